@@ -1,0 +1,3 @@
+#include "UT_SnapshotTable.h"
+
+UT_SnapshotTable::~UT_SnapshotTable() = default;

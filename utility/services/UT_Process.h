@@ -1,0 +1,16 @@
+#ifndef UT_PROCESS_H
+#define UT_PROCESS_H
+
+#include "SYS_Types.h"
+
+// Process control and small system functions.
+
+// Sleeps for the given number of milliseconds with select(). A request that
+// is not positive returns at once. Always returns 0.
+int UTnap(int milliseconds);
+
+// The interval UTnap sleeps for a request, as whole seconds and the fraction
+// in microseconds. Returns false (and 0, 0) when there is nothing to sleep.
+bool UTnapInterval(int milliseconds, int64 &seconds, int64 &microseconds);
+
+#endif
