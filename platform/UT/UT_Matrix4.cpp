@@ -30,16 +30,35 @@ T UT_Matrix4T<T>::determinant() const
 template <typename T>
 int UT_Matrix4T<T>::invert(UT_Matrix4T &result) const
 {
-    fpreal64 a[4][8];
-    fpreal64 big = 0.0;
+    // Rows, then columns, are scaled to a largest entry of 1 (A' = R A C),
+    // so that the pivot test does not depend on units (a small object far
+    // away); then A^-1 = C A'^-1 R.
+    fpreal64 a[4][8], rs[4], cs[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        fpreal64 big = 0.0;
+        for (int j = 0; j < 4; ++j)
+            big = std::max(big, std::abs(fpreal64(myM[i][j])));
+        if (!(big > 0.0) || !std::isfinite(big))
+            return 1;
+        rs[i] = 1.0 / big;
+    }
+    for (int j = 0; j < 4; ++j)
+    {
+        fpreal64 big = 0.0;
+        for (int i = 0; i < 4; ++i)
+            big = std::max(big, std::abs(fpreal64(myM[i][j]) * rs[i]));
+        if (!(big > 0.0))
+            return 1;
+        cs[j] = 1.0 / big;
+    }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
         {
-            a[i][j] = fpreal64(myM[i][j]);
+            a[i][j] = fpreal64(myM[i][j]) * rs[i] * cs[j];
             a[i][j + 4] = i == j ? 1.0 : 0.0;
-            big = std::max(big, std::abs(a[i][j]));
         }
-    const fpreal64 tiny = 64.0 * fpreal64(std::numeric_limits<T>::epsilon()) * big;
+    const fpreal64 tiny = 64.0 * fpreal64(std::numeric_limits<T>::epsilon());
     for (int c = 0; c < 4; ++c)
     {
         int p = c;
@@ -65,7 +84,7 @@ int UT_Matrix4T<T>::invert(UT_Matrix4T &result) const
     }
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            result.myM[i][j] = T(a[i][j + 4]);
+            result.myM[i][j] = T(cs[i] * a[i][j + 4] * rs[j]);
     return 0;
 }
 

@@ -139,8 +139,10 @@ public:
     }
     T determinant() const;
 
-    // Inverse in place (Gauss-Jordan with partial pivoting).  Returns 0 on
-    // success; a singular matrix is left unchanged and 1 is returned.
+    // Inverse in place (Gauss-Jordan with partial pivoting on the row- and
+    // column-equilibrated matrix).  Returns 0 on success; a singular matrix
+    // (a pivot negligible at this precision) is left unchanged and 1 is
+    // returned.
     int invert();
     int invert(UT_Matrix4T &result) const;
 

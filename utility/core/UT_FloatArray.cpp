@@ -1,6 +1,8 @@
 #include "UT_FloatArray.h"
 #include "UT_ArrayHelper.h"
 #include "UT_QuickSort.h"
+#include "VM_Math.h"
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -370,6 +372,16 @@ UT_FloatArray::constant(float v)
         // +0.0 only: -0.0 keeps its sign through the loop below.
         if (myEntries)
             std::memset(myData, 0, sizeof(float) * size_t(myEntries));
+        return;
+    }
+    if (VM_Math::theSIMD)
+    {
+        for (uint32 done = 0; done < myEntries;)
+        {
+            const uint32 n = myEntries - done < uint32(INT_MAX) ? myEntries - done : uint32(INT_MAX);
+            VM_Math::setSIMD(myData + done, v, int(n));
+            done += n;
+        }
         return;
     }
     for (uint32 i = 0; i < myEntries; ++i)

@@ -14,29 +14,6 @@ namespace
 // Ranges shorter than this are insertion-sorted.
 const size_t theInsertionCutoff = 20;
 
-// Step 5 of the partition over [i, n): i is the first element after the
-// pivot that is not <= p.  Each element <= p found scanning from the right
-// is swapped with the next element > p from the left until the scans meet.
-// Returns the boundary: [0, boundary) <= p, [boundary, n) > p.
-template <typename Seq, typename K>
-inline size_t
-utPartitionSimple(Seq &s, size_t i, size_t n, K p)
-{
-    size_t j = n - 1;
-    while (j > i)
-    {
-        if (s.key(j) <= p)
-        {
-            s.swap(i, j);
-            ++i;
-            while (i < j && s.key(i) <= p)
-                ++i;
-        }
-        --j;
-    }
-    return i;
-}
-
 // Number of elements <= p in a[0, n).
 template <typename K>
 inline size_t
@@ -144,62 +121,57 @@ utCountNotAbove<uint32>(const uint32 *a, size_t n, uint32 p)
 }
 #endif
 
-// The same partition without branches on the data: the boundary is counted
-// first, then the elements > p left of it and the elements <= p right of it
-// are gathered block by block (left scanning forward, right scanning
-// backward) and swapped pairwise in that order, which is exactly the pairing
-// the scans of utPartitionSimple make.
-template <typename K>
+// Step 5 without branches on the data: the boundary is counted first, then
+// the elements > p left of it and the elements <= p right of it are
+// gathered block by block (left scanning forward, right scanning backward)
+// and swapped pairwise in that order.  That is exactly the pairing the two
+// scans of the plain loop make, so the result is the same.
+template <typename Seq, typename K>
 inline size_t
-utPartitionBlocks(K *a, size_t i, size_t n, K p)
+utPartitionBlocks(Seq &s, size_t i, size_t n, K p)
 {
-    const size_t boundary = 1 + utCountNotAbove(a + 1, n - 1, p);
+    const size_t boundary = 1 + s.countNotAbove(1, n - 1, p);
     const size_t B = 128;
     uint8 offL[B], offR[B];
-    size_t l = i, r = n;           // next unscanned: l forward, r - 1 backward
-    size_t nl = 0, nr = 0, sl = 0, sr = 0;
-    K *baseL = a, *baseR = a;
+    size_t l = i, r = n; // next unscanned: l forward, r - 1 backward
+    size_t nl = 0, nr = 0, sl = 0, sr = 0, baseL = 0, baseR = 0;
     for (;;)
     {
         if (nl == 0 && l < boundary)
         {
             const size_t len = std::min(B, boundary - l);
-            baseL = a + l;
+            baseL = l;
             sl = 0;
             for (size_t k = 0; k < len; ++k)
             {
                 offL[nl] = uint8(k);
-                nl += !(baseL[k] <= p);
+                nl += !(s.key(baseL + k) <= p);
             }
             l += len;
         }
         if (nr == 0 && r > boundary)
         {
             const size_t len = std::min(B, r - boundary);
-            baseR = a + r - 1;
+            baseR = r - 1;
             sr = 0;
             for (size_t k = 0; k < len; ++k)
             {
                 offR[nr] = uint8(k);
-                nr += *(baseR - k) <= p;
+                nr += s.key(baseR - k) <= p;
             }
             r -= len;
         }
         const size_t m = std::min(nl, nr);
         if (m == 0)
         {
+            // Both sides hold the same number of misplaced elements, so one
+            // side running dry means everything is in place.
             if ((nl == 0 && l >= boundary) || (nr == 0 && r <= boundary))
                 return boundary;
             continue;
         }
         for (size_t k = 0; k < m; ++k)
-        {
-            K &x = baseL[offL[sl + k]];
-            K &y = *(baseR - offR[sr + k]);
-            const K t = x;
-            x = y;
-            y = t;
-        }
+            s.swap(baseL + offL[sl + k], baseR - offR[sr + k]);
         nl -= m;
         nr -= m;
         sl += m;
@@ -222,7 +194,8 @@ struct utKeys
         a[j] = t;
     }
     utKeys sub(size_t off) const { return {a + off}; }
-    size_t partition(size_t i, size_t n, K p) { return utPartitionBlocks(a, i, n, p); }
+    size_t countNotAbove(size_t from, size_t n, K p) const
+    { return utCountNotAbove(a + from, n, p); }
 
     // Each element moves left past every element strictly greater than it.
     void insertionSort(size_t n)
@@ -272,7 +245,8 @@ struct utKeysIndexed
         idx[j] = ti;
     }
     utKeysIndexed sub(size_t off) const { return {a + off, idx + off}; }
-    size_t partition(size_t i, size_t n, K p) { return utPartitionSimple(*this, i, n, p); }
+    size_t countNotAbove(size_t from, size_t n, K p) const
+    { return utCountNotAbove(a + from, n, p); }
 
     void insertionSort(size_t n)
     {
@@ -315,7 +289,13 @@ struct utRecords
         std::memcpy(rec(j), scratch, size);
     }
     utRecords sub(size_t off) const { return {rec(off), size, scratch}; }
-    size_t partition(size_t i, size_t n, K p) { return utPartitionSimple(*this, i, n, p); }
+    size_t countNotAbove(size_t from, size_t n, K p) const
+    {
+        size_t c = 0;
+        for (size_t k = from; k < from + n; ++k)
+            c += key(k) <= p;
+        return c;
+    }
 
     void insertionSort(size_t n)
     {
@@ -404,7 +384,7 @@ utQuickSort(Seq s, size_t n)
             continue;
         }
 
-        i = s.partition(i, n, p);
+        i = utPartitionBlocks(s, i, n, p);
         // [0, i) <= p, [i, n) > p; the pivot ends at i - 1.
         s.swap(0, i - 1);
         const size_t nl = i - 1, nr = n - i;

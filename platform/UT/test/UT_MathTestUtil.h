@@ -27,7 +27,8 @@ public:
     }
     UT_Quaternion quat()
     {
-        UT_Quaternion q(float(next()), float(next()), float(next()), float(next()));
+        const float x = float(next()), y = float(next()), z = float(next()), w = float(next());
+        UT_Quaternion q(x, y, z, w);
         q.normalize();
         return q;
     }

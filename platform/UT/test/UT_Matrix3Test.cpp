@@ -116,7 +116,9 @@ TEST(UT_Matrix3, SplitRotationScale)
         EXPECT_NEAR(rot.determinant(), 1.0, 1e-10);
         EXPECT_TRUE(mat3Near(scl, scl.transposed(), 1e-10));
         if (i > 0)
+        {
             EXPECT_TRUE(mat3Near(rot, r, 1e-10));
+        }
     }
     UT_DMatrix3 rot, scl;
     EXPECT_EQ(UT_DMatrix3(1, 0, 0, 0, 1, 0, 0, 0, 0).splitRotationScale(rot, scl, 1e-6), 1);

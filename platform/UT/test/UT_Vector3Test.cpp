@@ -6,9 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include "UT_Matrix4.h"
+#include "UT_Quaternion.h"
+
 #include <cfloat>
 #include <sstream>
 #include <string>
+#include <type_traits>
+
+// Packed value types that arrays may move bytewise.
+static_assert(sizeof(UT_Vector2) == 8 && sizeof(UT_Vector3) == 12 && sizeof(UT_Vector4) == 16);
+static_assert(sizeof(UT_Quaternion) == 16 && sizeof(UT_Matrix3) == 36 && sizeof(UT_Matrix4) == 64);
+static_assert(sizeof(UT_DMatrix3) == 72 && sizeof(UT_DMatrix4) == 128 && sizeof(UT_Vector3D) == 24);
+static_assert(std::is_trivially_copyable_v<UT_Vector3> && std::is_trivially_copyable_v<UT_Quaternion> &&
+              std::is_trivially_copyable_v<UT_DMatrix4>);
 
 TEST(UT_Vector3, ArithmeticAndProducts)
 {

@@ -119,6 +119,13 @@ TEST_F(UT_FloatArrayTest, ConstantKeepsNegativeZero)
     EXPECT_FALSE(std::signbit(a(1)));
     a.constant(2.5f);
     EXPECT_EQ(contents(a), (std::vector<float>{2.5f, 2.5f, 2.5f}));
+
+    UT_FloatArray big;
+    for (int i = 0; i < 37; ++i)
+        big.append(float(i));
+    big.constant(-4.0f);
+    for (unsigned i = 0; i < big.entries(); ++i)
+        EXPECT_EQ(big(i), -4.0f);
 }
 
 TEST_F(UT_FloatArrayTest, CycleShiftConcat)

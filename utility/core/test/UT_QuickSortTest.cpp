@@ -135,6 +135,7 @@ struct LazyKey
     friend bool operator<=(LazyKey a, LazyKey b) { return theAdversary->compare(a.id, b.id) <= 0; }
     friend bool operator>(LazyKey a, LazyKey b) { return theAdversary->compare(a.id, b.id) > 0; }
     friend bool operator>=(LazyKey a, LazyKey b) { return theAdversary->compare(a.id, b.id) >= 0; }
+    friend bool operator==(LazyKey, LazyKey) { return true; } // no NaN here
 };
 
 std::vector<uint32>
@@ -363,6 +364,19 @@ TEST(UT_QuickSort, RecordsMoveWhole)
         }
     }
 
+    // Records end in the same order as the keys-with-index form.
+    std::vector<float> keys;
+    std::vector<Record12> dup(700);
+    for (unsigned i = 0; i < dup.size(); ++i)
+    {
+        dup[i] = {float(int(rng() % 9)), int(i), 0};
+        keys.push_back(dup[i].key);
+    }
+    qs.sort(dup.data(), sizeof(Record12), unsigned(dup.size()), UT_QuickSort::KEY_FLOAT);
+    const std::vector<int> ref = refIndex(keys);
+    for (unsigned i = 0; i < dup.size(); ++i)
+        ASSERT_EQ(dup[i].a, ref[i]);
+
     // Odd sizes (unaligned keys), signed and unsigned keys.
     for (int type : {UT_QuickSort::KEY_INT, UT_QuickSort::KEY_UINT})
     {
@@ -426,7 +440,7 @@ TEST(UT_QuickSort, AdversarialInputStaysShallow)
 {
     // This input makes almost every partition leave all but a few elements
     // on the left; recursing there would need thousands of frames.
-    const size_t n = 12000;
+    const size_t n = 6000;
     StackSortJob job{adversarialKeys(n)};
     int refDepth = 0;
     refIndex(job.keys, &refDepth);
@@ -434,7 +448,7 @@ TEST(UT_QuickSort, AdversarialInputStaysShallow)
 
     pthread_attr_t attr;
     pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 128 * 1024);
+    pthread_attr_setstacksize(&attr, 64 * 1024);
     pthread_t thread;
     ASSERT_EQ(pthread_create(&thread, &attr, sortOnSmallStack, &job), 0);
     pthread_join(thread, nullptr);
