@@ -139,12 +139,13 @@ BM_Lookup_UnorderedMap(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * (int64_t)probes.size());
 }
 
-BENCHMARK(BM_Insert_SymbolTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Insert_UnorderedMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Lookup_SymbolTable)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Lookup_UnorderedMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Insert_SymbolTable)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Insert_UnorderedMap)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Lookup_SymbolTable)->Unit(benchmark::kMillisecond)->MinTime(0.5);
+BENCHMARK(BM_Lookup_UnorderedMap)->Unit(benchmark::kMillisecond)->MinTime(0.5);
 
-// Console output as usual, keeping each benchmark's real time per iteration.
+// Console output as usual, keeping each benchmark's real time per iteration
+// (the median when the runs are repeated).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -154,23 +155,37 @@ public:
     {
         for (const Run &run : runs)
         {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                myTimes[run.run_name.function_name] = run.GetAdjustedRealTime();
+            if (run.error_occurred)
+                continue;
+            const std::string &name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                myMedians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration)
+                myTimes[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     void printRatio(const char *what, const std::string &ours, const std::string &theirs) const
     {
-        auto a = myTimes.find(ours), b = myTimes.find(theirs);
-        if (a == myTimes.end() || b == myTimes.end() || b->second <= 0)
+        double a = timeOf(ours), b = timeOf(theirs);
+        if (a <= 0 || b <= 0)
             return;
-        printf("%-8s UT_SymbolTable %.1f ms, unordered_map %.1f ms, ratio %.2f\n", what, a->second,
-               b->second, a->second / b->second);
+        printf("%-8s UT_SymbolTable %.1f ms, unordered_map %.1f ms, ratio %.2f\n", what, a, b,
+               a / b);
     }
 
 private:
-    std::map<std::string, double> myTimes;
+    double timeOf(const std::string &name) const
+    {
+        auto m = myMedians.find(name);
+        if (m != myMedians.end())
+            return m->second;
+        auto t = myTimes.find(name);
+        return t != myTimes.end() ? t->second : 0;
+    }
+
+    std::map<std::string, double> myTimes, myMedians;
 };
 
 } // namespace
@@ -178,8 +193,17 @@ private:
 int
 main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    // Repeated, interleaved runs by default, so that a busy machine weighs on
+    // both sides alike; flags given on the command line come later and win.
+    std::vector<char *> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleave, aggregates});
+    int nargs = (int)args.size();
+    args.push_back(nullptr);
+    benchmark::Initialize(&nargs, args.data());
+    if (benchmark::ReportUnrecognizedArguments(nargs, args.data()))
         return 1;
     printf("%d keys, mean length %.1f\n", theKeyCount, keys().myMeanLength);
     RatioReporter reporter;

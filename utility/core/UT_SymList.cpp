@@ -34,15 +34,6 @@ symDeallocate(void *block, size_t bytes)
     ut_SymPool::operator delete(block, bytes);
 }
 
-// strcmp with the first characters compared inline.
-inline int
-symCompare(const char *a, const char *b)
-{
-    if (*a != *b)
-        return (int)(uchar)*a - (int)(uchar)*b;
-    return strcmp(a, b);
-}
-
 } // namespace
 
 UT_SymList::UT_Sym *
@@ -92,7 +83,7 @@ UT_SymList::findOrCreate(const char *name, int *created)
     UT_Sym **link = &myHead;
     for (UT_Sym *sym; (sym = *link); link = &sym->myNext)
     {
-        int c = symCompare(sym->getName(), name);
+        int c = compareNames(sym->getName(), name);
         if (c == 0)
         {
             if (created)
@@ -119,7 +110,7 @@ UT_SymList::findOrCreateHashed(UT_Sym **head, const char *name, size_t len, uint
     UT_Sym **link = head;
     for (UT_Sym *sym; (sym = *link); link = &sym->myNext)
     {
-        int c = symCompare(sym->getName(), name);
+        int c = compareNames(sym->getName(), name);
         if (c == 0)
         {
             *created = 0;
@@ -180,7 +171,7 @@ UT_SymList::findEntry(const char *name, UT_Thing *value) const
 {
     for (UT_Sym *sym = myHead; sym; sym = sym->myNext)
     {
-        int c = symCompare(sym->getName(), name);
+        int c = compareNames(sym->getName(), name);
         if (c == 0)
         {
             if (value)
@@ -201,7 +192,7 @@ UT_SymList::unlinkRun(UT_Sym **head, const char *name, int &count)
     UT_Sym **link = head;
     UT_Sym *sym;
     int c = 1;
-    while ((sym = *link) && (c = symCompare(sym->getName(), name)) < 0)
+    while ((sym = *link) && (c = compareNames(sym->getName(), name)) < 0)
         link = &sym->myNext;
     if (!sym || c != 0)
     {
@@ -293,7 +284,7 @@ UT_SymList::insertSym(UT_Sym *sym)
 {
     const char *name = sym->getName();
     UT_Sym **link = &myHead;
-    while (*link && symCompare((*link)->getName(), name) < 0)
+    while (*link && compareNames((*link)->getName(), name) < 0)
         link = &(*link)->myNext;
     sym->myNext = *link;
     *link = sym;

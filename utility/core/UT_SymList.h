@@ -5,6 +5,7 @@
 #include "UT_Thing.h"
 
 #include <cstdio>
+#include <cstring>
 
 class UT_SymbolTable;
 
@@ -72,6 +73,14 @@ private:
 
     // h = h * 37 + c over the characters as signed bytes; also gives the length.
     static uint32 hashName(const char *name, size_t &len);
+
+    // strcmp with the first characters compared inline.
+    static int compareNames(const char *a, const char *b)
+    {
+        if (*a != *b)
+            return (int)(uchar)*a - (int)(uchar)*b;
+        return strcmp(a, b);
+    }
 
     // Chain operations, shared with the symbol table's buckets.
     static UT_Sym *findHashed(const UT_Sym *head, const char *name, uint32 hash);

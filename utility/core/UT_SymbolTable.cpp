@@ -20,14 +20,6 @@ struct UT_SymbolTable::ut_Pending
 namespace
 {
 
-inline int
-symCompare(const char *a, const char *b)
-{
-    if (*a != *b)
-        return (int)(uchar)*a - (int)(uchar)*b;
-    return strcmp(a, b);
-}
-
 int
 ut_mergeTable(UT_Thing &value, const char *key, void *data)
 {
@@ -100,7 +92,11 @@ void
 UT_SymbolTable::releaseBuckets()
 {
     for (int i = 0; i < mySize; ++i)
+    {
+        if (i + 16 < mySize && myBuckets[i + 16])
+            __builtin_prefetch(myBuckets[i + 16]);
         UT_SymList::freeChain(myBuckets[i]);
+    }
     free(myBuckets);
     myBuckets = nullptr;
     mySize = 0;
@@ -470,7 +466,7 @@ UT_SymbolTable::rebuild(int newsize)
         ut_Sym *mySym;
         ut_Sym **mySlot;
     };
-    const int depth = 32;
+    const int depth = 16;
     ut_Ring<ut_Sym *, depth> fetchNode;
     ut_Ring<Item, depth> fetchSlot, fetchHead;
     int cursor = 0;
@@ -486,7 +482,7 @@ UT_SymbolTable::rebuild(int newsize)
             ut_Sym *sym = item.mySym;
             const char *name = sym->getName();
             ut_Sym **link = item.mySlot;
-            while (*link && symCompare((*link)->getName(), name) < 0)
+            while (*link && UT_SymList::compareNames((*link)->getName(), name) < 0)
                 link = &(*link)->myNext;
             sym->myNext = *link;
             *link = sym;

@@ -79,7 +79,8 @@ private:
     {
         // hash mod size through a precomputed reciprocal.
         uint64 low = myModMagic * hash;
-        uint64 hi = (low >> 32) * mySize + (((low & 0xFFFFFFFFu) * mySize) >> 32);
+        uint64 size = (uint64)mySize;
+        uint64 hi = (low >> 32) * size + (((low & 0xFFFFFFFFu) * size) >> 32);
         return (uint32)(hi >> 32);
     }
 
@@ -94,7 +95,7 @@ private:
     int walk(TraverseFunc func, void *data) const;
     void endWalk() const;
 
-    // The chains: one head per bucket (an empty UT_SymList each).
+    // The chains: the first node of each bucket's list, null when empty.
     UT_SymList::UT_Sym **myBuckets;
     int32 mySize;
     int32 myCount;

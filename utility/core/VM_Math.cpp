@@ -38,6 +38,13 @@ struct ByteToFloat
 };
 constexpr ByteToFloat theByteToFloat;
 
+// Misalignment of an array in floats: (address mod 16) / 4.
+inline int
+misalignment(const void *p)
+{
+    return int((uintptr_t(p) & 15) >> 2);
+}
+
 // ---------------------------------------------------------------------------
 // Operands: an array, or a scalar repeated.
 
@@ -46,7 +53,7 @@ struct Arr
     const float *p;
     __m128 v(int i) const { return _mm_loadu_ps(p + i); }
     float s(int i) const { return p[i]; }
-    bool sharesMisalign(int mis) const { return int((uintptr_t(p) & 15) >> 2) == mis; }
+    bool sharesMisalign(int mis) const { return misalignment(p) == mis; }
 };
 
 struct Scl
@@ -58,12 +65,6 @@ struct Scl
     float s(int) const { return x; }
     bool sharesMisalign(int) const { return true; }
 };
-
-inline int
-misalignment(const void *p)
-{
-    return int((uintptr_t(p) & 15) >> 2);
-}
 
 // Kernels whose vector and one-by-one results are identical: vectors over
 // any alignment, the last n mod 4 one by one.
@@ -376,21 +377,95 @@ VM_COMPARE(fastneSIMD, vNe, sNe)
 
 #undef VM_COMPARE
 
-void VM_Math::addSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vAdd, sAdd, Arr{a}, Arr{b}); }
-void VM_Math::addSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vAdd, sAdd, Arr{a}, Scl(b)); }
-void VM_Math::subSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vSub, sSub, Arr{a}, Arr{b}); }
-void VM_Math::subSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vSub, sSub, Arr{a}, Scl(b)); }
-void VM_Math::subSIMD(float *d, float a, const float *b, int n) { runExact(d, n, vSub, sSub, Scl(a), Arr{b}); }
-void VM_Math::mulSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vMul, sMul, Arr{a}, Arr{b}); }
-void VM_Math::mulSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vMul, sMul, Arr{a}, Scl(b)); }
-void VM_Math::divSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vDiv, sDiv, Arr{a}, Arr{b}); }
-void VM_Math::divSIMD(float *d, float a, const float *b, int n) { runExact(d, n, vDiv, sDiv, Scl(a), Arr{b}); }
-void VM_Math::fdivSIMD(float *d, const float *a, const float *b, int n) { runApprox(d, n, vFDiv, sDiv, Arr{a}, Arr{b}); }
-void VM_Math::fdivSIMD(float *d, float a, const float *b, int n) { runApprox(d, n, vFDiv, sDiv, Scl(a), Arr{b}); }
-void VM_Math::vmmaxSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vMax, sMax, Arr{a}, Arr{b}); }
-void VM_Math::vmmaxSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vMax, sMax, Arr{a}, Scl(b)); }
-void VM_Math::vmminSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vMin, sMin, Arr{a}, Arr{b}); }
-void VM_Math::vmminSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vMin, sMin, Arr{a}, Scl(b)); }
+void
+VM_Math::addSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vAdd, sAdd, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::addSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vAdd, sAdd, Arr{a}, Scl(b));
+}
+
+void
+VM_Math::subSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vSub, sSub, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::subSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vSub, sSub, Arr{a}, Scl(b));
+}
+
+void
+VM_Math::subSIMD(float *d, float a, const float *b, int n)
+{
+    runExact(d, n, vSub, sSub, Scl(a), Arr{b});
+}
+
+void
+VM_Math::mulSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vMul, sMul, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::mulSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vMul, sMul, Arr{a}, Scl(b));
+}
+
+void
+VM_Math::divSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vDiv, sDiv, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::divSIMD(float *d, float a, const float *b, int n)
+{
+    runExact(d, n, vDiv, sDiv, Scl(a), Arr{b});
+}
+
+void
+VM_Math::fdivSIMD(float *d, const float *a, const float *b, int n)
+{
+    runApprox(d, n, vFDiv, sDiv, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::fdivSIMD(float *d, float a, const float *b, int n)
+{
+    runApprox(d, n, vFDiv, sDiv, Scl(a), Arr{b});
+}
+
+void
+VM_Math::vmmaxSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vMax, sMax, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::vmmaxSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vMax, sMax, Arr{a}, Scl(b));
+}
+
+void
+VM_Math::vmminSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vMin, sMin, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::vmminSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vMin, sMin, Arr{a}, Scl(b));
+}
 
 void
 VM_Math::sqrtSIMD(float *d, const float *a, int n)
@@ -446,8 +521,17 @@ VM_Math::clampSIMD(float *d, const float *a, float low, float high, int n)
         [low, high](float x) { return x <= low ? low : (x >= high ? high : x); }, Arr{a});
 }
 
-void VM_Math::maddSIMD(float *d, const float *a, const float *b, int n) { runExact(d, n, vMadd, sMadd, Arr{d}, Arr{a}, Arr{b}); }
-void VM_Math::maddSIMD(float *d, const float *a, float b, int n) { runExact(d, n, vMadd, sMadd, Arr{d}, Arr{a}, Scl(b)); }
+void
+VM_Math::maddSIMD(float *d, const float *a, const float *b, int n)
+{
+    runExact(d, n, vMadd, sMadd, Arr{d}, Arr{a}, Arr{b});
+}
+
+void
+VM_Math::maddSIMD(float *d, const float *a, float b, int n)
+{
+    runExact(d, n, vMadd, sMadd, Arr{d}, Arr{a}, Scl(b));
+}
 
 namespace
 {
@@ -455,10 +539,29 @@ const auto vScaleOffset = [](__m128 d, __m128 s, __m128 o) { return _mm_add_ps(_
 const auto sScaleOffset = [](float d, float s, float o) { return d * s + o; };
 } // namespace
 
-void VM_Math::scaleoffsetSIMD(float *d, const float *s, const float *o, int n) { runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Arr{s}, Arr{o}); }
-void VM_Math::scaleoffsetSIMD(float *d, float s, const float *o, int n) { runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Scl(s), Arr{o}); }
-void VM_Math::scaleoffsetSIMD(float *d, const float *s, float o, int n) { runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Arr{s}, Scl(o)); }
-void VM_Math::scaleoffsetSIMD(float *d, float s, float o, int n) { runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Scl(s), Scl(o)); }
+void
+VM_Math::scaleoffsetSIMD(float *d, const float *s, const float *o, int n)
+{
+    runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Arr{s}, Arr{o});
+}
+
+void
+VM_Math::scaleoffsetSIMD(float *d, float s, const float *o, int n)
+{
+    runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Scl(s), Arr{o});
+}
+
+void
+VM_Math::scaleoffsetSIMD(float *d, const float *s, float o, int n)
+{
+    runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Arr{s}, Scl(o));
+}
+
+void
+VM_Math::scaleoffsetSIMD(float *d, float s, float o, int n)
+{
+    runExact(d, n, vScaleOffset, sScaleOffset, Arr{d}, Scl(s), Scl(o));
+}
 
 void
 VM_Math::setSIMD(float *d, float v, int n)
@@ -600,12 +703,16 @@ VM_Math::iwpointSIMD(float *d, const float *a, float white, float black, int n)
 void
 VM_Math::mulRowVec44(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     mulVec44(v, m, m + 4, m + 8, m + 12, n, skip);
 }
 
 void
 VM_Math::mulColVec44(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     alignas(16) float t[16];
     transpose(m, t);
     mulVec44(v, t, t + 4, t + 8, t + 12, n, skip);
@@ -614,12 +721,16 @@ VM_Math::mulColVec44(float *v, const float *m, int n, const uint8 *skip)
 void
 VM_Math::mulRowVec34(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     mulVec3(v, 3, m, m + 4, m + 8, m + 12, n, skip);
 }
 
 void
 VM_Math::mulColVec34(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     float t[16];
     transpose(m, t);
     mulVec3(v, 3, t, t + 4, t + 8, t + 12, n, skip);
@@ -628,12 +739,16 @@ VM_Math::mulColVec34(float *v, const float *m, int n, const uint8 *skip)
 void
 VM_Math::mulRowVec44_3(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     mulVec3(v, 4, m, m + 4, m + 8, nullptr, n, skip);
 }
 
 void
 VM_Math::mulColVec44_3(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     float t[16];
     transpose(m, t);
     mulVec3(v, 4, t, t + 4, t + 8, nullptr, n, skip);
@@ -642,17 +757,36 @@ VM_Math::mulColVec44_3(float *v, const float *m, int n, const uint8 *skip)
 void
 VM_Math::mulRowVec34_3(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     mulVec3(v, 3, m, m + 4, m + 8, nullptr, n, skip);
 }
 
 void
 VM_Math::mulColVec34_3(float *v, const float *m, int n, const uint8 *skip)
 {
+    if (n <= 0)
+        return;
     float t[16];
     transpose(m, t);
     mulVec3(v, 3, t, t + 4, t + 8, nullptr, n, skip);
 }
 
-void VM_Math::vadd4u4(float *v, const float *u, int n, const uint8 *skip) { vecWithU(v, u, n, skip, vAdd, sAdd); }
-void VM_Math::vsub4u4(float *v, const float *u, int n, const uint8 *skip) { vecWithU(v, u, n, skip, vSub, sSub); }
-void VM_Math::vmul4u4(float *v, const float *u, int n, const uint8 *skip) { vecWithU(v, u, n, skip, vMul, sMul); }
+void
+VM_Math::vadd4u4(float *v, const float *u, int n, const uint8 *skip)
+{
+    vecWithU(v, u, n, skip, vAdd, sAdd);
+}
+
+void
+VM_Math::vsub4u4(float *v, const float *u, int n, const uint8 *skip)
+{
+    vecWithU(v, u, n, skip, vSub, sSub);
+}
+
+void
+VM_Math::vmul4u4(float *v, const float *u, int n, const uint8 *skip)
+{
+    vecWithU(v, u, n, skip, vMul, sMul);
+}
+

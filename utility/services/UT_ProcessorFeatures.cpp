@@ -32,7 +32,7 @@ leaf1Edx(int bit)
 bool
 extEdx(int bit)
 {
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000001u)
+    if (unsigned(__get_cpuid_max(0x80000000u, nullptr)) < 0x80000001u)
         return false;
     return (cpuid(0x80000001u).d >> bit) & 1u;
 }

@@ -379,7 +379,8 @@ TEST(UT_SymbolTable, TraverseMayDeleteAnyEntry)
     table.addSymbol("key3", 3);
     EXPECT_TRUE(table.findSymbol("key3", nullptr));
 
-    // Deleting entries not yet visited: they are not visited.
+    // Deleting entries not yet visited: they are not visited, even when new
+    // entries are made at once (which would reuse the memory of freed ones).
     UT_SymbolTable other;
     std::vector<std::string> keys;
     for (int i = 0; i < 50; ++i)
@@ -391,19 +392,31 @@ TEST(UT_SymbolTable, TraverseMayDeleteAnyEntry)
     {
         UT_SymbolTable *table;
         std::vector<std::string> *keys;
-        int calls;
-    } ctx = {&other, &keys, 0};
-    auto deleteAll = [](UT_Thing &, const char *, void *data) -> int
+        std::map<std::string, int> seen;
+    } ctx = {&other, &keys, {}};
+    auto deleteAll = [](UT_Thing &, const char *key, void *data) -> int
     {
         Ctx *c = static_cast<Ctx *>(data);
-        ++c->calls;
-        for (const auto &k : *c->keys)
-            c->table->deleteSymbol(k.c_str());
+        if (c->seen[key]++ == 0 && key[0] == 'o')
+        {
+            for (const auto &k : *c->keys)
+                c->table->deleteSymbol(k.c_str());
+            for (const auto &k : *c->keys)
+                c->table->addSymbol(("n" + k).c_str(), 0);
+        }
         return 1;
     };
     EXPECT_EQ(other.traverse(deleteAll, &ctx), 1);
-    EXPECT_EQ(ctx.calls, 1);
-    EXPECT_EQ(other.entries(), 0);
+    int oldVisits = 0;
+    for (const auto &s : ctx.seen)
+    {
+        EXPECT_EQ(s.second, 1) << s.first;
+        oldVisits += s.first[0] == 'o';
+    }
+    EXPECT_EQ(oldVisits, 1);
+    EXPECT_EQ(other.entries(), 50);
+    EXPECT_FALSE(other.findSymbol("o1", nullptr));
+    EXPECT_TRUE(other.findSymbol("no1", nullptr));
 
     // clear() in a walk empties the table without pulling the buckets away.
     UT_SymbolTable cleared;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -94,7 +95,8 @@ TEST(VM_Math, ExactKernelsAtEveryAlignmentAndLength)
          [](float a, float) { return a <= -1.0f ? -1.0f : a >= 2.0f ? 2.0f : a; }},
         {"set", [s](float *d, const float *, const float *, int n) { VM_Math::setSIMD(d, s, n); },
          [s](float, float) { return s; }},
-        {"wpoint", [](float *d, const float *a, const float *, int n) { VM_Math::wpointSIMD(d, a, 3.0f, 10.0f, 0.25f, n); },
+        {"wpoint",
+         [](float *d, const float *a, const float *, int n) { VM_Math::wpointSIMD(d, a, 3.0f, 10.0f, 0.25f, n); },
          [](float a, float) {
              float v = a * 3.0f + 0.25f + 0.5f;
              return std::isnan(v) || v <= 0.0f ? 0.0f : v < 10.0f ? v : 10.0f;
@@ -145,12 +147,17 @@ TEST(VM_Math, AccumulatingKernelsInPlace)
                 std::function<void()> run;
                 std::function<float(int)> rule;
             } kernels[] = {
-                {[&] { VM_Math::maddSIMD(d, buf.a, buf.b, n); }, [&](int k) { return input(k, 1) + buf.a[k] * buf.b[k]; }},
+                {[&] { VM_Math::maddSIMD(d, buf.a, buf.b, n); },
+                 [&](int k) { return input(k, 1) + buf.a[k] * buf.b[k]; }},
                 {[&] { VM_Math::maddSIMD(d, buf.a, 0.5f, n); }, [&](int k) { return input(k, 1) + buf.a[k] * 0.5f; }},
-                {[&] { VM_Math::scaleoffsetSIMD(d, buf.a, buf.b, n); }, [&](int k) { return input(k, 1) * buf.a[k] + buf.b[k]; }},
-                {[&] { VM_Math::scaleoffsetSIMD(d, 2.0f, buf.b, n); }, [&](int k) { return input(k, 1) * 2.0f + buf.b[k]; }},
-                {[&] { VM_Math::scaleoffsetSIMD(d, buf.a, -1.0f, n); }, [&](int k) { return input(k, 1) * buf.a[k] - 1.0f; }},
-                {[&] { VM_Math::scaleoffsetSIMD(d, 3.0f, 0.25f, n); }, [&](int k) { return input(k, 1) * 3.0f + 0.25f; }},
+                {[&] { VM_Math::scaleoffsetSIMD(d, buf.a, buf.b, n); },
+                 [&](int k) { return input(k, 1) * buf.a[k] + buf.b[k]; }},
+                {[&] { VM_Math::scaleoffsetSIMD(d, 2.0f, buf.b, n); },
+                 [&](int k) { return input(k, 1) * 2.0f + buf.b[k]; }},
+                {[&] { VM_Math::scaleoffsetSIMD(d, buf.a, -1.0f, n); },
+                 [&](int k) { return input(k, 1) * buf.a[k] - 1.0f; }},
+                {[&] { VM_Math::scaleoffsetSIMD(d, 3.0f, 0.25f, n); },
+                 [&](int k) { return input(k, 1) * 3.0f + 0.25f; }},
                 {[&] { VM_Math::addSIMD(d, d, d, n); }, [&](int k) { return input(k, 1) + input(k, 1); }},
             };
             for (auto &kernel : kernels)
@@ -235,12 +242,18 @@ TEST(VM_Math, Comparisons)
         ScalarForm scalar, fastScalar;
         std::function<bool(float, float)> rule;
     } cases[] = {
-        {VM_Math::ltSIMD, VM_Math::fastltSIMD, VM_Math::ltSIMD, VM_Math::fastltSIMD, [](float a, float b) { return a < b; }},
-        {VM_Math::leSIMD, VM_Math::fastleSIMD, VM_Math::leSIMD, VM_Math::fastleSIMD, [](float a, float b) { return a <= b; }},
-        {VM_Math::gtSIMD, VM_Math::fastgtSIMD, VM_Math::gtSIMD, VM_Math::fastgtSIMD, [](float a, float b) { return a > b; }},
-        {VM_Math::geSIMD, VM_Math::fastgeSIMD, VM_Math::geSIMD, VM_Math::fastgeSIMD, [](float a, float b) { return a >= b; }},
-        {VM_Math::eqSIMD, VM_Math::fasteqSIMD, VM_Math::eqSIMD, VM_Math::fasteqSIMD, [](float a, float b) { return a == b; }},
-        {VM_Math::neSIMD, VM_Math::fastneSIMD, VM_Math::neSIMD, VM_Math::fastneSIMD, [](float a, float b) { return !(a == b); }},
+        {VM_Math::ltSIMD, VM_Math::fastltSIMD, VM_Math::ltSIMD, VM_Math::fastltSIMD,
+         [](float a, float b) { return a < b; }},
+        {VM_Math::leSIMD, VM_Math::fastleSIMD, VM_Math::leSIMD, VM_Math::fastleSIMD,
+         [](float a, float b) { return a <= b; }},
+        {VM_Math::gtSIMD, VM_Math::fastgtSIMD, VM_Math::gtSIMD, VM_Math::fastgtSIMD,
+         [](float a, float b) { return a > b; }},
+        {VM_Math::geSIMD, VM_Math::fastgeSIMD, VM_Math::geSIMD, VM_Math::fastgeSIMD,
+         [](float a, float b) { return a >= b; }},
+        {VM_Math::eqSIMD, VM_Math::fasteqSIMD, VM_Math::eqSIMD, VM_Math::fasteqSIMD,
+         [](float a, float b) { return a == b; }},
+        {VM_Math::neSIMD, VM_Math::fastneSIMD, VM_Math::neSIMD, VM_Math::fastneSIMD,
+         [](float a, float b) { return !(a == b); }},
     };
     const int n = 19;
     Buffers buf;
@@ -502,7 +515,9 @@ TEST(VM_Math, NothingForEmptyCounts)
     VM_Math::fdivSIMD(d, a, a, -3);
     VM_Math::floorSIMD(i, a, -1);
     VM_Math::ltSIMD(i, a, 1.0f, 0);
-    VM_Math::mulRowVec44(d, a, 0);
+    const float m[16] = {};
+    VM_Math::mulRowVec44(d, m, 0);
+    VM_Math::mulColVec34(d, m, -2);
     EXPECT_EQ(d[0], 1.0f);
     EXPECT_EQ(d[3], 4.0f);
     EXPECT_EQ(i[0], 9);
@@ -531,9 +546,11 @@ initVerbose(const char *value)
 
 TEST(VM_Math, InitLibraryTurnsTheVectorPathOff)
 {
+    const std::string savedStyle = GTEST_FLAG_GET(death_test_style);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(initVerbose("1"), ::testing::ExitedWithCode(0), "^Disabling SSE vector functions.\n$");
     EXPECT_EXIT(initVerbose("yes"), ::testing::ExitedWithCode(0), "^Disabling SSE vector functions.\n$");
     EXPECT_EXIT(initVerbose("0"), ::testing::ExitedWithCode(0), "^$");
     EXPECT_EXIT(initVerbose("0x"), ::testing::ExitedWithCode(0), "^$");
+    GTEST_FLAG_SET(death_test_style, savedStyle);
 }

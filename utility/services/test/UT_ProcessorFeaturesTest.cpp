@@ -82,7 +82,15 @@ hardwareBits()
 class UT_ProcessorFeatures : public ::testing::Test
 {
 protected:
-    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+    void SetUp() override
+    {
+        mySavedStyle = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+    }
+    void TearDown() override { GTEST_FLAG_SET(death_test_style, mySavedStyle); }
+
+private:
+    std::string mySavedStyle;
 };
 
 } // namespace
