@@ -1827,6 +1827,596 @@ UT_String::parseInPlace(char *argv[], int maxArgs)
     return n;
 }
 
+// ---------------------------------------------------------------------------
+// Splitting at separators
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+// Separator between the words of the texts that dosParse and cshParse build.
+const char theWordSep = (char)0xFF;
+
+// Splits text in place at every sep.  add(word) returns false to stop; the
+// rest of the text then belongs to no word.
+template <typename ADD>
+void
+splitAtChar(char *text, char sep, ADD add)
+{
+    if (!text || !*text)
+        return;
+    if (sep == '\0')
+    {
+        add(text);
+        return;
+    }
+    char *word = text;
+    for (;;)
+    {
+        char *s = ::strchr(word, sep);
+        if (s)
+            *s = '\0';
+        if (!add(word) || !s || !s[1])
+            return;
+        word = s + 1;
+    }
+}
+
+template <typename ADD>
+void
+splitAtSet(char *text, const char *seps, ADD add)
+{
+    char *save = nullptr;
+    for (char *w = ::strtok_r(text, seps ? seps : "", &save); w;
+         w = ::strtok_r(nullptr, seps ? seps : "", &save))
+    {
+        if (!add(w))
+            return;
+    }
+}
+
+} // namespace
+
+int
+UT_String::tokenizeInPlace(UT_WorkArgs &argv, char separator)
+{
+    argv.setArg(0, nullptr);
+    if (!isstring())
+        return 0;
+    harden();
+    int n = 0;
+    splitAtChar(myData, separator, [&](char *w) {
+        argv.setArg(n++, w);
+        return true;
+    });
+    return argv.getArgc();
+}
+
+int
+UT_String::tokenizeInPlace(char *argv[], int maxArgs, char separator)
+{
+    if (!argv || maxArgs < 1)
+        return 0;
+    argv[0] = nullptr;
+    if (!isstring() || maxArgs == 1)
+        return 0;
+    harden();
+    int n = 0;
+    splitAtChar(myData, separator, [&](char *w) {
+        argv[n++] = w;
+        argv[n] = nullptr;
+        return n < maxArgs - 1;
+    });
+    return n;
+}
+
+int
+UT_String::tokenizeInPlace(UT_WorkArgs &argv, const char *separators)
+{
+    // Always start from an empty list, so no old words stay behind.
+    argv.setArg(0, nullptr);
+    if (!isstring())
+        return 0;
+    harden();
+    int n = 0;
+    splitAtSet(myData, separators, [&](char *w) {
+        argv.setArg(n++, w);
+        return true;
+    });
+    return argv.getArgc();
+}
+
+int
+UT_String::tokenizeInPlace(char *argv[], int maxArgs, const char *separators)
+{
+    if (!argv || maxArgs < 1)
+        return 0;
+    argv[0] = nullptr;
+    if (!isstring() || maxArgs == 1)
+        return 0;
+    harden();
+    int n = 0;
+    splitAtSet(myData, separators, [&](char *w) {
+        argv[n++] = w;
+        argv[n] = nullptr;
+        return n < maxArgs - 1;
+    });
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Windows-style splitting
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+// The words of s, each followed by theWordSep.
+void
+dosWords(const char *s, UT_WorkBuffer &out)
+{
+    while (isSpace(*s))
+        ++s;
+    bool quoted = false;
+    bool inWord = false;
+    for (; *s; ++s)
+    {
+        char c = *s;
+        if (c == '"')
+        {
+            quoted = !quoted;
+            inWord = true;
+            continue;
+        }
+        if (!quoted && isSpace(c))
+        {
+            if (inWord)
+                out.append(theWordSep);
+            inWord = false;
+            continue;
+        }
+        if (c == '\\' && (s[1] == '\\' || s[1] == '"'))
+            c = *++s;
+        out.append(c);
+        inWord = true;
+    }
+    if (inWord)
+        out.append(theWordSep);
+}
+
+} // namespace
+
+int
+UT_String::dosParse(UT_WorkArgs &argv)
+{
+    argv.setArg(0, nullptr);
+    if (!myData)
+        return 0;
+    UT_WorkBuffer out;
+    dosWords(myData, out);
+    harden(out.buffer(), out.length());
+    return tokenizeInPlace(argv, theWordSep);
+}
+
+int
+UT_String::dosParse(char *argv[], int maxArgs)
+{
+    if (!argv || maxArgs < 1)
+        return 0;
+    argv[0] = nullptr;
+    if (!myData)
+        return 0;
+    UT_WorkBuffer out;
+    dosWords(myData, out);
+    harden(out.buffer(), out.length());
+    return tokenizeInPlace(argv, maxArgs, theWordSep);
+}
+
+// ---------------------------------------------------------------------------
+// C-shell-style parsing
+// ---------------------------------------------------------------------------
+
+namespace
+{
+
+enum CshOp
+{
+    CSH_NONE,
+    CSH_OUT,       // >
+    CSH_APPEND,    // >>
+    CSH_OUTERR,    // >&
+    CSH_APPENDERR, // >>&
+    CSH_IN,        // <
+    CSH_HEREDOC    // <<
+};
+
+const char *const theCshOpText[] = {"", ">", ">>", ">&", ">>&", "<", "<<"};
+
+CshOp
+cshOperator(const char *w)
+{
+    for (int op = CSH_OUT; op <= CSH_HEREDOC; ++op)
+        if (::strcmp(w, theCshOpText[op]) == 0)
+            return (CshOp)op;
+    return CSH_NONE;
+}
+
+// Appends a substituted value so that it reads back as the same characters:
+// quotes and backslashes are escaped, and so are < and > so that no value
+// ever turns into a redirection.  An empty value still makes a word.
+void
+appendCshValue(UT_WorkBuffer &out, const char *v, bool escape)
+{
+    if (!v || !*v)
+    {
+        out.append("\"\"", 2);
+        return;
+    }
+    if (!escape)
+    {
+        out.append(v);
+        return;
+    }
+    for (; *v; ++v)
+    {
+        char c = *v;
+        if (c == '\'' || c == '"' || c == '\\' || c == '<' || c == '>')
+            out.append('\\');
+        out.append(c);
+    }
+}
+
+// Pass 1: variables and backquoted commands, written into out.
+void
+cshExpand(const char *s, UT_String::CshLookup varCb,
+          UT_String::CshLookup exprCb, UT_WorkBuffer &out)
+{
+    UT_WorkBuffer tmp;
+    UT_String value;
+    UT_String mods;
+    while (*s)
+    {
+        char c = *s;
+        if (c == '\\')
+        {
+            // An escaped character is never special (\\ escapes itself).
+            out.append(c);
+            if (s[1])
+                out.append(*++s);
+            ++s;
+            continue;
+        }
+        if (c == '\'' || c == '"')
+        {
+            out.append(c);
+            const char *p = s + 1;
+            while (*p && !(*p == c && p[-1] != '\\'))
+            {
+                if (c == '"' && *p == '`' && p[-1] != '\\' && p[1])
+                {
+                    int n = getExpression(p + 1, tmp);
+                    if (exprCb)
+                    {
+                        value.freeData();
+                        exprCb(tmp.buffer(), value);
+                        out.append(value.buffer());
+                    }
+                    else
+                        out.append(p, n + 1);
+                    p += n + 1;
+                    continue;
+                }
+                out.append(*p++);
+            }
+            if (*p)
+                out.append(*p++);
+            s = p;
+            continue;
+        }
+        if (c == '$' && varCb)
+        {
+            int n = getVariableName(s + 1, tmp, varCb, exprCb, 0, mods);
+            if (n > 0)
+            {
+                value.freeData();
+                varCb(tmp.buffer(), value);
+                if (mods.isstring())
+                    value.applyModifiers(mods);
+                appendCshValue(out, value.buffer(), true);
+                s += n + 1;
+                continue;
+            }
+        }
+        if (c == '`' && s[1])
+        {
+            int n = getExpression(s + 1, tmp);
+            if (exprCb)
+            {
+                value.freeData();
+                exprCb(tmp.buffer(), value);
+                appendCshValue(out, value.buffer(), false);
+            }
+            else
+                out.append(s, n + 1);
+            s += n + 1;
+            continue;
+        }
+        out.append(c);
+        ++s;
+    }
+}
+
+char
+cshEscape(char c)
+{
+    switch (c)
+    {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    default: return c;
+    }
+}
+
+// Pass 2: the words of the expanded text, each followed by theWordSep, into
+// out; redirections go to io.
+class CshWords
+{
+public:
+    CshWords(UT_String::CshLookup varCb, bool haveExpr, UT_StringCshIO *io,
+             UT_WorkBuffer &out)
+        : myVarCb(varCb), myHaveExpr(haveExpr), myIO(io), myOut(out),
+          myPending(CSH_NONE)
+    {
+    }
+
+    void
+    parse(const char *s)
+    {
+        for (;;)
+        {
+            while (isSpace(*s))
+                ++s;
+            if (!*s)
+                break;
+            s = word(s);
+        }
+        if (myPending != CSH_NONE)
+            addWord(theCshOpText[myPending]);
+    }
+
+private:
+    // Reads one word starting at s; returns where it ended.
+    const char *
+    word(const char *s)
+    {
+        myWord.clear();
+        bool plain = true;
+        while (*s && !isSpace(*s))
+        {
+            char c = *s;
+            if (c == '\'' || c == '"')
+            {
+                plain = false;
+                s = quoted(s + 1, c);
+                continue;
+            }
+            if (c == '`' && !myHaveExpr && s[1])
+            {
+                plain = false;
+                s = backquoted(s);
+                continue;
+            }
+            if (c == '\\')
+            {
+                plain = false;
+                char n = s[1];
+                if (!n || isSpace(n))
+                {
+                    // Nothing to escape, or an escaped blank: the backslash
+                    // stays and the blank still ends the word.
+                    myWord.append(c);
+                    ++s;
+                    continue;
+                }
+                myWord.append(cshEscape(n));
+                s += 2;
+                continue;
+            }
+            myWord.append(c);
+            ++s;
+        }
+        endWord(plain);
+        return s;
+    }
+
+    // The inside of a quoted stretch; returns the position after it.
+    const char *
+    quoted(const char *s, char q)
+    {
+        while (*s && *s != q)
+        {
+            char c = *s;
+            if (c == '\\' &&
+                (s[1] == q || (q == '"' && (s[1] == '$' || s[1] == '`'))))
+            {
+                myWord.append(s[1]);
+                s += 2;
+                continue;
+            }
+            if (q == '"' && c == '$' && myVarCb)
+            {
+                // Command output must never run again: no expression
+                // callback for the names read here.
+                int n = getVariableName(s + 1, myName, myVarCb, nullptr, 0,
+                                        myMods);
+                if (n > 0)
+                {
+                    myValue.freeData();
+                    myVarCb(myName.buffer(), myValue);
+                    if (myMods.isstring())
+                        myValue.applyModifiers(myMods);
+                    myWord.append(myValue.buffer());
+                    s += n + 1;
+                    continue;
+                }
+            }
+            if (q == '"' && c == '`' && s[1])
+            {
+                s = backquoted(s);
+                continue;
+            }
+            myWord.append(c);
+            ++s;
+        }
+        return *s ? s + 1 : s;
+    }
+
+    // Copies a backquoted text with its backquotes.
+    const char *
+    backquoted(const char *s)
+    {
+        int n = getExpression(s + 1, myName);
+        myWord.append(s, n + 1);
+        return s + n + 1;
+    }
+
+    void
+    endWord(bool plain)
+    {
+        if (myIO)
+        {
+            if (myPending != CSH_NONE)
+            {
+                takeFile(myWord.buffer());
+                return;
+            }
+            if (plain)
+            {
+                CshOp op = cshOperator(myWord.buffer());
+                if (op >= CSH_OUT && op <= CSH_APPENDERR &&
+                    !myIO->myOutFile.isstring() &&
+                    !myIO->myOutErrFile.isstring())
+                {
+                    myPending = op;
+                    return;
+                }
+                if ((op == CSH_IN || op == CSH_HEREDOC) &&
+                    !myIO->myInFile.isstring())
+                {
+                    myPending = op;
+                    return;
+                }
+            }
+        }
+        addWord(myWord.buffer());
+    }
+
+    void
+    takeFile(const char *file)
+    {
+        switch (myPending)
+        {
+        case CSH_OUT:
+        case CSH_APPEND:
+            myIO->myOutFile.harden(file);
+            myIO->myOutAppend = (myPending == CSH_APPEND);
+            break;
+        case CSH_OUTERR:
+        case CSH_APPENDERR:
+            myIO->myOutErrFile.harden(file);
+            myIO->myOutAppend = (myPending == CSH_APPENDERR);
+            break;
+        case CSH_IN:
+        case CSH_HEREDOC:
+            myIO->myInFile.harden(file);
+            myIO->myInHereDoc = (myPending == CSH_HEREDOC);
+            break;
+        case CSH_NONE:
+            break;
+        }
+        myPending = CSH_NONE;
+    }
+
+    void
+    addWord(const char *w)
+    {
+        myOut.append(w);
+        myOut.append(theWordSep);
+    }
+
+    UT_String::CshLookup myVarCb;
+    bool myHaveExpr;
+    UT_StringCshIO *myIO;
+    UT_WorkBuffer &myOut;
+    CshOp myPending;
+    UT_WorkBuffer myWord;
+    UT_WorkBuffer myName;
+    UT_String myValue;
+    UT_String myMods;
+};
+
+} // namespace
+
+// Builds the words of the C-shell parse into the string's own text, words
+// separated by theWordSep.  False for a null text.
+bool
+UT_String::cshWords(CshLookup varLookup, CshLookup exprLookup, int *status,
+                    UT_StringCshIO *io)
+{
+    if (status)
+        *status = 0;
+    if (io)
+    {
+        io->myOutFile = "";
+        io->myOutErrFile = "";
+        io->myInFile = "";
+        io->myOutAppend = 0;
+        io->myInHereDoc = 0;
+    }
+    if (!myData)
+        return false;
+
+    UT_WorkBuffer expanded;
+    cshExpand(myData, varLookup, exprLookup, expanded);
+
+    UT_WorkBuffer words;
+    CshWords(varLookup, exprLookup != nullptr, io, words)
+        .parse(expanded.buffer());
+    harden(words.buffer(), words.length());
+    return true;
+}
+
+int
+UT_String::cshParse(UT_WorkArgs &argv, CshLookup varLookup,
+                    CshLookup exprLookup, int *status, UT_StringCshIO *io)
+{
+    argv.setArg(0, nullptr);
+    if (!cshWords(varLookup, exprLookup, status, io))
+        return 0;
+    return tokenizeInPlace(argv, theWordSep);
+}
+
+int
+UT_String::cshParse(char *argv[], int maxArgs, CshLookup varLookup,
+                    CshLookup exprLookup, int *status, UT_StringCshIO *io)
+{
+    if (!argv || maxArgs < 1)
+    {
+        if (status)
+            *status = 0;
+        return 0;
+    }
+    argv[0] = nullptr;
+    if (!cshWords(varLookup, exprLookup, status, io))
+        return 0;
+    return tokenizeInPlace(argv, maxArgs, theWordSep);
+}
+
 // ===========================================================================
 // Replacement
 // ===========================================================================

@@ -12,6 +12,8 @@
 #include <string>
 
 class UT_WorkArgs;
+class UT_WorkBuffer;
+struct UT_StringCshIO;
 
 class UT_String
 {
@@ -123,9 +125,53 @@ public:
     int expandArrays(char *names[], int maxNames);
 
     // ---- word splitting ----------------------------------------------------
+    // Words point into this string's own (hardened) text and stay valid
+    // while it is unchanged.  Array forms store at most maxArgs - 1 words
+    // and a null; with maxArgs < 1 they store nothing and return 0.
+
     // Shell-like split in place; words point into this string's text.
     int parseInPlace(UT_WorkArgs &argv);
     int parseInPlace(char *argv[], int maxArgs);
+
+    // Split at every separator character: "a,,b," gives a, "", b.
+    int tokenizeInPlace(UT_WorkArgs &argv, char separator);
+    int tokenizeInPlace(char *argv[], int maxArgs, char separator);
+    // Split at runs of any of the separators (no empty words).
+    int tokenizeInPlace(UT_WorkArgs &argv, const char *separators);
+    int tokenizeInPlace(char *argv[], int maxArgs, const char *separators);
+
+    // Windows-style command-line split (double quotes, \\ and \").
+    int dosParse(UT_WorkArgs &argv);
+    int dosParse(char *argv[], int maxArgs);
+
+    // C-shell-style parse: $variables through varLookup, backquoted
+    // commands through exprLookup (with UTexprLookup they run in the shell:
+    // trusted text only), quotes, backslash escapes and, with io, the
+    // redirections > >> >& >>& < <<.  Substituted values never form
+    // redirections.  *status, when given, is set to 0.
+    typedef void (*CshLookup)(const char *text, UT_String &value);
+    int cshParse(UT_WorkArgs &argv, CshLookup varLookup = nullptr,
+                 CshLookup exprLookup = nullptr, int *status = nullptr,
+                 UT_StringCshIO *io = nullptr);
+    int cshParse(char *argv[], int maxArgs, CshLookup varLookup = nullptr,
+                 CshLookup exprLookup = nullptr, int *status = nullptr,
+                 UT_StringCshIO *io = nullptr);
+
+    // ---- variables and modifiers -------------------------------------------
+    // Expands $NAME, ${NAME}, $F<digits>, ~ and ~user (no commands are run)
+    // and always leaves an owned text.
+    void expandVariables();
+
+    // Length of the leading name-with-modifiers of text ("HOME:h/x" is 6).
+    static int findModifiers(const char *text);
+    static bool isValidModifier(char c, bool inSubstitution);
+    // mods receives the text from the first colon on; the text is cut there.
+    void extractModifiers(UT_String &mods);
+    // Applies ":h:t", ":gs/a/b/", ... left to right.  Returns whether the
+    // last modifier changed something.
+    bool applyModifiers(const char *mods);
+    // One modifier letter (mod points at it): h t r e u l s.
+    bool applyNextModifier(const char *mod, bool all);
 
     // ---- editing -----------------------------------------------------------
     int changeWord(const char *from, const char *to, bool all = true);
@@ -173,12 +219,65 @@ private:
 
     // Drop the own text and take ownership of the malloc'ed text s.
     void adoptOwned(char *s);
+    // The words of cshParse, separated by 0xFF, as the own text.
+    bool cshWords(CshLookup varLookup, CshLookup exprLookup, int *status,
+                  UT_StringCshIO *io);
 
     char *myData;
     uint8 myFlags;
 };
 
 std::ostream &operator<<(std::ostream &os, const UT_String &s);
+
+struct UT_StringCshIO
+{
+    UT_String myOutFile;    // > and >>
+    UT_String myOutErrFile; // >& and >>&
+    UT_String myInFile;     // < and <<
+    int16 myOutAppend;      // 1 for >> and >>&
+    int16 myInHereDoc;      // 1 for <<
+};
+
+// ---- variable expansion -----------------------------------------------------
+// Commands and the shell: UTexprLookup runs its text with the shell (popen).
+// So does any entry point handed UTexprLookup (or another command-running
+// callback) as its expression callback: UTExprVariableScan, cshParse,
+// getVariableName and expandVariableName.  Give those only trusted text.
+// UTVariableScan and UT_String::expandVariables never run commands.
+
+// Lookup of the scanner: a value, or null when the name is not set.
+typedef const char *(*UT_VarScanLookup)(const char *name, void *data);
+
+// Expands text into buf (cleared first); returns the number of expansions.
+// A null lookup means wrapCorvaneGetenv; a null exprLookup leaves
+// backquotes as they are.
+int UTExprVariableScan(UT_WorkBuffer &buf, const char *text,
+                       UT_VarScanLookup lookup, UT_VarScanLookup exprLookup,
+                       void *data, bool expandVars, bool expandTilde,
+                       bool ignoreComments);
+int UTVariableScan(UT_WorkBuffer &buf, const char *text,
+                   UT_VarScanLookup lookup, void *data, bool expandTilde,
+                   bool ignoreComments);
+const char *wrapCorvaneGetenv(const char *name, void *data);
+
+// The standard callbacks of cshParse.  UTvarLookup: the process
+// environment's value (borrowed) or "".  UTexprLookup: runs text with the
+// shell and gives its standard output ("" when it cannot start).
+void UTvarLookup(const char *name, UT_String &value);
+void UTexprLookup(const char *text, UT_String &value);
+
+// C-shell readers.  getVariableName reads the reference after a '$' and
+// returns the characters consumed (0: no name); mods gets its modifiers.
+// getExpression reads up to the closing backquote and returns the count
+// consumed including it.  expandVariableName expands references inside a
+// braced name and returns the number made.
+int getVariableName(const char *text, UT_WorkBuffer &name,
+                    UT_String::CshLookup varLookup,
+                    UT_String::CshLookup exprLookup, int depth,
+                    UT_String &mods);
+int getExpression(const char *text, UT_WorkBuffer &expr);
+int expandVariableName(UT_String &name, UT_String::CshLookup varLookup,
+                       UT_String::CshLookup exprLookup, int depth);
 
 // Records what each wildcard matched during one multiMatch.
 struct utPatternRecord
