@@ -1,5 +1,6 @@
 #include "UT_SparseMatrix.h"
 #include "UT_IntArray.h"
+#include "UT_LinearAlgebraJobs.h"
 #include "UT_Vector.h"
 
 #include <Eigen/SparseCore>
@@ -642,3 +643,68 @@ UT_SparseMatrix::solveUpperTriangular(UT_Vector &x, const UT_Vector &b,
         xp[i] = std::fabs(d) < tol || d == 0 ? 0.0 : s / d;
     }
 }
+
+#if UT_LINALG_HAVE_JOBS
+
+void
+UT_SparseMatrix::multVecPartial(const UT_Vector &x, UT_Vector &y,
+                                const UT_JobInfo &info) const
+{
+    const CSR &a = compiled().csr;
+    int start, end;
+    UT_LinearAlgebraJobs::jobShare(info, myRows, start, end);
+    if (start < end)
+        multRows(a.outerIndexPtr(), a.innerIndexPtr(), a.valuePtr(), x.myData,
+                 y.myData, start, end);
+}
+
+int
+UT_SparseMatrix::multVecInvokePartial(
+    const std::tuple<const UT_Vector &, UT_Vector &> &args,
+    const UT_JobInfo &info) const
+{
+    multVecPartial(std::get<0>(args), std::get<1>(args), info);
+    return 0;
+}
+
+void
+UT_SparseMatrix::negatePartial(const UT_JobInfo &info)
+{
+    // Concurrent jobs compile under the matrix's lock, then write disjoint
+    // runs of values.
+    CSR &a = compiled().csr;
+    int start, end;
+    UT_LinearAlgebraJobs::jobShare(info, myRows, start, end);
+    if (start >= end)
+        return;
+    fpreal64 *val = a.valuePtr();
+    const int *outer = a.outerIndexPtr();
+    for (int k = outer[start]; k < outer[end]; ++k)
+        val[k] = -val[k];
+}
+
+int
+UT_SparseMatrix::negateInvokePartial(const std::tuple<> &, const UT_JobInfo &info)
+{
+    negatePartial(info);
+    return 0;
+}
+
+void
+UT_SparseMatrix::transposePartial(const UT_JobInfo &info)
+{
+    // Exactly one job of the run is given the single item.
+    int start, end;
+    UT_LinearAlgebraJobs::jobShare(info, 1, start, end);
+    if (start < end)
+        transpose();
+}
+
+int
+UT_SparseMatrix::transposeInvokePartial(const std::tuple<> &, const UT_JobInfo &info)
+{
+    transposePartial(info);
+    return 0;
+}
+
+#endif

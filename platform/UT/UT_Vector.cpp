@@ -1,4 +1,5 @@
 #include "UT_Vector.h"
+#include "UT_LinearAlgebraJobs.h"
 
 #include <cmath>
 #include <cstring>
@@ -217,3 +218,28 @@ UT_Vector::addScaledVec(fpreal64 s, const UT_Vector &w)
     for (int i = 0; i < n; ++i)
         a[i] += s * b[i];
 }
+
+#if UT_LINALG_HAVE_JOBS
+
+void
+UT_Vector::addScaledVecPartial(fpreal64 s, const UT_Vector &w,
+                               const UT_JobInfo &info)
+{
+    int start, end;
+    UT_LinearAlgebraJobs::jobShare(info, length(), start, end);
+    fpreal64 *a = myData;
+    const fpreal64 *b = alignedData(w.myData, w.myNL, myNL);
+    for (int i = start; i < end; ++i)
+        a[i] += s * b[i];
+}
+
+int
+UT_Vector::addScaledVecInvokePartial(
+    const std::tuple<fpreal64, const UT_Vector &> &args,
+    const UT_JobInfo &info)
+{
+    addScaledVecPartial(std::get<0>(args), std::get<1>(args), info);
+    return 0;
+}
+
+#endif

@@ -196,7 +196,8 @@ TEST(UT_MatrixIterSolver, StoppingRules)
     EXPECT_GT(res, 1e-12);
     EXPECT_LT(res, 1.0);
 
-    // Starting from the solution there is nothing to do but measure it.
+    // Continued from there to convergence; a start from the solution then
+    // only measures the residual.
     res = UT_MatrixIterSolver::PCG(multA, identity, n, x, b, 1e-12, 2, 2000);
     EXPECT_LE(res, 1e-12);
     theProducts = 0;
@@ -211,6 +212,16 @@ TEST(UT_MatrixIterSolver, StoppingRules)
     EXPECT_EQ(theProducts, 0);
     EXPECT_EQ(y.length(), n);
     EXPECT_EQ(y.norm(0), 0.0);
+
+    // Vectors numbered from 1: the callbacks see the same numbering, and the
+    // sparse product maps row r to entry 1 + r.
+    UT_Vector b1(1, n), x1(1, n);
+    for (int i = 0; i < n; ++i)
+        b1(i + 1) = b(i);
+    res = UT_MatrixIterSolver::PCG(multA, identity, n, x1, b1, 1e-12, 2, 2000);
+    EXPECT_LE(res, 1e-12);
+    for (int i = 0; i < n; i += 97)
+        EXPECT_NEAR(x1(i + 1), x(i), 1e-9);
 
     // Bad arguments.
     UT_Vector shortB(0, n - 2);
