@@ -1,6 +1,7 @@
 #include "UT_String.h"
 
 #include "UT_ErrorManager.h"
+#include "UT_OStream.h"
 #include "UT_WorkArgs.h"
 #include "UT_WorkBuffer.h"
 
@@ -663,46 +664,13 @@ writeTextForm(std::ostream &os, const char *s)
         os.put('"');
 }
 
-void
-putBigEndian(std::ostream &os, uint64 v, int bytes)
-{
-    char b[8];
-    for (int i = 0; i < bytes; ++i)
-        b[i] = (char)((v >> (8 * (bytes - 1 - i))) & 0xff);
-    os.write(b, bytes);
-}
-
-// The length-prefixed binary string form with the 16-bit starting prefix:
-// 2 bytes for lengths up to 65533, else 0xFFFF and 4 bytes up to
-// 4294967293, else 0xFFFFFFFF (after 0xFFFF) and 8 bytes.
-void
-saveStringBinary16(std::ostream &os, const char *s)
-{
-    uint64 len = s ? ::strlen(s) : 0;
-    if (len <= 65533u)
-        putBigEndian(os, len, 2);
-    else if (len <= 4294967293ull)
-    {
-        putBigEndian(os, 0xffff, 2);
-        putBigEndian(os, len, 4);
-    }
-    else
-    {
-        putBigEndian(os, 0xffff, 2);
-        putBigEndian(os, 0xffffffffu, 4);
-        putBigEndian(os, len, 8);
-    }
-    if (len)
-        os.write(s, (std::streamsize)len);
-}
-
 } // namespace
 
 bool
 UT_String::save(std::ostream &os, bool binary) const
 {
     if (binary)
-        saveStringBinary16(os, myData);
+        UTsaveStringBinary(os, myData, UT_STRING_16BIT_IO);
     else
         writeTextForm(os, myData);
     return UTcheckOutStream(os, "String Save", nullptr);
