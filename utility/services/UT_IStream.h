@@ -1,0 +1,156 @@
+#ifndef UT_ISTREAM_H
+#define UT_ISTREAM_H
+
+// The input stream: text or binary reads over a shared input buffer
+// (UT_IStreamBuf).  Binary numbers are big-endian; failures set a sticky
+// error flag that the reads check.
+
+#include "SYS_Types.h"
+#include "UT_IntArray.h"
+#include "UT_PtrArray.h"
+
+#include <cstdio>
+#include <iosfwd>
+
+class UT_IStreamBuf;
+class UT_String;
+class UT_WorkBuffer;
+
+// Read mode: 0 text, any other value binary.
+enum UT_ISTREAM_READTYPE
+{
+    UT_ISTREAM_ASCII = 0,
+    UT_ISTREAM_BINARY = 1
+};
+
+// Smallest length prefix of the binary string form, in bits.  Up to 8 acts
+// as 8, up to 16 as 16, up to 32 as 32, anything larger as 64.
+enum UT_ISTREAM_RLE_IO
+{
+    UT_ISTREAM_8BIT_IO = 8,
+    UT_ISTREAM_16BIT_IO = 16,
+    UT_ISTREAM_32BIT_IO = 32,
+    UT_ISTREAM_64BIT_IO = 64
+};
+
+class UT_IStream
+{
+public:
+    // The buffer chosen for the FILE (standard input: the shared buffer).
+    UT_IStream(FILE *fp, UT_ISTREAM_READTYPE type);
+    // std::cin gets the shared standard-input buffer.
+    UT_IStream(std::istream &is, UT_ISTREAM_READTYPE type);
+    // Over the caller's bytes, not copied; null is an empty block.
+    UT_IStream(const char *data, int64 size, UT_ISTREAM_READTYPE type);
+    // Over the work buffer's text, not copied.
+    UT_IStream(const UT_WorkBuffer &buf, UT_ISTREAM_READTYPE type);
+    // Adopts buf with the reference it carries.
+    UT_IStream(UT_IStreamBuf *buf, UT_ISTREAM_READTYPE type);
+    // Opens path for binary reading (null: nothing to read); the stream
+    // is failed when the file cannot be opened.
+    explicit UT_IStream(const char *path);
+    virtual ~UT_IStream();
+
+    UT_IStream(const UT_IStream &) = delete;
+    UT_IStream &operator=(const UT_IStream &) = delete;
+
+    static void setStdinCompatible(bool state);
+
+    void setLabel(const char *label);
+    const char *getLabel() const { return myLabel; }
+
+    bool isBinary() const { return myIsBinary; }
+    void pushBinary(UT_ISTREAM_READTYPE type);
+    void popBinary();
+
+    // Names of the operations in progress (not copied), for diagnostics.
+    void pushOperation(const char *name);
+    void popOperation();
+
+    void setError() { myError = true; }
+    void clearError() { myError = false; }
+    bool isError() const { return myError; }
+    bool isGood() const { return !myError; }
+
+    int64 tellg() const;
+    // whence 0 from the start, 1 from the current position, 2 from the end.
+    // Clears the error first; true when the stream is not failed.
+    bool seekg(int64 offset, int whence = 0);
+    // Failed, or nothing left to read.
+    bool isEof() const;
+
+    // New streams the caller deletes: a byte range of this stream's buffer
+    // (seeks it to start), and zlib and gzip decoders over it.
+    UT_IStream *getSubStream(int64 start, int64 length);
+    UT_IStream *getZlibStream();
+    UT_IStream *getGzipStream();
+
+    // Text reads; each empties buf first (unless it is locked).
+    bool getLine(UT_WorkBuffer &buf, int delim = '\n');
+    bool skipLine(int delim = '\n');
+    bool skipLeadingWhitespace();
+    bool getWord(UT_WorkBuffer &buf);
+    bool getString(UT_WorkBuffer &buf);
+    bool getAll(UT_WorkBuffer &buf);
+    bool getNonCommentWord(UT_WorkBuffer &buf, int comment = '#');
+    // The number of lines consumed, the one returned in buf included.
+    int getNonCommentLine(UT_WorkBuffer &buf, int comment = '#', bool strip = true);
+
+    // Bytes 0..255, or -1 at the end.  These ignore the error flag.
+    int getc();
+    int peek();
+    int unwind(int n);
+
+    // Binary reads: the number of whole elements read, converted from
+    // big-endian.
+    int64 bread(char *data, int64 count);
+    int64 bread(short *data, int64 count);
+    int64 bread(int *data, int64 count);
+    int64 bread(long long *data, int64 count);
+    int64 bread(int64 *data, int64 count);
+    int64 bread(float *data, int64 count);
+    int64 bread(double *data, int64 count);
+
+    // Text reads of numbers: the number of elements read.
+    int64 aread(short *data, int64 count);
+    int64 aread(unsigned short *data, int64 count);
+    int64 aread(int *data, int64 count);
+    int64 aread(unsigned int *data, int64 count);
+    int64 aread(long long *data, int64 count);
+    int64 aread(unsigned long long *data, int64 count);
+    int64 aread(int64 *data, int64 count);
+    int64 aread(uint64 *data, int64 count);
+    int64 aread(float *data, int64 count);
+    int64 aread(double *data, int64 count);
+
+    // A string in the given mode: binary reads the 16-bit-prefixed form,
+    // text one string token.  The text is released first and stays null
+    // on failure.
+    bool readString(UT_String &str, bool binary);
+    // The length-prefixed binary form; on failure str is unchanged.
+    bool readBinaryString(UT_String &str, UT_ISTREAM_RLE_IO width);
+
+protected:
+    void initCommon(UT_ISTREAM_READTYPE type);
+    void setReadType(UT_ISTREAM_READTYPE type) { myIsBinary = type != UT_ISTREAM_ASCII; }
+    // Replaces the buffer (adopting buf's reference).
+    void setBuffer(UT_IStreamBuf *buf);
+    static UT_IStreamBuf *bufferOf(const UT_IStream &is) { return is.myBuf; }
+
+    // Takes the buffer's error into the stream's.
+    void checkBuffer();
+
+private:
+    template <typename T> int64 breadSwap(T *data, int64 count);
+    template <typename T> int64 areadInt(T *data, int64 count, bool sign);
+    template <typename T> int64 areadReal(T *data, int64 count);
+
+    UT_IntArray myReadTypeStack;
+    UT_PtrArray<const char *> myOperationStack;
+    UT_IStreamBuf *myBuf;
+    char *myLabel;
+    bool myIsBinary;
+    bool myError;
+};
+
+#endif

@@ -1,0 +1,77 @@
+#include "ut_StdinStreamBuf.h"
+
+#include <cerrno>
+
+ut_StdinStreamBuf::ut_StdinStreamBuf(FILE *fp) : myFile(fp)
+{
+}
+
+int64
+ut_StdinStreamBuf::read(char *dest, int64 count)
+{
+    if (count <= 0)
+        return 0;
+    size_t n = ::fread(dest, 1, (size_t)count, myFile);
+    if ((int64)n < count)
+        setError(nullptr);
+    return (int64)n;
+}
+
+int
+ut_StdinStreamBuf::streamPeek()
+{
+    int c = ::fgetc(myFile);
+    if (c != EOF)
+        ::ungetc(c, myFile);
+    return c == EOF ? -1 : c;
+}
+
+const char *
+ut_StdinStreamBuf::loadBuffer(int &start, int &end)
+{
+    if (!myLine.getline(myFile))
+        return nullptr;
+    if (!myLine.isLocked())
+        myLine.append('\n');
+    start = 0;
+    end = myLine.length();
+    return myLine.buffer();
+}
+
+int64
+ut_StdinStreamBuf::tellPos() const
+{
+    return (int64)::ftello(myFile);
+}
+
+bool
+ut_StdinStreamBuf::seekPos(int64 offset, int whence)
+{
+    if (!::ferror(myFile) && ::feof(myFile))
+        ::clearerr(myFile);
+    int mode;
+    if (whence == 0)
+        mode = SEEK_SET;
+    else if (whence == 1)
+        mode = SEEK_CUR;
+    else if (whence == 2)
+        mode = SEEK_END;
+    else
+    {
+        errno = EINVAL;
+        setError(nullptr);
+        return false;
+    }
+    if (::fseeko(myFile, (off_t)offset, mode) != 0)
+    {
+        setError(nullptr);
+        return false;
+    }
+    return true;
+}
+
+bool
+ut_StdinStreamBuf::endOfBuffer() const
+{
+    return ::feof(myFile) != 0;
+}

@@ -1,0 +1,254 @@
+#include "ut_ZLibStreamBuf.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const int theInBlockSize = 256 * 1024;
+const int theOutBlockSize = 64 * 1024;
+// Largest output handed to one inflate call.
+const int64 theMaxInflate = 1 << 30;
+} // namespace
+
+ut_ZLibStreamBuf::ut_ZLibStreamBuf(UT_IStreamBuf *src)
+    : mySource(src), myStreamStart(0), myPosition(0), myHeld(-1),
+      myInBlock((Bytef *)::malloc(theInBlockSize)),
+      myOutBlock((char *)::malloc(theOutBlockSize)), myFailText(nullptr),
+      myCrc(0), mySize(0), myCheckCrc(false), myInflateInit(false),
+      myReady(false), myEnd(false)
+{
+    ::memset(&myZ, 0, sizeof(myZ));
+    mySource->incRef();
+    myStreamStart = mySource->tellg();
+}
+
+ut_ZLibStreamBuf::~ut_ZLibStreamBuf()
+{
+    if (myInflateInit)
+        inflateEnd(&myZ);
+    ::free(myInBlock);
+    ::free(myOutBlock);
+    mySource->decRef();
+}
+
+bool
+ut_ZLibStreamBuf::initStream()
+{
+    int status = inflateInit(&myZ);
+    if (status != Z_OK)
+    {
+        fail(zError(status));
+        return false;
+    }
+    myInflateInit = true;
+    myReady = true;
+    return true;
+}
+
+void
+ut_ZLibStreamBuf::fail(const char *text)
+{
+    myFailText = text;
+    myEnd = true;
+    errno = EIO;
+    setError(text);
+}
+
+bool
+ut_ZLibStreamBuf::restartAt(int64 pos)
+{
+    if (!myInflateInit || !mySource->seekg(pos, 0))
+        return false;
+    if (inflateReset(&myZ) != Z_OK)
+        return false;
+    myZ.next_in = myInBlock;
+    myZ.avail_in = 0;
+    myPosition = 0;
+    myHeld = -1;
+    myEnd = false;
+    myFailText = nullptr;
+    myCrc = crc32(0L, Z_NULL, 0);
+    mySize = 0;
+    return true;
+}
+
+bool
+ut_ZLibStreamBuf::zstreamReset()
+{
+    return myReady && restartAt(myStreamStart);
+}
+
+bool
+ut_ZLibStreamBuf::fetchInput()
+{
+    // Checking first keeps a file source from failing at its end.
+    if (mySource->atEnd())
+        return false;
+    int64 n = mySource->bread((char *)myInBlock, theInBlockSize);
+    myZ.next_in = myInBlock;
+    myZ.avail_in = (uInt)(n > 0 ? n : 0);
+    return n > 0;
+}
+
+int
+ut_ZLibStreamBuf::inputByte()
+{
+    if (myZ.avail_in == 0 && !fetchInput())
+        return -1;
+    myZ.avail_in--;
+    return *myZ.next_in++;
+}
+
+bool
+ut_ZLibStreamBuf::inputBytes(uint8 *dest, int count)
+{
+    while (count > 0)
+    {
+        if (myZ.avail_in == 0 && !fetchInput())
+            return false;
+        int n = count < (int)myZ.avail_in ? count : (int)myZ.avail_in;
+        ::memcpy(dest, myZ.next_in, (size_t)n);
+        myZ.next_in += n;
+        myZ.avail_in -= (uInt)n;
+        dest += n;
+        count -= n;
+    }
+    return true;
+}
+
+bool
+ut_ZLibStreamBuf::streamEnd()
+{
+    return false;
+}
+
+int64
+ut_ZLibStreamBuf::read(char *dest, int64 count)
+{
+    if (count <= 0)
+        return 0;
+    int64 n = 0;
+    if (myHeld >= 0)
+    {
+        dest[n++] = (char)myHeld;
+        myHeld = -1;
+    }
+    if (myFailText)
+    {
+        // A decoding failure stays until the stream is reset.
+        errno = EIO;
+        setError(myFailText);
+    }
+    else if (!myReady)
+    {
+        if (!isError())
+            fail("compressed stream not initialised");
+    }
+    while (n < count && !myEnd)
+    {
+        if (myZ.avail_in == 0 && !fetchInput())
+        {
+            fail("unexpected end of compressed data");
+            break;
+        }
+        int64 room = count - n < theMaxInflate ? count - n : theMaxInflate;
+        Bytef *out = (Bytef *)dest + n;
+        myZ.next_out = out;
+        myZ.avail_out = (uInt)room;
+        int status = inflate(&myZ, Z_NO_FLUSH);
+        uInt produced = (uInt)room - myZ.avail_out;
+        if (myCheckCrc && produced)
+        {
+            myCrc = crc32(myCrc, out, produced);
+            mySize += (uint32)produced;
+        }
+        n += produced;
+        if (status == Z_OK)
+            continue;
+        if (status == Z_STREAM_END)
+        {
+            if (!streamEnd())
+                myEnd = true;
+            continue;
+        }
+        if (status == Z_BUF_ERROR && myZ.avail_in == 0)
+            continue; // needs more input
+        fail(zError(status));
+    }
+    myPosition += n;
+    return n;
+}
+
+int
+ut_ZLibStreamBuf::streamPeek()
+{
+    if (myHeld >= 0)
+        return myHeld;
+    char c;
+    if (read(&c, 1) != 1)
+        return -1;
+    myPosition--;
+    myHeld = (uchar)c;
+    return myHeld;
+}
+
+const char *
+ut_ZLibStreamBuf::loadBuffer(int &start, int &end)
+{
+    int64 n = read(myOutBlock, theOutBlockSize);
+    if (n <= 0)
+        return nullptr;
+    start = 0;
+    end = (int)n;
+    return myOutBlock;
+}
+
+int64
+ut_ZLibStreamBuf::tellPos() const
+{
+    return myPosition;
+}
+
+bool
+ut_ZLibStreamBuf::seekPos(int64 offset, int whence)
+{
+    if (!myReady)
+        return false;
+    int64 target;
+    if (whence == 0)
+        target = offset;
+    else if (whence == 1)
+    {
+        if (__builtin_add_overflow(myPosition, offset, &target))
+            return false;
+    }
+    else
+        return false;
+    if (target < 0)
+        return false;
+    if (target < myPosition && !zstreamReset())
+        return false;
+    return zstreamSeek(target - myPosition);
+}
+
+bool
+ut_ZLibStreamBuf::zstreamSeek(int64 count)
+{
+    while (count > 0)
+    {
+        int64 chunk = count < theOutBlockSize ? count : theOutBlockSize;
+        int64 n = read(myOutBlock, chunk);
+        count -= n;
+        if (n < chunk)
+            break;
+    }
+    return count == 0;
+}
+
+bool
+ut_ZLibStreamBuf::endOfBuffer() const
+{
+    return myEnd && myHeld < 0;
+}

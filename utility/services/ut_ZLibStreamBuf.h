@@ -1,0 +1,65 @@
+#ifndef UT_ZLIBSTREAMBUF_H
+#define UT_ZLIBSTREAMBUF_H
+
+#include "UT_IStreamBuf.h"
+
+#include <zlib.h>
+
+// Decodes zlib data read from another buffer (held by one reference).
+// Large reads inflate straight into the caller's memory.
+class ut_ZLibStreamBuf : public UT_IStreamBuf
+{
+public:
+    explicit ut_ZLibStreamBuf(UT_IStreamBuf *src);
+
+    // Sets up decoding at the source's position; false (and the buffer
+    // failed) when that is impossible.
+    virtual bool initStream();
+    // Back to the start of the data.
+    virtual bool zstreamReset();
+    // Decodes and drops count bytes.
+    bool zstreamSeek(int64 count);
+
+protected:
+    ~ut_ZLibStreamBuf() override;
+
+    int64 read(char *dest, int64 count) override;
+    int streamPeek() override;
+    const char *loadBuffer(int &start, int &end) override;
+    int64 tellPos() const override;
+    bool seekPos(int64 offset, int whence) override;
+    bool endOfBuffer() const override;
+
+    // At the end of one deflate stream: true when decoding goes on (another
+    // member follows).  The zlib form stops.
+    virtual bool streamEnd();
+
+    // Fails the buffer for good: later reads fail again with the same text
+    // until a reset.
+    void fail(const char *text);
+    // Resets the decoder and the input to the source position pos.
+    bool restartAt(int64 pos);
+
+    // Raw input bytes (after the decoder's unread input): a fetch of the
+    // next input block, the next byte (-1 when none), count bytes.
+    bool fetchInput();
+    int inputByte();
+    bool inputBytes(uint8 *dest, int count);
+
+    UT_IStreamBuf *mySource;
+    z_stream myZ;
+    int64 myStreamStart;
+    int64 myPosition;
+    int myHeld;
+    Bytef *myInBlock;
+    char *myOutBlock;
+    const char *myFailText;
+    uLong myCrc;
+    uint32 mySize;
+    bool myCheckCrc;
+    bool myInflateInit;
+    bool myReady;
+    bool myEnd;
+};
+
+#endif
