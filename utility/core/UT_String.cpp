@@ -1,6 +1,7 @@
 #include "UT_String.h"
 
 #include "UT_ErrorManager.h"
+#include "UT_IStream.h"
 #include "UT_OStream.h"
 #include "UT_WorkArgs.h"
 #include "UT_WorkBuffer.h"
@@ -674,6 +675,19 @@ UT_String::save(std::ostream &os, bool binary) const
     else
         writeTextForm(os, myData);
     return UTcheckOutStream(os, "String Save", nullptr);
+}
+
+bool
+UT_String::load(UT_IStream &is)
+{
+    freeData();
+    if (is.isBinary())
+        return is.readBinaryString(*this, UT_ISTREAM_16BIT_IO);
+    UT_WorkBuffer buf;
+    if (!is.getString(buf))
+        return false;
+    harden(buf.buffer(), buf.length());
+    return true;
 }
 
 std::ostream &

@@ -1,4 +1,5 @@
 #include "UT_String.h"
+#include "UT_IStream.h"
 #include "UT_WorkArgs.h"
 
 #include <gtest/gtest.h>
@@ -511,4 +512,29 @@ TEST(UT_StringParse, ParseInPlaceArray)
     EXPECT_EQ(all[3], nullptr);
     // Words point into the string's own text.
     EXPECT_EQ(all[0], t.buffer());
+}
+
+// save and load must agree in both modes; a short stream leaves the text null.
+TEST(UT_StringLoad, RoundTripsSavedForms)
+{
+    const char *texts[] = {"plain", "with space", "quote\" and \\ slash", ""};
+    for (const char *t : texts)
+    {
+        for (bool binary : {false, true})
+        {
+            std::ostringstream os;
+            UT_String(t).save(os, binary);
+            std::string bytes = os.str();
+            UT_IStream is(bytes.data(), (int64)bytes.size(),
+                          binary ? UT_ISTREAM_BINARY : UT_ISTREAM_ASCII);
+            UT_String back;
+            ASSERT_TRUE(back.load(is)) << t << " binary=" << binary;
+            EXPECT_STREQ(back.nonNullBuffer(), t) << " binary=" << binary;
+        }
+    }
+    const char cut[] = {0x00, 0x09, 'a', 'b'};
+    UT_IStream is(cut, sizeof(cut), UT_ISTREAM_BINARY);
+    UT_String s("old", 1);
+    EXPECT_FALSE(s.load(is));
+    EXPECT_EQ(s.buffer(), nullptr);
 }
