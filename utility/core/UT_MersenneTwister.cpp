@@ -1,6 +1,7 @@
 #include "UT_MersenneTwister.h"
 
-#include <istream>
+#include "UT_IStream.h"
+
 #include <ostream>
 
 namespace
@@ -132,35 +133,18 @@ UT_MersenneTwister::save(std::ostream &os, bool binary) const
 }
 
 bool
-UT_MersenneTwister::load(std::istream &is, bool binary)
+UT_MersenneTwister::load(UT_IStream &is)
 {
     uint32 pos = 0;
     uint32 words[WORD_COUNT];
-
-    if (binary)
+    if (is.isBinary())
     {
-        unsigned char buf[4 * (WORD_COUNT + 1)];
-        is.read(reinterpret_cast<char *>(buf), sizeof(buf));
-        if (is.gcount() != std::streamsize(sizeof(buf)))
+        if (is.bread(reinterpret_cast<int *>(&pos), 1) != 1 ||
+            is.bread(reinterpret_cast<int *>(words), WORD_COUNT) != WORD_COUNT)
             return false;
-        const unsigned char *p = buf;
-        auto get = [&p]() {
-            uint32 w = (uint32(p[0]) << 24) | (uint32(p[1]) << 16) | (uint32(p[2]) << 8) | uint32(p[3]);
-            p += 4;
-            return w;
-        };
-        pos = get();
-        for (int i = 0; i < WORD_COUNT; ++i)
-            words[i] = get();
     }
-    else
-    {
-        if (!(is >> pos))
-            return false;
-        for (int i = 0; i < WORD_COUNT; ++i)
-            if (!(is >> words[i]))
-                return false;
-    }
+    else if (is.aread(&pos, 1) != 1 || is.aread(words, WORD_COUNT) != WORD_COUNT)
+        return false;
     return setState(pos, words);
 }
 

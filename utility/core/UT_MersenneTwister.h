@@ -9,6 +9,8 @@
 
 #include <iosfwd>
 
+class UT_IStream;
+
 class UT_MersenneTwister
 {
 public:
@@ -55,9 +57,10 @@ public:
     // (2504 bytes).  Text: the position, a line end, each word followed by
     // a blank, a line end.  True when the stream took everything.
     bool save(std::ostream &os, bool binary) const;
-    // Reads the form save() wrote.  True only when all 626 numbers were read
-    // and the position is at most 624; otherwise the generator is unchanged.
-    bool load(std::istream &is, bool binary);
+    // Reads the form save() wrote, in the stream's mode.  True only when all
+    // 626 numbers were read and the position is at most 624; otherwise the
+    // generator is unchanged.
+    bool load(UT_IStream &is);
 
     // Replaces the whole state; refused (false, nothing changed) when the
     // position is above 624.

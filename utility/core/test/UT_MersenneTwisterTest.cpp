@@ -1,4 +1,5 @@
 #include "UT_MersenneTwister.h"
+#include "UT_IStream.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,13 @@ bigEndian(uint32 w)
 }
 
 } // namespace
+
+static bool
+loadFrom(UT_MersenneTwister &mt, const std::string &bytes, bool binary)
+{
+    UT_IStream is(bytes.data(), (int64)bytes.size(), binary ? UT_ISTREAM_BINARY : UT_ISTREAM_ASCII);
+    return mt.load(is);
+}
 
 TEST(UT_MersenneTwister, SeedDrawsBeforeRegenerating)
 {
@@ -113,8 +121,7 @@ TEST(UT_MersenneTwister, SaveBinary)
     EXPECT_EQ(data.substr(2500, 4), bigEndian(0xdeadbeefu));
 
     UT_MersenneTwister back(1u);
-    std::istringstream is(data);
-    ASSERT_TRUE(back.load(is, true));
+    ASSERT_TRUE(loadFrom(back, data, true));
     EXPECT_TRUE(sameState(back, mt));
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(back.urandom(), mt.urandom());
@@ -131,8 +138,7 @@ TEST(UT_MersenneTwister, SaveText)
     EXPECT_EQ(text.substr(text.size() - 12), "3735928559 \n");
 
     UT_MersenneTwister back(1u);
-    std::istringstream is(text);
-    ASSERT_TRUE(back.load(is, false));
+    ASSERT_TRUE(loadFrom(back, text, false));
     EXPECT_TRUE(sameState(back, mt));
 }
 
@@ -167,15 +173,13 @@ TEST(UT_MersenneTwister, LoadRefusesBadInput)
     for (const Case &c : cases)
     {
         UT_MersenneTwister mt = before;
-        std::istringstream is(c.bytes);
-        EXPECT_FALSE(mt.load(is, c.binary)) << c.what;
+        EXPECT_FALSE(loadFrom(mt, c.bytes, c.binary)) << c.what;
         EXPECT_TRUE(sameState(mt, before)) << c.what;
     }
 
     // Position 624 is the edge: the next draw regenerates.
     UT_MersenneTwister mt(3u);
-    std::istringstream is(bigEndian(624) + data.substr(4));
-    ASSERT_TRUE(mt.load(is, true));
+    ASSERT_TRUE(loadFrom(mt, bigEndian(624) + data.substr(4), true));
     EXPECT_EQ(mt.getPosition(), 624u);
     UT_MersenneTwister ref = mt;
     uint32 first = temper(ref.doReload());
