@@ -1,5 +1,7 @@
 #include "UT_WorkBuffer.h"
 
+#include "UT_IStream.h"
+
 #include "UT_String.h"
 #include "UT_WorkArgs.h"
 
@@ -364,12 +366,20 @@ UT_WorkBuffer::cmdGetLine(std::istream &is, UT_WorkArgs &args, int &line_num,
 }
 
 bool
+UT_WorkBuffer::cmdGetLine(UT_IStream &is, UT_WorkArgs &args, int &line_num,
+                          const char *comment_chars, const char *separators)
+{
+    return utCmdGetLine(*this, &is, nullptr, args, line_num, comment_chars,
+                        separators);
+}
+
+bool
 UT_WorkBuffer::cmdGetLine(FILE *fp, UT_WorkArgs &args, int &line_num,
                           const char *comment_chars, const char *separators)
 {
     if (!fp)
         return false;
-    return utCmdGetLine(*this, nullptr, fp, args, line_num, comment_chars,
+    return utCmdGetLine(*this, (std::istream *)nullptr, fp, args, line_num, comment_chars,
                         separators);
 }
 
@@ -389,23 +399,20 @@ utTokenize(char *text, UT_WorkArgs &args, const char *separators)
     return args.getArgc();
 }
 
-} // namespace
 
+// Reads lines with readLine until one holds words after cutting comments.
+template <typename ReadLine>
 bool
-utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
-             UT_WorkArgs &args, int &line_num, const char *comment_chars,
-             const char *separators)
+cmdGetWords(UT_WorkBuffer &buf, ReadLine readLine, UT_WorkArgs &args,
+            int &line_num, const char *comment_chars, const char *separators)
 {
-    if (!is && !fp)
-        return false;
     if (!separators)
         separators = "";
 
     args.setArg(0, nullptr);
     for (;;)
     {
-        bool ok = is ? buf.getline(*is) : buf.getline(fp);
-        if (!ok)
+        if (!readLine())
             return false;
 
         char *text = buf.lock();
@@ -422,6 +429,30 @@ utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
         if (args.getArgc() > 0)
             return true;
     }
+}
+
+} // namespace
+
+bool
+utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
+             UT_WorkArgs &args, int &line_num, const char *comment_chars,
+             const char *separators)
+{
+    if (!is && !fp)
+        return false;
+    return cmdGetWords(buf, [&] { return is ? buf.getline(*is) : buf.getline(fp); },
+                       args, line_num, comment_chars, separators);
+}
+
+bool
+utCmdGetLine(UT_WorkBuffer &buf, UT_IStream *is, FILE *fp,
+             UT_WorkArgs &args, int &line_num, const char *comment_chars,
+             const char *separators)
+{
+    if (!is && !fp)
+        return false;
+    return cmdGetWords(buf, [&] { return is ? is->getLine(buf) : buf.getline(fp); },
+                       args, line_num, comment_chars, separators);
 }
 
 bool

@@ -13,6 +13,7 @@
 #include <iosfwd>
 
 class UT_String;
+class UT_IStream;
 class UT_WorkArgs;
 
 #if defined(__GNUC__)
@@ -89,6 +90,9 @@ public:
                     const char *comment_chars = "#",
                     const char *separators = " \t\n\r");
     bool cmdGetLine(FILE *fp, UT_WorkArgs &args, int &line_num,
+                    const char *comment_chars = "#",
+                    const char *separators = " \t\n\r");
+    bool cmdGetLine(UT_IStream &is, UT_WorkArgs &args, int &line_num,
                     const char *comment_chars = "#",
                     const char *separators = " \t\n\r");
 
@@ -174,6 +178,9 @@ private:
 std::ostream &operator<<(std::ostream &os, const UT_WorkBuffer &buf);
 
 bool utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
+                  UT_WorkArgs &args, int &line_num, const char *comment_chars,
+                  const char *separators);
+bool utCmdGetLine(UT_WorkBuffer &buf, UT_IStream *is, FILE *fp,
                   UT_WorkArgs &args, int &line_num, const char *comment_chars,
                   const char *separators);
 

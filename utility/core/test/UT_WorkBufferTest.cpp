@@ -1,4 +1,5 @@
 #include "UT_WorkBuffer.h"
+#include "UT_IStream.h"
 #include "UT_String.h"
 #include "UT_WorkArgs.h"
 
@@ -472,6 +473,21 @@ TEST(UT_WorkBuffer, CmdGetLineSkipsEmptyAndCommentLines)
         EXPECT_FALSE(wb.cmdGetLine((FILE *)nullptr, args, line));
     }
     {
+        // And so does an input stream over memory.
+        UT_IStream is(text.data(), (int64)text.size(), UT_ISTREAM_ASCII);
+        UT_WorkBuffer wb;
+        UT_WorkArgs args;
+        int line = 0;
+        ASSERT_TRUE(wb.cmdGetLine(is, args, line, "#", " \t"));
+        EXPECT_EQ(line, 3);
+        ASSERT_EQ(args.getArgc(), 2);
+        EXPECT_STREQ(args.getArg(1), "b");
+        ASSERT_TRUE(wb.cmdGetLine(is, args, line, "#", " \t"));
+        EXPECT_EQ(line, 5);
+        EXPECT_STREQ(args.getArg(0), "c");
+        EXPECT_FALSE(wb.cmdGetLine(is, args, line, "#", " \t"));
+    }
+    {
         // Several comment characters; none given keeps the text.
         std::istringstream is("x;y z\n#q\n");
         UT_WorkBuffer wb;
@@ -487,7 +503,7 @@ TEST(UT_WorkBuffer, CmdGetLineSkipsEmptyAndCommentLines)
     UT_WorkBuffer wb;
     UT_WorkArgs args;
     int line = 0;
-    EXPECT_FALSE(utCmdGetLine(wb, nullptr, nullptr, args, line, "#", " "));
+    EXPECT_FALSE(utCmdGetLine(wb, (std::istream *)nullptr, nullptr, args, line, "#", " "));
 }
 
 TEST(UT_WorkBuffer, GetNextToken)
