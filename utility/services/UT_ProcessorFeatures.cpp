@@ -1,5 +1,7 @@
 #include "UT_ProcessorFeatures.h"
 
+#include "UT_EnvControl.h"
+
 #include <atomic>
 #include <cpuid.h>
 #include <cstdio>
@@ -193,4 +195,16 @@ SYSprintMemory(char *buffer, size_t size, int64 bytes, int width)
     if (bytes < 1073741824)
         return printFraction(buffer, size, double(bytes) / 1048576.0, "MB", width);
     return printFraction(buffer, size, double(bytes) / 1073741824.0, "GB", width);
+}
+
+void
+UTgetProcessorFeatures(int &type, int &mask)
+{
+    SYSgetProcessor(type, mask);
+    if (UT_EnvControl::getInt(ENV_CORVANE_DISABLE_MMX))
+        mask &= ~(SYS_PROC_MMX | SYS_PROC_XMMX | SYS_PROC_SSE);
+    else if (UT_EnvControl::getInt(ENV_CORVANE_DISABLE_XMMX))
+        mask &= ~(SYS_PROC_XMMX | SYS_PROC_SSE);
+    else if (UT_EnvControl::getInt(ENV_CORVANE_DISABLE_SSE))
+        mask &= ~SYS_PROC_SSE;
 }

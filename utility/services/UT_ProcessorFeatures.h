@@ -50,6 +50,11 @@ bool check3DNow();
 // call and returned unchanged afterwards.
 void SYSgetProcessor(int &type, int &mask);
 
+// SYSgetProcessor's answer with the disabling toggles of the settings table
+// applied: MMX off clears MMX, XMMX and SSE; else XMMX off clears XMMX and
+// SSE; else SSE off clears SSE.
+void UTgetProcessorFeatures(int &type, int &mask);
+
 // "linux_intel".
 const char *SYSgetOsProc();
 

@@ -33,6 +33,20 @@ maskWith(const char *mmx, const char *xmmx, const char *sse, const char *now)
     _exit(type == 3 ? (mask & 0xff) : 255);
 }
 
+// The same, through the settings table's toggles: exits 0 when the
+// features are the processor mask less the bits expected cleared.
+void
+featuresWith(const char *mmx, const char *xmmx, const char *sse, int cleared)
+{
+    setenv("CORVANE_DISABLE_MMX", mmx, 1);
+    setenv("CORVANE_DISABLE_XMMX", xmmx, 1);
+    setenv("CORVANE_DISABLE_SSE", sse, 1);
+    int type = 0, mask = 0, features = 0;
+    SYSgetProcessor(type, mask);
+    UTgetProcessorFeatures(type, features);
+    _exit(features == (mask & ~cleared) ? 0 : 1);
+}
+
 // The mask stays as first computed when a switch changes afterwards.
 void
 maskTwiceAcrossAChange()
@@ -139,6 +153,16 @@ TEST_F(UT_ProcessorFeatures, MaskFollowsTheSwitches)
                 ::testing::ExitedWithCode(hw & ~(SYS_PROC_SSE | SYS_PROC_SSE2)), "");
     EXPECT_EXIT(maskWith("0", "0", "0", "1"), ::testing::ExitedWithCode(hw & ~SYS_PROC_3DNOW), "");
     EXPECT_EXIT(maskWith("junk", "0", "0", "0"), ::testing::ExitedWithCode(hw), "");
+}
+
+TEST_F(UT_ProcessorFeatures, FeaturesApplyTheSettingsToggles)
+{
+    const int all = SYS_PROC_MMX | SYS_PROC_XMMX | SYS_PROC_SSE;
+    EXPECT_EXIT(featuresWith("1", "0", "0", all), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(featuresWith("0", "1", "0", SYS_PROC_XMMX | SYS_PROC_SSE),
+                ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(featuresWith("0", "0", "1", SYS_PROC_SSE), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(featuresWith("0", "0", "0", 0), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(UT_ProcessorFeatures, MaskIsComputedOnce)
