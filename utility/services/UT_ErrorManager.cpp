@@ -448,7 +448,10 @@ UTcheckOutStream(std::ostream &os, const char *operation, const char *path)
 
     // A failed stream is never a good write, whatever errno says.
     if (!os.fail() && !isWriteErrno(err))
+    {
+        errno = err;
         return true;
+    }
 
     UT_WorkBuffer text;
     text.strcpy(operation ? operation : "");

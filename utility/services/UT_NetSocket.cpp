@@ -25,8 +25,14 @@
 namespace {
 
 // gethostbyname and its relatives hand out shared static data: every lookup
-// and the copy of its answer happen while this is held.
-UT_Lock theHostByNameLock;
+// and the copy of its answer happen while this is held.  Made on first use,
+// so nothing reads the settings before main.
+UT_Lock &
+hostByNameLock()
+{
+    static UT_Lock theLock;
+    return theLock;
+}
 
 const int theHostNameSize = 128;
 const int theReadChunk = 8191;
@@ -35,8 +41,8 @@ const int theListenBacklog = 128;
 class utLookupScope
 {
 public:
-    utLookupScope() { theHostByNameLock.lockLW(); }
-    ~utLookupScope() { theHostByNameLock.unlock(); }
+    utLookupScope() { hostByNameLock().lockLW(); }
+    ~utLookupScope() { hostByNameLock().unlock(); }
 };
 
 int64
