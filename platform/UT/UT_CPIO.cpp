@@ -1,0 +1,236 @@
+#include "UT_CPIO.h"
+
+#include "UT_IStream.h"
+#include "UT_String.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+constexpr unsigned char theMagic[4] = {0x8E, 'E', 'N', 'T'};
+constexpr uint32 theNoName = 0xFFFFFFFFu;
+constexpr uint32 theMaxName = 65535;
+constexpr uint64 theMaxBody = 1ULL << 62;
+constexpr int theHeaderFixed = 16;   // magic, name length, body length
+
+void
+put32(char *p, uint32 v)
+{
+    p[0] = (char)(v >> 24);
+    p[1] = (char)(v >> 16);
+    p[2] = (char)(v >> 8);
+    p[3] = (char)v;
+}
+
+void
+put64(char *p, uint64 v)
+{
+    put32(p, (uint32)(v >> 32));
+    put32(p + 4, (uint32)v);
+}
+
+uint32
+get32(const unsigned char *p)
+{
+    return ((uint32)p[0] << 24) | ((uint32)p[1] << 16) | ((uint32)p[2] << 8) | p[3];
+}
+
+// Magic and name length, then the name.
+void
+writeHead(std::ostream &os, const char *name, uint32 nameLength)
+{
+    char buf[8];
+    std::memcpy(buf, theMagic, 4);
+    put32(buf + 4, nameLength);
+    os.write(buf, 8);
+    if (nameLength != theNoName)
+        os.write(name, nameLength);
+}
+
+void
+writeLength(std::ostream &os, uint64 length)
+{
+    char buf[8];
+    put64(buf, length);
+    os.write(buf, 8);
+}
+} // namespace
+
+UT_CPIO::UT_CPIO() = default;
+
+UT_CPIO::~UT_CPIO()
+{
+    while (!myOutput.empty())
+    {
+        OutEntry &e = myOutput.back();
+        if (e.myGather)
+        {
+            e.myStream->rdbuf(e.mySaved);
+            delete e.myGather;
+        }
+        std::free(e.myName);
+        myOutput.pop_back();
+    }
+}
+
+int
+UT_CPIO::open(std::ostream &os, const char *name, int)
+{
+    if (os.fail())
+        return -1;
+    uint32 nameLength = theNoName;
+    if (name)
+    {
+        size_t len = std::strlen(name);
+        if (len > theMaxName)
+            return -1;
+        nameLength = (uint32)len;
+    }
+
+    OutEntry e{&os, -1, -1, nullptr, nullptr, nullptr, nameLength};
+    std::streamoff pos = os.tellp();
+    if (pos >= 0)
+    {
+        writeHead(os, name, nameLength);
+        e.myLengthPos = (int64)os.tellp();
+        writeLength(os, 0);
+        e.myBodyStart = (int64)os.tellp();
+        if (os.fail() || e.myLengthPos < 0 || e.myBodyStart < 0)
+            return -1;
+    }
+    else
+    {
+        // The stream cannot seek back: gather the body, write it at close.
+        if (nameLength != theNoName)
+        {
+            e.myName = (char *)std::malloc(nameLength + 1);
+            std::memcpy(e.myName, name, nameLength + 1);
+        }
+        e.myGather = new std::stringbuf(std::ios_base::out);
+        e.mySaved = os.rdbuf(e.myGather);
+    }
+    myOutput.push_back(e);
+    return 0;
+}
+
+int
+UT_CPIO::close(std::ostream &os)
+{
+    if (myOutput.empty() || myOutput.back().myStream != &os)
+        return -1;
+    OutEntry e = myOutput.back();
+    myOutput.pop_back();
+
+    if (e.myGather)
+    {
+        bool ok = !os.fail();
+        std::string body = e.myGather->str();
+        os.rdbuf(e.mySaved);
+        delete e.myGather;
+        if (ok)
+        {
+            writeHead(os, e.myName, e.myNameLength);
+            writeLength(os, body.size());
+            os.write(body.data(), (std::streamsize)body.size());
+        }
+        std::free(e.myName);
+        if (!ok)
+            os.setstate(std::ios_base::failbit);
+        return ok && !os.fail() ? 0 : -1;
+    }
+
+    std::streamoff end = os.tellp();
+    if (os.fail() || end < e.myBodyStart)
+        return -1;
+    os.seekp(e.myLengthPos);
+    writeLength(os, (uint64)(end - e.myBodyStart));
+    os.seekp(end);
+    return os.fail() ? -1 : 0;
+}
+
+int
+UT_CPIO::open(UT_IStream &is, UT_String &name)
+{
+    if (is.isError())
+        return -1;
+    int64 start = is.tellg();
+    unsigned char head[8];
+    if (start < 0 || is.bread((char *)head, 8) != 8 || std::memcmp(head, theMagic, 4) != 0)
+    {
+        is.setError();
+        return -1;
+    }
+    uint32 nameLength = get32(head + 4);
+    if (nameLength != theNoName && nameLength > theMaxName)
+    {
+        is.setError();
+        return -1;
+    }
+
+    uint32 nameBytes = nameLength == theNoName ? 0 : nameLength;
+    std::string text(nameBytes, '\0');
+    unsigned char len[8];
+    if (is.bread(&text[0], nameBytes) != (int64)nameBytes ||
+        std::memchr(text.data(), 0, nameBytes) ||
+        is.bread((char *)len, 8) != 8)
+    {
+        is.setError();
+        return -1;
+    }
+    uint64 bodyLength = ((uint64)get32(len) << 32) | get32(len + 4);
+    int64 bodyStart = start + theHeaderFixed + nameBytes;
+    int64 bodyEnd;
+    if (bodyLength > theMaxBody ||
+        __builtin_add_overflow(bodyStart, (int64)bodyLength, &bodyEnd) ||
+        (!myInput.empty() && bodyEnd > myInput.back().myBodyEnd))
+    {
+        is.setError();
+        return -1;
+    }
+
+    myInput.push_back({bodyStart, bodyEnd});
+    if (nameLength == theNoName)
+        name = UT_String();
+    else
+        name.harden(text.c_str(), (int)nameBytes);
+    return 0;
+}
+
+int
+UT_CPIO::close(UT_IStream &is)
+{
+    if (myInput.empty())
+        return -1;
+    InEntry e = myInput.back();
+    myInput.pop_back();
+
+    int64 cur = is.tellg();
+    if (cur == e.myBodyEnd && !is.isError())
+        return 0;
+    bool ok;
+    if (cur >= 0 && cur < e.myBodyEnd)
+    {
+        // Skip ahead, checking that the body's last byte is there.
+        ok = is.seekg(e.myBodyEnd - 1, 0) && is.getc() >= 0;
+    }
+    else
+        ok = is.seekg(e.myBodyEnd, 0);
+    if (!ok)
+    {
+        is.setError();
+        return -1;
+    }
+    return 0;
+}
+
+int64
+UT_CPIO::getBodyLength() const
+{
+    if (myInput.empty())
+        return -1;
+    return myInput.back().myBodyEnd - myInput.back().myBodyStart;
+}

@@ -1,0 +1,84 @@
+#ifndef UT_CPIO_H
+#define UT_CPIO_H
+
+// Archive entries: named bodies that follow one another in a stream and
+// may hold entries themselves.  One object keeps a stack of the entries it
+// opened: close ends the innermost one.
+//
+// Entry layout, numbers big-endian:
+//   4 bytes  magic 0x8E 'E' 'N' 'T'
+//   u32      name length (at most 65535; 0xFFFFFFFF: no name), then the
+//            name bytes (no NUL)
+//   u64      body length in bytes (at most 2^62)
+//   body
+//
+// Writing: open writes the header with the length left open and close
+// fills it in by seeking back.  On a stream that cannot seek, the body is
+// gathered in memory (the stream's buffer is swapped for the time of the
+// entry) and written at close.  The stream must outlive the open entries.
+//
+// Reading: open reads the next header, leaving the stream at the start of
+// the body; close moves the stream to the end of the body, whatever was
+// read, and fails when the body is not all there.  Bodies must fit in the
+// enclosing entry opened by the same object.  The stream must tell its
+// position (tellg).  A failed open or close leaves the input stream failed.
+
+#include "SYS_Types.h"
+
+#include <iosfwd>
+#include <vector>
+
+class UT_IStream;
+class UT_String;
+
+class UT_CPIO
+{
+public:
+    UT_CPIO();
+    // Entries still open for writing are dropped: a stream whose buffer
+    // was swapped gets its own buffer back.
+    virtual ~UT_CPIO();
+
+    UT_CPIO(const UT_CPIO &) = delete;
+    UT_CPIO &operator=(const UT_CPIO &) = delete;
+
+    // Starts an entry (name may be null); flags is unused, pass 0.
+    // 0 on success, -1 on failure.
+    int open(std::ostream &os, const char *name, int flags);
+    // Ends the innermost entry opened for writing; 0 on success.
+    int close(std::ostream &os);
+
+    // Reads the next entry's header: name gets the entry's name (null
+    // for none).  0 on success, -1 on failure.
+    virtual int open(UT_IStream &is, UT_String &name);
+    // Moves to the end of the innermost entry opened for reading; 0 on
+    // success, -1 when the body is cut short (the stream is failed).
+    int close(UT_IStream &is);
+
+    // Body length of the innermost entry open for reading, or -1.
+    int64 getBodyLength() const;
+    int getNumOpenOutput() const { return (int)myOutput.size(); }
+    int getNumOpenInput() const { return (int)myInput.size(); }
+
+private:
+    struct OutEntry
+    {
+        std::ostream *myStream;
+        int64 myLengthPos;         // where the length field is (seeking)
+        int64 myBodyStart;
+        std::streambuf *mySaved;   // the stream's own buffer while gathering
+        std::stringbuf *myGather;  // the gathered body, or null
+        char *myName;              // for the header written at close (gathering)
+        uint32 myNameLength;       // 0xFFFFFFFF: no name
+    };
+    struct InEntry
+    {
+        int64 myBodyStart;
+        int64 myBodyEnd;
+    };
+
+    std::vector<OutEntry> myOutput;
+    std::vector<InEntry> myInput;
+};
+
+#endif

@@ -1,0 +1,169 @@
+#ifndef UT_OPTIONS_H
+#define UT_OPTIONS_H
+
+// A set of typed values by name, in the order the names were first set.
+// Names are compared exactly (no case folding).  Every change calls the
+// virtual optionChanged: with the option's name after a set, with null
+// after a change of the whole set (assignment, merge, clear, load).
+//
+// A missing option reads as the type's default (0, false, zero vectors
+// and matrices, the identity quaternion, the empty string).  The numeric
+// kinds int, bool and float read as one another; a uv reads as a
+// 2-vector, a uvw as a 3-vector and a quaternion as a 4-vector, and back.
+//
+// Saved forms (save/load; load recognises either by its first byte):
+//
+// Binary, all numbers big-endian:
+//   4 bytes  magic 0x89 'O' 'P' 'T'
+//   u32      payload size in bytes (what follows; at most 1 GiB)
+//   text     set name
+//   u32      option count
+//   per option: text name (never null), u8 type code (UT_OptionType),
+//   then the value: int i64; bool u8 0 or 1; float the 8 bytes of an
+//   IEEE double; string a text; vectors, quaternion (x y z w), matrices
+//   (row by row), uv, uvw: 2..16 IEEE single floats of 4 bytes each.
+//   A text is u32 length (0xFFFFFFFF: null) then the bytes, no NUL.
+//   The payload must be used up exactly.
+//
+// Text:
+//   options "set name" {
+//       "size" int 10
+//       "on" bool true
+//       "scale" float 0.25
+//       "label" string "two\nlines"
+//       "t" vector3 (1, 2, 3.5)
+//       "m" matrix3 ((1, 0, 0), (0, 1, 0), (0, 0, 1))
+//   }
+//   Type words: int bool float string vector2 vector3 vector4 quaternion
+//   matrix3 matrix4 uv uvw.  Texts are double-quoted with the escapes
+//   \\ \" \n \t \r and \xHH, or the word null.  Numbers are written in
+//   the shortest decimal form that reads back to the same value, with
+//   '.' as the decimal point whatever the locale; values
+//   that are not finite are written as '#' and the hex digits of their
+//   IEEE bits (8 for singles, 16 for doubles).
+//
+// Loading checks every count and length against the bytes that remain,
+// refuses repeated names, and on any failure leaves the set unchanged.
+
+#include "SYS_Types.h"
+#include "UT_OptionType.h"
+#include "UT_VectorTypes.h"
+
+#include <iosfwd>
+
+class UT_IStream;
+class UT_OptionEntry;
+class UT_String;
+
+class UT_Options
+{
+public:
+    UT_Options();
+    // Copies the values; no notification.
+    UT_Options(const UT_Options &src);
+    virtual ~UT_Options();
+
+    // Becomes a copy of src, then optionChanged(null).
+    UT_Options &operator=(const UT_Options &src);
+
+    // Removes every option; optionChanged(null) when there were any.
+    void clear();
+    // Adds or replaces every option of src; optionChanged(null) when src
+    // has any.
+    void merge(const UT_Options &src);
+
+    int getNumOptions() const { return myCount; }
+    bool hasOption(const char *name) const { return findSlot(name) >= 0; }
+    // By position (0 .. getNumOptions() - 1): null and UT_OPTION_INVALID
+    // outside the range.
+    const char *getOptionName(int i) const;
+    UT_OptionType getOptionType(int i) const;
+    const UT_OptionEntry *getOptionEntry(int i) const;
+    // By name: UT_OPTION_INVALID and null when absent.  The entry stays
+    // owned by the set (clone it to keep it).
+    UT_OptionType getOptionType(const char *name) const;
+    const UT_OptionEntry *getOptionEntry(const char *name) const;
+
+    // The display text of an entry (the empty text for null): numbers in
+    // their shortest exact decimal form, bools true/false, strings as they
+    // are, vectors "(x, y, z)", matrices "((a, b, c), (d, e, f), ...)".
+    static void getOptionString(const UT_OptionEntry *entry, UT_String &text);
+
+    // Add or replace (the position of a replaced option is kept), then
+    // optionChanged(name).  A null name sets nothing.
+    void setOptionI(const char *name, int64 value);
+    void setOptionB(const char *name, bool value);
+    void setOptionF(const char *name, fpreal64 value);
+    // A null text stays null.
+    void setOptionS(const char *name, const char *value);
+    void setOptionV2(const char *name, const UT_Vector2 &value);
+    void setOptionV3(const char *name, const UT_Vector3 &value);
+    void setOptionV4(const char *name, const UT_Vector4 &value);
+    void setOptionQ(const char *name, const UT_Quaternion &value);
+    void setOptionM3(const char *name, const UT_Matrix3 &value);
+    void setOptionM4(const char *name, const UT_Matrix4 &value);
+    void setOptionUV(const char *name, const UT_Vector2 &value);
+    void setOptionUVW(const char *name, const UT_Vector3 &value);
+    // Adopts entry (deleted here when the name is null).
+    void setOptionEntry(const char *name, UT_OptionEntry *entry);
+
+    int64 getOptionI(const char *name) const;
+    bool getOptionB(const char *name) const;
+    fpreal64 getOptionF(const char *name) const;
+    // A copy of the text into value; false (value empty) when there is no
+    // string option of that name.
+    bool getOptionS(const char *name, UT_String &value) const;
+    UT_Vector2 getOptionV2(const char *name) const;
+    UT_Vector3 getOptionV3(const char *name) const;
+    UT_Vector4 getOptionV4(const char *name) const;
+    UT_Quaternion getOptionQ(const char *name) const;
+    UT_Matrix3 getOptionM3(const char *name) const;
+    UT_Matrix4 getOptionM4(const char *name) const;
+    UT_Vector2 getOptionUV(const char *name) const;
+    UT_Vector3 getOptionUVW(const char *name) const;
+
+    // Heap bytes held by the set (not counting the set object itself).
+    int64 getMemoryUsage() const;
+
+    // Writes the set under a name (null allowed) in the binary or the
+    // text form; true when the stream took it.
+    bool save(const char *name, std::ostream &os, bool binary = true) const;
+    // Reads either form at the stream's position.  A given name must
+    // match the saved one exactly (null: any name).  On success the set
+    // holds exactly what was saved; on failure it is unchanged.
+    bool load(const char *name, UT_IStream &is);
+
+    // Called after every change (see above); does nothing here.
+    virtual void optionChanged(const char *name);
+
+private:
+    struct Slot
+    {
+        char *myName;
+        UT_OptionEntry *myEntry;
+        uint32 myHash;
+        uint32 myLength;
+    };
+
+    static uint32 hashName(const char *name, uint32 &length);
+    int findSlot(const char *name) const;
+    int findSlot(const char *name, uint32 hash, uint32 length) const;
+    // The slot of name, added with a null entry when missing; -1 for null.
+    int findOrAddSlot(const char *name);
+    void addToIndex(int slot);
+    void rebuildIndex();
+    void freeAll();
+    void copyFrom(const UT_Options &src);
+    void swapContents(UT_Options &other);
+
+    void removeLastSlot();
+    template <typename IMPL, typename V> void setValue(const char *name, const V &value);
+
+    Slot *mySlots;
+    int32 *myIndex;       // open-addressed slot numbers, -1 empty; null when small
+    int myCount;
+    int myCapacity;
+    uint32 myIndexMask;
+};
+
+#endif

@@ -1,0 +1,228 @@
+#include "UT_IStream.h"
+#include "UT_String.h"
+#include "UT_TaintCPIO.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+namespace
+{
+// Collects what is written; cannot seek, so entries are gathered.
+class AppendOnlyBuf : public std::streambuf
+{
+public:
+    std::string myData;
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (c != traits_type::eof())
+            myData += (char)c;
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char *s, std::streamsize n) override
+    {
+        myData.append(s, (size_t)n);
+        return n;
+    }
+};
+
+// A:{ x:"hello" y:{ z:"deep" } "tail" }, then B (no name) with "end".
+void
+writeArchive(std::ostream &os)
+{
+    UT_TaintCPIO out;
+    ASSERT_EQ(out.open(os, "A", 0), 0);
+    ASSERT_EQ(out.open(os, "x", 0), 0);
+    os << "hello";
+    ASSERT_EQ(out.close(os), 0);
+    {
+        UT_TaintCPIO inner;   // another archive object inside the entry
+        ASSERT_EQ(inner.open(os, "y", 0), 0);
+        ASSERT_EQ(inner.open(os, "z", 0), 0);
+        os << "deep";
+        ASSERT_EQ(inner.close(os), 0);
+        ASSERT_EQ(inner.close(os), 0);
+    }
+    os << "tail";
+    ASSERT_EQ(out.close(os), 0);
+    ASSERT_EQ(out.open(os, nullptr, 0), 0);
+    os << "end";
+    ASSERT_EQ(out.close(os), 0);
+    EXPECT_EQ(out.close(os), -1);   // nothing left open
+}
+
+std::string
+readBody(UT_IStream &is, int64 n)
+{
+    std::string s((size_t)n, '\0');
+    EXPECT_EQ(is.bread(&s[0], n), n);
+    return s;
+}
+
+// Walks the archive, skipping y unread; false at the first failure.
+bool
+walkArchive(const std::string &bytes)
+{
+    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO in;
+    UT_String name;
+    if (in.open(is, name) != 0 || name != "A")
+        return false;
+    UT_TaintCPIO x;
+    if (x.open(is, name) != 0 || name != "x" || x.getBodyLength() != 5)
+        return false;
+    char c[2] = {};
+    is.bread(c, 1);   // read part of the body
+    if (x.close(is) != 0)
+        return false;
+    UT_TaintCPIO y;
+    if (y.open(is, name) != 0 || name != "y" || y.close(is) != 0)
+        return false;
+    char tail[5] = {};
+    if (is.bread(tail, 4) != 4 || std::string(tail) != "tail")
+        return false;
+    if (in.close(is) != 0)
+        return false;
+    if (in.open(is, name) != 0 || name.buffer() != nullptr || in.getBodyLength() != 3)
+        return false;
+    if (in.close(is) != 0 || !is.isGood())
+        return false;
+    return is.isEof();
+}
+} // namespace
+
+TEST(UT_CPIO, EntriesNestAndSkipOnSeekingAndAppendOnlyStreams)
+{
+    std::ostringstream seeking;
+    writeArchive(seeking);
+    AppendOnlyBuf buf;
+    std::ostream appending(&buf);
+    writeArchive(appending);
+    ASSERT_EQ(seeking.str(), buf.myData);   // one layout either way
+    EXPECT_TRUE(walkArchive(seeking.str()));
+
+    // Reading nested entries with one object, and the body of each.
+    const std::string bytes = seeking.str();
+    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO in;
+    UT_String name;
+    ASSERT_EQ(in.open(is, name), 0);
+    ASSERT_EQ(in.open(is, name), 0);
+    EXPECT_EQ(readBody(is, in.getBodyLength()), "hello");
+    ASSERT_EQ(in.close(is), 0);
+    ASSERT_EQ(in.open(is, name), 0);
+    ASSERT_EQ(in.open(is, name), 0);
+    EXPECT_STREQ(name.buffer(), "z");
+    EXPECT_EQ(readBody(is, 4), "deep");
+    EXPECT_EQ(in.getNumOpenInput(), 3);
+    ASSERT_EQ(in.close(is), 0);
+    ASSERT_EQ(in.close(is), 0);
+    ASSERT_EQ(in.close(is), 0);
+    EXPECT_EQ(in.close(is), -1);
+}
+
+TEST(UT_CPIO, EmptyNamesAndBodiesDifferFromNone)
+{
+    std::ostringstream os;
+    UT_CPIO out;
+    ASSERT_EQ(out.open(os, "", 0), 0);
+    ASSERT_EQ(out.close(os), 0);
+    ASSERT_EQ(out.open(os, std::string(65536, 'n').c_str(), 0), -1);   // name too long
+    EXPECT_EQ(out.getNumOpenOutput(), 0);
+
+    std::string bytes = os.str();
+    EXPECT_EQ(bytes.size(), 16u);
+    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+    UT_CPIO in;
+    UT_String name;
+    ASSERT_EQ(in.open(is, name), 0);
+    EXPECT_STREQ(name.buffer(), "");
+    EXPECT_EQ(in.getBodyLength(), 0);
+    EXPECT_EQ(in.close(is), 0);
+    EXPECT_EQ(in.open(is, name), -1);   // the end
+}
+
+// Every cut of an archive fails somewhere in the walk, never crashes.
+TEST(UT_CPIO, TruncatedArchivesFailCleanly)
+{
+    std::ostringstream os;
+    writeArchive(os);
+    const std::string bytes = os.str();
+    for (size_t len = 0; len < bytes.size(); ++len)
+        EXPECT_FALSE(walkArchive(bytes.substr(0, len))) << len;
+
+    // A body that claims more than is there fails at close.
+    std::string cut = bytes.substr(0, 30);
+    UT_IStream is(cut.data(), (int64)cut.size(), UT_ISTREAM_BINARY);
+    UT_CPIO in;
+    UT_String name;
+    ASSERT_EQ(in.open(is, name), 0);
+    EXPECT_EQ(in.close(is), -1);
+    EXPECT_TRUE(is.isError());
+}
+
+TEST(UT_CPIO, DamagedHeadersFail)
+{
+    std::ostringstream os;
+    writeArchive(os);
+    const std::string good = os.str();
+    auto patched = [&](size_t at, const std::string &b) {
+        std::string s = good;
+        s.replace(at, b.size(), b);
+        return s;
+    };
+    // A: magic 0, name length 4, name 8, body length 9; x: magic 17, body length 26.
+    const struct
+    {
+        const char *what;
+        std::string bytes;
+    } cases[] = {
+        {"magic", patched(0, "X")},
+        {"name too long", patched(4, std::string("\x00\x01\x00\x00", 4))},
+        {"name longer than the data", patched(4, std::string("\x00\x00\xff\xff", 4))},
+        {"name with a NUL", patched(8, std::string("\0", 1))},
+        {"body beyond 2^62", patched(9, std::string("\x7f\xff\xff\xff\xff\xff\xff\xff", 8))},
+        {"inner body beyond the outer", patched(26, std::string("\x00\x00\x00\x00\x00\x01\x00\x00", 8))},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_FALSE(walkArchive(c.bytes)) << c.what;
+    }
+    // The inner entry is checked against the outer one of the same object.
+    std::string bytes = cases[5].bytes;
+    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+    UT_CPIO in;
+    UT_String name;
+    ASSERT_EQ(in.open(is, name), 0);
+    EXPECT_EQ(in.open(is, name), -1);
+    EXPECT_TRUE(is.isError());
+}
+
+TEST(UT_CPIO, WritingChecksItsStream)
+{
+    std::ostringstream a, b;
+    UT_CPIO out;
+    ASSERT_EQ(out.open(a, "a", 0), 0);
+    EXPECT_EQ(out.close(b), -1);   // not the stream of the open entry
+    EXPECT_EQ(out.close(a), 0);
+
+    std::ostringstream failed;
+    failed.setstate(std::ios_base::badbit);
+    EXPECT_EQ(out.open(failed, "a", 0), -1);
+
+    // An archive dropped with an entry open gives the stream its buffer back.
+    AppendOnlyBuf buf;
+    std::ostream appending(&buf);
+    {
+        UT_CPIO open;
+        ASSERT_EQ(open.open(appending, "lost", 0), 0);
+        EXPECT_NE(appending.rdbuf(), &buf);
+    }
+    EXPECT_EQ(appending.rdbuf(), &buf);
+    appending << "after";
+    EXPECT_EQ(buf.myData, "after");
+}
