@@ -4,6 +4,8 @@
 
 #include "UT_String.h"
 
+#include "UT_Environment.h"
+
 #include "UT_WorkBuffer.h"
 
 #include <pwd.h>
@@ -28,13 +30,12 @@ const int theMaxPadWidth = 32;
 // Nesting levels of braced names that the C-shell reader expands.
 const int theMaxCshDepth = 9;
 
-// The private environment does not exist yet: until it does, its lookups
-// (and the HOME and CORVANE8_COMPATIBILITY settings, which are read through
-// it) go to the process environment here.
+// Lookups in the package's private environment (also used for HOME and
+// CORVANE8_COMPATIBILITY).
 const char *
 utPrivateGetenv(const char *name)
 {
-    return ::getenv(name);
+    return CorvaneGetenv(name);
 }
 
 // Modifiers are off with the toggle CORVANE8_COMPATIBILITY set to anything

@@ -88,36 +88,36 @@ struct utFuncTable
 
     constexpr utFuncTable() : myFuncs()
     {
-        myFuncs['a'] = cmd_a;
-        myFuncs['A'] = cmd_A;
-        myFuncs['b'] = cmd_b;
-        myFuncs['h'] = cmd_b;
-        myFuncs['B'] = cmd_B;
-        myFuncs['c'] = cmd_c;
-        myFuncs['C'] = cmd_C;
-        myFuncs['d'] = cmd_d;
-        myFuncs['D'] = cmd_D;
-        myFuncs['e'] = cmd_e;
-        myFuncs['H'] = cmd_H;
-        myFuncs['I'] = cmd_I;
-        myFuncs['j'] = cmd_j;
-        myFuncs['m'] = cmd_m;
-        myFuncs['M'] = cmd_M;
-        myFuncs['n'] = cmd_n;
-        myFuncs['p'] = cmd_p;
-        myFuncs['r'] = cmd_r;
-        myFuncs['R'] = cmd_R;
-        myFuncs['S'] = cmd_S;
-        myFuncs['t'] = cmd_t;
-        myFuncs['T'] = cmd_T;
-        myFuncs['X'] = cmd_T;
-        myFuncs['u'] = cmd_u;
-        myFuncs['w'] = cmd_w;
-        myFuncs['x'] = cmd_x;
-        myFuncs['y'] = cmd_y;
-        myFuncs['Y'] = cmd_Y;
-        myFuncs['Z'] = cmd_Z;
-        myFuncs['%'] = cmd_pct;
+        myFuncs[(unsigned char)'a'] = cmd_a;
+        myFuncs[(unsigned char)'A'] = cmd_A;
+        myFuncs[(unsigned char)'b'] = cmd_b;
+        myFuncs[(unsigned char)'h'] = cmd_b;
+        myFuncs[(unsigned char)'B'] = cmd_B;
+        myFuncs[(unsigned char)'c'] = cmd_c;
+        myFuncs[(unsigned char)'C'] = cmd_C;
+        myFuncs[(unsigned char)'d'] = cmd_d;
+        myFuncs[(unsigned char)'D'] = cmd_D;
+        myFuncs[(unsigned char)'e'] = cmd_e;
+        myFuncs[(unsigned char)'H'] = cmd_H;
+        myFuncs[(unsigned char)'I'] = cmd_I;
+        myFuncs[(unsigned char)'j'] = cmd_j;
+        myFuncs[(unsigned char)'m'] = cmd_m;
+        myFuncs[(unsigned char)'M'] = cmd_M;
+        myFuncs[(unsigned char)'n'] = cmd_n;
+        myFuncs[(unsigned char)'p'] = cmd_p;
+        myFuncs[(unsigned char)'r'] = cmd_r;
+        myFuncs[(unsigned char)'R'] = cmd_R;
+        myFuncs[(unsigned char)'S'] = cmd_S;
+        myFuncs[(unsigned char)'t'] = cmd_t;
+        myFuncs[(unsigned char)'T'] = cmd_T;
+        myFuncs[(unsigned char)'X'] = cmd_T;
+        myFuncs[(unsigned char)'u'] = cmd_u;
+        myFuncs[(unsigned char)'w'] = cmd_w;
+        myFuncs[(unsigned char)'x'] = cmd_x;
+        myFuncs[(unsigned char)'y'] = cmd_y;
+        myFuncs[(unsigned char)'Y'] = cmd_Y;
+        myFuncs[(unsigned char)'Z'] = cmd_Z;
+        myFuncs[(unsigned char)'%'] = cmd_pct;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "UT_EnvControl.h"
 
+#include "UT_Environment.h"
+
 #include "UT_Process.h"
 #include "UT_SymbolTable.h"
 
@@ -346,21 +348,20 @@ variableNames()
     return *theVariableNames;
 }
 
-// Every environment access goes through these two (the process
-// environment for now, the package's private copy later).
+// Every environment access goes through the package's private environment.
 const char *
 envGet(const char *name)
 {
-    return ::getenv(name);
+    return CorvaneGetenv(name);
 }
 
 void
 envSet(const char *name, const char *value)
 {
     if (value)
-        ::setenv(name, value, 1);
+        CorvaneSetenv(name, value);
     else
-        ::unsetenv(name);
+        CorvaneUnsetenv(name);
 }
 
 char *
