@@ -1,8 +1,7 @@
 #include "UT_OStream.h"
 
-#include "UT_EnvControl.h"
-#include "UT_Environment.h"
 #include "UT_MakeDirectory.h"
+#include "UT_Process.h"
 #include "UT_String.h"
 #include "UT_Swap.h"
 #include "UT_WorkBuffer.h"
@@ -184,26 +183,6 @@ utPortableFWrite(FILE *fp, const void *data, int64 count, int size)
 // ---------------------------------------------------------------------------
 // Temporary files and directories
 // ---------------------------------------------------------------------------
-
-// The temporary directory, read once: the settings table's temp-directory
-// variable without one trailing '/', else "/tmp".  Kept for the life of
-// the process (never freed, so exit callbacks may still use it).
-const char *
-tempDirectory()
-{
-    static const char *theDir = []() -> const char * {
-        const char *var = UT_EnvControl::getStringVar(ENV_CORVANE_TEMP_DIR);
-        const char *env = var ? CorvaneGetenv(var) : nullptr;
-        if (!env)
-            return "/tmp";
-        char *dir = ::strdup(env);
-        size_t len = std::strlen(dir);
-        if (len && dir[len - 1] == '/')
-            dir[len - 1] = '\0';
-        return dir;
-    }();
-    return theDir;
-}
 
 std::atomic<int> theTempFileCount(0);
 
@@ -407,7 +386,7 @@ bool
 UTcreateTempFileName(UT_String &result, const char *modelName)
 {
     UT_WorkBuffer base;
-    const char *dir = tempDirectory();
+    const char *dir = UTgetTmpDir();
     base.append(dir);
     base.append('/');
     const int baseLen = base.length();
