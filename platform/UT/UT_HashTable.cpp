@@ -1,0 +1,366 @@
+#include "UT_HashTable.h"
+
+#include "UT_Hash.h"
+#include "UT_NumericUtil.h"
+
+#include <new>
+
+struct UT_HashTable::Entry
+{
+    UT_Hash *key;
+    UT_Thing value;
+    uint32 hash;
+    bool dead;
+    Entry *next;
+};
+
+namespace {
+
+const float theMaxLoad = 0.75F;
+const float theMinLoad = 0.1F;
+const int theMinSize = 5;
+
+} // namespace
+
+UT_HashTable::UT_HashTable()
+    : myBuckets(nullptr), mySize(0), myCount(0), myDead(0), myWalkDepth(0), myOrdered(false)
+{
+}
+
+UT_HashTable::~UT_HashTable()
+{
+    myWalkDepth = 0;
+    clear();
+}
+
+void
+UT_HashTable::useOrderedLists(bool onoff)
+{
+    if (onoff == myOrdered || myWalkDepth)
+        return;
+    myOrdered = onoff;
+    if (onoff && mySize)
+    {
+        // Relink every entry into its sorted place.
+        Entry *all = nullptr;
+        for (int b = 0; b < mySize; ++b)
+        {
+            Entry *e = myBuckets[b];
+            while (e)
+            {
+                Entry *next = e->next;
+                e->next = all;
+                all = e;
+                e = next;
+            }
+            myBuckets[b] = nullptr;
+        }
+        while (all)
+        {
+            Entry *next = all->next;
+            link(all);
+            all = next;
+        }
+    }
+}
+
+UT_HashTable::Entry *
+UT_HashTable::findEntry(const UT_Hash &key, uint32 h) const
+{
+    if (!mySize)
+        return nullptr;
+    for (Entry *e = myBuckets[h % (uint32)mySize]; e; e = e->next)
+    {
+        if (myOrdered)
+        {
+            const int c = key.compare(*e->key);
+            if (c == 0)
+                return e;
+            if (c < 0)
+                return nullptr;
+        }
+        else if (e->hash == h && key.compare(*e->key) == 0)
+            return e;
+    }
+    return nullptr;
+}
+
+void
+UT_HashTable::link(Entry *e)
+{
+    Entry **pp = &myBuckets[e->hash % (uint32)mySize];
+    if (myOrdered)
+    {
+        while (*pp && e->key->compare(*(*pp)->key) >= 0)
+            pp = &(*pp)->next;
+    }
+    else
+    {
+        while (*pp)
+            pp = &(*pp)->next;
+    }
+    e->next = *pp;
+    *pp = e;
+}
+
+void
+UT_HashTable::unlink(Entry *e)
+{
+    Entry **pp = &myBuckets[e->hash % (uint32)mySize];
+    while (*pp != e)
+        pp = &(*pp)->next;
+    *pp = e->next;
+    e->next = nullptr;
+}
+
+void
+UT_HashTable::removeEntry(Entry *e)
+{
+    --myCount;
+    if (myWalkDepth)
+    {
+        e->dead = true;
+        ++myDead;
+        return;
+    }
+    unlink(e);
+    delete e->key;
+    delete e;
+    shrinkCheck();
+}
+
+void
+UT_HashTable::resize(int size)
+{
+    if (size == mySize || size < theMinSize)
+        return;
+    Entry **buckets = new (std::nothrow) Entry *[size]();
+    if (!buckets)
+        return;
+
+    Entry **old = myBuckets;
+    const int oldsize = mySize;
+    myBuckets = buckets;
+    mySize = size;
+    for (int b = 0; b < oldsize; ++b)
+    {
+        for (Entry *e = old[b]; e;)
+        {
+            Entry *next = e->next;
+            link(e);
+            e = next;
+        }
+    }
+    delete[] old;
+}
+
+void
+UT_HashTable::growCheck()
+{
+    if (!mySize)
+        resize(theMinSize);
+    else if (!myWalkDepth && (float)(myCount + myDead) >= (float)mySize * theMaxLoad)
+        resize(UTbumpAllocToPrime(mySize));
+}
+
+void
+UT_HashTable::shrinkCheck()
+{
+    if (!myWalkDepth && mySize > theMinSize && (float)mySize * theMinLoad > (float)myCount)
+        resize(UTdecreaseAllocToPrime(mySize));
+}
+
+int
+UT_HashTable::addSymbol(const UT_Hash &key, UT_Thing value)
+{
+    const uint32 h = key.hash();
+    if (Entry *e = findEntry(key, h))
+    {
+        e->value = value;
+        if (!e->dead)
+            return 0;
+        e->dead = false;
+        --myDead;
+        ++myCount;
+        return 1;
+    }
+
+    UT_Hash *copy = key.copy();
+    if (!copy)
+        return -1;
+    Entry *e = new (std::nothrow) Entry{copy, value, h, false, nullptr};
+    growCheck();
+    if (!e || !mySize)
+    {
+        delete copy;
+        delete e;
+        return -1;
+    }
+    link(e);
+    ++myCount;
+    return 1;
+}
+
+bool
+UT_HashTable::findSymbol(const UT_Hash &key, UT_Thing *value, const UT_Hash **stored) const
+{
+    const Entry *e = findEntry(key, key.hash());
+    if (!e || e->dead)
+        return false;
+    if (value)
+        *value = e->value;
+    if (stored)
+        *stored = e->key;
+    return true;
+}
+
+int
+UT_HashTable::deleteSymbol(const UT_Hash &key)
+{
+    Entry *e = findEntry(key, key.hash());
+    if (!e || e->dead)
+        return 0;
+    removeEntry(e);
+    return 1;
+}
+
+bool
+UT_HashTable::moveSymbol(const UT_Hash &oldkey, const UT_Hash &newkey)
+{
+    Entry *e = findEntry(oldkey, oldkey.hash());
+    if (!e || e->dead)
+        return false;
+    if (oldkey.compare(newkey) == 0)
+        return true;
+
+    const uint32 h = newkey.hash();
+    Entry *n = findEntry(newkey, h);
+    if (!n && myWalkDepth)
+    {
+        // A walk may stand on e: leave it in place and file a new entry.
+        if (addSymbol(newkey, e->value) < 0)
+            return false;
+        removeEntry(e);
+        return true;
+    }
+    if (n)
+    {
+        n->value = e->value;
+        if (n->dead)
+        {
+            n->dead = false;
+            --myDead;
+            ++myCount;
+        }
+        removeEntry(e);
+        return true;
+    }
+
+    // Re-key the entry in place.
+    unlink(e);
+    e->key->copy(newkey);
+    e->hash = h;
+    link(e);
+    return true;
+}
+
+int
+UT_HashTable::traverseConst(TraverseFunc func, void *data) const
+{
+    if (!func)
+        return 1;
+    ++myWalkDepth;
+    int result = 1;
+    for (int b = 0; result && b < mySize; ++b)
+    {
+        for (Entry *e = myBuckets[b]; e; e = e->next)
+        {
+            if (!e->dead && !func(e->value, *e->key, data))
+            {
+                result = 0;
+                break;
+            }
+        }
+    }
+    endWalk();
+    return result;
+}
+
+int
+UT_HashTable::traverse(TraverseFunc func, void *data)
+{
+    const int result = traverseConst(func, data);
+    shrinkCheck();
+    return result;
+}
+
+void
+UT_HashTable::endWalk() const
+{
+    if (--myWalkDepth == 0 && myDead)
+    {
+        // Entries were deleted through a modifiable reference to this
+        // table, so it is not a const object.
+        const_cast<UT_HashTable *>(this)->purgeDead();
+    }
+}
+
+void
+UT_HashTable::purgeDead()
+{
+    for (int b = 0; b < mySize; ++b)
+    {
+        Entry **pp = &myBuckets[b];
+        while (*pp)
+        {
+            Entry *e = *pp;
+            if (e->dead)
+            {
+                *pp = e->next;
+                delete e->key;
+                delete e;
+            }
+            else
+                pp = &e->next;
+        }
+    }
+    myDead = 0;
+}
+
+void
+UT_HashTable::clear()
+{
+    if (myWalkDepth)
+    {
+        for (int b = 0; b < mySize; ++b)
+            for (Entry *e = myBuckets[b]; e; e = e->next)
+                if (!e->dead)
+                    removeEntry(e);
+        return;
+    }
+    for (int b = 0; b < mySize; ++b)
+    {
+        for (Entry *e = myBuckets[b]; e;)
+        {
+            Entry *next = e->next;
+            delete e->key;
+            delete e;
+            e = next;
+        }
+    }
+    delete[] myBuckets;
+    myBuckets = nullptr;
+    mySize = 0;
+    myCount = 0;
+    myDead = 0;
+}
+
+int64
+UT_HashTable::getMemUsage() const
+{
+    int64 bytes = sizeof(*this) + (int64)mySize * (int64)sizeof(Entry *);
+    for (int b = 0; b < mySize; ++b)
+        for (const Entry *e = myBuckets[b]; e; e = e->next)
+            bytes += sizeof(Entry) + e->key->getMemUsage();
+    return bytes;
+}
