@@ -1,0 +1,91 @@
+#include "GB_GroupList.h"
+
+#include "GB_Detail.h"
+#include "GB_PointGroup.h"
+#include "GB_PrimitiveGroup.h"
+
+#include <algorithm>
+#include <cstring>
+
+GB_GroupList::GB_GroupList(GB_Detail *detail, GroupType type) : myDetail(detail), myType(type) {}
+
+GB_GroupList::~GB_GroupList()
+{
+    clear();
+}
+
+void
+GB_GroupList::relink()
+{
+    for (size_t i = 0; i < myGroups.size(); ++i)
+        myGroups[i]->myNext = i + 1 < myGroups.size() ? myGroups[i + 1] : nullptr;
+}
+
+GB_Group *
+GB_GroupList::newGroup(const char *name, int internal)
+{
+    if (!name || !*name || find(name))
+        return nullptr;
+    GB_Group *g;
+    if (myType == POINT_GROUPS)
+        g = new GB_PointGroup(this, name, internal != 0);
+    else
+        g = new GB_PrimitiveGroup(this, name, internal != 0);
+    if (!myGroups.empty())
+        myGroups.back()->myNext = g;
+    myGroups.push_back(g);
+    return g;
+}
+
+GB_Group *
+GB_GroupList::find(const char *name) const
+{
+    if (!name)
+        return nullptr;
+    for (GB_Group *g : myGroups)
+        if (std::strcmp(g->getName(), name) == 0)
+            return g;
+    return nullptr;
+}
+
+bool
+GB_GroupList::destroy(GB_Group *group)
+{
+    auto it = std::find(myGroups.begin(), myGroups.end(), group);
+    if (!group || it == myGroups.end())
+        return false;
+    myGroups.erase(it);
+    delete group;
+    relink();
+    return true;
+}
+
+void
+GB_GroupList::clear()
+{
+    for (GB_Group *g : myGroups)
+        delete g;
+    myGroups.clear();
+}
+
+int
+GB_GroupList::getElementCount() const
+{
+    return myType == POINT_GROUPS ? myDetail->getNumPoints() : myDetail->getNumPrimitives();
+}
+
+void
+GB_GroupList::renumber(const std::vector<int> &new_num)
+{
+    for (GB_Group *g : myGroups)
+        g->renumber(new_num);
+}
+
+int64
+GB_GroupList::getMemoryUsage() const
+{
+    int64 mem = int64(sizeof(*this) + myGroups.capacity() * sizeof(GB_Group *));
+    for (const GB_Group *g : myGroups)
+        mem += g->getMemoryUsage();
+    return mem;
+}

@@ -1,0 +1,27 @@
+#ifndef GEO_PRIMTYPECOMPAT_H
+#define GEO_PRIMTYPECOMPAT_H
+
+// Primitive type ids: one bit per kind, so that masks select several kinds.
+// The four lowest bits are the faces (ordered vertex lists, open or closed).
+enum
+{
+    GEOPRIMPOLY = 0x00000001,
+    GEOPRIMNURBCURVE = 0x00000002,
+    GEOPRIMBEZCURVE = 0x00000004,
+    GEOPRIMFACE4 = 0x00000008,
+    GEOPRIMMESH = 0x00000010,
+    GEOPRIMNURBSURF = 0x00000020,
+    GEOPRIMBEZSURF = 0x00000040,
+    GEOPRIMCIRCLE = 0x00001000,
+    GEOPRIMSPHERE = 0x00002000,
+    GEOPRIMTUBE = 0x00004000,
+    GEOPRIMPART = 0x00008000,
+    GEOPRIMMETABALL = 0x00100000,
+    GEOPRIMMETASQUAD = 0x00200000,
+    GEOPRIMVOLUME = 0x40000000,
+
+    GEOPRIMFACE = 0x0000000f,
+    GEOPRIMALL = 0x7fffffff
+};
+
+#endif

@@ -1,0 +1,40 @@
+#ifndef GU_DETAIL_H
+#define GU_DETAIL_H
+
+#include "GEO_Detail.h"
+
+class GB_PointGroup;
+
+// The geometry container the simulation passes around in handles.
+class GU_Detail : public GEO_Detail
+{
+public:
+    GU_Detail() = default;
+    ~GU_Detail() override;
+
+    // Becomes a copy of the source: elements, attributes, groups.
+    void duplicate(const GEO_Detail &src, int flag = 0);
+
+    // Moves towards the source by the weight (0 keeps this, 1 gives the
+    // source): point positions with do_pos, and the point attributes "Cd",
+    // "N" and "uv" with the other flags, where both have them alike.
+    // Returns 0, changing nothing, when the point counts differ.
+    int blend(const GU_Detail *src, fpreal32 weight, int do_pos, int do_clr, int do_nml,
+              int do_txt);
+
+    // Fuses points (of the group, when given) closer than distance to an
+    // earlier one: vertices move to the earlier point and, with
+    // delete_consolidated, the fused points are deleted.  Returns the number
+    // of points fused.  only_connected is not supported and ignored.
+    int consolidatePoints(fpreal32 distance, const GB_PointGroup *group = nullptr,
+                          int delete_consolidated = 1, int only_connected = 0);
+    int fastConsolidatePoints(fpreal32 distance, const GB_PointGroup *group = nullptr)
+    {
+        return consolidatePoints(distance, group, 1, 0);
+    }
+
+protected:
+    GEO_Primitive *newPrimitive(unsigned type) override;
+};
+
+#endif
