@@ -1,5 +1,5 @@
 #include "UT_FloatArray.h"
-#include "UT_ArrayHelper.h"
+#include "UT_ArrayImpl.h"
 #include "UT_QuickSort.h"
 #include "VM_Math.h"
 #include <climits>
@@ -7,7 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 
-typedef int (*utVoidCompare)(const void *, const void *);
+static const UT_ArrayGrowRule theGrowRule = UT_ARRAY_GROW_ENTRIES_PLUS_ONE;
+
+namespace
+{
+// Three-way order of two elements by a Comparator (given their addresses).
+struct utThreeWay
+{
+    explicit utThreeWay(UT_FloatArray::Comparator c) : myCompare(c) {}
+    int operator()(const float &a, const float &b) const { return myCompare(&a, &b); }
+    UT_FloatArray::Comparator myCompare;
+};
+} // namespace
 
 static float theCompareFloatsTolerance = 0.0f;
 
@@ -38,13 +49,9 @@ UT_FloatArray::UT_FloatArray(unsigned capacity, unsigned entries)
 }
 
 UT_FloatArray::UT_FloatArray(const UT_FloatArray &src)
-    : myData(nullptr), myCapacity(src.myEntries), myEntries(src.myEntries)
+    : myData(UTarrayClone(src.myData, src.myEntries)), myCapacity(src.myEntries),
+      myEntries(src.myEntries)
 {
-    if (myEntries)
-    {
-        myData = static_cast<float *>(UTarrayRealloc(nullptr, sizeof(float) * size_t(myEntries)));
-        std::memcpy(myData, src.myData, sizeof(float) * size_t(myEntries));
-    }
 }
 
 UT_FloatArray::~UT_FloatArray()
@@ -55,15 +62,7 @@ UT_FloatArray::~UT_FloatArray()
 void
 UT_FloatArray::swap(UT_FloatArray &other)
 {
-    float *d = myData;
-    myData = other.myData;
-    other.myData = d;
-    uint32 c = myCapacity;
-    myCapacity = other.myCapacity;
-    other.myCapacity = c;
-    uint32 e = myEntries;
-    myEntries = other.myEntries;
-    other.myEntries = e;
+    UTarraySwap(myData, myCapacity, myEntries, other.myData, other.myCapacity, other.myEntries);
 }
 
 void
@@ -75,47 +74,21 @@ UT_FloatArray::grow(uint32 n)
 void
 UT_FloatArray::resize(unsigned capacity, int)
 {
-    if (capacity == myCapacity)
-        return;
-    if (capacity == 0)
-    {
-        std::free(myData);
-        myData = nullptr;
-        myCapacity = myEntries = 0;
-        return;
-    }
-    myData = static_cast<float *>(UTarrayRealloc(myData, sizeof(float) * size_t(capacity)));
-    if (myEntries > capacity)
-        myEntries = capacity;
-    myCapacity = capacity;
+    UTarrayResize(myData, myCapacity, myEntries, capacity, false);
 }
 
 unsigned
 UT_FloatArray::append(float v)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries + 1);
-    myData[myEntries] = v;
-    return myEntries++;
+    return UTarrayAppend(myData, myCapacity, myEntries, v, theGrowRule,
+                         [this](uint32 n) { grow(n); });
 }
 
 unsigned
 UT_FloatArray::insert(unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries + 1);
-        std::memmove(myData + index + 1, myData + index, sizeof(float) * size_t(myEntries - index));
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index);
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertSlot(myData, myCapacity, myEntries, index, theGrowRule,
+                             [this](uint32 n) { grow(n); });
 }
 
 unsigned
@@ -127,64 +100,28 @@ UT_FloatArray::insert(float v, unsigned index)
 unsigned
 UT_FloatArray::insertAt(float v, unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries);
-        std::memmove(myData + index + 1, myData + index, sizeof(float) * size_t(myEntries - index));
-        myData[index] = v;
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index);
-        myData[index] = v;
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertAt(myData, myCapacity, myEntries, v, index,
+                           [this](uint32 n) { grow(n); });
 }
 
 unsigned
 UT_FloatArray::multipleInsert(unsigned index, unsigned count)
 {
-    if (index < myEntries)
-    {
-        if (myEntries + count > myCapacity)
-            grow(myEntries + count);
-        std::memmove(myData + index + count, myData + index,
-                     sizeof(float) * size_t(myEntries - index));
-        myEntries += count;
-    }
-    else
-    {
-        if (index + count >= myCapacity)
-            grow(index + count);
-        myEntries = index + count;
-    }
-    return index;
+    return UTarrayMultipleInsert(myData, myCapacity, myEntries, index, count,
+                                 [this](uint32 n) { grow(n); });
 }
 
 void
 UT_FloatArray::concat(const UT_FloatArray &other)
 {
-    const uint32 n = other.myEntries;
-    if (n == 0)
-        return;
-    if (myCapacity - myEntries <= n)
-        resize(myCapacity + n);
-    // other.myData is read after the resize: it may be our own storage.
-    std::memcpy(myData + myEntries, other.myData, sizeof(float) * size_t(n));
-    myEntries += n;
+    UTarrayConcat(myData, myCapacity, myEntries, other.myData, other.myEntries,
+                  [this](uint32 n) { resize(n); });
 }
 
 unsigned
 UT_FloatArray::removeAt(unsigned index)
 {
-    std::memmove(myData + index, myData + index + 1,
-                 sizeof(float) * size_t(myEntries - index - 1));
-    --myEntries;
-    return index;
+    return UTarrayRemoveAt(myData, myEntries, index);
 }
 
 int
@@ -199,27 +136,19 @@ UT_FloatArray::findAndRemove(float v)
 int
 UT_FloatArray::find(float v, unsigned start) const
 {
-    for (uint32 i = start; i < myEntries; ++i)
-        if (myData[i] == v)
-            return int(i);
-    return -1;
+    return UTarrayFind(myData, myEntries, v, start);
 }
 
 int
 UT_FloatArray::find(float v, Comparator compare) const
 {
-    if (myEntries == 0)
-        return -1;
-    const void *p = std::bsearch(&v, myData, myEntries, sizeof(float),
-                                 reinterpret_cast<utVoidCompare>(compare));
-    return p ? int(static_cast<const float *>(p) - myData) : -1;
+    return UTarrayBsearch(myData, myEntries, &v, reinterpret_cast<UTarrayVoidCompare>(compare));
 }
 
 void
 UT_FloatArray::sort(Comparator compare)
 {
-    if (myEntries > 1)
-        std::qsort(myData, myEntries, sizeof(float), reinterpret_cast<utVoidCompare>(compare));
+    UTarrayQsort(myData, myEntries, reinterpret_cast<UTarrayVoidCompare>(compare));
 }
 
 void
@@ -231,41 +160,21 @@ UT_FloatArray::sortAscending()
 UT_FloatArray &
 UT_FloatArray::operator=(const UT_FloatArray &src)
 {
-    if (this == &src)
-        return *this;
-    const uint32 n = src.myEntries;
-    if (myCapacity < n)
-    {
-        std::free(myData);
-        myData = static_cast<float *>(UTarrayRealloc(nullptr, sizeof(float) * size_t(n)));
-        myCapacity = n;
-    }
-    if (n)
-        std::memcpy(myData, src.myData, sizeof(float) * size_t(n));
-    myEntries = n;
+    if (this != &src)
+        UTarrayAssign(myData, myCapacity, myEntries, src.myData, src.myEntries);
     return *this;
 }
 
 bool
 UT_FloatArray::operator==(const UT_FloatArray &other) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (!(myData[i] == other.myData[i]))
-            return false;
-    return true;
+    return UTarrayEqual(myData, myEntries, other.myData, other.myEntries);
 }
 
 bool
 UT_FloatArray::isEqual(const UT_FloatArray &other, Comparator compare) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (compare(&myData[i], &other.myData[i]) != 0)
-            return false;
-    return true;
+    return UTarrayIsEqual(myData, myEntries, other.myData, other.myEntries, compare);
 }
 
 unsigned
@@ -280,86 +189,38 @@ UT_FloatArray::apply(ApplyFunc fn, void *data)
 void
 UT_FloatArray::heapPush(float v, Comparator compare)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries + 1);
-    uint32 i = myEntries++;
-    while (i > 0 && compare(&myData[i / 2], &v) < 0)
-    {
-        myData[i] = myData[i / 2];
-        i /= 2;
-    }
-    myData[i] = v;
+    UTarrayHeapPush(myData, myCapacity, myEntries, v, theGrowRule,
+                    [this](uint32 n) { grow(n); }, utThreeWay(compare));
 }
 
 float
 UT_FloatArray::heapPop(Comparator compare)
 {
-    if (myEntries == 0)
-        return 0.0f;
-    const float top = myData[0];
-    myData[0] = myData[--myEntries];
-    heapify(0, compare);
-    return top;
+    return UTarrayHeapPop(myData, myEntries, utThreeWay(compare));
 }
 
 void
 UT_FloatArray::heapify(unsigned i, Comparator compare)
 {
-    const uint64 n = myEntries;
-    for (;;)
-    {
-        uint64 best = i;
-        const uint64 l = uint64(i) * 2, r = l + 1;
-        if (l < n && compare(&myData[l], &myData[best]) > 0)
-            best = l;
-        if (r < n && compare(&myData[r], &myData[best]) > 0)
-            best = r;
-        if (best == i)
-            return;
-        const float t = myData[i];
-        myData[i] = myData[best];
-        myData[best] = t;
-        i = unsigned(best);
-    }
+    UTarrayHeapify(myData, myEntries, i, utThreeWay(compare));
 }
 
 int
 UT_FloatArray::shift(unsigned src, unsigned dst, unsigned count)
 {
-    if (src == dst || count == 0)
-        return 0;
-    if (uint64(src) + count > myCapacity || uint64(dst) + count > myCapacity)
-        return -1;
-    const bool wasTail = src + count == myEntries;
-    std::memmove(myData + dst, myData + src, sizeof(float) * size_t(count));
-    if (dst + count >= myEntries || (wasTail && dst < src))
-        myEntries = dst + count;
-    return 0;
+    return UTarrayShift(myData, myCapacity, myEntries, src, dst, count);
 }
 
 void
 UT_FloatArray::cycle(int k)
 {
-    if (k == 0 || myEntries == 0)
-        return;
-    int64 r = int64(k) % int64(myEntries);
-    if (r < 0)
-        r += myEntries;
-    if (r)
-        UTarrayRotate(myData, sizeof(float), myEntries, uint32(r));
+    UTarrayCycle(myData, myEntries, k);
 }
 
 void
 UT_FloatArray::reverse()
 {
-    if (myEntries < 2)
-        return;
-    for (float *a = myData, *b = myData + myEntries - 1; a < b; ++a, --b)
-    {
-        const float t = *a;
-        *a = *b;
-        *b = t;
-    }
+    UTarrayReverse(myData, myEntries);
 }
 
 void
@@ -399,35 +260,14 @@ UT_FloatArray::display() const
 unsigned
 UT_FloatArray::sortedInsert(float v, Comparator compare)
 {
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const int c = compare(&v, &myData[mid]);
-        if (c == 0)
-            return insert(v, unsigned(mid));
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(v, unsigned(lo));
+    bool found;
+    return insert(v, UTarraySortedSearch(myData, myEntries, v, utThreeWay(compare), found));
 }
 
 unsigned
 UT_FloatArray::uniqueSortedInsert(float v, Comparator compare)
 {
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const int c = compare(&v, &myData[mid]);
-        if (c == 0)
-            return unsigned(mid);
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(v, unsigned(lo));
+    bool found;
+    const uint32 i = UTarraySortedSearch(myData, myEntries, v, utThreeWay(compare), found);
+    return found ? i : insert(v, i);
 }

@@ -1,12 +1,24 @@
 #include "UT_IntArray.h"
-#include "UT_ArrayHelper.h"
+#include "UT_ArrayImpl.h"
 #include "UT_MemoryErrorHandler.h"
 #include "UT_QuickSort.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-typedef int (*utVoidCompare)(const void *, const void *);
+static const UT_ArrayGrowRule theGrowRule = UT_ARRAY_GROW_ENTRIES;
+
+static int
+utThreeWay(const int &a, const int &b)
+{
+    return (a > b) - (a < b);
+}
+
+static bool
+utLess(const int &a, const int &b)
+{
+    return a < b;
+}
 
 int
 UTcompareInts(const int *a, const int *b)
@@ -25,13 +37,9 @@ UT_IntArray::UT_IntArray(unsigned capacity, unsigned entries)
 }
 
 UT_IntArray::UT_IntArray(const UT_IntArray &src)
-    : myData(nullptr), myCapacity(src.myEntries), myEntries(src.myEntries)
+    : myData(UTarrayClone(src.myData, src.myEntries)), myCapacity(src.myEntries),
+      myEntries(src.myEntries)
 {
-    if (myEntries)
-    {
-        myData = static_cast<int *>(UTarrayRealloc(nullptr, sizeof(int) * size_t(myEntries)));
-        std::memcpy(myData, src.myData, sizeof(int) * size_t(myEntries));
-    }
 }
 
 UT_IntArray::~UT_IntArray()
@@ -42,15 +50,7 @@ UT_IntArray::~UT_IntArray()
 void
 UT_IntArray::swap(UT_IntArray &other)
 {
-    int *d = myData;
-    myData = other.myData;
-    other.myData = d;
-    uint32 c = myCapacity;
-    myCapacity = other.myCapacity;
-    other.myCapacity = c;
-    uint32 e = myEntries;
-    myEntries = other.myEntries;
-    other.myEntries = e;
+    UTarraySwap(myData, myCapacity, myEntries, other.myData, other.myCapacity, other.myEntries);
 }
 
 void
@@ -62,49 +62,21 @@ UT_IntArray::grow(uint32 n)
 void
 UT_IntArray::resize(unsigned capacity, int)
 {
-    if (capacity == myCapacity)
-        return;
-    if (capacity == 0)
-    {
-        std::free(myData);
-        myData = nullptr;
-        myCapacity = myEntries = 0;
-        return;
-    }
-    myData = static_cast<int *>(UTarrayRealloc(myData, sizeof(int) * size_t(capacity)));
-    if (capacity > myCapacity)
-        std::memset(myData + myCapacity, 0, sizeof(int) * size_t(capacity - myCapacity));
-    if (myEntries > capacity)
-        myEntries = capacity;
-    myCapacity = capacity;
+    UTarrayResize(myData, myCapacity, myEntries, capacity, true);
 }
 
 unsigned
 UT_IntArray::append(int v)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries);
-    myData[myEntries] = v;
-    return myEntries++;
+    return UTarrayAppend(myData, myCapacity, myEntries, v, theGrowRule,
+                         [this](uint32 n) { grow(n); });
 }
 
 unsigned
 UT_IntArray::insert(unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries);
-        std::memmove(myData + index + 1, myData + index, sizeof(int) * size_t(myEntries - index));
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index + 1);
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertSlot(myData, myCapacity, myEntries, index, theGrowRule,
+                             [this](uint32 n) { grow(n); });
 }
 
 unsigned
@@ -116,63 +88,28 @@ UT_IntArray::insert(int v, unsigned index)
 unsigned
 UT_IntArray::insertAt(int v, unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries);
-        std::memmove(myData + index + 1, myData + index, sizeof(int) * size_t(myEntries - index));
-        myData[index] = v;
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index);
-        myData[index] = v;
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertAt(myData, myCapacity, myEntries, v, index,
+                           [this](uint32 n) { grow(n); });
 }
 
 unsigned
 UT_IntArray::multipleInsert(unsigned index, unsigned count)
 {
-    if (index < myEntries)
-    {
-        if (myEntries + count > myCapacity)
-            grow(myEntries + count);
-        std::memmove(myData + index + count, myData + index,
-                     sizeof(int) * size_t(myEntries - index));
-        myEntries += count;
-    }
-    else
-    {
-        if (index + count >= myCapacity)
-            grow(index + count);
-        myEntries = index + count;
-    }
-    return index;
+    return UTarrayMultipleInsert(myData, myCapacity, myEntries, index, count,
+                                 [this](uint32 n) { grow(n); });
 }
 
 void
 UT_IntArray::concat(const UT_IntArray &other)
 {
-    const uint32 n = other.myEntries;
-    if (n == 0)
-        return;
-    if (myCapacity - myEntries <= n)
-        resize(myCapacity + n);
-    // other.myData is read after the resize: it may be our own storage.
-    std::memcpy(myData + myEntries, other.myData, sizeof(int) * size_t(n));
-    myEntries += n;
+    UTarrayConcat(myData, myCapacity, myEntries, other.myData, other.myEntries,
+                  [this](uint32 n) { resize(n); });
 }
 
 unsigned
 UT_IntArray::removeAt(unsigned index)
 {
-    std::memmove(myData + index, myData + index + 1, sizeof(int) * size_t(myEntries - index - 1));
-    --myEntries;
-    return index;
+    return UTarrayRemoveAt(myData, myEntries, index);
 }
 
 int
@@ -187,27 +124,19 @@ UT_IntArray::findAndRemove(int v)
 int
 UT_IntArray::find(int v, unsigned start) const
 {
-    for (uint32 i = start; i < myEntries; ++i)
-        if (myData[i] == v)
-            return int(i);
-    return -1;
+    return UTarrayFind(myData, myEntries, v, start);
 }
 
 int
 UT_IntArray::find(int v, Comparator compare) const
 {
-    if (myEntries == 0)
-        return -1;
-    const void *p = std::bsearch(&v, myData, myEntries, sizeof(int),
-                                 reinterpret_cast<utVoidCompare>(compare));
-    return p ? int(static_cast<const int *>(p) - myData) : -1;
+    return UTarrayBsearch(myData, myEntries, &v, reinterpret_cast<UTarrayVoidCompare>(compare));
 }
 
 void
 UT_IntArray::sort(Comparator compare)
 {
-    if (myEntries > 1)
-        std::qsort(myData, myEntries, sizeof(int), reinterpret_cast<utVoidCompare>(compare));
+    UTarrayQsort(myData, myEntries, reinterpret_cast<UTarrayVoidCompare>(compare));
 }
 
 void
@@ -219,39 +148,21 @@ UT_IntArray::sortAscending()
 UT_IntArray &
 UT_IntArray::operator=(const UT_IntArray &src)
 {
-    if (this == &src)
-        return *this;
-    const uint32 n = src.myEntries;
-    if (myCapacity < n)
-    {
-        // Old contents are overwritten: no need to keep them.
-        std::free(myData);
-        myData = static_cast<int *>(UTarrayRealloc(nullptr, sizeof(int) * size_t(n)));
-        myCapacity = n;
-    }
-    if (n)
-        std::memcpy(myData, src.myData, sizeof(int) * size_t(n));
-    myEntries = n;
+    if (this != &src)
+        UTarrayAssign(myData, myCapacity, myEntries, src.myData, src.myEntries);
     return *this;
 }
 
 bool
 UT_IntArray::operator==(const UT_IntArray &other) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    return myEntries == 0 || std::memcmp(myData, other.myData, sizeof(int) * size_t(myEntries)) == 0;
+    return UTarrayEqual(myData, myEntries, other.myData, other.myEntries);
 }
 
 bool
 UT_IntArray::isEqual(const UT_IntArray &other, Comparator compare) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (compare(&myData[i], &other.myData[i]) != 0)
-            return false;
-    return true;
+    return UTarrayIsEqual(myData, myEntries, other.myData, other.myEntries, compare);
 }
 
 unsigned
@@ -266,86 +177,38 @@ UT_IntArray::apply(ApplyFunc fn, void *data)
 void
 UT_IntArray::heapPush(int v)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries);
-    uint32 i = myEntries++;
-    while (i > 0 && myData[i / 2] < v)
-    {
-        myData[i] = myData[i / 2];
-        i /= 2;
-    }
-    myData[i] = v;
+    UTarrayHeapPush(myData, myCapacity, myEntries, v, theGrowRule,
+                    [this](uint32 n) { grow(n); }, utThreeWay);
 }
 
 int
 UT_IntArray::heapPop()
 {
-    if (myEntries == 0)
-        return 0;
-    const int top = myData[0];
-    myData[0] = myData[--myEntries];
-    heapify(0);
-    return top;
+    return UTarrayHeapPop(myData, myEntries, utThreeWay);
 }
 
 void
 UT_IntArray::heapify(unsigned i)
 {
-    const uint64 n = myEntries;
-    for (;;)
-    {
-        uint64 best = i;
-        const uint64 l = uint64(i) * 2, r = l + 1;
-        if (l < n && myData[l] > myData[best])
-            best = l;
-        if (r < n && myData[r] > myData[best])
-            best = r;
-        if (best == i)
-            return;
-        const int t = myData[i];
-        myData[i] = myData[best];
-        myData[best] = t;
-        i = unsigned(best);
-    }
+    UTarrayHeapify(myData, myEntries, i, utThreeWay);
 }
 
 int
 UT_IntArray::shift(unsigned src, unsigned dst, unsigned count)
 {
-    if (src == dst || count == 0)
-        return 0;
-    if (uint64(src) + count > myCapacity || uint64(dst) + count > myCapacity)
-        return -1;
-    const bool wasTail = src + count == myEntries;
-    std::memmove(myData + dst, myData + src, sizeof(int) * size_t(count));
-    if (dst + count >= myEntries || (wasTail && dst < src))
-        myEntries = dst + count;
-    return 0;
+    return UTarrayShift(myData, myCapacity, myEntries, src, dst, count);
 }
 
 void
 UT_IntArray::cycle(int k)
 {
-    if (k == 0 || myEntries == 0)
-        return;
-    int64 r = int64(k) % int64(myEntries);
-    if (r < 0)
-        r += myEntries;
-    if (r)
-        UTarrayRotate(myData, sizeof(int), myEntries, uint32(r));
+    UTarrayCycle(myData, myEntries, k);
 }
 
 void
 UT_IntArray::reverse()
 {
-    if (myEntries < 2)
-        return;
-    for (int *a = myData, *b = myData + myEntries - 1; a < b; ++a, --b)
-    {
-        const int t = *a;
-        *a = *b;
-        *b = t;
-    }
+    UTarrayReverse(myData, myEntries);
 }
 
 void
@@ -372,19 +235,9 @@ UT_IntArray::display() const
 unsigned
 UT_IntArray::uniqueSortedInsertAscending(int v)
 {
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const int e = myData[mid];
-        if (v == e)
-            return unsigned(mid);
-        if (v > e)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(v, unsigned(lo));
+    bool found;
+    const uint32 i = UTarraySortedSearch(myData, myEntries, v, utThreeWay, found);
+    return found ? i : insert(v, i);
 }
 
 void
@@ -419,119 +272,40 @@ UT_IntArray::merge(const UT_IntArray &other, int direction, bool keepBoth)
     swap(result);
 }
 
-namespace
-{
-enum utSetOp
-{
-    UT_SET_UNION,
-    UT_SET_INTERSECTION,
-    UT_SET_DIFFERENCE
-};
-
-void
-utSortedSetOp(const UT_IntArray &mine, const UT_IntArray &other, UT_IntArray &result, utSetOp op)
-{
-    const uint32 n = mine.entries(), m = other.entries();
-    const int *a = mine.array(), *b = other.array();
-    uint32 i = 0, j = 0;
-    while (i < n && j < m)
-    {
-        if (a[i] < b[j])
-        {
-            if (op != UT_SET_INTERSECTION)
-                result.append(a[i]);
-            ++i;
-        }
-        else if (b[j] < a[i])
-        {
-            if (op == UT_SET_UNION)
-                result.append(b[j]);
-            ++j;
-        }
-        else
-        {
-            if (op != UT_SET_DIFFERENCE)
-                result.append(a[i]);
-            ++i;
-            ++j;
-        }
-    }
-    if (op != UT_SET_INTERSECTION)
-        for (; i < n; ++i)
-            result.append(a[i]);
-    if (op == UT_SET_UNION)
-        for (; j < m; ++j)
-            result.append(b[j]);
-}
-
-void
-utSetOpInto(const UT_IntArray &mine, const UT_IntArray &other, UT_IntArray &result, utSetOp op)
-{
-    if (&result == &mine || &result == &other)
-    {
-        UT_IntArray tmp;
-        utSortedSetOp(mine, other, tmp, op);
-        result.concat(tmp);
-    }
-    else
-        utSortedSetOp(mine, other, result, op);
-}
-
-uint32
-utSetBound(uint32 n, uint32 m, utSetOp op)
-{
-    switch (op)
-    {
-    case UT_SET_UNION:
-        return n + m;
-    case UT_SET_INTERSECTION:
-        return n < m ? n : m;
-    default:
-        return n;
-    }
-}
-} // namespace
-
 void
 UT_IntArray::sortedUnion(const UT_IntArray &other)
 {
-    UT_IntArray tmp(utSetBound(myEntries, other.myEntries, UT_SET_UNION));
-    utSortedSetOp(*this, other, tmp, UT_SET_UNION);
-    swap(tmp);
+    UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_UNION, utLess);
 }
 
 void
 UT_IntArray::sortedUnion(const UT_IntArray &other, UT_IntArray &result) const
 {
-    utSetOpInto(*this, other, result, UT_SET_UNION);
+    UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_UNION, utLess);
 }
 
 void
 UT_IntArray::sortedIntersection(const UT_IntArray &other)
 {
-    UT_IntArray tmp(utSetBound(myEntries, other.myEntries, UT_SET_INTERSECTION));
-    utSortedSetOp(*this, other, tmp, UT_SET_INTERSECTION);
-    swap(tmp);
+    UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_INTERSECTION, utLess);
 }
 
 void
 UT_IntArray::sortedIntersection(const UT_IntArray &other, UT_IntArray &result) const
 {
-    utSetOpInto(*this, other, result, UT_SET_INTERSECTION);
+    UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_INTERSECTION, utLess);
 }
 
 void
 UT_IntArray::sortedSetDifference(const UT_IntArray &other)
 {
-    UT_IntArray tmp(utSetBound(myEntries, other.myEntries, UT_SET_DIFFERENCE));
-    utSortedSetOp(*this, other, tmp, UT_SET_DIFFERENCE);
-    swap(tmp);
+    UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_DIFFERENCE, utLess);
 }
 
 void
 UT_IntArray::sortedSetDifference(const UT_IntArray &other, UT_IntArray &result) const
 {
-    utSetOpInto(*this, other, result, UT_SET_DIFFERENCE);
+    UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_DIFFERENCE, utLess);
 }
 
 void

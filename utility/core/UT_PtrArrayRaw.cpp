@@ -1,8 +1,36 @@
 #include "UT_PtrArrayRaw.h"
-#include "UT_ArrayHelper.h"
+#include "UT_ArrayImpl.h"
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+static const UT_ArrayGrowRule theGrowRule = UT_ARRAY_GROW_ENTRIES_PLUS_ONE;
+
+namespace
+{
+// Orders of two elements by a Comparator (given the slot addresses).
+struct utThreeWay
+{
+    explicit utThreeWay(UT_PtrArrayRaw::Comparator c) : myCompare(c) {}
+    int operator()(void *const &a, void *const &b) const { return myCompare(&a, &b); }
+    UT_PtrArrayRaw::Comparator myCompare;
+};
+
+struct utLess
+{
+    explicit utLess(UT_PtrArrayRaw::Comparator c) : myCompare(c) {}
+    bool operator()(void *const &a, void *const &b) const { return myCompare(&a, &b) < 0; }
+    UT_PtrArrayRaw::Comparator myCompare;
+};
+
+int
+utAddressThreeWay(void *const &a, void *const &b)
+{
+    const uintptr_t pa = reinterpret_cast<uintptr_t>(a);
+    const uintptr_t pb = reinterpret_cast<uintptr_t>(b);
+    return (pa > pb) - (pa < pb);
+}
+} // namespace
 
 int
 UTcomparePointers(const void *a, const void *b)
@@ -23,13 +51,9 @@ UT_PtrArrayRaw::UT_PtrArrayRaw(unsigned capacity, unsigned entries)
 }
 
 UT_PtrArrayRaw::UT_PtrArrayRaw(const UT_PtrArrayRaw &src)
-    : myData(nullptr), myCapacity(src.myEntries), myEntries(src.myEntries)
+    : myData(UTarrayClone(src.myData, src.myEntries)), myCapacity(src.myEntries),
+      myEntries(src.myEntries)
 {
-    if (myEntries)
-    {
-        myData = static_cast<void **>(UTarrayRealloc(nullptr, sizeof(void *) * size_t(myEntries)));
-        std::memcpy(myData, src.myData, sizeof(void *) * size_t(myEntries));
-    }
 }
 
 UT_PtrArrayRaw::~UT_PtrArrayRaw()
@@ -40,15 +64,7 @@ UT_PtrArrayRaw::~UT_PtrArrayRaw()
 void
 UT_PtrArrayRaw::swap(UT_PtrArrayRaw &other)
 {
-    void **d = myData;
-    myData = other.myData;
-    other.myData = d;
-    uint32 c = myCapacity;
-    myCapacity = other.myCapacity;
-    other.myCapacity = c;
-    uint32 e = myEntries;
-    myEntries = other.myEntries;
-    other.myEntries = e;
+    UTarraySwap(myData, myCapacity, myEntries, other.myData, other.myCapacity, other.myEntries);
 }
 
 void
@@ -60,31 +76,14 @@ UT_PtrArrayRaw::grow(uint32 n)
 void
 UT_PtrArrayRaw::resize(unsigned capacity, int)
 {
-    if (capacity == myCapacity)
-        return;
-    if (capacity == 0)
-    {
-        std::free(myData);
-        myData = nullptr;
-        myCapacity = myEntries = 0;
-        return;
-    }
-    myData = static_cast<void **>(UTarrayRealloc(myData, sizeof(void *) * size_t(capacity)));
-    if (capacity > myCapacity)
-        std::memset(static_cast<void *>(myData + myCapacity), 0,
-                    sizeof(void *) * size_t(capacity - myCapacity));
-    if (myEntries > capacity)
-        myEntries = capacity;
-    myCapacity = capacity;
+    UTarrayResize(myData, myCapacity, myEntries, capacity, true);
 }
 
 unsigned
 UT_PtrArrayRaw::append(void *p)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries + 1);
-    myData[myEntries] = p;
-    return myEntries++;
+    return UTarrayAppend(myData, myCapacity, myEntries, p, theGrowRule,
+                         [this](uint32 n) { grow(n); });
 }
 
 unsigned
@@ -102,20 +101,8 @@ UT_PtrArrayRaw::append(void *p, int unique)
 unsigned
 UT_PtrArrayRaw::insert(unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries + 1);
-        std::memmove(myData + index + 1, myData + index, sizeof(void *) * size_t(myEntries - index));
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index);
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertSlot(myData, myCapacity, myEntries, index, theGrowRule,
+                             [this](uint32 n) { grow(n); });
 }
 
 unsigned
@@ -127,64 +114,28 @@ UT_PtrArrayRaw::insert(void *p, unsigned index)
 unsigned
 UT_PtrArrayRaw::insertAt(void *p, unsigned index)
 {
-    if (index < myEntries)
-    {
-        if (myEntries == myCapacity)
-            grow(myEntries);
-        std::memmove(myData + index + 1, myData + index, sizeof(void *) * size_t(myEntries - index));
-        myData[index] = p;
-        ++myEntries;
-    }
-    else
-    {
-        if (index >= myCapacity)
-            grow(index);
-        myData[index] = p;
-        myEntries = index + 1;
-    }
-    return index;
+    return UTarrayInsertAt(myData, myCapacity, myEntries, p, index,
+                           [this](uint32 n) { grow(n); });
 }
 
 unsigned
 UT_PtrArrayRaw::multipleInsert(unsigned index, unsigned count)
 {
-    if (index < myEntries)
-    {
-        if (myEntries + count > myCapacity)
-            grow(myEntries + count);
-        std::memmove(myData + index + count, myData + index,
-                     sizeof(void *) * size_t(myEntries - index));
-        myEntries += count;
-    }
-    else
-    {
-        if (index + count >= myCapacity)
-            grow(index + count);
-        myEntries = index + count;
-    }
-    return index;
+    return UTarrayMultipleInsert(myData, myCapacity, myEntries, index, count,
+                                 [this](uint32 n) { grow(n); });
 }
 
 void
 UT_PtrArrayRaw::concat(const UT_PtrArrayRaw &other)
 {
-    const uint32 n = other.myEntries;
-    if (n == 0)
-        return;
-    if (myCapacity - myEntries <= n)
-        resize(myCapacity + n);
-    // other.myData is read after the resize: it may be our own storage.
-    std::memcpy(myData + myEntries, other.myData, sizeof(void *) * size_t(n));
-    myEntries += n;
+    UTarrayConcat(myData, myCapacity, myEntries, other.myData, other.myEntries,
+                  [this](uint32 n) { resize(n); });
 }
 
 unsigned
 UT_PtrArrayRaw::removeAt(unsigned index)
 {
-    std::memmove(myData + index, myData + index + 1,
-                 sizeof(void *) * size_t(myEntries - index - 1));
-    --myEntries;
-    return index;
+    return UTarrayRemoveAt(myData, myEntries, index);
 }
 
 int
@@ -199,44 +150,27 @@ UT_PtrArrayRaw::remove(const void *p)
 int
 UT_PtrArrayRaw::find(const void *p, unsigned start) const
 {
-    for (uint32 i = start; i < myEntries; ++i)
-        if (myData[i] == p)
-            return int(i);
-    return -1;
+    return UTarrayFind(myData, myEntries, p, start);
 }
 
 int
 UT_PtrArrayRaw::find(const void *p, Comparator compare) const
 {
-    if (myEntries == 0)
-        return -1;
     // The key is the address of a slot holding p, like the elements.
-    const void *slot = std::bsearch(&p, myData, myEntries, sizeof(void *), compare);
-    return slot ? int(static_cast<void *const *>(slot) - myData) : -1;
+    return UTarrayBsearch(myData, myEntries, &p, compare);
 }
 
 void
 UT_PtrArrayRaw::sort(Comparator compare)
 {
-    if (myEntries > 1)
-        std::qsort(myData, myEntries, sizeof(void *), compare);
+    UTarrayQsort(myData, myEntries, compare);
 }
 
 UT_PtrArrayRaw &
 UT_PtrArrayRaw::operator=(const UT_PtrArrayRaw &src)
 {
-    if (this == &src)
-        return *this;
-    const uint32 n = src.myEntries;
-    if (myCapacity < n)
-    {
-        std::free(myData);
-        myData = static_cast<void **>(UTarrayRealloc(nullptr, sizeof(void *) * size_t(n)));
-        myCapacity = n;
-    }
-    if (n)
-        std::memcpy(myData, src.myData, sizeof(void *) * size_t(n));
-    myEntries = n;
+    if (this != &src)
+        UTarrayAssign(myData, myCapacity, myEntries, src.myData, src.myEntries);
     return *this;
 }
 
@@ -257,23 +191,13 @@ UT_PtrArrayRaw::assignSubset(const UT_PtrArrayRaw &src)
 bool
 UT_PtrArrayRaw::operator==(const UT_PtrArrayRaw &other) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (myData[i] != other.myData[i])
-            return false;
-    return true;
+    return UTarrayEqual(myData, myEntries, other.myData, other.myEntries);
 }
 
 bool
 UT_PtrArrayRaw::isEqual(const UT_PtrArrayRaw &other, Comparator compare) const
 {
-    if (myEntries != other.myEntries)
-        return false;
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (compare(&myData[i], &other.myData[i]) != 0)
-            return false;
-    return true;
+    return UTarrayIsEqual(myData, myEntries, other.myData, other.myEntries, compare);
 }
 
 unsigned
@@ -288,86 +212,38 @@ UT_PtrArrayRaw::apply(ApplyFunc fn, void *data)
 void
 UT_PtrArrayRaw::heapPush(void *p, Comparator compare)
 {
-    if (myEntries == myCapacity)
-        grow(myEntries + 1);
-    uint32 i = myEntries++;
-    while (i > 0 && compare(&myData[i / 2], &p) < 0)
-    {
-        myData[i] = myData[i / 2];
-        i /= 2;
-    }
-    myData[i] = p;
+    UTarrayHeapPush(myData, myCapacity, myEntries, p, theGrowRule,
+                    [this](uint32 n) { grow(n); }, utThreeWay(compare));
 }
 
 void *
 UT_PtrArrayRaw::heapPop(Comparator compare)
 {
-    if (myEntries == 0)
-        return nullptr;
-    void *top = myData[0];
-    myData[0] = myData[--myEntries];
-    heapify(0, compare);
-    return top;
+    return UTarrayHeapPop(myData, myEntries, utThreeWay(compare));
 }
 
 void
 UT_PtrArrayRaw::heapify(unsigned i, Comparator compare)
 {
-    const uint64 n = myEntries;
-    for (;;)
-    {
-        uint64 best = i;
-        const uint64 l = uint64(i) * 2, r = l + 1;
-        if (l < n && compare(&myData[l], &myData[best]) > 0)
-            best = l;
-        if (r < n && compare(&myData[r], &myData[best]) > 0)
-            best = r;
-        if (best == i)
-            return;
-        void *t = myData[i];
-        myData[i] = myData[best];
-        myData[best] = t;
-        i = unsigned(best);
-    }
+    UTarrayHeapify(myData, myEntries, i, utThreeWay(compare));
 }
 
 int
 UT_PtrArrayRaw::shift(unsigned src, unsigned dst, unsigned count)
 {
-    if (src == dst || count == 0)
-        return 0;
-    if (uint64(src) + count > myCapacity || uint64(dst) + count > myCapacity)
-        return -1;
-    const bool wasTail = src + count == myEntries;
-    std::memmove(myData + dst, myData + src, sizeof(void *) * size_t(count));
-    if (dst + count >= myEntries || (wasTail && dst < src))
-        myEntries = dst + count;
-    return 0;
+    return UTarrayShift(myData, myCapacity, myEntries, src, dst, count);
 }
 
 void
 UT_PtrArrayRaw::cycle(int k)
 {
-    if (k == 0 || myEntries == 0)
-        return;
-    int64 r = int64(k) % int64(myEntries);
-    if (r < 0)
-        r += myEntries;
-    if (r)
-        UTarrayRotate(myData, sizeof(void *), myEntries, uint32(r));
+    UTarrayCycle(myData, myEntries, k);
 }
 
 void
 UT_PtrArrayRaw::reverse()
 {
-    if (myEntries < 2)
-        return;
-    for (void **a = myData, **b = myData + myEntries - 1; a < b; ++a, --b)
-    {
-        void *t = *a;
-        *a = *b;
-        *b = t;
-    }
+    UTarrayReverse(myData, myEntries);
 }
 
 void
@@ -392,151 +268,50 @@ UT_PtrArrayRaw::move(int src, int dst, int count)
 unsigned
 UT_PtrArrayRaw::sortedInsert(void *p, Comparator compare)
 {
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const int c = compare(&p, &myData[mid]);
-        if (c == 0)
-            return insert(p, unsigned(mid));
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(p, unsigned(lo));
+    bool found;
+    return insert(p, UTarraySortedSearch(myData, myEntries, p, utThreeWay(compare), found));
 }
 
 unsigned
 UT_PtrArrayRaw::uniqueSortedInsert(void *p, Comparator compare)
 {
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const int c = compare(&p, &myData[mid]);
-        if (c == 0)
-            return unsigned(mid);
-        if (c > 0)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(p, unsigned(lo));
+    bool found;
+    const uint32 i = UTarraySortedSearch(myData, myEntries, p, utThreeWay(compare), found);
+    return found ? i : insert(p, i);
 }
 
 unsigned
 UT_PtrArrayRaw::uniqueSortedInsert(void *p)
 {
-    const uintptr_t v = reinterpret_cast<uintptr_t>(p);
-    int64 lo = 0, hi = int64(myEntries) - 1;
-    while (lo <= hi)
-    {
-        const int64 mid = (lo + hi) / 2;
-        const uintptr_t e = reinterpret_cast<uintptr_t>(myData[mid]);
-        if (v == e)
-            return unsigned(mid);
-        if (v > e)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
-    }
-    return insert(p, unsigned(lo));
+    bool found;
+    const uint32 i = UTarraySortedSearch(myData, myEntries, p, utAddressThreeWay, found);
+    return found ? i : insert(p, i);
 }
-
-namespace
-{
-void
-utUnion(const UT_PtrArrayRaw &mine, const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
-        UT_PtrArrayRaw::Comparator compare)
-{
-    const uint32 n = mine.entries(), m = other.entries();
-    void *const *a = mine.array();
-    void *const *b = other.array();
-    uint32 i = 0, j = 0;
-    while (i < n && j < m)
-    {
-        if (compare(&a[i], &b[j]) < 0)
-            result.append(a[i++]);
-        else if (compare(&b[j], &a[i]) < 0)
-            result.append(b[j++]);
-        else
-        {
-            result.append(a[i++]);
-            ++j;
-        }
-    }
-    for (; i < n; ++i)
-        result.append(a[i]);
-    for (; j < m; ++j)
-        result.append(b[j]);
-}
-
-void
-utIntersection(const UT_PtrArrayRaw &mine, const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
-               UT_PtrArrayRaw::Comparator compare)
-{
-    const uint32 n = mine.entries(), m = other.entries();
-    void *const *a = mine.array();
-    void *const *b = other.array();
-    uint32 i = 0, j = 0;
-    while (i < n && j < m)
-    {
-        if (compare(&a[i], &b[j]) < 0)
-            ++i;
-        else if (compare(&b[j], &a[i]) < 0)
-            ++j;
-        else
-        {
-            result.append(a[i++]);
-            ++j;
-        }
-    }
-}
-} // namespace
 
 void
 UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, Comparator compare)
 {
-    UT_PtrArrayRaw tmp(myEntries + other.myEntries);
-    utUnion(*this, other, tmp, compare);
-    swap(tmp);
+    UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_UNION, utLess(compare));
 }
 
 void
 UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
                             Comparator compare) const
 {
-    if (&result == this || &result == &other)
-    {
-        UT_PtrArrayRaw tmp;
-        utUnion(*this, other, tmp, compare);
-        result.concat(tmp);
-    }
-    else
-        utUnion(*this, other, result, compare);
+    UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_UNION, utLess(compare));
 }
 
 void
 UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, Comparator compare)
 {
-    UT_PtrArrayRaw tmp(myEntries < other.myEntries ? myEntries : other.myEntries);
-    utIntersection(*this, other, tmp, compare);
-    swap(tmp);
+    UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_INTERSECTION, utLess(compare));
 }
 
 void
 UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
                                    Comparator compare) const
 {
-    if (&result == this || &result == &other)
-    {
-        UT_PtrArrayRaw tmp;
-        utIntersection(*this, other, tmp, compare);
-        result.concat(tmp);
-    }
-    else
-        utIntersection(*this, other, result, compare);
+    UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_INTERSECTION, utLess(compare));
 }
 
 bool

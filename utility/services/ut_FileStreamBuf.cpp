@@ -1,6 +1,6 @@
 #include "ut_FileStreamBuf.h"
+#include "ut_StdioHelper.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace
@@ -38,10 +38,7 @@ ut_FileStreamBuf::streamPeek()
 {
     if (!myFile)
         return -1;
-    int c = ::fgetc(myFile);
-    if (c != EOF)
-        ::ungetc(c, myFile);
-    return c == EOF ? -1 : c;
+    return UTstdioPeek(myFile);
 }
 
 const char *
@@ -68,27 +65,7 @@ ut_FileStreamBuf::seekPos(int64 offset, int whence)
 {
     if (!myFile)
         return false;
-    if (!::ferror(myFile) && ::feof(myFile))
-        ::clearerr(myFile);
-    int mode;
-    if (whence == 0)
-        mode = SEEK_SET;
-    else if (whence == 1)
-        mode = SEEK_CUR;
-    else if (whence == 2)
-        mode = SEEK_END;
-    else
-    {
-        errno = EINVAL;
-        setError(nullptr);
-        return false;
-    }
-    if (::fseeko(myFile, (off_t)offset, mode) != 0)
-    {
-        setError(nullptr);
-        return false;
-    }
-    return true;
+    return UTstdioSeek(*this, myFile, offset, whence);
 }
 
 bool

@@ -1,6 +1,5 @@
 #include "ut_StdinStreamBuf.h"
-
-#include <cerrno>
+#include "ut_StdioHelper.h"
 
 ut_StdinStreamBuf::ut_StdinStreamBuf(FILE *fp) : myFile(fp)
 {
@@ -20,10 +19,7 @@ ut_StdinStreamBuf::read(char *dest, int64 count)
 int
 ut_StdinStreamBuf::streamPeek()
 {
-    int c = ::fgetc(myFile);
-    if (c != EOF)
-        ::ungetc(c, myFile);
-    return c == EOF ? -1 : c;
+    return UTstdioPeek(myFile);
 }
 
 const char *
@@ -47,27 +43,7 @@ ut_StdinStreamBuf::tellPos() const
 bool
 ut_StdinStreamBuf::seekPos(int64 offset, int whence)
 {
-    if (!::ferror(myFile) && ::feof(myFile))
-        ::clearerr(myFile);
-    int mode;
-    if (whence == 0)
-        mode = SEEK_SET;
-    else if (whence == 1)
-        mode = SEEK_CUR;
-    else if (whence == 2)
-        mode = SEEK_END;
-    else
-    {
-        errno = EINVAL;
-        setError(nullptr);
-        return false;
-    }
-    if (::fseeko(myFile, (off_t)offset, mode) != 0)
-    {
-        setError(nullptr);
-        return false;
-    }
-    return true;
+    return UTstdioSeek(*this, myFile, offset, whence);
 }
 
 bool

@@ -1,6 +1,8 @@
 #include "UT_String.h"
 #include "UT_WorkBuffer.h"
 
+#include "UT_EnvGuard.h"
+
 #include <gtest/gtest.h>
 
 #include <pwd.h>
@@ -14,34 +16,6 @@
 
 namespace
 {
-
-// Sets environment variables for one test and restores them afterwards.
-class EnvGuard
-{
-public:
-    ~EnvGuard()
-    {
-        for (auto it = mySaved.rbegin(); it != mySaved.rend(); ++it)
-        {
-            if (it->second.first)
-                ::setenv(it->first.c_str(), it->second.second.c_str(), 1);
-            else
-                ::unsetenv(it->first.c_str());
-        }
-    }
-    void set(const char *name, const char *value)
-    {
-        const char *old = ::getenv(name);
-        mySaved.push_back({name, {old != nullptr, old ? old : ""}});
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-
-private:
-    std::vector<std::pair<std::string, std::pair<bool, std::string>>> mySaved;
-};
 
 std::string
 expand(const char *text)

@@ -73,15 +73,6 @@ member(const std::string &text, int flags, const std::string &fields)
     return out;
 }
 
-std::string
-drain(UT_IStream &is)
-{
-    std::string out;
-    for (int c; (c = is.getc()) >= 0;)
-        out.push_back((char)c);
-    return out;
-}
-
 } // namespace
 
 TEST_F(UT_IGZStreamTest, SystemGzipWithName)
@@ -295,5 +286,5 @@ TEST_F(UT_IGZStreamTest, StackedOnRanges)
     ASSERT_TRUE(part->getAll(word));
     EXPECT_EQ(std::string(word.buffer()), data.substr(100, 20));
     delete part;
-    EXPECT_EQ(drain(is), data.substr(120));
+    EXPECT_EQ(utDrain(is), data.substr(120));
 }

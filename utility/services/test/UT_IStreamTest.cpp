@@ -25,15 +25,6 @@ bytes(std::initializer_list<int> list)
     return s;
 }
 
-std::string
-rest(UT_IStream &is)
-{
-    std::string out;
-    for (int c; (c = is.getc()) >= 0;)
-        out.push_back((char)c);
-    return out;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -93,7 +84,7 @@ TEST(UT_IStreamTest, BinaryStringForms)
     UT_String str;
     ASSERT_TRUE(is.readBinaryString(str, UT_ISTREAM_16BIT_IO));
     EXPECT_EQ(is.tellg(), 302);
-    EXPECT_EQ(rest(is), "tail");
+    EXPECT_EQ(utDrain(is), "tail");
 
     // A zero length gives an owned empty text, not a null one.
     const std::string zero = bytes({0, 0});
@@ -286,7 +277,7 @@ TEST(UT_IStreamTest, Lines)
     const std::string s = "skip me\nkeep";
     UT_IStream ss(s.data(), (int64)s.size(), UT_ISTREAM_ASCII);
     EXPECT_TRUE(ss.skipLine());
-    EXPECT_EQ(rest(ss), "keep");
+    EXPECT_EQ(utDrain(ss), "keep");
     EXPECT_FALSE(ss.skipLine());
 }
 
@@ -347,7 +338,7 @@ TEST(UT_IStreamTest, GetString)
         {
             EXPECT_STREQ(buf.buffer(), c.text);
         }
-        EXPECT_EQ(rest(is), c.after);
+        EXPECT_EQ(utDrain(is), c.after);
     }
 }
 
@@ -448,7 +439,7 @@ TEST(UT_IStreamTest, MemorySeeks)
     EXPECT_TRUE(is.isError());
     EXPECT_FALSE(is.seekg(-1, 0));
     EXPECT_TRUE(is.seekg(-1, 2));
-    EXPECT_EQ(rest(is), "4");
+    EXPECT_EQ(utDrain(is), "4");
     EXPECT_FALSE(is.seekg(0, 7));
 
     // Relative seeks count from what was consumed.

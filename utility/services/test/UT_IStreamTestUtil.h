@@ -2,7 +2,9 @@
 #define UT_ISTREAMTESTUTIL_H
 
 // Helpers of the input-stream tests: a per-test temporary directory, whole
-// files, and zlib/gzip encoding in memory.
+// files, draining a stream, and zlib/gzip encoding in memory.
+
+#include "UT_IStream.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,16 @@ utReadFile(const std::string &path)
     while ((n = ::fread(buf, 1, sizeof(buf), fp)) > 0)
         out.append(buf, n);
     ::fclose(fp);
+    return out;
+}
+
+// Every byte the stream still delivers through getc.
+inline std::string
+utDrain(UT_IStream &is)
+{
+    std::string out;
+    for (int c; (c = is.getc()) >= 0;)
+        out.push_back((char)c);
     return out;
 }
 
