@@ -107,17 +107,17 @@ UT_Args::setArg(int index, const char *word)
 }
 
 void
-UT_Args::stripOptions(const char *spec)
+UT_Args::stripOptions(const char *options)
 {
     clearOptions();
-    if (!spec || myArgc <= 1)
+    if (!options || myArgc <= 1)
         return;
 
-    // Values per letter, -1 for letters the specification does not name.
+    // Values per letter, -1 for letters the option string does not name.
     // The first mention of a letter counts.
     int8 nvalues[MAX_LETTERS];
     ::memset(nvalues, -1, sizeof(nvalues));
-    for (const char *s = spec; *s;)
+    for (const char *s = options; *s;)
     {
         const unsigned char c = (unsigned char)*s++;
         int n = 0;

@@ -34,10 +34,10 @@ public:
     void appendArg(const char *word);
     void setArg(int index, const char *word);
 
-    // Removes the leading options that the specification names, recording
+    // Removes the leading options that the option string names, recording
     // them.  Afterwards index 0 is the program name and the arguments
     // follow; the count is -1 when an option's value was missing.
-    void stripOptions(const char *spec);
+    void stripOptions(const char *options);
 
     // The argument count (-1 after a missing option value) and the words.
     int getArgc() const { return myArgc; }

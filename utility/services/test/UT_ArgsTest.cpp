@@ -39,7 +39,7 @@ TEST(UT_Args, StripOptionsTable)
     struct Case
     {
         std::vector<const char *> argv;
-        const char *spec;
+        const char *options;
         const char *left;   // remaining, "|"-separated
         const char *given;  // letters that must be given
         const char *absent; // letters that must not be
@@ -61,9 +61,9 @@ TEST(UT_Args, StripOptionsTable)
     {
         UT_Args args;
         init(args, c.argv);
-        args.stripOptions(c.spec);
+        args.stripOptions(c.options);
         const std::string where = std::string(c.argv[1 < c.argv.size() ? 1 : 0]) + " / " +
-                                  (c.spec ? c.spec : "(null)");
+                                  (c.options ? c.options : "(null)");
         EXPECT_EQ(remaining(args), c.left) << where;
         for (const char *l = c.given; *l; ++l)
             EXPECT_NE(args.optionGiven(*l), 0) << where << " letter " << *l;
