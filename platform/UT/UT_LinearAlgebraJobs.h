@@ -1,22 +1,10 @@
 #ifndef UT_LINEARALGEBRAJOBS_H
 #define UT_LINEARALGEBRAJOBS_H
 
-// Private to the linear-algebra sources: the job bodies (the *Partial
-// operations) need the threaded runner's job description, and are built only
-// once it is there.
+// Private to the linear-algebra sources: helpers of the job bodies (the
+// *Partial operations).
 
-#if __has_include("UT_JobInfo.h")
 #include "UT_JobInfo.h"
-#define UT_LINALG_HAVE_JOBS 1
-#elif __has_include("UT_ThreadedAlgorithm.h")
-#include "UT_ThreadedAlgorithm.h"
-#define UT_LINALG_HAVE_JOBS 1
-#else
-#define UT_LINALG_HAVE_JOBS 0
-#endif
-
-#if UT_LINALG_HAVE_JOBS
-
 #include "SYS_Types.h"
 
 #include <utility>
@@ -69,7 +57,5 @@ jobShare(const Info &info, int n, int &start, int &end)
 }
 
 } // namespace UT_LinearAlgebraJobs
-
-#endif
 
 #endif

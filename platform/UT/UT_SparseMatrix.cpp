@@ -644,8 +644,6 @@ UT_SparseMatrix::solveUpperTriangular(UT_Vector &x, const UT_Vector &b,
     }
 }
 
-#if UT_LINALG_HAVE_JOBS
-
 void
 UT_SparseMatrix::multVecPartial(const UT_Vector &x, UT_Vector &y,
                                 const UT_JobInfo &info) const
@@ -706,5 +704,3 @@ UT_SparseMatrix::transposeInvokePartial(const std::tuple<> &, const UT_JobInfo &
     transposePartial(info);
     return 0;
 }
-
-#endif

@@ -219,8 +219,6 @@ UT_Vector::addScaledVec(fpreal64 s, const UT_Vector &w)
         a[i] += s * b[i];
 }
 
-#if UT_LINALG_HAVE_JOBS
-
 void
 UT_Vector::addScaledVecPartial(fpreal64 s, const UT_Vector &w,
                                const UT_JobInfo &info)
@@ -241,5 +239,3 @@ UT_Vector::addScaledVecInvokePartial(
     addScaledVecPartial(std::get<0>(args), std::get<1>(args), info);
     return 0;
 }
-
-#endif
