@@ -13,4 +13,4 @@ found=0
 for p in "$build"/programs/*/* "$build"/plugins/*/*; do
   [ -x "$p" ] && [ -f "$p" ] && { echo "  $(basename "$p")"; found=1; }
 done
-[ "$found" -eq 1 ] || echo "  (none yet: the utility library is the only part built so far)"
+[ "$found" -eq 1 ] || echo "  (none yet: the utility library and the platform stand-ins are built so far)"
