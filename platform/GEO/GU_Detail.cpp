@@ -3,6 +3,7 @@
 #include "GB_Attribute.h"
 #include "GB_PointGroup.h"
 #include "GEO_Point.h"
+#include "GU_GeometryIO.h"
 #include "GU_PrimParticle.h"
 #include "GU_PrimPoly.h"
 #include "UT_Vector4.h"
@@ -12,6 +13,18 @@
 #include <unordered_map>
 
 GU_Detail::~GU_Detail() = default;
+
+bool
+GU_Detail::save(std::ostream &os, bool binary) const
+{
+    return GU_GeometryIO::save(*this, os, binary);
+}
+
+bool
+GU_Detail::load(UT_IStream &is)
+{
+    return GU_GeometryIO::load(*this, is);
+}
 
 GEO_Primitive *
 GU_Detail::newPrimitive(unsigned type)

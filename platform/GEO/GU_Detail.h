@@ -3,7 +3,10 @@
 
 #include "GEO_Detail.h"
 
+#include <iosfwd>
+
 class GB_PointGroup;
+class UT_IStream;
 
 // The geometry container the simulation passes around in handles.
 class GU_Detail : public GEO_Detail
@@ -32,6 +35,13 @@ public:
     {
         return consolidatePoints(distance, group, 1, 0);
     }
+
+    // Writes the detail in the Corvane geometry format (GU_GeometryIO),
+    // text or binary; false when the stream failed.
+    bool save(std::ostream &os, bool binary = false) const;
+    // Reads one detail of either form, replacing this one.  On bad input
+    // returns false with an error record and leaves this detail unchanged.
+    bool load(UT_IStream &is);
 
 protected:
     GEO_Primitive *newPrimitive(unsigned type) override;

@@ -1,0 +1,63 @@
+#ifndef GU_GEOMETRYIO_H
+#define GU_GEOMETRYIO_H
+
+#include "SYS_Types.h"
+#include <iosfwd>
+#include <string>
+
+class GB_AttributeDict;
+class GB_GroupList;
+class GEO_Detail;
+class GU_Detail;
+class UT_IStream;
+
+// Saves and loads a whole detail in the Corvane geometry format, text or
+// binary (the layout is described in GU_GeometryIO.cpp).  A load reads
+// exactly one saved detail from the stream and stops after its end mark.
+class GU_GeometryIO
+{
+public:
+    // False when the stream failed.
+    static bool save(const GEO_Detail &gdp, std::ostream &os, bool binary);
+    // Reads either form.  On success the detail holds the loaded geometry;
+    // on failure it is unchanged, an error record is added and false is
+    // returned.
+    static bool load(GU_Detail &gdp, UT_IStream &is);
+
+private:
+    GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary);
+
+    // Writing: tags appear only in the text form.
+    void tag(const char *word);
+    void newline();
+    void putInt(int32 v);
+    void putFloat(fpreal32 v);
+    void putString(const std::string &s);
+    void putValue(int type, int size, const char *data);
+    void putValues(const GB_AttributeDict &dict, const void *record);
+    void putDict(const GB_AttributeDict &dict, const char *label);
+    void putGroups(const GB_GroupList &groups, const char *label);
+    void putDetail(const GEO_Detail &gdp);
+
+    // Reading: each returns false (and stays false) on bad or missing input.
+    bool token(std::string &tok, int64 max_len);
+    bool expect(const char *word);
+    bool getInt(int32 &v);
+    bool getCount(int32 &v, int32 max);
+    bool getFloat(fpreal32 &v);
+    bool getString(std::string &s);
+    bool getValue(int type, int size, char *data);
+    bool getValues(const GB_AttributeDict &dict, void *record);
+    bool getDict(GB_AttributeDict &dict, const char *label);
+    bool getGroups(GB_GroupList &groups, const char *label, int32 nelems);
+    bool getDetail(GU_Detail &gdp);
+    bool fail();
+
+    std::ostream *myOS;
+    UT_IStream *myIS;
+    bool myBinary;
+    bool myOK;
+    bool myLineStart;
+};
+
+#endif

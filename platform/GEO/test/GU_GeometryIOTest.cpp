@@ -1,0 +1,344 @@
+#include "GB_Attribute.h"
+#include "GB_Group.h"
+#include "GEO_Face.h"
+#include "GEO_Point.h"
+#include "GEO_PrimParticle.h"
+#include "GU_Detail.h"
+#include "GU_PrimParticle.h"
+#include "GU_PrimPoly.h"
+#include "UT_ErrorManager.h"
+#include "UT_IStream.h"
+#include "UT_Vector4.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+// Every primitive kind, attribute type and class, and both group kinds.
+void
+fullDetail(GU_Detail &gdp)
+{
+    const fpreal32 cd[3] = {0.25f, 0.5f, 1.0f / 3.0f};
+    const int32 id = -7;
+    const int32 none = -1;
+    const int32 pair[2] = {3, -4};
+    const fpreal32 nrm[3] = {0, 0, 1};
+    const char mixed[5] = {1, 0, '"', '\\', char(0xff)};
+    const char text[8] = "a b\"c";
+    ASSERT_GE(gdp.pointAttribs().append("Cd", 12, GB_ATTRIB_FLOAT, cd), 0);
+    ASSERT_GE(gdp.pointAttribs().append("id", 4, GB_ATTRIB_INT, &id), 0);
+    ASSERT_GE(gdp.pointAttribs().append("name", 4, GB_ATTRIB_INDEX, &none), 0);
+    ASSERT_GE(gdp.pointAttribs().append("N", 12, GB_ATTRIB_VECTOR, nrm, 2), 0);
+    ASSERT_GE(gdp.vertexAttribs().append("uv", 12, GB_ATTRIB_FLOAT, cd), 0);
+    ASSERT_GE(gdp.primitiveAttribs().append("piece", 8, GB_ATTRIB_INT, pair), 0);
+    ASSERT_GE(gdp.primitiveAttribs().append("shop", 4, GB_ATTRIB_INDEX, &none), 0);
+    ASSERT_GE(gdp.attribs().append("blob", 5, GB_ATTRIB_MIXED, mixed), 0);
+    ASSERT_GE(gdp.attribs().append("label", 8, GB_ATTRIB_STRING, text), 0);
+    ASSERT_GE(gdp.attribs().append("scale", 4, GB_ATTRIB_FLOAT, cd), 0);
+
+    for (int i = 0; i < 6; ++i)
+        gdp.insertPoint()->setPos(fpreal32(i) * 0.1f, -fpreal32(i), 1e-30f * fpreal32(i),
+                                  1.0f + fpreal32(i));
+    GEO_AttributeHandle h = gdp.getPointAttribute("name");
+    h.setElement(gdp.points()(1));
+    h.setString("quote \" and \\ and\nnewline");
+    h.setElement(gdp.points()(2));
+    h.setString("plain");
+    h = gdp.getPointAttribute("id");
+    h.setElement(gdp.points()(3));
+    h.setI(2147483647);
+
+    GU_PrimPoly *closed = GU_PrimPoly::build(&gdp, 3, 0, 0);
+    for (int k = 0; k < 3; ++k)
+        closed->getVertex(k).setPt(gdp.points()(k));
+    GU_PrimPoly *open = GU_PrimPoly::build(&gdp, 4, 1, 0);
+    for (int k = 0; k < 3; ++k) // the last vertex keeps no point
+        open->getVertex(k).setPt(gdp.points()(k + 2));
+    GU_PrimParticle *part = GU_PrimParticle::build(&gdp, 0, 0);
+    part->appendParticle(gdp.points()(5));
+    part->appendParticle(gdp.points()(0));
+    GU_PrimPoly::build(&gdp, 0, 0, 0);
+
+    h = gdp.getVertexAttribute("uv");
+    h.setElement(&open->getVertex(1));
+    h.setF(-2.5f, 2);
+    h = gdp.getPrimAttribute("shop");
+    h.setElement(part);
+    h.setString("/shop/x");
+    h = gdp.getDetailAttribute("scale");
+    h.setDetailElement();
+    h.setF(3.0e38f);
+
+    GB_Group *pg = gdp.pointGroups().newGroup("ends");
+    pg->addIndex(0);
+    pg->addIndex(5);
+    gdp.pointGroups().newGroup("empty");
+    GB_Group *rg = gdp.primitiveGroups().newGroup("scratch", 1);
+    rg->addIndex(1);
+    rg->addIndex(2);
+}
+
+void
+expectSameDict(const GB_AttributeDict &a, const GB_AttributeDict &b)
+{
+    ASSERT_EQ(a.entries(), b.entries());
+    for (int i = 0; i < a.entries(); ++i)
+    {
+        const GB_Attribute *x = a.getAttrib(i), *y = b.getAttrib(i);
+        EXPECT_STREQ(x->getName(), y->getName());
+        EXPECT_EQ(x->getType(), y->getType());
+        ASSERT_EQ(x->getSize(), y->getSize());
+        EXPECT_EQ(x->getTypeInfo(), y->getTypeInfo());
+        EXPECT_EQ(0, std::memcmp(x->getDefault(), y->getDefault(), size_t(x->getSize())));
+        ASSERT_EQ(x->getIndexSize(), y->getIndexSize());
+        for (int s = 0; s < x->getIndexSize(); ++s)
+            EXPECT_STREQ(x->getIndex(s), y->getIndex(s));
+    }
+}
+
+void
+expectSameRecord(const GB_AttributeDict &da, const void *ra, const GB_AttributeDict &db,
+                 const void *rb)
+{
+    for (int i = 0; i < da.entries(); ++i)
+    {
+        const GB_Attribute *x = da.getAttrib(i), *y = db.getAttrib(i);
+        EXPECT_EQ(0, std::memcmp(static_cast<const char *>(ra) + x->getOffset(),
+                                 static_cast<const char *>(rb) + y->getOffset(),
+                                 size_t(x->getSize())))
+            << x->getName();
+    }
+}
+
+void
+expectSameGroups(const GB_GroupList &a, const GB_GroupList &b)
+{
+    ASSERT_EQ(a.entries(), b.entries());
+    std::vector<int> ma, mb;
+    for (int i = 0; i < a.entries(); ++i)
+    {
+        EXPECT_STREQ(a(i)->getName(), b(i)->getName());
+        EXPECT_EQ(a(i)->isInternal(), b(i)->isInternal());
+        a(i)->getMembers(ma);
+        b(i)->getMembers(mb);
+        EXPECT_EQ(ma, mb);
+    }
+}
+
+void
+expectSame(const GU_Detail &a, const GU_Detail &b)
+{
+    expectSameDict(a.pointAttribs(), b.pointAttribs());
+    expectSameDict(a.vertexAttribs(), b.vertexAttribs());
+    expectSameDict(a.primitiveAttribs(), b.primitiveAttribs());
+    expectSameDict(a.attribs(), b.attribs());
+    expectSameRecord(a.attribs(), a.getDetailAttribData(), b.attribs(), b.getDetailAttribData());
+    ASSERT_EQ(a.getNumPoints(), b.getNumPoints());
+    for (int i = 0; i < a.getNumPoints(); ++i)
+    {
+        const GEO_Point *p = a.points()(i), *q = b.points()(i);
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(p->getPos()(c), q->getPos()(c));
+        expectSameRecord(a.pointAttribs(), p->getAttribData(), b.pointAttribs(),
+                         q->getAttribData());
+    }
+    ASSERT_EQ(a.getNumPrimitives(), b.getNumPrimitives());
+    for (int i = 0; i < a.getNumPrimitives(); ++i)
+    {
+        const GEO_Primitive *p = a.primitives()(i), *q = b.primitives()(i);
+        EXPECT_EQ(p->getPrimitiveId(), q->getPrimitiveId());
+        const GEO_Face *fp = dynamic_cast<const GEO_Face *>(p);
+        const GEO_Face *fq = dynamic_cast<const GEO_Face *>(q);
+        ASSERT_EQ(fp == nullptr, fq == nullptr);
+        if (fp)
+        {
+            EXPECT_EQ(fp->isClosed(), fq->isClosed());
+        }
+        expectSameRecord(a.primitiveAttribs(), p->getAttribData(), b.primitiveAttribs(),
+                         q->getAttribData());
+        ASSERT_EQ(p->getVertexCount(), q->getVertexCount());
+        for (int v = 0; v < p->getVertexCount(); ++v)
+        {
+            const GEO_Vertex &x = p->getVertex(v), &y = q->getVertex(v);
+            EXPECT_EQ(x.getPt() ? x.getPt()->getNum() : -1, y.getPt() ? y.getPt()->getNum() : -1);
+            expectSameRecord(a.vertexAttribs(), x.getAttribData(), b.vertexAttribs(),
+                             y.getAttribData());
+        }
+    }
+    expectSameGroups(a.pointGroups(), b.pointGroups());
+    expectSameGroups(a.primitiveGroups(), b.primitiveGroups());
+}
+
+std::string
+saved(const GU_Detail &gdp, bool binary)
+{
+    std::ostringstream os;
+    EXPECT_TRUE(gdp.save(os, binary));
+    return os.str();
+}
+
+bool
+loadBytes(GU_Detail &gdp, const std::string &bytes)
+{
+    UT_IStream is(bytes.data(), int64(bytes.size()), UT_ISTREAM_BINARY);
+    return gdp.load(is);
+}
+
+// A detail that failed loads must keep.
+void
+marker(GU_Detail &gdp)
+{
+    gdp.insertPoint()->setPos(9, 8, 7);
+}
+
+void
+expectMarker(const GU_Detail &gdp)
+{
+    ASSERT_EQ(gdp.getNumPoints(), 1);
+    EXPECT_EQ(gdp.points()(0)->getPos().x(), 9);
+    EXPECT_EQ(gdp.getNumPrimitives(), 0);
+    EXPECT_EQ(gdp.pointAttribs().entries(), 0);
+}
+} // namespace
+
+TEST(GU_GeometryIO, RoundTripsEveryTypeInBothForms)
+{
+    GU_Detail src;
+    fullDetail(src);
+    for (bool binary : {false, true})
+    {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        // The load stops after the detail: what follows stays readable.
+        const std::string bytes = saved(src, binary) + "TAIL";
+        UT_IStream is(bytes.data(), int64(bytes.size()), UT_ISTREAM_BINARY);
+        GU_Detail dst;
+        marker(dst);
+        ASSERT_TRUE(dst.load(is));
+        expectSame(src, dst);
+        char tail[5] = {};
+        EXPECT_EQ(is.bread(tail, 4), 4);
+        EXPECT_STREQ(tail, "TAIL");
+    }
+}
+
+TEST(GU_GeometryIO, EmptyDetailRoundTrips)
+{
+    GU_Detail src;
+    for (bool binary : {false, true})
+    {
+        GU_Detail dst;
+        marker(dst);
+        ASSERT_TRUE(loadBytes(dst, saved(src, binary)));
+        EXPECT_EQ(dst.getNumPoints(), 0);
+        EXPECT_EQ(dst.pointAttribs().entries(), 0);
+    }
+}
+
+TEST(GU_GeometryIO, TruncatedInputFailsAndKeepsTheDetail)
+{
+    GU_Detail src;
+    fullDetail(src);
+    for (bool binary : {false, true})
+    {
+        const std::string bytes = saved(src, binary);
+        // The text form is complete once its end word is read.
+        const size_t full = binary ? bytes.size() : bytes.size() - 1;
+        for (size_t n = 0; n < full; ++n)
+        {
+            GU_Detail dst;
+            marker(dst);
+            const int before = UTgetErrorManager()->getNumErrors();
+            ASSERT_FALSE(loadBytes(dst, bytes.substr(0, n))) << binary << " " << n;
+            expectMarker(dst);
+            if (before < 40)
+            {
+                EXPECT_GT(UTgetErrorManager()->getNumErrors(), before);
+            }
+        }
+        UTgetErrorManager()->clearAndDestroyErrors();
+    }
+}
+
+TEST(GU_GeometryIO, CorruptTextFails)
+{
+    const std::string ok = "CorvaneGeometry 1 ascii\n"
+                           "counts 2 1\n"
+                           "attributes point 1 \"w\" 0 4 0 0.5\n"
+                           "attributes vertex 0\nattributes primitive 0\n"
+                           "attributes detail 0\ndetail\n"
+                           "points\n0 0 0 1 1\n1 0 0 1 2\n"
+                           "primitives\n1 1 2 0 1\n"
+                           "pointgroups 1 \"g\" 0 2 0 1\nprimitivegroups 0\nend\n";
+    GU_Detail good;
+    ASSERT_TRUE(loadBytes(good, ok));
+    EXPECT_EQ(good.getNumPoints(), 2);
+    EXPECT_EQ(good.getNumPrimitives(), 1);
+
+    const struct
+    {
+        const char *from, *to;
+    } edits[] = {
+        {"CorvaneGeometry", "CorvaneGeometrx"},
+        {"1 ascii", "2 ascii"},
+        {"ascii", "asci"},
+        {"counts 2 1", "counts -2 1"},
+        {"counts 2 1", "counts 2147483647 1"},
+        {"counts 2 1", "counts 99999999999 1"},
+        {"counts 2 1", "counts 3 1"},
+        {"\"w\" 0 4", "\"w\" 9 4"},
+        {"\"w\" 0 4", "\"w\" 0 0"},
+        {"\"w\" 0 4", "\"w\" 0 5000"},
+        {"\"w\"", "\"\""},
+        {"\"w\"", "\"w"},
+        {"\"w\"", "\"\\q\""},
+        {"0.5", "0.5x"},
+        {"1 0 0 1 2", "1 0 0 1 two"},
+        {"1 1 2 0 1", "1 1 2 0 2"},
+        {"1 1 2 0 1", "1 1 2 -2 1"},
+        {"1 1 2 0 1", "7 1 2 0 1"},
+        {"1 1 2 0 1", "1 2 2 0 1"},
+        {"1 1 2 0 1", "32768 1 2 0 1"},
+        {"0 2 0 1", "0 2 1 0"},
+        {"0 2 0 1", "0 2 0 2"},
+        {"0 2 0 1", "0 3 0 1"},
+        {"0 2 0 1", "2 2 0 1"},
+        {"primitivegroups 0", "primitivegroups 1"},
+        {"end", "fin"},
+    };
+    for (const auto &e : edits)
+    {
+        std::string bad = ok;
+        const size_t at = bad.find(e.from);
+        ASSERT_NE(at, std::string::npos) << e.from;
+        bad.replace(at, std::strlen(e.from), e.to);
+        GU_Detail dst;
+        marker(dst);
+        EXPECT_FALSE(loadBytes(dst, bad)) << e.to;
+        expectMarker(dst);
+    }
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
+
+TEST(GU_GeometryIO, CorruptBinaryFailsOrLoadsSafely)
+{
+    GU_Detail src;
+    fullDetail(src);
+    const std::string bytes = saved(src, true);
+    // Every byte in turn set to 0xff and to 0x7f: the load must never read
+    // out of bounds, and a failed one keeps the detail.
+    for (size_t i = 0; i < bytes.size(); ++i)
+        for (char c : {char(0xff), char(0x7f)})
+        {
+            std::string bad = bytes;
+            bad[i] = c;
+            GU_Detail dst;
+            marker(dst);
+            if (!loadBytes(dst, bad))
+                expectMarker(dst);
+        }
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
