@@ -43,3 +43,9 @@ function(corvane_add_tests name dir label)
     PROPERTIES LABELS ${label}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# corvane_extra_links(<bench-or-fuzz target> <libs...>): what a bench/*.cpp or
+# fuzz/*.cpp target links beyond the default set (its name without extension).
+function(corvane_extra_links target)
+  set_property(GLOBAL APPEND PROPERTY CORVANE_LINKS_${target} ${ARGN})
+endfunction()
