@@ -1,0 +1,305 @@
+#include "GEO_PointTree.h"
+
+#include "GB_PointGroup.h"
+#include "GEO_Detail.h"
+#include "GEO_Point.h"
+#include "UT_IntArray.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace
+{
+const int theLeafSize = 8;
+
+fpreal32 boxDist2(const UT_Vector3 &p, const UT_Vector3 &lo, const UT_Vector3 &hi)
+{
+    fpreal32 d2 = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        fpreal32 d = 0;
+        if (p[i] < lo[i])
+            d = lo[i] - p[i];
+        else if (p[i] > hi[i])
+            d = p[i] - hi[i];
+        d2 += d * d;
+    }
+    return d2;
+}
+} // namespace
+
+GEO_PointTree::GEO_PointTree() : myXform(1.0), myHasXform(false), myBuilt(false) {}
+
+GEO_PointTree::~GEO_PointTree() = default;
+
+void GEO_PointTree::touch()
+{
+    myBuilt.store(false, std::memory_order_release);
+}
+
+void GEO_PointTree::clear()
+{
+    myEntries.clear();
+    myOrder.clear();
+    myNodes.clear();
+    touch();
+}
+
+void GEO_PointTree::setPointTransform(const UT_DMatrix4 &xform)
+{
+    myXform = xform;
+    myHasXform = !(xform == UT_DMatrix4(1.0));
+}
+
+void GEO_PointTree::build(const GEO_Detail *gdp, const GB_PointGroup *group)
+{
+    clear();
+    if (!gdp)
+        return;
+    const GEO_PointList &pts = gdp->points();
+    myEntries.reserve(size_t(pts.entries()));
+    for (int i = 0; i < pts.entries(); ++i)
+    {
+        const GEO_Point *pt = pts(i);
+        if (!group || group->containsIndex(i))
+            append(pt);
+    }
+}
+
+void GEO_PointTree::append(const GEO_Point *pt)
+{
+    appendPtRadius(pt, 0);
+}
+
+void GEO_PointTree::appendPtRadius(const GEO_Point *pt, fpreal32 radius)
+{
+    if (!pt)
+        return;
+    UT_Vector3 pos(pt->getPos());
+    if (myHasXform)
+        pos = rowVecMult(pos, myXform);
+    myEntries.push_back({pos, std::max(radius, 0.0f), pt->getNum(), pt});
+    touch();
+}
+
+void GEO_PointTree::appendPt(const UT_Vector3 &pos, int idx)
+{
+    appendPtRadius(pos, idx, 0);
+}
+
+void GEO_PointTree::appendPtRadius(const UT_Vector3 &pos, int idx, fpreal32 radius)
+{
+    myEntries.push_back({pos, std::max(radius, 0.0f), idx, nullptr});
+    touch();
+}
+
+void GEO_PointTree::harden()
+{
+    ensureBuilt();
+}
+
+void GEO_PointTree::ensureBuilt() const
+{
+    if (myBuilt.load(std::memory_order_acquire))
+        return;
+    std::lock_guard<std::mutex> guard(myBuildLock);
+    if (myBuilt.load(std::memory_order_relaxed))
+        return;
+    const_cast<GEO_PointTree *>(this)->buildNodes();
+    myBuilt.store(true, std::memory_order_release);
+}
+
+void GEO_PointTree::buildNodes()
+{
+    myNodes.clear();
+    myOrder.resize(myEntries.size());
+    for (size_t i = 0; i < myOrder.size(); ++i)
+        myOrder[i] = int(i);
+    if (!myEntries.empty())
+    {
+        myNodes.reserve(2 * myEntries.size() / theLeafSize + 2);
+        buildRange(0, int(myEntries.size()));
+    }
+}
+
+int GEO_PointTree::buildRange(int start, int end)
+{
+    Node node;
+    node.lo = myEntries[size_t(myOrder[size_t(start)])].pos;
+    node.hi = node.lo;
+    node.maxRadius = 0;
+    for (int i = start; i < end; ++i)
+    {
+        const Entry &e = myEntries[size_t(myOrder[size_t(i)])];
+        for (int a = 0; a < 3; ++a)
+        {
+            node.lo[a] = std::min(node.lo[a], e.pos[a]);
+            node.hi[a] = std::max(node.hi[a], e.pos[a]);
+        }
+        node.maxRadius = std::max(node.maxRadius, e.radius);
+    }
+    node.start = start;
+    node.end = end;
+    node.left = node.right = -1;
+    const int self = int(myNodes.size());
+    myNodes.push_back(node);
+    const UT_Vector3 ext = node.hi - node.lo;
+    if (end - start <= theLeafSize || (ext.x() == 0 && ext.y() == 0 && ext.z() == 0))
+        return self;
+    int axis = 0;
+    if (ext.y() > ext[axis])
+        axis = 1;
+    if (ext.z() > ext[axis])
+        axis = 2;
+    const int mid = start + (end - start) / 2;
+    std::nth_element(myOrder.begin() + start, myOrder.begin() + mid, myOrder.begin() + end,
+                     [&](int a, int b) {
+                         const fpreal32 pa = myEntries[size_t(a)].pos[axis];
+                         const fpreal32 pb = myEntries[size_t(b)].pos[axis];
+                         return pa < pb || (pa == pb && a < b);
+                     });
+    const int left = buildRange(start, mid);
+    const int right = buildRange(mid, end);
+    myNodes[size_t(self)].left = left;
+    myNodes[size_t(self)].right = right;
+    return self;
+}
+
+int GEO_PointTree::nearest(const UT_Vector3 &p, fpreal32 maxdist2) const
+{
+    ensureBuilt();
+    if (myNodes.empty())
+        return -1;
+    int best = -1;
+    fpreal32 bestd2 = maxdist2;
+    // Explicit stack of (node, lower bound).
+    std::vector<std::pair<int, fpreal32>> stack;
+    stack.reserve(64);
+    stack.push_back({0, boxDist2(p, myNodes[0].lo, myNodes[0].hi)});
+    while (!stack.empty())
+    {
+        const auto top = stack.back();
+        stack.pop_back();
+        if (top.second > bestd2)
+            continue;
+        const Node &n = myNodes[size_t(top.first)];
+        if (n.left < 0)
+        {
+            for (int i = n.start; i < n.end; ++i)
+            {
+                const int e = myOrder[size_t(i)];
+                const fpreal32 d2 = distance2(p, myEntries[size_t(e)].pos);
+                if (d2 < bestd2 || (d2 == bestd2 && (best < 0 || e < best)))
+                {
+                    bestd2 = d2;
+                    best = e;
+                }
+            }
+            continue;
+        }
+        const fpreal32 dl = boxDist2(p, myNodes[size_t(n.left)].lo, myNodes[size_t(n.left)].hi);
+        const fpreal32 dr = boxDist2(p, myNodes[size_t(n.right)].lo, myNodes[size_t(n.right)].hi);
+        // The nearer child is searched first (pushed last).
+        if (dl <= dr)
+        {
+            stack.push_back({n.right, dr});
+            stack.push_back({n.left, dl});
+        }
+        else
+        {
+            stack.push_back({n.left, dl});
+            stack.push_back({n.right, dr});
+        }
+    }
+    return best;
+}
+
+int GEO_PointTree::findNearestIdx(const UT_Vector3 &p) const
+{
+    const int e = nearest(p, std::numeric_limits<fpreal32>::infinity());
+    return e < 0 ? -1 : myEntries[size_t(e)].idx;
+}
+
+int GEO_PointTree::findNearestIdx(const UT_Vector3 &p, fpreal32 maxdist) const
+{
+    if (!(maxdist >= 0))
+        return -1;
+    const int e = nearest(p, maxdist * maxdist);
+    return e < 0 ? -1 : myEntries[size_t(e)].idx;
+}
+
+GEO_Point *GEO_PointTree::findNearestPt(const UT_Vector3 &p) const
+{
+    const int e = nearest(p, std::numeric_limits<fpreal32>::infinity());
+    return e < 0 ? nullptr : const_cast<GEO_Point *>(myEntries[size_t(e)].pt);
+}
+
+GEO_Point *GEO_PointTree::findNearestPt(const UT_Vector3 &p, fpreal32 maxdist) const
+{
+    if (!(maxdist >= 0))
+        return nullptr;
+    const int e = nearest(p, maxdist * maxdist);
+    return e < 0 ? nullptr : const_cast<GEO_Point *>(myEntries[size_t(e)].pt);
+}
+
+void GEO_PointTree::closeEntries(const UT_Vector3 &p, fpreal32 maxdist, std::vector<int> &out) const
+{
+    out.clear();
+    ensureBuilt();
+    if (myNodes.empty() || !(maxdist >= 0))
+        return;
+    std::vector<int> stack;
+    stack.reserve(64);
+    stack.push_back(0);
+    while (!stack.empty())
+    {
+        const Node &n = myNodes[size_t(stack.back())];
+        stack.pop_back();
+        const fpreal32 reach = maxdist + n.maxRadius;
+        if (boxDist2(p, n.lo, n.hi) > reach * reach)
+            continue;
+        if (n.left >= 0)
+        {
+            stack.push_back(n.left);
+            stack.push_back(n.right);
+            continue;
+        }
+        for (int i = n.start; i < n.end; ++i)
+        {
+            const int e = myOrder[size_t(i)];
+            const Entry &en = myEntries[size_t(e)];
+            const fpreal32 r = maxdist + en.radius;
+            if (distance2(p, en.pos) <= r * r)
+                out.push_back(e);
+        }
+    }
+    std::sort(out.begin(), out.end());
+}
+
+int GEO_PointTree::findAllCloseIdx(const UT_Vector3 &p, fpreal32 maxdist, UT_IntArray &list) const
+{
+    std::vector<int> found;
+    closeEntries(p, maxdist, found);
+    list.entries(0);
+    for (int e : found)
+        list.append(myEntries[size_t(e)].idx);
+    return int(list.entries());
+}
+
+int GEO_PointTree::findAllClosePt(const UT_Vector3 &p, fpreal32 maxdist,
+                                  UT_PtrArray<GEO_Point *> &list) const
+{
+    std::vector<int> found;
+    closeEntries(p, maxdist, found);
+    list.entries(0);
+    for (int e : found)
+        if (myEntries[size_t(e)].pt)
+            list.append(const_cast<GEO_Point *>(myEntries[size_t(e)].pt));
+    return int(list.entries());
+}
+
+int64 GEO_PointTree::getMemoryUsage() const
+{
+    return int64(sizeof(*this)) + int64(myEntries.capacity() * sizeof(Entry)) +
+           int64(myOrder.capacity() * sizeof(int)) + int64(myNodes.capacity() * sizeof(Node));
+}
