@@ -1,0 +1,135 @@
+// zcrypt: copies a shading-language source and scrambles the lines between
+// "#pragma crypt" and "#pragma endcrypt".  Scrambled input passes through
+// unchanged, so running it twice gives the same output.
+
+#include "ZEL_CryptKey.h"
+#include "ZEL_IStream.h"
+
+#include "UT_Args.h"
+#include "UT_Exit.h"
+#include "UT_WorkBuffer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sys/stat.h>
+
+namespace
+{
+[[noreturn]] void
+usage(const char *prog)
+{
+    std::fprintf(stderr,
+        "Usage: %s [source dest]\n"
+        "This program will scan a ZEL source file for the directives\n"
+        "#pragma crypt and #pragma endcrypt.  Source lines between these directives\n"
+        "will be encrypted for security.  The encrypted output can\n"
+        "still be read by the ZEL compiler.\n"
+        "Running this program on source which is already crypted will\n"
+        "essentially pass the source through unchanged.\n",
+        prog);
+    UT_Exit::exit(1);
+}
+
+bool
+sameFile(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return ::stat(a, &sa) == 0 && ::stat(b, &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+} // namespace
+
+int
+main(int argc, char *argv[])
+{
+    UT_Args args;
+    args.initialize(argc, argv);
+    args.stripOptions("h");
+    const char *prog = argv[0];
+    if (args.optionGiven('h') || args.getArgc() < 0 || args.getArgc() > 3)
+        usage(prog);
+    if (ZEL_CryptKey::isSettingInvalid())
+    {
+        std::fprintf(stderr, "Invalid CORVANE_ZEL_CRYPT_KEY setting "
+                             "(expected seed:multiplier:addend)\n");
+        return 1;
+    }
+
+    const char *source = args.getArgc() >= 2 ? args(1) : nullptr;
+    const char *dest = args.getArgc() == 3 ? args(2) : nullptr;
+
+    // Truncating the destination first would destroy a source that is the
+    // same file (under any name).
+    if (source && dest && sameFile(source, dest))
+    {
+        std::fprintf(stderr, "Source and destination are the same file: %s\n",
+                     dest);
+        return 1;
+    }
+
+    std::ofstream file;
+    std::ostream *out = &std::cout;
+    if (dest)
+    {
+        file.open(dest, std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!file)
+        {
+            std::fprintf(stderr, "Unable to open %s\n", dest);
+            usage(prog);
+        }
+        out = &file;
+    }
+
+    FILE *in = stdin;
+    if (source)
+    {
+        if (!std::strcmp(source, "-"))
+            usage(prog);
+        in = std::fopen(source, "rb");
+        if (!in)
+        {
+            std::fprintf(stderr, "Unable to open %s\n", source);
+            usage(prog);
+        }
+    }
+
+    ZEL_IStream reader(1);
+    ZEL_IStream writer(1);
+    reader.open(in);
+    writer.setOutput(out);
+
+    int status = 0;
+    UT_WorkBuffer line;
+    while (reader.getLine(line))
+    {
+        line.append('\n');
+        if (!writer.writeLine(line.buffer()))
+        {
+            std::fprintf(stderr, "Error writing output\n");
+            status = 1;
+            break;
+        }
+        if (std::feof(in))
+            break;
+    }
+    if (!status && reader.getReadError())
+    {
+        std::fprintf(stderr, "Error reading %s: %s\n",
+                     source ? source : "standard input", reader.getReadError());
+        status = 1;
+    }
+    writer.close();
+    reader.close();
+    if (dest)
+        file.close();
+    else
+        std::cout.flush();
+    if (!status && (out->fail() || (dest ? file.fail() : std::fflush(stdout) != 0)))
+    {
+        std::fprintf(stderr, "Error writing output\n");
+        status = 1;
+    }
+    return status;
+}
