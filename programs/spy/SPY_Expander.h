@@ -1,0 +1,47 @@
+#ifndef SPY_EXPANDER_H
+#define SPY_EXPANDER_H
+
+#include <string>
+
+class SPY_App;
+class UT_WorkBuffer;
+
+// The substitutions of command lines and paths: "%" for the picked or
+// current names, "%s" for a value asked from the user, and variables and
+// "~" for paths.
+class SPY_Expander
+{
+public:
+    enum Mode { PLAIN, PROMPT, REUSE };
+
+    explicit SPY_Expander(SPY_App &app);
+    ~SPY_Expander();
+
+    // The text with "%" and "%s" substituted.  Valid until the next call.
+    const char *expandInput(const char *text, bool *expanded,
+                            bool quoteNames);
+    // The text with $NAME, ${NAME}, ~ and ~user expanded (at most 16384
+    // characters).  Valid until the next call.
+    const char *expand(const char *text);
+
+    void setMode(Mode m) { myMode = m; }
+    Mode mode() const { return myMode; }
+    const std::string &answer() const { return myAnswer; }
+
+    // Appends name as one double-quoted shell word: backslash, double
+    // quote, dollar and backtick are escaped inside the quotes.
+    static void quoteName(UT_WorkBuffer &out, const char *name);
+
+    enum { MAX_TEXT = 16384 };
+
+private:
+    void appendNames(UT_WorkBuffer &out, bool quote);
+
+    SPY_App &myApp;
+    Mode myMode;
+    std::string myAnswer;
+    char *myResult;
+    std::string myExpanded;
+};
+
+#endif
