@@ -1,0 +1,3 @@
+#include "BV_Callback.h"
+
+BV_Callback::~BV_Callback() = default;

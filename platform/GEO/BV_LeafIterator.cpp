@@ -1,0 +1,3 @@
+#include "BV_LeafIterator.h"
+
+BV_LeafIterator::~BV_LeafIterator() = default;

@@ -1,0 +1,3 @@
+#include "BV_Tree.h"
+
+BV_Tree::~BV_Tree() = default;

@@ -1,0 +1,345 @@
+#ifndef BV_TREEIMPL_H
+#define BV_TREEIMPL_H
+
+#include "BV_Callback.h"
+#include "BV_LeafIterator.h"
+#include "UT_ErrorManager.h"
+#include "UT_Matrix4.h"
+#include "gu_StreamIO.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+// The hierarchy shared by the box and k-DOP trees, over a volume type V
+// (bv_OBB.h).  Nodes are stored parents first; each covers a contiguous
+// range of leaf slots, a leaf exactly one.
+//
+// Stored form (text or binary, big-endian 32-bit values):
+//   tag (the tree kind), leaf count L, node count N (2L - 1, or 0)
+//   L leaf ids
+//   N times: first child, second child (both -1 for a leaf, else larger
+//            than the node's own index), first slot, end slot
+//   N times: the volume's V::NFLOATS floats
+template <typename V>
+class bv_TreeImpl
+{
+public:
+    struct Node
+    {
+        int child[2];
+        int start, end;
+    };
+
+    void clear()
+    {
+        myNodes.clear();
+        myVolumes.clear();
+        myLeafIds.clear();
+    }
+    int numLeaves() const { return int(myLeafIds.size()); }
+    int64 memory() const
+    {
+        return int64(myNodes.capacity() * sizeof(Node) + myVolumes.capacity() * sizeof(V) +
+                     myLeafIds.capacity() * sizeof(int));
+    }
+
+    void build(BV_LeafIterator &it)
+    {
+        clear();
+        Gathered g;
+        gather(it, g);
+        const int n = int(g.ids.size());
+        if (n == 0)
+            return;
+        std::vector<int> perm(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            perm[size_t(i)] = i;
+        myNodes.reserve(size_t(2 * n - 1));
+        myVolumes.reserve(size_t(2 * n - 1));
+        std::vector<V> leafvols;
+        fitLeaves(g, leafvols);
+        std::vector<UT_Vector3> buf;
+        std::vector<V> vbuf;
+        buildRange(g, perm, leafvols, 0, n, buf, vbuf);
+        myLeafIds.resize(size_t(n));
+        for (int s = 0; s < n; ++s)
+            myLeafIds[size_t(s)] = g.ids[size_t(perm[size_t(s)])];
+    }
+
+    bool refit(BV_LeafIterator &it)
+    {
+        Gathered g;
+        gather(it, g);
+        if (g.ids.size() != myLeafIds.size())
+            return false;
+        std::unordered_map<int, int> where;
+        where.reserve(g.ids.size());
+        for (size_t i = 0; i < g.ids.size(); ++i)
+            where.emplace(g.ids[i], int(i));
+        std::vector<int> perm(myLeafIds.size());
+        for (size_t s = 0; s < myLeafIds.size(); ++s)
+        {
+            const auto f = where.find(myLeafIds[s]);
+            if (f == where.end())
+                return false;
+            perm[s] = f->second;
+        }
+        std::vector<V> leafvols;
+        fitLeaves(g, leafvols);
+        std::vector<UT_Vector3> buf;
+        std::vector<V> vbuf;
+        for (size_t i = 0; i < myNodes.size(); ++i)
+        {
+            const Node &n = myNodes[i];
+            if (n.child[0] < 0)
+                myVolumes[i] = leafvols[size_t(perm[size_t(n.start)])];
+            else
+            {
+                collect(g, perm, leafvols, n.start, n.end, buf, vbuf);
+                myVolumes[i] = V::fitNode(vbuf.data(), int(vbuf.size()), buf.data(),
+                                          int(buf.size()), &myVolumes[i]);
+            }
+        }
+        return true;
+    }
+
+    // Leaf pairs (other's leaf, this tree's leaf) whose volumes overlap.
+    void intersect(BV_Callback &cb, const bv_TreeImpl &other, const UT_DMatrix4 &start,
+                   const UT_DMatrix4 &otherstart, const UT_DMatrix4 &end,
+                   const UT_DMatrix4 &otherend, fpreal32 tol) const
+    {
+        if (myNodes.empty() || other.myNodes.empty())
+            return;
+        // The other tree's volumes in this tree's frame.
+        const std::vector<V> *ov = &other.myVolumes;
+        std::vector<V> placed;
+        if (!(start == otherstart && end == otherend))
+        {
+            UT_DMatrix4 is, ie;
+            if (start.invert(is) != 0 || end.invert(ie) != 0)
+                return;
+            const UT_DMatrix4 q0 = otherstart * is;
+            const UT_DMatrix4 q1 = otherend * ie;
+            placed.reserve(other.myVolumes.size());
+            for (const V &v : other.myVolumes)
+                placed.push_back(v.place(q0, q1));
+            ov = &placed;
+        }
+        std::vector<std::pair<int, int>> stack;
+        stack.reserve(128);
+        stack.push_back({0, 0});
+        while (!stack.empty())
+        {
+            const std::pair<int, int> top = stack.back();
+            stack.pop_back();
+            const int a = top.first, b = top.second;
+            if (!V::overlap(myVolumes[size_t(a)], (*ov)[size_t(b)], tol))
+                continue;
+            const Node &na = myNodes[size_t(a)];
+            const Node &nb = other.myNodes[size_t(b)];
+            const bool leafa = na.child[0] < 0, leafb = nb.child[0] < 0;
+            if (leafa && leafb)
+            {
+                if (cb.callback(other.myLeafIds[size_t(nb.start)], myLeafIds[size_t(na.start)]))
+                    return;
+                continue;
+            }
+            if (leafb || (!leafa && myVolumes[size_t(a)].size() >= (*ov)[size_t(b)].size()))
+            {
+                stack.push_back({na.child[1], b});
+                stack.push_back({na.child[0], b});
+            }
+            else
+            {
+                stack.push_back({a, nb.child[1]});
+                stack.push_back({a, nb.child[0]});
+            }
+        }
+    }
+
+    bool save(std::ostream &os, bool binary, int tag) const
+    {
+        const int head[3] = {tag, int(myLeafIds.size()), int(myNodes.size())};
+        guWriteVals(os, binary, head, 3);
+        guWriteVals(os, binary, myLeafIds.data(), int64(myLeafIds.size()));
+        for (const Node &n : myNodes)
+        {
+            const int v[4] = {n.child[0], n.child[1], n.start, n.end};
+            guWriteVals(os, binary, v, 4);
+        }
+        fpreal32 f[V::NFLOATS];
+        for (const V &v : myVolumes)
+        {
+            v.toFloats(f);
+            guWriteVals(os, binary, f, V::NFLOATS);
+        }
+        return bool(os);
+    }
+
+    bool load(UT_IStream &is, bool binary, int tag)
+    {
+        int head[3];
+        if (!guReadVals(is, binary, head, 3))
+            return fail("bounding-volume tree: missing header");
+        const int nleaves = head[1], nnodes = head[2];
+        if (head[0] != tag)
+            return fail("bounding-volume tree: of another kind");
+        if (nleaves < 0 || nleaves > (1 << 28) || nnodes != (nleaves ? 2 * nleaves - 1 : 0))
+            return fail("bounding-volume tree: bad leaf or node count");
+        // Grown as the data arrives, so a false count cannot allocate much.
+        std::vector<int> ids;
+        std::vector<Node> nodes;
+        std::vector<V> vols;
+        for (int i = 0; i < nleaves; ++i)
+        {
+            int id;
+            if (!guReadVals(is, binary, &id, 1))
+                return fail("bounding-volume tree: truncated leaf ids");
+            ids.push_back(id);
+        }
+        std::vector<char> used(size_t(nnodes), 0);
+        for (int i = 0; i < nnodes; ++i)
+        {
+            int v[4];
+            if (!guReadVals(is, binary, v, 4))
+                return fail("bounding-volume tree: truncated nodes");
+            Node n{{v[0], v[1]}, v[2], v[3]};
+            bool ok = n.start >= 0 && n.start < n.end && n.end <= nleaves;
+            if (n.child[0] < 0 || n.child[1] < 0)
+                ok = ok && n.child[0] == -1 && n.child[1] == -1 && n.end == n.start + 1;
+            else
+                ok = ok && n.child[0] > i && n.child[0] < nnodes && n.child[1] > i &&
+                     n.child[1] < nnodes && n.child[0] != n.child[1] &&
+                     !used[size_t(n.child[0])] && !used[size_t(n.child[1])];
+            if (!ok)
+                return fail("bounding-volume tree: bad node");
+            if (n.child[0] >= 0)
+                used[size_t(n.child[0])] = used[size_t(n.child[1])] = 1;
+            nodes.push_back(n);
+        }
+        for (int i = 0; i < nnodes; ++i)
+        {
+            fpreal32 f[V::NFLOATS];
+            V v;
+            if (!guReadVals(is, binary, f, V::NFLOATS) || !v.fromFloats(f))
+                return fail("bounding-volume tree: truncated or bad volumes");
+            vols.push_back(v);
+        }
+        // Children must split their parent's slots.
+        for (const Node &n : nodes)
+            if (n.child[0] >= 0)
+            {
+                const Node &c0 = nodes[size_t(n.child[0])], &c1 = nodes[size_t(n.child[1])];
+                if (c0.start != n.start || c0.end != c1.start || c1.end != n.end)
+                    return fail("bounding-volume tree: bad node");
+            }
+        if (nnodes && (nodes[0].start != 0 || nodes[0].end != nleaves))
+            return fail("bounding-volume tree: bad node");
+        myLeafIds.swap(ids);
+        myNodes.swap(nodes);
+        myVolumes.swap(vols);
+        return true;
+    }
+
+    std::vector<Node> myNodes;
+    std::vector<V> myVolumes;
+    std::vector<int> myLeafIds;
+
+private:
+    struct Gathered
+    {
+        std::vector<int> ids;
+        std::vector<UT_Vector3> bary;
+        std::vector<int> first; // per leaf, its first point; one more at the end
+        std::vector<UT_Vector3> pts;
+        std::vector<fpreal32> pad;
+    };
+
+    static bool fail(const char *msg)
+    {
+        UTaddError("Common", UT_CE_FILE_READ, msg);
+        return false;
+    }
+
+    static void gather(BV_LeafIterator &it, Gathered &g)
+    {
+        for (it.rewind(); !it.atEnd(); it.advance())
+        {
+            if (it.isDisabled())
+                continue;
+            g.ids.push_back(it.getLeafId());
+            g.bary.push_back(it.calcBarycenter());
+            g.first.push_back(int(g.pts.size()));
+            for (it.rewindVertex(); !it.atEndVertex(); it.advanceVertex())
+                g.pts.push_back(UT_Vector3(it.getVertex()));
+            g.pad.push_back(it.getVertexRadius());
+        }
+        g.first.push_back(int(g.pts.size()));
+    }
+
+    static void fitLeaves(const Gathered &g, std::vector<V> &vols)
+    {
+        vols.clear();
+        vols.reserve(g.ids.size());
+        for (size_t l = 0; l < g.ids.size(); ++l)
+            vols.push_back(V::fit(g.pts.data() + g.first[l], g.first[l + 1] - g.first[l], g.pad[l]));
+    }
+
+    // The points and the leaf volumes of the slots s..e.
+    static void collect(const Gathered &g, const std::vector<int> &perm,
+                        const std::vector<V> &leafvols, int s, int e, std::vector<UT_Vector3> &buf,
+                        std::vector<V> &vbuf)
+    {
+        buf.clear();
+        vbuf.clear();
+        for (int i = s; i < e; ++i)
+        {
+            const int l = perm[size_t(i)];
+            buf.insert(buf.end(), g.pts.begin() + g.first[size_t(l)],
+                       g.pts.begin() + g.first[size_t(l) + 1]);
+            vbuf.push_back(leafvols[size_t(l)]);
+        }
+    }
+
+    int buildRange(const Gathered &g, std::vector<int> &perm, const std::vector<V> &leafvols,
+                   int s, int e, std::vector<UT_Vector3> &buf, std::vector<V> &vbuf)
+    {
+        const int self = int(myNodes.size());
+        myNodes.push_back({{-1, -1}, s, e});
+        if (e - s == 1)
+        {
+            myVolumes.push_back(leafvols[size_t(perm[size_t(s)])]);
+            return self;
+        }
+        collect(g, perm, leafvols, s, e, buf, vbuf);
+        myVolumes.push_back(
+            V::fitNode(vbuf.data(), int(vbuf.size()), buf.data(), int(buf.size()), nullptr));
+        // Split at the median barycentre along their widest axis.
+        UT_Vector3 lo = g.bary[size_t(perm[size_t(s)])], hi = lo;
+        for (int i = s + 1; i < e; ++i)
+        {
+            const UT_Vector3 &b = g.bary[size_t(perm[size_t(i)])];
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = std::min(lo[a], b[a]);
+                hi[a] = std::max(hi[a], b[a]);
+            }
+        }
+        const UT_Vector3 ext = hi - lo;
+        const int axis = (ext.x() >= ext.y() && ext.x() >= ext.z()) ? 0 : (ext.y() >= ext.z() ? 1 : 2);
+        const int mid = s + (e - s) / 2;
+        std::nth_element(perm.begin() + s, perm.begin() + mid, perm.begin() + e, [&](int a, int b) {
+            const fpreal32 pa = g.bary[size_t(a)][axis], pb = g.bary[size_t(b)][axis];
+            return pa < pb || (pa == pb && a < b);
+        });
+        const int c0 = buildRange(g, perm, leafvols, s, mid, buf, vbuf);
+        const int c1 = buildRange(g, perm, leafvols, mid, e, buf, vbuf);
+        myNodes[size_t(self)].child[0] = c0;
+        myNodes[size_t(self)].child[1] = c1;
+        return self;
+    }
+};
+
+#endif
