@@ -4,6 +4,7 @@
 #include "GB_Detail.h"
 
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -30,6 +31,15 @@ GB_AttributeDict::initRecord(char *record) const
 {
     if (record && mySize > 0)
         std::memcpy(record, myDefaults.data(), size_t(mySize));
+}
+
+void
+GB_AttributeDict::swap(GB_AttributeDict &other)
+{
+    myAttribs.swap(other.myAttribs);
+    myDefaults.swap(other.myDefaults);
+    std::swap(mySize, other.mySize);
+    myPool.swap(other.myPool);
 }
 
 GB_Attribute *

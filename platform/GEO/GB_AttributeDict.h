@@ -53,6 +53,9 @@ public:
     void matchLayout(const GB_AttributeDict &model);
     // Removes every attribute.
     void clear();
+    // Exchanges attributes, layout and records with the other dictionary
+    // (of the same class); the detail pointers stay.
+    void swap(GB_AttributeDict &other);
 
     // A record filled with the defaults (null when the size is 0).
     char *allocRecord()

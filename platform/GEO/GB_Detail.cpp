@@ -7,7 +7,9 @@
 #include "GEO_Primitive.h"
 #include "UT_BoundingBox.h"
 
+#include <algorithm>
 #include <new>
+#include <utility>
 
 GB_Detail::GB_Detail()
     : myPointPool(sizeof(GEO_Point)), myPointAttribs(this, GEO_POINT_DICT),
@@ -22,7 +24,74 @@ GB_Detail::~GB_Detail()
 {
     // Records and points go with their pools.
     for (GEO_Primitive *prim : myPrims.myPrims)
+        destroyPrimitive(prim);
+    for (GB_RecordPool *pool : myPrimPools)
+        delete pool;
+}
+
+void *
+GB_Detail::allocPrimitiveBlock(size_t size)
+{
+    const size_t k = (size + 7) / 8;
+    if (k >= myPrimPools.size())
+        myPrimPools.resize(k + 1, nullptr);
+    if (!myPrimPools[k])
+        myPrimPools[k] = new GB_RecordPool(k * 8);
+    return myPrimPools[k]->alloc();
+}
+
+void
+GB_Detail::destroyPrimitive(GEO_Primitive *prim)
+{
+    const size_t size = prim->myBlockSize;
+    if (!size)
+    {
         delete prim;
+        return;
+    }
+    prim->~GEO_Primitive();
+    myPrimPools[(size + 7) / 8]->free(prim);
+}
+
+void
+GB_Detail::reserveElements(int npoints, int nprims)
+{
+    if (npoints > 0)
+        myPoints.myPoints.reserve(myPoints.myPoints.size() + size_t(npoints));
+    if (nprims > 0)
+        myPrims.myPrims.reserve(myPrims.myPrims.size() + size_t(nprims));
+}
+
+void
+GB_Detail::movePrimitivesToHead(int first)
+{
+    std::vector<GEO_Primitive *> &prims = myPrims.myPrims;
+    const int n = int(prims.size());
+    if (first <= 0 || first >= n)
+        return;
+    std::rotate(prims.begin(), prims.begin() + first, prims.end());
+    std::vector<int> new_num(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        new_num[size_t(i)] = i < first ? i + (n - first) : i - first;
+    for (int i = 0; i < n; ++i)
+        prims[size_t(i)]->myNum = i;
+    primitiveGroups().renumber(new_num);
+}
+
+void
+GB_Detail::swapElements(GB_Detail &other)
+{
+    myPoints.myPoints.swap(other.myPoints.myPoints);
+    myPrims.myPrims.swap(other.myPrims.myPrims);
+    myPointPool.swap(other.myPointPool);
+    myPrimPools.swap(other.myPrimPools);
+    myPointAttribs.swap(other.myPointAttribs);
+    myVertexAttribs.swap(other.myVertexAttribs);
+    myPrimAttribs.swap(other.myPrimAttribs);
+    myDetailAttribs.swap(other.myDetailAttribs);
+    std::swap(myDetailData, other.myDetailData);
+    myPointGroups.swap(other.myPointGroups);
+    myPrimGroups.swap(other.myPrimGroups);
 }
 
 GEO_Point *
@@ -50,14 +119,14 @@ GB_Detail::freePrimitive(GEO_Primitive *prim)
         myVertexAttribs.freeRecord(v.myData);
     prim->myVertices.clear();
     myPrimAttribs.freeRecord(prim->myData);
-    delete prim;
+    destroyPrimitive(prim);
 }
 
 void
 GB_Detail::clearAndDestroy()
 {
     for (GEO_Primitive *prim : myPrims.myPrims)
-        delete prim;
+        destroyPrimitive(prim);
     myPrims.myPrims.clear();
     myPoints.myPoints.clear();
     myPointPool.reset(sizeof(GEO_Point));

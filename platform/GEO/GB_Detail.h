@@ -74,6 +74,9 @@ public:
     // (GEO_AttributeOwner); the dictionaries move records through them.
     void collectAttribSlots(int owner, std::vector<char **> &slots);
 
+    // Room for n more points and primitives without reallocating the lists.
+    void reserveElements(int npoints, int nprims);
+
 protected:
     // A new last point with default attributes at (0, 0, 0, 1).
     GEO_Point *newPointElement();
@@ -84,12 +87,23 @@ protected:
     // dead[i] marks primitive i.
     void deletePrimsMarked(const std::vector<char> &dead, int and_points);
 
+    // Moves primitives first.. to the front of the list, keeping their order.
+    void movePrimitivesToHead(int first);
+    // Memory for primitives: blocks of one size lie together in pools.
+    void *allocPrimitiveBlock(size_t size);
+    // Destroys a primitive of this detail and releases its memory.
+    void destroyPrimitive(GEO_Primitive *prim);
+    // Exchanges every element, attribute and group with the other detail;
+    // the caller fixes the primitives' parents.
+    void swapElements(GB_Detail &other);
+
 private:
     void freePrimitive(GEO_Primitive *prim);
 
     GEO_PointList myPoints;
     GEO_PrimList myPrims;
     GB_RecordPool myPointPool;
+    std::vector<GB_RecordPool *> myPrimPools; // by block size / 8
     GB_AttributeDict myPointAttribs;
     GB_AttributeDict myVertexAttribs;
     GB_AttributeDict myPrimAttribs;

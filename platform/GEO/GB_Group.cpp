@@ -121,6 +121,8 @@ GB_Group::renumber(const std::vector<int> &new_num)
             if (old >= new_num.size() || new_num[old] < 0)
                 continue;
             const int n = new_num[old];
+            if (size_t(n >> 6) >= bits.size())
+                bits.resize(size_t(n >> 6) + 1, 0);
             bits[size_t(n >> 6)] |= uint64(1) << (n & 63);
             ++count;
         }

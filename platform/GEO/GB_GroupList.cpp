@@ -37,6 +37,16 @@ GB_GroupList::newGroup(const char *name, int internal)
     return g;
 }
 
+void
+GB_GroupList::swap(GB_GroupList &other)
+{
+    myGroups.swap(other.myGroups);
+    for (GB_Group *g : myGroups)
+        g->myList = this;
+    for (GB_Group *g : other.myGroups)
+        g->myList = &other;
+}
+
 GB_Group *
 GB_GroupList::find(const char *name) const
 {

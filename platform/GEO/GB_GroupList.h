@@ -31,6 +31,8 @@ public:
     bool destroy(GB_Group *group);
     bool destroy(const char *name) { return destroy(find(name)); }
     void clear();
+    // Exchanges the groups with the other list (of the same kind).
+    void swap(GB_GroupList &other);
 
     GB_Group *head() const { return myGroups.empty() ? nullptr : myGroups.front(); }
     int entries() const { return int(myGroups.size()); }

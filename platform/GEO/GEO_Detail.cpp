@@ -3,13 +3,21 @@
 #include "GB_Attribute.h"
 #include "GB_PointGroup.h"
 #include "GB_PrimitiveGroup.h"
+#include "GEO_MetaExpression.h"
 #include "GEO_Point.h"
+#include "GEO_PrimCircle.h"
+#include "GEO_PrimMesh.h"
+#include "GEO_PrimMetaBall.h"
+#include "GEO_PrimVolume.h"
+#include "GEO_Quadric.h"
+#include "GEO_PrimTube.h"
 #include "GEO_PrimParticle.h"
 #include "GEO_PrimPoly.h"
 #include "UT_Matrix4.h"
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -105,12 +113,52 @@ GEO_Detail::newPrimitive(unsigned type)
     switch (type)
     {
     case GEOPRIMPOLY:
-        return new GEO_PrimPoly(this);
+        return makePrimitive<GEO_PrimPoly>();
     case GEOPRIMPART:
-        return new GEO_PrimParticle(this);
+        return makePrimitive<GEO_PrimParticle>();
+    case GEOPRIMSPHERE:
+        return makePrimitive<GEO_PrimSphere>();
+    case GEOPRIMCIRCLE:
+        return makePrimitive<GEO_PrimCircle>();
+    case GEOPRIMTUBE:
+        return makePrimitive<GEO_PrimTube>();
+    case GEOPRIMMETABALL:
+        return makePrimitive<GEO_PrimMetaBall>();
+    case GEOPRIMVOLUME:
+        return makePrimitive<GEO_PrimVolume>();
+    case GEOPRIMMESH:
+        return makePrimitive<GEO_PrimMesh>();
     default:
         return nullptr;
     }
+}
+
+void
+GEO_Detail::swapDetail(GEO_Detail &other)
+{
+    if (&other == this)
+        return;
+    swapElements(other);
+    for (int i = 0, n = getNumPrimitives(); i < n; ++i)
+        primitives()(i)->myParent = this;
+    for (int i = 0, n = other.getNumPrimitives(); i < n; ++i)
+        other.primitives()(i)->myParent = &other;
+}
+
+GEO_MetaExpression *
+GEO_Detail::getMetaExpression(const GB_PrimitiveGroup *group) const
+{
+    GEO_MetaExpression *expr = nullptr;
+    for (GEO_Primitive *p = primitives().head(GEOPRIMMETABALL); p;
+         p = primitives().next(p, GEOPRIMMETABALL))
+    {
+        if (group && !group->contains(p))
+            continue;
+        if (!expr)
+            expr = new GEO_MetaExpression;
+        expr->append(*static_cast<const GEO_PrimMetaBall *>(p));
+    }
+    return expr;
 }
 
 GEO_Primitive *
@@ -211,7 +259,7 @@ GEO_Detail::getDetailAttribute(const char *name)
 
 void
 GEO_Detail::merge(const GEO_Detail &src, const GB_PrimitiveGroup *prim_group, int merge_prim_group,
-                  int, GEO_Point **ptredirect, bool keep_internal_groups)
+                  int insert_at_head, GEO_Point **ptredirect, bool keep_internal_groups)
 {
     if (&src == this)
         return;
@@ -240,6 +288,8 @@ GEO_Detail::merge(const GEO_Detail &src, const GB_PrimitiveGroup *prim_group, in
     planCopies(attribs(), src.attribs(), detplan, &det_added);
     copyRecord(getDetailAttribData(), src.getDetailAttribData(), detplan);
 
+    const int first_new = getNumPrimitives();
+    reserveElements(nsrcpts, nsrcprims);
     std::vector<GEO_Point *> ptmap(size_t(nsrcpts), nullptr);
     for (int i = 0; i < nsrcpts; ++i)
     {
@@ -309,12 +359,15 @@ GEO_Detail::merge(const GEO_Detail &src, const GB_PrimitiveGroup *prim_group, in
     if (ptredirect)
         for (int i = 0; i < nsrcpts; ++i)
             ptredirect[i] = ptmap[size_t(i)];
+    if (insert_at_head)
+        movePrimitivesToHead(first_new);
 }
+
 
 void
 GEO_Detail::transform(const UT_Matrix4 &mat, const GB_PrimitiveGroup *prim_group,
                       const GB_PointGroup *pt_group, int just_P, int keep_vector_lengths, int,
-                      int, int, void *)
+                      int neg_determinant_flip, int update_ptnormals, void *)
 {
     const int npts = getNumPoints();
     std::vector<char> move;
@@ -387,6 +440,53 @@ GEO_Detail::transform(const UT_Matrix4 &mat, const GB_PrimitiveGroup *prim_group
             if (keep_vector_lengths && nl > 0)
                 *v *= l / nl;
         }
+    }
+
+    // Local transforms of the quadrics; faces and hulls turn inside out
+    // under a mirroring matrix so that their normals keep facing out.
+    const UT_Matrix3 m3(mat);
+    const bool flip = neg_determinant_flip && m3.determinant() < 0;
+    for (int i = 0, n = getNumPrimitives(); i < n; ++i)
+    {
+        GEO_Primitive *prim = primitives()(i);
+        if (prim_group && !prim_group->containsIndex(i))
+            continue;
+        if (GEO_Quadric *q = dynamic_cast<GEO_Quadric *>(prim))
+        {
+            const GEO_Point *c = q->getVertexCount() ? q->getVertex(0).getPt() : nullptr;
+            if (!prim_group && pt_group && !(c && pt_group->containsIndex(c->getNum())))
+                continue;
+            q->setTransform(q->getTransform() * m3);
+        }
+        else if (flip && !(pt_group && !prim_group))
+            prim->reverse();
+    }
+    if (update_ptnormals)
+        computePointNormals();
+}
+
+void
+GEO_Detail::computePointNormals()
+{
+    const int off = pointAttribs().getOffset(getStdAttributeName(GEO_ATTRIBUTE_NORMAL), 12,
+                                             GB_ATTRIB_VECTOR);
+    if (off < 0)
+        return;
+    std::vector<UT_Vector3> sum(size_t(getNumPoints()), UT_Vector3(0, 0, 0));
+    for (int i = 0, n = getNumPrimitives(); i < n; ++i)
+    {
+        const GEO_Primitive *prim = primitives()(i);
+        // Area-weighted: the unit normal times the area.
+        const UT_Vector3 nml = prim->computeNormal() * prim->calcArea();
+        for (int v = 0, nv = prim->getVertexCount(); v < nv; ++v)
+            if (const GEO_Point *pt = prim->getVertex(v).getPt())
+                sum[size_t(pt->getNum())] += nml;
+    }
+    for (int i = 0, n = getNumPoints(); i < n; ++i)
+    {
+        UT_Vector3 nml = sum[size_t(i)];
+        const fpreal32 l = nml.length();
+        *points()(i)->castAttribData<UT_Vector3>(off) = l > 0 ? nml / l : nml;
     }
 }
 

@@ -4,8 +4,12 @@
 #include "GB_Detail.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_AttributeOwner.h"
+#include "GEO_Primitive.h"
 #include "GEO_StdAttributes.h"
 
+#include <new>
+
+class GEO_MetaExpression;
 class GEO_Point;
 class GEO_Primitive;
 
@@ -48,7 +52,8 @@ public:
     // merge_prim_group 0 leaves prim_group itself out of the copied groups;
     // internal groups come only with keep_internal_groups.  ptredirect, when
     // given, receives for every source point number its new point (null for
-    // points not merged).  Primitives always go after the existing ones.
+    // points not merged).  The new primitives go after the existing ones,
+    // or before them with insert_at_head (points always go last).
     void merge(const GEO_Detail &src, const GB_PrimitiveGroup *prim_group = nullptr,
                int merge_prim_group = 1, int insert_at_head = 0, GEO_Point **ptredirect = nullptr,
                bool keep_internal_groups = true);
@@ -56,7 +61,12 @@ public:
     // Moves points by the matrix: the points of prim_group's primitives, else
     // those of pt_group, else all.  Unless just_P, the vector attributes of
     // those points turn with the 3x3 part ("N" with its inverse transpose),
-    // keeping their lengths when keep_vector_lengths.
+    // keeping their lengths when keep_vector_lengths.  Quadrics and volumes
+    // (those of prim_group, those centred on a pt_group point, or all) take
+    // the 3x3 part into their own transforms.  With neg_determinant_flip, a
+    // mirroring matrix reverses the faces and hulls it moves (not for a
+    // point group alone); update_ptnormals then recomputes "N" on points.
+    // Pasted surfaces do not exist here, so check_pasting has no effect.
     void transform(const UT_Matrix4 &mat, const GB_PrimitiveGroup *prim_group = nullptr,
                    const GB_PointGroup *pt_group = nullptr, int just_P = 0,
                    int keep_vector_lengths = 1, int check_pasting = 1,
@@ -68,9 +78,28 @@ public:
     // copied from the model's elements.
     void sortAllAttributes(const GEO_Detail &model);
 
+    // Sets the point normals "N" (when the vector attribute exists) to the
+    // area-weighted mean of the normals of the primitives using each point.
+    void computePointNormals();
+
+    // Exchanges the whole contents (elements, attributes, groups) with the
+    // other detail.
+    void swapDetail(GEO_Detail &other);
+
+    // The summed field of the metaballs (of the group, when given); null
+    // when there are none.  The caller deletes it.
+    GEO_MetaExpression *getMetaExpression(const GB_PrimitiveGroup *group = nullptr) const;
+
 protected:
     // Makes a primitive of the type for this detail, not yet added.
     virtual GEO_Primitive *newPrimitive(unsigned type);
+    // A primitive of the class in this detail's primitive memory.
+    template <typename T> T *makePrimitive()
+    {
+        T *prim = new (allocPrimitiveBlock(sizeof(T))) T(this);
+        static_cast<GEO_Primitive *>(prim)->myBlockSize = uint32(sizeof(T));
+        return prim;
+    }
 };
 
 #endif

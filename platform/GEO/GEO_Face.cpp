@@ -89,3 +89,9 @@ GEO_Face::evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32) const
     pos = a->getPos() + (b->getPos() - a->getPos()) * f;
     return 0;
 }
+
+void
+GEO_Face::reverse()
+{
+    std::reverse(myVertices.begin(), myVertices.end());
+}

@@ -15,6 +15,7 @@ public:
     int appendVertex(GEO_Point *pt);
     int insertVertex(GEO_Point *pt, int where);
     void deleteVertex(int i) { deleteVertexRecord(i); }
+    void reverse() override;
 
     // Newell normal of the chain, of unit length.
     UT_Vector3 computeNormal() const override;

@@ -38,6 +38,17 @@ public:
     // coordinates, other primitives as evaluatePoint does.
     virtual int evaluateInteriorPoint(UT_Vector4 &pos, fpreal32 u, fpreal32 v) const;
 
+    // Reverses the direction of the primitive (its vertex order); nothing
+    // for kinds without one.
+    virtual void reverse() {}
+
+    // Room for n vertices without reallocating.
+    void reserveVertices(int n)
+    {
+        if (n > 0)
+            myVertices.reserve(size_t(n));
+    }
+
     // Copies the primitive attribute record of a primitive of a detail with
     // the same primitive attribute layout.
     void copyAttributeData(const GEO_Primitive &src);
@@ -45,7 +56,7 @@ public:
     virtual int64 getMemoryUsage() const;
 
 protected:
-    explicit GEO_Primitive(GEO_Detail *parent) : myParent(parent) {}
+    explicit GEO_Primitive(GEO_Detail *parent) : myParent(parent), myBlockSize(0) {}
 
     GEO_Vertex &appendVertexRecord(GEO_Point *pt);
     GEO_Vertex &insertVertexRecord(GEO_Point *pt, int where);
@@ -59,7 +70,10 @@ protected:
 private:
     friend class GB_Detail;
     friend class GEO_Detail;
+    friend class GU_GeometryIO;
     GEO_Detail *myParent;
+    // Bytes of the detail's block it was made in; 0 when made by new.
+    uint32 myBlockSize;
 };
 
 #endif

@@ -3,11 +3,22 @@
 #include "GB_Attribute.h"
 #include "GB_PointGroup.h"
 #include "GEO_Point.h"
+#include "GB_PrimitiveGroup.h"
+#include "GU_ConvertParms.h"
 #include "GU_GeometryIO.h"
+#include "GEO_Hull.h"
+#include "GEO_Quadric.h"
+#include "GU_PrimCircle.h"
+#include "GU_PrimMesh.h"
+#include "GU_PrimMetaBall.h"
 #include "GU_PrimParticle.h"
+#include "GU_PrimSphere.h"
+#include "GU_PrimTube.h"
+#include "GU_PrimVolume.h"
 #include "GU_PrimPoly.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -32,9 +43,21 @@ GU_Detail::newPrimitive(unsigned type)
     switch (type)
     {
     case GEOPRIMPOLY:
-        return new GU_PrimPoly(this);
+        return makePrimitive<GU_PrimPoly>();
     case GEOPRIMPART:
-        return new GU_PrimParticle(this);
+        return makePrimitive<GU_PrimParticle>();
+    case GEOPRIMSPHERE:
+        return makePrimitive<GU_PrimSphere>();
+    case GEOPRIMCIRCLE:
+        return makePrimitive<GU_PrimCircle>();
+    case GEOPRIMTUBE:
+        return makePrimitive<GU_PrimTube>();
+    case GEOPRIMMETABALL:
+        return makePrimitive<GU_PrimMetaBall>();
+    case GEOPRIMVOLUME:
+        return makePrimitive<GU_PrimVolume>();
+    case GEOPRIMMESH:
+        return makePrimitive<GU_PrimMesh>();
     default:
         return nullptr;
     }
@@ -169,4 +192,175 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
         deletePointsMarked(dead, 0);
     }
     return fused;
+}
+
+namespace
+{
+int
+divisions(fpreal32 lod, int base, int least)
+{
+    const fpreal32 n = lod * fpreal32(base);
+    return n > fpreal32(least) ? std::min(int(n + 0.5f), 1 << 16) : least;
+}
+} // namespace
+
+int
+GU_Detail::convert(const GU_ConvertParms &parms)
+{
+    if (!(parms.toType & GEOPRIMPOLY))
+        return 0;
+    const int nprims = getNumPrimitives();
+    std::vector<char> dead(size_t(nprims), 0);
+    int replaced = 0;
+    for (int i = 0; i < nprims; ++i)
+    {
+        GEO_Primitive *src = primitives()(i);
+        const unsigned type = src->getPrimitiveId();
+        if (!(type & parms.fromType) || (parms.primGroup && !parms.primGroup->containsIndex(i)))
+            continue;
+        const int first = getNumPrimitives();
+        // A new polygon over the given points, with the source's values.
+        auto poly = [&](const std::vector<GEO_Point *> &pts, bool closed,
+                        const std::vector<const GEO_Vertex *> *from = nullptr) {
+            GU_PrimPoly *p = GU_PrimPoly::build(this, 0, closed ? 0 : 1, 0);
+            p->copyAttributeData(*src);
+            p->reserveVertices(int(pts.size()));
+            for (size_t k = 0; k < pts.size(); ++k)
+            {
+                p->appendVertex(pts[k]);
+                if (from)
+                    p->getVertex(int(k)).copyAttributeData(*(*from)[k],
+                                                           vertexAttribs().getAllocSize());
+            }
+        };
+        auto newPoint = [&](const UT_Vector3 &pos) {
+            GEO_Point *pt = insertPoint();
+            pt->setPos(pos);
+            return pt;
+        };
+
+        if (type == GEOPRIMCIRCLE)
+        {
+            const GEO_Quadric *q = static_cast<const GEO_Quadric *>(src);
+            const int n = divisions(parms.lodU, 12, 3);
+            std::vector<GEO_Point *> pts;
+            for (int k = 0; k < n; ++k)
+                pts.push_back(newPoint(q->localToWorld(q->localSurface(fpreal32(k) / n, 0))));
+            poly(pts, true);
+        }
+        else if (type == GEOPRIMSPHERE || type == GEOPRIMTUBE)
+        {
+            const GEO_Quadric *q = static_cast<const GEO_Quadric *>(src);
+            const bool sphere = type == GEOPRIMSPHERE;
+            const int nu = divisions(parms.lodU, 8, 3);
+            const int nv = sphere ? divisions(parms.lodV, 4, 2) : divisions(parms.lodV, 1, 1);
+            // Rings from v = 0 to v = 1; a sphere's poles are single points.
+            std::vector<std::vector<GEO_Point *>> ring(size_t(nv + 1));
+            for (int j = 0; j <= nv; ++j)
+            {
+                const fpreal32 v = fpreal32(j) / fpreal32(nv);
+                const bool pole = sphere && (j == 0 || j == nv);
+                for (int k = 0; k < (pole ? 1 : nu); ++k)
+                    ring[size_t(j)].push_back(
+                        newPoint(q->localToWorld(q->localSurface(fpreal32(k) / nu, v))));
+            }
+            auto at = [&](int j, int k) {
+                const std::vector<GEO_Point *> &r = ring[size_t(j)];
+                return r.size() == 1 ? r[0] : r[size_t(k % nu)];
+            };
+            for (int j = 0; j < nv; ++j)
+                for (int k = 0; k < nu; ++k)
+                {
+                    std::vector<GEO_Point *> pts;
+                    for (GEO_Point *p : {at(j, k), at(j, k + 1), at(j + 1, k + 1), at(j + 1, k)})
+                        if (pts.empty() || (p != pts.back() && p != pts.front()))
+                            pts.push_back(p);
+                    poly(pts, true);
+                }
+            const GEO_PrimTube *tube = sphere ? nullptr : static_cast<const GEO_PrimTube *>(src);
+            if (tube && tube->endCaps())
+            {
+                std::vector<GEO_Point *> bottom(ring[0].rbegin(), ring[0].rend());
+                poly(bottom, true);
+                if (tube->getTaper() != 0)
+                    poly(ring[size_t(nv)], true);
+            }
+        }
+        else if (type == GEOPRIMMESH)
+        {
+            const GEO_Hull *h = static_cast<const GEO_Hull *>(src);
+            const int nr = h->getNumRows(), nc = h->getNumCols();
+            const GEO_SurfaceType st = h->getSurfaceType();
+            auto vtx = [&](int r, int c) { return &h->getVertex(r % nr, c % nc); };
+            if (st == GEO_PATCH_ROWS || st == GEO_PATCH_COLS || st == GEO_PATCH_ROWCOL)
+            {
+                if (st != GEO_PATCH_COLS)
+                    for (int r = 0; r < nr; ++r)
+                    {
+                        std::vector<GEO_Point *> pts;
+                        std::vector<const GEO_Vertex *> from;
+                        for (int c = 0; c < nc; ++c)
+                        {
+                            from.push_back(vtx(r, c));
+                            pts.push_back(from.back()->getPt());
+                        }
+                        poly(pts, h->isWrappedU(), &from);
+                    }
+                if (st != GEO_PATCH_ROWS)
+                    for (int c = 0; c < nc; ++c)
+                    {
+                        std::vector<GEO_Point *> pts;
+                        std::vector<const GEO_Vertex *> from;
+                        for (int r = 0; r < nr; ++r)
+                        {
+                            from.push_back(vtx(r, c));
+                            pts.push_back(from.back()->getPt());
+                        }
+                        poly(pts, h->isWrappedV(), &from);
+                    }
+            }
+            else
+            {
+                const int cr = h->isWrappedV() ? nr : nr - 1;
+                const int cc = h->isWrappedU() ? nc : nc - 1;
+                for (int r = 0; r < cr; ++r)
+                    for (int c = 0; c < cc; ++c)
+                    {
+                        const GEO_Vertex *a = vtx(r, c), *b = vtx(r, c + 1),
+                                         *d = vtx(r + 1, c + 1), *e = vtx(r + 1, c);
+                        std::vector<std::vector<const GEO_Vertex *>> cells;
+                        if (st == GEO_PATCH_QUADS)
+                            cells = {{a, b, d, e}};
+                        else if (st == GEO_PATCH_TRIANGLE ||
+                                 (st == GEO_PATCH_ALTTRIANGLE && (r + c) % 2 == 0))
+                            cells = {{a, b, d}, {a, d, e}};
+                        else
+                            cells = {{a, b, e}, {b, d, e}};
+                        for (const std::vector<const GEO_Vertex *> &cell : cells)
+                        {
+                            std::vector<GEO_Point *> pts;
+                            for (const GEO_Vertex *v : cell)
+                                pts.push_back(v->getPt());
+                            poly(pts, true, &cell);
+                        }
+                    }
+            }
+        }
+        else
+            continue;
+
+        if (parms.preserveGroups)
+            for (GB_Group *g = primitiveGroups().head(); g; g = g->next())
+                if (g->containsIndex(i))
+                    for (int k = first, n = getNumPrimitives(); k < n; ++k)
+                        g->addIndex(k);
+        dead[size_t(i)] = 1;
+        ++replaced;
+    }
+    if (replaced)
+    {
+        dead.resize(size_t(getNumPrimitives()), 0);
+        deletePrimsMarked(dead, 1);
+    }
+    return replaced;
 }

@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 class GB_PointGroup;
+struct GU_ConvertParms;
 class UT_IStream;
 
 // The geometry container the simulation passes around in handles.
@@ -35,6 +36,15 @@ public:
     {
         return consolidatePoints(distance, group, 1, 0);
     }
+
+    // Replaces primitives by polygons as the parameters say: circles by one
+    // closed polygon, spheres and tubes by quads and triangles (tubes with
+    // end caps also by their cap polygons), meshes by quads, triangles or
+    // polylines after their surface type.  Polygons, particles, metaballs
+    // and volumes stay.  The polygons keep the attribute values of what they
+    // replace; points that only the replaced primitives used go with them.
+    // Returns the number of primitives replaced.
+    int convert(const GU_ConvertParms &parms);
 
     // Writes the detail in the Corvane geometry format (GU_GeometryIO),
     // text or binary; false when the stream failed.

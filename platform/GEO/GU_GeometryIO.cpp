@@ -1,7 +1,8 @@
 // The Corvane geometry format.
 //
-// A saved detail starts with one text line, "CorvaneGeometry 1 ascii" or
-// "CorvaneGeometry 1 binary", and then holds, in order:
+// A saved detail starts with one text line, "CorvaneGeometry 2 ascii" or
+// "CorvaneGeometry 2 binary" (version 1 files, which hold only polygons and
+// particles, load as well), and then holds, in order:
 //
 //   counts <points> <primitives>
 //   attributes point <n>        then n attribute declarations
@@ -12,6 +13,7 @@
 //   points        then per point: x y z w <point attribute values>
 //   primitives    then per primitive:
 //                 <type id> <flags> <vertex count> <primitive attribute values>
+//                 <type data>
 //                 and per vertex: <point number or -1> <vertex attribute values>
 //   pointgroups <n>       then per group:
 //   primitivegroups <n>     <name> <internal 0|1> <member count> <members...>
@@ -20,16 +22,33 @@
 // An attribute declaration is <name> <type> <size in bytes> <type info>
 // <default value>, and for index attributes (type 4) also <string count>
 // <strings...>.  Type ids and codes are those of GEO_PrimTypeCompat.h and
-// GB_AttribType.h; flags bit 0 marks a closed polygon.  A value of an
-// attribute is, by its type: float and vector, size / 4 floats; int and
-// index, size / 4 ints (an index outside the string table means no string);
-// any other type, or a size that is not a multiple of 4, size raw bytes.
-// Group members are increasing element numbers.
+// GB_AttribType.h.  A value of an attribute is, by its type: float and
+// vector, size / 4 floats; int and index, size / 4 ints (an index outside
+// the string table means no string); any other type, or a size that is not
+// a multiple of 4, size raw bytes.  Group members are increasing element
+// numbers.
+//
+// Flags and type data by primitive type (T is the 3x3 local transform as 9
+// floats, row by row; these primitives have exactly one vertex, the centre):
+//   polygon  (1)         flags bit 0: closed; no data
+//   mesh     (16)        flags bit 0: wrapped in u, bit 1: in v;
+//                        data <rows> <columns> <surface type>; the vertex
+//                        count is rows x columns, row by row
+//   circle   (4096)      T
+//   sphere   (8192)      T
+//   tube     (16384)     flags bit 0: end caps; T <taper>
+//   particle (32768)     no data
+//   metaball (1048576)   T <weight> <kernel name string>
+//   volume   (2^30)      T <xres> <yres> <zres> then xres x yres x zres
+//                        floats, x fastest, then y, then z
+// Other flags are 0.
 //
 // Text form: the words above appear as written, every item is a token
-// separated by white space; floats are written with 9 significant digits
-// (exact for 32 bits), strings in double quotes with \\, \" and \xHH
-// escapes, raw bytes as one token of 2 hex digits per byte.
+// separated by white space; finite floats are written with 9 significant
+// digits (exact for 32 bits), NaN and infinities as '#' and the 8 hex digits
+// of their bits (so NaN payloads survive; "nan" and "inf" still load),
+// strings in double quotes with \\, \" and \xHH escapes, raw bytes as one
+// token of 2 hex digits per byte.
 // Binary form: the words are left out; every number is a big-endian 32-bit
 // int or float, a string is its int length followed by its bytes, raw bytes
 // are written as they are, and the end word is the int 0x43454E44.
@@ -37,9 +56,9 @@
 // Limits checked on load: at most 2^30 points, primitives and vertices per
 // primitive; 256 attributes per class, 4096 bytes per attribute and 65536
 // bytes per element record; strings of at most 65536 bytes; 2^20 strings per
-// index attribute; 4096 groups per class.  Elements are allocated only as
-// their data is read, so a count larger than the data fails at the end of
-// the input.
+// index attribute; 4096 groups per class; 2^31 voxels per volume.  Elements
+// are allocated only as their data is read, so a count larger than the data
+// fails at the end of the input.
 
 #include "GU_GeometryIO.h"
 
@@ -49,17 +68,22 @@
 #include "GB_GroupList.h"
 #include "GEO_Face.h"
 #include "GEO_Point.h"
+#include "GEO_PrimMesh.h"
+#include "GEO_PrimMetaBall.h"
 #include "GEO_PrimParticle.h"
+#include "GEO_PrimTube.h"
 #include "GEO_PrimTypeCompat.h"
+#include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
-#include "UT_OStream.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,7 +93,7 @@
 namespace
 {
 const char theMagic[] = "CorvaneGeometry";
-const int32 theVersion = 1;
+const int32 theVersion = 2;
 const int32 theEndMark = 0x43454E44;
 
 const int32 theMaxElements = 1 << 30;
@@ -79,6 +103,10 @@ const int32 theMaxRecord = 65536;
 const int32 theMaxString = 65536;
 const int32 theMaxStrings = 1 << 20;
 const int32 theMaxGroups = 4096;
+const int64 theMaxVoxels = int64(1) << 31;
+
+const size_t theOutBlock = size_t(1) << 20;
+const size_t theInBlock = size_t(1) << 20;
 
 enum ValueKind
 {
@@ -99,6 +127,16 @@ valueKind(int type, int size)
     return BYTES;
 }
 
+// Bytes of one element's values in the binary form.
+int64
+wireSize(const GB_AttributeDict &dict)
+{
+    int64 n = 0;
+    for (int i = 0; i < dict.entries(); ++i)
+        n += dict.getAttrib(i)->getSize();
+    return n;
+}
+
 bool
 isSpace(int c)
 {
@@ -116,14 +154,94 @@ hexDigit(int c)
         return c - 'A' + 10;
     return -1;
 }
+
+inline void
+storeBE(char *p, uint32 v)
+{
+    p[0] = char(v >> 24);
+    p[1] = char(v >> 16);
+    p[2] = char(v >> 8);
+    p[3] = char(v);
+}
+
+inline uint32
+loadBE(const char *p)
+{
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(p);
+    return uint32(u[0]) << 24 | uint32(u[1]) << 16 | uint32(u[2]) << 8 | uint32(u[3]);
+}
+
+bool
+isLoadable(int32 type)
+{
+    switch (type)
+    {
+    case GEOPRIMPOLY:
+    case GEOPRIMMESH:
+    case GEOPRIMCIRCLE:
+    case GEOPRIMSPHERE:
+    case GEOPRIMTUBE:
+    case GEOPRIMPART:
+    case GEOPRIMMETABALL:
+    case GEOPRIMVOLUME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Highest flag value of a type.
+int32
+maxFlags(int32 type)
+{
+    switch (type)
+    {
+    case GEOPRIMPOLY:
+    case GEOPRIMTUBE:
+        return 1;
+    case GEOPRIMMESH:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int32
+primFlags(const GEO_Primitive &prim)
+{
+    if (const GEO_Face *f = dynamic_cast<const GEO_Face *>(&prim))
+        return f->isClosed() ? 1 : 0;
+    if (const GEO_Hull *h = dynamic_cast<const GEO_Hull *>(&prim))
+        return (h->isWrappedU() ? 1 : 0) | (h->isWrappedV() ? 2 : 0);
+    if (const GEO_PrimTube *t = dynamic_cast<const GEO_PrimTube *>(&prim))
+        return t->endCaps() ? 1 : 0;
+    return 0;
+}
 } // namespace
 
 GU_GeometryIO::GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary)
-    : myOS(os), myIS(is), myBinary(binary), myOK(true), myLineStart(true)
+    : myOS(os), myIS(is), myBinary(binary), myOK(true), myLineStart(true), myInPos(0),
+      myInEnd(0), myFetched(0), myKnownEnd(0)
 {
 }
 
 // ---- writing ----------------------------------------------------------------
+
+void
+GU_GeometryIO::flushOut()
+{
+    if (!myOut.empty())
+        myOS->write(myOut.data(), std::streamsize(myOut.size()));
+    myOut.clear();
+}
+
+void
+GU_GeometryIO::raw(const char *data, size_t n)
+{
+    myOut.append(data, n);
+    if (myOut.size() >= theOutBlock)
+        flushOut();
+}
 
 void
 GU_GeometryIO::tag(const char *word)
@@ -131,8 +249,8 @@ GU_GeometryIO::tag(const char *word)
     if (myBinary)
         return;
     if (!myLineStart)
-        *myOS << ' ';
-    *myOS << word;
+        myOut += ' ';
+    raw(word, std::strlen(word));
     myLineStart = false;
 }
 
@@ -141,7 +259,7 @@ GU_GeometryIO::newline()
 {
     if (myBinary)
         return;
-    *myOS << '\n';
+    myOut += '\n';
     myLineStart = true;
 }
 
@@ -150,8 +268,9 @@ GU_GeometryIO::putInt(int32 v)
 {
     if (myBinary)
     {
-        const int iv = v;
-        UTwrite(*myOS, &iv, 1);
+        char b[4];
+        storeBE(b, uint32(v));
+        raw(b, 4);
         return;
     }
     char buf[16];
@@ -162,14 +281,20 @@ GU_GeometryIO::putInt(int32 v)
 void
 GU_GeometryIO::putFloat(fpreal32 v)
 {
+    uint32 bits;
+    std::memcpy(&bits, &v, 4);
     if (myBinary)
     {
-        const float fv = v;
-        UTwrite(*myOS, &fv, 1);
+        char b[4];
+        storeBE(b, bits);
+        raw(b, 4);
         return;
     }
     char buf[32];
-    std::snprintf(buf, sizeof(buf), "%.9g", double(v));
+    if (std::isfinite(v))
+        std::snprintf(buf, sizeof(buf), "%.9g", double(v));
+    else
+        std::snprintf(buf, sizeof(buf), "#%08x", unsigned(bits));
     tag(buf);
 }
 
@@ -179,7 +304,7 @@ GU_GeometryIO::putString(const std::string &s)
     if (myBinary)
     {
         putInt(int32(s.size()));
-        UTwrite(*myOS, s.data(), int64(s.size()));
+        raw(s.data(), s.size());
         return;
     }
     std::string q = "\"";
@@ -211,7 +336,7 @@ GU_GeometryIO::putValue(int type, int size, const char *data)
     {
         if (myBinary)
         {
-            UTwrite(*myOS, data, size);
+            raw(data, size_t(size));
             return;
         }
         static const char digits[] = "0123456789abcdef";
@@ -223,6 +348,21 @@ GU_GeometryIO::putValue(int type, int size, const char *data)
             hex += digits[c & 15];
         }
         tag(hex.c_str());
+        return;
+    }
+    if (myBinary)
+    {
+        // Floats and ints alike: their 32 bits in big-endian order.
+        char b[4];
+        for (int k = 0; k < size; k += 4)
+        {
+            uint32 w;
+            std::memcpy(&w, data + k, 4);
+            storeBE(b, w);
+            myOut.append(b, 4);
+        }
+        if (myOut.size() >= theOutBlock)
+            flushOut();
         return;
     }
     for (int k = 0; k < size; k += 4)
@@ -301,9 +441,63 @@ GU_GeometryIO::putGroups(const GB_GroupList &groups, const char *label)
 }
 
 void
+GU_GeometryIO::putPrimData(const GEO_Primitive &prim)
+{
+    if (const GEO_Hull *h = dynamic_cast<const GEO_Hull *>(&prim))
+    {
+        putInt(h->getNumRows());
+        putInt(h->getNumCols());
+        putInt(h->getSurfaceType());
+        return;
+    }
+    const GEO_Quadric *q = dynamic_cast<const GEO_Quadric *>(&prim);
+    if (!q)
+        return;
+    const UT_Matrix3 &m = q->getTransform();
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            putFloat(m(r, c));
+    switch (prim.getPrimitiveId())
+    {
+    case GEOPRIMTUBE:
+        putFloat(static_cast<const GEO_PrimTube &>(prim).getTaper());
+        break;
+    case GEOPRIMMETABALL:
+    {
+        const GEO_PrimMetaBall &b = static_cast<const GEO_PrimMetaBall &>(prim);
+        putFloat(b.getWeight());
+        putString(b.getMetaKernel());
+        break;
+    }
+    case GEOPRIMVOLUME:
+    {
+        const GEO_PrimVolume &v = static_cast<const GEO_PrimVolume &>(prim);
+        int res[3];
+        v.getRes(res[0], res[1], res[2]);
+        for (int r : res)
+            putInt(r);
+        const fpreal32 *vox = v.getVoxelData();
+        for (int64 i = 0, n = v.getNumVoxels(); i < n; ++i)
+        {
+            putFloat(vox[i]);
+            if (!myBinary && i % 8 == 7)
+                newline();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void
 GU_GeometryIO::putDetail(const GEO_Detail &gdp)
 {
-    *myOS << theMagic << ' ' << theVersion << (myBinary ? " binary\n" : " ascii\n");
+    char head[64];
+    std::snprintf(head, sizeof(head), "%s %d %s\n", theMagic, int(theVersion),
+                  myBinary ? "binary" : "ascii");
+    myOut += head;
+    myOut.reserve(theOutBlock + 4096);
     tag("counts");
     putInt(gdp.getNumPoints());
     putInt(gdp.getNumPrimitives());
@@ -332,11 +526,11 @@ GU_GeometryIO::putDetail(const GEO_Detail &gdp)
     for (int i = 0; i < gdp.getNumPrimitives(); ++i)
     {
         const GEO_Primitive *prim = gdp.primitives()(i);
-        const GEO_Face *face = dynamic_cast<const GEO_Face *>(prim);
         putInt(int32(prim->getPrimitiveId()));
-        putInt(face && face->isClosed() ? 1 : 0);
+        putInt(primFlags(*prim));
         putInt(prim->getVertexCount());
         putValues(gdp.primitiveAttribs(), prim->getAttribData());
+        putPrimData(*prim);
         for (int v = 0; v < prim->getVertexCount(); ++v)
         {
             const GEO_Vertex &vtx = prim->getVertex(v);
@@ -352,6 +546,7 @@ GU_GeometryIO::putDetail(const GEO_Detail &gdp)
     newline();
     if (myBinary)
         putInt(theEndMark);
+    flushOut();
 }
 
 bool
@@ -370,6 +565,41 @@ GU_GeometryIO::fail()
 {
     myOK = false;
     return false;
+}
+
+void
+GU_GeometryIO::mustFollow(int64 bytes)
+{
+    const int64 at = myFetched - int64(myInEnd - myInPos);
+    myKnownEnd = std::max(myKnownEnd, at + bytes);
+}
+
+bool
+GU_GeometryIO::need(size_t n)
+{
+    const size_t have = myInEnd - myInPos;
+    if (have >= n)
+        return true;
+    if (!myOK)
+        return false;
+    if (myInPos > 0)
+    {
+        std::memmove(myIn.data(), myIn.data() + myInPos, have);
+        myInPos = 0;
+        myInEnd = have;
+    }
+    const int64 want = int64(n - have);
+    const int64 ahead = std::min<int64>(myKnownEnd - myFetched, int64(theInBlock));
+    const int64 get = std::max(want, ahead);
+    if (myIn.size() < have + size_t(get))
+        myIn.resize(have + size_t(get));
+    const int64 got = myIS->bread(myIn.data() + have, get);
+    if (got > 0)
+    {
+        myFetched += got;
+        myInEnd += size_t(got);
+    }
+    return got >= want || fail();
 }
 
 bool
@@ -411,10 +641,10 @@ GU_GeometryIO::getInt(int32 &v)
         return false;
     if (myBinary)
     {
-        int iv = 0;
-        if (myIS->bread(&iv, 1) != 1)
-            return fail();
-        v = iv;
+        if (!need(4))
+            return false;
+        v = int32(loadBE(myIn.data() + myInPos));
+        myInPos += 4;
         return true;
     }
     std::string tok;
@@ -442,15 +672,32 @@ GU_GeometryIO::getFloat(fpreal32 &v)
         return false;
     if (myBinary)
     {
-        float fv = 0;
-        if (myIS->bread(&fv, 1) != 1)
-            return fail();
-        v = fv;
+        if (!need(4))
+            return false;
+        const uint32 bits = loadBE(myIn.data() + myInPos);
+        std::memcpy(&v, &bits, 4);
+        myInPos += 4;
         return true;
     }
     std::string tok;
     if (!token(tok, 64))
         return false;
+    if (tok[0] == '#')
+    {
+        // The exact bits of a non-finite value.
+        if (tok.size() != 9)
+            return fail();
+        uint32 bits = 0;
+        for (size_t i = 1; i < 9; ++i)
+        {
+            const int d = hexDigit(tok[i]);
+            if (d < 0)
+                return fail();
+            bits = bits << 4 | uint32(d);
+        }
+        std::memcpy(&v, &bits, 4);
+        return true;
+    }
     char *end = nullptr;
     v = std::strtof(tok.c_str(), &end);
     return *end == 0 || fail();
@@ -465,10 +712,11 @@ GU_GeometryIO::getString(std::string &s)
     if (myBinary)
     {
         int32 n;
-        if (!getCount(n, theMaxString))
+        if (!getCount(n, theMaxString) || !need(size_t(n)))
             return false;
-        s.resize(size_t(n));
-        return n == 0 || myIS->bread(&s[0], n) == n || fail();
+        s.assign(myIn.data() + myInPos, size_t(n));
+        myInPos += size_t(n);
+        return true;
     }
     int c = myIS->getc();
     while (c >= 0 && isSpace(c))
@@ -508,10 +756,26 @@ bool
 GU_GeometryIO::getValue(int type, int size, char *data)
 {
     const ValueKind kind = valueKind(type, size);
+    if (myBinary)
+    {
+        if (!myOK || !need(size_t(size)))
+            return false;
+        const char *src = myIn.data() + myInPos;
+        myInPos += size_t(size);
+        if (kind == BYTES)
+        {
+            std::memcpy(data, src, size_t(size));
+            return true;
+        }
+        for (int k = 0; k < size; k += 4)
+        {
+            const uint32 w = loadBE(src + k);
+            std::memcpy(data + k, &w, 4);
+        }
+        return true;
+    }
     if (kind == BYTES)
     {
-        if (myBinary)
-            return myOK && (myIS->bread(data, size) == size || fail());
         std::string tok;
         if (!token(tok, int64(size) * 2))
             return false;
@@ -619,6 +883,8 @@ GU_GeometryIO::getGroups(GB_GroupList &groups, const char *label, int32 nelems)
         GB_Group *g = groups.newGroup(name.c_str(), internal);
         if (!g)
             return fail();
+        if (myBinary)
+            mustFollow(int64(count) * 4);
         int32 prev = -1;
         for (int32 m = 0; m < count; ++m)
         {
@@ -634,6 +900,115 @@ GU_GeometryIO::getGroups(GB_GroupList &groups, const char *label, int32 nelems)
     return true;
 }
 
+GEO_Primitive *
+GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
+{
+    // The primitive comes first, so that its attribute values are read into
+    // its own record; the type data follows them.
+    if (!isLoadable(type) || flags > maxFlags(type))
+    {
+        fail();
+        return nullptr;
+    }
+    const bool quadric = type != GEOPRIMPOLY && type != GEOPRIMPART && type != GEOPRIMMESH;
+    if (quadric && nv != 1)
+    {
+        fail();
+        return nullptr;
+    }
+    GEO_Primitive *prim = gdp.appendPrimitive(unsigned(type));
+    if (!getValues(gdp.primitiveAttribs(), prim->getAttribData()))
+        return nullptr;
+    if (GEO_Face *face = dynamic_cast<GEO_Face *>(prim))
+    {
+        if (flags & 1)
+            face->close();
+        else
+            face->open();
+        return prim;
+    }
+    if (GEO_Hull *hull = dynamic_cast<GEO_Hull *>(prim))
+    {
+        int32 rows, cols, stype;
+        if (!getCount(rows, theMaxElements) || !getCount(cols, theMaxElements) ||
+            !getCount(stype, GEO_PATCH_REVTRIANGLE))
+            return nullptr;
+        if (int64(rows) * cols != nv)
+        {
+            fail();
+            return nullptr;
+        }
+        // The vertices are read below; only the shape is set here.
+        hull->myRows = rows;
+        hull->myCols = cols;
+        hull->setWrapU(flags & 1);
+        hull->setWrapV(flags & 2);
+        hull->setSurfaceType(GEO_SurfaceType(stype));
+        return prim;
+    }
+    GEO_Quadric *q = dynamic_cast<GEO_Quadric *>(prim);
+    if (!q)
+        return prim; // particles
+    UT_Matrix3 m;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (!getFloat(m(r, c)))
+                return nullptr;
+    q->setTransform(m);
+    if (type == GEOPRIMTUBE)
+    {
+        GEO_PrimTube *t = static_cast<GEO_PrimTube *>(prim);
+        fpreal32 taper;
+        if (!getFloat(taper))
+            return nullptr;
+        t->setTaper(taper);
+        t->setEndCaps(flags & 1);
+    }
+    else if (type == GEOPRIMMETABALL)
+    {
+        GEO_PrimMetaBall *b = static_cast<GEO_PrimMetaBall *>(prim);
+        fpreal32 w;
+        std::string kernel;
+        if (!getFloat(w) || !getString(kernel))
+            return nullptr;
+        if (!b->setMetaKernel(kernel.c_str()))
+        {
+            fail();
+            return nullptr;
+        }
+        b->setWeight(w);
+    }
+    else if (type == GEOPRIMVOLUME)
+    {
+        int32 res[3];
+        for (int32 &r : res)
+            if (!getCount(r, INT32_MAX))
+                return nullptr;
+        const int64 n = int64(res[0]) * res[1] * res[2];
+        if (n > theMaxVoxels)
+        {
+            fail();
+            return nullptr;
+        }
+        // Values arrive in blocks: memory grows only with the data read.
+        std::vector<fpreal32> vox;
+        const int64 block = 1 << 18;
+        for (int64 done = 0; done < n;)
+        {
+            const int64 k = std::min(block, n - done);
+            if (myBinary)
+                mustFollow(k * 4);
+            vox.resize(size_t(done + k));
+            for (int64 i = 0; i < k; ++i)
+                if (!getFloat(vox[size_t(done + i)]))
+                    return nullptr;
+            done += k;
+        }
+        static_cast<GEO_PrimVolume *>(prim)->setVoxels(res[0], res[1], res[2], vox.data());
+    }
+    return prim;
+}
+
 bool
 GU_GeometryIO::getDetail(GU_Detail &gdp)
 {
@@ -646,6 +1021,17 @@ GU_GeometryIO::getDetail(GU_Detail &gdp)
         return false;
     if (!expect("detail") || !getValues(gdp.attribs(), gdp.getDetailAttribData()))
         return false;
+
+    // What the rest of a valid detail holds at the least: the points, a
+    // header per primitive, two group counts and the end mark.
+    const int64 ptwire = 16 + wireSize(gdp.pointAttribs());
+    const int64 primwire = 12 + wireSize(gdp.primitiveAttribs());
+    const int64 vtxwire = 4 + wireSize(gdp.vertexAttribs());
+    if (myBinary)
+        mustFollow(int64(npts) * ptwire + int64(nprims) * primwire + 12);
+    // Lists grow as the data arrives; the reservation is capped so that a
+    // false count costs little.
+    gdp.reserveElements(std::min(npts, 1 << 20), std::min(nprims, 1 << 20));
 
     if (!expect("points"))
         return false;
@@ -666,25 +1052,17 @@ GU_GeometryIO::getDetail(GU_Detail &gdp)
     for (int32 i = 0; i < nprims; ++i)
     {
         int32 type, flags, nv;
-        if (!getInt(type) || !getCount(flags, 1) || !getCount(nv, theMaxElements))
+        if (!getInt(type) || !getCount(flags, 3) || !getCount(nv, theMaxElements))
             return false;
-        GEO_Primitive *prim = nullptr;
-        GEO_Face *face = nullptr;
-        GEO_PrimParticle *part = nullptr;
-        if (type == GEOPRIMPOLY)
-        {
-            face = GU_PrimPoly::build(&gdp, 0, flags ? 0 : 1, 0);
-            prim = face;
-        }
-        else if (type == GEOPRIMPART && flags == 0)
-        {
-            part = dynamic_cast<GEO_PrimParticle *>(gdp.appendPrimitive(GEOPRIMPART));
-            prim = part;
-        }
+        if (myBinary)
+            mustFollow(primwire - 12 + int64(nv) * vtxwire + int64(nprims - i - 1) * primwire +
+                       12);
+        GEO_Primitive *prim = getPrimitive(gdp, type, flags, nv);
         if (!prim)
             return fail();
-        if (!getValues(gdp.primitiveAttribs(), prim->getAttribData()))
-            return false;
+        GEO_Hull *hull = dynamic_cast<GEO_Hull *>(prim);
+        GEO_Quadric *quadric = dynamic_cast<GEO_Quadric *>(prim);
+        prim->reserveVertices(std::min(nv, 4096));
         for (int32 v = 0; v < nv; ++v)
         {
             int32 num;
@@ -693,14 +1071,16 @@ GU_GeometryIO::getDetail(GU_Detail &gdp)
             if (num < -1 || num >= npts)
                 return fail();
             GEO_Point *pt = num >= 0 ? gdp.points()(num) : nullptr;
-            if (face)
-                face->appendVertex(pt);
+            GEO_Vertex *vtx;
+            if (quadric)
+                vtx = &quadric->setCenterPoint(pt);
             else
-                part->appendParticle(pt);
-            GEO_Vertex &vtx = prim->getVertex(prim->getVertexCount() - 1);
-            if (!getValues(gdp.vertexAttribs(), vtx.getAttribData()))
+                vtx = &prim->appendVertexRecord(pt);
+            if (!getValues(gdp.vertexAttribs(), vtx->getAttribData()))
                 return false;
         }
+        if (hull && hull->getVertexCount() != nv)
+            return fail();
     }
 
     if (!getGroups(gdp.pointGroups(), "pointgroups", npts) ||
@@ -724,7 +1104,7 @@ GU_GeometryIO::load(GU_Detail &gdp, UT_IStream &is)
     GU_GeometryIO io(nullptr, &is, false);
     std::string magic, version, mode;
     bool ok = io.token(magic, 32) && magic == theMagic && io.token(version, 16) &&
-              version == "1" && io.token(mode, 16);
+              (version == "1" || version == "2") && io.token(mode, 16);
     if (ok && mode == "binary")
     {
         ok = is.getc() == '\n';
@@ -733,6 +1113,7 @@ GU_GeometryIO::load(GU_Detail &gdp, UT_IStream &is)
     else if (mode != "ascii")
         ok = false;
 
+    // Loaded aside and swapped in: a failure leaves the detail as it was.
     GU_Detail tmp;
     ok = ok && io.getDetail(tmp);
     if (!ok)
@@ -741,6 +1122,6 @@ GU_GeometryIO::load(GU_Detail &gdp, UT_IStream &is)
         UTaddError("Common", UT_CE_FILE_READ, label && *label ? label : "geometry stream");
         return false;
     }
-    gdp.duplicate(tmp);
+    gdp.swapDetail(tmp);
     return true;
 }

@@ -4,10 +4,12 @@
 #include "SYS_Types.h"
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 class GB_AttributeDict;
 class GB_GroupList;
 class GEO_Detail;
+class GEO_Primitive;
 class GU_Detail;
 class UT_IStream;
 
@@ -27,7 +29,9 @@ public:
 private:
     GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary);
 
-    // Writing: tags appear only in the text form.
+    // Writing goes through a large buffer; tags appear only in the text form.
+    void flushOut();
+    void raw(const char *data, size_t n);
     void tag(const char *word);
     void newline();
     void putInt(int32 v);
@@ -37,9 +41,15 @@ private:
     void putValues(const GB_AttributeDict &dict, const void *record);
     void putDict(const GB_AttributeDict &dict, const char *label);
     void putGroups(const GB_GroupList &groups, const char *label);
+    void putPrimData(const GEO_Primitive &prim);
     void putDetail(const GEO_Detail &gdp);
 
     // Reading: each returns false (and stays false) on bad or missing input.
+    // Binary input is read ahead in blocks, but never beyond the bytes that
+    // a valid detail must still hold (myKnownEnd), so that the stream stops
+    // right after the end mark.
+    bool need(size_t n);
+    void mustFollow(int64 bytes);
     bool token(std::string &tok, int64 max_len);
     bool expect(const char *word);
     bool getInt(int32 &v);
@@ -50,6 +60,7 @@ private:
     bool getValues(const GB_AttributeDict &dict, void *record);
     bool getDict(GB_AttributeDict &dict, const char *label);
     bool getGroups(GB_GroupList &groups, const char *label, int32 nelems);
+    GEO_Primitive *getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv);
     bool getDetail(GU_Detail &gdp);
     bool fail();
 
@@ -58,6 +69,12 @@ private:
     bool myBinary;
     bool myOK;
     bool myLineStart;
+    std::string myOut;
+    std::vector<char> myIn;
+    size_t myInPos;
+    size_t myInEnd;
+    int64 myFetched;  // binary bytes taken from the stream into myIn
+    int64 myKnownEnd; // a valid detail holds at least this many of them
 };
 
 #endif

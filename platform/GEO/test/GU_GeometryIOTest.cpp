@@ -4,12 +4,19 @@
 #include "GEO_Point.h"
 #include "GEO_PrimParticle.h"
 #include "GU_Detail.h"
+#include "GU_PrimCircle.h"
+#include "GU_PrimMesh.h"
+#include "GU_PrimMetaBall.h"
 #include "GU_PrimParticle.h"
+#include "GU_PrimSphere.h"
+#include "GU_PrimTube.h"
+#include "GU_PrimVolume.h"
 #include "GU_PrimPoly.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
 #include "UT_Vector4.h"
 
+#include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -18,6 +25,49 @@
 
 namespace
 {
+// A float of the given bits.
+fpreal32
+bitsFloat(uint32 bits)
+{
+    fpreal32 f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// One of every primitive kind beyond polygons and particles, each with
+// its own settings, on the detail's first points.
+void
+fullShapes(GU_Detail &gdp)
+{
+    UT_Matrix4 m(1.0f);
+    m(0, 1) = 0.5f;
+    m(2, 2) = -3.0f;
+    GU_PrimSphereParms sp(&gdp, gdp.points()(0));
+    sp.xform = m;
+    GU_PrimSphere::build(sp);
+    GU_PrimTubeParms tp(&gdp);
+    tp.taper = 0.25f;
+    GU_CapOptions caps;
+    caps.lastUCap = 1;
+    GU_PrimTube::build(tp, caps);
+    GU_PrimTube::build(GU_PrimTubeParms(&gdp, gdp.points()(1)));
+    GU_PrimCircleParms cp(&gdp, gdp.points()(2));
+    cp.xform = m;
+    GU_PrimCircle::build(cp);
+    GU_PrimMetaBallParms mp(&gdp, gdp.points()(3));
+    mp.kernel = "prman";
+    mp.weight = -2.5f;
+    GU_PrimMetaBall::build(mp);
+    GU_PrimVolume *vol = GU_PrimVolume::build(&gdp);
+    const fpreal32 vox[4] = {1.5f, bitsFloat(0x7fc01234), -INFINITY, 1e-40f};
+    vol->setVoxels(2, 1, 2, vox);
+    vol->setTransform(UT_Matrix3(m));
+    GU_PrimMesh *mesh = GU_PrimMesh::build(&gdp, 2, 3, GEO_PATCH_ALTTRIANGLE, 1, 0, 0);
+    for (int v = 0; v < 6; ++v)
+        mesh->getVertex(v).setPt(gdp.points()(v));
+    GU_PrimMesh::build(&gdp, 1, 1, GEO_PATCH_ROWS, 0, 1, 1);
+}
+
 // Every primitive kind, attribute type and class, and both group kinds.
 void
 fullDetail(GU_Detail &gdp)
@@ -80,6 +130,7 @@ fullDetail(GU_Detail &gdp)
     GB_Group *rg = gdp.primitiveGroups().newGroup("scratch", 1);
     rg->addIndex(1);
     rg->addIndex(2);
+    fullShapes(gdp);
 }
 
 void
@@ -219,6 +270,8 @@ TEST(GU_GeometryIO, RoundTripsEveryTypeInBothForms)
         marker(dst);
         ASSERT_TRUE(dst.load(is));
         expectSame(src, dst);
+        // The primitives' own settings too: both save alike.
+        EXPECT_EQ(saved(src, binary), saved(dst, binary));
         char tail[5] = {};
         EXPECT_EQ(is.bread(tail, 4), 4);
         EXPECT_STREQ(tail, "TAIL");
@@ -283,7 +336,7 @@ TEST(GU_GeometryIO, CorruptTextFails)
         const char *from, *to;
     } edits[] = {
         {"CorvaneGeometry", "CorvaneGeometrx"},
-        {"1 ascii", "2 ascii"},
+        {"1 ascii", "3 ascii"},
         {"ascii", "asci"},
         {"counts 2 1", "counts -2 1"},
         {"counts 2 1", "counts 2147483647 1"},
@@ -340,5 +393,80 @@ TEST(GU_GeometryIO, CorruptBinaryFailsOrLoadsSafely)
             if (!loadBytes(dst, bad))
                 expectMarker(dst);
         }
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
+
+TEST(GU_GeometryIO, NonFiniteFloatsKeepTheirBits)
+{
+    GU_Detail src;
+    const uint32 bits[4] = {0x7fc00001, 0xffbfffff, 0x7f800000, 0xff800000};
+    GEO_Point *pt = src.insertPoint();
+    pt->setPos(bitsFloat(bits[0]), bitsFloat(bits[1]), bitsFloat(bits[2]), bitsFloat(bits[3]));
+    const std::string text = saved(src, false);
+    EXPECT_NE(text.find("#7fc00001 #ffbfffff #7f800000 #ff800000"), std::string::npos);
+    for (bool binary : {false, true})
+    {
+        GU_Detail dst;
+        ASSERT_TRUE(loadBytes(dst, saved(src, binary)));
+        for (int c = 0; c < 4; ++c)
+        {
+            uint32 got;
+            const fpreal32 f = dst.points()(0)->getPos()(c);
+            std::memcpy(&got, &f, 4);
+            EXPECT_EQ(got, bits[c]) << binary << " " << c;
+        }
+    }
+    // Older text, and malformed bit forms.
+    const std::string old = "CorvaneGeometry 1 ascii\ncounts 1 0\nattributes point 0\n"
+                            "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
+                            "detail\npoints\nnan inf -inf 1\nprimitives\npointgroups 0\n"
+                            "primitivegroups 0\nend\n";
+    GU_Detail dst;
+    ASSERT_TRUE(loadBytes(dst, old));
+    EXPECT_TRUE(std::isnan(dst.points()(0)->getPos().x()));
+    EXPECT_TRUE(std::isinf(dst.points()(0)->getPos().z()));
+    for (const char *bad : {"#7fc0000", "#7fc000011", "#7fc0000g"})
+    {
+        std::string b = old;
+        b.replace(b.find("nan"), 3, bad);
+        GU_Detail d;
+        EXPECT_FALSE(loadBytes(d, b)) << bad;
+    }
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
+
+TEST(GU_GeometryIO, CorruptShapesFail)
+{
+    const std::string head = "CorvaneGeometry 2 ascii\ncounts 1 1\nattributes point 0\n"
+                             "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
+                             "detail\npoints\n0 0 0 1\nprimitives\n";
+    const std::string tail = "\npointgroups 0\nprimitivegroups 0\nend\n";
+    const struct
+    {
+        const char *prim;
+        bool ok;
+    } cases[] = {
+        {"8192 0 1 1 0 0 0 1 0 0 0 1 0", true},
+        {"8192 0 2 1 0 0 0 1 0 0 0 1 0 0", false},   // two centres
+        {"8192 1 1 1 0 0 0 1 0 0 0 1 0", false},     // flags
+        {"16384 1 1 1 0 0 0 1 0 0 0 1 0.5 0", true}, // capped tube
+        {"16384 2 1 1 0 0 0 1 0 0 0 1 0.5 0", false},
+        {"1048576 0 1 1 0 0 0 1 0 0 0 1 2 \"wyvill\" 0", true},
+        {"1048576 0 1 1 0 0 0 1 0 0 0 1 2 \"other\" 0", false},
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 1 1 2 5 6 0", true},
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 1 1 2 5 0", false},          // short grid
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 -1 1 1 0", false},           // negative size
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 65536 65536 2 0", false},    // too many voxels
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 65536 65536 1 0", false},    // data missing
+        {"16 3 2 1 2 4 0 0", true},
+        {"16 3 2 1 3 4 0 0", false}, // rows x columns differ from the count
+        {"16 0 1 1 1 7 0", false},   // surface type
+        {"16 4 1 1 1 4 0", false},   // flags
+    };
+    for (const auto &c : cases)
+    {
+        GU_Detail dst;
+        EXPECT_EQ(loadBytes(dst, head + c.prim + tail), c.ok) << c.prim;
+    }
     UTgetErrorManager()->clearAndDestroyErrors();
 }

@@ -1,0 +1,80 @@
+#include "GB_PointGroup.h"
+#include "GB_PrimitiveGroup.h"
+#include "GOP_Manager.h"
+#include "GU_Detail.h"
+#include "GU_PrimPoly.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace
+{
+std::vector<int>
+members(const GB_Group *g)
+{
+    std::vector<int> m;
+    if (g)
+        g->getMembers(m);
+    return m;
+}
+} // namespace
+
+TEST(GOP_Manager, ParsesPatternsIntoAdhocGroups)
+{
+    GU_Detail gdp;
+    for (int i = 0; i < 10; ++i)
+        GU_PrimPoly::build(&gdp, 3);
+    GB_Group *a = gdp.primitiveGroups().newGroup("piece1");
+    a->addIndex(1);
+    a->addIndex(2);
+    GB_Group *b = gdp.primitiveGroups().newGroup("piece22");
+    b->addIndex(8);
+    gdp.primitiveGroups().newGroup("other")->addIndex(9);
+    const int groups = gdp.primitiveGroups().entries();
+
+    const struct
+    {
+        const char *pattern;
+        std::vector<int> want;
+    } cases[] = {
+        {"3", {3}},
+        {"3-5", {3, 4, 5}},
+        {"5-3", {3, 4, 5}},
+        {"0-9:3", {0, 3, 6, 9}},
+        {"piece1", {1, 2}},
+        {"piece*", {1, 2, 8}},
+        {"piece?", {1, 2}},
+        {"* !piece*", {0, 3, 4, 5, 6, 7, 9}},
+        {"0-4 ^2,7", {0, 1, 3, 4, 7}},
+        {"nosuch 4", {4}},
+        {"12 8-15", {8, 9}},
+        {"3x", {}},
+    };
+    GOP_Manager gop;
+    for (const auto &c : cases)
+    {
+        const GB_PrimitiveGroup *g = gop.parsePrimitiveGroups(c.pattern, &gdp);
+        ASSERT_NE(g, nullptr) << c.pattern;
+        EXPECT_EQ(members(g), c.want) << c.pattern;
+        EXPECT_TRUE(gop.destroyAdhocGroup(g));
+    }
+    // Ad-hoc groups are not the detail's.
+    EXPECT_EQ(gdp.primitiveGroups().entries(), groups);
+    EXPECT_FALSE(gop.destroyAdhocGroup(a));
+
+    // Empty means everything to the callers; strict refuses what it cannot
+    // match; numbers can be refused or shifted.
+    EXPECT_EQ(gop.parsePrimitiveGroups("", &gdp), nullptr);
+    EXPECT_EQ(gop.parsePrimitiveGroups(" , ", &gdp), nullptr);
+    EXPECT_EQ(gop.parsePrimitiveGroups("3", nullptr), nullptr);
+    EXPECT_EQ(gop.parsePrimitiveGroups("nosuch", &gdp, 1, 1, true), nullptr);
+    EXPECT_EQ(gop.parsePrimitiveGroups("10", &gdp, 1, 1, true), nullptr);
+    EXPECT_EQ(members(gop.parsePrimitiveGroups("piece1 3", &gdp, 0)), std::vector<int>({1, 2}));
+    EXPECT_EQ(members(gop.parsePrimitiveGroups("1-2", &gdp, 1, 1, false, 1)),
+              std::vector<int>({0, 1}));
+
+    gdp.pointGroups().newGroup("tip")->addIndex(29);
+    EXPECT_EQ(members(gop.parsePointGroups("tip 0-1", &gdp)), std::vector<int>({0, 1, 29}));
+    EXPECT_TRUE(GOP_Manager::matchWild("a*b*c", "aXXbYc"));
+    EXPECT_FALSE(GOP_Manager::matchWild("a*b", "aXXbY"));
+}
