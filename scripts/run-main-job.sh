@@ -1,8 +1,10 @@
 #!/bin/sh
 # The package's main job. Until the simulation host and the renderer exist, it
-# reports which deliverables and libraries the build holds.
+# reports which deliverables and libraries the build holds, then converts the
+# example channel files between their ASCII and binary forms and prints them.
 set -eu
 build=${1:-build}
+root=$(cd "$(dirname "$0")/.." && pwd)
 echo "Corvane native layer, build tree: $build"
 echo "Libraries built:"
 for l in "$build"/utility/libCorvaneUT.a "$build"/platform/lib*.a "$build"/simulation/lib*.so; do
@@ -11,6 +13,37 @@ done
 echo "Deliverables built:"
 found=0
 for p in "$build"/programs/*/* "$build"/plugins/*/*; do
+  case "$(basename "$p")" in test_*) continue ;; esac
   [ -x "$p" ] && [ -f "$p" ] && { echo "  $(basename "$p")"; found=1; }
 done
 [ "$found" -eq 1 ] || echo "  (none yet: the utility library and the platform stand-ins are built so far)"
+
+chanconv="$build/programs/chanconv/chanconv"
+[ -x "$chanconv" ] || exit 0
+out=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run-XXXXXX")
+trap 'rm -rf "$out"' EXIT
+echo
+echo "Channel files of examples/channels, converted both ways by chanconv:"
+for f in "$root"/examples/channels/*.chan "$root"/examples/channels/*.bchan; do
+  [ -f "$f" ] || continue
+  name=$(basename "$f")
+  stem=${name%.*}
+  case "$name" in
+  *.chan)
+    "$chanconv" "$f" "$out/$stem.bchan"
+    "$chanconv" "$out/$stem.bchan" "$out/$stem.chan"
+    "$chanconv" "$f" "$out/$stem.direct"
+    bytes=$(wc -c < "$out/$stem.bchan" | tr -d ' ')
+    if cmp -s "$out/$stem.chan" "$out/$stem.direct"; then same="exact"; else same="DIFFERS"; fi
+    echo "== $name -> $stem.bchan ($bytes bytes) -> $stem.chan (round trip $same):"
+    ;;
+  *.bchan)
+    "$chanconv" "$f" "$out/$stem.chan"
+    "$chanconv" "$out/$stem.chan" "$out/$stem.bchan"
+    "$chanconv" "$out/$stem.bchan" "$out/$stem.again"
+    if cmp -s "$out/$stem.chan" "$out/$stem.again"; then same="exact"; else same="DIFFERS"; fi
+    echo "== $name -> $stem.chan -> $stem.bchan (round trip $same):"
+    ;;
+  esac
+  cat "$out/$stem.chan"
+done
