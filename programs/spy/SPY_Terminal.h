@@ -42,6 +42,7 @@ public:
     // A fixed ANSI terminal of the given size on the descriptors (tests).
     void setupPlain(int inFd, int outFd, int lines, int columns);
     void setOwner(Owner *owner) { myOwner = owner; }
+    void setInputFd(int fd) { myIn = fd; }
     // Non-empty when reading or setting the line settings failed.
     const char *modeError() const { return myModeError; }
 
