@@ -1,0 +1,260 @@
+// Copy, move, remove, the take buffer, directory changes and remembered
+// picks.
+
+#include "SpyTestHelpers.h"
+
+#include <fstream>
+#include <sstream>
+#include <sys/time.h>
+
+namespace
+{
+
+using spytest::exists;
+using spytest::SpyFixture;
+using spytest::writeFile;
+
+std::string
+readAll(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class SpyFiles : public SpyFixture
+{
+protected:
+    void onEntry(const char *name)
+    {
+        int i = indexOf(name);
+        ASSERT_GE(i, 0) << name;
+        myApp->myScreen.moveToEntry(i);
+    }
+    void pick(const char *name)
+    {
+        int i = indexOf(name);
+        ASSERT_GE(i, 0) << name;
+        myApp->myList.entry(i).flags |= SPY_DirEntry::PICKED;
+    }
+};
+
+TEST_F(SpyFiles, CopyMoveRemoveAwkwardNames)
+{
+    const std::string odd = "it's \"odd\" $(touch pwned) `x`";
+    writeFile(myWork + "/" + odd, "payload");
+    start();
+    onEntry(odd.c_str());
+    press("ccopy1\r");
+    EXPECT_EQ(readAll(myWork + "/copy1"), "payload");
+    onEntry(odd.c_str());
+    press("mmoved\r");
+    EXPECT_FALSE(exists(myWork + "/" + odd));
+    EXPECT_EQ(readAll(myWork + "/moved"), "payload");
+    press("\r");
+    onEntry("moved");
+    press("Ry");
+    EXPECT_FALSE(exists(myWork + "/moved"));
+    EXPECT_NE(output().find("moved removed"), std::string::npos);
+    EXPECT_FALSE(exists(myWork + "/pwned"));
+}
+
+TEST_F(SpyFiles, OverwriteQuestionsAndRefusals)
+{
+    writeFile(myWork + "/a", "A");
+    writeFile(myWork + "/b", "B");
+    ::mkdir((myWork + "/dir").c_str(), 0755);
+    writeFile(myWork + "/dir/a", "old");
+    start();
+    onEntry("a");
+    press("cb\rn");   // "Replace b ?" answered no
+    EXPECT_EQ(readAll(myWork + "/b"), "B");
+    onEntry("a");
+    press("cb\ry");
+    EXPECT_EQ(readAll(myWork + "/b"), "A");
+    // several into a directory: only the existing one is asked about
+    pick("a");
+    pick("b");
+    press("cdir\ry");
+    EXPECT_EQ(readAll(myWork + "/dir/a"), "A");
+    EXPECT_EQ(readAll(myWork + "/dir/b"), "A");
+    // a picked directory is not copied, but moved
+    myApp->myList.entry(indexOf("a")).flags &= ~SPY_DirEntry::PICKED;
+    myApp->myList.entry(indexOf("b")).flags &= ~SPY_DirEntry::PICKED;
+    onEntry("dir");
+    output();
+    press("c");
+    EXPECT_NE(output().find("Cannot copy directory 'dir'. No files transferred."),
+              std::string::npos);
+    onEntry("dir");
+    press("mdir2\r");
+    EXPECT_TRUE(exists(myWork + "/dir2/a"));
+}
+
+TEST_F(SpyFiles, RemoveLinkNotTarget)
+{
+    ::mkdir((myWork + "/real").c_str(), 0755);
+    writeFile(myWork + "/real/keep", "");
+    ASSERT_EQ(::symlink("real", (myWork + "/link").c_str()), 0);
+    ::mkdir((myWork + "/empty").c_str(), 0755);
+    start();
+    onEntry("link");
+    press("Ry");
+    EXPECT_FALSE(exists(myWork + "/link"));
+    EXPECT_TRUE(exists(myWork + "/real/keep"));
+    pick("empty");
+    pick("real");
+    press("\rRy");
+    EXPECT_FALSE(exists(myWork + "/empty"));
+    EXPECT_TRUE(exists(myWork + "/real"));   // not empty: rmdir refuses
+}
+
+TEST_F(SpyFiles, TakeAndDrop)
+{
+    // a home whose name would mean something to a shell
+    std::string home = myRoot + "/h;touch pwned;$(touch pwned2)";
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    CorvaneSetenv("HOME", home.c_str());
+    writeFile(myWork + "/t1", "1");
+    writeFile(myWork + "/t2", "2");
+    ::mkdir((myRoot + "/other").c_str(), 0755);
+    start();
+    pick("t1");
+    pick("t2");
+    press("y");
+    EXPECT_TRUE(exists(home + "/spy.take/t1"));
+    EXPECT_TRUE(exists(home + "/spy.take/t2"));
+    struct stat st;
+    ASSERT_EQ(::stat((home + "/spy.take").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_FALSE(exists(myWork + "/pwned"));
+    EXPECT_FALSE(exists(myWork + "/pwned2"));
+    EXPECT_NE(output().find("2 files taken"), std::string::npos);
+    press("i");
+    std::string out = output();
+    EXPECT_NE(out.find("Contents of take buffer:"), std::string::npos);
+    EXPECT_NE(out.find("     t2"), std::string::npos);
+    std::string j = "J" + myRoot + "/other\r";
+    press("\r" + j + "p");
+    EXPECT_TRUE(exists(myRoot + "/other/t1"));
+    EXPECT_TRUE(exists(myRoot + "/other/t2"));
+    EXPECT_NE(output().find("2 file(s) dropped"), std::string::npos);
+    press("i");
+    EXPECT_NE(output().find("No file names to list"), std::string::npos);
+    // empty answered no removes nothing
+    press("y");
+    press("zn");
+    EXPECT_NE(output().find("No files emptied"), std::string::npos);
+    press("zy");
+    EXPECT_NE(output().find("1 file(s) emptied"), std::string::npos);
+}
+
+TEST_F(SpyFiles, LogicalDirectoryAndClimb)
+{
+    ::mkdir((myRoot + "/target").c_str(), 0755);
+    ::mkdir((myRoot + "/target/inner").c_str(), 0755);
+    ASSERT_EQ(::symlink((myRoot + "/target").c_str(),
+                        (myWork + "/ln").c_str()),
+              0);
+    writeFile(myRoot + "/target/file.txt", "");
+    start();
+    onEntry("ln");
+    press("d");
+    EXPECT_EQ(myApp->myList.myPath, myWork + "/ln");
+    press("u");
+    EXPECT_EQ(myApp->myList.myPath, myWork);
+    EXPECT_EQ(current(), "ln");
+    // a jump to a file lists its directory with the cursor on it
+    press(std::string("J") + myRoot + "/target/file.txt\r");
+    EXPECT_EQ(myApp->myList.myPath, myRoot + "/target");
+    EXPECT_EQ(current(), "file.txt");
+    // the search list
+    CorvaneSetenv("CDPATH", (myRoot + ":").c_str());
+    myApp->myDir.setCdPaths();
+    press("Jtarget/inner\r");
+    EXPECT_EQ(myApp->myList.myPath, myRoot + "/target/inner");
+    press("H");
+    EXPECT_EQ(myApp->myList.myPath, myHome);
+    // the directory left by a jump is remembered
+    EXPECT_GE(myApp->myHistory.find(SPY_History::JUMP,
+                                    (myRoot + "/target/inner").c_str()),
+              0);
+}
+
+TEST_F(SpyFiles, PicksComeBackByNameOnlyWhenUnchanged)
+{
+    for (const char *n : {"b1", "b2", "b3"})
+        writeFile(myWork + "/" + n, "");
+    ::mkdir((myRoot + "/away").c_str(), 0755);
+    start();
+    pick("b2");
+    pick("b3");
+    onEntry("b3");
+    std::string away = "J" + myRoot + "/away\r";
+    press(away);
+    EXPECT_EQ(myApp->myList.myPath, myRoot + "/away");
+    press("J" + myWork + "\r");
+    ASSERT_EQ(myApp->myList.myPath, myWork);
+    EXPECT_TRUE(myApp->myList.entry(indexOf("b2")).picked());
+    EXPECT_TRUE(myApp->myList.entry(indexOf("b3")).picked());
+    EXPECT_FALSE(myApp->myList.entry(indexOf("b1")).picked());
+    EXPECT_EQ(current(), "b3");
+
+    // leave again, then change the directory within the same second
+    press(away);
+    writeFile(myWork + "/a0", "");   // shifts every index by one
+    press("J" + myWork + "\r");
+    EXPECT_EQ(myApp->myList.pickedCount(), 0);
+}
+
+TEST_F(SpyFiles, PatternPickSearchAndMakedirs)
+{
+    for (const char *n : {"x.c", "y.c", "z.h", "config", "myconf"})
+        writeFile(myWork + "/" + n, "");
+    start();
+    press("T*.c\r");
+    EXPECT_EQ(myApp->myList.pickedCount(), 2);
+    press("T*.c\r");
+    EXPECT_EQ(myApp->myList.pickedCount(), 0);
+    press("/conf\r");
+    EXPECT_EQ(current(), "config");
+    press("n");
+    EXPECT_EQ(current(), "config");
+    ASSERT_EQ(myApp->myConfig.parseLine("relaxsearch", true, nullptr), nullptr);
+    press("/conf\r");
+    EXPECT_EQ(current(), "myconf");
+    press("/^conf\r");
+    EXPECT_EQ(current(), "config");
+    press("Nnew1 new2\r");
+    EXPECT_TRUE(exists(myWork + "/new1"));
+    EXPECT_TRUE(exists(myWork + "/new2"));
+    press("\rsSPYVAR=$HOME/x\r");
+    EXPECT_EQ(std::string(CorvaneGetenv("SPYVAR")), myHome + "/x");
+}
+
+TEST_F(SpyFiles, UnixCommandPromptAndHistory)
+{
+    writeFile(myWork + "/f", "");
+    start();
+    press("!echo one > o1\r\r");
+    press("!true two\r\r");
+    press("!!ech\r\r");
+    EXPECT_EQ(readAll(myWork + "/o1"), "one\n");
+    EXPECT_STREQ(myApp->myHistory.text(SPY_History::UNIX, 0), "echo one > o1");
+    ::unlink((myWork + "/o1").c_str());
+    press(".");
+    EXPECT_EQ(readAll(myWork + "/o1"), "one\n");
+    press("\r!!nomatch\r");
+    EXPECT_NE(output().find("!nomatch: Command not matched"),
+              std::string::npos);
+    // quitting saves the history, private to the user
+    myApp->quit(true);
+    struct stat st;
+    ASSERT_EQ(::stat((myHome + "/.spyHistory").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_NE(readAll(myHome + "/.spyHistory").find("Cecho one > o1\n"),
+              std::string::npos);
+}
+
+} // namespace
