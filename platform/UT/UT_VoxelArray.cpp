@@ -43,6 +43,17 @@ wrap(int i, int res)
     return m < 0 ? m + res : m;
 }
 
+// A float index as an int, kept far from overflow (NaN goes low).
+int
+toIndex(float q)
+{
+    if (!(q > -1.0e9f))
+        return -1000000000;
+    if (q > 1.0e9f)
+        return 1000000000;
+    return (int)q;
+}
+
 int
 clampIndex(int i, int res)
 {
@@ -185,13 +196,15 @@ template <>
 float
 UT_VoxelArray<float>::operator()(const UT_Vector3 &pos) const
 {
+    if (!myTiles)
+        return myBorderValue;
     int i[3];
     float f[3];
     for (int a = 0; a < 3; ++a)
     {
         const float q = pos[a] * (float)myRes[a] - 0.5f;
         const float fl = std::floor(q);
-        i[a] = (int)fl;
+        i[a] = toIndex(fl);
         f[a] = q - fl;
     }
     const int x = i[0], y = i[1], z = i[2];
@@ -232,9 +245,9 @@ template <typename T>
 bool
 UT_VoxelArray<T>::posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const
 {
-    x = (int)std::floor(pos[0] * (float)myRes[0]);
-    y = (int)std::floor(pos[1] * (float)myRes[1]);
-    z = (int)std::floor(pos[2] * (float)myRes[2]);
+    x = toIndex(std::floor(pos[0] * (float)myRes[0]));
+    y = toIndex(std::floor(pos[1] * (float)myRes[1]));
+    z = toIndex(std::floor(pos[2] * (float)myRes[2]));
     return isValidIndex(x, y, z);
 }
 

@@ -1,0 +1,280 @@
+// Point tracers, field advection and diffusion of SIM_RawField.
+#include "SIM_PointVelocity.h"
+#include "SIM_RawField.h"
+
+#include "UT_Interrupt.h"
+#include "UT_JobInfo.h"
+
+#include <cmath>
+
+namespace
+{
+// A trace longer than this is cut short: no trace through a sound velocity
+// field crosses a grid this many times over, and a huge velocity (or a
+// degenerate step limit) would otherwise take next to forever.
+constexpr int theMaxSubsteps = 1 << 14;
+
+bool
+finite3(const UT_Vector3 &v)
+{
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// The substep of the remaining time for velocity v, so that no component
+// of the step v * dt exceeds its limit.
+void
+limitStep(const UT_Vector3 &v, const UT_Vector3 &limit, float &dt, UT_Vector3 &s)
+{
+    s = v * dt;
+    for (int a = 0; a < 3; ++a)
+    {
+        if (std::fabs(s[a]) > limit[a])
+        {
+            dt = dt * limit[a] / std::fabs(s[a]);
+            s = v * dt;
+        }
+    }
+}
+
+template <typename Velocity>
+void
+traceEuler(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vector3 &limit,
+           const SIM_RawField *collision)
+{
+    float dir = 1.0f;
+    if (time < 0)
+    {
+        dir = -1.0f;
+        time = -time;
+    }
+    if (!(time > 0))
+        return;
+    float remaining = time;
+    for (int steps = 1; steps <= theMaxSubsteps; ++steps)
+    {
+        float dt = remaining;
+        UT_Vector3 s;
+        limitStep(velocity(pos), limit, dt, s);
+        if (!(dt > 0) || !finite3(s))
+            return;
+        pos += dir * s;
+        if (collision && collision->getValue(pos) > 0)
+        {
+            pos -= dir * s;
+            return;
+        }
+        remaining -= dt;
+        if ((steps & 127) == 0 && UTgetInterrupt()->opInterrupt())
+            return;
+        if (!(remaining > 0))
+            return;
+    }
+}
+
+template <typename Velocity>
+void
+traceMidpoint(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vector3 &limit,
+              const SIM_RawField *collision)
+{
+    float dir = 1.0f;
+    if (time < 0)
+    {
+        dir = -1.0f;
+        time = -time;
+    }
+    if (!(time > 0))
+        return;
+    float remaining = time;
+    for (int steps = 1; steps <= theMaxSubsteps; ++steps)
+    {
+        float dt = remaining;
+        UT_Vector3 s1;
+        limitStep(velocity(pos), limit, dt, s1);
+        if (!(dt > 0) || !finite3(s1))
+            return;
+        const UT_Vector3 p1 = pos + dir * s1;
+        const UT_Vector3 p2 = p1 + dir * (velocity(p1) * dt);
+        if (!finite3(p2))
+            return;
+        pos = (pos + p2) * 0.5f;
+        if (collision && collision->getValue(pos) > 0)
+        {
+            pos -= dir * s1;
+            return;
+        }
+        remaining -= dt;
+        if ((steps & 127) == 0 && UTgetInterrupt()->opInterrupt())
+            return;
+        if (!(remaining > 0))
+            return;
+    }
+}
+
+struct sim_FieldVelocity
+{
+    const SIM_RawField *vx, *vy, *vz;
+    UT_Vector3 operator()(const UT_Vector3 &p) const
+    {
+        return UT_Vector3(vx->getValue(p), vy->getValue(p), vz->getValue(p));
+    }
+};
+
+struct sim_CallbackVelocity
+{
+    const SIM_PointVelocity &velocity;
+    int thread;
+    UT_Vector3 operator()(const UT_Vector3 &p) const { return velocity.getVelocity(p, thread); }
+};
+} // namespace
+
+int
+SIM_RawField::getMaxAdvectSubsteps()
+{
+    return theMaxSubsteps;
+}
+
+void
+SIM_RawField::advect(UT_Vector3 &pos, const SIM_RawField *vx, const SIM_RawField *vy,
+                     const SIM_RawField *vz, float time, const SIM_RawField *collision)
+{
+    if (!vx || !vy || !vz)
+        return;
+    traceEuler(pos, sim_FieldVelocity{vx, vy, vz}, time, vx->getVoxelSize(), collision);
+}
+
+void
+SIM_RawField::advect(UT_Vector3 &pos, const SIM_PointVelocity &velocity, float time,
+                     float voxelSize, int thread, const SIM_RawField *collision)
+{
+    traceEuler(pos, sim_CallbackVelocity{velocity, thread}, time, UT_Vector3(voxelSize),
+               collision);
+}
+
+void
+SIM_RawField::advectMidpoint(UT_Vector3 &pos, const SIM_RawField *vx, const SIM_RawField *vy,
+                             const SIM_RawField *vz, float time, const SIM_RawField *collision)
+{
+    if (!vx || !vy || !vz)
+        return;
+    traceMidpoint(pos, sim_FieldVelocity{vx, vy, vz}, time, vx->getVoxelSize(), collision);
+}
+
+void
+SIM_RawField::advectMidpoint(UT_Vector3 &pos, const SIM_PointVelocity &velocity, float time,
+                             float voxelSize, int thread, const SIM_RawField *collision)
+{
+    traceMidpoint(pos, sim_CallbackVelocity{velocity, thread}, time, UT_Vector3(voxelSize),
+                  collision);
+}
+
+int
+SIM_RawField::advectPartial(const SIM_RawField *source, const SIM_RawField *vx,
+                            const SIM_RawField *vy, const SIM_RawField *vz, float time,
+                            const SIM_RawField *collision, const UT_JobInfo &info)
+{
+    UT_VoxelArrayIteratorF vit;
+    getPartialRange(vit, info);
+    vit.setCompressOnExit(true);
+    UT_Vector3 p;
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
+            break;
+        indexToPos(vit.x(), vit.y(), vit.z(), p);
+        advect(p, vx, vy, vz, time, collision);
+        vit.setValue(source->getValue(p));
+    }
+    return 0;
+}
+
+int
+SIM_RawField::advect2Partial(const SIM_RawField *source, const SIM_PointVelocity *velocity,
+                             float time, float voxelSize, const SIM_RawField *collision,
+                             const UT_JobInfo &info)
+{
+    UT_VoxelArrayIteratorF vit;
+    getPartialRange(vit, info);
+    vit.setCompressOnExit(true);
+    UT_Vector3 p;
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
+            break;
+        indexToPos(vit.x(), vit.y(), vit.z(), p);
+        advect(p, *velocity, time, voxelSize, info.job(), collision);
+        vit.setValue(source->getValue(p));
+    }
+    return 0;
+}
+
+int
+SIM_RawField::advectInvokePartial(const AdvectArgs &args, const UT_JobInfo &info)
+{
+    return advectPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
+                         std::get<3>(args), std::get<4>(args), std::get<5>(args), info);
+}
+
+int
+SIM_RawField::advect2InvokePartial(const Advect2Args &args, const UT_JobInfo &info)
+{
+    return advect2Partial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
+                          std::get<3>(args), std::get<4>(args), info);
+}
+
+void
+SIM_RawField::advectSelf(const SIM_RawField *vx, const SIM_RawField *vy, const SIM_RawField *vz,
+                         float time, const SIM_RawField *collision)
+{
+    if (!vx || !vy || !vz)
+        return;
+    SIM_RawField *temp = new SIM_RawField;
+    temp->match(*this);
+    // The result replaces this field's array, which keeps its tolerance.
+    temp->fieldNC()->setTolerance(field()->getTolerance());
+    temp->runPartial(&SIM_RawField::advectInvokePartial,
+                     AdvectArgs(this, vx, vy, vz, time, collision));
+    UT_VoxelArrayF *result = temp->fieldNC();
+    temp->myField = new UT_VoxelArrayF;
+    delete temp;
+    replaceField(result);
+}
+
+void
+SIM_RawField::advectSelf(const SIM_PointVelocity &velocity, float time, float voxelSize,
+                         const SIM_RawField *collision)
+{
+    SIM_RawField *temp = new SIM_RawField;
+    temp->match(*this);
+    temp->fieldNC()->setTolerance(field()->getTolerance());
+    temp->runPartial(&SIM_RawField::advect2InvokePartial,
+                     Advect2Args(this, &velocity, time, voxelSize, collision));
+    UT_VoxelArrayF *result = temp->fieldNC();
+    temp->myField = new UT_VoxelArrayF;
+    delete temp;
+    replaceField(result);
+}
+
+void
+SIM_RawField::diffuse(float rate, int iterations, const SIM_RawField *collision)
+{
+    UT_VoxelArrayF *copy = new UT_VoxelArrayF(*myField);
+    const float a = 9.0f * rate;
+    const float norm = 1.0f + 6.0f * a;
+    for (int it = 0; it < iterations; ++it)
+    {
+        UT_VoxelArrayIteratorF vit(copy);
+        vit.setCompressOnExit(true);
+        for (; !vit.atEnd(); vit.advance())
+        {
+            if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
+                break;
+            const int x = vit.x(), y = vit.y(), z = vit.z();
+            const float s = copy->getValue(x - 1, y, z) + copy->getValue(x + 1, y, z) +
+                            copy->getValue(x, y - 1, z) + copy->getValue(x, y + 1, z) +
+                            copy->getValue(x, y, z - 1) + copy->getValue(x, y, z + 1);
+            vit.setValue(((*myField)(x, y, z) + a * s) / norm);
+        }
+        enforceBoundary(SIM_BOUNDARY_SAME, collision, nullptr);
+    }
+    replaceField(copy);
+}

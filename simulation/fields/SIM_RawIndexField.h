@@ -1,0 +1,85 @@
+#ifndef SIM_RAWINDEXFIELD_H
+#define SIM_RAWINDEXFIELD_H
+
+#include "SIM_FieldSample.h"
+#include "UT_Vector3.h"
+#include "UT_VoxelArray.h"
+
+class SIM_RawField;
+
+// The integer counterpart of SIM_RawField: a voxel array of 64-bit values
+// placed in world space with the same sample rules.  It numbers the voxels
+// of a pressure solve (buildIndex: row >= 0, -1 no part, -2 empty) and
+// labels connected regions (computeConnectedComponents).
+//
+// A voxel class packs an index into one value, 21 bits per axis:
+// x + y 2^21 + z 2^42.  Labelling needs every array resolution below 2^21;
+// larger fields are not labelled (the calls return -1).
+class SIM_RawIndexField
+{
+public:
+    SIM_RawIndexField();
+    SIM_RawIndexField(const SIM_RawIndexField &src);
+    virtual ~SIM_RawIndexField();
+    SIM_RawIndexField &operator=(const SIM_RawIndexField &src);
+
+    void init(SIM_FieldSample sample, const UT_Vector3 &origin, const UT_Vector3 &size,
+              int xres, int yres, int zres);
+    void match(const SIM_RawField &field);
+    void match(const SIM_RawIndexField &other);
+
+    SIM_FieldSample getSample() const { return mySample; }
+    UT_VoxelArrayI *fieldNC() { return myField; }
+    const UT_VoxelArrayI *field() const { return myField; }
+    int64 getMaxIndex() const { return myMaxIndex; }
+    const UT_Vector3 &getOrig() const { return mySampleOrigin; }
+    const UT_Vector3 &getSize() const { return mySampleSize; }
+    const UT_Vector3 &getBBoxOrig() const { return myCellOrigin; }
+    const UT_Vector3 &getBBoxSize() const { return myCellSize; }
+    const UT_Vector3 &getVoxelSize() const { return myVoxelSize; }
+    float getVoxelDiameter() const { return myVoxelDiameter; }
+
+    void getVoxelRes(int &xres, int &yres, int &zres) const;
+    int getVoxelRes(int axis) const;
+    bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
+    bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
+    // The voxel containing pos, no interpolation (border rule outside).
+    int64 getValue(const UT_Vector3 &pos) const;
+
+    bool isMatching(const SIM_RawIndexField *other) const;
+    bool isAligned(const SIM_RawIndexField *other) const;
+    int64 getMemoryUsage() const;
+
+    // Numbers the voxels in walk order: -2 where surface > 0 and no
+    // collision > 0, -1 inside such a collision, the next row elsewhere.
+    // Either field may be null.  Returns the count.
+    int64 buildIndex(const SIM_RawField *surface, const SIM_RawField *collision);
+    // Regions of face-connected cells with field cell value <= 0.
+    int64 computeConnectedComponents(const SIM_RawField &field);
+    // Regions of an index field's voxels (not -1), joined where
+    // shouldConnectIndices allows.
+    int64 computeConnectedComponents(const SIM_RawIndexField &index);
+    bool shouldConnectIndices(int64 a, int64 b) const
+    {
+        return (a >= 0 && b >= 0) || (a == -2 && b == -2);
+    }
+    // Numbers the roots of the labelling 0, 1, ... in walk order and writes
+    // each voxel's region number; returns the count.
+    int64 collapseClassIndices();
+
+    // True when every resolution fits the 21-bit class packing.
+    static bool canPackClasses(int xres, int yres, int zres);
+
+private:
+    UT_VoxelArrayI *myField;
+    SIM_FieldSample mySample = SIM_SAMPLE_CENTER;
+    int64 myMaxIndex = -1;
+    UT_Vector3 mySampleOrigin;
+    UT_Vector3 mySampleSize;
+    UT_Vector3 myCellOrigin;
+    UT_Vector3 myCellSize;
+    UT_Vector3 myVoxelSize;
+    float myVoxelDiameter = 0.0f;
+};
+
+#endif
