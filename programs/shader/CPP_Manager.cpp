@@ -27,11 +27,6 @@ const char *const theVersion = "9.0.653";
 // Numbers the invalid definitions of the process.
 int theIllegalCount = 0;
 
-const char *const theDirectives[] = {
-    "ifdef", "ifndef", "else", "endif", "if", "elif",
-    "define", "undef", "include", "sinclude", "line",
-};
-
 inline bool
 isIdentStart(char c)
 {
