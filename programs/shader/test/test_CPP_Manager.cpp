@@ -131,6 +131,29 @@ TEST(CPPDriver, IncludeSearchOrder)
     EXPECT_EQ(got, "\nonly on path\n");
 }
 
+TEST(CPPDriver, IncludeNameForms)
+{
+    ScratchDir dir;
+    dir.write("v9.0.653/ver.h", "version dir\n");
+    dir.write("env/e.h", "from variable\n");
+    dir.write("list2/l.h", "from path list\n");
+    dir.write("old.h", "old style\n");
+    ::setenv("CPP_TEST_INCLUDE_DIR", dir.file("env").c_str(), 1);
+    std::string main = dir.write(
+        "m.zel", "#include \"v$__CVERSION__/ver.h\"\n#include \"${CPP_TEST_INCLUDE_DIR}/e.h\"\n"
+                 "#include <l.h>\n");
+    CPP_Manager cpp(0, nullptr);
+    cpp.addIncludePaths((dir.file("list1") + ":" + dir.file("list2")).c_str());
+    ASSERT_TRUE(openWith(cpp, main, {"-P"}));
+    EXPECT_EQ(drain(cpp), "\nversion dir\n\nfrom variable\n\nfrom path list\n");
+
+    // -H: includes without "#" and bare names.
+    std::string old = dir.write("o.zel", "include old.h\n#include old.h\n");
+    CPP_Manager oldcpp(0, nullptr);
+    ASSERT_TRUE(openWith(oldcpp, old, {"-P", "-H"}));
+    EXPECT_EQ(drain(oldcpp), "\nold style\n\nold style\n");
+}
+
 TEST(CPPDriver, IncludeFailuresAndNestingCap)
 {
     EXPECT_EQ(runText("#include \"nowhere.h\"\nok\n"),
