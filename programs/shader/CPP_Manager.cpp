@@ -152,6 +152,8 @@ CPP_Manager::setOptions(int argc, char **argv)
 {
     cpp_Getopt opts;
     bool bad = false;
+    // Redefinition warnings of -D are not delivered.
+    int pendingNewlines = myPendingNewlines;
     int c;
     UT_String msg;
     while (!bad && (c = opts.next(argc, argv, "PCU:D:I:r:nhHcx")) != -1)
@@ -174,6 +176,7 @@ CPP_Manager::setOptions(int argc, char **argv)
     }
     if (myExpansionLimit < 0)
         myExpansionLimit = 1;
+    myPendingNewlines = pendingNewlines;
     return bad ? 0 : opts.myInd;
 }
 

@@ -103,6 +103,14 @@ TEST(CPPDriver, SetOptions)
     EXPECT_TRUE(cpp.isDefined("A"));
     EXPECT_TRUE(cpp.isDefined("__zel") && cpp.isDefined("LINUX") &&
                 cpp.isDefined("__zel_major") && cpp.isDefined("__LINE__"));
+
+    // A -D redefinition while a source is open delivers nothing.
+    ScratchDir dir;
+    std::string path = dir.write("s.zel", "A\n");
+    ASSERT_TRUE(cpp.open(path.c_str(), 0));
+    char *redefine[] = {(char *)"cpp", (char *)"-P", (char *)"-DA=2", nullptr};
+    EXPECT_EQ(cpp.setOptions(3, redefine), 3);
+    EXPECT_EQ(drain(cpp), "# 1 \"" + path + "\"\n2\n");
 }
 
 TEST(CPPDriver, IncludeSearchOrder)
