@@ -1,0 +1,253 @@
+#include "img_OIIOFile.h"
+
+#include "IMG_Plane.h"
+#include "img_OIIOFormat.h"
+
+#include <OpenImageIO/imageio.h>
+
+#include <cctype>
+#include <memory>
+#include <string>
+
+struct img_OIIOFile::Handles
+{
+    std::unique_ptr<OIIO::ImageInput> input;
+    std::unique_ptr<OIIO::ImageOutput> output;
+    OIIO::TypeDesc type;
+    int channels = 0;
+    int originY = 0;
+    std::string library;
+};
+
+namespace
+{
+IMG_DataType
+typeFromLibrary(OIIO::TypeDesc t, OIIO::TypeDesc &read)
+{
+    if (t == OIIO::TypeDesc::UINT8)
+    {
+        read = OIIO::TypeDesc::UINT8;
+        return IMG_UCHAR;
+    }
+    if (t == OIIO::TypeDesc::UINT16)
+    {
+        read = OIIO::TypeDesc::UINT16;
+        return IMG_USHORT;
+    }
+    if (t == OIIO::TypeDesc::UINT32)
+    {
+        read = OIIO::TypeDesc::UINT32;
+        return IMG_UINT;
+    }
+    if (t == OIIO::TypeDesc::HALF)
+    {
+        read = OIIO::TypeDesc::HALF;
+        return IMG_HALF;
+    }
+    read = OIIO::TypeDesc::FLOAT;
+    return IMG_FLOAT;
+}
+
+OIIO::TypeDesc
+typeToLibrary(IMG_DataType t)
+{
+    switch (t)
+    {
+    case IMG_UCHAR: return OIIO::TypeDesc::UINT8;
+    case IMG_USHORT: return OIIO::TypeDesc::UINT16;
+    case IMG_UINT: return OIIO::TypeDesc::UINT32;
+    case IMG_HALF: return OIIO::TypeDesc::HALF;
+    default: return OIIO::TypeDesc::FLOAT;
+    }
+}
+} // namespace
+
+img_OIIOFile::img_OIIOFile(const img_OIIOFormat *format)
+    : myHandles(new Handles)
+{
+    myHandles->library = format->getLibraryName();
+}
+
+img_OIIOFile::~img_OIIOFile()
+{
+    close();
+    delete myHandles;
+}
+
+bool
+img_OIIOFile::open()
+{
+    try
+    {
+        const char *name = myStat.getFilename();
+        if (!name)
+            return false;
+        myHandles->input = OIIO::ImageInput::open(name);
+        if (!myHandles->input)
+        {
+            OIIO::geterror(); // drop the library's message
+            return false;
+        }
+        const OIIO::ImageSpec &spec = myHandles->input->spec();
+        if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 ||
+            spec.depth > 1)
+        {
+            closeFile();
+            return false;
+        }
+        myStat.removeAllPlanes();
+        int fw = spec.full_width > 0 ? spec.full_width : spec.width;
+        int fh = spec.full_height > 0 ? spec.full_height : spec.height;
+        myStat.setResolution(unsigned(fw), unsigned(fh));
+        if (spec.x != spec.full_x || spec.y != spec.full_y || spec.width != fw ||
+            spec.height != fh)
+        {
+            int64 x1 = int64(spec.x) - spec.full_x, y1 = int64(spec.y) - spec.full_y;
+            int64 x2 = x1 + spec.width - 1, y2 = y1 + spec.height - 1;
+            if (x2 > 2147483647 || y2 > 2147483647 || x1 < -2147483647 - 1 ||
+                y1 < -2147483647 - 1)
+            {
+                closeFile();
+                return false;
+            }
+            myStat.setDataWindow(int(x1), int(y1), int(x2), int(y2));
+        }
+        myHandles->originY = spec.y;
+        myHandles->channels = spec.nchannels < 4 ? spec.nchannels : 4;
+        IMG_DataType type = typeFromLibrary(spec.format, myHandles->type);
+        IMG_Plane *plane = myStat.addPlane(
+            "C", type, IMGcolorModelFromSize(myHandles->channels));
+        for (int c = 0; plane && c < myHandles->channels; ++c)
+        {
+            std::string n = c < int(spec.channelnames.size()) ? spec.channelnames[size_t(c)]
+                                                              : std::string();
+            for (char &ch : n)
+                ch = char(std::tolower((unsigned char)ch));
+            if (!n.empty())
+                plane->setComponentName(c, n.c_str());
+        }
+        float aspect = spec.get_float_attribute("PixelAspectRatio", 1.0f);
+        myStat.setAspectRatio(aspect > 0 ? aspect : 1.0f);
+        std::string comment = spec.get_string_attribute("ImageDescription");
+        if (!comment.empty())
+            setOption("comment", comment.c_str());
+        myStat.recomputeOffsets();
+        selectPlanesToRead();
+        return true;
+    }
+    catch (...)
+    {
+        closeFile();
+        return false;
+    }
+}
+
+bool
+img_OIIOFile::readScanline(int y, void *buffer)
+{
+    if (!myHandles->input)
+        return true;
+    try
+    {
+        int row = myHandles->originY + y;
+        bool ok = myHandles->input->read_scanlines(0, 0, row, row + 1, 0, 0,
+                                                   myHandles->channels,
+                                                   myHandles->type, buffer);
+        if (!ok)
+            myHandles->input->geterror();
+        return ok;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool
+img_OIIOFile::create(const IMG_Stat &stat)
+{
+    try
+    {
+        myStat.copy(stat);
+        const char *name = myStat.getFilename();
+        const IMG_Plane *plane = myStat.getPlane(0);
+        if (!name || !*name || !plane)
+            return false;
+        myHandles->output = OIIO::ImageOutput::create(name);
+        if (!myHandles->output)
+        {
+            OIIO::geterror();
+            return false;
+        }
+        myHandles->channels = plane->getComponentCount();
+        myHandles->type = typeToLibrary(plane->getDataType());
+        OIIO::ImageSpec spec(int(myStat.getXres()), int(myStat.getYres()),
+                             myHandles->channels, myHandles->type);
+        if (myStat.getAspectRatio() != 1.0f)
+            spec.attribute("PixelAspectRatio", myStat.getAspectRatio());
+        if (const char *comment = getOption("comment"))
+            spec.attribute("ImageDescription", comment);
+        if (const char *compression = getOption("compression"))
+            spec.attribute("compression", compression);
+        if (!myHandles->output->open(name, spec))
+        {
+            myHandles->output->geterror();
+            myHandles->output.reset();
+            return false;
+        }
+        return true;
+    }
+    catch (...)
+    {
+        myHandles->output.reset();
+        return false;
+    }
+}
+
+bool
+img_OIIOFile::writeScanline(int y, const void *buffer)
+{
+    if (!myHandles->output)
+        return false;
+    try
+    {
+        bool ok = myHandles->output->write_scanline(y, 0, myHandles->type, buffer);
+        if (!ok)
+            myHandles->output->geterror();
+        return ok;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool
+img_OIIOFile::closeFile()
+{
+    bool ok = true;
+    try
+    {
+        if (myHandles->input)
+            myHandles->input->close();
+        if (myHandles->output && !myHandles->output->close())
+        {
+            myHandles->output->geterror();
+            ok = false;
+        }
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    myHandles->input.reset();
+    myHandles->output.reset();
+    return ok;
+}
+
+void
+img_OIIOFile::getAdditionalInfo(UT_String &text)
+{
+    if (const char *comment = getOption("comment"))
+        text.sprintf("Comment:   %s", comment);
+}

@@ -1,0 +1,32 @@
+#ifndef IMG_OIIOFILE_H
+#define IMG_OIIOFILE_H
+
+// A file of a built-in format: one plane "C" of interleaved components
+// read and written through the image-file library.
+
+#include "IMG_File.h"
+
+class img_OIIOFormat;
+
+class img_OIIOFile : public IMG_File
+{
+public:
+    explicit img_OIIOFile(const img_OIIOFormat *format);
+    ~img_OIIOFile() override;
+
+    const char *className() const override { return "img_OIIOFile"; }
+    void getAdditionalInfo(UT_String &text) override;
+
+protected:
+    bool open() override;
+    bool readScanline(int y, void *buffer) override;
+    bool create(const IMG_Stat &stat) override;
+    bool writeScanline(int y, const void *buffer) override;
+    bool closeFile() override;
+
+private:
+    struct Handles;
+    Handles *myHandles;
+};
+
+#endif

@@ -1,0 +1,804 @@
+#include "IMG_EXRio.h"
+
+#include "IMG_EXRioFormat.h"
+#include "IMG_Plane.h"
+#include "UT_WorkArgs.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfStringAttribute.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <exception>
+#include <set>
+#include <string>
+#include <vector>
+
+struct IMG_EXRio::Handles
+{
+    Imf::InputFile *inputFile = nullptr;
+    Imf::OutputFile *outputFile = nullptr;
+    Imf::FrameBuffer *frameBuffer = nullptr;
+    // Writing: plane names and component names as written.
+    std::vector<std::string> planeNames;
+    std::vector<std::vector<std::string>> componentNames;
+};
+
+namespace
+{
+const char *const theAbsent = "---";
+
+Imf::PixelType
+exrType(IMG_DataType type)
+{
+    switch (type)
+    {
+    case IMG_HALF: return Imf::HALF;
+    case IMG_UINT: return Imf::UINT;
+    default: return Imf::FLOAT;
+    }
+}
+
+int
+exrStride(Imf::PixelType t)
+{
+    return t == Imf::HALF ? 2 : 4;
+}
+
+int
+bytesPerComponent(IMG_DataType type)
+{
+    return IMGbytesPerValue(type);
+}
+
+bool
+caseEqual(const char *a, const char *b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b))
+            return false;
+    return *a == *b;
+}
+
+// Drops an ordering prefix: two digits and "_", or one digit and "_".
+std::string
+stripOrderPrefix(const std::string &name)
+{
+    if (name.size() > 3 && std::isdigit((unsigned char)name[0]) &&
+        std::isdigit((unsigned char)name[1]) && name[2] == '_')
+        return name.substr(3);
+    if (name.size() > 2 && std::isdigit((unsigned char)name[0]) && name[1] == '_')
+        return name.substr(2);
+    return name;
+}
+
+std::string
+stripComponentPrefix(const std::string &name)
+{
+    if (name.size() > 2 && std::isdigit((unsigned char)name[0]) && name[1] == '_')
+        return name.substr(2);
+    return name;
+}
+
+// A slice base so that EXR column originX lands on the first value:
+// buffer + offset - originX * stride, in unsigned arithmetic (the address
+// may lie outside the buffer; only columns of the data window are used).
+char *
+sliceBase(const void *buffer, int64 offset, int originX, int stride)
+{
+    uintptr_t base = reinterpret_cast<uintptr_t>(buffer);
+    base += uintptr_t(offset);
+    base -= uintptr_t(int64(originX) * stride);
+    return reinterpret_cast<char *>(base);
+}
+
+struct Channel
+{
+    std::string name;
+    Imf::PixelType type;
+    bool taken;
+};
+} // namespace
+
+IMG_EXRio::IMG_EXRio() : myHandles(new Handles), dataOriginX(0), dataOriginY(0)
+{
+}
+
+IMG_EXRio::~IMG_EXRio()
+{
+    close();
+    closeFile();
+    clearPlaneChannels();
+    delete myHandles;
+}
+
+void
+IMG_EXRio::registerFormat()
+{
+    static IMG_EXRioFormat *theFormat = nullptr;
+    if (!theFormat)
+        theFormat = new IMG_EXRioFormat();
+}
+
+IMG_DataType
+IMG_EXRio::mapEXRTypeToIMG(int type)
+{
+    if (type == Imf::UINT)
+        return IMG_UINT;
+    if (type == Imf::FLOAT)
+        return IMG_FLOAT;
+    return IMG_HALF;
+}
+
+const char *
+IMG_EXRio::getRGBAliases(const char *name)
+{
+    if (!name)
+        return name;
+    if (!std::strcmp(name, "R") || !std::strcmp(name, "r") ||
+        caseEqual(name, "rd") || caseEqual(name, "red"))
+        return "r";
+    if (!std::strcmp(name, "G") || !std::strcmp(name, "g") ||
+        caseEqual(name, "gr") || caseEqual(name, "green"))
+        return "g";
+    if (!std::strcmp(name, "B") || !std::strcmp(name, "b") ||
+        caseEqual(name, "bl") || caseEqual(name, "blue"))
+        return "b";
+    return name;
+}
+
+const UT_StringArray *
+IMG_EXRio::getPlaneChannels(int i) const
+{
+    if (i < 0 || i >= (int)planeChannels.entries())
+        return nullptr;
+    return planeChannels(unsigned(i));
+}
+
+void
+IMG_EXRio::getAdditionalInfo(UT_String &text)
+{
+    const char *comment = getOption("comment");
+    if (comment && *comment)
+        text.sprintf("Comment:   %s", comment);
+}
+
+void
+IMG_EXRio::clearPlaneChannels()
+{
+    for (unsigned i = 0; i < planeChannels.entries(); ++i)
+        delete planeChannels(i);
+    planeChannels.resize(0);
+}
+
+void
+IMG_EXRio::insertPlaneChannels(int index, UT_StringArray *names)
+{
+    if (index < 0 || index > (int)planeChannels.entries())
+        index = (int)planeChannels.entries();
+    planeChannels.insert(names, unsigned(index));
+}
+
+void
+IMG_EXRio::movePlane(int from, int to)
+{
+    IMG_Plane *plane = myStat.getPlane(from);
+    if (!plane || to < 0 || to >= myStat.getNumPlanes() || from == to)
+        return;
+    myStat.reorderPlane(plane, to);
+    UT_StringArray *names = planeChannels(unsigned(from));
+    planeChannels.removeAt(unsigned(from));
+    planeChannels.insert(names, unsigned(to));
+}
+
+bool
+IMG_EXRio::closeFile()
+{
+    bool ok = true;
+    try
+    {
+        delete myHandles->inputFile;
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    myHandles->inputFile = nullptr;
+    try
+    {
+        // Deleting the output file completes it on disk.
+        delete myHandles->outputFile;
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    myHandles->outputFile = nullptr;
+    delete myHandles->frameBuffer;
+    myHandles->frameBuffer = nullptr;
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+// ---------------------------------------------------------------------------
+
+bool
+IMG_EXRio::open()
+{
+    closeFile();
+    clearPlaneChannels();
+    myStat.removeAllPlanes();
+    bool ok = false;
+    try
+    {
+        ok = openHeader();
+    }
+    catch (const std::exception &)
+    {
+        ok = false;
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    if (!ok)
+    {
+        closeFile();
+        clearPlaneChannels();
+        myStat.removeAllPlanes();
+    }
+    return ok;
+}
+
+bool
+IMG_EXRio::openHeader()
+{
+    const char *name = myStat.getFilename();
+    if (!name || !*name)
+        return false;
+    myHandles->inputFile = new Imf::InputFile(name);
+    const Imf::Header &header = myHandles->inputFile->header();
+
+    // Windows, checked in 64 bits: every width, height and relative corner
+    // must fit the image description's 32-bit fields.
+    const Imath::Box2i &dw = header.dataWindow();
+    const Imath::Box2i &disp = header.displayWindow();
+    const int64 dataW = int64(dw.max.x) - dw.min.x + 1;
+    const int64 dataH = int64(dw.max.y) - dw.min.y + 1;
+    const int64 dispW = int64(disp.max.x) - disp.min.x + 1;
+    const int64 dispH = int64(disp.max.y) - disp.min.y + 1;
+    const int64 rx1 = int64(dw.min.x) - disp.min.x, ry1 = int64(dw.min.y) - disp.min.y;
+    const int64 rx2 = int64(dw.max.x) - disp.min.x, ry2 = int64(dw.max.y) - disp.min.y;
+    for (int64 v : {dataW, dataH, dispW, dispH})
+        if (v < 1 || v > INT_MAX)
+            return false;
+    for (int64 v : {rx1, ry1, rx2, ry2})
+        if (v < INT_MIN || v > INT_MAX)
+            return false;
+    dataOriginX = dw.min.x;
+    dataOriginY = dw.min.y;
+    if (dw != disp)
+        myStat.setDataWindow(int(rx1), int(ry1), int(rx2), int(ry2));
+    else
+        myStat.clearDataWindow();
+    myStat.setResolution(unsigned(dispW), unsigned(dispH));
+    myStat.recomputeOffsets();
+    float aspect = header.pixelAspectRatio();
+    myStat.setAspectRatio(aspect > 0 && aspect < 1e30f ? aspect : 1.0f);
+
+    if (const Imf::StringAttribute *comment =
+            header.findTypedAttribute<Imf::StringAttribute>("comment"))
+        setOption("comment", comment->value().c_str());
+    std::string order;
+    bool hasOrder = false;
+    if (const Imf::StringAttribute *attr =
+            header.findTypedAttribute<Imf::StringAttribute>("order"))
+    {
+        order = attr->value();
+        hasOrder = true;
+    }
+
+    // Channels in the list's order (sorted by name).
+    std::vector<Channel> channels;
+    for (Imf::ChannelList::ConstIterator it = header.channels().begin();
+         it != header.channels().end(); ++it)
+        channels.push_back({it.name(), it.channel().type, false});
+    int red = -1, green = -1, blue = -1, alpha = -1;
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        const std::string &n = channels[i].name;
+        if (n == "R" || n == "r") red = int(i);
+        else if (n == "G" || n == "g") green = int(i);
+        else if (n == "B" || n == "b") blue = int(i);
+        else if (n == "A" || n == "a") alpha = int(i);
+    }
+    const bool hasColour = red >= 0 || green >= 0 || blue >= 0;
+    // A name is in use when a plane has it, or when it is "C" or "A" and
+    // the top-level colour or alpha will take it.
+    auto inUse = [&](const std::string &n) {
+        return myStat.getPlaneIndex(n.c_str()) >= 0 ||
+               (n == "C" && hasColour) || (n == "A" && alpha >= 0);
+    };
+    auto uniqueName = [&](std::string n) {
+        if (!inUse(n))
+            return n;
+        for (int k = 1;; ++k)
+        {
+            std::string candidate = n + std::to_string(k);
+            if (!inUse(candidate))
+                return candidate;
+        }
+    };
+
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        if (channels[i].taken)
+            continue;
+        channels[i].taken = true;
+        const std::string &cname = channels[i].name;
+        const IMG_DataType type = mapEXRTypeToIMG(channels[i].type);
+        size_t dot = cname.find('.');
+        if (dot == std::string::npos)
+        {
+            if (int(i) == red || int(i) == green || int(i) == blue || int(i) == alpha)
+                continue;
+            if (cname == "R" || cname == "r" || cname == "G" || cname == "g" ||
+                cname == "B" || cname == "b" || cname == "A" || cname == "a")
+                continue; // replaced by a later channel of the same colour
+            std::string plane = cname == "Z" ? "Pz" : cname;
+            plane = stripOrderPrefix(uniqueName(plane));
+            if (!myStat.addPlane(plane.c_str(), type, IMG_1CHAN))
+                return false;
+            UT_StringArray *names = new UT_StringArray;
+            names->append(cname.c_str());
+            planeChannels.append(names);
+            continue;
+        }
+        // A plane of up to four components of one pixel type.
+        const std::string prefix = cname.substr(0, dot + 1);
+        std::vector<std::string> comps{getRGBAliases(cname.c_str() + dot + 1)};
+        std::vector<std::string> chans{cname};
+        for (size_t j = i + 1; j < channels.size() && comps.size() < 4; ++j)
+        {
+            if (channels[j].taken || channels[j].type != channels[i].type ||
+                channels[j].name.compare(0, prefix.size(), prefix) != 0)
+                continue;
+            channels[j].taken = true;
+            comps.push_back(channels[j].name.substr(prefix.size()));
+            chans.push_back(channels[j].name);
+        }
+        if (comps.size() >= 3)
+        {
+            int at[4] = {-1, -1, -1, -1};
+            const char *rgba[4] = {"r", "g", "b", "a"};
+            for (int k = 0; k < 4; ++k)
+                for (size_t c = 0; c < comps.size(); ++c)
+                    if (comps[c] == rgba[k] && at[k] < 0)
+                        at[k] = int(c);
+            if (at[0] >= 0 && at[1] >= 0 && at[2] >= 0)
+            {
+                std::vector<size_t> pick{size_t(at[0]), size_t(at[1]), size_t(at[2])};
+                if (comps.size() == 4)
+                {
+                    size_t fourth = at[3] >= 0 ? size_t(at[3]) : 0;
+                    if (at[3] < 0)
+                        for (size_t c = 0; c < 4; ++c)
+                            if (int(c) != at[0] && int(c) != at[1] && int(c) != at[2])
+                                fourth = c;
+                    pick.push_back(fourth);
+                }
+                std::vector<std::string> nc, nch;
+                for (size_t c : pick)
+                {
+                    nc.push_back(comps[c]);
+                    nch.push_back(chans[c]);
+                }
+                comps.swap(nc);
+                chans.swap(nch);
+            }
+        }
+        for (std::string &c : comps)
+            c = stripComponentPrefix(c);
+        std::string plane = stripOrderPrefix(uniqueName(cname.substr(0, dot)));
+        const char *cn[4] = {nullptr, nullptr, nullptr, nullptr};
+        for (size_t c = 0; c < comps.size(); ++c)
+            cn[c] = comps[c].c_str();
+        if (!myStat.addPlane(plane.c_str(), type,
+                             IMGcolorModelFromSize(int(comps.size())), cn[0],
+                             cn[1], cn[2], cn[3]))
+            return false;
+        UT_StringArray *names = new UT_StringArray;
+        for (const std::string &c : chans)
+            names->append(c.c_str());
+        planeChannels.append(names);
+    }
+
+    // The top-level colour and alpha planes lead.
+    if (alpha >= 0)
+    {
+        myStat.insertPlane("A", mapEXRTypeToIMG(channels[size_t(alpha)].type),
+                           IMG_1CHAN, 0);
+        UT_StringArray *names = new UT_StringArray;
+        names->append(channels[size_t(alpha)].name.c_str());
+        insertPlaneChannels(0, names);
+    }
+    if (hasColour)
+    {
+        int first = red >= 0 ? red : green >= 0 ? green : blue;
+        myStat.insertPlane("C", mapEXRTypeToIMG(channels[size_t(first)].type),
+                           IMG_RGB, 0, "r", "g", "b");
+        UT_StringArray *names = new UT_StringArray;
+        for (int c : {red, green, blue})
+            names->append(c >= 0 ? channels[size_t(c)].name.c_str() : theAbsent);
+        insertPlaneChannels(0, names);
+    }
+    int c = myStat.getPlaneIndex("C");
+    if (c > 0)
+        movePlane(c, 0);
+    int a = myStat.getPlaneIndex("A");
+    if (a >= 0 && a != 1 && myStat.getNumPlanes() > 1)
+        movePlane(a, 1);
+    if (hasOrder)
+        reorderPlanes(order.c_str());
+    if (myStat.getNumPlanes() == 0)
+        return false;
+    myStat.recomputeOffsets();
+
+    // Slices for the selected planes; their bases are set per scanline.
+    selectPlanesToRead();
+    myHandles->frameBuffer = new Imf::FrameBuffer;
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        if (!isPlaneSelected(i))
+            continue;
+        const IMG_Plane *plane = myStat.getPlane(i);
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        Imf::PixelType t = exrType(plane->getDataType());
+        for (int k = 0; k < plane->getComponentCount() && k < names.entries(); ++k)
+            if (std::strcmp(names(k).buffer(), theAbsent))
+                myHandles->frameBuffer->insert(
+                    names(k).buffer(),
+                    Imf::Slice(t, nullptr, size_t(exrStride(t)), 0, 1, 1, 0.0));
+    }
+    return true;
+}
+
+void
+IMG_EXRio::reorderPlanes(const char *order)
+{
+    if (!order)
+        return;
+    UT_String text(order, 1);
+    UT_WorkArgs words;
+    int n = text.tokenizeInPlace(words, " \t\n\r");
+    int position = 0;
+    IMG_Plane *current = nullptr;
+    int next = 0;
+    bool inGroup = false;
+    for (int w = 0; w < n; ++w)
+    {
+        const char *word = words(w);
+        if (!std::strcmp(word, "{"))
+        {
+            inGroup = true;
+            next = 0;
+            continue;
+        }
+        if (!std::strcmp(word, "}"))
+        {
+            inGroup = false;
+            current = nullptr;
+            next = 0;
+            continue;
+        }
+        if (!inGroup)
+        {
+            if (caseEqual(word, "r") || caseEqual(word, "g") || caseEqual(word, "b"))
+                continue;
+            int index = myStat.getPlaneIndex(word);
+            if (index < 0)
+                continue;
+            if (position < myStat.getNumPlanes())
+                movePlane(index, position);
+            current = myStat.getPlaneName(word);
+            ++position;
+            continue;
+        }
+        // A component of the current plane: bring its channel (and name)
+        // to the group's next position.
+        if (!current)
+            continue;
+        int comps = current->getComponentCount();
+        int k = -1;
+        for (int c = 0; c < comps; ++c)
+            if (current->getComponentName(c) &&
+                !std::strcmp(current->getComponentName(c), word))
+            {
+                k = c;
+                break;
+            }
+        if (k < 0 || next >= comps)
+            continue;
+        if (k > next)
+        {
+            UT_StringArray &names = *planeChannels(unsigned(current->getPlaneIndex()));
+            if (k < names.entries())
+            {
+                UT_String channel(UT_String::ALWAYS_DEEP, names(k).buffer());
+                names.remove(k);
+                names.insert(channel.buffer(), next);
+            }
+            UT_String moved(UT_String::ALWAYS_DEEP, current->getComponentName(k));
+            for (int c = k; c > next; --c)
+                current->setComponentName(c, current->getComponentName(c - 1));
+            current->setComponentName(next, moved.buffer());
+        }
+        ++next;
+    }
+}
+
+bool
+IMG_EXRio::setSliceBases(const void *buffer)
+{
+    const int64 width = myStat.getDataWidth();
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        if (myHandles->inputFile && !isPlaneSelected(i))
+            continue;
+        const IMG_Plane *plane = myStat.getPlane(i);
+        const int64 s = bytesPerComponent(plane->getDataType());
+        const int64 offset = myStat.planeOffset(i);
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        for (int k = 0; k < plane->getComponentCount() && k < names.entries(); ++k)
+        {
+            const int64 run = offset + int64(k) * s * width;
+            if (!std::strcmp(names(k).buffer(), theAbsent))
+            {
+                // No channel: the component reads as zeros.
+                std::memset(static_cast<char *>(const_cast<void *>(buffer)) + run, 0,
+                            size_t(s * width));
+                continue;
+            }
+            Imf::Slice *slice = myHandles->frameBuffer->findSlice(names(k).buffer());
+            if (!slice)
+                return false;
+            slice->base = sliceBase(buffer, run, dataOriginX, int(s));
+        }
+    }
+    return true;
+}
+
+bool
+IMG_EXRio::readScanline(int y, void *buffer)
+{
+    if (!myHandles->inputFile)
+        return true;
+    try
+    {
+        if (!setSliceBases(buffer))
+            return false;
+        myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
+        myHandles->inputFile->readPixels(int(int64(y) + dataOriginY));
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+// ---------------------------------------------------------------------------
+
+bool
+IMG_EXRio::create(const IMG_Stat &stat)
+{
+    myStat.copy(stat);
+    return writeHeader(myStat.getFilename());
+}
+
+void
+IMG_EXRio::savePlaneOrder(UT_String &order) const
+{
+    std::string text;
+    for (size_t i = 0; i < myHandles->planeNames.size(); ++i)
+    {
+        if (i)
+            text += ' ';
+        text += myHandles->planeNames[i];
+        const std::vector<std::string> &comps = myHandles->componentNames[i];
+        if (comps.size() > 1)
+        {
+            text += " { ";
+            for (const std::string &c : comps)
+                text += c + ' ';
+            text += '}';
+        }
+    }
+    order.harden(text.c_str());
+}
+
+bool
+IMG_EXRio::writeHeader(const char *filename)
+{
+    if (!filename || !*filename)
+        return false;
+    closeFile();
+    bool ok = false;
+    try
+    {
+        ok = buildWriter(filename);
+    }
+    catch (const std::exception &)
+    {
+        ok = false;
+    }
+    catch (...)
+    {
+        ok = false;
+    }
+    if (!ok)
+        closeFile();
+    return ok && myHandles->outputFile;
+}
+
+bool
+IMG_EXRio::buildWriter(const char *filename)
+{
+    const char *comment = getOption("comment");
+    const char *compression = getOption("compression");
+    Imf::Compression comp = Imf::PIZ_COMPRESSION;
+    if (compression)
+    {
+        if (!std::strcmp(compression, "none")) comp = Imf::NO_COMPRESSION;
+        else if (!std::strcmp(compression, "rle")) comp = Imf::RLE_COMPRESSION;
+        else if (!std::strcmp(compression, "zips")) comp = Imf::ZIPS_COMPRESSION;
+        else if (!std::strcmp(compression, "zip")) comp = Imf::ZIP_COMPRESSION;
+        else if (!std::strcmp(compression, "piz")) comp = Imf::PIZ_COMPRESSION;
+        else if (!std::strcmp(compression, "pix")) comp = Imf::PXR24_COMPRESSION;
+    }
+    if (myStat.getXres() < 1 || myStat.getYres() < 1 ||
+        myStat.getXres() > unsigned(INT_MAX) || myStat.getYres() > unsigned(INT_MAX))
+        return false;
+    int x1 = 0, y1 = 0, x2 = int(myStat.getXres()) - 1, y2 = int(myStat.getYres()) - 1;
+    dataOriginX = dataOriginY = 0;
+    if (myStat.hasDataWindow())
+    {
+        myStat.getDataWindow(x1, y1, x2, y2);
+        dataOriginX = x1;
+        dataOriginY = y1;
+    }
+    Imf::Header header(int(myStat.getXres()), int(myStat.getYres()),
+                       Imath::Box2i(Imath::V2i(x1, y1), Imath::V2i(x2, y2)),
+                       myStat.getAspectRatio(), Imath::V2f(0, 0), 1,
+                       Imf::INCREASING_Y, comp);
+    if (comment)
+        header.insert("comment", Imf::StringAttribute(comment));
+
+    // Channel names.  "C" and then "Pz" are named first so that their R, G,
+    // B, A and Z win;
+    // any later plane whose names are taken is renamed (its name with the
+    // smallest free number) so that no channel is lost.
+    const int n = myStat.getNumPlanes();
+    myHandles->planeNames.assign(size_t(n), std::string());
+    myHandles->componentNames.assign(size_t(n), {});
+    std::vector<std::vector<std::string>> channelNames(static_cast<size_t>(n));
+    std::set<std::string> taken;
+    std::vector<int> order;
+    const int colour = myStat.getPlaneIndex("C");
+    const int depth = myStat.getPlaneIndex("Pz");
+    for (int i : {colour, depth})
+        if (i >= 0)
+            order.push_back(i);
+    for (int i = 0; i < n; ++i)
+        if (i != colour && i != depth)
+            order.push_back(i);
+    static const char *const theDefaults[4] = {"r", "g", "b", "a"};
+    static const char *const theColour[4] = {"R", "G", "B", "A"};
+    for (int i : order)
+    {
+        const IMG_Plane *plane = myStat.getPlane(i);
+        const int comps = plane->getComponentCount();
+        const IMG_DataType type = plane->getDataType();
+        if (type != IMG_HALF && type != IMG_FLOAT && type != IMG_UINT)
+            return false;
+        std::vector<std::string> cn;
+        for (int k = 0; k < comps; ++k)
+        {
+            const char *c = plane->getComponentName(k);
+            std::string name = c && *c ? c : theDefaults[k];
+            // Component names of one plane must differ.
+            std::string unique = name;
+            for (int m = 1; std::find(cn.begin(), cn.end(), unique) != cn.end(); ++m)
+                unique = name + std::to_string(m);
+            cn.push_back(unique);
+        }
+        auto channelsFor = [&](const std::string &pname) {
+            std::vector<std::string> out;
+            for (int k = 0; k < comps; ++k)
+            {
+                if (pname == "C")
+                    out.push_back(theColour[k]);
+                else if (comps > 1)
+                    out.push_back(pname + "." + cn[size_t(k)]);
+                else if (pname == "A")
+                    out.push_back("A");
+                else if (pname == "Pz")
+                    out.push_back("Z");
+                else
+                    out.push_back(pname);
+            }
+            return out;
+        };
+        auto collides = [&](const std::vector<std::string> &names) {
+            for (const std::string &s : names)
+                if (s.empty() || taken.count(s))
+                    return true;
+            return false;
+        };
+        std::string pname = plane->getName();
+        std::vector<std::string> names = channelsFor(pname);
+        for (int m = 1; collides(names); ++m)
+        {
+            if (m > 100000)
+                return false;
+            pname = std::string(plane->getName()) + std::to_string(m);
+            names = channelsFor(pname);
+        }
+        for (const std::string &s : names)
+            taken.insert(s);
+        myHandles->planeNames[size_t(i)] = pname;
+        myHandles->componentNames[size_t(i)] = cn;
+        channelNames[size_t(i)] = names;
+    }
+    UT_String orderText;
+    savePlaneOrder(orderText);
+    header.insert("order", Imf::StringAttribute(orderText.nonNullBuffer()));
+
+    clearPlaneChannels();
+    myHandles->frameBuffer = new Imf::FrameBuffer;
+    for (int i = 0; i < n; ++i)
+    {
+        const IMG_Plane *plane = myStat.getPlane(i);
+        const Imf::PixelType t = exrType(plane->getDataType());
+        UT_StringArray *names = new UT_StringArray;
+        planeChannels.append(names);
+        for (const std::string &s : channelNames[size_t(i)])
+        {
+            myHandles->frameBuffer->insert(
+                s, Imf::Slice(t, nullptr, size_t(exrStride(t)), 0, 1, 1, 0.0));
+            header.channels().insert(s, Imf::Channel(t, 1, 1));
+            names->append(s.c_str());
+        }
+    }
+    myHandles->outputFile = new Imf::OutputFile(filename, header);
+    return true;
+}
+
+bool
+IMG_EXRio::writeScanline(int, const void *buffer)
+{
+    if (!myHandles->outputFile)
+        return false;
+    try
+    {
+        if (!setSliceBases(buffer))
+            return false;
+        myHandles->outputFile->setFrameBuffer(*myHandles->frameBuffer);
+        myHandles->outputFile->writePixels(1);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}

@@ -1,0 +1,67 @@
+#ifndef IMG_EXRIO_H
+#define IMG_EXRIO_H
+
+// One EXR file of the image library, read or written one scanline at a
+// time.  Reading groups the file's channels into planes: "name.comp"
+// channels of one pixel type form a plane of up to four components, the
+// top-level R, G, B and A become the colour plane "C" and the alpha plane
+// "A", Z becomes "Pz", any other channel a plane of its own.  Writing maps
+// planes back to channels and records the plane order in the string
+// attribute "order" so that reading restores it.
+
+#include "IMG_File.h"
+#include "UT_PtrArray.h"
+#include "UT_String.h"
+#include "UT_StringArray.h"
+
+class IMG_EXRio : public IMG_File
+{
+public:
+    IMG_EXRio();
+    ~IMG_EXRio() override;
+
+    // Makes the EXR format the first time; later calls do nothing.
+    static void registerFormat();
+
+    const char *className() const override { return "IMG_EXRio"; }
+    void getAdditionalInfo(UT_String &text) override;
+
+    // Applies an order text (as the writer records it) to the planes read.
+    void reorderPlanes(const char *order);
+
+    // The image data type of an EXR pixel type (0 UINT, 1 HALF, 2 FLOAT).
+    static IMG_DataType mapEXRTypeToIMG(int type);
+    // "r", "g" or "b" for the usual names of red, green and blue.
+    static const char *getRGBAliases(const char *name);
+
+    // EXR channel names of plane i's components, in component order.
+    const UT_StringArray *getPlaneChannels(int i) const;
+
+protected:
+    bool open() override;
+    bool readScanline(int y, void *buffer) override;
+    bool create(const IMG_Stat &stat) override;
+    bool writeScanline(int y, const void *buffer) override;
+    bool closeFile() override;
+
+    bool writeHeader(const char *filename);
+    // The plane order text of the planes and channel names chosen.
+    void savePlaneOrder(UT_String &order) const;
+
+private:
+    struct Handles;
+
+    bool openHeader();
+    bool buildWriter(const char *filename);
+    void clearPlaneChannels();
+    void movePlane(int from, int to);
+    void insertPlaneChannels(int index, UT_StringArray *names);
+    bool setSliceBases(const void *buffer);
+
+    Handles *myHandles;
+    UT_PtrArray<UT_StringArray *> planeChannels;
+    int dataOriginX;
+    int dataOriginY;
+};
+
+#endif

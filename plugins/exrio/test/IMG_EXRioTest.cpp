@@ -1,0 +1,512 @@
+#include "IMG_EXRio.h"
+#include "IMG_EXRioFormat.h"
+#include "IMG_File.h"
+#include "IMG_FileOption.h"
+#include "IMG_FileOptionList.h"
+#include "IMG_FileParms.h"
+#include "IMG_Format.h"
+#include "IMG_Plane.h"
+#include "IMG_Stat.h"
+#include "exr_TestFiles.h"
+#include "fpreal16.h"
+
+#include <gtest/gtest.h>
+
+#include <OpenEXR/ImfCompression.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using exrtest::ChannelSpec;
+
+namespace
+{
+const int H = 1, F = 2, U = 0; // EXR pixel types
+
+std::unique_ptr<IMG_File>
+openNative(const std::string &path)
+{
+    IMG_FileParms parms;
+    parms.setInterleaved(false);
+    return std::unique_ptr<IMG_File>(
+        IMG_File::open(path.c_str(), &parms, exrtest::format()));
+}
+
+// "name type comps c0 c1 ..." for every plane, in order.
+std::string
+describe(const IMG_Stat &stat)
+{
+    std::string out;
+    for (int i = 0; i < stat.getNumPlanes(); ++i)
+    {
+        const IMG_Plane *p = stat.getPlane(i);
+        if (i)
+            out += " | ";
+        out += std::string(p->getName()) + " " + IMGdataTypeName(p->getDataType()) +
+               " " + std::to_string(p->getComponentCount());
+        for (int c = 0; c < p->getComponentCount(); ++c)
+            out += std::string(" ") + (p->getComponentName(c) ? p->getComponentName(c) : "-");
+    }
+    return out;
+}
+
+float
+valueOf(const IMG_Stat &stat, const std::vector<unsigned char> &row, int plane,
+        int comp, int x)
+{
+    const IMG_Plane *p = stat.getPlane(plane);
+    const int s = IMGbytesPerValue(p->getDataType());
+    const unsigned char *at = row.data() + stat.planeOffset(plane) +
+                              (int64_t(comp) * stat.getDataWidth() + x) * s;
+    if (p->getDataType() == IMG_FLOAT)
+    {
+        float f;
+        std::memcpy(&f, at, 4);
+        return f;
+    }
+    if (p->getDataType() == IMG_UINT)
+    {
+        unsigned u;
+        std::memcpy(&u, at, 4);
+        return float(u);
+    }
+    uint16 h;
+    std::memcpy(&h, at, 2);
+    return fpreal16::bitsToFloat(h);
+}
+} // namespace
+
+TEST(IMG_EXRioFormat, DescriptionAndEntryPoints)
+{
+    const IMG_Format *f = exrtest::format();
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->getFormatName(), "OpenEXR");
+    EXPECT_STREQ(f->getFormatDescription(), "OpenEXR (ILM) v1.2.2");
+    EXPECT_STREQ(f->getDefaultExtension(), "exr");
+    EXPECT_TRUE(f->checkExtension("a/b.EXR"));
+    EXPECT_FALSE(f->checkExtension("b.exr.png"));
+    struct { unsigned word; bool ok; } magic[] = {
+        {0x01312F76u, true}, {0x762F3101u, true}, {0u, false}, {0x01312F77u, false}};
+    for (auto &m : magic)
+        EXPECT_EQ(f->checkMagic(m.word), m.ok) << std::hex << m.word;
+    EXPECT_EQ(f->getSupportedTypes(), 28);
+    EXPECT_EQ(f->getSupportedColorModels(), 15);
+    unsigned mx = 0, my = 0;
+    f->getMaxResolution(mx, my);
+    EXPECT_EQ(mx, 2147483647u);
+    EXPECT_EQ(my, 2147483647u);
+    EXPECT_TRUE(f->isReadRandomAccess());
+    EXPECT_FALSE(f->isWriteRandomAccess());
+    EXPECT_FALSE(f->isDataInterleaved());
+    EXPECT_TRUE(f->isDeepRasterSupported());
+    EXPECT_EQ(f->getDeepRasterRGBASupport(), 2);
+
+    const IMG_FileOptionList *options = f->getOptions();
+    ASSERT_EQ(options->entries(), 5);
+    const char *tokens[] = {"comment", "storage", "tilex", "tiley", "compression"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(options->getOption(i)->getToken(), tokens[i]);
+    const IMG_FileOption *comp = options->findOption("compression");
+    EXPECT_STREQ(comp->getDefault(), "piz");
+    EXPECT_EQ(comp->getMenu().entries(), 6);
+    EXPECT_TRUE(comp->isValid("pix"));
+    EXPECT_FALSE(comp->isValid("lzw"));
+    EXPECT_TRUE(options->findOption("tilex")->isValid("2048"));
+    EXPECT_FALSE(options->findOption("tilex")->isValid("4096"));
+
+    struct { int model; int size; } sizes[] = {{8, 4}, {4, 3}, {0x14, 3}, {3, 0}};
+    for (auto &s : sizes)
+        EXPECT_EQ(IMGvectorSize(IMG_ColorModel(s.model)), s.size) << s.model;
+
+    const char *version = nullptr;
+    CorvaneDSOVersion(&version);
+    EXPECT_STREQ(version, "9.0");
+    const int before = IMG_Format::getNFormats();
+    IMG_EXRio::registerFormat();
+    EXPECT_EQ(IMG_Format::getNFormats(), before);
+    newIMGFormat();
+    EXPECT_EQ(IMG_Format::getNFormats(), before + 1);
+}
+
+TEST(IMG_EXRio, AliasesAndTypes)
+{
+    struct { const char *in, *out; } aliases[] = {
+        {"R", "r"}, {"red", "r"}, {"RD", "r"}, {"Green", "g"}, {"gr", "g"},
+        {"BLUE", "b"}, {"bl", "b"}, {"A", "A"}, {"x", "x"}, {"reds", "reds"}};
+    for (auto &a : aliases)
+        EXPECT_STREQ(IMG_EXRio::getRGBAliases(a.in), a.out) << a.in;
+    EXPECT_EQ(IMG_EXRio::mapEXRTypeToIMG(U), IMG_UINT);
+    EXPECT_EQ(IMG_EXRio::mapEXRTypeToIMG(H), IMG_HALF);
+    EXPECT_EQ(IMG_EXRio::mapEXRTypeToIMG(F), IMG_FLOAT);
+}
+
+// Channels to planes: the grouping table, with every component checked to
+// read the channel the plane lists for it.
+TEST(IMG_EXRio, ChannelGrouping)
+{
+    struct Case
+    {
+        std::vector<ChannelSpec> channels;
+        const char *planes;
+    };
+    const Case cases[] = {
+        {{{"R", H}, {"G", H}, {"B", H}, {"A", H}}, "C half 3 r g b | A half 1 -"},
+        {{{"diffuse.b", H}, {"diffuse.g", H}, {"diffuse.r", H}}, "diffuse half 3 r g b"},
+        {{{"N.x", H}, {"N.y", H}, {"N.z", H}}, "N half 3 x y z"},
+        {{{"N.x", H}, {"N.y", H}, {"N.z", F}}, "N half 2 x y | N1 float 1 z"},
+        {{{"P.a", F}, {"P.b", F}, {"P.c", F}, {"P.d", F}, {"P.e", F}},
+         "P float 4 a b c d | P1 float 1 e"},
+        {{{"Z", F}}, "Pz float 1 -"},
+        {{{"depth", F}}, "depth float 1 -"},
+        {{{"01_spec.r", H}, {"01_spec.g", H}, {"01_spec.b", H}}, "spec half 3 r g b"},
+        {{{"R", H}, {"G", H}}, "C half 3 r g b"},
+        {{{"R", H}, {"r", H}, {"G", H}, {"B", H}}, "C half 3 r g b"},
+        {{{"id", U}, {"B", F}, {"R", F}, {"G", F}}, "C float 3 r g b | id uint 1 -"},
+        {{{"X.b", H}, {"X.g", H}, {"X.r", H}, {"X.u", H}}, "X half 4 r g b u"},
+        // Names the colour planes or "Pz" take are not given twice.
+        {{{"Pz", F}, {"Z", F}}, "Pz float 1 - | Pz1 float 1 -"},
+        {{{"C", F}, {"R", F}, {"G", F}, {"B", F}}, "C float 3 r g b | C1 float 1 -"},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        const std::string path = exrtest::tempPath(("group" + std::to_string(n++) + ".exr").c_str());
+        ASSERT_TRUE(exrtest::writeFile(path, c.channels, 16, 4));
+        auto file = openNative(path);
+        ASSERT_TRUE(file) << c.planes;
+        const IMG_Stat &stat = file->getStat();
+        EXPECT_EQ(describe(stat), c.planes);
+        const IMG_EXRio *exr = dynamic_cast<const IMG_EXRio *>(file.get());
+        ASSERT_NE(exr, nullptr);
+        std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+        for (int y = 0; y < 4; ++y)
+        {
+            ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+            for (int p = 0; p < stat.getNumPlanes(); ++p)
+                for (int k = 0; k < stat.getPlane(p)->getComponentCount(); ++k)
+                {
+                    const char *channel = (*exr->getPlaneChannels(p))(k).buffer();
+                    int index = -1;
+                    for (size_t j = 0; j < c.channels.size(); ++j)
+                        if (c.channels[j].name == channel)
+                            index = int(j);
+                    for (int x = 0; x < 16; x += 5)
+                    {
+                        float want = index < 0 ? 0.0f : exrtest::valueAt(index, x, y);
+                        EXPECT_EQ(valueOf(stat, row, p, k, x), want)
+                            << c.planes << " plane " << p << " comp " << k;
+                    }
+                }
+        }
+        // Both R and r: the later one in list order (r) is read.
+        if (n == 10)
+        {
+            EXPECT_STREQ((*exr->getPlaneChannels(0))(0).buffer(), "r");
+        }
+    }
+}
+
+TEST(IMG_EXRio, ShiftedDataWindow)
+{
+    const std::string path = exrtest::tempPath("shifted.exr");
+    // Display window from (-3, 7); data window moved by (10, 5).
+    ASSERT_TRUE(exrtest::writeFile(path, {{"R", H}, {"G", H}, {"B", H}}, 20, 12, 10, 5, -3, 7));
+    auto file = openNative(path);
+    ASSERT_TRUE(file);
+    const IMG_Stat &stat = file->getStat();
+    EXPECT_EQ(stat.getXres(), 20u);
+    EXPECT_EQ(stat.getYres(), 12u);
+    ASSERT_TRUE(stat.hasDataWindow());
+    int x1, y1, x2, y2;
+    stat.getDataWindow(x1, y1, x2, y2);
+    EXPECT_EQ(x1, 10);
+    EXPECT_EQ(y1, 5);
+    EXPECT_EQ(x2, 29);
+    EXPECT_EQ(y2, 16);
+    std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+    // Scanline 3 is EXR row 7 + 5 + 3, the data window's fourth row.
+    ASSERT_TRUE(file->readIntoBuffer(3, row.data()));
+    for (int x = 0; x < 20; ++x)
+        EXPECT_EQ(valueOf(stat, row, 0, 1, x), exrtest::valueAt(1, x, 3));
+}
+
+namespace
+{
+// Replaces the four ints of a box2i attribute in a file's header.
+bool
+patchBox(const std::string &path, const char *attribute, const int box[4])
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string key = std::string(attribute) + '\0' + "box2i" + '\0';
+    size_t at = bytes.find(key);
+    if (at == std::string::npos)
+        return false;
+    at += key.size() + 4; // the size field
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[at + size_t(i * 4 + b)] = char((unsigned(box[i]) >> (8 * b)) & 0xff);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
+}
+} // namespace
+
+// Windows whose sizes or corners do not fit 32 bits are refused.
+TEST(IMG_EXRio, OverflowingWindowsRefused)
+{
+    struct Case
+    {
+        const char *attribute;
+        int box[4];
+    };
+    const Case cases[] = {
+        {"displayWindow", {INT_MIN, 0, INT_MAX, 3}},
+        {"displayWindow", {INT_MAX - 15, 0, INT_MAX, 3}}, // data window far to its left
+        {"displayWindow", {0, INT_MIN + 2, 15, INT_MAX - 2}},
+    };
+    int n = 0;
+    for (const Case &c : cases)
+    {
+        const std::string path = exrtest::tempPath(("overflow" + std::to_string(n++) + ".exr").c_str());
+        // The data window starts far to the left.
+        const int dx = -(1 << 30) + 8;
+        ASSERT_TRUE(exrtest::writeFile(path, {{"R", F}}, 16, 4, 0, 0, dx, 0));
+        int dw[4] = {dx, 0, dx + 15, 3};
+        ASSERT_TRUE(patchBox(path, "dataWindow", dw));
+        ASSERT_TRUE(patchBox(path, c.attribute, c.box));
+        EXPECT_FALSE(openNative(path)) << n;
+    }
+    // The same file unpatched opens and reads: its slice bases lie 2^32
+    // bytes before the buffer.
+    const std::string ok = exrtest::tempPath("farleft.exr");
+    ASSERT_TRUE(exrtest::writeFile(ok, {{"R", F}}, 16, 4, 0, 0, -(1 << 30) + 8, 0));
+    auto file = openNative(ok);
+    ASSERT_TRUE(file);
+    std::vector<unsigned char> row(size_t(file->getStat().bytesPerScanline()));
+    ASSERT_TRUE(file->readIntoBuffer(2, row.data()));
+    EXPECT_EQ(valueOf(file->getStat(), row, 0, 0, 15), exrtest::valueAt(0, 15, 2));
+}
+
+// Corrupt and truncated files fail to open or to read; nothing crashes.
+TEST(IMG_EXRio, CorruptFilesFail)
+{
+    const std::string good = exrtest::tempPath("good.exr");
+    ASSERT_TRUE(exrtest::writeFile(good, {{"R", H}, {"G", H}, {"B", H}, {"Z", F}}, 64, 40));
+    std::ifstream in(good, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 400u);
+    std::vector<std::string> variants;
+    for (size_t len : {size_t(0), size_t(3), size_t(4), size_t(40), size_t(200),
+                       bytes.size() / 2, bytes.size() - 1})
+        variants.push_back(bytes.substr(0, len));
+    for (size_t at : {size_t(4), size_t(12), size_t(60), size_t(150), size_t(330),
+                      bytes.size() - 20})
+    {
+        std::string v = bytes;
+        v[at] = char(~v[at]);
+        variants.push_back(v);
+    }
+    int opened = 0;
+    for (size_t i = 0; i < variants.size(); ++i)
+    {
+        const std::string path = exrtest::tempPath(("bad" + std::to_string(i) + ".exr").c_str());
+        std::ofstream(path, std::ios::binary) << variants[i];
+        auto file = openNative(path);
+        if (!file)
+            continue;
+        ++opened;
+        std::vector<unsigned char> row(size_t(file->getStat().bytesPerScanline()));
+        bool all = true;
+        for (unsigned y = 0; y < file->getStat().getDataHeight(); ++y)
+            all = file->readIntoBuffer(int(y), row.data()) && all;
+        EXPECT_EQ(all, !file->hasError());
+    }
+    // Truncations cut the header or the pixels: the header-cut ones never open.
+    EXPECT_LT(opened, int(variants.size()));
+    EXPECT_FALSE(openNative(exrtest::tempPath("missing.exr")));
+}
+
+namespace
+{
+// Writes a description with every plane's component k, pixel x, row y set
+// to plane * 100 + k * 10 + (x + y) % 8.
+bool
+writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms = nullptr)
+{
+    IMG_FileParms own;
+    if (!parms)
+        parms = &own;
+    parms->setInterleaved(false);
+    std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, parms, exrtest::format()));
+    if (!out)
+        return false;
+    const IMG_Stat &s = out->getStat();
+    std::vector<unsigned char> row(size_t(s.bytesPerScanline()));
+    for (unsigned y = 0; y < s.getDataHeight(); ++y)
+    {
+        for (int p = 0; p < s.getNumPlanes(); ++p)
+        {
+            const IMG_Plane *pl = s.getPlane(p);
+            for (int k = 0; k < pl->getComponentCount(); ++k)
+                for (unsigned x = 0; x < s.getDataWidth(); ++x)
+                {
+                    float v = float(p * 100 + k * 10 + int(x + y) % 8);
+                    unsigned char *at = row.data() + s.planeOffset(p) +
+                                        (int64_t(k) * s.getDataWidth() + x) *
+                                            IMGbytesPerValue(pl->getDataType());
+                    if (pl->getDataType() == IMG_HALF)
+                    {
+                        uint16 h = fpreal16::floatToBits(v);
+                        std::memcpy(at, &h, 2);
+                    }
+                    else if (pl->getDataType() == IMG_UINT)
+                    {
+                        unsigned u = unsigned(v);
+                        std::memcpy(at, &u, 4);
+                    }
+                    else
+                        std::memcpy(at, &v, 4);
+                }
+        }
+        if (!out->write(int(y), row.data()))
+            return false;
+    }
+    return out->close();
+}
+} // namespace
+
+TEST(IMG_EXRio, WriterChannelsAndOrder)
+{
+    IMG_Stat stat(32, 8, IMG_HALF, IMG_RGBA);
+    stat.getPlane(0)->setComponentName(0, "r");
+    stat.getPlane(0)->setComponentName(1, "g");
+    stat.getPlane(0)->setComponentName(2, "b");
+    stat.getPlane(0)->setComponentName(3, "a");
+    stat.addPlane("N", IMG_FLOAT, IMG_RGB, "x", "y", "z");
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("depth", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("uv", IMG_HALF, IMG_2CHAN, "u", "v");
+    stat.addPlane("id", IMG_UINT, IMG_1CHAN);
+    const std::string path = exrtest::tempPath("planes.exr");
+    ASSERT_TRUE(writeThrough(path, stat));
+    exrtest::FileInfo info;
+    ASSERT_TRUE(exrtest::readInfo(path, info));
+    const std::vector<std::string> channels = {"A", "B", "G", "N.x", "N.y", "N.z", "R",
+                                               "Z", "depth", "id", "uv.u", "uv.v"};
+    EXPECT_EQ(info.channels, channels);
+    EXPECT_EQ(info.order, "C { r g b a } N { x y z } Pz depth uv { u v } id");
+    EXPECT_FALSE(info.hasComment);
+    EXPECT_EQ(info.compression, int(Imf::PIZ_COMPRESSION));
+    EXPECT_FALSE(info.tiled);
+
+    // Read back: the order is restored, C and A split (the order text
+    // does not name A, so it comes last).
+    auto file = openNative(path);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(describe(file->getStat()),
+              "C half 3 r g b | N float 3 x y z | Pz float 1 - | "
+              "depth float 1 - | uv half 2 u v | id uint 1 - | A half 1 -");
+    std::vector<float> values;
+    ASSERT_TRUE(exrtest::readRow(path, "N.y", 3, values));
+    EXPECT_EQ(values[5], float(100 + 10 + (5 + 3) % 8));
+    ASSERT_TRUE(exrtest::readRow(path, "A", 3, values));
+    EXPECT_EQ(values[2], float(30 + 5));
+}
+
+// Planes whose channel names would meet are renamed, never dropped.
+TEST(IMG_EXRio, WriterRenamesCollidingPlanes)
+{
+    IMG_Stat stat(16, 4, IMG_FLOAT, IMG_RGBA);
+    stat.addPlane("A", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("R", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("Z", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("N", IMG_FLOAT, IMG_2CHAN, "x", "x");
+    stat.addPlane("N.x", IMG_FLOAT, IMG_1CHAN);
+    // "C" given later still takes R, G, B and A.
+    stat.reorderPlane(stat.getPlane(0), 3);
+    const std::string path = exrtest::tempPath("collide.exr");
+    ASSERT_TRUE(writeThrough(path, stat));
+    exrtest::FileInfo info;
+    ASSERT_TRUE(exrtest::readInfo(path, info));
+    const std::vector<std::string> channels = {"A", "A1", "B", "G", "N.x", "N.x1", "N.x2",
+                                               "R", "R1", "Z", "Z1"};
+    EXPECT_EQ(info.channels, channels);
+    EXPECT_EQ(info.order, "A1 R1 Z1 C { r g b a } Pz N { x x1 } N.x2");
+    // Every plane's values are in the file: plane index p is in each value.
+    struct { const char *channel; int plane; } where[] = {
+        {"A1", 0}, {"R1", 1}, {"Z1", 2}, {"A", 3}, {"Z", 4}, {"N.x1", 5}, {"N.x2", 6}};
+    for (auto &w : where)
+    {
+        std::vector<float> values;
+        ASSERT_TRUE(exrtest::readRow(path, w.channel, 0, values)) << w.channel;
+        float k = std::string(w.channel) == "A" ? 30.0f : std::string(w.channel) == "N.x1" ? 10.0f : 0.0f;
+        EXPECT_EQ(values[1], float(w.plane * 100) + k + 1) << w.channel;
+    }
+}
+
+TEST(IMG_EXRio, WriterOptionsAndDataWindow)
+{
+    struct { const char *compression; int expected; } cases[] = {
+        {"none", Imf::NO_COMPRESSION}, {"rle", Imf::RLE_COMPRESSION},
+        {"zips", Imf::ZIPS_COMPRESSION}, {"zip", Imf::ZIP_COMPRESSION},
+        {"piz", Imf::PIZ_COMPRESSION}, {"pix", Imf::PXR24_COMPRESSION},
+        {"lzw", Imf::PIZ_COMPRESSION}, {nullptr, Imf::PIZ_COMPRESSION}};
+    IMG_Stat stat(128, 64, IMG_HALF, IMG_RGB);
+    ASSERT_TRUE(stat.setDataWindow(4, 2, 99, 50));
+    int n = 0;
+    for (auto &c : cases)
+    {
+        IMG_FileParms parms;
+        parms.setOption("compression", c.compression);
+        parms.setOption("storage", "tile");
+        parms.setOption("comment", "made by a test");
+        const std::string path = exrtest::tempPath(("opts" + std::to_string(n++) + ".exr").c_str());
+        ASSERT_TRUE(writeThrough(path, stat, &parms));
+        exrtest::FileInfo info;
+        ASSERT_TRUE(exrtest::readInfo(path, info));
+        EXPECT_EQ(info.compression, c.expected) << (c.compression ? c.compression : "unset");
+        EXPECT_FALSE(info.tiled);
+        EXPECT_EQ(info.comment, "made by a test");
+        const int display[4] = {0, 0, 127, 63}, data[4] = {4, 2, 99, 50};
+        for (int i = 0; i < 4; ++i)
+        {
+            EXPECT_EQ(info.display[i], display[i]);
+            EXPECT_EQ(info.data[i], data[i]);
+        }
+        // Column 4 holds each row's first value.
+        std::vector<float> values;
+        ASSERT_TRUE(exrtest::readRow(path, "G", 7, values));
+        EXPECT_EQ(values[0], float(10 + (0 + 5) % 8));
+    }
+    auto file = openNative(exrtest::tempPath("opts0.exr"));
+    ASSERT_TRUE(file);
+    EXPECT_STREQ(file->getOption("comment"), "made by a test");
+    UT_String extra;
+    file->getAdditionalInfo(extra);
+    EXPECT_STREQ(extra.buffer(), "Comment:   made by a test");
+}
+
+TEST(IMG_EXRio, WriterFailures)
+{
+    IMG_Stat stat(8, 8, IMG_FLOAT, IMG_RGB);
+    EXPECT_EQ(IMG_File::create("/nonexistent-dir/x.exr", stat, nullptr, exrtest::format()), nullptr);
+    EXPECT_EQ(IMG_File::create("", stat, nullptr, exrtest::format()), nullptr);
+    // Rows out of order are refused; the file still closes.
+    std::unique_ptr<IMG_File> out(IMG_File::create(exrtest::tempPath("order.exr").c_str(), stat,
+                                                   nullptr, exrtest::format()));
+    ASSERT_TRUE(out);
+    std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()));
+    EXPECT_TRUE(out->write(1, row.data()));
+    EXPECT_FALSE(out->write(0, row.data()));
+    EXPECT_TRUE(out->hasError());
+    EXPECT_FALSE(out->close());
+}
