@@ -179,8 +179,8 @@ main()
     ::unlink(geo.c_str());
     ::unlink(raw.c_str());
 
-    // load parses into a scratch detail and then duplicates it; time that
-    // copy alone to show its share.
+    // An in-memory copy of the same detail, as a floor for what building it
+    // costs without any parsing.
     double dup = 0;
     if (ok)
     {
@@ -200,7 +200,7 @@ main()
     std::printf("fwrite:           %8.3f s  (%.0f MB/s)\n", wr, double(size) / 1048576.0 / wr);
     std::printf("GU_Detail::load:  %8.3f s  (%.0f MB/s)\n", load, double(size) / 1048576.0 / load);
     std::printf("fread:            %8.3f s  (%.0f MB/s)\n", rd, double(size) / 1048576.0 / rd);
-    std::printf("  (the duplicate() inside load, alone: %.3f s)\n", dup);
+    std::printf("GU_Detail::duplicate (in memory, for scale): %.3f s\n", dup);
     std::printf("ratio save / fwrite: %.1f\n", save / wr);
     std::printf("ratio load / fread:  %.1f\n", load / rd);
     return 0;

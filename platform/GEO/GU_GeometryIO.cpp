@@ -206,21 +206,45 @@ maxFlags(int32 type)
     }
 }
 
+// The classes behind the type ids: faces, hulls and the centred kinds.
+inline bool
+isFace(unsigned type)
+{
+    return (type & GEOPRIMFACE) != 0;
+}
+
+inline bool
+isHull(unsigned type)
+{
+    return (type & (GEOPRIMMESH | GEOPRIMNURBSURF | GEOPRIMBEZSURF)) != 0;
+}
+
+inline bool
+isQuadric(unsigned type)
+{
+    return (type & (GEOPRIMCIRCLE | GEOPRIMSPHERE | GEOPRIMTUBE | GEOPRIMMETABALL |
+                    GEOPRIMVOLUME)) != 0;
+}
+
 int32
 primFlags(const GEO_Primitive &prim)
 {
-    if (const GEO_Face *f = dynamic_cast<const GEO_Face *>(&prim))
-        return f->isClosed() ? 1 : 0;
-    if (const GEO_Hull *h = dynamic_cast<const GEO_Hull *>(&prim))
-        return (h->isWrappedU() ? 1 : 0) | (h->isWrappedV() ? 2 : 0);
-    if (const GEO_PrimTube *t = dynamic_cast<const GEO_PrimTube *>(&prim))
-        return t->endCaps() ? 1 : 0;
+    const unsigned type = prim.getPrimitiveId();
+    if (isFace(type))
+        return static_cast<const GEO_Face &>(prim).isClosed() ? 1 : 0;
+    if (isHull(type))
+    {
+        const GEO_Hull &h = static_cast<const GEO_Hull &>(prim);
+        return (h.isWrappedU() ? 1 : 0) | (h.isWrappedV() ? 2 : 0);
+    }
+    if (type == GEOPRIMTUBE)
+        return static_cast<const GEO_PrimTube &>(prim).endCaps() ? 1 : 0;
     return 0;
 }
 } // namespace
 
 GU_GeometryIO::GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary)
-    : myOS(os), myIS(is), myBinary(binary), myOK(true), myLineStart(true), myInPos(0),
+    : myOS(os), myIS(is), myBinary(binary), myOK(true), myLineStart(true), myOutLen(0), myInPos(0),
       myInEnd(0), myFetched(0), myKnownEnd(0)
 {
 }
@@ -230,17 +254,30 @@ GU_GeometryIO::GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary)
 void
 GU_GeometryIO::flushOut()
 {
-    if (!myOut.empty())
-        myOS->write(myOut.data(), std::streamsize(myOut.size()));
-    myOut.clear();
+    if (myOutLen)
+        myOS->write(myOut.data(), std::streamsize(myOutLen));
+    myOutLen = 0;
+}
+
+char *
+GU_GeometryIO::room(size_t n)
+{
+    if (myOutLen + n > myOut.size())
+    {
+        flushOut();
+        if (n > myOut.size())
+            myOut.resize(n);
+    }
+    char *at = myOut.data() + myOutLen;
+    myOutLen += n;
+    return at;
 }
 
 void
 GU_GeometryIO::raw(const char *data, size_t n)
 {
-    myOut.append(data, n);
-    if (myOut.size() >= theOutBlock)
-        flushOut();
+    if (n)
+        std::memcpy(room(n), data, n);
 }
 
 void
@@ -249,7 +286,7 @@ GU_GeometryIO::tag(const char *word)
     if (myBinary)
         return;
     if (!myLineStart)
-        myOut += ' ';
+        raw(" ", 1);
     raw(word, std::strlen(word));
     myLineStart = false;
 }
@@ -259,7 +296,7 @@ GU_GeometryIO::newline()
 {
     if (myBinary)
         return;
-    myOut += '\n';
+    raw("\n", 1);
     myLineStart = true;
 }
 
@@ -268,9 +305,7 @@ GU_GeometryIO::putInt(int32 v)
 {
     if (myBinary)
     {
-        char b[4];
-        storeBE(b, uint32(v));
-        raw(b, 4);
+        storeBE(room(4), uint32(v));
         return;
     }
     char buf[16];
@@ -285,9 +320,7 @@ GU_GeometryIO::putFloat(fpreal32 v)
     std::memcpy(&bits, &v, 4);
     if (myBinary)
     {
-        char b[4];
-        storeBE(b, bits);
-        raw(b, 4);
+        storeBE(room(4), bits);
         return;
     }
     char buf[32];
@@ -353,16 +386,13 @@ GU_GeometryIO::putValue(int type, int size, const char *data)
     if (myBinary)
     {
         // Floats and ints alike: their 32 bits in big-endian order.
-        char b[4];
+        char *d = room(size_t(size));
         for (int k = 0; k < size; k += 4)
         {
             uint32 w;
             std::memcpy(&w, data + k, 4);
-            storeBE(b, w);
-            myOut.append(b, 4);
+            storeBE(d + k, w);
         }
-        if (myOut.size() >= theOutBlock)
-            flushOut();
         return;
     }
     for (int k = 0; k < size; k += 4)
@@ -386,6 +416,33 @@ void
 GU_GeometryIO::putValues(const GB_AttributeDict &dict, const void *record)
 {
     const char *r = static_cast<const char *>(record);
+    if (myBinary && r)
+    {
+        const int na = dict.entries();
+        if (na == 0)
+            return;
+        size_t n = 0;
+        for (int i = 0; i < na; ++i)
+            n += size_t(dict.getAttrib(i)->getSize());
+        char *d = room(n);
+        for (int i = 0; i < na; ++i)
+        {
+            const GB_Attribute *a = dict.getAttrib(i);
+            const int size = a->getSize();
+            const char *src = r + a->getOffset();
+            if (valueKind(a->getType(), size) == BYTES)
+                std::memcpy(d, src, size_t(size));
+            else
+                for (int k = 0; k < size; k += 4)
+                {
+                    uint32 w;
+                    std::memcpy(&w, src + k, 4);
+                    storeBE(d + k, w);
+                }
+            d += size;
+        }
+        return;
+    }
     for (int i = 0; i < dict.entries(); ++i)
     {
         const GB_Attribute *a = dict.getAttrib(i);
@@ -443,17 +500,18 @@ GU_GeometryIO::putGroups(const GB_GroupList &groups, const char *label)
 void
 GU_GeometryIO::putPrimData(const GEO_Primitive &prim)
 {
-    if (const GEO_Hull *h = dynamic_cast<const GEO_Hull *>(&prim))
+    const unsigned type = prim.getPrimitiveId();
+    if (isHull(type))
     {
-        putInt(h->getNumRows());
-        putInt(h->getNumCols());
-        putInt(h->getSurfaceType());
+        const GEO_Hull &h = static_cast<const GEO_Hull &>(prim);
+        putInt(h.getNumRows());
+        putInt(h.getNumCols());
+        putInt(h.getSurfaceType());
         return;
     }
-    const GEO_Quadric *q = dynamic_cast<const GEO_Quadric *>(&prim);
-    if (!q)
+    if (!isQuadric(type))
         return;
-    const UT_Matrix3 &m = q->getTransform();
+    const UT_Matrix3 &m = static_cast<const GEO_Quadric &>(prim).getTransform();
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
             putFloat(m(r, c));
@@ -496,8 +554,8 @@ GU_GeometryIO::putDetail(const GEO_Detail &gdp)
     char head[64];
     std::snprintf(head, sizeof(head), "%s %d %s\n", theMagic, int(theVersion),
                   myBinary ? "binary" : "ascii");
-    myOut += head;
-    myOut.reserve(theOutBlock + 4096);
+    myOut.resize(theOutBlock);
+    raw(head, std::strlen(head));
     tag("counts");
     putInt(gdp.getNumPoints());
     putInt(gdp.getNumPrimitives());
@@ -815,6 +873,33 @@ bool
 GU_GeometryIO::getValues(const GB_AttributeDict &dict, void *record)
 {
     char *r = static_cast<char *>(record);
+    const int na = dict.entries();
+    if (myBinary && r && na > 0)
+    {
+        size_t n = 0;
+        for (int i = 0; i < na; ++i)
+            n += size_t(dict.getAttrib(i)->getSize());
+        if (!myOK || !need(n))
+            return false;
+        const char *src = myIn.data() + myInPos;
+        myInPos += n;
+        for (int i = 0; i < na; ++i)
+        {
+            const GB_Attribute *a = dict.getAttrib(i);
+            const int size = a->getSize();
+            char *d = r + a->getOffset();
+            if (valueKind(a->getType(), size) == BYTES)
+                std::memcpy(d, src, size_t(size));
+            else
+                for (int k = 0; k < size; k += 4)
+                {
+                    const uint32 w = loadBE(src + k);
+                    std::memcpy(d + k, &w, 4);
+                }
+            src += size;
+        }
+        return true;
+    }
     for (int i = 0; i < dict.entries() && myOK; ++i)
     {
         const GB_Attribute *a = dict.getAttrib(i);
@@ -919,16 +1004,18 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
     GEO_Primitive *prim = gdp.appendPrimitive(unsigned(type));
     if (!getValues(gdp.primitiveAttribs(), prim->getAttribData()))
         return nullptr;
-    if (GEO_Face *face = dynamic_cast<GEO_Face *>(prim))
+    if (isFace(unsigned(type)))
     {
+        GEO_Face *face = static_cast<GEO_Face *>(prim);
         if (flags & 1)
             face->close();
         else
             face->open();
         return prim;
     }
-    if (GEO_Hull *hull = dynamic_cast<GEO_Hull *>(prim))
+    if (isHull(unsigned(type)))
     {
+        GEO_Hull *hull = static_cast<GEO_Hull *>(prim);
         int32 rows, cols, stype;
         if (!getCount(rows, theMaxElements) || !getCount(cols, theMaxElements) ||
             !getCount(stype, GEO_PATCH_REVTRIANGLE))
@@ -946,9 +1033,9 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
         hull->setSurfaceType(GEO_SurfaceType(stype));
         return prim;
     }
-    GEO_Quadric *q = dynamic_cast<GEO_Quadric *>(prim);
-    if (!q)
+    if (!isQuadric(unsigned(type)))
         return prim; // particles
+    GEO_Quadric *q = static_cast<GEO_Quadric *>(prim);
     UT_Matrix3 m;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -1060,8 +1147,9 @@ GU_GeometryIO::getDetail(GU_Detail &gdp)
         GEO_Primitive *prim = getPrimitive(gdp, type, flags, nv);
         if (!prim)
             return fail();
-        GEO_Hull *hull = dynamic_cast<GEO_Hull *>(prim);
-        GEO_Quadric *quadric = dynamic_cast<GEO_Quadric *>(prim);
+        GEO_Hull *hull = isHull(unsigned(type)) ? static_cast<GEO_Hull *>(prim) : nullptr;
+        GEO_Quadric *quadric =
+            isQuadric(unsigned(type)) ? static_cast<GEO_Quadric *>(prim) : nullptr;
         prim->reserveVertices(std::min(nv, 4096));
         for (int32 v = 0; v < nv; ++v)
         {

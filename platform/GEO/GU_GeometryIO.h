@@ -31,6 +31,8 @@ private:
 
     // Writing goes through a large buffer; tags appear only in the text form.
     void flushOut();
+    // n bytes of the buffer to fill.
+    char *room(size_t n);
     void raw(const char *data, size_t n);
     void tag(const char *word);
     void newline();
@@ -69,7 +71,8 @@ private:
     bool myBinary;
     bool myOK;
     bool myLineStart;
-    std::string myOut;
+    std::vector<char> myOut;
+    size_t myOutLen;
     std::vector<char> myIn;
     size_t myInPos;
     size_t myInEnd;
