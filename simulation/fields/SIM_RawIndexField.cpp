@@ -114,7 +114,7 @@ SIM_RawIndexField::operator=(const SIM_RawIndexField &src)
 bool
 SIM_RawIndexField::canPackClasses(int xres, int yres, int zres)
 {
-    return xres <= theClassMask && yres <= theClassMask && zres <= theClassMask;
+    return xres <= theClassMask + 1 && yres <= theClassMask + 1 && zres <= theClassMask + 1;
 }
 
 void

@@ -13,7 +13,7 @@ class SIM_RawField;
 // labels connected regions (computeConnectedComponents).
 //
 // A voxel class packs an index into one value, 21 bits per axis:
-// x + y 2^21 + z 2^42.  Labelling needs every array resolution below 2^21;
+// x + y 2^21 + z 2^42.  Labelling needs every array resolution up to 2^21;
 // larger fields are not labelled (the calls return -1).
 class SIM_RawIndexField
 {
