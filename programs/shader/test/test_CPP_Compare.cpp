@@ -116,6 +116,8 @@ TEST(CPPCompare, DocumentedDifferencesFromISO)
          "!Invalid arguments for macro \"f\"\n", "[1]"},
         {"&& and || share one level, left to right", "",
          "#if 1 || 0 && 0\nT\n#else\nF\n#endif\n", "F", "T"},
+        {"a prefix ! or ~ is applied like a binary operator on 0", "",
+         "#if !!1\nT\n#else\nF\n#endif\n", "F", "T"},
         {"a minus before a digit is a sign", "",
          "#if 3-5\nT\n#endif\n", "!#ifsyntaxerror\nT", "T"},
         {"defined needs parentheses", "",
