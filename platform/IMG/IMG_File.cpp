@@ -340,6 +340,11 @@ bool
 IMG_File::prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms)
 {
     const IMG_Format *f = myFormat;
+    if (stat.getNumPlanes() == 0 || stat.getXres() == 0 || stat.getYres() == 0 ||
+        !f->isFormatOk(stat))
+        return false;
+    // The description gives the types to store; the caller's buffers may
+    // hold another.
     myUserStat = stat;
     if (parms && parms->getDataType() != IMG_DT_ANY)
     {
@@ -348,9 +353,6 @@ IMG_File::prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms)
         myUserStat.recomputeOffsets();
     }
     myUserInterleaved = parms ? parms->isInterleaved() : true;
-    if (myUserStat.getNumPlanes() == 0 || myUserStat.getXres() == 0 ||
-        myUserStat.getYres() == 0 || !f->isFormatOk(myUserStat))
-        return false;
 
     // The format's description: planes it can hold, types it stores.
     IMG_Stat native(myUserStat);
@@ -373,7 +375,7 @@ IMG_File::prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms)
             sources.push_back({alpha, 0});
         IMG_ColorModel model = storedModel(int(sources.size()), models);
         IMG_DataType type = f->canPlaneTypesDiffer() || i == 0
-                                ? storedType(p->getDataType(), types)
+                                ? storedType(stat.getPlane(i)->getDataType(), types)
                                 : native.getPlane(0)->getDataType();
         if (model == IMG_CM_ANY || type == IMG_DT_ANY)
             return false;
@@ -625,17 +627,18 @@ bool
 IMG_File::close()
 {
     if (myMode == CLOSED)
-        return !myError;
-    bool ok = true;
-    if (myMode == WRITING && !myError &&
-        !writeBlankRowsTo(int(myStat.getDataHeight())))
+        return true;
+    // A file written with a failed row is incomplete.
+    const bool writing = myMode == WRITING;
+    bool ok = !(writing && myError);
+    if (writing && ok && !writeBlankRowsTo(int(myStat.getDataHeight())))
         ok = false;
     myMode = CLOSED;
     if (!closeFile())
         ok = false;
-    if (!ok)
+    if (!ok && !myError)
         setError("Unable to finish image file");
-    return ok && !myError;
+    return ok;
 }
 
 void

@@ -62,7 +62,8 @@ public:
     bool write(int y, const void *buffer, const IMG_Plane *plane = nullptr);
     bool writeImage(const void *buffer);
     // Finishes the file (a file being written is complete on disk after
-    // it); true when every step succeeded.  Later calls do nothing.
+    // it); true when it closed cleanly and, for a file being written, every
+    // row went out.  Later calls do nothing and answer true.
     bool close();
 
     // Options: what the caller set, what the reader found.  Null when unset.

@@ -82,7 +82,10 @@ img_OIIOFile::open()
         const char *name = myStat.getFilename();
         if (!name)
             return false;
-        myHandles->input = OIIO::ImageInput::open(name);
+        // Colours as stored: no multiplying by alpha.
+        OIIO::ImageSpec config;
+        config.attribute("oiio:UnassociatedAlpha", 1);
+        myHandles->input = OIIO::ImageInput::open(name, &config);
         if (!myHandles->input)
         {
             OIIO::geterror(); // drop the library's message
@@ -183,6 +186,7 @@ img_OIIOFile::create(const IMG_Stat &stat)
         myHandles->type = typeToLibrary(plane->getDataType());
         OIIO::ImageSpec spec(int(myStat.getXres()), int(myStat.getYres()),
                              myHandles->channels, myHandles->type);
+        spec.attribute("oiio:UnassociatedAlpha", 1);
         if (myStat.getAspectRatio() != 1.0f)
             spec.attribute("PixelAspectRatio", myStat.getAspectRatio());
         if (const char *comment = getOption("comment"))
