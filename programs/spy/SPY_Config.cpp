@@ -94,6 +94,17 @@ isDecimal(const std::string &s)
 
 const SPY_Config::UnixBinding theNoBinding;
 
+// Error lines go to the terminal: control characters show as "?".
+std::string
+printable(const char *text)
+{
+    std::string s = text ? text : "";
+    for (char &c : s)
+        if ((unsigned char)c < 32 || c == 127)
+            c = '?';
+    return s;
+}
+
 } // namespace
 
 SPY_Config::SPY_Config(SPY_App &app)
@@ -283,11 +294,12 @@ SPY_Config::loadStream(UT_IStream &is, const char *label)
         if (err)
         {
             bad++;
-            ::fprintf(stderr, "%s: %s (line %d)\r\n", label, err, lineNo);
+            ::fprintf(stderr, "%s: %s (line %d)\r\n", printable(label).c_str(),
+                      printable(err).c_str(), lineNo);
         }
     }
     if (bad)
-        ::fprintf(stderr, "%d errors in %s\r\n", bad, label);
+        ::fprintf(stderr, "%d errors in %s\r\n", bad, printable(label).c_str());
     myDepth--;
     myApp.myCommands.deriveKeys();
     return bad + included;

@@ -4,6 +4,8 @@
 
 #include "SPY_PageLayout.h"
 
+#include <sys/time.h>
+
 namespace
 {
 
@@ -147,6 +149,45 @@ TEST_F(SpyListing, ThreeLineScreenStillWorks)
     EXPECT_EQ(current(), "one");
     EXPECT_EQ(myApp->myList.pickedCount(), 1);
     EXPECT_EQ(myApp->myScreen.pages().pages(), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+class SpyInfoRow : public spytest::SpyFixture
+{
+};
+
+TEST_F(SpyInfoRow, MailNoticeAndWindowTitle)
+{
+    std::string mail = myRoot + "/mailbox";
+    spytest::writeFile(mail, "From someone\n");
+    struct timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimes(mail.c_str(), old);
+    CorvaneSetenv("MAIL", mail.c_str());
+    start();
+    myApp->myScreen.infoRow();
+    std::string out = output();
+    EXPECT_NE(out.find("Mail waiting"), std::string::npos);
+    EXPECT_EQ(out.find("Mail has arrived"), std::string::npos);
+    struct timeval later[2] = {{1000000100, 0}, {1000000100, 0}};
+    ::utimes(mail.c_str(), later);
+    myApp->myScreen.infoRow();
+    EXPECT_NE(output().find("\033[7mMail has arrived"), std::string::npos);
+    myApp->myScreen.infoRow();
+    EXPECT_NE(output().find("Mail waiting"), std::string::npos);
+
+    // the title: shown only with wintitle, cut to the width, made safe
+    myApp->myTerm.windowTitle("u", "h", "/dir\033x");
+    EXPECT_EQ(output(), "");
+    myApp->myTerm.setWinTitle(true);
+    myApp->myTerm.windowTitle("u", "h", "/dir\033x");
+    EXPECT_EQ(output(), "\033]0;u@h: /dir?x\007");
+    std::string longDir(200, 'd');
+    myApp->myTerm.windowTitle("u", "h", longDir.c_str());
+    EXPECT_EQ(output().size(), 79u);
 }
 
 } // namespace

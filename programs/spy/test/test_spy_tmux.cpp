@@ -4,6 +4,9 @@
 #include "SpyTestHelpers.h"
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sys/wait.h>
 #include <cstdio>
 #include <thread>
 
@@ -41,7 +44,7 @@ public:
                           " && env TERM=screen HOME=" + shellQuote(home) +
                           " SHELL=/bin/sh PAGER=cat SPY_SPLASH_DELAY=0 " + env +
                           " " + shellQuote(SPY_BINARY) +
-                          "; echo SPY-EXITED; sleep 60";
+                          "; echo SPY-EXITED=$?; sleep 60";
         run("-f /dev/null new-session -d -s s -x " + std::to_string(w) +
             " -y " + std::to_string(h) + " " + shellQuote(cmd));
     }
@@ -269,6 +272,57 @@ TEST_F(SpyTmux, ThreeLineTerminal)
     ASSERT_TRUE(t.waitFor(": " + myRoot + " ")) << t.screen();
     t.key("Q");
     ASSERT_TRUE(t.waitFor("SPY-EXITED")) << t.screen();
+}
+
+TEST_F(SpyTmux, RefusesWithoutATerminalOrCursorAddressing)
+{
+    const struct
+    {
+        const char *env;
+        const char *input;
+        const char *message;
+    } cases[] = {
+        {"ENVONLY=", "", "Cannot run spy.  $ENVONLY variable set"},
+        {"", "</dev/null", "Cannot run spy.  stdin must be a tty"},
+    };
+    for (const auto &c : cases)
+    {
+        std::string cmd = std::string("env ") + c.env + " " +
+                          shellQuote(SPY_BINARY) + " " + c.input + " 2>&1";
+        FILE *fp = ::popen(cmd.c_str(), "r");
+        ASSERT_TRUE(fp);
+        char buf[256] = {0};
+        size_t n = ::fread(buf, 1, sizeof(buf) - 1, fp);
+        buf[n] = 0;
+        int status = ::pclose(fp);
+        EXPECT_NE(std::string(buf).find(c.message), std::string::npos) << buf;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+    }
+    Tmux t(myWork, myHome, 80, 24, "TERM=dumb");
+    ASSERT_TRUE(t.waitFor("Must have a cursor addressable terminal"))
+        << t.screen();
+    EXPECT_TRUE(t.waitFor("SPY-EXITED=1"));
+}
+
+TEST_F(SpyTmux, TerminateSavesHistoryAndQuitKeyClears)
+{
+    Tmux t(myWork, myHome, 80, 24, "SPY_DEBUG=" + shellQuote(myRoot + "/debug.log"));
+    ASSERT_TRUE(t.waitFor(": " + myWork)) << t.screen();
+    t.key("!");
+    t.type("true marker-cmd");
+    t.key("Enter");
+    ASSERT_TRUE(t.waitFor("Continue:"));
+    t.key("C-\\\\");   // SIGQUIT from the terminal
+    ASSERT_TRUE(t.waitFor("SPY-EXITED=0")) << t.screen();
+    std::ifstream in(myHome + "/.spyHistory");
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, "Ctrue marker-cmd");
+    std::ifstream log(myRoot + "/debug.log");
+    std::string all((std::istreambuf_iterator<char>(log)),
+                    std::istreambuf_iterator<char>());
+    EXPECT_NE(all.find("AddToHistory true marker-cmd"), std::string::npos);
+    EXPECT_NE(all.find("Cmd = 33"), std::string::npos);
 }
 
 } // namespace
