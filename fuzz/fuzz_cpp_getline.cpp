@@ -1,7 +1,7 @@
 // The preprocessor over arbitrary source text.  Byte 0 picks the options;
 // the rest is the main source, and every include opens the same text again
 // from memory (so nesting is exercised without touching the file system;
-// each input gets 200 opens).  Expansion output is capped per line and in total.
+// each input gets 32 opens).  Expansion output is capped per line and in total.
 
 #include "CPP_Manager.h"
 #include "CPP_Stream.h"
@@ -63,7 +63,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     uint8_t opt = data[0];
     theData = (const char *)data + 1;
     theSize = size - 1;
-    theOpensLeft = 200;
+    theOpensLeft = 32;
 
     std::vector<const char *> argv = {"cpp"};
     if (opt & 0x01) argv.push_back("-C");

@@ -34,8 +34,8 @@ cpp_Getopt::next(int argc, char *const *argv, const char *options)
     const char *word = argv[myInd];
     int c = (unsigned char)word[myPos];
     myOpt = c;
-    const char *spec = (c != ':') ? ::strchr(options, c) : nullptr;
-    if (!spec)
+    const char *entry = (c != ':') ? ::strchr(options, c) : nullptr;
+    if (!entry)
     {
         complain(argv[0], ": illegal option -- ", c);
         if (!word[++myPos])
@@ -45,7 +45,7 @@ cpp_Getopt::next(int argc, char *const *argv, const char *options)
         }
         return '?';
     }
-    if (spec[1] == ':')
+    if (entry[1] == ':')
     {
         if (word[myPos + 1])
             myArg = word + myPos + 1;
