@@ -215,14 +215,26 @@ SPY_Screen::setCursor(int row, int column, int page)
     if (myPending == NONE)
         unhighlight();
     page = std::max(0, std::min(page, myLayout.pages() - 1));
+    int n = myLayout.entriesOn(page, total);
+    int c = (n + h - 1) / h;
+    int r = n - h * (c - 1);
     if (page != myPage)
     {
         setPending(REPAINT);
         myPage = page;
+        // the column rule again; far past the end: the page's first entry
+        if (column < 0)
+            column = row > r + 1 ? std::max(c - 2, 0) : c - 1;
+        else if (column > c - 1)
+            column = 0;
+        if (column == c - 1 && row > r + 1)
+            column = 0;
+        if (myLayout.page(page).first + h * column + row - 2 > total)
+        {
+            row = 2;
+            column = 0;
+        }
     }
-    int n = myLayout.entriesOn(myPage, total);
-    int c = (n + h - 1) / h;
-    int r = n - h * (c - 1);
     // row rule
     int lastRow = t.lines() - 2;
     if (column == c - 1 && n % h)

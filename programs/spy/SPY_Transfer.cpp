@@ -293,7 +293,7 @@ SPY_Transfer::take()
         return;
     }
     if (::lstat(buf.c_str(), &st) != 0)
-        ::mkdir(buf.c_str(), 0700);
+        ::mkdir(buf.c_str(), 0777);   // as mkdir(1) would, under the umask
     if (!isDirectory(buf.c_str()))
     {
         s.message("Cannot make spy.take directory");

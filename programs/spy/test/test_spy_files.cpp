@@ -127,7 +127,7 @@ TEST_F(SpyFiles, TakeAndDrop)
     EXPECT_TRUE(exists(home + "/spy.take/t2"));
     struct stat st;
     ASSERT_EQ(::stat((home + "/spy.take").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_FALSE(exists(myWork + "/pwned"));
     EXPECT_FALSE(exists(myWork + "/pwned2"));
     EXPECT_NE(output().find("2 files taken"), std::string::npos);

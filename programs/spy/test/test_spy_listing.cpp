@@ -191,3 +191,38 @@ TEST_F(SpyInfoRow, MailNoticeAndWindowTitle)
 }
 
 } // namespace
+
+namespace
+{
+
+class SpyPages : public spytest::SpyFixture
+{
+};
+
+TEST_F(SpyPages, PageMovesKeepTheCursorOnThePage)
+{
+    // 21 rows of 5 columns of 16 per page: three pages of 100 names
+    for (int i = 0; i < 230; i++)
+    {
+        char n[32];
+        std::snprintf(n, sizeof(n), "name%03d_xxxx", i);
+        spytest::writeFile(myWork + "/" + n, "");
+    }
+    start();
+    int perPage = myApp->myScreen.pages().page(0).count;
+    ASSERT_GT(myApp->myScreen.pages().pages(), 1);
+    press("llljjj");   // column 3, row 5
+    int before = myApp->myScreen.cursorIndex();
+    press("\x06");     // page down: same place on the next page
+    EXPECT_EQ(myApp->myScreen.cursorIndex(), before + perPage);
+    EXPECT_NE(output().find("Page 2/"), std::string::npos);
+    press("\x06\x06\x06");   // the last page is short: its first entry
+    int last = myApp->myScreen.pages().pages() - 1;
+    EXPECT_EQ(myApp->myScreen.page(), last);
+    EXPECT_GE(myApp->myScreen.cursorIndex(),
+              myApp->myScreen.pages().page(last).first);
+    press("\x02");
+    EXPECT_EQ(myApp->myScreen.page(), last - 1);
+}
+
+} // namespace

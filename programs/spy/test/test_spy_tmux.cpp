@@ -40,7 +40,9 @@ public:
         mySocket = "spytest-" + std::to_string(::getpid()) + "-" +
                    std::to_string(serial++);
         ::unsetenv("TMUX");
-        std::string cmd = "cd " + shellQuote(dir) +
+        // the shell around spy shares its process group: it must outlive
+        // the quit signal typed at the terminal
+        std::string cmd = "trap '' QUIT; cd " + shellQuote(dir) +
                           " && env TERM=screen HOME=" + shellQuote(home) +
                           " SHELL=/bin/sh PAGER=cat SPY_SPLASH_DELAY=0 " + env +
                           " " + shellQuote(SPY_BINARY) +
