@@ -244,6 +244,12 @@ TEST(SIM_RawFieldAdvect, SlottedDiskReturnsAfterOneRevolution)
     } cases[] = {{100, 100, 0.2f}, {200, 200, 0.12f}};
     for (const Case &c : cases)
     {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // Checked builds run the coarse disk only: the fine one is 8 times
+        // the work.
+        if (c.res > 100)
+            continue;
+#endif
         const DiskResult r = rotateDisk(c.res, c.steps);
         std::printf("slotted disk %dx%d, %d steps: area error %.2f%%, centroid shift %.4f\n",
                     c.res, c.res, c.steps, 100.0 * r.areaError, r.centroidShift);

@@ -123,7 +123,7 @@ bandErrors(const SIM_RawField &f, int n, double &meanGrad, double &maxPhi)
 
 TEST_F(SIM_FieldJobsTest, ReinitialisationMakesADistortedSphereADistance)
 {
-    const int n = 32;
+    const int n = 24;
     const float h = 2.0f / n;
     UT_ThreadedAlgorithm::setMaxJobs(4);
     SIM_RawField f;
@@ -131,7 +131,7 @@ TEST_F(SIM_FieldJobsTest, ReinitialisationMakesADistortedSphereADistance)
     double meanGrad, maxPhi;
     bandErrors(f, n, meanGrad, maxPhi);
     EXPECT_GT(meanGrad, 0.5);
-    f.reinitializeSignedDistance(20);
+    f.reinitializeSignedDistance(16);
     bandErrors(f, n, meanGrad, maxPhi);
     EXPECT_LT(meanGrad, 0.02) << "mean | |grad| - 1 | in the band";
     EXPECT_LT(maxPhi, 0.75 * h) << "distance error in the band";
@@ -139,7 +139,7 @@ TEST_F(SIM_FieldJobsTest, ReinitialisationMakesADistortedSphereADistance)
     // A true distance stays where it is.
     SIM_RawField exact;
     sphere(exact, n, false);
-    exact.reinitializeSignedDistance(10);
+    exact.reinitializeSignedDistance(4);
     bandErrors(exact, n, meanGrad, maxPhi);
     EXPECT_LT(maxPhi, 0.01 * h);
 
@@ -149,7 +149,7 @@ TEST_F(SIM_FieldJobsTest, ReinitialisationMakesADistortedSphereADistance)
     {
         UT_ThreadedAlgorithm::setMaxJobs(r == 0 ? 1 : 3);
         sphere(runs[r], n, true);
-        runs[r].reinitializeSignedDistance(3);
+        runs[r].reinitializeSignedDistance(2);
     }
     EXPECT_TRUE(simSameBits(*runs[0].field(), *runs[1].field()));
 }

@@ -1,0 +1,361 @@
+// Raw field numerics beside peer libraries, in one run:
+//   advection of a density by a rotating velocity: our advectSelf beside
+//   OpenVDB's tools::VolumeAdvection (semi-Lagrangian, trilinear);
+//   a pressure projection in a closed box (one vent voxel pins the level):
+//   our solvePressurePCG beside Eigen's ConjugateGradient with
+//   IncompleteCholesky on the same matrix.
+// Each at 128^3 (and 256^3 when CORVANE_BENCH_FIELDS_LARGE is set), with
+// one job and with every hardware thread.  The counters "ratio" on our
+// rows give ours / peer from the same run.
+#include "SIM_RawField.h"
+#include "SIM_RawIndexField.h"
+#include "UT_ThreadedAlgorithm.h"
+
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/Sparse>
+#include <benchmark/benchmark.h>
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/VolumeAdvect.h>
+#include <tbb/global_control.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+int
+threadsFor(int which)
+{
+    const int hw = (int)std::thread::hardware_concurrency();
+    return which == 1 ? 1 : (hw < 1 ? 1 : hw);
+}
+
+// Peer times of this run, ms per step, by (size, threads).
+std::map<std::string, double> thePeerMs;
+
+std::string
+key(const char *what, int n, int threads)
+{
+    return std::string(what) + std::to_string(n) + "/" + std::to_string(threads);
+}
+
+UT_Vector3
+flow(const UT_Vector3 &p)
+{
+    return UT_Vector3(-(p.y() - 0.5f), p.x() - 0.5f, 0.2f);
+}
+
+float
+blob(const UT_Vector3 &p)
+{
+    const UT_Vector3 d = p - UT_Vector3(0.5f, 0.7f, 0.5f);
+    return std::exp(-40.0f * d.length2());
+}
+
+// A step moving material at most 0.8 voxels.
+double
+advectStep(int n)
+{
+    return 0.8 / n / 0.75;
+}
+
+void
+fill(SIM_RawField &f, float (*fn)(const UT_Vector3 &))
+{
+    UT_VoxelArrayF &a = *f.fieldNC();
+    UT_Vector3 p;
+    for (int z = 0; z < a.getZRes(); ++z)
+        for (int y = 0; y < a.getYRes(); ++y)
+            for (int x = 0; x < a.getXRes(); ++x)
+            {
+                f.indexToPos(x, y, z, p);
+                a.setValue(x, y, z, fn(p));
+            }
+}
+
+// ---- advection
+
+struct OurAdvection
+{
+    SIM_RawField density, v[3];
+    explicit OurAdvection(int n)
+    {
+        density.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), UT_Vector3(1, 1, 1), n, n, n);
+        fill(density, blob);
+        for (int a = 0; a < 3; ++a)
+            v[a].match(density);
+        fill(v[0], [](const UT_Vector3 &p) { return flow(p).x(); });
+        fill(v[1], [](const UT_Vector3 &p) { return flow(p).y(); });
+        fill(v[2], [](const UT_Vector3 &p) { return flow(p).z(); });
+    }
+};
+
+struct VdbAdvection
+{
+    openvdb::FloatGrid::Ptr density;
+    openvdb::Vec3SGrid::Ptr velocity;
+    explicit VdbAdvection(int n)
+    {
+        openvdb::initialize();
+        const double h = 1.0 / n;
+        auto xform = openvdb::math::Transform::createLinearTransform(h);
+        // Voxel centres at (i + 0.5) h, as ours.
+        xform->postTranslate(openvdb::Vec3d(0.5 * h));
+        density = openvdb::FloatGrid::create(0.0f);
+        velocity = openvdb::Vec3SGrid::create(openvdb::Vec3s(0.0f));
+        density->setTransform(xform);
+        velocity->setTransform(xform->copy());
+        auto dacc = density->getAccessor();
+        auto vacc = velocity->getAccessor();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const UT_Vector3 p((x + 0.5f) / n, (y + 0.5f) / n, (z + 0.5f) / n);
+                    const openvdb::Coord c(x, y, z);
+                    dacc.setValue(c, blob(p)); // every voxel active, as ours
+                    const UT_Vector3 v = flow(p);
+                    vacc.setValue(c, openvdb::Vec3s(v.x(), v.y(), v.z()));
+                }
+    }
+};
+
+int
+sizeArg(const benchmark::State &state)
+{
+    return (int)state.range(0);
+}
+
+void
+BM_AdvectVdb(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    VdbAdvection setup(n);
+    openvdb::tools::VolumeAdvection<openvdb::Vec3SGrid, false> advect(*setup.velocity);
+    advect.setIntegrator(openvdb::tools::Scheme::SEMI);
+    advect.setLimiter(openvdb::tools::Scheme::NO_LIMITER);
+    advect.setSubSteps(1);
+    openvdb::FloatGrid::Ptr grid = setup.density;
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        grid = advect.advect<openvdb::FloatGrid, openvdb::tools::BoxSampler>(*grid, advectStep(n));
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize(grid.get());
+    }
+    thePeerMs[key("advect", n, threads)] = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["ms_per_step"] = ms / state.iterations();
+}
+
+void
+BM_AdvectOurs(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    UT_ThreadedAlgorithm::setMaxJobs(threads);
+    OurAdvection setup(n);
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        setup.density.advectSelf(&setup.v[0], &setup.v[1], &setup.v[2], (float)-advectStep(n),
+                                 nullptr);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+    const double ours = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["ms_per_step"] = ours;
+    auto peer = thePeerMs.find(key("advect", n, threads));
+    if (peer != thePeerMs.end() && peer->second > 0)
+        state.counters["ratio_vs_vdb"] = ours / peer->second;
+}
+
+// ---- pressure
+
+struct Projection
+{
+    int n;
+    SIM_RawField vel[3];
+    const SIM_RawField *velp[3];
+    SIM_RawField div, pressure;
+    SIM_RawIndexField index;
+    int N = 0;
+
+    explicit Projection(int n_) : n(n_)
+    {
+        const UT_Vector3 size(1, 1, 1);
+        std::mt19937 rng(7);
+        std::uniform_real_distribution<float> uni(-1.0f, 1.0f);
+        for (int a = 0; a < 3; ++a)
+        {
+            vel[a].init(SIM_FieldSample(1 << a), UT_Vector3(0, 0, 0), size, n, n, n);
+            vel[a].setBoundary(a, SIM_BOUNDARY_SAME); // closed walls
+            UT_VoxelArrayF &u = *vel[a].fieldNC();
+            for (int z = 0; z < u.getZRes(); ++z)
+                for (int y = 0; y < u.getYRes(); ++y)
+                    for (int x = 0; x < u.getXRes(); ++x)
+                    {
+                        const int i[3] = {x, y, z};
+                        const bool wall = i[a] == 0 || i[a] == u.getRes(a) - 1;
+                        u.setValue(x, y, z, wall ? 0.0f : uni(rng));
+                    }
+            velp[a] = &vel[a];
+        }
+        div.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), size, n, n, n);
+        div.buildDivergenceFace(velp);
+        pressure.match(div);
+        // Fluid everywhere but one vent voxel in a top corner.
+        SIM_RawField surface;
+        surface.match(div);
+        surface.fieldNC()->constant(-1.0f);
+        surface.fieldNC()->setValue(n - 1, n - 1, n - 1, 1.0f);
+        index.match(div);
+        N = (int)index.buildIndex(&surface, nullptr);
+    }
+
+    // The same seven-point system, negated to be positive definite.
+    void eigenSystem(Eigen::SparseMatrix<double> &A, Eigen::VectorXd &b) const
+    {
+        const UT_VoxelArrayI &idx = *index.field();
+        std::vector<Eigen::Triplet<double>> t;
+        t.reserve((size_t)N * 7);
+        b.resize(N);
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const long long r = idx(x, y, z);
+                    if (r < 0)
+                        continue;
+                    int count = 0;
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        int q[3] = {x, y, z};
+                        q[k / 2] += (k & 1) ? 1 : -1;
+                        if (q[k / 2] < 0 || q[k / 2] >= n)
+                            continue; // closed walls
+                        const long long j = idx(q[0], q[1], q[2]);
+                        ++count;
+                        if (j >= 0)
+                            t.emplace_back((int)r, (int)j, -1.0);
+                    }
+                    t.emplace_back((int)r, (int)r, count ? count : 1.0);
+                    b[r] = -(*div.field())(x, y, z);
+                }
+        A.resize(N, N);
+        A.setFromTriplets(t.begin(), t.end());
+    }
+};
+
+std::map<int, std::unique_ptr<Projection>> theProjections;
+
+Projection &
+projection(int n)
+{
+    std::unique_ptr<Projection> &p = theProjections[n];
+    if (!p)
+        p.reset(new Projection(n));
+    return *p;
+}
+
+void
+BM_PressureEigen(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    Projection &p = projection(n);
+    double ms = 0;
+    int iterations = 0;
+    double error = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        Eigen::SparseMatrix<double> A;
+        Eigen::VectorXd b;
+        p.eigenSystem(A, b);
+        Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper,
+                                 Eigen::IncompleteCholesky<double, Eigen::Lower,
+                                                           Eigen::NaturalOrdering<int>>>
+            cg;
+        cg.setTolerance(1e-3);
+        cg.setMaxIterations(3 * 3 * n);
+        cg.compute(A);
+        Eigen::VectorXd x = cg.solve(b);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        iterations = (int)cg.iterations();
+        error = cg.error();
+        benchmark::DoNotOptimize(x.data());
+    }
+    thePeerMs[key("pressure", n, threads)] = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["rows"] = p.N;
+    state.counters["cg_iterations"] = iterations;
+    state.counters["rel_residual"] = error;
+    state.counters["ms_per_solve"] = ms / state.iterations();
+}
+
+void
+BM_PressureOurs(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    Projection &p = projection(n);
+    UT_ThreadedAlgorithm::setMaxJobs(threads);
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        const bool ok = p.pressure.solvePressurePCG(p.div, p.index, p.velp, nullptr, nullptr);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (!ok)
+            state.SkipWithError("solve refused its inputs");
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+    // Relative residual of the result, on the Eigen copy of the system.
+    Eigen::SparseMatrix<double> A;
+    Eigen::VectorXd b, x(p.N);
+    p.eigenSystem(A, b);
+    const UT_VoxelArrayI &idx = *p.index.field();
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int xx = 0; xx < n; ++xx)
+                if (idx(xx, y, z) >= 0)
+                    x[idx(xx, y, z)] = (*p.pressure.field())(xx, y, z);
+    const double ours = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["rows"] = p.N;
+    state.counters["rel_residual"] = (A * x - b).norm() / b.norm();
+    state.counters["ms_per_solve"] = ours;
+    auto peer = thePeerMs.find(key("pressure", n, threads));
+    if (peer != thePeerMs.end() && peer->second > 0)
+        state.counters["ratio_vs_eigen"] = ours / peer->second;
+}
+
+void
+sizes(benchmark::internal::Benchmark *b)
+{
+    std::vector<int> ns = {128};
+    if (std::getenv("CORVANE_BENCH_FIELDS_LARGE"))
+        ns.push_back(256);
+    for (int n : ns)
+        for (int which : {1, 0})
+            b->Args({n, which});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+} // namespace
+
+// Peers first, so that our rows can name the ratio.
+BENCHMARK(BM_AdvectVdb)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_AdvectOurs)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_PressureEigen)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_PressureOurs)->Apply(sizes)->Iterations(1);
+
+BENCHMARK_MAIN();
