@@ -258,3 +258,58 @@ TEST_F(SpyFiles, UnixCommandPromptAndHistory)
 }
 
 } // namespace
+
+namespace
+{
+
+class SpyOpen : public SpyFiles
+{
+};
+
+TEST_F(SpyOpen, EnterAndDisplayFiles)
+{
+    std::string tool = myRoot + "/tool.sh";
+    writeFile(tool, "#!/bin/sh\necho \"$#:$1\" > \"$OUTFILE\"\n");
+    ::chmod(tool.c_str(), 0755);
+    CorvaneSetenv("OUTFILE", (myRoot + "/args").c_str());
+    writeFile(myWork + "/a b'c", "text\n");
+    writeFile(myWork + "/bin", std::string("x\xff" "y"));
+    writeFile(myWork + "/empty", "");
+    start();
+    CorvaneSetenv("EDITOR", tool.c_str());
+    CorvaneSetenv("PAGER", tool.c_str());
+    onEntry("a b'c");
+    press("e");
+    EXPECT_EQ(readAll(myRoot + "/args"), "1:a b'c\n");
+    press("\r");
+    onEntry("bin");
+    output();
+    press("d");
+    EXPECT_NE(output().find("bin is not a directory or a text file"),
+              std::string::npos);
+    onEntry("empty");
+    press("d");
+    EXPECT_EQ(readAll(myRoot + "/args"), "1:empty\n");
+}
+
+TEST_F(SpyOpen, ColourRulesPickTheFirstFit)
+{
+    writeFile(myWork + "/prog", "");
+    ::chmod((myWork + "/prog").c_str(), 0755);
+    writeFile(myWork + "/main.c", "");
+    writeFile(myWork + "/plain", "");
+    ::mkdir((myWork + "/d").c_str(), 0755);
+    writeFile(myHome + "/.spyrc",
+              "color -tagged reverse_red\ncolor -dir blue\ncolor -x green\n"
+              "color *.c Red\ncolor *.c cyan\n");
+    start();
+    SPY_Screen &s = myApp->myScreen;
+    EXPECT_EQ(s.entryColour(indexOf("d")), 6);
+    EXPECT_EQ(s.entryColour(indexOf("prog")), 5);
+    EXPECT_EQ(s.entryColour(indexOf("main.c")), 1);
+    EXPECT_EQ(s.entryColour(indexOf("plain")), 4);
+    myApp->myList.entry(indexOf("d")).flags |= SPY_DirEntry::PICKED;
+    EXPECT_EQ(s.entryColour(indexOf("d")), 11);
+}
+
+} // namespace
