@@ -5,7 +5,11 @@
 #include "GB_PrimitiveGroup.h"
 #include "GEO_MetaExpression.h"
 #include "GEO_Point.h"
+#include "GEO_PrimBezCurve.h"
+#include "GEO_PrimBezSurf.h"
 #include "GEO_PrimCircle.h"
+#include "GEO_PrimNURBCurve.h"
+#include "GEO_PrimNURBSurf.h"
 #include "GEO_PrimMesh.h"
 #include "GEO_PrimMetaBall.h"
 #include "GEO_PrimVolume.h"
@@ -128,6 +132,14 @@ GEO_Detail::newPrimitive(unsigned type)
         return makePrimitive<GEO_PrimVolume>();
     case GEOPRIMMESH:
         return makePrimitive<GEO_PrimMesh>();
+    case GEOPRIMNURBCURVE:
+        return makePrimitive<GEO_PrimNURBCurve>();
+    case GEOPRIMBEZCURVE:
+        return makePrimitive<GEO_PrimBezCurve>();
+    case GEOPRIMNURBSURF:
+        return makePrimitive<GEO_PrimNURBSurf>();
+    case GEOPRIMBEZSURF:
+        return makePrimitive<GEO_PrimBezSurf>();
     default:
         return nullptr;
     }

@@ -68,6 +68,12 @@ GEO_Face::calcArea() const
 int
 GEO_Face::evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32) const
 {
+    return evaluate(u, pos, 0);
+}
+
+int
+GEO_Face::evaluate(fpreal32 u, UT_Vector4 &pos, int deriv) const
+{
     const int n = int(myVertices.size());
     if (n == 0)
         return -1;
@@ -76,7 +82,7 @@ GEO_Face::evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32) const
     {
         if (!myVertices[0].getPt())
             return -1;
-        pos = myVertices[0].getPt()->getPos();
+        pos = deriv ? UT_Vector4(0, 0, 0, 0) : myVertices[0].getPt()->getPos();
         return 0;
     }
     const fpreal32 t = std::min(std::max(u, 0.0f), 1.0f) * fpreal32(edges);
@@ -86,7 +92,13 @@ GEO_Face::evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32) const
     const GEO_Point *b = myVertices[size_t((i + 1) % n)].getPt();
     if (!a || !b)
         return -1;
-    pos = a->getPos() + (b->getPos() - a->getPos()) * f;
+    if (deriv)
+    {
+        pos = (b->getPos() - a->getPos()) * fpreal32(edges);
+        pos.w() = 0;
+    }
+    else
+        pos = a->getPos() + (b->getPos() - a->getPos()) * f;
     return 0;
 }
 

@@ -23,6 +23,9 @@ public:
     fpreal32 calcArea() const override;
     // u runs along the chain: over n - 1 edges when open, n when closed.
     int evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32 v = 0) const override;
+    // Position (deriv 0) or first derivative by u (deriv 1, w 0) at u in
+    // the unit domain; 0 on success, -1 without vertices.
+    virtual int evaluate(fpreal32 u, UT_Vector4 &pos, int deriv = 0) const;
 
 protected:
     explicit GEO_Face(GEO_Detail *parent) : GEO_Primitive(parent), myClosed(true) {}

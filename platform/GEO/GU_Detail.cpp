@@ -6,9 +6,16 @@
 #include "GB_PrimitiveGroup.h"
 #include "GU_ConvertParms.h"
 #include "GU_GeometryIO.h"
+#include "GB_Basis.h"
+#include "GEO_Curve.h"
 #include "GEO_Hull.h"
+#include "GEO_TPSurf.h"
 #include "GEO_Quadric.h"
+#include "GU_PrimBezCurve.h"
+#include "GU_PrimBezSurf.h"
 #include "GU_PrimCircle.h"
+#include "GU_PrimNURBCurve.h"
+#include "GU_PrimNURBSurf.h"
 #include "GU_PrimMesh.h"
 #include "GU_PrimMetaBall.h"
 #include "GU_PrimParticle.h"
@@ -58,6 +65,14 @@ GU_Detail::newPrimitive(unsigned type)
         return makePrimitive<GU_PrimVolume>();
     case GEOPRIMMESH:
         return makePrimitive<GU_PrimMesh>();
+    case GEOPRIMNURBCURVE:
+        return makePrimitive<GU_PrimNURBCurve>();
+    case GEOPRIMBEZCURVE:
+        return makePrimitive<GU_PrimBezCurve>();
+    case GEOPRIMNURBSURF:
+        return makePrimitive<GU_PrimNURBSurf>();
+    case GEOPRIMBEZSURF:
+        return makePrimitive<GU_PrimBezSurf>();
     default:
         return nullptr;
     }
@@ -196,6 +211,19 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
 
 namespace
 {
+// Non-empty spans of a basis's valid domain.
+int
+knotSpans(const GB_Basis &b)
+{
+    fpreal32 lo, hi;
+    b.getValidInterval(lo, hi);
+    int n = 0;
+    const std::vector<fpreal32> &k = b.getKnots();
+    for (size_t i = 1; i < k.size(); ++i)
+        n += k[i] > k[i - 1] && k[i - 1] >= lo && k[i] <= hi;
+    return std::max(n, 1);
+}
+
 int
 divisions(fpreal32 lod, int base, int least)
 {
@@ -345,6 +373,56 @@ GU_Detail::convert(const GU_ConvertParms &parms)
                         }
                     }
             }
+        }
+        else if (type == GEOPRIMNURBCURVE || type == GEOPRIMBEZCURVE)
+        {
+            const GEO_Curve *c = static_cast<const GEO_Curve *>(src);
+            if (!c->isValid())
+                continue;
+            const int n = divisions(parms.lodU, 4 * knotSpans(*c->getBasis()), 1);
+            std::vector<GEO_Point *> pts;
+            for (int k = 0; k <= n; ++k)
+            {
+                if (k == n && c->isClosed())
+                    break;
+                UT_Vector4 p;
+                c->evaluate(fpreal32(k) / fpreal32(n), p);
+                pts.push_back(newPoint(UT_Vector3(p)));
+            }
+            poly(pts, c->isClosed());
+        }
+        else if (type == GEOPRIMNURBSURF || type == GEOPRIMBEZSURF)
+        {
+            const GEO_TPSurf *sf = static_cast<const GEO_TPSurf *>(src);
+            if (!sf->isValid())
+                continue;
+            const bool wu = sf->isWrappedU(), wv = sf->isWrappedV();
+            const int nu = divisions(parms.lodU, 4 * knotSpans(*sf->getUBasis()), 1);
+            const int nv = divisions(parms.lodV, 4 * knotSpans(*sf->getVBasis()), 1);
+            const int cu = wu ? nu : nu + 1, cv = wv ? nv : nv + 1;
+            std::vector<GEO_Point *> grid;
+            for (int j = 0; j < cv; ++j)
+                for (int k = 0; k < cu; ++k)
+                {
+                    UT_Vector4 p;
+                    sf->evaluatePoint(p, fpreal32(k) / fpreal32(nu), fpreal32(j) / fpreal32(nv));
+                    grid.push_back(newPoint(UT_Vector3(p)));
+                }
+            auto g = [&](int j, int k) { return grid[size_t(j % cv) * size_t(cu) + size_t(k % cu)]; };
+            const GEO_SurfaceType st = sf->getSurfaceType();
+            const bool tris = st == GEO_PATCH_TRIANGLE || st == GEO_PATCH_ALTTRIANGLE ||
+                              st == GEO_PATCH_REVTRIANGLE;
+            for (int j = 0; j < nv; ++j)
+                for (int k = 0; k < nu; ++k)
+                {
+                    if (tris)
+                    {
+                        poly({g(j, k), g(j, k + 1), g(j + 1, k + 1)}, true);
+                        poly({g(j, k), g(j + 1, k + 1), g(j + 1, k)}, true);
+                    }
+                    else
+                        poly({g(j, k), g(j, k + 1), g(j + 1, k + 1), g(j + 1, k)}, true);
+                }
         }
         else
             continue;

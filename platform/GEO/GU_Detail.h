@@ -40,7 +40,9 @@ public:
     // Replaces primitives by polygons as the parameters say: circles by one
     // closed polygon, spheres and tubes by quads and triangles (tubes with
     // end caps also by their cap polygons), meshes by quads, triangles or
-    // polylines after their surface type.  Polygons, particles, metaballs
+    // polylines after their surface type, spline curves by polylines (closed
+    // ones by polygons) and spline surfaces by quads or triangles; four
+    // divisions per knot span at level of detail 1.  Polygons, particles, metaballs
     // and volumes stay.  The polygons keep the attribute values of what they
     // replace; points that only the replaced primitives used go with them.
     // Returns the number of primitives replaced.

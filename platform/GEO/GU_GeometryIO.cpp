@@ -31,9 +31,13 @@
 // Flags and type data by primitive type (T is the 3x3 local transform as 9
 // floats, row by row; these primitives have exactly one vertex, the centre):
 //   polygon  (1)         flags bit 0: closed; no data
+//   NURBS curve (2), Bezier curve (4)
+//                        flags bit 0: closed; data <rational 0|1> B
 //   mesh     (16)        flags bit 0: wrapped in u, bit 1: in v;
 //                        data <rows> <columns> <surface type>; the vertex
 //                        count is rows x columns, row by row
+//   NURBS surface (32), Bezier surface (64)
+//                        as a mesh, then <rational 0|1> B (u) B (v)
 //   circle   (4096)      T
 //   sphere   (8192)      T
 //   tube     (16384)     flags bit 0: end caps; T <taper>
@@ -41,7 +45,10 @@
 //   metaball (1048576)   T <weight> <kernel name string>
 //   volume   (2^30)      T <xres> <yres> <zres> then xres x yres x zres
 //                        floats, x fastest, then y, then z
-// Other flags are 0.
+// Other flags are 0.  A basis B is <order> <end interpolation 0|1, always
+// 0 for Bezier> <knot count> <knots...> (GB_NUBBasis.h, GB_BezBasis.h);
+// orders run from 2 to 32.  Bases that do not suit their vertices load
+// as they are; such primitives do not evaluate.
 //
 // Text form: the words above appear as written, every item is a token
 // separated by white space; finite floats are written with 9 significant
@@ -56,16 +63,18 @@
 // Limits checked on load: at most 2^30 points, primitives and vertices per
 // primitive; 256 attributes per class, 4096 bytes per attribute and 65536
 // bytes per element record; strings of at most 65536 bytes; 2^20 strings per
-// index attribute; 4096 groups per class; 2^31 voxels per volume.  Elements
-// are allocated only as their data is read, so a count larger than the data
+// index attribute; 4096 groups per class; 2^31 voxels per volume; 2^30
+// knots per basis.  Elements are allocated only as their data is read, so a count larger than the data
 // fails at the end of the input.
 
 #include "GU_GeometryIO.h"
 
 #include "GB_Attribute.h"
+#include "GB_NUBBasis.h"
 #include "GB_AttributeDict.h"
 #include "GB_Group.h"
 #include "GB_GroupList.h"
+#include "GEO_Curve.h"
 #include "GEO_Face.h"
 #include "GEO_Point.h"
 #include "GEO_PrimMesh.h"
@@ -75,11 +84,13 @@
 #include "GEO_PrimTypeCompat.h"
 #include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
+#include "GEO_TPSurf.h"
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
 #include "UT_Vector4.h"
+#include "gb_Spline.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -177,7 +188,11 @@ isLoadable(int32 type)
     switch (type)
     {
     case GEOPRIMPOLY:
+    case GEOPRIMNURBCURVE:
+    case GEOPRIMBEZCURVE:
     case GEOPRIMMESH:
+    case GEOPRIMNURBSURF:
+    case GEOPRIMBEZSURF:
     case GEOPRIMCIRCLE:
     case GEOPRIMSPHERE:
     case GEOPRIMTUBE:
@@ -197,9 +212,13 @@ maxFlags(int32 type)
     switch (type)
     {
     case GEOPRIMPOLY:
+    case GEOPRIMNURBCURVE:
+    case GEOPRIMBEZCURVE:
     case GEOPRIMTUBE:
         return 1;
     case GEOPRIMMESH:
+    case GEOPRIMNURBSURF:
+    case GEOPRIMBEZSURF:
         return 3;
     default:
         return 0;
@@ -501,12 +520,26 @@ void
 GU_GeometryIO::putPrimData(const GEO_Primitive &prim)
 {
     const unsigned type = prim.getPrimitiveId();
+    if (type == GEOPRIMNURBCURVE || type == GEOPRIMBEZCURVE)
+    {
+        const GEO_Curve &c = static_cast<const GEO_Curve &>(prim);
+        putInt(c.isRational() ? 1 : 0);
+        putBasis(c.getBasis());
+        return;
+    }
     if (isHull(type))
     {
         const GEO_Hull &h = static_cast<const GEO_Hull &>(prim);
         putInt(h.getNumRows());
         putInt(h.getNumCols());
         putInt(h.getSurfaceType());
+        if (type != GEOPRIMMESH)
+        {
+            const GEO_TPSurf &s = static_cast<const GEO_TPSurf &>(prim);
+            putInt(s.isRational() ? 1 : 0);
+            putBasis(s.getUBasis());
+            putBasis(s.getVBasis());
+        }
         return;
     }
     if (!isQuadric(type))
@@ -546,6 +579,18 @@ GU_GeometryIO::putPrimData(const GEO_Primitive &prim)
     default:
         break;
     }
+}
+
+void
+GU_GeometryIO::putBasis(const GB_Basis *basis)
+{
+    const GB_NUBBasis *nub = dynamic_cast<const GB_NUBBasis *>(basis);
+    putInt(basis ? basis->getOrder() : 0);
+    putInt(nub && nub->getEndInterpolation() ? 1 : 0);
+    putInt(basis ? basis->getLength() : 0);
+    for (int i = 0, n = basis ? basis->getLength() : 0; i < n; ++i)
+        putFloat(basis->getKnot(i));
+    newline();
 }
 
 void
@@ -985,6 +1030,46 @@ GU_GeometryIO::getGroups(GB_GroupList &groups, const char *label, int32 nelems)
     return true;
 }
 
+bool
+GU_GeometryIO::getFloats(std::vector<fpreal32> &values, int64 n)
+{
+    // In blocks: memory grows only with the data read.
+    values.clear();
+    const int64 block = 1 << 18;
+    for (int64 done = 0; done < n;)
+    {
+        const int64 k = std::min(block, n - done);
+        if (myBinary)
+            mustFollow(k * 4);
+        values.resize(size_t(done + k));
+        for (int64 i = 0; i < k; ++i)
+            if (!getFloat(values[size_t(done + i)]))
+                return false;
+        done += k;
+    }
+    return true;
+}
+
+bool
+GU_GeometryIO::getBasis(GB_Basis *basis)
+{
+    // Any knots load; the primitive checks its basis before it evaluates.
+    int32 order, interp, count;
+    if (!getCount(order, gb_Spline::theMaxDegree + 1) || !getCount(interp, 1) ||
+        !getCount(count, theMaxElements))
+        return false;
+    if (order < 2 || !basis || basis->getOrder() < 1)
+        return fail();
+    if (!getFloats(basis->getKnots(), count))
+        return false;
+    basis->setOrder(order);
+    if (GB_NUBBasis *nub = dynamic_cast<GB_NUBBasis *>(basis))
+        nub->setEndInterpolation(interp != 0);
+    else if (interp)
+        return fail();
+    return true;
+}
+
 GEO_Primitive *
 GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
 {
@@ -995,8 +1080,7 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
         fail();
         return nullptr;
     }
-    const bool quadric = type != GEOPRIMPOLY && type != GEOPRIMPART && type != GEOPRIMMESH;
-    if (quadric && nv != 1)
+    if (isQuadric(unsigned(type)) && nv != 1)
     {
         fail();
         return nullptr;
@@ -1011,6 +1095,14 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
             face->close();
         else
             face->open();
+        if (type != GEOPRIMPOLY)
+        {
+            GEO_Curve *c = static_cast<GEO_Curve *>(prim);
+            int32 rational;
+            if (!getCount(rational, 1) || !getBasis(c->getBasis()))
+                return nullptr;
+            c->setRational(rational != 0);
+        }
         return prim;
     }
     if (isHull(unsigned(type)))
@@ -1031,6 +1123,15 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
         hull->setWrapU(flags & 1);
         hull->setWrapV(flags & 2);
         hull->setSurfaceType(GEO_SurfaceType(stype));
+        if (type != GEOPRIMMESH)
+        {
+            GEO_TPSurf *surf = static_cast<GEO_TPSurf *>(prim);
+            int32 rational;
+            if (!getCount(rational, 1) || !getBasis(surf->getUBasis()) ||
+                !getBasis(surf->getVBasis()))
+                return nullptr;
+            surf->setRational(rational != 0);
+        }
         return prim;
     }
     if (!isQuadric(unsigned(type)))
@@ -1077,20 +1178,9 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
             fail();
             return nullptr;
         }
-        // Values arrive in blocks: memory grows only with the data read.
         std::vector<fpreal32> vox;
-        const int64 block = 1 << 18;
-        for (int64 done = 0; done < n;)
-        {
-            const int64 k = std::min(block, n - done);
-            if (myBinary)
-                mustFollow(k * 4);
-            vox.resize(size_t(done + k));
-            for (int64 i = 0; i < k; ++i)
-                if (!getFloat(vox[size_t(done + i)]))
-                    return nullptr;
-            done += k;
-        }
+        if (!getFloats(vox, n))
+            return nullptr;
         static_cast<GEO_PrimVolume *>(prim)->setVoxels(res[0], res[1], res[2], vox.data());
     }
     return prim;

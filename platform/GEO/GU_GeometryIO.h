@@ -7,6 +7,7 @@
 #include <vector>
 
 class GB_AttributeDict;
+class GB_Basis;
 class GB_GroupList;
 class GEO_Detail;
 class GEO_Primitive;
@@ -43,6 +44,7 @@ private:
     void putValues(const GB_AttributeDict &dict, const void *record);
     void putDict(const GB_AttributeDict &dict, const char *label);
     void putGroups(const GB_GroupList &groups, const char *label);
+    void putBasis(const GB_Basis *basis);
     void putPrimData(const GEO_Primitive &prim);
     void putDetail(const GEO_Detail &gdp);
 
@@ -62,6 +64,8 @@ private:
     bool getValues(const GB_AttributeDict &dict, void *record);
     bool getDict(GB_AttributeDict &dict, const char *label);
     bool getGroups(GB_GroupList &groups, const char *label, int32 nelems);
+    bool getFloats(std::vector<fpreal32> &values, int64 n);
+    bool getBasis(GB_Basis *basis);
     GEO_Primitive *getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv);
     bool getDetail(GU_Detail &gdp);
     bool fail();

@@ -91,5 +91,5 @@ TEST(GEO_PrimParticle, AppendAndWalk)
     EXPECT_EQ(gdp.primitives().head(GEOPRIMPART), part);
     EXPECT_EQ(gdp.primitives().next(part, GEOPRIMPART), nullptr);
     EXPECT_EQ(gdp.primitives().head(GEOPRIMSPHERE), nullptr);
-    EXPECT_EQ(gdp.appendPrimitive(GEOPRIMNURBCURVE), nullptr);
+    EXPECT_EQ(gdp.appendPrimitive(GEOPRIMMETASQUAD), nullptr);
 }

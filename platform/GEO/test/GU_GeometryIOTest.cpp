@@ -4,7 +4,11 @@
 #include "GEO_Point.h"
 #include "GEO_PrimParticle.h"
 #include "GU_Detail.h"
+#include "GU_PrimBezCurve.h"
+#include "GU_PrimBezSurf.h"
 #include "GU_PrimCircle.h"
+#include "GU_PrimNURBCurve.h"
+#include "GU_PrimNURBSurf.h"
 #include "GU_PrimMesh.h"
 #include "GU_PrimMetaBall.h"
 #include "GU_PrimParticle.h"
@@ -66,6 +70,20 @@ fullShapes(GU_Detail &gdp)
     for (int v = 0; v < 6; ++v)
         mesh->getVertex(v).setPt(gdp.points()(v));
     GU_PrimMesh::build(&gdp, 1, 1, GEO_PATCH_ROWS, 0, 1, 1);
+
+    GU_PrimNURBCurve *nc = GU_PrimNURBCurve::build(&gdp, 4, 3, 1, 0, 0);
+    for (int v = 0; v < 4; ++v)
+        nc->getVertex(v).setPt(gdp.points()(v + 1));
+    nc->setRational(true);
+    nc->getBasis()->setKnot(2, 0.3f);
+    GU_PrimBezCurve::build(&gdp, 3, 2, 1, 1);
+    GU_PrimNURBSurf *ns = GU_PrimNURBSurf::build(&gdp, 3, 2, 2, 3, 0, 1, 1, 0, GEO_PATCH_TRIANGLE, 0);
+    for (int v = 0; v < 6; ++v)
+        ns->getVertex(v).setPt(gdp.points()(5 - v));
+    GU_PrimBezSurf::build(&gdp, 2, 4, 3, 2, 1, 0, GEO_PATCH_QUADS, 1)->setRational(true);
+    // A curve whose vertex count no longer suits its basis still saves
+    // and loads.
+    GU_PrimNURBCurve::build(&gdp, 5, 4, 0, 1, 0)->deleteVertex(0);
 }
 
 // Every primitive kind, attribute type and class, and both group kinds.
@@ -462,6 +480,16 @@ TEST(GU_GeometryIO, CorruptShapesFail)
         {"16 3 2 1 3 4 0 0", false}, // rows x columns differ from the count
         {"16 0 1 1 1 7 0", false},   // surface type
         {"16 4 1 1 1 4 0", false},   // flags
+        {"2 0 2 0 2 1 4 0 0 1 1 0 0", true},
+        {"2 0 2 2 2 1 4 0 0 1 1 0 0", false},   // rational flag
+        {"2 0 2 0 1 1 4 0 0 1 1 0 0", false},   // order
+        {"2 0 2 0 33 1 4 0 0 1 1 0 0", false},
+        {"2 0 2 0 2 1 2 0 1 0 0", true},         // knots that do not suit load
+        {"2 0 2 0 2 1 99999999 0 0 1 1", false}, // knots missing
+        {"4 0 2 0 2 0 2 0 1 0 0", true},
+        {"4 0 2 0 2 1 2 0 1 0 0", false}, // Bezier bases have no end flag
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 0", true},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1", false},
     };
     for (const auto &c : cases)
     {

@@ -1,0 +1,48 @@
+#ifndef GEO_TPSURF_H
+#define GEO_TPSURF_H
+
+#include "GEO_Hull.h"
+#include <vector>
+
+class GB_Basis;
+
+// A tensor-product spline surface: a hull whose grid is the control net of
+// a u basis along the columns and a v basis along the rows (each wrapping
+// as the hull does).  When rational, the points' w are the weights.
+class GEO_TPSurf : public GEO_Hull
+{
+public:
+    ~GEO_TPSurf() override;
+
+    GB_Basis *getUBasis() const { return myUBasis; }
+    GB_Basis *getVBasis() const { return myVBasis; }
+    // Take ownership.
+    void setUBasis(GB_Basis *basis);
+    void setVBasis(GB_Basis *basis);
+    int getUOrder() const;
+    int getVOrder() const;
+    bool isRational() const { return myRational; }
+    void setRational(bool on) { myRational = on; }
+
+    // True when both bases suit the grid.
+    bool isValid() const;
+
+    // Reverses the rows and mirrors the u knots.
+    void reverse() override;
+
+    // Position at (u, v) in the unit square.
+    int evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32 v = 0) const override;
+
+    int64 getMemoryUsage() const override;
+
+protected:
+    GEO_TPSurf(GEO_Detail *parent, GB_Basis *ubasis, GB_Basis *vbasis);
+    void copyTypeData(const GEO_Primitive &src) override;
+
+private:
+    GB_Basis *myUBasis;
+    GB_Basis *myVBasis;
+    bool myRational;
+};
+
+#endif
