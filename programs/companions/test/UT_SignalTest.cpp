@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -176,18 +177,37 @@ TEST(UT_Signal, ActionsFollowTheLiveSets)
     EXPECT_EQ(r.notes, "");
 }
 
+// The fatal path ends the process through exit(): it runs in a fresh copy
+// of this program (a forked copy may hold other libraries' threads that its
+// exit would wait for).  Run alone, this case does nothing.
+TEST(UT_Signal, DISABLED_FatalSignalChild)
+{
+    const char *fd = std::getenv("UT_SIGNAL_CHILD_FD");
+    const char *coredump = std::getenv("UT_SIGNAL_CHILD_COREDUMP");
+    if (!fd || !coredump)
+        GTEST_SKIP();
+    thePipe = std::atoi(fd);
+    struct rlimit none = {0, 0};
+    ::setrlimit(RLIMIT_CORE, &none);
+    CorvaneSetenv("CORVANE_COREDUMP", coredump);
+    UT_EnvControl::varChanged("CORVANE_COREDUMP");
+    UT_Signal older(SIGTERM, intA);
+    UT_Signal newer(SIGTERM, intB);
+    ::raise(SIGTERM);
+    note('x'); // not reached
+}
+
 TEST(UT_Signal, FatalSignalsEndTheProcessAfterTheHandlers)
 {
     for (bool coredump : {false, true})
     {
         ChildResult r = inChild([coredump] {
-            CorvaneSetenv("CORVANE_COREDUMP", coredump ? "1" : "0");
-            UT_EnvControl::varChanged("CORVANE_COREDUMP");
-            UT_Signal older(SIGTERM, intA);
-            UT_Signal newer(SIGTERM, intB);
-            ::raise(SIGTERM);
-            note('x'); // not reached
-            return 0;
+            std::string fd = std::to_string(thePipe);
+            ::setenv("UT_SIGNAL_CHILD_FD", fd.c_str(), 1);
+            ::setenv("UT_SIGNAL_CHILD_COREDUMP", coredump ? "1" : "0", 1);
+            ::execl("/proc/self/exe", "test_companions", "--gtest_also_run_disabled_tests",
+                    "--gtest_filter=UT_Signal.DISABLED_FatalSignalChild", (char *)nullptr);
+            return 98;
         });
         EXPECT_EQ(r.notes, "ba") << coredump;
         EXPECT_EQ(r.status, coredump ? 128 + SIGABRT : 1) << coredump;
