@@ -134,7 +134,7 @@ GU_Detail::blend(const GU_Detail *src, fpreal32 weight, int do_pos, int do_clr, 
 
 int
 GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
-                             int delete_consolidated, int)
+                             int delete_consolidated, int only_connected)
 {
     const int npts = getNumPoints();
     if (distance < 0 || npts < 2)
@@ -149,6 +149,36 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
     };
     std::unordered_map<uint64, std::vector<int>> cells;
     std::vector<int> target(size_t(npts), -1);
+    // For only_connected: the primitives of each point, in number order.
+    std::vector<std::vector<int>> prims_of;
+    if (only_connected)
+    {
+        prims_of.resize(size_t(npts));
+        for (int p = 0, n = getNumPrimitives(); p < n; ++p)
+        {
+            const GEO_Primitive *prim = primitives()(p);
+            for (int v = 0, nv = prim->getVertexCount(); v < nv; ++v)
+                if (const GEO_Point *pt = prim->getVertex(v).getPt())
+                {
+                    std::vector<int> &list = prims_of[size_t(pt->getNum())];
+                    if (list.empty() || list.back() != p)
+                        list.push_back(p);
+                }
+        }
+    }
+    auto connected = [&](int a, int b) {
+        const std::vector<int> &x = prims_of[size_t(a)], &y = prims_of[size_t(b)];
+        for (size_t i = 0, j = 0; i < x.size() && j < y.size();)
+        {
+            if (x[i] == y[j])
+                return true;
+            if (x[i] < y[j])
+                ++i;
+            else
+                ++j;
+        }
+        return false;
+    };
     int fused = 0;
     for (int i = 0; i < npts; ++i)
     {
@@ -171,7 +201,8 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
                         const UT_Vector4 &q = points()(j)->getPos();
                         const double ex = double(p.x()) - q.x(), ey = double(p.y()) - q.y(),
                                      ez = double(p.z()) - q.z();
-                        if (ex * ex + ey * ey + ez * ez <= d2max)
+                        if (ex * ex + ey * ey + ez * ez <= d2max &&
+                            (!only_connected || connected(i, j)))
                         {
                             found = j;
                             break;

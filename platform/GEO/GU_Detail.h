@@ -29,7 +29,8 @@ public:
     // Fuses points (of the group, when given) closer than distance to an
     // earlier one: vertices move to the earlier point and, with
     // delete_consolidated, the fused points are deleted.  Returns the number
-    // of points fused.  only_connected is not supported and ignored.
+    // of points fused.  With only_connected a point fuses only with a point
+    // that shares a primitive with it.
     int consolidatePoints(fpreal32 distance, const GB_PointGroup *group = nullptr,
                           int delete_consolidated = 1, int only_connected = 0);
     int fastConsolidatePoints(fpreal32 distance, const GB_PointGroup *group = nullptr)
