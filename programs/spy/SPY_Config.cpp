@@ -189,16 +189,27 @@ SPY_Config::defaultUnixBindings()
 }
 
 bool
-SPY_Config::trustedFile(const char *path)
+SPY_Config::trustedFd(int fd)
 {
     struct stat st;
-    if (::stat(path, &st) != 0)
+    if (::fstat(fd, &st) != 0)
         return false;
     return st.st_uid == ::geteuid() && !(st.st_mode & (S_IWGRP | S_IWOTH));
 }
 
+bool
+SPY_Config::trustedFile(const char *path)
+{
+    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = trustedFd(fd);
+    ::close(fd);
+    return ok;
+}
+
 std::string
-SPY_Config::findStartup() const
+SPY_Config::findStartup(bool *mustBeTrusted) const
 {
     std::string dirs[3] = {myApp.myStartDir, myApp.myHome, myApp.myLibDir};
     for (int i = 0; i < 3; i++)
@@ -207,8 +218,11 @@ SPY_Config::findStartup() const
         if (::access(p.c_str(), R_OK) != 0)
             continue;
         // the start directory may be anybody's: its file must be ours
-        if (i == 0 && p != myApp.myHome + "/.spyrc" && !trustedFile(p.c_str()))
+        bool check = i == 0 && dirs[0] != myApp.myHome;
+        if (check && !trustedFile(p.c_str()))
             continue;
+        if (mustBeTrusted)
+            *mustBeTrusted = check;
         return p;
     }
     return std::string();
@@ -219,10 +233,11 @@ SPY_Config::loadStartup(bool first)
 {
     SPY_Screen &s = myApp.myScreen;
     s.clearBottom();
-    std::string path = findStartup();
+    bool check = false;
+    std::string path = findStartup(&check);
     if (path.empty())
         return;
-    int errors = loadFile(path.c_str());
+    int errors = loadFile(path.c_str(), check);
     if (errors < 0)
         return;
     std::string msg;
@@ -249,14 +264,19 @@ SPY_Config::loadStartup(bool first)
 }
 
 int
-SPY_Config::loadFile(const char *path)
+SPY_Config::loadFile(const char *path, bool mustBeTrusted)
 {
     if (myDepth >= MAX_DEPTH)
     {
         myApp.myCommands.deriveKeys();
         return -1;
     }
-    FILE *fp = ::fopen(path, "r");
+    FILE *fp = ::fopen(path, "re");
+    if (fp && mustBeTrusted && !trustedFd(::fileno(fp)))
+    {
+        ::fclose(fp);
+        fp = nullptr;
+    }
     if (!fp)
     {
         myApp.myCommands.deriveKeys();

@@ -32,8 +32,9 @@ public:
     explicit SPY_Config(SPY_App &app);
 
     void loadStartup(bool first);
-    // The error count, -1 when refused (not readable, or nested too deep).
-    int loadFile(const char *path);
+    // The error count, -1 when refused (not readable, nested too deep, or
+    // not trusted when trust is asked for).
+    int loadFile(const char *path, bool mustBeTrusted = false);
     // Lines of a stream, as loadFile reads them (label names the source in
     // error lines).
     int loadStream(UT_IStream &is, const char *label);
@@ -51,14 +52,16 @@ public:
     const std::vector<ColorRule> &colours() const { return myColours; }
     static int colourNumber(const char *word);
 
-    // The directory a start-up file is trusted in: the file must be owned
-    // by the user and writable by nobody else.
+    // A start-up file from the start directory is read only when it is
+    // owned by the user and writable by nobody else.
     static bool trustedFile(const char *path);
+    static bool trustedFd(int fd);
 
     bool relaxSearch() const { return myRelaxSearch; }
     bool relaxPrompt() const { return myRelaxPrompt; }
-    // The file that loadStartup would read ("" when none).
-    std::string findStartup() const;
+    // The file that loadStartup would read ("" when none); trusted tells
+    // whether it must pass the ownership check when it is opened.
+    std::string findStartup(bool *mustBeTrusted = nullptr) const;
 
 private:
     const char *mapLine(const char *rest);

@@ -139,6 +139,13 @@ TEST_F(SpyConfig, StartDirectoryFileMustBeTrusted)
     press("\x12");   // loadrc
     EXPECT_EQ(myApp->myCommands.function('x'), SPY_Commands::F_VERSION);
     EXPECT_NE(output().find(".spyrc re-loaded"), std::string::npos);
+    // a file of another user is passed over as well
+    if (::geteuid() == 0 &&
+        ::chown((myWork + "/.spyrc").c_str(), 65534, 65534) == 0)
+    {
+        press("\x12");
+        EXPECT_EQ(myApp->myCommands.function('x'), SPY_Commands::F_DATE);
+    }
 }
 
 TEST_F(SpyConfig, KeysListing)

@@ -327,4 +327,24 @@ TEST_F(SpyTmux, TerminateSavesHistoryAndQuitKeyClears)
     EXPECT_NE(all.find("Cmd = 33"), std::string::npos);
 }
 
+TEST_F(SpyTmux, ResizeLaysOutAgain)
+{
+    for (int i = 0; i < 60; i++)
+        writeFile(myWork + "/entry" + std::to_string(i), "");
+    Tmux t(myWork, myHome, 80, 24);
+    ASSERT_TRUE(t.waitFor("entry59")) << t.screen();
+    EXPECT_EQ(t.screen().find("Page 1/"), std::string::npos);
+    t.run("resize-window -t s -x 40 -y 8");
+    ASSERT_TRUE(t.waitFor("Page 1/")) << t.screen();
+    // a prompt open during the resize is drawn again on the new bottom row
+    t.key("/");
+    ASSERT_TRUE(t.waitFor("/"));
+    t.run("resize-window -t s -x 80 -y 24");
+    ASSERT_TRUE(t.waitFor("entry59")) << t.screen();
+    t.type("entry5");
+    t.key("Enter");
+    t.key("V");
+    EXPECT_TRUE(t.waitFor("Spy Version")) << t.screen();
+}
+
 } // namespace
