@@ -209,7 +209,26 @@ UT_VoxelArray<float>::operator()(const UT_Vector3 &pos) const
     }
     const int x = i[0], y = i[1], z = i[2];
     float v[8];
-    if (x >= 0 && y >= 0 && z >= 0 && x + 1 < myRes[0] && y + 1 < myRes[1] && z + 1 < myRes[2])
+    const UT_VoxelTile<float> *tile = nullptr;
+    if (x >= 0 && y >= 0 && z >= 0 && (x & 15) != 15 && (y & 15) != 15 && (z & 15) != 15 &&
+        x + 1 < myRes[0] && y + 1 < myRes[1] && z + 1 < myRes[2] &&
+        (tile = getTile(x >> 4, y >> 4, z >> 4))->isRaw())
+    {
+        // All eight inside one full tile: read its block directly.
+        const int sx = tile->xres(), sxy = sx * tile->yres();
+        const float *b = static_cast<const float *>(tile->getRawData()) +
+                         ((z & 15) * tile->yres() + (y & 15)) * sx + (x & 15);
+        v[0] = b[0];
+        v[1] = b[1];
+        v[2] = b[sx];
+        v[3] = b[sx + 1];
+        v[4] = b[sxy];
+        v[5] = b[sxy + 1];
+        v[6] = b[sxy + sx];
+        v[7] = b[sxy + sx + 1];
+    }
+    else if (x >= 0 && y >= 0 && z >= 0 && x + 1 < myRes[0] && y + 1 < myRes[1] &&
+             z + 1 < myRes[2])
     {
         v[0] = (*this)(x, y, z);
         v[1] = (*this)(x + 1, y, z);

@@ -1,5 +1,6 @@
 #include "SIM_FieldTestUtil.h"
 #include "SIM_RawField.h"
+#include "UT_Interrupt.h"
 
 #include <gtest/gtest.h>
 
@@ -301,4 +302,24 @@ TEST_F(SIM_FieldJobsTest, ElementwiseOperationsAndJobSplitsAgree)
     const SIM_RawField before(h);
     h.negatePartial(UT_JobInfo(3, 3, nullptr));
     EXPECT_TRUE(simSameBits(*h.field(), *before.field()));
+}
+
+TEST(SIM_RawField, InterruptsStopWalksAtATileStart)
+{
+    // Two tiles; the walk may start the first one only.
+    SIM_RawField src;
+    src.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), UT_Vector3(2, 1, 1), 32, 16, 16);
+    src.fieldNC()->constant(1.0f);
+    UT_Interrupt *boss = UTgetInterrupt();
+    boss->opStart("test");
+    boss->setInterruptAfterPolls(1);
+    SIM_RawField dst;
+    dst.resample(SIM_SAMPLE_CENTER, &src);
+    boss->opEnd();
+    EXPECT_EQ((*dst.field())(3, 3, 3), 1.0f);
+    EXPECT_EQ((*dst.field())(20, 3, 3), 0.0f);
+
+    // Once the scope has ended the next walk runs whole.
+    dst.resample(SIM_SAMPLE_CENTER, &src);
+    EXPECT_EQ((*dst.field())(20, 3, 3), 1.0f);
 }
