@@ -1,0 +1,24 @@
+#ifndef SIM_ACTIVEVALUE_H
+#define SIM_ACTIVEVALUE_H
+
+// Switches an object's solving on (active 1) and off (below 1).
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_ActiveValue : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    fpreal64 getActive() const { return getOptions().getOptionF("active"); }
+    void setActive(fpreal64 v) { getOptions().setOptionF("active", v); }
+
+    static const SIM_DopDescription *getActiveValueDopDescription();
+
+protected:
+    explicit SIM_ActiveValue(const SIM_DataFactory *factory);
+    ~SIM_ActiveValue() override;
+
+    SIM_DECLARE_DATATYPE(SIM_ActiveValue)
+};
+
+#endif

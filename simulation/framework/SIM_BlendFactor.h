@@ -1,0 +1,26 @@
+#ifndef SIM_BLENDFACTOR_H
+#define SIM_BLENDFACTOR_H
+
+// The weight of one sub-solver of a blend solver for an object.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_BlendFactor : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    fpreal64 getBlend() const { return getOptions().getOptionF("blend"); }
+    void setBlend(fpreal64 v) { getOptions().setOptionF("blend", v); }
+    bool getUseBlendedData() const { return getOptions().getOptionB("useblendeddata"); }
+    void setUseBlendedData(bool v) { getOptions().setOptionB("useblendeddata", v); }
+
+    static const SIM_DopDescription *getBlendFactorDopDescription();
+
+protected:
+    explicit SIM_BlendFactor(const SIM_DataFactory *factory);
+    ~SIM_BlendFactor() override;
+
+    SIM_DECLARE_DATATYPE(SIM_BlendFactor)
+};
+
+#endif

@@ -1,0 +1,21 @@
+#ifndef SIM_CONTAINER_H
+#define SIM_CONTAINER_H
+
+// Plain data that only holds sub-data; made for the missing levels of a
+// sub-data path.
+
+#include "SIM_DataUtils.h"
+
+class SIM_Container : public SIM_Data
+{
+public:
+    static const SIM_DopDescription *getContainerDopDescription();
+
+protected:
+    explicit SIM_Container(const SIM_DataFactory *factory);
+    ~SIM_Container() override;
+
+    SIM_DECLARE_DATATYPE(SIM_Container)
+};
+
+#endif

@@ -1,0 +1,19 @@
+#ifndef SIM_CONTAINERALT_H
+#define SIM_CONTAINERALT_H
+
+// A container that is an alternate representation of what holds it.
+
+#include "SIM_Container.h"
+
+class SIM_ContainerAlt : public SIM_Container
+{
+protected:
+    explicit SIM_ContainerAlt(const SIM_DataFactory *factory);
+    ~SIM_ContainerAlt() override;
+
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+
+    SIM_DECLARE_DATATYPE(SIM_ContainerAlt)
+};
+
+#endif

@@ -1,0 +1,286 @@
+#ifndef SIM_DATA_H
+#define SIM_DATA_H
+
+// Base of every piece of simulation data.  An item belongs to one engine,
+// is made and destroyed by that engine's factory for its type, carries a
+// unique id and is held by reference count: the release that takes the
+// count below 1 deletes it.  Items hold a tree of named sub-data; asking
+// for sub-data to modify copies a shared item one level deep (the copy
+// shares the old item's own sub-data) and gives an unshared one a new id.
+//
+// Data types override the protected hooks ending in "Subclass", calling
+// their base class's version first.
+
+#include "SIM_Time.h"
+#include "UT_ErrorSeverity.h"
+#include "UT_Guid.h"
+#include "UT_PtrArray.h"
+#include "UT_String.h"
+
+#include <iosfwd>
+
+class CHOP_Node;
+class COP2_Node;
+class DOP_Node;
+class GU_DetailHandle;
+class OBJ_Node;
+class OP_Node;
+class POP_Node;
+class PRM_Template;
+class SIM_Data;
+class SIM_DataFactory;
+class SIM_DataFilter;
+class SIM_DopDescription;
+class SIM_EachDataCallback;
+class SIM_Engine;
+class SIM_Guide;
+class SIM_Options;
+class SIM_OptionsUser;
+class SIM_Query;
+class SIM_RootData;
+class SOP_Node;
+class UT_IStream;
+class UT_StringArray;
+class UT_SymbolTable;
+
+template <typename T> class UT_Matrix4T;
+typedef UT_Matrix4T<fpreal64> UT_DMatrix4;
+
+// What initialize and makeEqual do with sub-data.
+enum SIM_SubdataBehavior
+{
+    SIM_SUBDATA_CLEAR_AND_SHARE = 0, // release own, share the source's
+    SIM_SUBDATA_SHARE = 1,           // keep own, share the source's
+    SIM_SUBDATA_KEEP = 2             // keep own, take nothing
+};
+
+// Flags of createNamedSubData and setNamedSubData.
+enum
+{
+    SIM_SUBDATA_RETURN_EXISTING = 0x01,
+    SIM_SUBDATA_UNIQUE_NAME = 0x02,
+    SIM_SUBDATA_COPY_REPLACED = 0x04
+};
+
+typedef UT_PtrArray<SIM_Data *> SIM_DataArray;
+typedef UT_PtrArray<const SIM_Data *> SIM_ConstDataArray;
+
+class SIM_Data
+{
+public:
+    // ---- identity ------------------------------------------------------------
+    const SIM_Engine &getEngine() const;
+    const SIM_DataFactory *getFactory() const { return myFactory; }
+    const UT_String &getDataType() const { return getDataTypeSubclass(); }
+    const UT_Guid &getUniqueId() const { return myUniqueId; }
+    // Plain assignment; the engine's table is not touched.
+    void setUniqueId(const UT_Guid &id) { myUniqueId = id; }
+
+    int getReferenceCount() const { return myReferenceCount; }
+    void incrementReferenceCount() const { ++myReferenceCount; }
+    // The release that takes the count below 1 deletes the item.
+    void decrementReferenceCount() const;
+
+    int getCreatorId() const { return myCreatorId; }
+    int getCreatorIndex() const { return myCreatorIndex; }
+    const SIM_Time &getCreationTime() const { return myCreationTime; }
+    void copyCreationInfoFrom(const SIM_Data *source);
+
+    // ---- nodes -------------------------------------------------------------------
+    OP_Node *getCreatorNode() const;
+    OP_Node *getOwnerNetwork() const;
+    OP_Node *getNodePathsRelativeTo() const;
+    OP_Node *getOPNode(const char *path, bool addinterest) const;
+    OP_Node *getOBJNode(const char *path, bool addinterest) const;
+    OP_Node *getCHOPNode(const char *path, bool addinterest) const;
+    SOP_Node *getSOPNode(const char *path, bool addinterest) const;
+    POP_Node *getPOPNode(const char *path, bool addinterest) const;
+    DOP_Node *getDOPNode(const char *path, bool addinterest) const;
+    COP2_Node *getCOP2Node(const char *path, bool addinterest) const;
+
+    // ---- selection and errors ------------------------------------------------
+    bool getIsSelected() const { return mySelected; }
+    void setIsSelected(bool selected) const { mySelected = selected; }
+    bool getSelectionRepresentsObject() const { return mySelectionRepresentsObject; }
+    void setSelectionRepresentsObject(bool v) { mySelectionRepresentsObject = v; }
+    void addError(const SIM_RootData *root, int code, const char *msg,
+                  UT_ErrorSeverity severity) const;
+
+    // ---- types ---------------------------------------------------------------------
+    bool getIsOfType(const char *datatype) const;
+    const void *getConstPointerToType(const char *datatype) const;
+    void *getPointerToType(const char *datatype);
+    static const void *castConstPointerToType(const SIM_Data *data, const char *datatype);
+    static void *castPointerToType(SIM_Data *data, const char *datatype);
+
+    // ---- life cycle and values ---------------------------------------------------
+    void initialize(const SIM_SubdataBehavior &behavior);
+    void makeEqual(const SIM_Data *source, const SIM_SubdataBehavior &behavior);
+    void setParameters(const SIM_Options &parms);
+    void initializeFromParmDefaults();
+    // Becomes first blended towards second by weight (0 first, 1 second).
+    void interpolate(const SIM_Data *first, const SIM_Data *second, fpreal32 weight);
+    void interpolateSubData(const SIM_Data &first, const SIM_Data &second, fpreal32 weight,
+                            const SIM_DataFilter &filter, const SIM_DataFilter &recursefilter);
+    void handleModification(int code = -1);
+    int64 getMemorySize() const;
+    void setNeedsToRecalculateMemorySize() const;
+
+    // The item's option set, or null for a type without one.
+    const SIM_Options *getOptionsPointer() const { return myOptions; }
+
+    // ---- alternate representations --------------------------------------------
+    bool getIsAlternateRepresentation() const;
+    bool getNeedsInitialization() const;
+    void setNeedsInitialization(bool v) const { myNeedsInitialization = v; }
+    void initAlternateRepresentation() const;
+    SIM_Data *getOrCreateAlternateRepresentation(const char *name, const char *datatype) const;
+    const SIM_Data *getAlternateRepresentationParent() const { return myAltParent; }
+
+    // ---- sub-data --------------------------------------------------------------------
+    int getNumSubData() const;
+    const char *getSubDataName(int index) const;
+    int getSubDataIndex(const SIM_Data *data) const;
+    const SIM_Data *getConstSubData(int index) const;
+    SIM_Data *getSubData(int index);
+    const SIM_Data *getConstNamedSubData(const char *path) const;
+    SIM_Data *getNamedSubData(const char *path);
+
+    SIM_Data *createNamedSubData(const char *path, const char *datatype, int flags);
+    void setNamedSubData(const char *path, const SIM_Data *data, int flags);
+    void removeNamedSubData(const char *path);
+    void removeSubData(int index);
+    void moveNamedSubData(const char *oldpath, const char *newpath);
+    void clearAllSubData();
+    void changeSubData(int index, SIM_Data *olddata, SIM_Data *newdata);
+    void createUniqueSubDataName(const SIM_Data *data, UT_String &name) const;
+
+    // ---- walks (post-order: descendants before their holder) ---------------
+    void filterConstSubData(SIM_ConstDataArray &result, UT_StringArray *names,
+                            const SIM_DataFilter &filter, const char *startfrom,
+                            const SIM_DataFilter &recursefilter) const;
+    void filterSubData(SIM_DataArray &result, UT_StringArray *names,
+                       const SIM_DataFilter &filter, const char *startfrom,
+                       const SIM_DataFilter &recursefilter);
+    const SIM_Data *getNthConstSubData(UT_String *path, const SIM_DataFilter &filter, int n,
+                                       const char *startfrom,
+                                       const SIM_DataFilter &recursefilter) const;
+    SIM_Data *getNthSubData(UT_String *path, const SIM_DataFilter &filter, int n,
+                            const char *startfrom, const SIM_DataFilter &recursefilter);
+    void forEachConstSubData(SIM_EachDataCallback &callback, const SIM_DataFilter &filter,
+                             const char *startfrom, const SIM_DataFilter &recursefilter) const;
+    void forEachSubData(SIM_EachDataCallback &callback, const SIM_DataFilter &filter,
+                        const char *startfrom, const SIM_DataFilter &recursefilter);
+
+    // ---- query and guide ------------------------------------------------------
+    const SIM_Query &getQueryObject() const;
+    SIM_Query *createQueryObject() const;
+    void deleteQueryObjectIfNotBuilding() const;
+    GU_DetailHandle getGuideGeometry(const SIM_RootData &root, const char *datapath,
+                                     UT_DMatrix4 &xform, const SIM_Time &t) const;
+    SIM_Guide *createGuideObject() const;
+    void buildGuideOptions(SIM_Options &options, const SIM_Time &t) const;
+    bool buildGuideGeometry(const SIM_RootData &root, const GU_DetailHandle &gdh,
+                            UT_DMatrix4 *xform, const SIM_Time &t) const;
+    void deleteGuideObjectIfNotBuilding() const;
+
+    // ---- packets and files -------------------------------------------------------
+    // The item's data packet at the stream's position.
+    void save(std::ostream &os) const;
+    // The body of the item's packet (the caller opened and closes its entry).
+    bool load(UT_IStream &is);
+    bool saveOptionPacket(std::ostream &os, const char *name, const SIM_Options *opts) const;
+    bool loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) const;
+    // The standalone data file: the type name, then one gzip member with
+    // the packet length (32-bit little-endian) and the simplified packet.
+    bool saveToFile(const char *filename) const;
+    // On any failure the item is left as it was.
+    bool loadFromFile(const char *filename);
+    static bool getDataTypeFromFile(const char *filename, UT_String &datatype);
+    bool getIsDoingSimplifiedSaveLoad() const { return myDoingSimplifiedSaveLoad; }
+
+    // ---- statics ------------------------------------------------------------------------
+    static const PRM_Template *getEmptyTemplateList();
+    static const SIM_DopDescription *getEmptyDopDescription();
+    // Sub-data entries, over all items, that use the name (0 when unused).
+    static int getSubDataNameCount(const char *name);
+
+protected:
+    explicit SIM_Data(const SIM_DataFactory *factory);
+    virtual ~SIM_Data();
+
+    SIM_Data(const SIM_Data &) = delete;
+    SIM_Data &operator=(const SIM_Data &) = delete;
+
+    virtual void initializeSubclass();
+    virtual void makeEqualSubclass(const SIM_Data *source);
+    virtual void saveSubclass(std::ostream &os) const;
+    virtual bool loadSubclass(UT_IStream &is);
+    virtual SIM_Query *createQueryObjectSubclass() const;
+    virtual SIM_Guide *createGuideObjectSubclass() const;
+    virtual void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                            const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                            const SIM_Time &t) const;
+    virtual void setParametersSubclass(const SIM_Options &parms);
+    virtual void setNamedSubDataSubclass(const char *name, const SIM_Data *data);
+    virtual void removeNamedSubDataSubclass(const char *name);
+    virtual void interpolateSubclass(const SIM_Data *first, const SIM_Data *second,
+                                     fpreal32 weight);
+    virtual int64 getMemorySizeSubclass() const;
+    virtual void handleModificationSubclass(int code);
+    virtual bool getIsAlternateRepresentationSubclass() const;
+    virtual void initAlternateRepresentationSubclass(const SIM_Data &parent);
+    virtual bool getCanBeSavedToDiskSubclass() const;
+    virtual void *getCastToType(const UT_String &datatype) const;
+    virtual const UT_String &getDataTypeSubclass() const;
+
+public:
+    bool getCanBeSavedToDisk() const { return getCanBeSavedToDiskSubclass(); }
+
+private:
+    struct SubData;
+    class Walker;
+
+    friend class SIM_OptionsUser;
+    friend class SIM_DataFactory;
+
+    static UT_SymbolTable &subDataNames();
+    static const char *internName(const char *name);
+    static const char *findInternedName(const char *name);
+    static void releaseName(const char *name);
+
+    void setOptionsPointer(SIM_Options *options) { myOptions = options; }
+    int findSubDataIndex(const char *name) const;
+    // The entry at index taken for modification (copy on write).
+    SIM_Data *makeSubDataModifiable(int index);
+    // Attaches one level (no path); data must not be null.
+    void attachSubData(const char *name, const SIM_Data *data, int flags);
+    // True when this item lies in data's subtree (data itself included).
+    bool isInSubtreeOf(const SIM_Data *data) const;
+    void runWalk(SIM_ConstDataArray *constresult, SIM_DataArray *result, UT_StringArray *names,
+                 const SIM_DataFilter &filter, const char *startfrom,
+                 const SIM_DataFilter &recursefilter) const;
+    bool readFilePacket(UT_IStream &packet);
+
+    const SIM_DataFactory *myFactory;
+    SubData *mySubData;
+    SIM_Options *myOptions;
+    UT_Guid myUniqueId;
+    int myCreatorId;
+    int myCreatorIndex;
+    SIM_Time myCreationTime;
+    bool myHookGuard;
+    bool mySelectionRepresentsObject;
+    mutable int64 myMemorySize;
+    mutable int myReferenceCount;
+    mutable SIM_Query *myQueryObject;
+    mutable SIM_Guide *myGuideObject;
+    const SIM_Data *myAltParent;
+    mutable bool myNeedsInitialization;
+    mutable bool myBuildingQuery;
+    mutable bool myBuildingGuide;
+    mutable bool myDoingSimplifiedSaveLoad;
+    mutable bool mySelected;
+};
+
+#endif

@@ -1,0 +1,18 @@
+#ifndef SIM_DATAFILTER_H
+#define SIM_DATAFILTER_H
+
+// A predicate over a data item and its path, built on the stack and held
+// by the walks for their own duration only.
+
+class SIM_Data;
+
+class SIM_DataFilter
+{
+public:
+    SIM_DataFilter() {}
+    virtual ~SIM_DataFilter() {}
+
+    virtual bool acceptData(const SIM_Data *data, const char *name) const = 0;
+};
+
+#endif

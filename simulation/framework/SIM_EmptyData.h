@@ -1,0 +1,24 @@
+#ifndef SIM_EMPTYDATA_H
+#define SIM_EMPTYDATA_H
+
+// An item that only holds an option set.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_EmptyData : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    const SIM_Options &getData() const { return getOptions(); }
+    SIM_Options &getData() { return getOptions(); }
+
+    static const SIM_DopDescription *getEmptyDataDopDescription();
+
+protected:
+    explicit SIM_EmptyData(const SIM_DataFactory *factory);
+    ~SIM_EmptyData() override;
+
+    SIM_DECLARE_DATATYPE(SIM_EmptyData)
+};
+
+#endif

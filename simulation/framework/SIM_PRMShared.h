@@ -1,0 +1,132 @@
+#ifndef SIM_PRMSHARED_H
+#define SIM_PRMSHARED_H
+
+// Parameter names, defaults, menus and ranges shared by the data types.
+
+#include "PRM_ChoiceList.h"
+#include "PRM_Default.h"
+#include "PRM_DisableList.h"
+#include "PRM_Name.h"
+#include "PRM_Range.h"
+#include "PRM_Template.h"
+
+extern PRM_Name SIMactiveName;
+extern PRM_Name SIMblenddatanameName;
+extern PRM_Name SIMblendfactorsrootnameName;
+extern PRM_Name SIMmatchbynameName;
+extern PRM_Name SIMblendfactorName;
+extern PRM_Name SIMuseblendeddataName;
+extern PRM_Name SIMswitchvalueName;
+extern PRM_Name SIMswitchvaluenameName;
+extern PRM_Name SIMdefaultswitchvalueName;
+extern PRM_Name SIMprimarysolverName;
+extern PRM_Name SIMcolliderlabelName;
+extern PRM_Name SIMreverseobjectrolesName;
+extern PRM_Name SIMpriorityName;
+extern PRM_Name SIMisForDisplayName;
+extern PRM_Name SIMisForRenderName;
+extern PRM_Name SIMshowguideName;
+extern PRM_Name SIMpositionpathName;
+extern PRM_Name SIMpositionName;
+extern PRM_Name SIMpivotName;
+extern PRM_Name SIMrotationName;
+extern PRM_Name SIMvelocityName;
+extern PRM_Name SIMangvelocityName;
+extern PRM_Name SIMposcompositeopName;
+extern PRM_Name SIMfrictionName;
+extern PRM_Name SIMdynamicfrictionName;
+extern PRM_Name SIMbounceName;
+extern PRM_Name SIMtemperatureName;
+extern PRM_Name SIMfluxName;
+extern PRM_Name SIMforcescaleName;
+extern PRM_Name SIMtorquescaleName;
+extern PRM_Name SIMforceattribnameName;
+extern PRM_Name SIMtorqueattribnameName;
+extern PRM_Name SIMusemaxdistanceName;
+extern PRM_Name SIMforceName;
+extern PRM_Name SIMtorqueName;
+extern PRM_Name SIMdirectionName;
+extern PRM_Name SIMconeangleName;
+extern PRM_Name SIMfalloffangleName;
+extern PRM_Name SIMfalloffName;
+extern PRM_Name SIMmaxdistanceName;
+extern PRM_Name SIMconDofName;
+extern PRM_Name SIMconDirName;
+extern PRM_Name SIMuseworldspaceposName;
+extern PRM_Name SIMworldspaceposName;
+extern PRM_Name SIMorientattribnameName;
+extern PRM_Name SIMupattribnameName;
+extern PRM_Name SIMoutattribnameName;
+extern PRM_Name SIMidattribnameName;
+extern PRM_Name SIMobjectaxisName;
+extern PRM_Name SIMstrengthName;
+extern PRM_Name SIMrestLengthName;
+extern PRM_Name SIMdampingName;
+extern PRM_Name SIMpointName;
+extern PRM_Name SIMpointidName;
+extern PRM_Name SIMpointnumberName;
+extern PRM_Name SIMprimitiveName;
+extern PRM_Name SIMprimUVName;
+extern PRM_Name SIMoffsetName;
+extern PRM_Name SIMattributenameName;
+extern PRM_Name SIMindexName;
+extern PRM_Name SIMsourcedataName;
+extern PRM_Name SIMdestinationdataName;
+extern PRM_Name SIMinterpolationName;
+extern PRM_Name SIMsurfaceshopName;
+extern PRM_Name SIMpropertyshopName;
+extern PRM_Name SIMmaterialshopName;
+extern PRM_Name SIMfordisplayName;
+extern PRM_Name SIMforrenderName;
+extern PRM_Name SIMcolorName;
+extern PRM_Name SIMscalarnoiseName;
+extern PRM_Name SIMminvalueName;
+extern PRM_Name SIMmaxvalueName;
+extern PRM_Name SIMfrequencyName;
+extern PRM_Name SIMfractaldepthName;
+extern PRM_Name SIMroughnessName;
+extern PRM_Name SIMattenuationName;
+extern PRM_Name SIMseedName;
+extern PRM_Name SIMnoisetypeName;
+extern PRM_Name SIMcollideMaxIterName;
+extern PRM_Name SIMtreatassdfName;
+extern PRM_Name SIMscaleName;
+extern PRM_Name SIMinvertsignName;
+extern PRM_Name SIMobjectName;
+extern PRM_Name SIMshowObjectLinkName;
+extern PRM_Default SIMblenddatanameDefault;
+extern PRM_Default SIMblendfactorsrootnameDefault;
+extern PRM_Default SIMswitchvaluenameDefault;
+extern PRM_Default SIMcolliderlabelDefault;
+extern PRM_Name SIMcolliderlabelChoices[];
+extern PRM_ChoiceList SIMcolliderlabelMenu;
+extern PRM_Default SIMpriorityDefault;
+extern PRM_DisableList SIMwhennoshowguideDisable;
+extern PRM_Default SIMpositionpathDefault;
+extern PRM_Name SIMposcompositeopChoices[];
+extern PRM_ChoiceList SIMposcompositeopMenu;
+extern PRM_Range SIMfrictionRange;
+extern PRM_Range SIMdynamicfrictionRange;
+extern PRM_Range SIMtemperatureRange;
+extern PRM_Default SIMforceattribnameDefault;
+extern PRM_Default SIMtorqueattribnameDefault;
+extern PRM_Default SIMfalloffangleDefault;
+extern PRM_Default SIMconDofDefault;
+extern PRM_Name SIMconDofSpatialChoices[];
+extern PRM_ChoiceList SIMconDofSpatialMenu;
+extern PRM_Name SIMconDofRotationalChoices[];
+extern PRM_ChoiceList SIMconDofRotationalMenu;
+extern PRM_Default SIMidattribnameDefault;
+extern PRM_Default SIMindexDefault;
+extern PRM_Default SIMsourcedataDefault;
+extern PRM_Default SIMdestinationdataDefault;
+extern PRM_Name SIMnoisetypeMenuNames[];
+extern PRM_ChoiceList SIMnoisetypeMenu;
+extern PRM_Default SIMobjectDefault;
+extern PRM_Default SIMgravityDefaults[];
+extern PRM_Default SIMdirectionDefaults[];
+extern PRM_Default SIMobjectaxisDefaults[];
+extern PRM_Range SIMradiusRange;
+extern PRM_Template SIMobsoleteAnchorParms[];
+
+#endif
