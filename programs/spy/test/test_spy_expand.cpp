@@ -5,6 +5,7 @@
 #include <UT_WorkBuffer.h>
 
 #include <fstream>
+#include <pwd.h>
 #include <sstream>
 
 namespace
@@ -78,7 +79,8 @@ TEST_F(SpyExpand, VariablesAndHome)
     } cases[] = {
         {"~/src", myHome + "/src"},
         {"~nosuchuser_spy/x", "~/x"},
-        {"~root/x", "/root/x"},
+        {"~root/x", std::string(::getpwnam("root") ? ::getpwnam("root")->pw_dir
+                                                    : "~") + "/x"},
         {"$SPYUNSET/x", "$/x"},
         {"${SPYX}y", "valy"},
         {"$SPYX/y", "val/y"},
