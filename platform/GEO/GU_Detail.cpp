@@ -473,3 +473,126 @@ GU_Detail::convert(const GU_ConvertParms &parms)
     }
     return replaced;
 }
+
+namespace
+{
+// Ear clipping of a simple polygon given in 2D; triangles as index triples.
+void
+clipEars(std::vector<fpreal64> xs, std::vector<fpreal64> ys, std::vector<int> &tris)
+{
+    const int n = int(xs.size());
+    std::vector<int> idx(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        idx[size_t(i)] = i;
+    fpreal64 area = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const int j = (i + 1) % n;
+        area += xs[size_t(i)] * ys[size_t(j)] - xs[size_t(j)] * ys[size_t(i)];
+    }
+    if (area < 0)
+        std::reverse(idx.begin(), idx.end());
+    auto cross = [&](int a, int b, int c) {
+        return (xs[size_t(b)] - xs[size_t(a)]) * (ys[size_t(c)] - ys[size_t(a)]) -
+               (ys[size_t(b)] - ys[size_t(a)]) * (xs[size_t(c)] - xs[size_t(a)]);
+    };
+    while (idx.size() > 3)
+    {
+        const int m = int(idx.size());
+        int ear = -1;
+        for (int k = 0; k < m && ear < 0; ++k)
+        {
+            const int a = idx[size_t((k + m - 1) % m)], b = idx[size_t(k)],
+                      c = idx[size_t((k + 1) % m)];
+            if (cross(a, b, c) <= 0)
+                continue; // reflex or flat corner
+            bool empty = true;
+            for (int q = 0; q < m && empty; ++q)
+            {
+                const int p = idx[size_t(q)];
+                if (p == a || p == b || p == c)
+                    continue;
+                empty = !(cross(a, b, p) >= 0 && cross(b, c, p) >= 0 && cross(c, a, p) >= 0);
+            }
+            if (empty)
+                ear = k;
+        }
+        if (ear < 0)
+            ear = 0; // degenerate: cut any corner
+        const int m1 = int(idx.size());
+        tris.push_back(idx[size_t((ear + m1 - 1) % m1)]);
+        tris.push_back(idx[size_t(ear)]);
+        tris.push_back(idx[size_t((ear + 1) % m1)]);
+        idx.erase(idx.begin() + ear);
+    }
+    tris.insert(tris.end(), idx.begin(), idx.end());
+    if (area < 0)
+        // Keep the polygon's own turning direction.
+        for (size_t t = 0; t + 2 < tris.size(); t += 3)
+            std::swap(tris[t], tris[t + 2]);
+}
+} // namespace
+
+int
+GU_Detail::convex(int maxpts, const GB_PrimitiveGroup *group)
+{
+    maxpts = std::max(maxpts, 3);
+    const int nprims = getNumPrimitives();
+    std::vector<char> dead(size_t(nprims), 0);
+    int split = 0;
+    for (int i = 0; i < nprims; ++i)
+    {
+        if (group && !group->containsIndex(i))
+            continue;
+        GEO_Primitive *prim = primitives()(i);
+        if (prim->getPrimitiveId() != GEOPRIMPOLY)
+            continue;
+        GU_PrimPoly *poly = static_cast<GU_PrimPoly *>(prim);
+        const int n = poly->getVertexCount();
+        if (!poly->isClosed() || n <= 3 || (n <= maxpts && poly->isConvex()))
+            continue;
+        // Into the plane of the polygon: drop the normal's largest axis.
+        UT_Vector3 nml = poly->computeNormal();
+        int axis = 2;
+        if (std::fabs(nml.x()) >= std::fabs(nml.y()) && std::fabs(nml.x()) >= std::fabs(nml.z()))
+            axis = 0;
+        else if (std::fabs(nml.y()) >= std::fabs(nml.z()))
+            axis = 1;
+        const int ax = (axis + 1) % 3, ay = (axis + 2) % 3;
+        std::vector<fpreal64> xs(static_cast<size_t>(n)), ys(static_cast<size_t>(n));
+        for (int v = 0; v < n; ++v)
+        {
+            const GEO_Point *pt = poly->getVertex(v).getPt();
+            const UT_Vector4 p = pt ? pt->getPos() : UT_Vector4(0, 0, 0, 1);
+            xs[size_t(v)] = p(ax);
+            ys[size_t(v)] = p(ay);
+        }
+        std::vector<int> tris;
+        clipEars(xs, ys, tris);
+        const int first = getNumPrimitives();
+        const int vsize = vertexAttribs().getAllocSize();
+        for (size_t t = 0; t + 2 < tris.size(); t += 3)
+        {
+            GU_PrimPoly *tri = GU_PrimPoly::build(this, 0, 0, 0);
+            tri->copyAttributeData(*poly);
+            for (int k = 0; k < 3; ++k)
+            {
+                const GEO_Vertex &from = poly->getVertex(tris[t + size_t(k)]);
+                tri->appendVertex(from.getPt());
+                tri->getVertex(k).copyAttributeData(from, vsize);
+            }
+        }
+        for (GB_Group *g = primitiveGroups().head(); g; g = g->next())
+            if (g->containsIndex(i))
+                for (int k = first, e = getNumPrimitives(); k < e; ++k)
+                    g->addIndex(k);
+        dead[size_t(i)] = 1;
+        ++split;
+    }
+    if (split)
+    {
+        dead.resize(size_t(getNumPrimitives()), 0);
+        deletePrimsMarked(dead, 0);
+    }
+    return split;
+}

@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 class GB_PointGroup;
+class GB_PrimitiveGroup;
 struct GU_ConvertParms;
 class UT_IStream;
 
@@ -48,6 +49,13 @@ public:
     // replace; points that only the replaced primitives used go with them.
     // Returns the number of primitives replaced.
     int convert(const GU_ConvertParms &parms);
+
+    // Splits the closed polygons (of the group, when given) that have more
+    // than maxpts vertices, or are not convex, into triangles (ear clipping
+    // in the polygon's plane), which keep the polygon's attribute values and
+    // groups and go at the end of the list.  maxpts below 3 counts as 3.
+    // Returns the number of polygons split.
+    int convex(int maxpts = 3, const GB_PrimitiveGroup *group = nullptr);
 
     // Writes the detail in the Corvane geometry format (GU_GeometryIO),
     // text or binary; false when the stream failed.

@@ -270,3 +270,36 @@ TEST(GEO_PrimShapes, ConvertToPolygons)
     none.setFromType(GEOPRIMSPHERE);
     EXPECT_EQ(gdp.convert(none), 0);
 }
+
+TEST(GEO_PrimShapes, ConvexSplitsIntoTriangles)
+{
+    // An L-shaped hexagon (not convex), a convex quad, an open polyline.
+    GU_Detail gdp;
+    const fpreal32 L[6][2] = {{0, 0}, {2, 0}, {2, 1}, {1, 1}, {1, 2}, {0, 2}};
+    GU_PrimPoly *hex = GU_PrimPoly::build(&gdp, 6);
+    for (int i = 0; i < 6; ++i)
+        hex->getVertex(i).getPt()->setPos(L[i][0], L[i][1], 0);
+    const fpreal32 area = hex->calcArea();
+    GU_PrimPoly *quad = GU_PrimPoly::build(&gdp, 4);
+    const fpreal32 Q[4][2] = {{5, 0}, {6, 0}, {6, 1}, {5, 1}};
+    for (int i = 0; i < 4; ++i)
+        quad->getVertex(i).getPt()->setPos(Q[i][0], Q[i][1], 0);
+    GU_PrimPoly::build(&gdp, 5, 1);
+    gdp.primitiveGroups().newGroup("hex")->addIndex(0);
+
+    EXPECT_EQ(gdp.convex(4), 1); // the quad may stay
+    ASSERT_EQ(gdp.getNumPrimitives(), 2 + 4);
+    fpreal32 sum = 0;
+    for (int i = 2; i < 6; ++i)
+    {
+        const GEO_Primitive *t = gdp.primitives()(i);
+        ASSERT_EQ(t->getVertexCount(), 3);
+        EXPECT_GT(t->computeNormal().z(), 0.99f); // same turning as the hexagon
+        sum += t->calcArea();
+    }
+    EXPECT_FLOAT_EQ(sum, area);
+    EXPECT_EQ(gdp.primitiveGroups().find("hex")->entries(), 4);
+    EXPECT_EQ(gdp.convex(), 1);
+    EXPECT_EQ(gdp.getNumPrimitives(), 1 + 4 + 2);
+    EXPECT_EQ(gdp.getNumPoints(), 6 + 4 + 5);
+}
