@@ -1,0 +1,304 @@
+// EXR reading and writing through the image library and the IMG_EXRio
+// plug-in (loaded from the image plug-in path) beside direct OpenEXR calls
+// on the same pixels: a 3840x2160 RGBA half picture with four more planes
+// (diffuse and specular RGB half, N RGB half, Pz float), with piz, zip and
+// no compression.  Both sides run single-threaded on the same scanline
+// buffer layout; each time is the best of a few rounds, taken in turns.
+// Prints the times and the ratios (plug-in / direct), and the time of
+// direct calls made one scanline at a time as the plug-in makes them.
+
+#include "IMG_File.h"
+#include "IMG_FileParms.h"
+#include "IMG_Format.h"
+#include "IMG_Plane.h"
+#include "IMG_Stat.h"
+#include "UT_EnvControl.h"
+#include "UT_Environment.h"
+#include "UT_PathSearch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const int theWidth = 3840, theHeight = 2160, theRounds = 3;
+typedef std::chrono::steady_clock Clock;
+
+double
+seconds(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+IMG_Stat
+makeStat()
+{
+    IMG_Stat stat(theWidth, theHeight, IMG_HALF, IMG_RGBA);
+    stat.addPlane("diffuse", IMG_HALF, IMG_RGB, "r", "g", "b");
+    stat.addPlane("specular", IMG_HALF, IMG_RGB, "r", "g", "b");
+    stat.addPlane("N", IMG_HALF, IMG_RGB, "x", "y", "z");
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    return stat;
+}
+
+// The channels the plug-in writes for the planes, and where each
+// component's run lies in a scanline.
+struct ChannelRun
+{
+    std::string name;
+    Imf::PixelType type;
+    int64_t offset;
+    int stride;
+};
+
+std::vector<ChannelRun>
+channelRuns(const IMG_Stat &stat)
+{
+    static const char *colour[4] = {"R", "G", "B", "A"};
+    std::vector<ChannelRun> runs;
+    for (int p = 0; p < stat.getNumPlanes(); ++p)
+    {
+        const IMG_Plane *pl = stat.getPlane(p);
+        const int s = IMGbytesPerValue(pl->getDataType());
+        for (int c = 0; c < pl->getComponentCount(); ++c)
+        {
+            std::string name = !std::strcmp(pl->getName(), "C") ? colour[c]
+                               : !std::strcmp(pl->getName(), "Pz")
+                                   ? "Z"
+                                   : std::string(pl->getName()) + "." + pl->getComponentName(c);
+            runs.push_back({name, s == 2 ? Imf::HALF : Imf::FLOAT,
+                            stat.planeOffset(p) + int64_t(c) * s * theWidth, s});
+        }
+    }
+    return runs;
+}
+
+Imf::FrameBuffer
+frameBuffer(const std::vector<ChannelRun> &runs, unsigned char *image, int64_t rowBytes)
+{
+    Imf::FrameBuffer fb;
+    for (const ChannelRun &r : runs)
+        fb.insert(r.name, Imf::Slice(r.type, reinterpret_cast<char *>(image + r.offset),
+                                     size_t(r.stride), size_t(rowBytes)));
+    return fb;
+}
+
+bool
+directWrite(const std::string &path, Imf::Compression comp, const std::vector<ChannelRun> &runs,
+            unsigned char *image, int64_t rowBytes)
+{
+    try
+    {
+        Imf::Header header(theWidth, theHeight, 1.0f, Imath::V2f(0, 0), 1.0f,
+                           Imf::INCREASING_Y, comp);
+        for (const ChannelRun &r : runs)
+            header.channels().insert(r.name, Imf::Channel(r.type));
+        Imf::OutputFile out(path.c_str(), header);
+        out.setFrameBuffer(frameBuffer(runs, image, rowBytes));
+        out.writePixels(theHeight);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool
+directRead(const std::string &path, const std::vector<ChannelRun> &runs, unsigned char *image,
+           int64_t rowBytes)
+{
+    try
+    {
+        Imf::InputFile in(path.c_str());
+        in.setFrameBuffer(frameBuffer(runs, image, rowBytes));
+        in.readPixels(0, theHeight - 1);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+// Direct calls one scanline at a time, as the plug-in makes them: the same
+// frame buffer with a y stride of 0, its bases moved per row.
+Imf::FrameBuffer
+rowBuffer(const std::vector<ChannelRun> &runs, unsigned char *row)
+{
+    Imf::FrameBuffer fb;
+    for (const ChannelRun &r : runs)
+        fb.insert(r.name, Imf::Slice(r.type, reinterpret_cast<char *>(row + r.offset),
+                                     size_t(r.stride), 0));
+    return fb;
+}
+
+bool
+directReadRows(const std::string &path, const std::vector<ChannelRun> &runs,
+               unsigned char *image, int64_t rowBytes)
+{
+    try
+    {
+        Imf::InputFile in(path.c_str());
+        for (int y = 0; y < theHeight; ++y)
+        {
+            in.setFrameBuffer(rowBuffer(runs, image + int64_t(y) * rowBytes));
+            in.readPixels(y);
+        }
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+bool
+pluginWrite(const std::string &path, const char *comp, const IMG_Stat &stat,
+            const unsigned char *image, int64_t rowBytes)
+{
+    IMG_FileParms parms;
+    parms.setInterleaved(false);
+    parms.setOption("compression", comp);
+    IMG_File *out = IMG_File::create(path.c_str(), stat, &parms);
+    bool ok = out != nullptr;
+    for (int y = 0; ok && y < theHeight; ++y)
+        ok = out->write(y, image + int64_t(y) * rowBytes);
+    if (out)
+        ok = out->close() && ok;
+    delete out;
+    return ok;
+}
+
+bool
+pluginRead(const std::string &path, unsigned char *image, int64_t rowBytes)
+{
+    IMG_FileParms parms;
+    parms.setInterleaved(false);
+    IMG_File *in = IMG_File::open(path.c_str(), &parms);
+    bool ok = in && in->getStat().bytesPerScanline() == rowBytes;
+    for (int y = 0; ok && y < theHeight; ++y)
+        ok = in->readIntoBuffer(y, image + int64_t(y) * rowBytes);
+    delete in;
+    return ok;
+}
+
+void
+usePluginFolder()
+{
+    if (std::getenv("CORVANE_IMAGE_DSO_PATH"))
+        return;
+    char exe[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+    if (n <= 0)
+        return;
+    exe[n] = '\0';
+    std::string dir(exe);
+    dir = dir.substr(0, dir.rfind('/'));
+    dir = dir.substr(0, dir.rfind('/')) + "/plugins/exrio";
+    CorvaneSetenv("CORVANE_IMAGE_DSO_PATH", dir.c_str());
+    UT_EnvControl::varChanged("CORVANE_IMAGE_DSO_PATH");
+    UT_PathSearch::rehashSpecific(UT_IMAGE_DSO_PATH);
+}
+} // namespace
+
+int
+main()
+{
+    usePluginFolder();
+    Imf::setGlobalThreadCount(0);
+    const IMG_Format *exr = IMG_Format::findFormatByName("OpenEXR");
+    if (!exr || !exr->getFormatLocation())
+    {
+        std::fprintf(stderr, "bench_exr: the EXR plug-in was not found on the image plug-in path\n");
+        return 1;
+    }
+    std::printf("plug-in: %s\n", exr->getFormatLocation());
+    const IMG_Stat stat = makeStat();
+    const int64_t rowBytes = stat.bytesPerScanline();
+    const std::vector<ChannelRun> runs = channelRuns(stat);
+    std::vector<unsigned char> image(size_t(rowBytes * theHeight));
+    // A smooth picture: each value is a half or float ramp.
+    for (int y = 0; y < theHeight; ++y)
+        for (const ChannelRun &r : runs)
+            for (int x = 0; x < theWidth; ++x)
+            {
+                unsigned char *at = &image[size_t(y * rowBytes + r.offset + int64_t(x) * r.stride)];
+                float v = float(x + y) / float(theWidth + theHeight) + float(r.offset % 7) * 0.1f;
+                if (r.type == Imf::HALF)
+                {
+                    half h(v);
+                    std::memcpy(at, &h, 2);
+                }
+                else
+                    std::memcpy(at, &v, 4);
+            }
+    std::vector<unsigned char> back(image.size());
+    const char *dir = std::getenv("TMPDIR");
+    const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/bench_exr_" +
+                             std::to_string(::getpid());
+    struct Case
+    {
+        const char *option;
+        Imf::Compression comp;
+    };
+    const Case cases[] = {{"piz", Imf::PIZ_COMPRESSION},
+                          {"zip", Imf::ZIP_COMPRESSION},
+                          {"none", Imf::NO_COMPRESSION}};
+    std::printf("%dx%d, %zu channels, %.0f MB of pixels, best of %d rounds\n", theWidth,
+                theHeight, runs.size(), double(image.size()) / 1048576.0, theRounds);
+    std::printf("%-6s %12s %12s %7s   %12s %12s %7s   %12s\n", "comp", "write plug-in",
+                "direct", "ratio", "read plug-in", "direct", "ratio", "direct/row");
+    bool ok = true;
+    for (const Case &c : cases)
+    {
+        const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
+        double w[2] = {1e30, 1e30}, r[3] = {1e30, 1e30, 1e30};
+        for (int round = 0; round < theRounds; ++round)
+        {
+            Clock::time_point t0 = Clock::now();
+            ok = pluginWrite(ours, c.option, stat, image.data(), rowBytes) && ok;
+            w[0] = std::min(w[0], seconds(t0));
+            t0 = Clock::now();
+            ok = directWrite(theirs, c.comp, runs, image.data(), rowBytes) && ok;
+            w[1] = std::min(w[1], seconds(t0));
+            t0 = Clock::now();
+            ok = pluginRead(theirs, back.data(), rowBytes) && ok;
+            r[0] = std::min(r[0], seconds(t0));
+            benchmark::DoNotOptimize(back.data());
+            t0 = Clock::now();
+            ok = directRead(ours, runs, back.data(), rowBytes) && ok;
+            r[1] = std::min(r[1], seconds(t0));
+            t0 = Clock::now();
+            ok = directReadRows(ours, runs, back.data(), rowBytes) && ok;
+            r[2] = std::min(r[2], seconds(t0));
+        }
+        ok = ok && back == image;
+        std::printf("%-6s %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %7.3f   %11.3fs\n", c.option,
+                    w[0], w[1], w[0] / w[1], r[0], r[1], r[0] / r[1], r[2]);
+        std::remove(ours.c_str());
+        std::remove(theirs.c_str());
+    }
+    if (!ok)
+    {
+        std::fprintf(stderr, "bench_exr: a read or write failed, or pixels differ\n");
+        return 1;
+    }
+    return 0;
+}
