@@ -7,6 +7,7 @@
 #include "UT_Messages.h"
 
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -425,7 +426,15 @@ ArrayGetKey(int id, int row)
     ArrayNode *node = ArrayFind(id);
     if (!node || !(node->flags & ARRAY_FLAG_KEYED) || row < 0 || row >= count(node->rows))
         return -1;
-    return (int)keyOf(node, row);
+    // Keys come from files: out-of-range values saturate, NaN reads as 0.
+    const float key = keyOf(node, row);
+    if (key != key)
+        return 0;
+    if (key >= 2147483648.0f)
+        return INT_MAX;
+    if (key <= -2147483648.0f)
+        return INT_MIN;
+    return (int)key;
 }
 
 float

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -188,4 +189,13 @@ TEST(ChanArray, KeysOfAKeyedTable)
     for (const auto &f : finds)
         EXPECT_FLOAT_EQ(ArrayFindKey(a.id(), f.key), f.row) << f.key;
     EXPECT_EQ(ArrayGetValue(a.id(), 2, 1), 0.3f);
+
+    // Keys that no integer holds.
+    progtest::ScratchDir dir;
+    progtest::writeFile(dir.file("wild.chan"), "| v\n--\n4.4e25 | 1\nnan | 2\n-1e30 | 3\n");
+    Loaded w(dir.file("wild.chan"));
+    ASSERT_GT(w.id(), 0);
+    EXPECT_EQ(ArrayGetKey(w.id(), 0), INT_MAX);
+    EXPECT_EQ(ArrayGetKey(w.id(), 1), 0);
+    EXPECT_EQ(ArrayGetKey(w.id(), 2), INT_MIN);
 }
