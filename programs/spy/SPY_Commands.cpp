@@ -450,6 +450,9 @@ SPY_Commands::pagerOpen(bool clear)
     const char *pager = CorvaneGetenv("PAGER");
     if (clear && pager && *pager)
     {
+        // the pager's text starts on a line of its own
+        myApp.myTerm.move(0, myApp.myTerm.lines() - 1);
+        myApp.myTerm.put("\r\n");
         myApp.myTerm.rawMode(false);
         myPager = ::popen(pager, "w");
         if (!myPager)
