@@ -95,7 +95,12 @@ int
 TRACK_Relay::end()
 {
     if (myShm && myShm->isAttached() && !myShm->createdSegment())
+    {
+        // Someone else's block (perhaps made between our two attempts):
+        // leave it, also when the object is destroyed.
         myShm->detach();
+        myShm->setSize(0);
+    }
     else if (myShm)
         myShm->destroy();
     return 0;
