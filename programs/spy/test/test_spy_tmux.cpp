@@ -34,7 +34,7 @@ class Tmux
 {
 public:
     Tmux(const std::string &dir, const std::string &home, int w, int h,
-         const std::string &env = "")
+         const std::string &env = "", const std::string &pane = "")
     {
         static int serial = 0;
         mySocket = "spytest-" + std::to_string(::getpid()) + "-" +
@@ -47,6 +47,8 @@ public:
                           " SHELL=/bin/sh PAGER=cat SPY_SPLASH_DELAY=0 " + env +
                           " " + shellQuote(SPY_BINARY) +
                           "; echo SPY-EXITED=$?; sleep 60";
+        if (!pane.empty())
+            cmd = pane;
         run("-f /dev/null new-session -d -s s -x " + std::to_string(w) +
             " -y " + std::to_string(h) + " " + shellQuote(cmd));
     }
@@ -345,6 +347,27 @@ TEST_F(SpyTmux, ResizeLaysOutAgain)
     t.key("Enter");
     t.key("V");
     EXPECT_TRUE(t.waitFor("Spy Version")) << t.screen();
+}
+
+TEST_F(SpyTmux, SuspendAndContinueRedraws)
+{
+    writeFile(myWork + "/stays", "");
+    // an interactive shell with job control, as a user has
+    Tmux t(myWork, myHome, 80, 24, "", "env PS1='sh$ ' bash --norc --noprofile -i");
+    ASSERT_TRUE(t.waitFor("sh$")) << t.screen();
+    t.type("cd " + shellQuote(myWork) + " && TERM=screen HOME=" +
+           shellQuote(myHome) + " SPY_SPLASH_DELAY=0 " + shellQuote(SPY_BINARY));
+    t.key("Enter");
+    ASSERT_TRUE(t.waitFor("stays")) << t.screen();
+    t.key("C-z");
+    ASSERT_TRUE(t.waitFor("Stopped")) << t.screen();
+    t.type("fg");
+    t.key("Enter");
+    t.key("V");
+    ASSERT_TRUE(t.waitFor("Spy Version 9.0.653")) << t.screen();
+    EXPECT_NE(t.screen().find("stays"), std::string::npos);
+    t.key("Q");
+    EXPECT_TRUE(t.waitFor("sh$")) << t.screen();
 }
 
 } // namespace
