@@ -1,5 +1,6 @@
 #include "SPY_Signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -8,7 +9,9 @@
 namespace
 {
 
-volatile sig_atomic_t theNoted = 0;
+// lock-free, so safe to change from a handler
+std::atomic<int> theNoted(0);
+static_assert(std::atomic<int>::is_always_lock_free, "handler-safe flags");
 int thePipe[2] = {-1, -1};
 
 void
@@ -26,7 +29,7 @@ onSignal(int sig)
     case SIGWINCH: kind = SPY_Signals::RESIZE; break;
     default: break;
     }
-    theNoted = theNoted | kind;
+    theNoted.fetch_or(kind);
     if (thePipe[1] >= 0)
     {
         char c = 1;
@@ -93,12 +96,10 @@ SPY_Signals::take()
         {
         }
     }
-    int n = theNoted;
-    theNoted = 0;
-    return n;
+    return theNoted.exchange(0);
 }
 
-int SPY_Signals::peek() { return theNoted; }
+int SPY_Signals::peek() { return theNoted.load(); }
 
 void
 SPY_Signals::suspendSelf()
