@@ -104,6 +104,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::fwrite(body, 1, (size_t)n, fp);
     std::fclose(fp);
     int id = ArrayLoad(path.c_str());
+    ::unlink(path.c_str());
     if (id > 0)
     {
         ArraySave(id, "/dev/null", 0);
