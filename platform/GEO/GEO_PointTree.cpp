@@ -41,6 +41,7 @@ void GEO_PointTree::clear()
 {
     myEntries.clear();
     myOrder.clear();
+    mySorted.clear();
     myNodes.clear();
     touch();
 }
@@ -120,6 +121,9 @@ void GEO_PointTree::buildNodes()
         myNodes.reserve(2 * myEntries.size() / theLeafSize + 2);
         buildRange(0, int(myEntries.size()));
     }
+    mySorted.resize(myOrder.size());
+    for (size_t i = 0; i < myOrder.size(); ++i)
+        mySorted[i] = myEntries[size_t(myOrder[i])].pos;
 }
 
 int GEO_PointTree::buildRange(int start, int end)
@@ -172,27 +176,30 @@ int GEO_PointTree::nearest(const UT_Vector3 &p, fpreal32 maxdist2) const
         return -1;
     int best = -1;
     fpreal32 bestd2 = maxdist2;
-    // Explicit stack of (node, lower bound).
-    std::vector<std::pair<int, fpreal32>> stack;
-    stack.reserve(64);
-    stack.push_back({0, boxDist2(p, myNodes[0].lo, myNodes[0].hi)});
-    while (!stack.empty())
+    // (node, lower bound); the tree is balanced, so its depth stays far
+    // below the stack's size.
+    std::pair<int, fpreal32> stack[128];
+    int top = 0;
+    stack[top++] = {0, boxDist2(p, myNodes[0].lo, myNodes[0].hi)};
+    while (top)
     {
-        const auto top = stack.back();
-        stack.pop_back();
-        if (top.second > bestd2)
+        const auto e = stack[--top];
+        if (e.second > bestd2)
             continue;
-        const Node &n = myNodes[size_t(top.first)];
+        const Node &n = myNodes[size_t(e.first)];
         if (n.left < 0)
         {
             for (int i = n.start; i < n.end; ++i)
             {
-                const int e = myOrder[size_t(i)];
-                const fpreal32 d2 = distance2(p, myEntries[size_t(e)].pos);
-                if (d2 < bestd2 || (d2 == bestd2 && (best < 0 || e < best)))
+                const fpreal32 d2 = distance2(p, mySorted[size_t(i)]);
+                if (d2 <= bestd2)
                 {
-                    bestd2 = d2;
-                    best = e;
+                    const int en = myOrder[size_t(i)];
+                    if (d2 < bestd2 || best < 0 || en < best)
+                    {
+                        bestd2 = d2;
+                        best = en;
+                    }
                 }
             }
             continue;
@@ -202,13 +209,13 @@ int GEO_PointTree::nearest(const UT_Vector3 &p, fpreal32 maxdist2) const
         // The nearer child is searched first (pushed last).
         if (dl <= dr)
         {
-            stack.push_back({n.right, dr});
-            stack.push_back({n.left, dl});
+            stack[top++] = {n.right, dr};
+            stack[top++] = {n.left, dl};
         }
         else
         {
-            stack.push_back({n.left, dl});
-            stack.push_back({n.right, dr});
+            stack[top++] = {n.left, dl};
+            stack[top++] = {n.right, dr};
         }
     }
     return best;
@@ -267,9 +274,8 @@ void GEO_PointTree::closeEntries(const UT_Vector3 &p, fpreal32 maxdist, std::vec
         for (int i = n.start; i < n.end; ++i)
         {
             const int e = myOrder[size_t(i)];
-            const Entry &en = myEntries[size_t(e)];
-            const fpreal32 r = maxdist + en.radius;
-            if (distance2(p, en.pos) <= r * r)
+            const fpreal32 r = maxdist + myEntries[size_t(e)].radius;
+            if (distance2(p, mySorted[size_t(i)]) <= r * r)
                 out.push_back(e);
         }
     }
@@ -301,5 +307,6 @@ int GEO_PointTree::findAllClosePt(const UT_Vector3 &p, fpreal32 maxdist,
 int64 GEO_PointTree::getMemoryUsage() const
 {
     return int64(sizeof(*this)) + int64(myEntries.capacity() * sizeof(Entry)) +
-           int64(myOrder.capacity() * sizeof(int)) + int64(myNodes.capacity() * sizeof(Node));
+           int64(myOrder.capacity() * sizeof(int)) +
+           int64(mySorted.capacity() * sizeof(UT_Vector3)) + int64(myNodes.capacity() * sizeof(Node));
 }

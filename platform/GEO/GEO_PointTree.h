@@ -91,6 +91,7 @@ private:
 
     std::vector<Entry> myEntries;
     std::vector<int> myOrder;
+    std::vector<UT_Vector3> mySorted; // positions in myOrder's order
     std::vector<Node> myNodes;
     UT_DMatrix4 myXform;
     bool myHasXform;

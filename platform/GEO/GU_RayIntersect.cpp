@@ -412,6 +412,26 @@ fpreal32 GU_RayIntersect::closestOnElem(int ei, const UT_Vector3 &p, UT_Vector3 
     return distance2(p, pos);
 }
 
+fpreal32 GU_RayIntersect::distance2ToElem(int ei, const UT_Vector3 &p) const
+{
+    // Triangles and polygon edges need no surface coordinates here.
+    const Elem &e = myElems[size_t(ei)];
+    const UT_Vector3 *q = &myPts[3 * size_t(ei)];
+    if (e.kind == TRIANGLE)
+    {
+        fpreal32 s, t;
+        return distance2(p, guClosestOnTriangle(p, q[0], q[1], q[2], s, t));
+    }
+    if (e.kind == SEGMENT)
+    {
+        fpreal32 f;
+        return distance2(p, guClosestOnSegment(p, q[0], q[1], f));
+    }
+    UT_Vector3 pos;
+    fpreal32 u, v;
+    return closestOnElem(ei, p, pos, u, v);
+}
+
 int GU_RayIntersect::minimumOfPrimitive(const UT_Vector3 &p, GU_MinInfo &info,
                                         const GEO_Primitive *prim) const
 {
@@ -452,9 +472,7 @@ int GU_RayIntersect::minimumPoint(const UT_Vector3 &p, GU_MinInfo &info,
                                           : info.myDMax * info.myDMax;
     int bestElem = -1;
     myTree.traverseNearest(p, best2, [&](int e, fpreal32 &b2) {
-        UT_Vector3 pos;
-        fpreal32 u, v;
-        const fpreal32 d2 = closestOnElem(e, p, pos, u, v);
+        const fpreal32 d2 = distance2ToElem(e, p);
         if (d2 < b2 || (d2 == b2 && (bestElem < 0 || e < bestElem)))
         {
             b2 = d2;

@@ -84,6 +84,7 @@ private:
     // Closest point of an element: distance squared, point, (u, v).
     fpreal32 closestOnElem(int e, const UT_Vector3 &p, UT_Vector3 &pos, fpreal32 &u,
                            fpreal32 &v) const;
+    fpreal32 distance2ToElem(int e, const UT_Vector3 &p) const;
     // Closest point of one primitive's own elements.
     int minimumOfPrimitive(const UT_Vector3 &p, GU_MinInfo &info, const GEO_Primitive *prim) const;
 

@@ -602,11 +602,18 @@ bool GU_SDF::buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms)
         for (int row = s; row < e; ++row)
         {
             const int y = row % ny, z = row / ny;
+            // Along a row each distance is at most the last one plus a
+            // voxel, which bounds the search.
+            fpreal32 last = -1;
             for (int x = 0; x < nx; ++x)
             {
-                GU_MinInfo mi;
-                rays.minimumPoint(centre(x, y, z), mi);
-                dist[size_t((int64(z) * ny + y) * nx + x)] = mi.myDist;
+                GU_MinInfo mi(last < 0 ? 1e18 : double(last) + 1.001 * myVoxelSize.x() + 1e-6);
+                if (!rays.minimumPoint(centre(x, y, z), mi))
+                {
+                    mi.init();
+                    rays.minimumPoint(centre(x, y, z), mi);
+                }
+                dist[size_t((int64(z) * ny + y) * nx + x)] = last = mi.myDist;
             }
         }
     });
