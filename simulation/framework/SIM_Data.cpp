@@ -36,6 +36,7 @@
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
+#include <cerrno>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -1535,6 +1536,8 @@ SIM_Data::saveToFile(const char *filename) const
         packet.freeze(false);
         return false;
     }
+    // The string writer reads errno: start from a clean one.
+    errno = 0;
     bool ok = length <= 0x7fffffff && getDataType().save(*os, true);
     if (ok)
     {

@@ -12,6 +12,7 @@
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -255,6 +256,12 @@ TEST_F(SIM_DataPacketTest, FailedWriteRemovesTheFile)
 
     EXPECT_FALSE(saved);
     EXPECT_FALSE(fileExists(file));
+    // A stale error number from earlier work does not fail a good save.
+    errno = ENOSPC;
+    d->getData().setOptionS("big", "small");
+    EXPECT_TRUE(d->saveToFile(file.c_str()));
+    EXPECT_TRUE(fileExists(file));
+    std::remove(file.c_str());
     // An unwritable place fails without a file.
     EXPECT_FALSE(d->saveToFile("/nonexistent-dir/x.simdata"));
 }
