@@ -18,13 +18,25 @@ GEO_PrimVolume::copyTypeData(const GEO_Primitive &src)
     }
 }
 
+int64
+GEO_PrimVolume::voxelCount(int xres, int yres, int zres)
+{
+    if (xres < 0 || yres < 0 || zres < 0)
+        return -1;
+    // x * y stays below 2^62; only then is the product with z safe.
+    const int64 max = int64(1) << 31;
+    const int64 xy = int64(xres) * yres;
+    if (xy > max)
+        return zres == 0 ? 0 : -1;
+    const int64 n = xy * zres;
+    return n > max ? -1 : n;
+}
+
 bool
 GEO_PrimVolume::setRes(int xres, int yres, int zres)
 {
-    if (xres < 0 || yres < 0 || zres < 0)
-        return false;
-    const int64 n = int64(xres) * yres * zres;
-    if (n > (int64(1) << 31))
+    const int64 n = voxelCount(xres, yres, zres);
+    if (n < 0)
         return false;
     myRes[0] = xres;
     myRes[1] = yres;

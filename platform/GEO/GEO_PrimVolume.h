@@ -22,6 +22,8 @@ public:
         zres = myRes[2];
     }
     int64 getNumVoxels() const { return int64(myVoxels.size()); }
+    // Voxels of a resolution; -1 for a negative size or more than 2^31.
+    static int64 voxelCount(int xres, int yres, int zres);
     // A new resolution, every voxel 0; false (nothing changed) for a negative
     // size or more than 2^31 voxels.
     bool setRes(int xres, int yres, int zres);

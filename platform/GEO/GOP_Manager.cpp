@@ -119,7 +119,7 @@ GOP_Manager::parse(const char *pattern, const GEO_Detail *gdp, bool points, int 
         if (word[0] >= '0' && word[0] <= '9')
         {
             size_t p = 0;
-            long long a, b, step = 1;
+            long long a = 0, b = 0, step = 1;
             bool ok = numok && readNumber(word, p, a);
             b = a;
             if (ok && p < word.size() && word[p] == '-')

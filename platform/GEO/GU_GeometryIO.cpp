@@ -1172,8 +1172,8 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
         for (int32 &r : res)
             if (!getCount(r, INT32_MAX))
                 return nullptr;
-        const int64 n = int64(res[0]) * res[1] * res[2];
-        if (n > theMaxVoxels)
+        const int64 n = GEO_PrimVolume::voxelCount(res[0], res[1], res[2]);
+        if (n < 0 || n > theMaxVoxels)
         {
             fail();
             return nullptr;

@@ -197,6 +197,8 @@ TEST(GEO_PrimShapes, VolumeSamplesItsGrid)
     EXPECT_FLOAT_EQ(v->calcVolume(), 16);
     EXPECT_FALSE(v->setRes(-1, 1, 1));
     EXPECT_FALSE(v->setRes(1 << 16, 1 << 16, 4));
+    EXPECT_FALSE(v->setRes(2147483647, 2147483647, 2147483647));
+    EXPECT_EQ(GEO_PrimVolume::voxelCount(2147483647, 2147483647, 0), 0);
 
     // Any grid with the resolution and value queries can be copied.
     struct Grid

@@ -476,6 +476,8 @@ TEST(GU_GeometryIO, CorruptShapesFail)
         {"1073741824 0 1 1 0 0 0 1 0 0 0 1 -1 1 1 0", false},           // negative size
         {"1073741824 0 1 1 0 0 0 1 0 0 0 1 65536 65536 2 0", false},    // too many voxels
         {"1073741824 0 1 1 0 0 0 1 0 0 0 1 65536 65536 1 0", false},    // data missing
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 2147483647 2147483647 2147483647 0", false},
+        {"1073741824 0 1 1 0 0 0 1 0 0 0 1 2147483647 2147483647 0 0", true}, // empty
         {"16 3 2 1 2 4 0 0", true},
         {"16 3 2 1 3 4 0 0", false}, // rows x columns differ from the count
         {"16 0 1 1 1 7 0", false},   // surface type
