@@ -1,5 +1,6 @@
 #include "SPY_App.h"
 
+#include "SPY_Memory.h"
 #include "SPY_Signals.h"
 
 #include <UT_Environment.h>
@@ -22,12 +23,20 @@ namespace
 SPY_App *theApp = nullptr;
 
 void
+quitAfterFailure()
+{
+    if (theApp)
+        theApp->quit(true);
+}
+
+// Containers allocate through new: a failure ends the program like the
+// guarded routines do.
+void
 outOfMemory()
 {
     ::printf("Unable to allocate memory %d %s\n", 0, "new");
     std::set_new_handler(nullptr);
-    if (theApp)
-        theApp->quit(true);
+    quitAfterFailure();
     std::abort();
 }
 
@@ -96,6 +105,7 @@ SPY_App::initialize()
 {
     theApp = this;
     std::set_new_handler(outOfMemory);
+    SPY_Memory::setQuitHook(quitAfterFailure);
     readSettings();
     if (myExitOnQuit)
         SPY_Signals::install();

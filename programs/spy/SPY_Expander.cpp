@@ -1,6 +1,7 @@
 #include "SPY_Expander.h"
 
 #include "SPY_App.h"
+#include "SPY_Memory.h"
 
 #include <UT_Environment.h>
 #include <UT_WorkBuffer.h>
@@ -15,7 +16,7 @@ SPY_Expander::SPY_Expander(SPY_App &app)
 {
 }
 
-SPY_Expander::~SPY_Expander() { ::free(myResult); }
+SPY_Expander::~SPY_Expander() { SPY_Memory::release(myResult); }
 
 void
 SPY_Expander::quoteName(UT_WorkBuffer &out, const char *name)
@@ -128,8 +129,8 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
             p++;
         }
     }
-    ::free(myResult);
-    myResult = ::strdup(out.buffer());
+    SPY_Memory::release(myResult);
+    myResult = SPY_Memory::duplicate(out.buffer(), "hiexpandinput");
     return myResult;
 }
 

@@ -1,5 +1,6 @@
 #include "SPY_History.h"
 
+#include "SPY_Memory.h"
 #include "SPY_PickMask.h"
 
 #include <UT_IStream.h>
@@ -26,7 +27,7 @@ void
 SPY_History::freeSlot(int list, int slot)
 {
     Entry &e = myLists[list][slot];
-    ::free(e.text);
+    SPY_Memory::release(e.text);
     delete e.mask;
     e.text = nullptr;
     e.mask = nullptr;
@@ -65,8 +66,8 @@ SPY_History::setText(int list, int slot, const char *text)
     if (list < 0 || list >= LISTS || slot < 0 || slot >= SLOTS)
         return;
     Entry &e = myLists[list][slot];
-    char *copy = text ? ::strdup(text) : nullptr;
-    ::free(e.text);
+    char *copy = text ? SPY_Memory::duplicate(text, "history") : nullptr;
+    SPY_Memory::release(e.text);
     e.text = copy;
 }
 
@@ -138,7 +139,7 @@ SPY_History::replace(int list, const char *newText, const char *oldText)
             myLists[list][i] = myLists[list][i - 1];
         myLists[list][0] = Entry{nullptr, nullptr};
     }
-    myLists[list][0].text = ::strdup(newText);
+    myLists[list][0].text = SPY_Memory::duplicate(newText, "history");
 }
 
 void
@@ -160,7 +161,7 @@ SPY_History::load(UT_IStream &is)
         }
         if (!t[1] || next[list] >= SLOTS)
             continue;
-        myLists[list][next[list]++].text = ::strdup(t + 1);
+        myLists[list][next[list]++].text = SPY_Memory::duplicate(t + 1, "history");
     }
 }
 
