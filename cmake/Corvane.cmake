@@ -35,7 +35,8 @@ function(corvane_add_tests name dir label)
   endif()
   add_executable(${name} ${_tests})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock corvane_warnings)
-  target_include_directories(${name} PRIVATE ${dir}/test)
+  # programs/testsupport: helpers that run deliverables as a user would
+  target_include_directories(${name} PRIVATE ${dir}/test ${PROJECT_SOURCE_DIR}/programs/testsupport)
   target_compile_definitions(${name} PRIVATE CORVANE_TEST_DATA_DIR="${dir}/test/data"
                                              CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name}
