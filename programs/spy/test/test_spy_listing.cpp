@@ -226,3 +226,26 @@ TEST_F(SpyPages, PageMovesKeepTheCursorOnThePage)
 }
 
 } // namespace
+
+namespace
+{
+
+class SpyPicks : public spytest::SpyFixture
+{
+};
+
+TEST_F(SpyPicks, PickAndUnpickToggle)
+{
+    for (const char *n : {"p1", "p2", "p3"})
+        spytest::writeFile(myWork + "/" + n, "");
+    start();
+    press("t");
+    EXPECT_EQ(myApp->myList.pickedCount(), 1);
+    press("\x14");   // ^T clears the picks ...
+    EXPECT_EQ(myApp->myList.pickedCount(), 0);
+    press("\x14");   // ... and with none picked, picks every entry
+    EXPECT_EQ(myApp->myList.pickedCount(), 3);
+    EXPECT_STREQ(CorvaneGetenv("PICKED"), "p1 p2 p3 ");
+}
+
+} // namespace
