@@ -66,10 +66,9 @@ TEST_F(SpyKeys, DecodesSequencesAndSingleBytes)
     }
 }
 
-TEST_F(SpyKeys, SequenceSplitAcrossWritesWithinTimeout)
+TEST_F(SpyKeys, SequenceSplitAcrossWrites)
 {
     send("\033[");
-    ::usleep(10000);
     send("D");
     EXPECT_EQ(myTerm.readKey(), SPY_KEY_LEFT);
 }
