@@ -301,12 +301,14 @@ bool GU_SDF::findRayIntersection(UT_Vector3 &hit, const UT_Vector3 &p0, const UT
     const fpreal32 len = distance(p0, p1);
     if (len == 0)
         return false;
-    const fpreal32 minstep =
-        0.25f * std::max(1e-6f, std::min(myVoxelSize.x(), std::min(myVoxelSize.y(), myVoxelSize.z())));
+    // At most 100000 steps, however long the segment.
+    const fpreal32 minstep = std::max(
+        len * 1e-5f,
+        0.25f * std::max(1e-6f, std::min(myVoxelSize.x(), std::min(myVoxelSize.y(), myVoxelSize.z()))));
     // March by half the distance (never less than a quarter voxel), then
     // bisect the step that crossed.
     fpreal32 s = 0;
-    for (int it = 0; it < 100000; ++it)
+    for (int it = 0; it <= 100001; ++it)
     {
         const fpreal32 ns = std::min(len, s + std::max(0.5f * d, minstep));
         const fpreal32 nd = getDistance(lerp(p0, p1, ns / len)) - offset;
@@ -940,6 +942,8 @@ bool GU_SDF::load(UT_IStream &is)
     }
     if ((kind == SDF_GRID) != bool(vox) || (kind != SDF_GRID && !shape))
         return readFail("signed-distance field: kind and contents disagree");
+    if (vox && (vox->getXRes() != head[2] || vox->getYRes() != head[3] || vox->getZRes() != head[4]))
+        return readFail("signed-distance field: divisions and voxels disagree");
     clear();
     myType = kind;
     setBox(UT_Vector3(box[0], box[1], box[2]), UT_Vector3(box[3], box[4], box[5]), head[2], head[3],
