@@ -15,6 +15,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <set>
@@ -97,6 +98,82 @@ sliceBase(const void *buffer, int64 offset, int originX, int stride)
     base += uintptr_t(offset);
     base -= uintptr_t(int64(originX) * stride);
     return reinterpret_cast<char *>(base);
+}
+
+// True when every attribute of the file's headers claims no more bytes than
+// the file holds.  The EXR library allocates what an attribute claims before
+// reading it, so claims are checked first.
+bool
+headerSizesFit(const char *path)
+{
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return true; // the library reports what is wrong with the file
+    bool ok = false;
+    unsigned char head[8];
+    int64 size = -1;
+    if (!::fseeko(f, 0, SEEK_END))
+        size = int64(::ftello(f));
+    if (size >= 8 && !::fseeko(f, 0, SEEK_SET) && std::fread(head, 1, 8, f) == 8)
+    {
+        const unsigned flags = unsigned(head[5]) | unsigned(head[6]) << 8 |
+                               unsigned(head[7]) << 16;
+        const bool multipart = (flags & 0x10) != 0;
+        const size_t maxName = (flags & 0x4) ? 255 : 31;
+        int64 at = 8;
+        // A name ended by a zero byte, at most maxName long; false at the
+        // end of the file or on an overlong name.
+        auto readName = [&](std::string &name) {
+            name.clear();
+            for (;;)
+            {
+                int c = std::fgetc(f);
+                if (c == EOF)
+                    return false;
+                ++at;
+                if (!c)
+                    return true;
+                if (name.size() >= maxName)
+                    return false;
+                name += char(c);
+            }
+        };
+        ok = true;
+        std::string name, type;
+        for (bool more = true; ok && more;)
+        {
+            bool any = false;
+            for (;;)
+            {
+                if (!readName(name))
+                {
+                    ok = false;
+                    break;
+                }
+                if (name.empty())
+                    break;
+                any = true;
+                unsigned char b[4];
+                if (!readName(type) || std::fread(b, 1, 4, f) != 4)
+                {
+                    ok = false;
+                    break;
+                }
+                at += 4;
+                const int32 claim = int32(uint32(b[0]) | uint32(b[1]) << 8 |
+                                          uint32(b[2]) << 16 | uint32(b[3]) << 24);
+                if (claim < 0 || claim > size - at || ::fseeko(f, claim, SEEK_CUR))
+                {
+                    ok = false;
+                    break;
+                }
+                at += claim;
+            }
+            more = multipart && any;
+        }
+    }
+    std::fclose(f);
+    return ok;
 }
 
 struct Channel
@@ -262,7 +339,7 @@ bool
 IMG_EXRio::openHeader()
 {
     const char *name = myStat.getFilename();
-    if (!name || !*name)
+    if (!name || !*name || !headerSizesFit(name))
         return false;
     myHandles->inputFile = new Imf::InputFile(name);
     const Imf::Header &header = myHandles->inputFile->header();

@@ -314,6 +314,17 @@ TEST(IMG_EXRio, CorruptFilesFail)
         v[at] = char(~v[at]);
         variants.push_back(v);
     }
+    // An attribute claiming more bytes than the file holds (the library
+    // would allocate the claim before reading).
+    {
+        const std::string key = std::string("channels") + '\0' + "chlist" + '\0';
+        size_t at = bytes.find(key);
+        ASSERT_NE(at, std::string::npos);
+        std::string v = bytes;
+        const char huge[4] = {char(0xf0), char(0xff), char(0xff), char(0x7f)};
+        v.replace(at + key.size(), 4, huge, 4);
+        variants.push_back(v);
+    }
     int opened = 0;
     for (size_t i = 0; i < variants.size(); ++i)
     {
