@@ -3,7 +3,6 @@
 #include "IMG_FileOptionList.h"
 #include "IMG_PluginLoader.h"
 #include "IMG_Stat.h"
-#include "UT_DSO.h"
 #include "UT_IStream.h"
 #include "UT_PtrArray.h"
 #include "UT_String.h"

@@ -101,6 +101,13 @@ CorvaneDSOVersion(const char **version)
 extern "C" void
 newIMGFormat()
 {
-    Imf::staticInitialize();
+    try
+    {
+        Imf::staticInitialize();
+    }
+    catch (...)
+    {
+        return; // no format without the library's attribute types
+    }
     new IMG_EXRioFormat();
 }

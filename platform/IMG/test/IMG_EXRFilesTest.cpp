@@ -107,6 +107,23 @@ TEST(IMG_EXRFiles, ReadsWhatOtherToolsWrote)
         }
     }
 
+    // Only the planes asked for are read; one plane at a time fills a
+    // buffer of that plane's row.
+    {
+        IMG_FileParms parms;
+        parms.setDataType(IMG_FLOAT);
+        parms.selectPlanes("N");
+        FilePtr in(IMG_File::open(imgtest::tempPath("layers.exr").c_str(), &parms));
+        ASSERT_TRUE(in);
+        const IMG_Stat &stat = in->getStat();
+        std::vector<float> row(16 * 3, -1.0f);
+        EXPECT_FALSE(in->readIntoBuffer(0, row.data(), stat.getPlaneName("C")));
+        ASSERT_TRUE(in->readIntoBuffer(7, row.data(), stat.getPlaneName("N")));
+        EXPECT_FLOAT_EQ(row[0], 3.0f);
+        EXPECT_FLOAT_EQ(row[1], 4.0f);
+        EXPECT_FLOAT_EQ(row[47], 5.0f);
+    }
+
     // A preview added, and parts combined, by the library's own tools.
     const std::string base = imgtest::tempPath("rgba_half.exr");
     struct Tool
