@@ -23,6 +23,7 @@
 #include "GU_PrimTube.h"
 #include "GU_PrimVolume.h"
 #include "GU_PrimPoly.h"
+#include "UT_BoundingBox.h"
 #include "UT_Vector4.h"
 
 #include <algorithm>
@@ -595,4 +596,113 @@ GU_Detail::convex(int maxpts, const GB_PrimitiveGroup *group)
         deletePrimsMarked(dead, 0);
     }
     return split;
+}
+
+GEO_Primitive *
+GU_Detail::polyIsoSurface(fpreal32 (*density)(const UT_Vector3 &), const UT_BoundingBox &box,
+                          int xdiv, int ydiv, int zdiv)
+{
+    if (!density || xdiv < 1 || ydiv < 1 || zdiv < 1 || xdiv > 1024 || ydiv > 1024 ||
+        zdiv > 1024 || int64(xdiv) * ydiv * zdiv > (int64(1) << 24))
+        return nullptr;
+    const int nx = xdiv + 1, ny = ydiv + 1, nz = zdiv + 1;
+    const UT_Vector3 lo(box.xmin(), box.ymin(), box.zmin());
+    const UT_Vector3 step((box.xmax() - box.xmin()) / fpreal32(xdiv),
+                          (box.ymax() - box.ymin()) / fpreal32(ydiv),
+                          (box.zmax() - box.zmin()) / fpreal32(zdiv));
+    auto sampleIndex = [&](int i, int j, int k) { return (int64(k) * ny + j) * nx + i; };
+    auto samplePos = [&](int64 s) {
+        const int i = int(s % nx), j = int((s / nx) % ny), k = int(s / (int64(nx) * ny));
+        return UT_Vector3(lo.x() + step.x() * fpreal32(i), lo.y() + step.y() * fpreal32(j),
+                          lo.z() + step.z() * fpreal32(k));
+    };
+    std::vector<fpreal32> value(size_t(int64(nx) * ny * nz));
+    for (int64 s = 0, n = int64(value.size()); s < n; ++s)
+        value[size_t(s)] = density(samplePos(s));
+
+    // One point per crossed grid edge, shared by the triangles around it.
+    std::unordered_map<uint64, GEO_Point *> edge_points;
+    auto crossing = [&](int64 a, int64 b) {
+        if (a > b)
+            std::swap(a, b);
+        // A crossing on a sample of value 0 is that sample, whichever edge
+        // finds it.
+        const uint64 n = uint64(value.size());
+        uint64 key = uint64(a) * n + uint64(b);
+        if (value[size_t(a)] == 0)
+            key = n * n + uint64(a);
+        else if (value[size_t(b)] == 0)
+            key = n * n + uint64(b);
+        auto it = edge_points.find(key);
+        if (it != edge_points.end())
+            return it->second;
+        const fpreal32 va = value[size_t(a)], vb = value[size_t(b)];
+        const fpreal32 t = va != vb ? va / (va - vb) : 0.5f;
+        const UT_Vector3 pa = samplePos(a), pb = samplePos(b);
+        GEO_Point *pt = insertPoint();
+        pt->setPos(pa + (pb - pa) * t);
+        edge_points.emplace(key, pt);
+        return pt;
+    };
+    GEO_Primitive *first = nullptr;
+    // A triangle facing from the inside sample towards the outside one.
+    auto triangle = [&](GEO_Point *p0, GEO_Point *p1, GEO_Point *p2, int64 in, int64 out) {
+        if (p0 == p1 || p1 == p2 || p2 == p0)
+            return; // collapsed onto a zero sample
+        const UT_Vector3 a(p0->getPos()), b(p1->getPos()), c(p2->getPos());
+        const UT_Vector3 nml = cross(b - a, c - a);
+        GU_PrimPoly *tri = GU_PrimPoly::build(this, 0, 0, 0);
+        const bool flip = dot(nml, samplePos(out) - samplePos(in)) < 0;
+        tri->appendVertex(p0);
+        tri->appendVertex(flip ? p2 : p1);
+        tri->appendVertex(flip ? p1 : p2);
+        if (!first)
+            first = tri;
+    };
+    // Six tetrahedra around the cell diagonal from corner 0 to corner 6.
+    static const int corner[8][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0},
+                                      {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}};
+    static const int tets[6][4] = {{0, 6, 1, 2}, {0, 6, 2, 3}, {0, 6, 3, 7},
+                                   {0, 6, 7, 4}, {0, 6, 4, 5}, {0, 6, 5, 1}};
+    for (int k = 0; k < zdiv; ++k)
+        for (int j = 0; j < ydiv; ++j)
+            for (int i = 0; i < xdiv; ++i)
+            {
+                int64 c[8];
+                int inside = 0;
+                for (int q = 0; q < 8; ++q)
+                {
+                    c[q] = sampleIndex(i + corner[q][0], j + corner[q][1], k + corner[q][2]);
+                    inside += value[size_t(c[q])] < 0;
+                }
+                if (inside == 0 || inside == 8)
+                    continue;
+                for (const int *t : tets)
+                {
+                    int64 in[4], out[4];
+                    int ni = 0, no = 0;
+                    for (int q = 0; q < 4; ++q)
+                    {
+                        const int64 s = c[t[q]];
+                        if (value[size_t(s)] < 0)
+                            in[ni++] = s;
+                        else
+                            out[no++] = s;
+                    }
+                    if (ni == 1)
+                        triangle(crossing(in[0], out[0]), crossing(in[0], out[1]),
+                                 crossing(in[0], out[2]), in[0], out[0]);
+                    else if (ni == 3)
+                        triangle(crossing(in[0], out[0]), crossing(in[1], out[0]),
+                                 crossing(in[2], out[0]), in[0], out[0]);
+                    else if (ni == 2)
+                    {
+                        GEO_Point *a = crossing(in[0], out[0]), *b = crossing(in[0], out[1]),
+                                  *d = crossing(in[1], out[1]), *e = crossing(in[1], out[0]);
+                        triangle(a, b, d, in[0], out[0]);
+                        triangle(a, d, e, in[1], out[1]);
+                    }
+                }
+            }
+    return first;
 }

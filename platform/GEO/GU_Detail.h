@@ -8,6 +8,7 @@
 class GB_PointGroup;
 class GB_PrimitiveGroup;
 struct GU_ConvertParms;
+class UT_BoundingBox;
 class UT_IStream;
 
 // The geometry container the simulation passes around in handles.
@@ -56,6 +57,15 @@ public:
     // groups and go at the end of the list.  maxpts below 3 counts as 3.
     // Returns the number of polygons split.
     int convex(int maxpts = 3, const GB_PrimitiveGroup *group = nullptr);
+
+    // Adds the triangles of the surface where the density is 0 over the box,
+    // sampled on a grid of xdiv x ydiv x zdiv cells (marching tetrahedra):
+    // negative densities are inside, and the triangles face the positive
+    // side.  Triangles share their points.  Returns the first primitive
+    // made, null when there is no surface or the divisions are not positive
+    // or exceed 1024 or 2^24 cells.
+    GEO_Primitive *polyIsoSurface(fpreal32 (*density)(const UT_Vector3 &),
+                                  const UT_BoundingBox &box, int xdiv, int ydiv, int zdiv);
 
     // Writes the detail in the Corvane geometry format (GU_GeometryIO),
     // text or binary; false when the stream failed.

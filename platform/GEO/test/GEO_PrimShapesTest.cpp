@@ -15,7 +15,9 @@
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace
@@ -304,4 +306,50 @@ TEST(GEO_PrimShapes, ConvexSplitsIntoTriangles)
     EXPECT_EQ(gdp.convex(), 1);
     EXPECT_EQ(gdp.getNumPrimitives(), 1 + 4 + 2);
     EXPECT_EQ(gdp.getNumPoints(), 6 + 4 + 5);
+}
+
+namespace
+{
+fpreal32
+ballDensity(const UT_Vector3 &p)
+{
+    return p.length() - 1.0f;
+}
+} // namespace
+
+TEST(GEO_PrimShapes, IsoSurfaceOfABall)
+{
+    GU_Detail gdp;
+    GU_PrimPoly::build(&gdp, 3);
+    UT_BoundingBox box(-1.5f, -1.5f, -1.5f, 1.5f, 1.5f, 1.5f);
+    GEO_Primitive *first = gdp.polyIsoSurface(ballDensity, box, 12, 12, 12);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->getNum(), 1);
+    fpreal64 area = 0;
+    UT_Vector3 c(0, 0, 0);
+    for (int i = 1; i < gdp.getNumPrimitives(); ++i)
+    {
+        const GEO_Primitive *t = gdp.primitives()(i);
+        area += t->calcArea();
+        // Every triangle faces out, away from the centre.
+        EXPECT_GT(dot(t->computeNormal(), t->getBaryCenter()), 0);
+    }
+    for (int i = 3; i < gdp.getNumPoints(); ++i)
+        EXPECT_NEAR(UT_Vector3(gdp.points()(i)->getPos()).length(), 1, 0.05);
+    EXPECT_NEAR(area, 4 * M_PI, 0.1 * 4 * M_PI);
+    // Closed: every edge is shared by two triangles.
+    std::map<std::pair<int, int>, int> edges;
+    for (int i = 1; i < gdp.getNumPrimitives(); ++i)
+        for (int v = 0; v < 3; ++v)
+        {
+            const GEO_Primitive *t = gdp.primitives()(i);
+            const int a = t->getVertex(v).getPt()->getNum();
+            const int b = t->getVertex((v + 1) % 3).getPt()->getNum();
+            ++edges[std::make_pair(std::min(a, b), std::max(a, b))];
+        }
+    for (const auto &e : edges)
+        EXPECT_EQ(e.second, 2);
+    EXPECT_EQ(gdp.polyIsoSurface(ballDensity, box, 0, 4, 4), nullptr);
+    UT_BoundingBox inside(-0.2f, -0.2f, -0.2f, 0.2f, 0.2f, 0.2f);
+    EXPECT_EQ(gdp.polyIsoSurface(ballDensity, inside, 4, 4, 4), nullptr);
 }
