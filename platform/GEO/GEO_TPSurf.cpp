@@ -1,6 +1,8 @@
 #include "GEO_TPSurf.h"
 
 #include "GB_Basis.h"
+#include "GB_NUBBasis.h"
+#include "GEO_Detail.h"
 #include "GEO_Point.h"
 #include "gb_Spline.h"
 
@@ -128,4 +130,72 @@ GEO_TPSurf::reverse()
     std::reverse(k.begin(), k.end());
     for (fpreal32 &x : k)
         x = sum - x;
+}
+
+GEO_TPSurf *
+GEO_TPSurf::cut(fpreal32 p0, fpreal32 p1, bool along_u) const
+{
+    if (!(p0 < p1) || !isValid())
+        return nullptr;
+    // The whole control net, wraps repeated, in homogeneous form.
+    const int nc = getNumCols(), nr = getNumRows();
+    const int ncu = myUBasis->controlPoints(nc, isWrappedU());
+    const int ncv = myVBasis->controlPoints(nr, isWrappedV());
+    std::vector<fpreal32> uk, vk;
+    myUBasis->getBSplineKnots(uk, nc, isWrappedU());
+    myVBasis->getBSplineKnots(vk, nr, isWrappedV());
+    std::vector<std::vector<UT_Vector4>> lines; // rows when cutting u, else columns
+    const int nlines = along_u ? ncv : ncu, len = along_u ? ncu : ncv;
+    for (int l = 0; l < nlines; ++l)
+    {
+        std::vector<UT_Vector4> line(static_cast<size_t>(len));
+        for (int k = 0; k < len; ++k)
+        {
+            const int r = along_u ? l : k, c = along_u ? k : l;
+            const GEO_Point *pt = getVertex(r % nr, c % nc).getPt();
+            line[size_t(k)] =
+                gb_Spline::homogeneous(pt ? pt->getPos() : UT_Vector4(0, 0, 0, 1), myRational);
+        }
+        lines.push_back(std::move(line));
+    }
+    const GB_Basis *cutb = along_u ? myUBasis : myVBasis;
+    const int p = cutb->getOrder() - 1;
+    const fpreal32 a = cutb->unitToReal(std::max(p0, 0.0f));
+    const fpreal32 b = cutb->unitToReal(std::min(p1, 1.0f));
+    std::vector<fpreal32> newk;
+    for (std::vector<UT_Vector4> &line : lines)
+    {
+        std::vector<fpreal32> k = along_u ? uk : vk;
+        if (!gb_Spline::extract(k, p, line, a, b))
+            return nullptr;
+        newk.swap(k);
+    }
+    const int newlen = int(lines[0].size());
+
+    GEO_Detail *gdp = getParent();
+    GEO_TPSurf *s = static_cast<GEO_TPSurf *>(gdp->appendPrimitive(GEOPRIMNURBSURF));
+    if (!s)
+        return nullptr;
+    s->copyAttributeData(*this);
+    GB_NUBBasis *cb = new GB_NUBBasis(p + 1, true);
+    cb->getKnots() = newk;
+    GB_NUBBasis *kb = new GB_NUBBasis(along_u ? getVOrder() : getUOrder(), true);
+    kb->getKnots() = along_u ? vk : uk;
+    kb->updateEndCondition();
+    s->setUBasis(along_u ? cb : kb);
+    s->setVBasis(along_u ? kb : cb);
+    s->setRational(myRational);
+    s->setSurfaceType(getSurfaceType());
+    const int rows = along_u ? nlines : newlen, cols = along_u ? newlen : nlines;
+    s->setSize(rows, cols);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+        {
+            const UT_Vector4 &h = along_u ? lines[size_t(r)][size_t(c)] : lines[size_t(c)][size_t(r)];
+            const fpreal32 w = h.w() != 0 ? h.w() : 1;
+            GEO_Point *pt = gdp->insertPoint();
+            pt->setPos(h.x() / w, h.y() / w, h.z() / w, myRational ? w : 1.0f);
+            s->getVertex(r, c).setPt(pt);
+        }
+    return s;
 }

@@ -30,6 +30,12 @@ public:
     // Reverses the rows and mirrors the u knots.
     void reverse() override;
 
+    // A new open NURBS surface in the same detail holding the piece between
+    // the unit parameters p0 < p1 along u (else along v), the other
+    // direction kept whole (wraps opened out); with new points.  Null when
+    // the piece is empty or the surface invalid.  The surface itself stays.
+    GEO_TPSurf *cut(fpreal32 p0, fpreal32 p1, bool along_u) const;
+
     // Position at (u, v) in the unit square.
     int evaluatePoint(UT_Vector4 &pos, fpreal32 u, fpreal32 v = 0) const override;
 

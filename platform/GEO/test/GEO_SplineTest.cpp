@@ -188,3 +188,32 @@ TEST(GEO_Spline, MirroringTransformKeepsTheCurve)
     expectNear(eval(c, 0.7f), before);
     expectNear(eval(c, 0), UT_Vector3(4, 0, 0));
 }
+
+TEST(GEO_Spline, SurfaceCutsAlongEitherDirection)
+{
+    GU_Detail gdp;
+    GU_PrimNURBSurf *s = GU_PrimNURBSurf::build(&gdp, 4, 5, 3, 4, 1, 0, 1, 1);
+    ASSERT_NE(s, nullptr);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 5; ++c)
+            s->getVertex(r, c).getPt()->setPos(fpreal32(c), fpreal32(r), fpreal32((r * c) % 3));
+    for (bool along_u : {true, false})
+    {
+        GEO_TPSurf *piece = s->cut(0.25f, 0.5f, along_u);
+        ASSERT_NE(piece, nullptr);
+        EXPECT_TRUE(piece->isValid());
+        EXPECT_FALSE(piece->isWrappedU());
+        for (fpreal32 a : {0.0f, 0.4f, 1.0f})
+            for (fpreal32 b : {0.0f, 0.7f, 1.0f})
+            {
+                UT_Vector4 got, want;
+                piece->evaluatePoint(got, a, b);
+                if (along_u)
+                    s->evaluatePoint(want, 0.25f + 0.25f * a, b);
+                else
+                    s->evaluatePoint(want, a, 0.25f + 0.25f * b);
+                expectNear(UT_Vector3(got), UT_Vector3(want), 1e-4f);
+            }
+    }
+    EXPECT_EQ(s->cut(0.6f, 0.2f, true), nullptr);
+}
