@@ -2,6 +2,7 @@
 
 #include "GB_PrimitiveGroup.h"
 #include "GEO_Face.h"
+#include "GEO_Hull.h"
 #include "GEO_Point.h"
 #include "GEO_PrimPoly.h"
 #include "GU_Detail.h"
@@ -19,13 +20,28 @@ UT_Vector3 ptPos(const GEO_Primitive *prim, int i)
     return pt ? UT_Vector3(pt->getPos()) : UT_Vector3(0, 0, 0);
 }
 
+// A face's own curve (a spline's, not its control polygon's).
 UT_Vector3 evalFace(const GEO_Primitive *prim, fpreal32 u)
 {
     UT_Vector4 p;
-    if (prim->evaluatePoint(p, std::min(1.0f, std::max(0.0f, u))) != 0)
+    if (static_cast<const GEO_Face *>(prim)->evaluate(std::min(1.0f, std::max(0.0f, u)), p, 0) != 0)
         return UT_Vector3(0, 0, 0);
     return UT_Vector3(p);
 }
+
+UT_Vector3 evalSurface(const GEO_Primitive *prim, fpreal32 u, fpreal32 v)
+{
+    UT_Vector4 p;
+    if (prim->evaluatePoint(p, u, v) != 0)
+        return UT_Vector3(0, 0, 0);
+    return UT_Vector3(p);
+}
+
+// Surfaces are cut into a grid of this many triangle pairs per row and
+// column of vertices (at least 24 by 24, at most 256 by 256).
+const int theSurfacePieces = 4;
+const unsigned theSurfaceTypes = GEOPRIMMESH | GEOPRIMNURBSURF | GEOPRIMBEZSURF | GEOPRIMSPHERE |
+                                 GEOPRIMTUBE;
 
 bool isPoly(const GEO_Primitive *prim)
 {
@@ -61,6 +77,7 @@ void GU_RayIntersect::clear()
     myStart.clear();
     myPrimFirst.clear();
     myPrimCount.clear();
+    myUV.clear();
     myTree.clear();
 }
 
@@ -68,6 +85,12 @@ void GU_RayIntersect::addPrimitive(const GEO_Primitive *prim)
 {
     const int n = prim->getVertexCount();
     const unsigned id = prim->getPrimitiveId();
+    const int num = prim->getNum();
+    if (id & theSurfaceTypes)
+    {
+        addSurface(prim);
+        return;
+    }
     if (!(id & GEOPRIMFACE) || n == 0)
         return;
     const GEO_Face *face = static_cast<const GEO_Face *>(prim);
@@ -113,6 +136,43 @@ void GU_RayIntersect::addPrimitive(const GEO_Primitive *prim)
             myPts.push_back(myPts.back());
         }
     }
+    if (num >= 0 && size_t(num) < myPrimFirst.size())
+    {
+        myPrimFirst[size_t(num)] = first;
+        myPrimCount[size_t(num)] = int(myElems.size()) - first;
+    }
+}
+
+void GU_RayIntersect::addSurface(const GEO_Primitive *prim)
+{
+    int nu = 24, nv = 24;
+    if (prim->getPrimitiveId() & (GEOPRIMMESH | GEOPRIMNURBSURF | GEOPRIMBEZSURF))
+    {
+        const GEO_Hull *hull = static_cast<const GEO_Hull *>(prim);
+        nu = std::min(256, std::max(nu, theSurfacePieces * hull->getNumCols()));
+        nv = std::min(256, std::max(nv, theSurfacePieces * hull->getNumRows()));
+    }
+    const int first = int(myElems.size());
+    std::vector<UT_Vector3> grid(size_t((nu + 1) * (nv + 1)));
+    for (int j = 0; j <= nv; ++j)
+        for (int i = 0; i <= nu; ++i)
+            grid[size_t(j * (nu + 1) + i)] = evalSurface(prim, fpreal32(i) / nu, fpreal32(j) / nv);
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+        {
+            const int c[4][2] = {{i, j}, {i + 1, j}, {i + 1, j + 1}, {i, j + 1}};
+            for (int half = 0; half < 2; ++half)
+            {
+                const int k[3] = {0, half ? 2 : 1, half ? 3 : 2};
+                myElems.push_back({prim, SURFACE, int(myUV.size() / 6), 0, 0});
+                for (int q : k)
+                {
+                    myPts.push_back(grid[size_t(c[q][1] * (nu + 1) + c[q][0])]);
+                    myUV.push_back(fpreal32(c[q][0]) / nu);
+                    myUV.push_back(fpreal32(c[q][1]) / nv);
+                }
+            }
+        }
     const int num = prim->getNum();
     if (num >= 0 && size_t(num) < myPrimFirst.size())
     {
@@ -190,7 +250,7 @@ void GU_RayIntersect::init(const GU_Detail *start, const GU_Detail *end)
     GU_RayIntersect s;
     s.init(start);
     init(end);
-    if (s.myPts.size() != myPts.size())
+    if (s.myPts.size() != myPts.size() || s.myElems.size() != myElems.size())
     {
         clear();
         return;
@@ -203,6 +263,14 @@ void GU_RayIntersect::init(const GU_Detail *start, const GU_Detail *end)
 void GU_RayIntersect::surfaceUV(const Elem &e, fpreal32 s, fpreal32 t, const UT_Vector3 &pos,
                                 fpreal32 &u, fpreal32 &v) const
 {
+    if (e.kind == SURFACE)
+    {
+        // Interpolated from the grid corners of the piece.
+        const fpreal32 *uv = &myUV[6 * size_t(e.index)];
+        u = (1 - s - t) * uv[0] + s * uv[2] + t * uv[4];
+        v = (1 - s - t) * uv[1] + s * uv[3] + t * uv[5];
+        return;
+    }
     const int n = e.prim->getVertexCount();
     if (n != 4)
     {
@@ -239,7 +307,7 @@ bool GU_RayIntersect::hitElem(int ei, const UT_Vector3 &org, const UT_Vector3 &d
                               const GU_RayInfo &info, GU_RayHit &hit) const
 {
     const Elem &e = myElems[size_t(ei)];
-    if (e.kind != TRIANGLE)
+    if (e.kind != TRIANGLE && e.kind != SURFACE)
         return false;
     const UT_Vector3 *p = &myPts[3 * size_t(ei)];
     fpreal32 t, s, w;
@@ -373,7 +441,7 @@ fpreal32 GU_RayIntersect::closestOnElem(int ei, const UT_Vector3 &p, UT_Vector3 
 {
     const Elem &e = myElems[size_t(ei)];
     const UT_Vector3 *q = &myPts[3 * size_t(ei)];
-    if (e.kind == TRIANGLE)
+    if (e.kind == TRIANGLE || e.kind == SURFACE)
     {
         fpreal32 s, t;
         pos = guClosestOnTriangle(p, q[0], q[1], q[2], s, t);
@@ -417,7 +485,7 @@ fpreal32 GU_RayIntersect::distance2ToElem(int ei, const UT_Vector3 &p) const
     // Triangles and polygon edges need no surface coordinates here.
     const Elem &e = myElems[size_t(ei)];
     const UT_Vector3 *q = &myPts[3 * size_t(ei)];
-    if (e.kind == TRIANGLE)
+    if (e.kind == TRIANGLE || e.kind == SURFACE)
     {
         fpreal32 s, t;
         return distance2(p, guClosestOnTriangle(p, q[0], q[1], q[2], s, t));
@@ -497,5 +565,22 @@ int64 GU_RayIntersect::getMemoryUsage() const
     return int64(sizeof(*this)) + int64(myElems.capacity() * sizeof(Elem)) +
            int64((myPts.capacity() + myStart.capacity()) * sizeof(UT_Vector3)) +
            int64((myPrimFirst.capacity() + myPrimCount.capacity()) * sizeof(int)) +
+           int64(myUV.capacity() * sizeof(fpreal32)) +
            myTree.getMemoryUsage();
+}
+
+UT_BoundingBox GU_RayIntersect::getBBox() const
+{
+    UT_BoundingBox box;
+    for (const UT_Vector3 &p : myPts)
+        box.enlargeBounds(p);
+    return box;
+}
+
+bool GU_RayIntersect::hasSurfaces() const
+{
+    for (const Elem &e : myElems)
+        if (e.kind == TRIANGLE || e.kind == SURFACE)
+            return true;
+    return false;
 }

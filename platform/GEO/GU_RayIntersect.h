@@ -13,8 +13,11 @@ class GEO_Primitive;
 class GU_Detail;
 
 // Ray and closest-point queries over the primitives of a geometry, in the
-// geometry's own space.  Closed polygons are hit as surfaces; open
-// polygons and curves are found only by closest-point queries.  The
+// geometry's own space.  Closed polygons and surfaces (meshes, spline
+// surfaces, spheres and tubes, cut into fine triangles of their (u, v)
+// grid) are hit; open polygons and curves are found only by closest-point
+// queries.  Other primitives (particles, metaballs, volumes, circles) are
+// left out.  The
 // geometry must outlive the intersector and not change while it is used
 // (positions are taken when it is set up).
 //
@@ -42,6 +45,10 @@ public:
     void clear();
     bool isEmpty() const { return myElems.empty(); }
     const GU_Detail *getDetail() const { return myGdp; }
+    // True when some primitive taken can be hit by rays.
+    bool hasSurfaces() const;
+    // The box of every primitive taken (empty when there is none).
+    UT_BoundingBox getBBox() const;
 
     // True when end is the same geometry as start with moved points: the
     // same point and primitive counts, and primitives of the same types on
@@ -65,17 +72,19 @@ private:
     {
         TRIANGLE,
         SEGMENT, // an edge of an open polygon
-        CURVE    // a piece of another face, between two parameters
+        CURVE,   // a piece of another face, between two parameters
+        SURFACE  // a triangle of a surface's (u, v) grid
     };
     struct Elem
     {
         const GEO_Primitive *prim;
         int kind;
-        int index; // triangle of the fan, or edge
+        int index; // triangle of the fan, edge, or surface piece (in myUV)
         fpreal32 u0, u1;
     };
 
     void addPrimitive(const GEO_Primitive *prim);
+    void addSurface(const GEO_Primitive *prim);
     void finish();
     bool hitElem(int e, const UT_Vector3 &org, const UT_Vector3 &dir, const GU_RayInfo &info,
                  GU_RayHit &hit) const;
@@ -95,6 +104,7 @@ private:
     std::vector<UT_Vector3> myStart;  // deforming: three per element (start shape)
     std::vector<int> myPrimFirst;     // per primitive number: its first element, -1 for none
     std::vector<int> myPrimCount;
+    std::vector<fpreal32> myUV; // surfaces: (u, v) at the three corners
     gu_AABBTree myTree;
 };
 

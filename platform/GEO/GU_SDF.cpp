@@ -2,6 +2,7 @@
 
 #include "GEO_Face.h"
 #include "GEO_Point.h"
+#include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "GEO_PointTree.h"
@@ -484,7 +485,10 @@ bool GU_SDF::build(const GU_Detail *gdp, const GU_SDFParms &parms)
         ok = gdp && buildShape(*gdp, parms);
         break;
     case GU_SDFParms::VOLUME:
-        ok = buildFromVolume(parms);
+        if (parms.getVolume() || !gdp)
+            ok = buildFromVolume(parms);
+        else
+            ok = buildFromVolumePrim(*gdp, parms);
         break;
     default:
         break;
@@ -545,20 +549,9 @@ bool GU_SDF::buildShape(const GU_Detail &gdp, const GU_SDFParms &parms)
 bool GU_SDF::buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms)
 {
     GU_RayIntersect rays(&gdp);
-    UT_BoundingBox gbox;
-    bool surfaces = false;
-    for (int i = 0; i < gdp.getNumPrimitives(); ++i)
-    {
-        const GEO_Primitive *prim = gdp.primitives()(i);
-        if (prim->getPrimitiveId() != GEOPRIMPOLY || prim->getVertexCount() < 3 ||
-            !static_cast<const GEO_Face *>(prim)->isClosed())
-            continue;
-        surfaces = true;
-        for (int k = 0; k < prim->getVertexCount(); ++k)
-            gbox.enlargeBounds(UT_Vector3(prim->getVertex(k).getPt()->getPos()));
-    }
-    if (!surfaces)
+    if (!rays.hasSurfaces())
         return false;
+    const UT_BoundingBox gbox = rays.getBBox();
 
     int div[3];
     parms.getDivisions(div[0], div[1], div[2]);
@@ -706,6 +699,38 @@ bool GU_SDF::buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms)
             }
     myType = SDF_GRID;
     return true;
+}
+
+bool GU_SDF::buildFromVolumePrim(const GU_Detail &gdp, const GU_SDFParms &parms)
+{
+    // The first volume primitive, sampled at its own resolution over the
+    // box it fills in the detail's space.
+    const GEO_PrimVolume *prim = nullptr;
+    for (int i = 0; i < gdp.getNumPrimitives() && !prim; ++i)
+        if (gdp.primitives()(i)->getPrimitiveId() == GEOPRIMVOLUME)
+            prim = static_cast<const GEO_PrimVolume *>(gdp.primitives()(i));
+    if (!prim || prim->getNumVoxels() <= 0)
+        return false;
+    int res[3];
+    prim->getRes(res[0], res[1], res[2]);
+    UT_BoundingBox box;
+    for (int c = 0; c < 8; ++c)
+        box.enlargeBounds(prim->localToWorld(UT_Vector3((c & 1) ? 1.0f : -1.0f, (c & 2) ? 1.0f : -1.0f,
+                                                        (c & 4) ? 1.0f : -1.0f)));
+    UT_VoxelArrayF vol;
+    vol.size(res[0], res[1], res[2]);
+    const UT_Vector3 lo = box.minvec(), size = box.maxvec() - box.minvec();
+    for (int z = 0; z < res[2]; ++z)
+        for (int y = 0; y < res[1]; ++y)
+            for (int x = 0; x < res[0]; ++x)
+                vol.setValue(x, y, z,
+                             prim->getValue(lo + size * UT_Vector3((x + 0.5f) / fpreal32(res[0]),
+                                                                   (y + 0.5f) / fpreal32(res[1]),
+                                                                   (z + 0.5f) / fpreal32(res[2]))));
+    GU_SDFParms p = parms;
+    p.setVolume(&vol);
+    p.setBBox(box);
+    return buildFromVolume(p);
 }
 
 bool GU_SDF::buildFromVolume(const GU_SDFParms &parms)

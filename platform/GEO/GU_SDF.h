@@ -116,6 +116,7 @@ private:
     fpreal32 gridDistance(const UT_Vector3 &p) const;
     bool buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildFromVolume(const GU_SDFParms &parms);
+    bool buildFromVolumePrim(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildShape(const GU_Detail &gdp, const GU_SDFParms &parms);
     // Voxel weights inside (smoothed over a voxel) for the mass sums.
     template <typename F> void forEachInside(F &&f) const;

@@ -5,14 +5,16 @@
 #include "UT_VoxelArray.h"
 
 // How a GU_SDF is built.  Modes:
-//   0 ray intersect: a voxel grid of distances to the closed polygons of
-//     the geometry, signed by scan lines along the three axes
+//   0 ray intersect: a voxel grid of distances to the closed polygons and
+//     surfaces of the geometry, signed by scan lines along the three axes
 //   1 (meta balls): not built here; gives an empty field
 //   4 implicit box, 5 implicit sphere: the geometry's bounding box, or the
 //     sphere about its centre through its farthest point
 //   6 implicit plane: the plane of the geometry's first polygon
 //   7 from a volume: a voxel grid of distances to the zero surface of the
-//     values of setVolume, at their resolution, over setBBox
+//     values of setVolume, at their resolution, over setBBox (the unit
+//     box without one); without values, of the geometry's first volume
+//     primitive over the box it fills
 class GU_SDFParms
 {
 public:

@@ -2,7 +2,9 @@
 #include "GB_PrimitiveGroup.h"
 #include "GEO_Point.h"
 #include "GU_Detail.h"
+#include "GU_PrimNURBCurve.h"
 #include "GU_PrimPoly.h"
+#include "GU_PrimSphere.h"
 #include "GU_RayIntersect.h"
 #include "gu_TriangleMath.h"
 
@@ -261,4 +263,59 @@ TEST(GU_RayIntersect, CurvesAndDeformingPairs)
     // An invalid pair gives an empty intersector.
     GU_RayIntersect bad(&start, &other);
     EXPECT_TRUE(bad.isEmpty());
+}
+
+TEST(GU_RayIntersect, SurfacesAndSplineCurves)
+{
+    GU_Detail gdp;
+    GU_PrimSphereParms sp(&gdp);
+    sp.xform.scale(2, 2, 2);
+    sp.xform(3, 0) = 5; // centred at (5, 0, 0), radius 2
+    GEO_Primitive *sphere = GU_PrimSphere::build(sp, GEOPRIMSPHERE);
+    ASSERT_NE(sphere, nullptr);
+    GU_PrimNURBCurve *curve = GU_PrimNURBCurve::build(&gdp, 5, 4);
+    ASSERT_NE(curve, nullptr);
+    const UT_Vector3 cv[5] = {UT_Vector3(-3, 0, 0), UT_Vector3(-2, 2, 0), UT_Vector3(-1, -2, 0),
+                              UT_Vector3(0, 2, 0), UT_Vector3(1, 0, 0)};
+    for (int i = 0; i < 5; ++i)
+        curve->getVertex(i).getPt()->setPos(cv[i]);
+    GU_RayIntersect rays(&gdp);
+    EXPECT_TRUE(rays.hasSurfaces());
+
+    // The sphere is hit about its radius (cut into fine triangles).
+    for (const UT_Vector3 &dir : {UT_Vector3(1, 0, 0), UT_Vector3(0.6f, 0.8f, 0), UT_Vector3(0.3f, 0.1f, 0.9f)})
+    {
+        UT_Vector3 d = dir;
+        d.normalize();
+        GU_RayInfo info;
+        const UT_Vector3 org = UT_Vector3(5, 0, 0) - d * 6;
+        ASSERT_EQ(rays.sendRay(org, d, info), 1);
+        EXPECT_NEAR(info.myT, 4.0f, 0.03f);
+        EXPECT_EQ(info.myPrim, sphere);
+        // Its (u, v) evaluate to the hit.
+        UT_Vector4 e;
+        sphere->evaluatePoint(e, info.myU, info.myV);
+        EXPECT_TRUE(UT_Vector3(e).isEqual(org + d * info.myT, 0.05f));
+    }
+    GU_MinInfo mi;
+    ASSERT_EQ(rays.minimumPoint(UT_Vector3(5, 0, 3), mi, sphere), 1);
+    EXPECT_NEAR(mi.myDist, 1.0f, 0.03f);
+
+    // The spline's own curve, not its control polygon: against dense samples.
+    for (const UT_Vector3 &p : {UT_Vector3(-1.5f, 1.5f, 0.3f), UT_Vector3(0.2f, -0.5f, 0), UT_Vector3(-3, -1, 1)})
+    {
+        float best = 1e30f;
+        for (int i = 0; i <= 20000; ++i)
+        {
+            UT_Vector4 e;
+            curve->evaluate(float(i) / 20000, e, 0);
+            best = std::min(best, distance(UT_Vector3(e), p));
+        }
+        GU_MinInfo ci;
+        ASSERT_EQ(rays.minimumPoint(p, ci, curve), 1);
+        EXPECT_NEAR(ci.myDist, best, 1e-3f);
+        UT_Vector4 e;
+        curve->evaluate(ci.myU, e, 0);
+        EXPECT_NEAR(distance(UT_Vector3(e), p), best, 1e-3f);
+    }
 }

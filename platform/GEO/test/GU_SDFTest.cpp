@@ -1,6 +1,8 @@
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
+#include "GU_PrimSphere.h"
+#include "GU_PrimVolume.h"
 #include "GU_SDF.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
@@ -401,4 +403,47 @@ TEST(GU_SDF, SaveLoadAndEmpty)
     empty.getDivisions(x, y, z);
     EXPECT_EQ(z, 6);
     EXPECT_GT(empty.getMemoryUsage(), int64(sizeof(GU_SDF)));
+}
+
+TEST(GU_SDF, SpherePrimitivesAndVolumePrimitives)
+{
+    // A sphere primitive (not polygons) of radius 0.8.
+    GU_Detail gdp;
+    GU_PrimSphereParms sp(&gdp);
+    sp.xform.scale(0.8f, 0.8f, 0.8f);
+    ASSERT_NE(GU_PrimSphere::build(sp, GEOPRIMSPHERE), nullptr);
+    GU_SDFParms parms;
+    parms.setDivisions(30, 30, 30);
+    GU_SDF sdf;
+    ASSERT_TRUE(sdf.build(&gdp, parms));
+    const float tol = 0.5f * maxVoxel(sdf);
+    // Away from the centre, where the distance has its kink.
+    for (const UT_Vector3 &p : {UT_Vector3(0.2f, 0.1f, 0), UT_Vector3(0.5f, 0.3f, -0.2f), UT_Vector3(0.7f, 0.5f, 0.1f)})
+        EXPECT_NEAR(sdf.getDistance(p), p.length() - 0.8f, tol) << p;
+
+    // A volume primitive holding r^2 - 0.36 over [-1, 1]^3 scaled by 2.
+    GU_Detail vg;
+    GU_PrimVolume *vol = GU_PrimVolume::build(&vg);
+    ASSERT_NE(vol, nullptr);
+    const int n = 24;
+    ASSERT_TRUE(vol->setRes(n, n, n));
+    vol->setTransform(UT_Matrix3(2.0f));
+    for (int z = 0; z < n; ++z)
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x)
+            {
+                const UT_Vector3 p(2 * (-1 + 2 * (x + 0.5f) / n), 2 * (-1 + 2 * (y + 0.5f) / n),
+                                   2 * (-1 + 2 * (z + 0.5f) / n));
+                vol->setVoxel(x, y, z, p.length2() - 1.44f);
+            }
+    GU_SDFParms vp;
+    vp.setMode(GU_SDFParms::VOLUME);
+    GU_SDF fromvol;
+    ASSERT_TRUE(fromvol.build(&vg, vp));
+    EXPECT_TRUE(fromvol.getSize().isEqual(UT_Vector3(4, 4, 4), 1e-5f));
+    const float vt = 0.5f * maxVoxel(fromvol);
+    for (const UT_Vector3 &p : {UT_Vector3(0.4f, 0.2f, 0), UT_Vector3(1.1f, 0.3f, 0), UT_Vector3(0.5f, -1.5f, 0.9f)})
+        EXPECT_NEAR(fromvol.getDistance(p), p.length() - 1.2f, vt) << p;
+    // No volume primitive: nothing to build.
+    EXPECT_FALSE(fromvol.build(&gdp, vp));
 }
