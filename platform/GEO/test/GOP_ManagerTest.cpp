@@ -1,10 +1,16 @@
+#include "GB_Attribute.h"
+#include "GB_AttributeHandle.h"
 #include "GB_PointGroup.h"
+#include "GEO_AttributeHandleList.h"
+#include "GEO_Point.h"
+#include "GOP_AttribListParse.h"
 #include "GB_PrimitiveGroup.h"
 #include "GOP_Manager.h"
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace
@@ -77,4 +83,49 @@ TEST(GOP_Manager, ParsesPatternsIntoAdhocGroups)
     EXPECT_EQ(members(gop.parsePointGroups("tip 0-1", &gdp)), std::vector<int>({0, 1, 29}));
     EXPECT_TRUE(GOP_Manager::matchWild("a*b*c", "aXXbYc"));
     EXPECT_FALSE(GOP_Manager::matchWild("a*b", "aXXbY"));
+}
+
+TEST(GOP_AttribListParse, PatternsBecomeHandles)
+{
+    GU_Detail gdp;
+    const fpreal32 z[4] = {0, 0, 0, 1};
+    gdp.pointAttribs().append("N", 12, GB_ATTRIB_VECTOR, z);
+    gdp.pointAttribs().append("up", 12, GB_ATTRIB_VECTOR, z);
+    gdp.pointAttribs().append("orient", 16, GB_ATTRIB_FLOAT, z);
+    gdp.pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, z);
+    gdp.pointAttribs().append("id", 4, GB_ATTRIB_INT, z);
+    gdp.primitiveAttribs().append("up", 4, GB_ATTRIB_FLOAT, z);
+    GEO_Point *pt = gdp.insertPoint();
+
+    GEO_AttributeHandleList list;
+    list.bindDetail(&gdp);
+    const struct
+    {
+        const char *pattern;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"N up orient pscale", {"N", "up", "orient", "pscale"}},
+        {"p* nosuch N", {"pscale", "N"}},
+        {"* ^id", {"N", "up", "orient", "pscale"}},
+        {"id,N N", {"id", "N"}},
+        {"", {}},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(GOP_AttribListParse::parseAttribList(c.pattern, list), int(c.want.size()));
+        std::vector<std::string> got;
+        for (int i = 0; i < list.entries(); ++i)
+            got.push_back(list[i]->getAttribute()->getName());
+        EXPECT_EQ(got, c.want) << c.pattern;
+    }
+    GOP_AttribListParse::parseAttribList("pscale id", list);
+    list.setElement(pt);
+    list[0]->setF(2.5f);
+    EXPECT_TRUE(static_cast<GB_AttributeHandle *>(list[0])->isFloatOrVectorAttribute());
+    EXPECT_FALSE(list[1]->isFloatOrVectorAttribute());
+    EXPECT_EQ(*pt->castAttribData<fpreal32>(gdp.pointAttribs().getOffset("pscale", 4,
+                                                                        GB_ATTRIB_FLOAT)),
+              2.5f);
+    EXPECT_EQ(GOP_AttribListParse::parseAttribList("up", list, GEO_PRIMITIVE_DICT), 1);
+    EXPECT_EQ(list[0]->getSize(), 4);
 }
