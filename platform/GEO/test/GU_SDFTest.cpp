@@ -168,8 +168,20 @@ TEST(GU_SDF, MeshFieldsMatchExactDistances)
             // Outside the box: still an upper estimate, growing with distance.
             const UT_Vector3 far = sdf.getOrig() + sdf.getSize() * 2.0f;
             EXPECT_NEAR(sdf.getDistance(far), exact(far), 2 * maxVoxel(sdf));
+
+            // The same field whatever the job count.
+            UT_ThreadedAlgorithm::setMaxJobs(1);
+            GU_SDF serial;
+            ASSERT_TRUE(serial.build(shape ? &sphere : &cube, parms));
+            UT_ThreadedAlgorithm::setMaxJobs(2);
+            const UT_VoxelArrayF &va = *sdf.getVoxelArray(), &vb = *serial.getVoxelArray();
+            for (int z = 0; z < va.getZRes(); ++z)
+                for (int y = 0; y < va.getYRes(); ++y)
+                    for (int x = 0; x < va.getXRes(); ++x)
+                        ASSERT_EQ(va(x, y, z), vb(x, y, z));
         }
     }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
 }
 
 TEST(GU_SDF, CubeMassProperties)
