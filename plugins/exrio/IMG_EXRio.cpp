@@ -27,6 +27,8 @@ struct IMG_EXRio::Handles
     Imf::InputFile *inputFile = nullptr;
     Imf::OutputFile *outputFile = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
+    // Per plane and component, its slice in frameBuffer (null: no channel).
+    std::vector<std::vector<Imf::Slice *>> slices;
     // Writing: plane names and component names as written.
     std::vector<std::string> planeNames;
     std::vector<std::vector<std::string>> componentNames;
@@ -300,6 +302,7 @@ IMG_EXRio::closeFile()
     myHandles->outputFile = nullptr;
     delete myHandles->frameBuffer;
     myHandles->frameBuffer = nullptr;
+    myHandles->slices.clear();
     return ok;
 }
 
@@ -545,6 +548,7 @@ IMG_EXRio::openHeader()
                     names(k).buffer(),
                     Imf::Slice(t, nullptr, size_t(exrStride(t)), 0, 1, 1, 0.0));
     }
+    findSlices();
     return true;
 }
 
@@ -622,6 +626,21 @@ IMG_EXRio::reorderPlanes(const char *order)
     }
 }
 
+void
+IMG_EXRio::findSlices()
+{
+    myHandles->slices.assign(size_t(myStat.getNumPlanes()), {});
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        for (int k = 0; k < names.entries(); ++k)
+            myHandles->slices[size_t(i)].push_back(
+                std::strcmp(names(k).buffer(), theAbsent)
+                    ? myHandles->frameBuffer->findSlice(names(k).buffer())
+                    : nullptr);
+    }
+}
+
 bool
 IMG_EXRio::setSliceBases(const void *buffer)
 {
@@ -644,7 +663,9 @@ IMG_EXRio::setSliceBases(const void *buffer)
                             size_t(s * width));
                 continue;
             }
-            Imf::Slice *slice = myHandles->frameBuffer->findSlice(names(k).buffer());
+            Imf::Slice *slice = size_t(k) < myHandles->slices[size_t(i)].size()
+                                    ? myHandles->slices[size_t(i)][size_t(k)]
+                                    : nullptr;
             if (!slice)
                 return false;
             slice->base = sliceBase(buffer, run, dataOriginX, int(s));
@@ -857,6 +878,7 @@ IMG_EXRio::buildWriter(const char *filename)
             names->append(s.c_str());
         }
     }
+    findSlices();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
     return true;
 }

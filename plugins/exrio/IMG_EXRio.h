@@ -56,6 +56,7 @@ private:
     void clearPlaneChannels();
     void movePlane(int from, int to);
     void insertPlaneChannels(int index, UT_StringArray *names);
+    void findSlices();
     bool setSliceBases(const void *buffer);
 
     Handles *myHandles;
