@@ -28,6 +28,8 @@ namespace
 {
 const int theMagic = 0x53444631;
 const fpreal32 theFar = std::numeric_limits<fpreal32>::max();
+// The most voxels a field holds (1 GB of values).
+const int64 theMaxVoxels = int64(1) << 28;
 
 fpreal32 clampf(fpreal32 v, fpreal32 lo, fpreal32 hi)
 {
@@ -582,6 +584,11 @@ bool GU_SDF::buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms)
             hi[a] = mid + 0.5f * e + v;
         }
     }
+    if (int64(div[0]) * div[1] * div[2] > theMaxVoxels)
+    {
+        UTaddError("Common", UT_CE_MESSAGE, "signed-distance field: too many voxels");
+        return false;
+    }
     setBox(lo, hi - lo, div[0], div[1], div[2]);
     const int nx = myDiv[0], ny = myDiv[1], nz = myDiv[2];
     const int64 nvox = int64(nx) * ny * nz;
@@ -711,6 +718,11 @@ bool GU_SDF::buildFromVolumePrim(const GU_Detail &gdp, const GU_SDFParms &parms)
             prim = static_cast<const GEO_PrimVolume *>(gdp.primitives()(i));
     if (!prim || prim->getNumVoxels() <= 0)
         return false;
+    if (prim->getNumVoxels() > theMaxVoxels)
+    {
+        UTaddError("Common", UT_CE_MESSAGE, "signed-distance field: too many voxels");
+        return false;
+    }
     int res[3];
     prim->getRes(res[0], res[1], res[2]);
     UT_BoundingBox box;
@@ -738,6 +750,11 @@ bool GU_SDF::buildFromVolume(const GU_SDFParms &parms)
     const UT_VoxelArrayF *vol = parms.getVolume();
     if (!vol || vol->numVoxels() <= 0)
         return false;
+    if (vol->numVoxels() > theMaxVoxels)
+    {
+        UTaddError("Common", UT_CE_MESSAGE, "signed-distance field: too many voxels");
+        return false;
+    }
     const int nx = vol->getXRes(), ny = vol->getYRes(), nz = vol->getZRes();
     UT_BoundingBox box = parms.hasBBox() ? parms.getBBox() : UT_BoundingBox(0, 0, 0, 1, 1, 1);
     setBox(box.minvec(), box.maxvec() - box.minvec(), nx, ny, nz);
@@ -941,7 +958,7 @@ bool GU_SDF::load(UT_IStream &is)
         for (int r : res)
             if (r < 1 || r > (1 << 12))
                 return readFail("signed-distance field: bad resolution");
-        if (int64(res[0]) * res[1] * res[2] > (int64(1) << 28))
+        if (int64(res[0]) * res[1] * res[2] > theMaxVoxels)
             return readFail("signed-distance field: too many voxels");
         // Rows are read before the array is made, so a false resolution
         // cannot allocate much beyond what the stream holds.

@@ -347,6 +347,12 @@ TEST(GU_SDF, AnalyticKindsOffsetAndInvert)
     EXPECT_GT(plain.getDistance(UT_Vector3(0, 0, 0)), 1e30f);
     none.setMode(GU_SDFParms::METABALL);
     EXPECT_FALSE(plain.build(&cube, none));
+    // A grid too large to hold is refused before anything is allocated.
+    ErrorScope scope;
+    GU_SDFParms huge;
+    huge.setDivisions(1000, 1000, 1000);
+    EXPECT_FALSE(plain.build(&cube, huge));
+    EXPECT_TRUE(plain.isEmpty());
 }
 
 TEST(GU_SDF, SaveLoadAndEmpty)
