@@ -4,12 +4,13 @@
 #include "GB_NUBBasis.h"
 #include "GEO_Detail.h"
 #include "GEO_Point.h"
+#include "GEO_Profiles.h"
 #include "gb_Spline.h"
 
 #include <algorithm>
 
 GEO_TPSurf::GEO_TPSurf(GEO_Detail *parent, GB_Basis *ubasis, GB_Basis *vbasis)
-    : GEO_Hull(parent), myUBasis(ubasis), myVBasis(vbasis), myRational(false)
+    : GEO_Hull(parent), myUBasis(ubasis), myVBasis(vbasis), myProfiles(nullptr), myRational(false)
 {
 }
 
@@ -17,6 +18,21 @@ GEO_TPSurf::~GEO_TPSurf()
 {
     delete myUBasis;
     delete myVBasis;
+    delete myProfiles;
+}
+
+GEO_Profiles *
+GEO_TPSurf::profiles(int create)
+{
+    if (!myProfiles && create)
+        myProfiles = new GEO_Profiles;
+    return myProfiles;
+}
+
+bool
+GEO_TPSurf::hasProfiles() const
+{
+    return myProfiles && myProfiles->getNumPrimitives() > 0;
 }
 
 void
@@ -60,6 +76,10 @@ GEO_TPSurf::copyTypeData(const GEO_Primitive &src)
         setUBasis(s->myUBasis ? s->myUBasis->clone() : nullptr);
         setVBasis(s->myVBasis ? s->myVBasis->clone() : nullptr);
         myRational = s->myRational;
+        delete myProfiles;
+        myProfiles = nullptr;
+        if (s->myProfiles)
+            profiles(1)->copyProfiles(*s->myProfiles);
     }
 }
 
@@ -116,6 +136,8 @@ GEO_TPSurf::getMemoryUsage() const
     for (const GB_Basis *b : {myUBasis, myVBasis})
         if (b)
             mem += int64(sizeof(*b) + b->getKnots().capacity() * sizeof(fpreal32));
+    if (myProfiles)
+        mem += myProfiles->getMemoryUsage();
     return mem;
 }
 

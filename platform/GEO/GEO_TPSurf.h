@@ -5,6 +5,7 @@
 #include <vector>
 
 class GB_Basis;
+class GEO_Profiles;
 
 // A tensor-product spline surface: a hull whose grid is the control net of
 // a u basis along the columns and a v basis along the rows (each wrapping
@@ -23,6 +24,13 @@ public:
     int getVOrder() const;
     bool isRational() const { return myRational; }
     void setRational(bool on) { myRational = on; }
+
+    // The profile detail (trim curves and regions), made when missing and
+    // asked for; null otherwise.  The surface owns it.
+    GEO_Profiles *profiles(int create = 0);
+    const GEO_Profiles *getProfiles() const { return myProfiles; }
+    // True when the profile detail holds curves.
+    bool hasProfiles() const;
 
     // True when both bases suit the grid.
     bool isValid() const;
@@ -48,6 +56,7 @@ protected:
 private:
     GB_Basis *myUBasis;
     GB_Basis *myVBasis;
+    GEO_Profiles *myProfiles;
     bool myRational;
 };
 

@@ -38,6 +38,11 @@
 //                        count is rows x columns, row by row
 //   NURBS surface (32), Bezier surface (64)
 //                        as a mesh, then <rational 0|1> B (u) B (v)
+//                        <profiles 0|1>, and with profiles the profile
+//                        detail from "counts" to "end" (and, binary, its
+//                        end mark) as above, then "regions" <n> and per
+//                        region <flags> <piece count> and per piece
+//                        <profile primitive number or -1> <start> <end>
 //   circle   (4096)      T
 //   sphere   (8192)      T
 //   tube     (16384)     flags bit 0: end caps; T <taper>
@@ -71,6 +76,8 @@
 
 #include "GB_Attribute.h"
 #include "GB_NUBBasis.h"
+#include "GD_TrimFace.h"
+#include "GD_TrimRegion.h"
 #include "GB_AttributeDict.h"
 #include "GB_Group.h"
 #include "GB_GroupList.h"
@@ -84,6 +91,7 @@
 #include "GEO_PrimTypeCompat.h"
 #include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
+#include "GEO_Profiles.h"
 #include "GEO_TPSurf.h"
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
@@ -539,6 +547,7 @@ GU_GeometryIO::putPrimData(const GEO_Primitive &prim)
             putInt(s.isRational() ? 1 : 0);
             putBasis(s.getUBasis());
             putBasis(s.getVBasis());
+            putProfiles(s.getProfiles());
         }
         return;
     }
@@ -594,6 +603,33 @@ GU_GeometryIO::putBasis(const GB_Basis *basis)
 }
 
 void
+GU_GeometryIO::putProfiles(const GEO_Profiles *prof)
+{
+    putInt(prof ? 1 : 0);
+    newline();
+    if (!prof)
+        return;
+    putBody(*prof);
+    tag("regions");
+    putInt(prof->getNumTrimRegions());
+    newline();
+    for (int i = 0; i < prof->getNumTrimRegions(); ++i)
+    {
+        const GD_TrimRegion *r = prof->getTrimRegion(i);
+        putInt(r->getFlags());
+        putInt(r->length());
+        for (UT_LinkNode *n = r->head(); n; n = n->next())
+        {
+            const GD_TrimFace *tf = static_cast<const GD_TrimFace *>(n);
+            putInt(tf->getFace() ? tf->getFace()->getNum() : -1);
+            putFloat(tf->getStart());
+            putFloat(tf->getEnd());
+        }
+        newline();
+    }
+}
+
+void
 GU_GeometryIO::putDetail(const GEO_Detail &gdp)
 {
     char head[64];
@@ -601,6 +637,13 @@ GU_GeometryIO::putDetail(const GEO_Detail &gdp)
                   myBinary ? "binary" : "ascii");
     myOut.resize(theOutBlock);
     raw(head, std::strlen(head));
+    putBody(gdp);
+    flushOut();
+}
+
+void
+GU_GeometryIO::putBody(const GEO_Detail &gdp)
+{
     tag("counts");
     putInt(gdp.getNumPoints());
     putInt(gdp.getNumPrimitives());
@@ -649,7 +692,6 @@ GU_GeometryIO::putDetail(const GEO_Detail &gdp)
     newline();
     if (myBinary)
         putInt(theEndMark);
-    flushOut();
 }
 
 bool
@@ -1070,8 +1112,49 @@ GU_GeometryIO::getBasis(GB_Basis *basis)
     return true;
 }
 
+bool
+GU_GeometryIO::getProfiles(GEO_TPSurf &surf)
+{
+    int32 has;
+    if (!getCount(has, 1))
+        return false;
+    if (!has)
+        return true;
+    // A profile detail makes no surfaces, so this nests once at most.
+    GEO_Profiles *prof = surf.profiles(1);
+    int32 nregions;
+    if (!getDetail(*prof) || !expect("regions") || !getCount(nregions, theMaxGroups))
+        return false;
+    for (int32 i = 0; i < nregions; ++i)
+    {
+        int32 flags, nfaces;
+        if (!getInt(flags) || !getCount(nfaces, theMaxElements))
+            return false;
+        GD_TrimRegion *r = prof->appendTrimRegion(flags);
+        for (int32 f = 0; f < nfaces; ++f)
+        {
+            int32 num;
+            fpreal32 start, end;
+            if (!getInt(num) || !getFloat(start) || !getFloat(end))
+                return false;
+            GD_Face *face = nullptr;
+            if (num >= 0)
+            {
+                const GEO_Primitive *p = prof->primitives().entry(num);
+                if (!p || !(p->getPrimitiveId() & GEOPRIMFACE))
+                    return fail();
+                face = static_cast<GD_Face *>(const_cast<GEO_Primitive *>(p));
+            }
+            else if (num != -1)
+                return fail();
+            r->append(new GD_TrimFace(face, start, end));
+        }
+    }
+    return true;
+}
+
 GEO_Primitive *
-GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
+GU_GeometryIO::getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv)
 {
     // The primitive comes first, so that its attribute values are read into
     // its own record; the type data follows them.
@@ -1086,6 +1169,11 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
         return nullptr;
     }
     GEO_Primitive *prim = gdp.appendPrimitive(unsigned(type));
+    if (!prim)
+    {
+        fail(); // a kind this detail does not hold
+        return nullptr;
+    }
     if (!getValues(gdp.primitiveAttribs(), prim->getAttribData()))
         return nullptr;
     if (isFace(unsigned(type)))
@@ -1131,6 +1219,8 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
                 !getBasis(surf->getVBasis()))
                 return nullptr;
             surf->setRational(rational != 0);
+            if (!getProfiles(*surf))
+                return nullptr;
         }
         return prim;
     }
@@ -1187,7 +1277,7 @@ GU_GeometryIO::getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv)
 }
 
 bool
-GU_GeometryIO::getDetail(GU_Detail &gdp)
+GU_GeometryIO::getDetail(GEO_Detail &gdp)
 {
     int32 npts, nprims;
     if (!expect("counts") || !getCount(npts, theMaxElements) ||

@@ -11,6 +11,8 @@ class GB_Basis;
 class GB_GroupList;
 class GEO_Detail;
 class GEO_Primitive;
+class GEO_Profiles;
+class GEO_TPSurf;
 class GU_Detail;
 class UT_IStream;
 
@@ -46,6 +48,8 @@ private:
     void putGroups(const GB_GroupList &groups, const char *label);
     void putBasis(const GB_Basis *basis);
     void putPrimData(const GEO_Primitive &prim);
+    void putProfiles(const GEO_Profiles *prof);
+    void putBody(const GEO_Detail &gdp);
     void putDetail(const GEO_Detail &gdp);
 
     // Reading: each returns false (and stays false) on bad or missing input.
@@ -66,8 +70,9 @@ private:
     bool getGroups(GB_GroupList &groups, const char *label, int32 nelems);
     bool getFloats(std::vector<fpreal32> &values, int64 n);
     bool getBasis(GB_Basis *basis);
-    GEO_Primitive *getPrimitive(GU_Detail &gdp, int32 type, int32 flags, int32 nv);
-    bool getDetail(GU_Detail &gdp);
+    bool getProfiles(GEO_TPSurf &surf);
+    GEO_Primitive *getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv);
+    bool getDetail(GEO_Detail &gdp);
     bool fail();
 
     std::ostream *myOS;

@@ -1,12 +1,19 @@
 #include "GB_BezBasis.h"
 #include "GB_NUBBasis.h"
+#include "GD_PrimNURBCurve.h"
+#include "GD_TrimFace.h"
+#include "GD_TrimLoop.h"
+#include "GD_TrimPiece.h"
+#include "GD_TrimRegion.h"
 #include "GEO_Point.h"
+#include "GEO_Profiles.h"
 #include "GU_ConvertParms.h"
 #include "GU_Detail.h"
 #include "GU_PrimBezCurve.h"
 #include "GU_PrimBezSurf.h"
 #include "GU_PrimNURBCurve.h"
 #include "GU_PrimNURBSurf.h"
+#include "UT_BoundingRect.h"
 #include "UT_Matrix4.h"
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
@@ -216,4 +223,70 @@ TEST(GEO_Spline, SurfaceCutsAlongEitherDirection)
             }
     }
     EXPECT_EQ(s->cut(0.6f, 0.2f, true), nullptr);
+}
+
+TEST(GEO_Spline, ProfilesTrimLoopsAndTheirCopies)
+{
+    GU_Detail gdp;
+    GU_PrimNURBSurf *s = GU_PrimNURBSurf::build(&gdp, 4, 4);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->hasProfiles());
+    EXPECT_EQ(s->profiles(), nullptr);
+    GEO_Profiles *prof = s->profiles(1);
+    ASSERT_NE(prof, nullptr);
+    EXPECT_FALSE(prof->hasTrimRegions());
+    prof->appendOuterLoop(0, 1);
+    EXPECT_TRUE(s->hasProfiles());
+
+    // A diamond hole: a closed order 2 NURBS curve, counter-clockwise, used
+    // reversed so that it runs the hole way.
+    GD_PrimNURBCurve *c = GD_PrimNURBCurve::build(prof, 4, 2, 1, 1);
+    ASSERT_NE(c, nullptr);
+    const fpreal32 d[4][2] = {{0.5f, 0.25f}, {0.75f, 0.5f}, {0.5f, 0.75f}, {0.25f, 0.5f}};
+    for (int i = 0; i < 4; ++i)
+        c->getVertex(i).getPt()->setPos(d[i][0], d[i][1], 1);
+    fpreal32 a, b;
+    c->getBasis()->getValidInterval(a, b);
+    GD_TrimRegion *hole = prof->appendTrimRegion(0);
+    hole->append(new GD_TrimFace(c, a, b));
+    hole->reverse();
+
+    GD_TrimLoop *loops = prof->getTrimLoops(0);
+    ASSERT_NE(loops, nullptr);
+    ASSERT_NE(loops->next(), nullptr);
+    EXPECT_EQ(loops->next()->next(), nullptr);
+    EXPECT_EQ(loops->getFlags() & GD_TrimLoop::HOLE, 0);
+    EXPECT_NE(loops->next()->getFlags() & GD_TrimLoop::HOLE, 0);
+    EXPECT_EQ(loops->getNumPieces(), 4);
+    EXPECT_EQ(loops->next()->getNumPieces(), 4);
+    const GD_TrimPiece *piece = loops->next()->getPieces();
+    EXPECT_EQ(piece->getOrder(), 2);
+    // Reversed: the hole starts at the curve's end, running back.
+    EXPECT_FLOAT_EQ(piece->cvs()[0].x(), 0.5f);
+    EXPECT_FLOAT_EQ(piece->cvs()[0].y(), 0.25f);
+    EXPECT_FLOAT_EQ(piece->cvs()[1].x(), 0.25f);
+    EXPECT_FLOAT_EQ(piece->cvs()[0].z(), 1);
+    EXPECT_GT(piece->getLength(), 0);
+    EXPECT_NEAR(std::fabs(loops->next()->signedArea2()), 2 * 0.125, 1e-6);
+    EXPECT_EQ(loops->flatten(), loops);
+    loops->reverse();
+    EXPECT_NE(loops->getFlags() & GD_TrimLoop::HOLE, 0);
+    EXPECT_EQ(loops->next()->getFlags() & GD_TrimLoop::HOLE, 0);
+    delete loops;
+
+    // Outside the rectangle asked for: no loop.
+    GD_TrimLoop *none = hole->getLoop(UT_BoundingRect(0, 0, 0.5f, 0.5f), 1e-4f, 1);
+    EXPECT_EQ(none, nullptr);
+
+    // Copies carry the profiles.
+    GU_Detail copy;
+    copy.duplicate(gdp);
+    const GEO_TPSurf *cs = static_cast<const GEO_TPSurf *>(copy.primitives()(0));
+    ASSERT_NE(cs->getProfiles(), nullptr);
+    EXPECT_EQ(cs->getProfiles()->getNumTrimRegions(), 2);
+    EXPECT_EQ(cs->getProfiles()->getNumPrimitives(), 2);
+    const GD_TrimFace *tf =
+        static_cast<const GD_TrimFace *>(cs->getProfiles()->getTrimRegion(1)->head());
+    EXPECT_EQ(tf->getFace(), cs->getProfiles()->primitives()(1));
+    EXPECT_EQ(tf->getStart(), b);
 }

@@ -3,6 +3,10 @@
 #include "GEO_Face.h"
 #include "GEO_Point.h"
 #include "GEO_PrimParticle.h"
+#include "GD_PrimNURBCurve.h"
+#include "GD_TrimFace.h"
+#include "GD_TrimRegion.h"
+#include "GEO_Profiles.h"
 #include "GU_Detail.h"
 #include "GU_PrimBezCurve.h"
 #include "GU_PrimBezSurf.h"
@@ -80,6 +84,15 @@ fullShapes(GU_Detail &gdp)
     GU_PrimNURBSurf *ns = GU_PrimNURBSurf::build(&gdp, 3, 2, 2, 3, 0, 1, 1, 0, GEO_PATCH_TRIANGLE, 0);
     for (int v = 0; v < 6; ++v)
         ns->getVertex(v).setPt(gdp.points()(5 - v));
+    GEO_Profiles *prof = ns->profiles(1);
+    prof->appendOuterLoop(0.125f, 1);
+    GD_PrimNURBCurve *pc = GD_PrimNURBCurve::build(prof, 3, 3, 0, 1);
+    pc->getVertex(1).getPt()->setPos(0.5f, 0.25f, 2);
+    pc->setRational(true);
+    GD_TrimRegion *r = prof->appendTrimRegion(7);
+    r->append(new GD_TrimFace(pc, 0.75f, 0.25f));
+    r->append(new GD_TrimFace(nullptr, 0, 1));
+    GU_PrimNURBSurf::build(&gdp, 2, 2, 2, 2)->profiles(1); // empty profiles
     GU_PrimBezSurf::build(&gdp, 2, 4, 3, 2, 1, 0, GEO_PATCH_QUADS, 1)->setRational(true);
     // A curve whose vertex count no longer suits its basis still saves
     // and loads.
@@ -459,6 +472,10 @@ TEST(GU_GeometryIO, CorruptShapesFail)
                              "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
                              "detail\npoints\n0 0 0 1\nprimitives\n";
     const std::string tail = "\npointgroups 0\nprimitivegroups 0\nend\n";
+// An empty profile detail.
+#define EMPTY                                                                                      \
+    " counts 0 0 attributes point 0 attributes vertex 0 attributes primitive 0 "                  \
+    "attributes detail 0 detail points primitives pointgroups 0 primitivegroups 0 end "
     const struct
     {
         const char *prim;
@@ -490,9 +507,20 @@ TEST(GU_GeometryIO, CorruptShapesFail)
         {"2 0 2 0 2 1 99999999 0 0 1 1", false}, // knots missing
         {"4 0 2 0 2 0 2 0 1 0 0", true},
         {"4 0 2 0 2 1 2 0 1 0 0", false}, // Bezier bases have no end flag
-        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 0", true},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 0 0", true},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 1" EMPTY "regions 1 0 1 -1 0 1 0", true},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 1" EMPTY "regions 1 0 1 0 0 1 0", false},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 1" EMPTY "regions 1 0 1 -2 0 1 0", false},
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 1" EMPTY "regions -1 0", false},
+        // A profile detail holds no surfaces.
+        {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1 1 counts 0 1 attributes point 0 "
+         "attributes vertex 0 attributes primitive 0 attributes detail 0 detail points "
+         "primitives 32 0 0 0 0 0 0 2 0 0 2 0 0 0 pointgroups 0 primitivegroups 0 end "
+         "regions 0 0",
+         false},
         {"32 0 1 1 1 4 0 2 0 2 0 1 2 0 2 0 1", false},
     };
+#undef EMPTY
     for (const auto &c : cases)
     {
         GU_Detail dst;
