@@ -37,7 +37,7 @@
 
 namespace
 {
-const int theWidth = 3840, theHeight = 2160, theRounds = 3;
+const int theWidth = 3840, theHeight = 2160, theRounds = 5;
 typedef std::chrono::steady_clock Clock;
 
 double
