@@ -116,6 +116,29 @@ bv_OBB bv_OBB::place(const UT_DMatrix4 &q0, const UT_DMatrix4 &q1) const
 {
     if (myExtent.x() < 0)
         return *this;
+    if (q0 == q1)
+    {
+        // A rotation with one scale (and a move) carries the box exactly.
+        UT_Vector3D r[3];
+        for (int i = 0; i < 3; ++i)
+            r[i] = UT_Vector3D(q0(i, 0), q0(i, 1), q0(i, 2));
+        const double s2 = r[0].length2();
+        const double tol = 1e-9 * s2;
+        if (s2 > 0 && std::abs(r[1].length2() - s2) <= tol && std::abs(r[2].length2() - s2) <= tol &&
+            std::abs(r[0].dot(r[1])) <= tol && std::abs(r[0].dot(r[2])) <= tol &&
+            std::abs(r[1].dot(r[2])) <= tol)
+        {
+            const fpreal32 scale = fpreal32(std::sqrt(s2));
+            bv_OBB v;
+            v.myCenter = rowVecMult(myCenter, q0);
+            for (int a = 0; a < 3; ++a)
+            {
+                v.myAxis[a] = rowVecMult3(myAxis[a], q0) / scale;
+                v.myExtent[a] = myExtent[a] * scale;
+            }
+            return v;
+        }
+    }
     UT_Vector3 c[8], p[16];
     corners(c);
     for (int i = 0; i < 8; ++i)

@@ -11,7 +11,9 @@
 //                                points given for the frame), in the
 //                                frame of *frame when it is given
 //   place(q0, q1)                the volume over this one's corners mapped
-//                                by q0 and by q1 (row vectors)
+//                                by q0 and by q1 (row vectors); a box under
+//                                one rigid (uniformly scaled) placement is
+//                                carried exactly
 //   overlap(a, b, tol)           true unless a separating plane leaves
 //                                more than tol between them
 //   corners(c[8])                the corners of a box holding the volume

@@ -190,6 +190,11 @@ TEST(BV_Tree, PairTraversalMatchesBruteForce)
             // k-DOP placement carries the leaves exactly like the brute force.
             EXPECT_EQ(c.pairs, brute(kind, a, b, moved, moved_end, true, 0));
         }
+        // Under one rigid placement every kind is exact.
+        Collect still;
+        ta->intersect(still, *tb, id, moved, id, moved, 0);
+        EXPECT_EQ(still.pairs, brute(kind, a, b, moved, moved, true, 0));
+        EXPECT_TRUE(contains(still.pairs, touching(a, id, b, moved)));
         // Stopping early.
         Collect stop;
         stop.stopAfter = 3;
