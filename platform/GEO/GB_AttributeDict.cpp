@@ -2,8 +2,13 @@
 
 #include "GB_Attribute.h"
 #include "GB_Detail.h"
+#include "GEO_AttributeOwner.h"
+#include "GEO_Point.h"
+#include "GEO_Primitive.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace
@@ -254,4 +259,42 @@ GB_AttributeDict::getMemoryUsage() const
     for (const GB_Attribute *a : myAttribs)
         mem += a->getMemoryUsage();
     return mem;
+}
+
+bool
+GB_AttributeDict::demoteAttrib(GB_Attribute *attrib)
+{
+    if (myOwner != GEO_VERTEX_DICT || !attrib ||
+        std::find(myAttribs.begin(), myAttribs.end(), attrib) == myAttribs.end())
+        return false;
+    GB_AttributeDict &pts = myDetail->pointAttribs();
+    if (pts.find(attrib->getName()))
+        return false;
+    const std::string name = attrib->getName();
+    const int size = attrib->getSize();
+    const GB_AttribType type = attrib->getType();
+    const int pt_off =
+        pts.append(name.c_str(), size, type, attrib->getDefault(), attrib->getTypeInfo());
+    if (pt_off < 0)
+        return false;
+    GB_Attribute *pa = pts.find(name.c_str());
+    for (int s = 0; s < attrib->getIndexSize(); ++s)
+        pa->addIndex(attrib->getIndex(s));
+    const int off = attrib->getOffset();
+    std::vector<char> done(size_t(myDetail->getNumPoints()), 0);
+    for (int i = 0, n = myDetail->getNumPrimitives(); i < n; ++i)
+    {
+        const GEO_Primitive *prim = myDetail->primitives()(i);
+        for (int v = 0, nv = prim->getVertexCount(); v < nv; ++v)
+        {
+            const GEO_Vertex &vtx = prim->getVertex(v);
+            GEO_Point *pt = vtx.getPt();
+            if (!pt || done[size_t(pt->getNum())])
+                continue;
+            done[size_t(pt->getNum())] = 1;
+            std::memcpy(pt->castAttribData<char>(pt_off),
+                        static_cast<const char *>(vtx.getAttribData()) + off, size_t(size));
+        }
+    }
+    return destroy(attrib);
 }

@@ -51,6 +51,13 @@ public:
     // attributes only this one has follow them.  Values of attributes of the
     // same name, size and type are kept.
     void matchLayout(const GB_AttributeDict &model);
+    // Vertex dictionaries: turns the attribute into a point attribute of
+    // the same name, size and type, each point taking the value of the
+    // first vertex on it (points without vertices the default), and removes
+    // it here.  False, changing nothing, for another class, an unknown
+    // attribute or a point attribute of the name already there.
+    bool demoteAttrib(GB_Attribute *attrib);
+
     // Removes every attribute.
     void clear();
     // Exchanges attributes, layout and records with the other dictionary

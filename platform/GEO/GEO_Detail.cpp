@@ -17,6 +17,7 @@
 #include "GEO_PrimTube.h"
 #include "GEO_PrimParticle.h"
 #include "GEO_PrimPoly.h"
+#include "UT_BoundingBox.h"
 #include "UT_Matrix4.h"
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
@@ -509,4 +510,68 @@ GEO_Detail::sortAllAttributes(const GEO_Detail &model)
     vertexAttribs().matchLayout(model.vertexAttribs());
     primitiveAttribs().matchLayout(model.primitiveAttribs());
     attribs().matchLayout(model.attribs());
+}
+
+namespace
+{
+bool
+attribBox(const GB_AttributeDict &dict, const char *name, int &off, int &n)
+{
+    const GB_Attribute *a = dict.find(name);
+    if (!a || (a->getType() != GB_ATTRIB_FLOAT && a->getType() != GB_ATTRIB_VECTOR) ||
+        a->getSize() < 4)
+        return false;
+    off = a->getOffset();
+    n = std::min(3, a->getSize() / 4);
+    return true;
+}
+
+void
+enlarge(UT_BoundingBox &box, const void *record, int off, int n)
+{
+    fpreal32 v[3] = {0, 0, 0};
+    std::memcpy(v, static_cast<const char *>(record) + off, size_t(n) * 4);
+    box.enlargeBounds(v[0], v[1], v[2]);
+}
+} // namespace
+
+bool
+GEO_Detail::getPointAttribBBox(const char *name, UT_BoundingBox *bbox,
+                               const GB_PointGroup *group) const
+{
+    bbox->initBounds();
+    int off, n;
+    if (!attribBox(pointAttribs(), name, off, n))
+        return false;
+    bool found = false;
+    for (int i = 0, np = getNumPoints(); i < np; ++i)
+        if (!group || group->containsIndex(i))
+        {
+            enlarge(*bbox, points()(i)->getAttribData(), off, n);
+            found = true;
+        }
+    return found;
+}
+
+bool
+GEO_Detail::getVertexAttribBBox(const char *name, UT_BoundingBox *bbox,
+                                const GB_PrimitiveGroup *group) const
+{
+    bbox->initBounds();
+    int off, n;
+    if (!attribBox(vertexAttribs(), name, off, n))
+        return false;
+    bool found = false;
+    for (int i = 0, np = getNumPrimitives(); i < np; ++i)
+    {
+        if (group && !group->containsIndex(i))
+            continue;
+        const GEO_Primitive *prim = primitives()(i);
+        for (int v = 0, nv = prim->getVertexCount(); v < nv; ++v)
+        {
+            enlarge(*bbox, prim->getVertex(v).getAttribData(), off, n);
+            found = true;
+        }
+    }
+    return found;
 }

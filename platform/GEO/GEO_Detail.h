@@ -10,6 +10,7 @@
 #include <new>
 
 class GEO_MetaExpression;
+class UT_BoundingBox;
 class GEO_Point;
 class GEO_Primitive;
 
@@ -77,6 +78,16 @@ public:
     // model's attributes first, at its offsets), so that whole records can be
     // copied from the model's elements.
     void sortAllAttributes(const GEO_Detail &model);
+
+    // Box of the first three components of a float or vector attribute over
+    // the points (of the group, when given), missing components as 0;
+    // false, with the box left empty, when there is no such attribute or
+    // no point.
+    bool getPointAttribBBox(const char *name, UT_BoundingBox *bbox,
+                            const GB_PointGroup *group = nullptr) const;
+    // The same over every vertex of the primitives (of the group).
+    bool getVertexAttribBBox(const char *name, UT_BoundingBox *bbox,
+                             const GB_PrimitiveGroup *group = nullptr) const;
 
     // Sets the point normals "N" (when the vector attribute exists) to the
     // area-weighted mean of the normals of the primitives using each point.

@@ -706,3 +706,60 @@ GU_Detail::polyIsoSurface(fpreal32 (*density)(const UT_Vector3 &), const UT_Boun
             }
     return first;
 }
+
+int
+GU_Detail::cleanData(const GB_PrimitiveGroup *group, int delete_unused_points, fpreal32 tol,
+                     bool keep_degenerate)
+{
+    const fpreal64 tol2 = fpreal64(tol) * tol;
+    auto close = [&](const GEO_Vertex &a, const GEO_Vertex &b) {
+        const GEO_Point *p = a.getPt(), *q = b.getPt();
+        if (p == q)
+            return true;
+        if (!p || !q)
+            return false;
+        const fpreal64 dx = p->getPos().x() - q->getPos().x(),
+                       dy = p->getPos().y() - q->getPos().y(),
+                       dz = p->getPos().z() - q->getPos().z();
+        return dx * dx + dy * dy + dz * dz <= tol2;
+    };
+    const int nprims = getNumPrimitives();
+    std::vector<char> dead(size_t(nprims), 0);
+    int ndead = 0;
+    for (int i = 0; i < nprims; ++i)
+    {
+        if (group && !group->containsIndex(i))
+            continue;
+        GEO_Primitive *prim = primitives()(i);
+        if (prim->getPrimitiveId() != GEOPRIMPOLY)
+            continue;
+        GU_PrimPoly *poly = static_cast<GU_PrimPoly *>(prim);
+        for (int v = poly->getVertexCount() - 1; v > 0; --v)
+            if (close(poly->getVertex(v), poly->getVertex(v - 1)))
+                poly->deleteVertex(v);
+        if (poly->isClosed() && poly->getVertexCount() > 1 &&
+            close(poly->getVertex(poly->getVertexCount() - 1), poly->getVertex(0)))
+            poly->deleteVertex(poly->getVertexCount() - 1);
+        const int least = poly->isClosed() ? 3 : 2;
+        if (!keep_degenerate && poly->getVertexCount() < least)
+        {
+            dead[size_t(i)] = 1;
+            ++ndead;
+        }
+    }
+    if (ndead)
+        deletePrimsMarked(dead, 0);
+    if (delete_unused_points)
+    {
+        std::vector<char> unused(size_t(getNumPoints()), 1);
+        for (int i = 0, n = getNumPrimitives(); i < n; ++i)
+        {
+            const GEO_Primitive *prim = primitives()(i);
+            for (int v = 0, nv = prim->getVertexCount(); v < nv; ++v)
+                if (const GEO_Point *pt = prim->getVertex(v).getPt())
+                    unused[size_t(pt->getNum())] = 0;
+        }
+        deletePointsMarked(unused, 0);
+    }
+    return ndead;
+}

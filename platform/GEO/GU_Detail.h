@@ -67,6 +67,16 @@ public:
     GEO_Primitive *polyIsoSurface(fpreal32 (*density)(const UT_Vector3 &),
                                   const UT_BoundingBox &box, int xdiv, int ydiv, int zdiv);
 
+    // Tidies polygons (of the group, when given): a vertex whose point lies
+    // within tol of the point of the vertex before it (around a closed
+    // polygon, the last against the first too) is removed, and then, unless
+    // keep_degenerate, closed polygons left with fewer than 3 vertices and
+    // open ones with fewer than 2 are deleted.  With delete_unused_points,
+    // points no primitive uses go as well.  Returns the number of
+    // primitives deleted.
+    int cleanData(const GB_PrimitiveGroup *group = nullptr, int delete_unused_points = 0,
+                  fpreal32 tol = 0.001f, bool keep_degenerate = false);
+
     // Writes the detail in the Corvane geometry format (GU_GeometryIO),
     // text or binary; false when the stream failed.
     bool save(std::ostream &os, bool binary = false) const;
