@@ -80,11 +80,20 @@ public:
     void incrementReferenceCount() const { ++myReferenceCount; }
     // The release that takes the count below 1 deletes the item.
     void decrementReferenceCount() const;
+    // Drops one reference but never deletes (a purge deletes what nothing
+    // holds afterwards).
+    void decrementReferenceCountNoDelete() const { --myReferenceCount; }
 
     int getCreatorId() const { return myCreatorId; }
     int getCreatorIndex() const { return myCreatorIndex; }
     const SIM_Time &getCreationTime() const { return myCreationTime; }
     void copyCreationInfoFrom(const SIM_Data *source);
+    void setCreationInfo(int creatorid, int creatorindex, const SIM_Time &t)
+    {
+        myCreatorId = creatorid;
+        myCreatorIndex = creatorindex;
+        myCreationTime = t;
+    }
 
     // ---- nodes -------------------------------------------------------------------
     OP_Node *getCreatorNode() const;

@@ -6,6 +6,24 @@
 #include "SIM_ContainerAlt.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_EmptyData.h"
+#include "SIM_Geometry.h"
+#include "SIM_ColliderLabel.h"
+#include "SIM_PhysicalParms.h"
+#include "SIM_Position.h"
+#include "SIM_RelationshipCollide.h"
+#include "SIM_RelationshipEmpty.h"
+#include "SIM_RelationshipGroup.h"
+#include "SIM_RelationshipPump.h"
+#include "SIM_RelationshipSink.h"
+#include "SIM_RelationshipSource.h"
+#include "SIM_SolverBlend.h"
+#include "SIM_SolverCopy.h"
+#include "SIM_SolverMulti.h"
+#include "SIM_SolverStatic.h"
+#include "SIM_SolverSwitch.h"
+#include "SIM_SwitchValue.h"
+
+#include <vector>
 
 namespace
 {
@@ -13,6 +31,22 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_Container::createDataFactory,   SIM_ContainerAlt::createDataFactory,
     SIM_EmptyData::createDataFactory,   SIM_ActiveValue::createDataFactory,
     SIM_BlendFactor::createDataFactory,
+    SIM_RelationshipCollide::createDataFactory,
+    SIM_RelationshipGroup::createDataFactory,
+    SIM_RelationshipSink::createDataFactory,
+    SIM_RelationshipSource::createDataFactory,
+    SIM_RelationshipPump::createDataFactory,
+    SIM_RelationshipEmpty::createDataFactory,
+    SIM_SolverBlend::createDataFactory,
+    SIM_SolverMulti::createDataFactory,
+    SIM_SolverSwitch::createDataFactory,
+    SIM_SolverCopy::createDataFactory,
+    SIM_SolverStatic::createDataFactory,
+    SIM_SwitchValue::createDataFactory,
+    SIM_ColliderLabel::createDataFactory,
+    SIM_Geometry::createDataFactory,
+    SIM_PhysicalParms::createDataFactory,
+    SIM_Position::createDataFactory,
 };
 } // namespace
 
@@ -23,11 +57,9 @@ initializeSIM()
     if (theInitialized)
         return;
     theInitialized = true;
-    // Function-local statics: destroyed at process exit.
-    static SIM_DataFactoryCreator theCreators[] = {
-        SIM_DataFactoryCreator(theCoreTypes[0]), SIM_DataFactoryCreator(theCoreTypes[1]),
-        SIM_DataFactoryCreator(theCoreTypes[2]), SIM_DataFactoryCreator(theCoreTypes[3]),
-        SIM_DataFactoryCreator(theCoreTypes[4]),
-    };
-    (void)theCreators;
+    // Kept until process exit.
+    static std::vector<SIM_DataFactoryCreator *> *theCreators =
+        new std::vector<SIM_DataFactoryCreator *>();
+    for (SIM_CreateDataFactoryFunc f : theCoreTypes)
+        theCreators->push_back(new SIM_DataFactoryCreator(f));
 }

@@ -5,12 +5,17 @@
 // relationships.  Adds a name and matching against name patterns.
 
 #include "SIM_Data.h"
+#include "SIM_RootDataId.h"
 
 class SIM_RootData : public SIM_Data
 {
 public:
     const UT_String &getName() const { return myName; }
     bool getMatchesString(const char *pattern) const { return getMatchesStringSubclass(pattern); }
+    void getRootDataId(SIM_RootDataId &id) const { getRootDataIdSubclass(id); }
+    // Appends the root's part ("Relationships/<name>" or the object's name
+    // or id) and the path of data below it.
+    void appendFullDataPath(const SIM_Data *data, bool useobjectid, UT_String &path) const;
 
     // An empty or null text becomes "UNNAMED", then a valid variable name.
     static void forceValidRootDataName(UT_String &name);
@@ -23,6 +28,7 @@ protected:
     void setRootDataName(const char *name);
 
     virtual bool getMatchesStringSubclass(const char *pattern) const = 0;
+    virtual void getRootDataIdSubclass(SIM_RootDataId &id) const = 0;
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
 

@@ -4,6 +4,9 @@
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
 #include "SIM_Initialize.h"
+#include "SIM_Object.h"
+#include "SIM_Position.h"
+#include "UT_Vector3.h"
 
 int SimTestCounts::theMade = 0;
 int SimTestCounts::theDeleted = 0;
@@ -58,6 +61,7 @@ struct Registration
         static SIM_DataFactoryCreator opt(SIM_TestOptData::createDataFactory);
         static SIM_DataFactoryCreator alt(SIM_TestAltNoSave::createDataFactory);
         static SIM_DataFactoryCreator root(SIM_TestRoot::createDataFactory);
+        static SIM_DataFactoryCreator solver(SIM_TestSolver::createDataFactory);
     }
 };
 
@@ -154,3 +158,24 @@ SimFrameworkTest::make(const char *type)
     }
     return d;
 }
+
+std::vector<std::pair<int, bool>> SIM_TestSolver::theLog;
+
+int
+SIM_TestSolver::solveSingleObjectSubclass(SIM_Engine &, SIM_Object &object, SIM_ObjectArray &,
+                                          const SIM_Time &, bool newobject)
+{
+    theLog.emplace_back(object.getObjectId(), newobject);
+    SIM_Data *pos = object.createNamedSubData("Position", "SIM_Position",
+                                              SIM_SUBDATA_RETURN_EXISTING);
+    SIM_Position *p = static_cast<SIM_Position *>(SIM_Data::castPointerToType(pos, "SIM_Position"));
+    if (!p)
+        return 0;
+    UT_Vector3 t = p->getOptions().getOptionV3("t");
+    t.x() += (fpreal32)getOptions().getOptionF("step");
+    p->getOptions().setOptionV3("t", t);
+    return 1;
+}
+
+SIM_IMPLEMENT_DATATYPE(SIM_TestSolver, SIM_SingleSolver, "Test Solver",
+                       SIM_Data::getEmptyDopDescription())

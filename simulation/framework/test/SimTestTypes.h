@@ -7,6 +7,10 @@
 #include "SIM_Engine.h"
 #include "SIM_OptionsUser.h"
 #include "SIM_RootData.h"
+#include "SIM_SingleSolver.h"
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -63,8 +67,31 @@ protected:
     explicit SIM_TestRoot(const SIM_DataFactory *f) : SIM_RootData(f) {}
     ~SIM_TestRoot() override {}
     bool getMatchesStringSubclass(const char *pattern) const override;
+    void getRootDataIdSubclass(SIM_RootDataId &id) const override { id.myName.harden(getName()); }
 
     SIM_DECLARE_DATATYPE(SIM_TestRoot)
+};
+
+// Adds its option "step" to the x of each object's "Position" (made at 0
+// when missing) and logs the objects it solves (id, new flag).
+class SIM_TestSolver : public SIM_SingleSolver, public SIM_OptionsUser
+{
+public:
+    static std::vector<std::pair<int, bool>> theLog;
+
+protected:
+    explicit SIM_TestSolver(const SIM_DataFactory *f) : SIM_SingleSolver(f), SIM_OptionsUser(this) {}
+    ~SIM_TestSolver() override {}
+    int solveSingleObjectSubclass(SIM_Engine &engine, SIM_Object &object,
+                                  SIM_ObjectArray &feedback, const SIM_Time &timestep,
+                                  bool newobject) override;
+    fpreal64 getPropertyAtPointSubclass(const SIM_Object &, int, const SIM_Property &) const override
+    {
+        return getOptions().getOptionF("step");
+    }
+    int getRequestedCacheSubclass() override { return (int)getOptions().getOptionF("step"); }
+
+    SIM_DECLARE_DATATYPE(SIM_TestSolver)
 };
 
 // An engine that records the errors it is given.

@@ -1,0 +1,27 @@
+#ifndef SIM_COLLIDERLABEL_H
+#define SIM_COLLIDERLABEL_H
+
+// The data under "Colliders": the object's collider label and its
+// colliders as sub-data named by the labels they serve.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_ColliderLabel : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    void getColliderLabel(UT_String &label) const
+    {
+        getOptions().getOptionS("colliderlabel", label);
+    }
+
+    static const SIM_DopDescription *getColliderLabelDopDescription();
+
+protected:
+    explicit SIM_ColliderLabel(const SIM_DataFactory *factory);
+    ~SIM_ColliderLabel() override;
+
+    SIM_DECLARE_DATATYPE(SIM_ColliderLabel)
+};
+
+#endif

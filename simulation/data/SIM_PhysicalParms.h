@@ -1,0 +1,25 @@
+#ifndef SIM_PHYSICALPARMS_H
+#define SIM_PHYSICALPARMS_H
+
+// Friction, dynamic friction, bounce and temperature of an object.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Property.h"
+
+class SIM_PhysicalParms : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    // The value of a property; 1 for any other property.
+    fpreal64 getProperty(const SIM_Property &property) const;
+
+    static const SIM_DopDescription *getPhysicalParmsDopDescription();
+
+protected:
+    explicit SIM_PhysicalParms(const SIM_DataFactory *factory);
+    ~SIM_PhysicalParms() override;
+
+    SIM_DECLARE_DATATYPE(SIM_PhysicalParms)
+};
+
+#endif

@@ -1,0 +1,124 @@
+#ifndef SIM_OBJECT_H
+#define SIM_OBJECT_H
+
+// One simulated thing: its identity (id, name, baked and solve-first-frame
+// flags), its bookkeeping during a step, the relationships it belongs to
+// and fast access to its standard sub-data.  Made, owned and deleted by
+// its simulation state.
+
+#include "SIM_ColliderInfo.h"
+#include "SIM_RelationshipArray.h"
+#include "SIM_RootData.h"
+#include "UT_RefArray.h"
+
+class SIM_ColliderLabel;
+class SIM_ConstObjectArray;
+class SIM_Geometry;
+class SIM_MetaObject;
+class SIM_ObjectArray;
+class SIM_ObjectSolveInfo;
+class SIM_PhysicalParms;
+class SIM_Position;
+class SIM_SimulationState;
+class SIM_Solver;
+class UT_TokenString;
+
+class SIM_Object : public SIM_RootData
+{
+public:
+    enum SIM_SolveState
+    {
+        SIM_SOLVESTATE_NOTSOLVED = 0,
+        SIM_SOLVESTATE_SOLVING = 1,
+        SIM_SOLVESTATE_SOLVEDONCE = 2,
+        SIM_SOLVESTATE_DONE = 3
+    };
+
+    int getObjectId() const { return myObjectId; }
+    void setObjectId(int id) { myObjectId = id; }
+    bool getIsBaked() const { return myIsBaked; }
+    void setIsBaked(bool v) { myIsBaked = v; }
+    bool getSolveFirstFrame() const { return mySolveFirstFrame; }
+    void setSolveFirstFrame(bool v) { mySolveFirstFrame = v; }
+    void setName(const char *name);
+    // Copies id, name, baked, solve first frame and solve state.
+    void copyObjectIdentifiers(const SIM_Object &src);
+
+    // That of the end of the sub-step source chain.
+    const SIM_SolveState &getSolveState() const;
+    void setSolveState(const SIM_SolveState &state) { mySolveState = state; }
+    SIM_MetaObject *getMetaObject() const { return myMetaObject; }
+    void setMetaObject(SIM_MetaObject *m) { myMetaObject = m; }
+    void setSubStepCopyFromObject(SIM_Object *src) { mySubStepSource = src; }
+    bool getIsSubStepObject() const { return mySubStepSource != nullptr; }
+    SIM_ObjectSolveInfo *getSolveInfo() const { return mySolveInfo; }
+    void setSolveInfo(SIM_ObjectSolveInfo *info) { mySolveInfo = info; }
+    const SIM_SimulationState &getSimulationState() const { return *myState; }
+
+    // Standard sub-data.
+    const SIM_Solver *getSolver() const { return mySolver; }
+    const SIM_Geometry *getGeometry() const { return myGeometry; }
+    const SIM_ColliderLabel *getColliderLabel() const { return myColliderLabel; }
+    const SIM_PhysicalParms *getPhysicalParms() const { return myPhysicalParms; }
+    const SIM_Position *getPosition() const;
+    const SIM_Position *getPositionForGeometry(const char *geometryname) const;
+    // Baked, without a solver, or with an active value below 1.
+    bool getIsStatic() const;
+
+    // Relationships whose group (true) or affector group (false) holds the
+    // object; a sub-step copy answers for its source.
+    SIM_RelationshipArray &getRelationshipArray(bool asgroupmember);
+    const SIM_RelationshipArray &getRelationshipArray(bool asgroupmember) const;
+    int getNumRelationships(bool asgroupmember) const;
+    SIM_Relationship *getRelationship(bool asgroupmember, int index) const;
+    SIM_Relationship *getRelationship(bool asgroupmember, const char *name) const;
+    void filterConstRelationships(bool asgroupmember, const SIM_DataFilter &filter,
+                                  SIM_ConstDataArray &out) const;
+    // The objects that affect this one through relationships (of a type).
+    void getAffectors(SIM_ObjectArray &out, const char *relationshiptype) const;
+    void getConstAffectors(SIM_ConstObjectArray &out, const char *relationshiptype) const;
+    bool getIsAffector(const SIM_Object *other, const char *relationshiptype) const;
+
+    // Collisions.
+    void getColliderInfo(UT_RefArray<SIM_ColliderInfo> &list) const;
+    void getColliderInfoTokenString(UT_TokenString &token) const;
+    void getColliderLabel(UT_String &label) const;
+    const SIM_Collider *getCollider(const SIM_Object &affector) const;
+
+protected:
+    explicit SIM_Object(const SIM_SimulationState *state);
+    ~SIM_Object() override;
+
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+    void setNamedSubDataSubclass(const char *name, const SIM_Data *data) override;
+    void removeNamedSubDataSubclass(const char *name) override;
+    int64 getMemorySizeSubclass() const override;
+    void *getCastToType(const UT_String &datatype) const override;
+    const UT_String &getDataTypeSubclass() const override;
+    bool getMatchesStringSubclass(const char *pattern) const override;
+    void getRootDataIdSubclass(SIM_RootDataId &id) const override;
+
+private:
+    friend class SIM_SimulationState;
+
+    const SIM_Object &chainEnd() const;
+    void getAffectorsUnsafe(SIM_ObjectArray &out, const char *relationshiptype) const;
+
+    const SIM_SimulationState *myState;
+    SIM_MetaObject *myMetaObject;
+    SIM_Object *mySubStepSource;
+    SIM_SolveState mySolveState;
+    SIM_RelationshipArray myGroupRelationships;
+    SIM_RelationshipArray myAffectorRelationships;
+    const SIM_Solver *mySolver;
+    const SIM_Geometry *myGeometry;
+    const SIM_ColliderLabel *myColliderLabel;
+    const SIM_PhysicalParms *myPhysicalParms;
+    SIM_ObjectSolveInfo *mySolveInfo;
+    int myObjectId;
+    bool myIsBaked;
+    bool mySolveFirstFrame;
+};
+
+#endif

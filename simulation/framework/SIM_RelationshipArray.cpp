@@ -1,0 +1,78 @@
+#include "SIM_RelationshipArray.h"
+
+#include "SIM_DataFilter.h"
+#include "SIM_Relationship.h"
+
+#include <cstring>
+
+SIM_RelationshipArray::SIM_RelationshipArray()
+    : UT_PtrArraySorted<SIM_Relationship *>(compareRelationshipNames)
+{
+}
+
+SIM_RelationshipArray::~SIM_RelationshipArray() {}
+
+int
+SIM_RelationshipArray::compareRelationshipNames(SIM_Relationship *const *a,
+                                                SIM_Relationship *const *b)
+{
+    return std::strcmp((*a)->getName().nonNullBuffer(), (*b)->getName().nonNullBuffer());
+}
+
+int
+SIM_RelationshipArray::findRelationshipPosByName(const char *name) const
+{
+    const char *key = name ? name : "";
+    int lo = 0, hi = (int)entries() - 1;
+    while (lo <= hi)
+    {
+        int mid = (lo + hi) / 2;
+        int c = std::strcmp(key, (*this)(mid)->getName().nonNullBuffer());
+        if (c == 0)
+            return mid;
+        if (c < 0)
+            hi = mid - 1;
+        else
+            lo = mid + 1;
+    }
+    return -1;
+}
+
+SIM_Relationship *
+SIM_RelationshipArray::findRelationshipByName(const char *name) const
+{
+    int i = findRelationshipPosByName(name);
+    return i >= 0 ? (*this)(i) : nullptr;
+}
+
+void
+SIM_RelationshipArray::forceUniqueRelationshipName(UT_String &name) const
+{
+    name.harden();
+    while (findRelationshipByName(name))
+        name.incrementNumberedName();
+}
+
+void
+SIM_RelationshipArray::filter(const SIM_DataFilter &f, SIM_DataArray &out) const
+{
+    for (unsigned i = 0; i < entries(); ++i)
+    {
+        SIM_Relationship *r = (*this)(i);
+        const SIM_Data *type = r->getConstRelationshipTypeData();
+        if (type && f.acceptData(type, r->getName()))
+            out.append(r);
+    }
+}
+
+void
+SIM_RelationshipArray::filterConst(const SIM_DataFilter &f, SIM_ConstDataArray &out) const
+{
+    for (unsigned i = 0; i < entries(); ++i)
+    {
+        const SIM_Relationship *r = (*this)(i);
+        const SIM_Data *type = r->getConstRelationshipTypeData();
+        if (type && f.acceptData(type, r->getName()))
+            out.append(r);
+    }
+}

@@ -1,0 +1,21 @@
+#ifndef SIM_RELATIONSHIPEMPTY_H
+#define SIM_RELATIONSHIPEMPTY_H
+
+// Relationship type data of the kind "Empty"; its meaning is given by the
+// solvers and operators that ask for affectors of this kind.
+
+#include "SIM_RelationshipData.h"
+
+class SIM_RelationshipEmpty : public SIM_RelationshipData
+{
+public:
+    static const SIM_DopDescription *getEmptyRelDopDescription();
+
+protected:
+    explicit SIM_RelationshipEmpty(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
+    ~SIM_RelationshipEmpty() override {}
+
+    SIM_DECLARE_DATATYPE(SIM_RelationshipEmpty)
+};
+
+#endif

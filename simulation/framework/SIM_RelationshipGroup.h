@@ -1,0 +1,21 @@
+#ifndef SIM_RELATIONSHIPGROUP_H
+#define SIM_RELATIONSHIPGROUP_H
+
+// Relationship type data of the kind "Group"; its meaning is given by the
+// solvers and operators that ask for affectors of this kind.
+
+#include "SIM_RelationshipData.h"
+
+class SIM_RelationshipGroup : public SIM_RelationshipData
+{
+public:
+    static const SIM_DopDescription *getGroupDopDescription();
+
+protected:
+    explicit SIM_RelationshipGroup(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
+    ~SIM_RelationshipGroup() override {}
+
+    SIM_DECLARE_DATATYPE(SIM_RelationshipGroup)
+};
+
+#endif

@@ -1,0 +1,21 @@
+#ifndef SIM_RELATIONSHIPSINK_H
+#define SIM_RELATIONSHIPSINK_H
+
+// Relationship type data of the kind "Sink"; its meaning is given by the
+// solvers and operators that ask for affectors of this kind.
+
+#include "SIM_RelationshipData.h"
+
+class SIM_RelationshipSink : public SIM_RelationshipData
+{
+public:
+    static const SIM_DopDescription *getSinkDopDescription();
+
+protected:
+    explicit SIM_RelationshipSink(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
+    ~SIM_RelationshipSink() override {}
+
+    SIM_DECLARE_DATATYPE(SIM_RelationshipSink)
+};
+
+#endif

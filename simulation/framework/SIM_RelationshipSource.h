@@ -1,0 +1,21 @@
+#ifndef SIM_RELATIONSHIPSOURCE_H
+#define SIM_RELATIONSHIPSOURCE_H
+
+// Relationship type data of the kind "Source"; its meaning is given by the
+// solvers and operators that ask for affectors of this kind.
+
+#include "SIM_RelationshipData.h"
+
+class SIM_RelationshipSource : public SIM_RelationshipData
+{
+public:
+    static const SIM_DopDescription *getSourceDopDescription();
+
+protected:
+    explicit SIM_RelationshipSource(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
+    ~SIM_RelationshipSource() override {}
+
+    SIM_DECLARE_DATATYPE(SIM_RelationshipSource)
+};
+
+#endif

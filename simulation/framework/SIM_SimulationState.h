@@ -1,0 +1,119 @@
+#ifndef SIM_SIMULATIONSTATE_H
+#define SIM_SIMULATIONSTATE_H
+
+// Everything that exists at one simulation time: the objects (sorted by
+// id), the relationships (sorted by name) and the sub-step copies of
+// objects at times inside the step.  The state is the factory of its
+// objects and relationships and owns them.
+
+#include "SIM_DataFactory.h"
+#include "SIM_MetaObjectArray.h"
+#include "SIM_Object.h"
+#include "SIM_ObjectArray.h"
+#include "SIM_ObjectAtTimeMatrix.h"
+#include "SIM_RelationshipArray.h"
+#include "UT_PtrArraySorted.h"
+
+class SIM_MetaObject;
+class SIM_Relationship;
+class SIM_Solver;
+class UT_SymbolTable;
+
+// Flags of newRelationship.
+enum
+{
+    SIM_RELATIONSHIP_RETURN_EXISTING = 0x01,
+    SIM_RELATIONSHIP_UNIQUE_NAME = 0x02,
+    SIM_RELATIONSHIP_KEEP_EXISTING = 0x04
+};
+
+class SIM_SimulationState : public SIM_DataFactory
+{
+public:
+    explicit SIM_SimulationState(const SIM_Engine *engine);
+    ~SIM_SimulationState() override;
+
+    // A copy of the objects (sharing their data) and relationships; no
+    // sub-step copies, no held items.
+    SIM_SimulationState &operator=(const SIM_SimulationState &src);
+
+    const SIM_ObjectArray &getObjects() const { return myObjects; }
+    const SIM_RelationshipArray &getRelationships() const { return myRelationships; }
+    int getNextObjectId() const { return myNextObjectId; }
+
+    // id -1 takes the next free id; an explicit id must not be in use.
+    SIM_Object *newObject(bool solvefirstframe, int id);
+    // By position in the object list; out of range does nothing.
+    void deleteObject(int pos);
+    SIM_Relationship *newRelationship(const char *name, int flags);
+    void deleteRelationship(int pos);
+    void clear(bool releaseheld);
+
+    // The first object of that name (lowest id) and how many bear it.
+    SIM_Object *getObjectByName(const char *name, int *count = nullptr) const;
+    void clearObjectNameTable() const;
+    // Every item below data, at every depth, not yet in the set.
+    void getAllDataInUse(UT_PtrArraySorted<const SIM_Data *> &inuse, const SIM_Data *data) const;
+
+    void addToCantBeSavedToDiskData(const SIM_Data *data);
+    void clearCantBeSavedToDiskData();
+    int getNumCantBeSavedToDiskData() const { return (int)myHeld.entries(); }
+
+    void mergeRelationships(const SIM_SimulationState &src);
+    void copyObjectsFromState(const SIM_SimulationState &src, const SIM_ObjectArray &objects);
+    void mergeBakedObjects(const SIM_SimulationState &src);
+    void clearBakedFlags();
+
+    void setObjectMetaObject(SIM_Object &object, SIM_MetaObject *meta) const;
+    void setObjectSolveState(SIM_Object &object, const SIM_Object::SIM_SolveState &s) const;
+    void setObjectsSolveState(const SIM_ObjectArray &objects,
+                              const SIM_Object::SIM_SolveState &s) const;
+    void incrementSolverReferenceCount(const SIM_Solver *solver) const;
+    void decrementSolverReferenceCount(const SIM_Solver *solver) const;
+
+    // New meta-objects covering every object once, in solve order; the
+    // caller deletes them.
+    void getMetaObjects(SIM_MetaObjectArray &result) const;
+
+    // Sub-step copies.
+    SIM_ObjectAtTime *createObjectAtTime(const SIM_Object &first, const SIM_Time &t1,
+                                         const SIM_Object &second, const SIM_Time &t2,
+                                         const SIM_Time &t) const;
+    SIM_Object *createSubStepObject(const SIM_Object &object, const SIM_Time &t);
+    void addSubStepObject(SIM_ObjectAtTime *record);
+    void removeSubStepObject(SIM_Object *object, bool allcopies);
+    void clearSubStepObjects();
+    void deleteObjectAtTime(SIM_ObjectAtTime *record) const;
+    SIM_Object *fetchObjectAtTime(const SIM_Object &object, const SIM_Time &t) const;
+    SIM_Object *getFirstObjectAfter(const SIM_Object &object, SIM_Time &t) const;
+    SIM_Object *getFirstObjectBefore(const SIM_Object &object, SIM_Time &t) const;
+    const SIM_ObjectAtTimeMatrix &getSubStepObjects() const { return mySubSteps; }
+
+private:
+    struct NameData
+    {
+        SIM_Object *myFirst;
+        int myCount;
+    };
+
+    SIM_Object *allocObject() const;
+    void freeObject(SIM_Object *object) const;
+    SIM_Relationship *allocRelationship() const;
+    void freeRelationship(SIM_Relationship *rel) const;
+    // Drops the relationship's back references and frees it.
+    void releaseRelationship(SIM_Relationship *rel) const;
+
+    bool traverseMetaObjects(SIM_MetaObject *meta, int &counter) const;
+    void combineMetaObjects(SIM_MetaObject *meta, SIM_MetaObjectArray &result) const;
+    void combineMetaObjects(SIM_MetaObject *target, SIM_MetaObject *source,
+                            SIM_MetaObjectArray &result) const;
+
+    UT_PtrArray<const SIM_Data *> myHeld;
+    mutable UT_SymbolTable *myNameTable;
+    SIM_ObjectArray myObjects;
+    SIM_RelationshipArray myRelationships;
+    SIM_ObjectAtTimeMatrix mySubSteps;
+    int myNextObjectId;
+};
+
+#endif

@@ -1,0 +1,85 @@
+#ifndef SIM_SOLVER_H
+#define SIM_SOLVER_H
+
+// Base of every solver: a data item attached to objects as "Solver".
+
+#include "SIM_Data.h"
+#include "SIM_Property.h"
+#include "UT_Matrix3.h"
+#include "UT_Vector3.h"
+
+class SIM_Object;
+class SIM_ObjectArray;
+
+class SIM_Solver : public SIM_Data
+{
+public:
+    int solveObjects(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
+                     SIM_ObjectArray &feedbacktoobjects, const SIM_Time &timestep);
+    int getRequestedCache() { return getRequestedCacheSubclass(); }
+    void getImpulseMassMatrix(const SIM_Object &object, const UT_Vector3 &pos,
+                              UT_DMatrix3 &matrix) const;
+    void getPointImpulseMassMatrix(const SIM_Object &object, int ptnum, UT_DMatrix3 &matrix) const;
+    fpreal64 getPropertyAtPosition(const SIM_Object &object, const UT_Vector3 &pos,
+                                   const SIM_Property &property) const
+    {
+        return getPropertyAtPositionSubclass(object, pos, property);
+    }
+    fpreal64 getPropertyAtPoint(const SIM_Object &object, int ptnum,
+                                const SIM_Property &property) const
+    {
+        return getPropertyAtPointSubclass(object, ptnum, property);
+    }
+    void getDefaultColliderLabel(const SIM_Object &object, UT_String &label) const
+    {
+        getDefaultColliderLabelSubclass(object, label);
+    }
+    void getDefaultCollider(const SIM_Object &object, const UT_String &label,
+                            UT_String &collidertype, bool &reverse) const
+    {
+        getDefaultColliderSubclass(object, label, collidertype, reverse);
+    }
+
+    // The direct sub-data that are solvers, in sub-data order.
+    void getSolverSubdata(UT_PtrArray<SIM_Solver *> &solvers, UT_StringArray *names);
+    void getConstSolverSubdata(UT_PtrArray<const SIM_Solver *> &solvers,
+                               UT_StringArray *names) const;
+
+    static const char *getPropertyAttribName(const SIM_Property &property);
+    // Physical parameters' value for the property, else 1.
+    static fpreal64 getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,
+                                                const SIM_Property &property);
+    static fpreal64 getPropertyAtPointStatic(const SIM_Object &object, int ptnum,
+                                             const SIM_Property &property);
+
+protected:
+    explicit SIM_Solver(const SIM_DataFactory *factory);
+    ~SIM_Solver() override;
+
+    virtual int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                                     SIM_ObjectArray &newobjects,
+                                     SIM_ObjectArray &feedbacktoobjects,
+                                     const SIM_Time &timestep) = 0;
+    virtual int getRequestedCacheSubclass();
+    virtual void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                              UT_DMatrix3 &matrix) const;
+    virtual void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
+                                                   UT_DMatrix3 &matrix) const;
+    virtual fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                                   const SIM_Property &property) const;
+    virtual fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
+                                                const SIM_Property &property) const;
+    virtual void getDefaultColliderLabelSubclass(const SIM_Object &object,
+                                                 UT_String &label) const;
+    virtual void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
+                                            UT_String &collidertype, bool &reverse) const;
+
+    void *getCastToType(const UT_String &datatype) const override;
+    const UT_String &getDataTypeSubclass() const override;
+
+private:
+    SIM_Time mySubStepTime;
+    bool myIsSubStep;
+};
+
+#endif

@@ -1,0 +1,27 @@
+#ifndef SIM_SOLVERCOPY_H
+#define SIM_SOLVERCOPY_H
+
+// Shares each object's srcdata item under destdata (or removes destdata
+// when there is no source).
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_SingleSolver.h"
+
+class SIM_SolverCopy : public SIM_SingleSolver, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getSolverCopyDopDescription();
+
+protected:
+    explicit SIM_SolverCopy(const SIM_DataFactory *factory);
+    ~SIM_SolverCopy() override;
+
+    int solveSingleObjectSubclass(SIM_Engine &engine, SIM_Object &object,
+                                  SIM_ObjectArray &feedback, const SIM_Time &timestep,
+                                  bool newobject) override;
+
+    SIM_DECLARE_DATATYPE(SIM_SolverCopy)
+};
+
+#endif

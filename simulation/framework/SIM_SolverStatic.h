@@ -1,0 +1,27 @@
+#ifndef SIM_SOLVERSTATIC_H
+#define SIM_SOLVERSTATIC_H
+
+// Does nothing: its objects keep their data.
+
+#include "SIM_DataUtils.h"
+#include "SIM_SingleSolver.h"
+
+class SIM_SolverStatic : public SIM_SingleSolver
+{
+public:
+    static const SIM_DopDescription *getSolverStaticDopDescription();
+
+protected:
+    explicit SIM_SolverStatic(const SIM_DataFactory *factory) : SIM_SingleSolver(factory) {}
+    ~SIM_SolverStatic() override {}
+
+    int solveSingleObjectSubclass(SIM_Engine &, SIM_Object &, SIM_ObjectArray &, const SIM_Time &,
+                                  bool) override
+    {
+        return 0;
+    }
+
+    SIM_DECLARE_DATATYPE(SIM_SolverStatic)
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef SIM_SWITCHVALUE_H
+#define SIM_SWITCHVALUE_H
+
+// The index of the sub-solver of a switch solver that solves an object.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_SwitchValue : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    int getSwitchValue() const { return (int)getOptions().getOptionI("switch"); }
+    void setSwitchValue(int v) { getOptions().setOptionI("switch", v); }
+
+    static const SIM_DopDescription *getSwitchValueDopDescription();
+
+protected:
+    explicit SIM_SwitchValue(const SIM_DataFactory *factory);
+    ~SIM_SwitchValue() override;
+
+    SIM_DECLARE_DATATYPE(SIM_SwitchValue)
+};
+
+#endif
