@@ -25,6 +25,7 @@ public:
 private:
     friend class GB_Detail;
     friend class GEO_Detail;
+    friend class GU_GeometryIO;
     std::vector<GEO_Point *> myPoints;
 };
 

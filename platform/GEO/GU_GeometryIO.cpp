@@ -677,9 +677,20 @@ GU_GeometryIO::putBody(const GEO_Detail &gdp)
         putInt(prim->getVertexCount());
         putValues(gdp.primitiveAttribs(), prim->getAttribData());
         putPrimData(*prim);
-        for (int v = 0; v < prim->getVertexCount(); ++v)
+        const std::vector<GEO_Vertex> &verts = prim->myVertices;
+        if (myBinary && gdp.vertexAttribs().entries() == 0)
         {
-            const GEO_Vertex &vtx = prim->getVertex(v);
+            // Point numbers only: one block.
+            char *d = room(verts.size() * 4);
+            for (const GEO_Vertex &vtx : verts)
+            {
+                storeBE(d, uint32(vtx.getPt() ? vtx.getPt()->getNum() : -1));
+                d += 4;
+            }
+            continue;
+        }
+        for (const GEO_Vertex &vtx : verts)
+        {
             putInt(vtx.getPt() ? vtx.getPt()->getNum() : -1);
             putValues(gdp.vertexAttribs(), vtx.getAttribData());
         }
@@ -1331,6 +1342,30 @@ GU_GeometryIO::getDetail(GEO_Detail &gdp)
         GEO_Quadric *quadric =
             isQuadric(unsigned(type)) ? static_cast<GEO_Quadric *>(prim) : nullptr;
         prim->reserveVertices(std::min(nv, 4096));
+        if (myBinary && !quadric && gdp.vertexAttribs().entries() == 0)
+        {
+            // Point numbers only: decoded in blocks.
+            const std::vector<GEO_Point *> &pts = gdp.points().myPoints;
+            for (int32 v = 0; v < nv;)
+            {
+                const int32 k = std::min(nv - v, int32(4096));
+                if (!need(size_t(k) * 4))
+                    return false;
+                const char *src = myIn.data() + myInPos;
+                myInPos += size_t(k) * 4;
+                for (int32 j = 0; j < k; ++j)
+                {
+                    const int32 num = int32(loadBE(src + 4 * j));
+                    if (num < -1 || num >= npts)
+                        return fail();
+                    prim->appendVertexRecord(num >= 0 ? pts[size_t(num)] : nullptr);
+                }
+                v += k;
+            }
+            if (hull && hull->getVertexCount() != nv)
+                return fail();
+            continue;
+        }
         for (int32 v = 0; v < nv; ++v)
         {
             int32 num;
