@@ -528,3 +528,36 @@ TEST(GU_GeometryIO, CorruptShapesFail)
     }
     UTgetErrorManager()->clearAndDestroyErrors();
 }
+
+TEST(GU_GeometryIO, BinaryWithoutVertexAttributes)
+{
+    // Vertices of such details go as blocks of point numbers.
+    GU_Detail src;
+    for (int i = 0; i < 5; ++i)
+        src.insertPoint()->setPos(fpreal32(i), 0, 0);
+    GU_PrimPoly *big = GU_PrimPoly::build(&src, 5000, 0, 0);
+    for (int v = 0; v < 5000; ++v)
+        big->getVertex(v).setPt(v % 7 == 6 ? nullptr : src.points()(v % 5));
+    GU_PrimPoly::build(&src, 3);
+    const std::string bytes = saved(src, true);
+    GU_Detail dst;
+    ASSERT_TRUE(loadBytes(dst, bytes));
+    expectSame(src, dst);
+    for (size_t n : {bytes.size() - 1, bytes.size() - 5, bytes.size() / 2, size_t(120)})
+    {
+        GU_Detail cut;
+        marker(cut);
+        EXPECT_FALSE(loadBytes(cut, bytes.substr(0, n))) << n;
+        expectMarker(cut);
+    }
+    // A point number out of range in the middle of a block.
+    std::string bad = bytes;
+    const size_t at = bad.size() - 4 - 8 - 3 * 4 - 12 - 4 * 2500;
+    for (int k = 0; k < 4; ++k)
+        bad[at + size_t(k)] = char(0x7f);
+    GU_Detail d;
+    marker(d);
+    EXPECT_FALSE(loadBytes(d, bad));
+    expectMarker(d);
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
