@@ -14,10 +14,16 @@
 #include "SIM_RelationshipArray.h"
 #include "UT_PtrArraySorted.h"
 
+#include <iosfwd>
+#include <vector>
+
 class SIM_MetaObject;
 class SIM_Relationship;
 class SIM_Solver;
+class UT_IStream;
+class UT_OStrStream;
 class UT_SymbolTable;
+class UT_TaintCPIO;
 
 // Flags of newRelationship.
 enum
@@ -58,6 +64,16 @@ public:
     void addToCantBeSavedToDiskData(const SIM_Data *data);
     void clearCantBeSavedToDiskData();
     int getNumCantBeSavedToDiskData() const { return (int)myHeld.entries(); }
+
+    // The simulation state file: a gzip stream of length-prefixed records
+    // (data list, data items, objects, sub-step copies, relationships).
+    // Items that cannot be saved are held in memory instead.  True when
+    // every byte reached the stream.
+    bool save(std::ostream &os) const;
+    // Adds what the stream holds to this (empty) state.  Roots whose
+    // creator id is negative, or all with force set, get creatorid.  A bad
+    // stream reports code 8 and leaves the state empty; false then.
+    bool load(UT_IStream &is, int creatorid, bool forcecreator);
 
     void mergeRelationships(const SIM_SimulationState &src);
     void copyObjectsFromState(const SIM_SimulationState &src, const SIM_ObjectArray &objects);
@@ -102,6 +118,13 @@ private:
     void freeRelationship(SIM_Relationship *rel) const;
     // Drops the relationship's back references and frees it.
     void releaseRelationship(SIM_Relationship *rel) const;
+
+    // Records of the state file.
+    static void openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 count);
+    static bool closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio);
+    static bool openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer);
+    static void closeIStream(UT_IStream *&record, std::vector<char> &buffer);
+    void applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const;
 
     bool traverseMetaObjects(SIM_MetaObject *meta, int &counter) const;
     void combineMetaObjects(SIM_MetaObject *meta, SIM_MetaObjectArray &result) const;
