@@ -18,7 +18,9 @@
 #include "SIM_EachDataCallback.h"
 #include "SIM_Engine.h"
 #include "SIM_Guide.h"
+#include "SIM_Object.h"
 #include "SIM_Options.h"
+#include "SIM_Position.h"
 #include "SIM_Query.h"
 #include "SIM_QueryCombine.h"
 #include "SIM_QueryOptions.h"
@@ -1282,7 +1284,7 @@ SIM_Data::createGuideObject() const
 }
 
 GU_DetailHandle
-SIM_Data::getGuideGeometry(const SIM_RootData &root, const char *, UT_DMatrix4 &xform,
+SIM_Data::getGuideGeometry(const SIM_RootData &root, const char *datapath, UT_DMatrix4 &xform,
                            const SIM_Time &t) const
 {
     OP_Node *creator = getCreatorNode();
@@ -1296,7 +1298,24 @@ SIM_Data::getGuideGeometry(const SIM_RootData &root, const char *, UT_DMatrix4 &
         myGuideObject = createGuideObject();
     if (!myGuideObject)
         return GU_DetailHandle();
-    return myGuideObject->getGuideGeometry(root, xform, t);
+    GU_DetailHandle gdh = myGuideObject->getGuideGeometry(root, xform, t);
+    const SIM_Object *object =
+        static_cast<const SIM_Object *>(castConstPointerToType(&root, "SIM_Object"));
+    if (!gdh.isNull() && object && castConstPointerToType(myAltParent, "SIM_Geometry"))
+    {
+        // The geometry this guide shows is placed by its position.
+        std::string geometrypath(datapath ? datapath : "");
+        size_t slash = geometrypath.rfind('/');
+        if (slash != std::string::npos)
+            geometrypath.resize(slash);
+        if (const SIM_Position *pos = object->getPositionForGeometry(geometrypath.c_str()))
+        {
+            UT_DMatrix4 placement;
+            pos->getTransform(placement);
+            xform *= placement;
+        }
+    }
+    return gdh;
 }
 
 void

@@ -7,6 +7,7 @@
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_EmptyData.h"
 #include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
 #include "SIM_ColliderLabel.h"
 #include "SIM_PhysicalParms.h"
 #include "SIM_Position.h"
@@ -47,6 +48,7 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_Geometry::createDataFactory,
     SIM_PhysicalParms::createDataFactory,
     SIM_Position::createDataFactory,
+    SIM_Impacts::createDataFactory,
 };
 } // namespace
 

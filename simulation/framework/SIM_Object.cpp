@@ -5,6 +5,7 @@
 #include "SIM_ConstObjectArray.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Options.h"
@@ -347,6 +348,42 @@ SIM_Object::getCollider(const SIM_Object &affector) const
     if (collider)
         collider->setReverseObjectRoles(reverse);
     return collider;
+}
+
+void
+SIM_Object::preserveImpacts(SIM_Engine &)
+{
+    SIM_Object *counterpart = myState->getObjects().findObjectById(myObjectId);
+    static const char *const thePairs[2][2] = {{"NewImpacts", "Impacts"},
+                                              {"NewFeedback", "Feedback"}};
+    for (const auto &pair : thePairs)
+    {
+        const SIM_Impacts *fresh = static_cast<const SIM_Impacts *>(
+            castConstPointerToType(getConstNamedSubData(pair[0]), "SIM_Impacts"));
+        // Held: removing the first name below may release it.
+        if (fresh)
+            fresh->incrementReferenceCount();
+        if (counterpart && fresh && fresh->getNumImpacts() > 0)
+        {
+            SIM_Impacts *kept = static_cast<SIM_Impacts *>(castPointerToType(
+                counterpart->createNamedSubData(pair[1], "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING),
+                "SIM_Impacts"));
+            if (kept && kept != fresh)
+                kept->mergeImpacts(*fresh);
+        }
+        if (counterpart != this && fresh)
+            setNamedSubData(pair[1], fresh, 0);
+        removeNamedSubData(pair[0]);
+        if (fresh)
+            fresh->decrementReferenceCount();
+    }
+}
+
+void
+SIM_Object::rollbackImpacts(SIM_Engine &)
+{
+    removeNamedSubData("NewImpacts");
+    removeNamedSubData("NewFeedback");
 }
 
 // ---------------------------------------------------------------------------

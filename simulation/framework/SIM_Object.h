@@ -84,6 +84,11 @@ public:
     void getColliderInfoTokenString(UT_TokenString &token) const;
     void getColliderLabel(UT_String &label) const;
     const SIM_Collider *getCollider(const SIM_Object &affector) const;
+    // Carries "NewImpacts" and "NewFeedback" over to "Impacts" and
+    // "Feedback" of the object's counterpart at the current time (the
+    // current state's object of this id); rollback only drops them.
+    void preserveImpacts(SIM_Engine &engine);
+    void rollbackImpacts(SIM_Engine &engine);
 
 protected:
     explicit SIM_Object(const SIM_SimulationState *state);

@@ -7,6 +7,7 @@
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Relationship.h"
 #include "SIM_RelationshipCollide.h"
+#include "SIM_Impacts.h"
 #include "SIM_Position.h"
 #include "SIM_SimulationState.h"
 #include "UT_Vector3.h"
@@ -426,6 +427,55 @@ TEST_F(SIM_SimulationStateTest, SubStepCopiesByIdAndTime)
         EXPECT_EQ(r->myTime, k.t);
         myState->deleteObjectAtTime(r);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+class SIM_ImpactsTest : public SimFrameworkTest
+{
+};
+
+TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
+{
+    SIM_SimulationState state(myEngine);
+    SIM_Object *o = state.newObject(false, -1);
+    SIM_Object *other = state.newObject(false, -1);
+    SIM_Impacts *fresh = static_cast<SIM_Impacts *>(o->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
+    SIM_Impacts::Impact hit;
+    hit.myOtherObjId = other->getObjectId();
+    fresh->addImpact(hit);
+    hit.myOtherObjId = 99;
+    fresh->addImpact(hit);
+    o->preserveImpacts(*myEngine);
+    EXPECT_EQ(o->getConstNamedSubData("NewImpacts"), nullptr);
+    const SIM_Impacts *kept = static_cast<const SIM_Impacts *>(
+        SIM_Data::castConstPointerToType(o->getConstNamedSubData("Impacts"), "SIM_Impacts"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->getNumImpacts(), 2);
+
+    // A sub-step copy hands its impacts to the object of the current state.
+    SIM_Object *copy = state.createSubStepObject(*o, 0.5);
+    SIM_Impacts *more =
+        static_cast<SIM_Impacts *>(copy->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
+    more->addImpact(hit);
+    copy->preserveImpacts(*myEngine);
+    kept = static_cast<const SIM_Impacts *>(o->getConstNamedSubData("Impacts"));
+    EXPECT_EQ(kept->getNumImpacts(), 3);
+    EXPECT_EQ(copy->getConstNamedSubData("Impacts"), more);
+    copy->createNamedSubData("NewFeedback", "SIM_Impacts", 0);
+    copy->rollbackImpacts(*myEngine);
+    EXPECT_EQ(copy->getConstNamedSubData("NewFeedback"), nullptr);
+
+    // Only impacts from the given affectors, other than the object, stay.
+    SIM_Impacts *mine = static_cast<SIM_Impacts *>(o->getNamedSubData("Impacts"));
+    SIM_ObjectArray affectors;
+    affectors.uniqueSortedInsert(other);
+    mine->keepOnlyImpactsForAffectors(affectors, o->getObjectId(), 1);
+    ASSERT_EQ(mine->getNumImpacts(), 1);
+    EXPECT_EQ(mine->getOtherObjId(0), other->getObjectId());
 }
 
 } // namespace
