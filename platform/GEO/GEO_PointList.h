@@ -1,13 +1,14 @@
 #ifndef GEO_POINTLIST_H
 #define GEO_POINTLIST_H
 
+#include "GB_ElementList.h"
 #include <cstddef>
 #include <vector>
 
 class GEO_Point;
 
 // The points of a detail in number order.
-class GEO_PointList
+class GEO_PointList : public GB_ElementList
 {
 public:
     int entries() const { return int(myPoints.size()); }
@@ -21,6 +22,10 @@ public:
     GEO_Point *last() const { return myPoints.empty() ? nullptr : myPoints.back(); }
     // The point after the given one, null at the end.
     GEO_Point *next(const GEO_Point *pt) const;
+
+protected:
+    int rawEntries() const override { return entries(); }
+    GB_Element *rawEntry(int i) const override;
 
 private:
     friend class GB_Detail;

@@ -16,3 +16,9 @@ GEO_PrimList::next(const GEO_Primitive *prim, unsigned mask) const
 {
     return find(size_t(prim->getNum()) + 1, mask);
 }
+
+GB_Element *
+GEO_PrimList::rawEntry(int i) const
+{
+    return myPrims[size_t(i)];
+}

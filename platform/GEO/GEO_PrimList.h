@@ -1,6 +1,7 @@
 #ifndef GEO_PRIMLIST_H
 #define GEO_PRIMLIST_H
 
+#include "GB_ElementList.h"
 #include "GEO_PrimTypeCompat.h"
 #include <cstddef>
 #include <vector>
@@ -9,7 +10,7 @@ class GEO_Primitive;
 
 // The primitives of a detail in number order.  head and next with a type
 // mask walk only the primitives whose type id shares a bit with the mask.
-class GEO_PrimList
+class GEO_PrimList : public GB_ElementList
 {
 public:
     int entries() const { return int(myPrims.size()); }
@@ -22,6 +23,10 @@ public:
     GEO_Primitive *head(unsigned mask = GEOPRIMALL) const { return find(0, mask); }
     GEO_Primitive *next(const GEO_Primitive *prim, unsigned mask = GEOPRIMALL) const;
     GEO_Primitive *last() const { return myPrims.empty() ? nullptr : myPrims.back(); }
+
+protected:
+    int rawEntries() const override { return entries(); }
+    GB_Element *rawEntry(int i) const override;
 
 private:
     friend class GB_Detail;

@@ -6,6 +6,7 @@
 #include "GB_PrimitiveGroup.h"
 #include "GU_ConvertParms.h"
 #include "GU_GeometryIO.h"
+#include "GU_ObjIO.h"
 #include "GB_Basis.h"
 #include "GEO_Curve.h"
 #include "GEO_Hull.h"
@@ -24,11 +25,16 @@
 #include "GU_PrimVolume.h"
 #include "GU_PrimPoly.h"
 #include "UT_BoundingBox.h"
+#include "UT_ErrorManager.h"
+#include "UT_IFStream.h"
 #include "UT_Vector4.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 
 GU_Detail::~GU_Detail() = default;
@@ -43,6 +49,65 @@ bool
 GU_Detail::load(UT_IStream &is)
 {
     return GU_GeometryIO::load(*this, is);
+}
+
+namespace
+{
+// True when the name ends in the suffix, in any case.
+bool
+hasSuffix(const char *name, const char *suffix)
+{
+    const size_t n = std::strlen(name), m = std::strlen(suffix);
+    if (n < m)
+        return false;
+    for (size_t i = 0; i < m; ++i)
+        if (std::tolower((unsigned char)name[n - m + i]) != suffix[i])
+            return false;
+    return true;
+}
+} // namespace
+
+int
+GU_Detail::load(const char *filename)
+{
+    if (!filename || !*filename)
+    {
+        UTaddError("Common", UT_CE_FILE_OPEN, "(no file name)");
+        return -1;
+    }
+    const bool obj = hasSuffix(filename, ".obj");
+    UT_IFStream is;
+    if (!is.open(filename, obj ? UT_ISTREAM_ASCII : UT_ISTREAM_BINARY))
+    {
+        UTaddError("Common", UT_CE_FILE_OPEN, filename);
+        return -1;
+    }
+    const bool ok = obj ? GU_ObjIO::load(*this, is) : load(is);
+    return ok ? 0 : -1;
+}
+
+int
+GU_Detail::save(const char *filename, int binary) const
+{
+    if (!filename || !*filename)
+    {
+        UTaddError("Common", UT_CE_FILE_OPEN, "(no file name)");
+        return -1;
+    }
+    errno = 0; // the write check reads errno
+    std::ofstream os(filename, std::ios::binary | std::ios::trunc);
+    if (!os)
+    {
+        UTaddError("Common", UT_CE_FILE_OPEN, filename);
+        return -1;
+    }
+    bool ok;
+    if (hasSuffix(filename, ".obj"))
+        ok = GU_ObjIO::save(*this, os);
+    else
+        ok = save(os, binary != 0 || hasSuffix(filename, ".bgeo"));
+    os.close();
+    return UTcheckOutStream(os, "save", filename) && ok ? 0 : -1;
 }
 
 GEO_Primitive *

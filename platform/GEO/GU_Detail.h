@@ -84,6 +84,16 @@ public:
     // returns false with an error record and leaves this detail unchanged.
     bool load(UT_IStream &is);
 
+    // A geometry file by name: a name ending in ".obj" (any case) is an
+    // OBJ mesh (GU_ObjIO), any other holds the Corvane geometry format of
+    // either form.  load returns 0, or -1 with an error record and this
+    // detail unchanged when the file cannot be opened or read.  save writes
+    // the binary form when the name ends in ".bgeo" or binary is set, else
+    // the text form, and returns 0, or -1 with an error record when the
+    // file cannot be written.
+    virtual int load(const char *filename);
+    virtual int save(const char *filename, int binary = 0) const;
+
 protected:
     GEO_Primitive *newPrimitive(unsigned type) override;
 };

@@ -106,6 +106,32 @@ TEST(GB_Group, RenumberedThroughDeletes)
     EXPECT_EQ(gdp.getNumPoints(), before - 1); // only the last point was its own
 }
 
+TEST(GB_Group, RawWalkVisitsMembersInOrder)
+{
+    GU_Detail gdp;
+    strip(gdp, 5); // points 0..6, triangles 0..4
+    GB_Group *g = gdp.primitiveGroups().newGroup("g");
+    for (int i : {1, 3, 4})
+        g->addIndex(i);
+    auto walk = [](const GB_ElementList &list, const GB_Group *group) {
+        std::vector<int> nums;
+        for (GB_Element *e = list.rawHead(group); e; e = list.rawNext(e, group))
+            nums.push_back(e->getNum());
+        return nums;
+    };
+    EXPECT_EQ(walk(gdp.primitives(), g), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(walk(gdp.primitives(), nullptr), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(walk(gdp.points(), nullptr).size(), 7u);
+    // The walk follows the renumbering after a delete.
+    gdp.deletePrimitive(gdp.primitives()(0));
+    EXPECT_EQ(walk(gdp.primitives(), g), (std::vector<int>{0, 2, 3}));
+    EXPECT_EQ(static_cast<GEO_Primitive *>(gdp.primitives().rawHead(g)), gdp.primitives()(0));
+    g->clearEntries();
+    EXPECT_EQ(gdp.primitives().rawHead(g), nullptr);
+    GU_Detail empty;
+    EXPECT_EQ(empty.points().rawHead(), nullptr);
+}
+
 TEST(GU_Detail, DuplicateAndMerge)
 {
     GU_Detail src;

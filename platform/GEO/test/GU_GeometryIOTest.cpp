@@ -20,8 +20,10 @@
 #include "GU_PrimTube.h"
 #include "GU_PrimVolume.h"
 #include "GU_PrimPoly.h"
+#include "GEO_ScratchDir.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
+#include "UT_String.h"
 #include "UT_Vector4.h"
 
 #include <cmath>
@@ -559,5 +561,68 @@ TEST(GU_GeometryIO, BinaryWithoutVertexAttributes)
     marker(d);
     EXPECT_FALSE(loadBytes(d, bad));
     expectMarker(d);
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
+
+TEST(GU_GeometryIO, FilesByNameChooseTheirForm)
+{
+    GEO_ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    GU_Detail src;
+    fullDetail(src);
+    struct Case
+    {
+        const char *name;
+        int binary;
+        const char *head;
+    };
+    const Case cases[] = {{"a.geo", 0, "CorvaneGeometry 2 ascii\n"},
+                          {"a.bgeo", 0, "CorvaneGeometry 2 binary\n"},
+                          {"b.BGEO", 0, "CorvaneGeometry 2 binary\n"},
+                          {"b.geo", 1, "CorvaneGeometry 2 binary\n"},
+                          {"noext", 0, "CorvaneGeometry 2 ascii\n"}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.path(c.name);
+        ASSERT_EQ(src.save(path.c_str(), c.binary), 0);
+        const std::string bytes = GEO_ScratchDir::read(path);
+        EXPECT_EQ(bytes.compare(0, std::strlen(c.head), c.head), 0);
+        GU_Detail dst;
+        marker(dst);
+        ASSERT_EQ(dst.load(path.c_str()), 0);
+        expectSame(src, dst);
+
+        // A truncated file fails and keeps what was there.
+        GEO_ScratchDir::write(path, bytes.substr(0, bytes.size() - 3));
+        GU_Detail cut;
+        marker(cut);
+        UTgetErrorManager()->clearAndDestroyErrors();
+        EXPECT_EQ(cut.load(path.c_str()), -1);
+        expectMarker(cut);
+        UT_String msg;
+        UTgetErrorManager()->getErrorMessages(msg);
+        EXPECT_NE(std::string(msg.c_str()).find(path), std::string::npos) << msg.c_str();
+    }
+
+    // Missing files and folders fail with an error and change nothing.
+    GU_Detail gdp;
+    marker(gdp);
+    UTgetErrorManager()->clearAndDestroyErrors();
+    EXPECT_EQ(gdp.load(dir.path("missing.bgeo").c_str()), -1);
+    EXPECT_EQ(gdp.load(dir.path("missing.obj").c_str()), -1);
+    EXPECT_EQ(gdp.load(""), -1);
+    expectMarker(gdp);
+    EXPECT_EQ(src.save(dir.path("no/such/dir.geo").c_str()), -1);
+    EXPECT_GE(UTgetErrorManager()->getNumErrors(), 4);
+    // The name picks the reader: an OBJ mesh loads only under an OBJ name.
+    const std::string mesh = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    GEO_ScratchDir::write(dir.path("mesh.obj"), mesh);
+    GEO_ScratchDir::write(dir.path("mesh.geo"), mesh);
+    EXPECT_EQ(gdp.load(dir.path("mesh.geo").c_str()), -1);
+    expectMarker(gdp);
+    ASSERT_EQ(gdp.load(dir.path("mesh.obj").c_str()), 0);
+    EXPECT_EQ(gdp.getNumPoints(), 3);
+    EXPECT_EQ(gdp.getNumPrimitives(), 1);
     UTgetErrorManager()->clearAndDestroyErrors();
 }

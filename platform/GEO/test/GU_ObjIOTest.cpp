@@ -4,11 +4,17 @@
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "GU_ObjIO.h"
+#include "GU_ConvertParms.h"
+#include "GU_PrimSphere.h"
+#include "GEO_ScratchDir.h"
+#include "UT_BoundingBox.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
 #include "UT_Vector4.h"
 
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
@@ -47,7 +53,8 @@ vtxFloats(const GU_Detail &gdp, int prim, int v, const char *name)
 }
 
 void
-expectSameMesh(const GU_Detail &a, const GU_Detail &b)
+expectSameMesh(const GU_Detail &a, const GU_Detail &b,
+               std::initializer_list<const char *> groups = {"bottom", "side"})
 {
     ASSERT_EQ(a.getNumPoints(), b.getNumPoints());
     for (int i = 0; i < a.getNumPoints(); ++i)
@@ -72,11 +79,40 @@ expectSameMesh(const GU_Detail &a, const GU_Detail &b)
                     EXPECT_EQ(x[c], y[c]) << name << " prim " << i << " vertex " << v;
             }
         }
-        for (const char *g : {"bottom", "side"})
+        for (const char *g : groups)
             EXPECT_EQ(a.primitiveGroups().find(g)->containsIndex(i),
                       b.primitiveGroups().find(g)->containsIndex(i));
     }
 }
+// A cube as modelling programs write it: object, material and smoothing
+// lines, shared texture coordinates and normals, quads.
+const char theCube[] = "# Exported cube\n"
+                       "mtllib cube.mtl\n"
+                       "o Cube\n"
+                       "v 1.000000 1.000000 -1.000000\nv 1.000000 -1.000000 -1.000000\n"
+                       "v 1.000000 1.000000 1.000000\nv 1.000000 -1.000000 1.000000\n"
+                       "v -1.000000 1.000000 -1.000000\nv -1.000000 -1.000000 -1.000000\n"
+                       "v -1.000000 1.000000 1.000000\nv -1.000000 -1.000000 1.000000\n"
+                       "vt 0.625000 0.500000\nvt 0.875000 0.500000\nvt 0.875000 0.750000\n"
+                       "vt 0.625000 0.750000\nvt 0.375000 0.750000\nvt 0.625000 1.000000\n"
+                       "vt 0.375000 1.000000\nvt 0.375000 0.000000\nvt 0.625000 0.000000\n"
+                       "vt 0.625000 0.250000\nvt 0.375000 0.250000\nvt 0.125000 0.500000\n"
+                       "vt 0.375000 0.500000\nvt 0.125000 0.750000\n"
+                       "vn 0.0000 1.0000 0.0000\nvn 0.0000 0.0000 1.0000\n"
+                       "vn -1.0000 0.0000 0.0000\nvn 0.0000 -1.0000 0.0000\n"
+                       "vn 1.0000 0.0000 0.0000\nvn 0.0000 0.0000 -1.0000\n"
+                       "usemtl Material\n"
+                       "s off\n"
+                       "g top\n"
+                       "f 1/1/1 5/2/1 7/3/1 3/4/1\n"
+                       "g sides\n"
+                       "f 4/5/2 3/4/2 7/6/2 8/7/2\n"
+                       "f 8/8/3 7/9/3 5/10/3 6/11/3\n"
+                       "f 2/13/5 1/1/5 3/4/5 4/5/5\n"
+                       "f 6/11/6 5/10/6 1/1/6 2/13/6\n"
+                       "g bottom\n"
+                       "f 6/12/4 2/13/4 4/5/4 8/14/4\n";
+
 } // namespace
 
 TEST(GU_ObjIO, ReadsEveryVertexFormAndGroups)
@@ -151,4 +187,82 @@ TEST(GU_ObjIO, BadInputFailsAndKeepsTheDetail)
         EXPECT_EQ(gdp.getNumPrimitives(), 0);
     }
     UTgetErrorManager()->clearAndDestroyErrors();
+}
+
+TEST(GU_ObjIO, ModelledCubeRoundTripsThroughFiles)
+{
+    GU_Detail cube;
+    ASSERT_TRUE(loadObj(cube, theCube));
+    ASSERT_EQ(cube.getNumPoints(), 8);
+    ASSERT_EQ(cube.getNumPrimitives(), 6);
+    EXPECT_EQ(cube.primitiveGroups().find("sides")->entries(), 4);
+    // The right face: uv 13 and normal 5 at its first corner.
+    EXPECT_EQ(vtxFloats(cube, 3, 0, "uv")[1], 0.5f);
+    EXPECT_EQ(vtxFloats(cube, 3, 0, "N")[0], 1);
+    UT_BoundingBox box;
+    ASSERT_TRUE(cube.getBBox(&box));
+    EXPECT_EQ(box.xmin(), -1);
+    EXPECT_EQ(box.zmax(), 1);
+
+    GEO_ScratchDir dir;
+    ASSERT_TRUE(dir.ok());
+    const std::string path = dir.path("cube.OBJ");
+    ASSERT_EQ(cube.save(path.c_str()), 0);
+    EXPECT_EQ(GEO_ScratchDir::read(path).compare(0, 2, "v "), 0);
+    GU_Detail back;
+    ASSERT_EQ(back.load(path.c_str()), 0);
+    expectSameMesh(cube, back, {"top", "sides", "bottom"});
+    // Saving what was loaded gives the same file.
+    const std::string again = dir.path("again.obj");
+    ASSERT_EQ(back.save(again.c_str()), 0);
+    EXPECT_EQ(GEO_ScratchDir::read(path), GEO_ScratchDir::read(again));
+}
+
+TEST(GU_ObjIO, ConvertedSphereRoundTrips)
+{
+    // A polygon sphere of a few hundred faces with a normal and a uv per
+    // corner, its upper half in a group.
+    GU_Detail gdp;
+    GU_PrimSphereParms sp(&gdp);
+    sp.xform.scale(2.0f, 1.5f, 1.0f);
+    GU_PrimSphere::build(sp);
+    GU_ConvertParms parms;
+    parms.setLOD(3, 3, 3);
+    ASSERT_EQ(gdp.convert(parms), 1);
+    ASSERT_GT(gdp.getNumPrimitives(), 200);
+    const float zero[3] = {0, 0, 0};
+    const int n = gdp.vertexAttribs().append("N", 12, GB_ATTRIB_VECTOR, zero);
+    const int uv = gdp.vertexAttribs().append("uv", 12, GB_ATTRIB_FLOAT, zero);
+    GB_Group *upper = gdp.primitiveGroups().newGroup("upper");
+    gdp.primitiveGroups().newGroup("never");
+    for (int i = 0; i < gdp.getNumPrimitives(); ++i)
+    {
+        GEO_Primitive *prim = gdp.primitives()(i);
+        if (prim->getBaryCenter().y() > 0)
+            upper->addIndex(i);
+        for (int v = 0; v < prim->getVertexCount(); ++v)
+        {
+            GEO_Vertex &vtx = prim->getVertex(v);
+            const UT_Vector4 &p = vtx.getPt()->getPos();
+            float *nv = vtx.castAttribData<float>(n);
+            const float len = std::sqrt(p.x() * p.x() + p.y() * p.y() + p.z() * p.z());
+            nv[0] = p.x() / len;
+            nv[1] = p.y() / len;
+            nv[2] = p.z() / len;
+            float *t = vtx.castAttribData<float>(uv);
+            t[0] = std::atan2(p.z(), p.x());
+            t[1] = p.y() / 1.5f;
+        }
+    }
+    std::ostringstream os;
+    ASSERT_TRUE(GU_ObjIO::save(gdp, os));
+    GU_Detail back;
+    ASSERT_TRUE(loadObj(back, os.str()));
+    expectSameMesh(gdp, back, {"upper"});
+    EXPECT_EQ(back.primitiveGroups().find("never"), nullptr);
+    UT_BoundingBox a, b;
+    gdp.getBBox(&a);
+    back.getBBox(&b);
+    EXPECT_EQ(a.xmax(), b.xmax());
+    EXPECT_EQ(a.ymin(), b.ymin());
 }
