@@ -1,0 +1,528 @@
+// The simulation state file: SIM_SimulationState::save and load and their
+// record helpers.
+//
+// Layout: one gzip stream of records, each a 32-bit little-endian length
+// and that many bytes (0: an empty record):
+//   1        data list: entry "<N>" holding N entries named by type, each
+//            the item's unique id
+//   2..N+1   each item's packet, or empty when it cannot be saved
+//   N+2      objects: entry "<M>" holding each object's packet
+//   N+3      sub-step copies: entry "<K>" holding, per copy, its time (a
+//            big-endian double) and the copy's packet
+//   N+4      entry "0", empty
+//   N+5      relationships: entry "<R>" holding each relationship's packet
+// Items are written in unique-id order, so that equal states give equal
+// files.
+
+#include "SIM_SimulationState.h"
+
+#include "SIM_Engine.h"
+#include "SIM_ObjectAtTime.h"
+#include "SIM_Relationship.h"
+#include "UT_Guid.h"
+#include "UT_IGZStream.h"
+#include "UT_IStream.h"
+#include "UT_OStrStream.h"
+#include "UT_String.h"
+#include "UT_TaintCPIO.h"
+
+#include <boost/iostreams/filter/gzip.hpp>
+#include <boost/iostreams/filtering_stream.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+// Payload bytes are read in pieces of this size, so that a record claims
+// no more memory than the stream actually holds.
+const int64 theRecordChunk = 65536;
+
+// A record of this length or more is refused (the length field is signed).
+const int64 theMaxRecord = INT32_MAX;
+
+// Unique ids compare word 3 first, as the live-data table orders them.
+int
+compareByUniqueId(const SIM_Data *const *a, const SIM_Data *const *b)
+{
+    const UT_Guid &x = (*a)->getUniqueId();
+    const UT_Guid &y = (*b)->getUniqueId();
+    for (int w = 3; w >= 0; --w)
+        if (x.getWord(w) != y.getWord(w))
+            return x.getWord(w) < y.getWord(w) ? -1 : 1;
+    return 0;
+}
+
+// A packet name holding a count: decimal digits only, at most INT_MAX.
+bool
+parseCount(const UT_String &name, int64 &count)
+{
+    const char *s = name.buffer();
+    if (!s || !*s)
+        return false;
+    for (const char *p = s; *p; ++p)
+        if (*p < '0' || *p > '9')
+            return false;
+    errno = 0;
+    char *end = nullptr;
+    long long v = std::strtoll(s, &end, 10);
+    if (errno != 0 || !end || *end || v < 0 || v > INT_MAX)
+        return false;
+    count = v;
+    return true;
+}
+
+bool
+isNamed(const UT_String &name, const char *want)
+{
+    return name.buffer() && std::strcmp(name.buffer(), want) == 0;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Records
+
+void
+SIM_SimulationState::openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 count)
+{
+    os = new UT_OStrStream();
+    if (cpio)
+    {
+        std::string name = std::to_string((long long)count);
+        cpio->open(*os, name.c_str(), 0);
+    }
+}
+
+bool
+SIM_SimulationState::closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio)
+{
+    bool ok = true;
+    if (cpio && cpio->close(*os) != 0)
+        ok = false;
+    if (!os->good())
+        ok = false;
+    const int64 length = (int64)os->pcount();
+    const char *bytes = os->str();
+    if (length >= theMaxRecord)
+        ok = false;
+    else
+    {
+        char lenbytes[4];
+        const uint32 ulen = (uint32)length;
+        for (int b = 0; b < 4; ++b)
+            lenbytes[b] = (char)((ulen >> (8 * b)) & 0xff);
+        out.write(lenbytes, 4);
+        if (length > 0)
+            out.write(bytes, (std::streamsize)length);
+        out.flush();
+        if (!out.good())
+            ok = false;
+    }
+    os->freeze(false);
+    delete os;
+    os = nullptr;
+    return ok;
+}
+
+bool
+SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer)
+{
+    record = nullptr;
+    buffer.clear();
+    unsigned char lenbytes[4];
+    if (in.bread(reinterpret_cast<char *>(lenbytes), 4) != 4)
+        return false;
+    uint32 ulen = 0;
+    for (int b = 0; b < 4; ++b)
+        ulen |= (uint32)lenbytes[b] << (8 * b);
+    const int64 length = (int64)(int32)ulen;
+    if (length < 0)
+        return false;
+    if (length == 0)
+        return true;
+    // The buffer grows only as bytes arrive: a false length runs out of
+    // data long before it runs out of memory.
+    int64 have = 0;
+    while (have < length)
+    {
+        const int64 piece = std::min(theRecordChunk, length - have);
+        buffer.resize((size_t)(have + piece));
+        if (in.bread(buffer.data() + have, piece) != piece)
+        {
+            std::vector<char>().swap(buffer);
+            return false;
+        }
+        have += piece;
+    }
+    record = new UT_IStream(buffer.data(), length, UT_ISTREAM_BINARY);
+    return true;
+}
+
+void
+SIM_SimulationState::closeIStream(UT_IStream *&record, std::vector<char> &buffer)
+{
+    delete record;
+    record = nullptr;
+    std::vector<char>().swap(buffer);
+}
+
+void
+SIM_SimulationState::applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const
+{
+    if (root.getCreatorId() < 0 || forcecreator)
+        root.setCreationInfo(creatorid, root.getCreatorIndex(), root.getCreationTime());
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+bool
+SIM_SimulationState::save(std::ostream &os) const
+{
+    // The held items belong to the file being written: they are renewed.
+    SIM_SimulationState *self = const_cast<SIM_SimulationState *>(this);
+    self->clearCantBeSavedToDiskData();
+
+    UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
+    for (unsigned i = 0; i < myObjects.entries(); ++i)
+        getAllDataInUse(inuse, myObjects(i));
+    int64 numcopies = 0;
+    for (unsigned r = 0; r < mySubSteps.entries(); ++r)
+    {
+        const SIM_ObjectAtTimeArray *row = mySubSteps(r);
+        for (unsigned k = 0; k < row->entries(); ++k)
+        {
+            getAllDataInUse(inuse, (*row)(k)->myObject);
+            ++numcopies;
+        }
+    }
+    for (unsigned i = 0; i < myRelationships.entries(); ++i)
+        getAllDataInUse(inuse, myRelationships(i));
+    std::vector<const SIM_Data *> items;
+    items.reserve(inuse.entries());
+    for (unsigned i = 0; i < inuse.entries(); ++i)
+        items.push_back(inuse(i));
+
+    bool ok = true;
+    try
+    {
+        namespace io = boost::iostreams;
+        io::filtering_ostream out;
+        out.push(io::gzip_compressor(io::gzip_params(), 4096));
+        out.push(os);
+
+        UT_OStrStream *rec = nullptr;
+        UT_TaintCPIO packet;
+        openOStream(rec, &packet, (int64)items.size());
+        for (const SIM_Data *d : items)
+        {
+            UT_TaintCPIO entry;
+            entry.open(*rec, d->getDataType().nonNullBuffer(), 0);
+            d->getUniqueId().writeBinary(*rec);
+            entry.close(*rec);
+        }
+        ok = closeOStream(rec, out, &packet) && ok;
+
+        for (const SIM_Data *d : items)
+        {
+            openOStream(rec, nullptr, 0);
+            if (d->getCanBeSavedToDisk())
+                d->save(*rec);
+            else
+                self->addToCantBeSavedToDiskData(d);
+            ok = closeOStream(rec, out, nullptr) && ok;
+        }
+
+        {
+            UT_TaintCPIO p;
+            openOStream(rec, &p, (int64)myObjects.entries());
+            for (unsigned i = 0; i < myObjects.entries(); ++i)
+                myObjects(i)->save(*rec);
+            ok = closeOStream(rec, out, &p) && ok;
+        }
+        {
+            UT_TaintCPIO p;
+            openOStream(rec, &p, numcopies);
+            for (unsigned r = 0; r < mySubSteps.entries(); ++r)
+            {
+                const SIM_ObjectAtTimeArray *row = mySubSteps(r);
+                for (unsigned k = 0; k < row->entries(); ++k)
+                {
+                    uint64 bits = 0;
+                    const double t = (*row)(k)->myTime;
+                    std::memcpy(&bits, &t, sizeof(bits));
+                    char be[8];
+                    for (int b = 0; b < 8; ++b)
+                        be[b] = (char)((bits >> (8 * (7 - b))) & 0xff);
+                    rec->write(be, 8);
+                    (*row)(k)->myObject->save(*rec);
+                }
+            }
+            ok = closeOStream(rec, out, &p) && ok;
+        }
+        {
+            UT_TaintCPIO p;
+            openOStream(rec, &p, 0);
+            ok = closeOStream(rec, out, &p) && ok;
+        }
+        {
+            UT_TaintCPIO p;
+            openOStream(rec, &p, (int64)myRelationships.entries());
+            for (unsigned i = 0; i < myRelationships.entries(); ++i)
+                myRelationships(i)->save(*rec);
+            ok = closeOStream(rec, out, &p) && ok;
+        }
+        if (!out.good())
+            ok = false;
+        out.reset();
+    }
+    catch (const std::exception &)
+    {
+        ok = false;
+    }
+    os.flush();
+    return ok && os.good();
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+bool
+SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
+{
+    clearObjectNameTable();
+    const SIM_Engine &engine = getEngine();
+    UT_IGZStream gz(is);
+    UT_IStream *rec = nullptr;
+    std::vector<char> buf;
+    bool ok = true;
+
+    struct Item
+    {
+        SIM_Data *myData;
+        bool myIsNew;
+    };
+    std::vector<Item> items;
+
+    // Data list.
+    if (!openIStream(gz, rec, buf) || !rec)
+        ok = false;
+    else
+    {
+        UT_TaintCPIO packet;
+        UT_String name;
+        int64 count = 0;
+        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+            ok = false;
+        // Every entry takes bytes, so a count beyond the data ends at the
+        // first entry that is not there.
+        for (int64 i = 0; ok && i < count; ++i)
+        {
+            UT_TaintCPIO entry;
+            UT_String type;
+            if (entry.open(*rec, type) != 0)
+            {
+                ok = false;
+                break;
+            }
+            Item item{nullptr, false};
+            UT_Guid id;
+            if (entry.getBodyLength() == 16 && id.readBinary(*rec))
+            {
+                item.myData = engine.getDataWithId(id);
+                if (!item.myData && type.buffer())
+                {
+                    item.myData = engine.newData(type, id);
+                    item.myIsNew = item.myData != nullptr;
+                }
+            }
+            entry.close(*rec);
+            items.push_back(item);
+        }
+        if (ok)
+            packet.close(*rec);
+    }
+    closeIStream(rec, buf);
+
+    // Data records: only items made here are filled; live ones keep what
+    // they hold.
+    for (size_t i = 0; ok && i < items.size(); ++i)
+    {
+        if (!openIStream(gz, rec, buf))
+        {
+            ok = false;
+            break;
+        }
+        if (!rec)
+            continue;
+        UT_TaintCPIO entry;
+        UT_String type;
+        if (entry.open(*rec, type) != 0)
+            ok = false;
+        else
+        {
+            SIM_Data *d = items[i].myData;
+            if (d && items[i].myIsNew && d->getDataType() == type)
+                d->load(*rec);
+            entry.close(*rec);
+        }
+        closeIStream(rec, buf);
+    }
+
+    // Objects.
+    if (ok && (!openIStream(gz, rec, buf) || !rec))
+        ok = false;
+    else if (ok)
+    {
+        UT_TaintCPIO packet;
+        UT_String name;
+        int64 count = 0;
+        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+            ok = false;
+        for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
+        {
+            UT_TaintCPIO entry;
+            UT_String type;
+            if (entry.open(*rec, type) != 0)
+                break;
+            if (!isNamed(type, "SIM_Object"))
+            {
+                entry.close(*rec);
+                continue;
+            }
+            SIM_Object *object = allocObject();
+            object->load(*rec);
+            const int id = object->getObjectId();
+            // An id twice, or one the id counter cannot pass, is dropped.
+            if (id < 0 || id == INT_MAX || myObjects.findObjectById(id))
+                freeObject(object);
+            else
+            {
+                applyCreatorId(*object, creatorid, forcecreator);
+                myObjects.uniqueSortedInsert(object);
+            }
+            entry.close(*rec);
+        }
+        clearObjectNameTable();
+    }
+    closeIStream(rec, buf);
+
+    // Sub-step copies.
+    if (ok && (!openIStream(gz, rec, buf) || !rec))
+        ok = false;
+    else if (ok)
+    {
+        UT_TaintCPIO packet;
+        UT_String name;
+        int64 count = 0;
+        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+            ok = false;
+        for (int64 i = 0; ok && i < count; ++i)
+        {
+            unsigned char be[8];
+            if (rec->bread(reinterpret_cast<char *>(be), 8) != 8)
+            {
+                ok = false;
+                break;
+            }
+            uint64 bits = 0;
+            for (int b = 0; b < 8; ++b)
+                bits = (bits << 8) | be[b];
+            double t = 0;
+            std::memcpy(&t, &bits, sizeof(t));
+            UT_TaintCPIO entry;
+            UT_String type;
+            if (entry.open(*rec, type) != 0)
+                continue;
+            if (!isNamed(type, "SIM_Object"))
+            {
+                entry.close(*rec);
+                continue;
+            }
+            SIM_Object *object = allocObject();
+            if (!object->load(*rec))
+                ok = false;
+            applyCreatorId(*object, creatorid, forcecreator);
+            object->setSubStepCopyFromObject(myObjects.findObjectById(object->getObjectId()));
+            addSubStepObject(new SIM_ObjectAtTime(object, t));
+            entry.close(*rec);
+        }
+    }
+    closeIStream(rec, buf);
+
+    // The empty packet.
+    if (ok && (!openIStream(gz, rec, buf) || !rec))
+        ok = false;
+    else if (ok)
+    {
+        UT_TaintCPIO packet;
+        UT_String name;
+        if (packet.open(*rec, name) != 0)
+            ok = false;
+        else
+            packet.close(*rec);
+    }
+    closeIStream(rec, buf);
+
+    // Relationships; a file may end before them, but not inside them.
+    if (ok && !gz.isEof() && !openIStream(gz, rec, buf))
+        ok = false;
+    else if (ok && rec)
+    {
+        UT_TaintCPIO packet;
+        UT_String name;
+        int64 count = 0;
+        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+            ok = false;
+        bool failed = false;
+        for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
+        {
+            UT_TaintCPIO entry;
+            UT_String type;
+            if (entry.open(*rec, type) != 0)
+                break;
+            if (!isNamed(type, "SIM_Relationship"))
+            {
+                entry.close(*rec);
+                continue;
+            }
+            SIM_Relationship *rel = allocRelationship();
+            if (!rel->load(*rec))
+                failed = true;
+            if (myRelationships.findRelationshipByName(rel->getName()))
+                releaseRelationship(rel);
+            else
+            {
+                applyCreatorId(*rel, creatorid, forcecreator);
+                myRelationships.uniqueSortedInsert(rel);
+            }
+            entry.close(*rec);
+        }
+        if (failed)
+            ok = false;
+    }
+    closeIStream(rec, buf);
+
+    if (ok)
+    {
+        // New objects must not take an id that was loaded.
+        for (unsigned i = 0; i < myObjects.entries(); ++i)
+            if (myObjects(i)->getObjectId() >= myNextObjectId)
+                myNextObjectId = myObjects(i)->getObjectId() + 1;
+    }
+    else
+    {
+        engine.addError(nullptr, nullptr, 8, nullptr, UT_ERROR_ERROR);
+        clear(true);
+    }
+    engine.purgeUnusedData();
+    return ok;
+}

@@ -1,0 +1,407 @@
+#include "SimTestTypes.h"
+
+#include "SIM_DataFactoryCreator.h"
+#include "SIM_Object.h"
+#include "SIM_ObjectAtTime.h"
+#include "SIM_Relationship.h"
+#include "SIM_SimulationState.h"
+#include "UT_Guid.h"
+#include "UT_IGZStream.h"
+#include "UT_IStream.h"
+#include "UT_String.h"
+#include "UT_TaintCPIO.h"
+
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Plain data that cannot be written to a file.
+class SIM_TestNoSave : public SIM_Data
+{
+protected:
+    explicit SIM_TestNoSave(const SIM_DataFactory *f) : SIM_Data(f) {}
+    ~SIM_TestNoSave() override {}
+    bool getCanBeSavedToDiskSubclass() const override { return false; }
+
+    SIM_DECLARE_DATATYPE(SIM_TestNoSave)
+};
+
+SIM_IMPLEMENT_DATATYPE(SIM_TestNoSave, SIM_Data, "Test No Save",
+                       SIM_Data::getEmptyDopDescription())
+
+namespace
+{
+
+SIM_DataFactoryCreator theNoSaveCreator(SIM_TestNoSave::createDataFactory);
+
+uint32_t
+crc32Of(const std::string &data)
+{
+    uint32_t crc = 0xffffffffu;
+    for (unsigned char c : data)
+    {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void
+put32le(std::string &out, uint32_t v)
+{
+    for (int b = 0; b < 4; ++b)
+        out += (char)((v >> (8 * b)) & 0xff);
+}
+
+// One gzip member holding the bytes in stored blocks.
+std::string
+gzipped(const std::string &data)
+{
+    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    size_t pos = 0;
+    do
+    {
+        size_t n = std::min<size_t>(data.size() - pos, 65535);
+        out += (char)(pos + n == data.size() ? 1 : 0);
+        out += (char)(n & 0xff);
+        out += (char)((n >> 8) & 0xff);
+        out += (char)(~n & 0xff);
+        out += (char)((~n >> 8) & 0xff);
+        out.append(data, pos, n);
+        pos += n;
+    } while (pos < data.size());
+    put32le(out, crc32Of(data));
+    put32le(out, (uint32_t)data.size());
+    return out;
+}
+
+std::string
+gunzipped(const std::string &file)
+{
+    UT_IStream in(file.data(), (int64)file.size(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(in);
+    std::string out;
+    char c;
+    while (gz.bread(&c, 1) == 1)
+        out += c;
+    return out;
+}
+
+// The payloads of the records of a decompressed state file.
+std::vector<std::string>
+records(const std::string &raw)
+{
+    std::vector<std::string> out;
+    size_t pos = 0;
+    while (pos + 4 <= raw.size())
+    {
+        uint32_t len = 0;
+        for (int b = 0; b < 4; ++b)
+            len |= (uint32_t)(unsigned char)raw[pos + b] << (8 * b);
+        pos += 4;
+        out.push_back(raw.substr(pos, len));
+        pos += len;
+    }
+    return out;
+}
+
+// The name of a record's packet and the names of the entries inside it.
+std::string
+packetName(const std::string &payload, std::vector<std::string> *inner = nullptr)
+{
+    UT_IStream is(payload.data(), (int64)payload.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO cpio;
+    UT_String name;
+    if (cpio.open(is, name) != 0)
+        return "<none>";
+    while (inner && !is.isEof())
+    {
+        UT_TaintCPIO entry;
+        UT_String n;
+        if (entry.open(is, n) != 0)
+            break;
+        inner->push_back(n.buffer() ? n.buffer() : "");
+        entry.close(is);
+    }
+    return name.buffer() ? name.buffer() : "";
+}
+
+std::string
+record(const std::string &payload)
+{
+    std::string out;
+    put32le(out, (uint32_t)payload.size());
+    return out + payload;
+}
+
+class SIM_SimulationStateFileTest : public SimFrameworkTest
+{
+protected:
+    std::string saveState(const SIM_SimulationState &state)
+    {
+        std::ostringstream os;
+        EXPECT_TRUE(state.save(os));
+        return os.str();
+    }
+    bool loadState(SIM_Engine *, SIM_SimulationState &state, const std::string &file,
+                   int creatorid = -1, bool force = false)
+    {
+        UT_IStream is(file.data(), (int64)file.size(), UT_ISTREAM_BINARY);
+        return state.load(is, creatorid, force);
+    }
+    static SIM_Options &options(SIM_Data *d) { return dynamic_cast<SIM_OptionsUser *>(d)->getOptions(); }
+    int errorCount(SimTestEngine *engine, int code)
+    {
+        int n = 0;
+        for (const auto &e : engine->myErrors)
+            if (e.myCode == code && e.mySeverity == UT_ERROR_ERROR && !e.myRoot && !e.myData)
+                ++n;
+        return n;
+    }
+
+    // Three objects (ids 0, 3, 7), two sharing one item, a relationship
+    // and a sub-step copy.
+    void fill(SIM_SimulationState &state)
+    {
+        SIM_Object *a = state.newObject(false, -1);
+        SIM_Object *b = state.newObject(true, 3);
+        SIM_Object *c = state.newObject(false, 7);
+        a->setName("ball");
+        b->setName("box");
+        c->setName("floor");
+        a->setCreationInfo(-1, 2, 0.25);
+        b->setCreationInfo(3, 0, 0.5);
+        SIM_Data *shape = a->createNamedSubData("Shape", "SIM_TestOptData", 0);
+        options(shape).setOptionF("scale", 4.5);
+        b->setNamedSubData("Shape", shape, 0);
+        SIM_Data *motion = c->createNamedSubData("Motion/Inner", "SIM_TestOptData", 0);
+        options(motion).setOptionS("label", "deep");
+        SIM_Relationship *r = state.newRelationship("collide", 0);
+        r->createNamedSubData("Type", "SIM_RelationshipEmpty", 0);
+        SIM_ObjectArray g, f;
+        g.uniqueSortedInsert(a);
+        g.uniqueSortedInsert(b);
+        f.uniqueSortedInsert(c);
+        r->setGroup(g);
+        r->setAffGroup(f);
+        SIM_Object *copy = state.createSubStepObject(*c, 0.0416666);
+        ASSERT_NE(copy, nullptr);
+    }
+};
+
+TEST_F(SIM_SimulationStateFileTest, EmptyStateLayoutAndReload)
+{
+    SIM_SimulationState state(myEngine);
+    std::string file = saveState(state);
+    std::vector<std::string> recs = records(gunzipped(file));
+    ASSERT_EQ(recs.size(), 5u);
+    for (const std::string &r : recs)
+        EXPECT_EQ(packetName(r), "0");
+
+    SIM_SimulationState back(myEngine);
+    EXPECT_TRUE(loadState(myEngine, back, file));
+    EXPECT_EQ(back.getObjects().entries(), 0u);
+    EXPECT_EQ(back.getRelationships().entries(), 0u);
+    EXPECT_TRUE(myEngine->myErrors.empty());
+}
+
+TEST_F(SIM_SimulationStateFileTest, ReloadsIntoFreshEngineWithIdsSharingAndTimes)
+{
+    SIM_SimulationState state(myEngine);
+    fill(state);
+    const UT_Guid shapeid = state.getObjects()(0)->getConstNamedSubData("Shape")->getUniqueId();
+    std::string file = saveState(state);
+
+    // Items are listed in unique-id order whatever their addresses.
+    std::vector<std::string> recs = records(gunzipped(file));
+    std::vector<std::string> types;
+    ASSERT_EQ(packetName(recs[0], &types), std::to_string(recs.size() - 5));
+    std::vector<std::string> objs;
+    EXPECT_EQ(packetName(recs[recs.size() - 4], &objs), "3");
+    EXPECT_EQ(objs, std::vector<std::string>(3, "SIM_Object"));
+
+    SimTestEngine fresh;
+    SIM_SimulationState back(&fresh);
+    ASSERT_TRUE(loadState(&fresh, back, file));
+    ASSERT_EQ(back.getObjects().entries(), 3u);
+    const SIM_Object *a = back.getObjects().findObjectById(0);
+    const SIM_Object *b = back.getObjects().findObjectById(3);
+    const SIM_Object *c = back.getObjects().findObjectById(7);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_STREQ(a->getName().buffer(), "ball");
+    EXPECT_STREQ(c->getName().buffer(), "floor");
+    EXPECT_TRUE(b->getSolveFirstFrame());
+    EXPECT_EQ(a->getCreationTime(), 0.25);
+    EXPECT_EQ(a->getCreatorIndex(), 2);
+
+    const SIM_Data *sa = a->getConstNamedSubData("Shape");
+    ASSERT_NE(sa, nullptr);
+    EXPECT_EQ(sa, b->getConstNamedSubData("Shape"));
+    EXPECT_EQ(sa->getUniqueId(), shapeid);
+    EXPECT_EQ(dynamic_cast<const SIM_OptionsUser *>(sa)->getOptions().getOptionF("scale"), 4.5);
+    const SIM_Data *deep = c->getConstNamedSubData("Motion/Inner");
+    ASSERT_NE(deep, nullptr);
+    UT_String label;
+    dynamic_cast<const SIM_OptionsUser *>(deep)->getOptions().getOptionS("label", label);
+    EXPECT_STREQ(label.buffer(), "deep");
+
+    ASSERT_EQ(back.getRelationships().entries(), 1u);
+    const SIM_Relationship *r = back.getRelationships()(0);
+    EXPECT_STREQ(r->getName().buffer(), "collide");
+    ASSERT_EQ(r->getGroupEntries(), 2);
+    EXPECT_EQ(r->getGroupObject(1)->getObjectId(), 3);
+    ASSERT_EQ(r->getAffGroupEntries(), 1);
+    EXPECT_EQ(r->getAffGroupObject(0), c);
+
+    // The sub-step time comes back bit for bit.
+    ASSERT_EQ(back.getSubStepObjects().fullCount(), 1);
+    const SIM_ObjectAtTimeArray *row = back.getSubStepObjects().findRow(7);
+    ASSERT_NE(row, nullptr);
+    const double want = 0.0416666;
+    EXPECT_EQ(std::memcmp(&(*row)(0)->myTime, &want, sizeof(double)), 0);
+    EXPECT_TRUE((*row)(0)->myObject->getIsSubStepObject());
+
+    // New objects do not reuse a loaded id; saving again gives the same bytes.
+    EXPECT_EQ(back.getNextObjectId(), 8);
+    EXPECT_EQ(saveState(back), file);
+    EXPECT_EQ(back.newObject(false, -1)->getObjectId(), 8);
+    back.clear(true);
+}
+
+TEST_F(SIM_SimulationStateFileTest, RootsWithoutCreatorTakeTheGivenOne)
+{
+    SIM_SimulationState state(myEngine);
+    state.newObject(false, 0);
+    state.createSubStepObject(*state.getObjects()(0), 0.5);
+    state.newRelationship("r", 0);
+    const std::string file = saveState(state);
+    for (bool force : {false, true})
+    {
+        SIM_SimulationState back(myEngine);
+        ASSERT_TRUE(loadState(myEngine, back, file, 12, force));
+        EXPECT_EQ(back.getObjects()(0)->getCreatorId(), 12) << force;
+        EXPECT_EQ(back.getRelationships()(0)->getCreatorId(), 12) << force;
+        SIM_Time t = 0;
+        EXPECT_EQ(back.getFirstObjectAfter(*back.getObjects()(0), t)->getCreatorId(), 12);
+        back.clear(true);
+    }
+}
+
+TEST_F(SIM_SimulationStateFileTest, UnsavableItemsAreHeldAndComeBackById)
+{
+    SIM_SimulationState state(myEngine);
+    SIM_Object *o = state.newObject(false, -1);
+    SIM_Data *alt = o->createNamedSubData("Held", "SIM_TestNoSave", 0);
+    const UT_Guid id = alt->getUniqueId();
+    std::string file = saveState(state);
+    EXPECT_EQ(state.getNumCantBeSavedToDiskData(), 1);
+    // A second save drops the first hold before holding again.
+    file = saveState(state);
+    EXPECT_EQ(state.getNumCantBeSavedToDiskData(), 1);
+
+    state.clear(false);
+    ASSERT_NE(myEngine->getDataWithId(id), nullptr);
+    ASSERT_TRUE(loadState(myEngine, state, file));
+    ASSERT_EQ(state.getObjects().entries(), 1u);
+    EXPECT_EQ(state.getObjects()(0)->getConstNamedSubData("Held"), alt);
+}
+
+TEST_F(SIM_SimulationStateFileTest, SaveReportsAFailingStream)
+{
+    SIM_SimulationState state(myEngine);
+    fill(state);
+    std::ostringstream os;
+    os.setstate(std::ios::badbit);
+    EXPECT_FALSE(state.save(os));
+}
+
+TEST_F(SIM_SimulationStateFileTest, UnknownTypeIsSkipped)
+{
+    std::string list;
+    {
+        std::ostringstream p;
+        UT_TaintCPIO outer, inner;
+        outer.open(p, "1", 0);
+        inner.open(p, "SIM_NoSuchType", 0);
+        UT_Guid().writeBinary(p);
+        inner.close(p);
+        outer.close(p);
+        list = p.str();
+    }
+    auto packet = [](const char *name) {
+        std::ostringstream p;
+        UT_TaintCPIO c;
+        c.open(p, name, 0);
+        c.close(p);
+        return p.str();
+    };
+    const std::string raw = record(list) + record(packet("SIM_NoSuchType")) + record(packet("0")) +
+          record(packet("0")) + record(packet("0"));
+    SIM_SimulationState state(myEngine);
+    EXPECT_TRUE(loadState(myEngine, state, gzipped(raw)));
+    EXPECT_TRUE(myEngine->myErrors.empty());
+}
+
+TEST_F(SIM_SimulationStateFileTest, BadFilesGiveCode8AndAnEmptyState)
+{
+    SIM_SimulationState src(myEngine);
+    fill(src);
+    const std::string raw = gunzipped(saveState(src));
+    const std::vector<std::string> recs = records(raw);
+    size_t relstart = raw.size() - 4 - recs.back().size();
+
+    auto packet = [](const char *name) {
+        std::ostringstream p;
+        UT_TaintCPIO c;
+        c.open(p, name, 0);
+        c.close(p);
+        return p.str();
+    };
+    std::string huge;
+    put32le(huge, 0x7ffffff0u);
+    huge += "only a few bytes";
+    std::string negative;
+    put32le(negative, 0xfffffff0u);
+
+    struct Case
+    {
+        const char *what;
+        std::string file;
+    } cases[] = {
+        {"not gzip", "plain bytes, not a gzip stream"},
+        {"empty stream", gzipped("")},
+        {"cut inside the length", gzipped(raw.substr(0, 2))},
+        {"cut inside the object record", gzipped(raw.substr(0, relstart - 40))},
+        {"cut inside the relationships", gzipped(raw.substr(0, raw.size() - 5))},
+        {"length past the data", gzipped(huge)},
+        {"negative length", gzipped(negative)},
+        {"count not a number", gzipped(record(packet("1x")) + raw.substr(4 + recs[0].size()))},
+        {"negative count", gzipped(record(packet("-1")))},
+        {"empty data list", gzipped(record(""))},
+        {"cut gzip member", saveState(src).substr(0, 30)},
+    };
+    for (const Case &c : cases)
+    {
+        SimTestEngine engine;
+        SIM_SimulationState state(&engine);
+        state.newObject(false, -1);
+        state.clear(true);
+        EXPECT_FALSE(loadState(&engine, state, c.file)) << c.what;
+        EXPECT_EQ(errorCount(&engine, 8), 1) << c.what;
+        EXPECT_EQ(state.getObjects().entries(), 0u) << c.what;
+        EXPECT_EQ(state.getRelationships().entries(), 0u) << c.what;
+        EXPECT_EQ(state.getSubStepObjects().fullCount(), 0) << c.what;
+    }
+
+    // A file that ends right after the empty packet is whole.
+    SIM_SimulationState state(myEngine);
+    EXPECT_TRUE(loadState(myEngine, state, gzipped(raw.substr(0, relstart))));
+    EXPECT_EQ(state.getObjects().entries(), 3u);
+    EXPECT_EQ(state.getRelationships().entries(), 0u);
+    EXPECT_EQ(errorCount(myEngine, 8), 0);
+    state.clear(true);
+}
+
+} // namespace
