@@ -198,6 +198,21 @@ GU_Detail::blend(const GU_Detail *src, fpreal32 weight, int do_pos, int do_clr, 
     return 1;
 }
 
+namespace
+{
+// The cell number of a coordinate; far or non-finite coordinates share the
+// outermost cells (such points never fuse across them anyway).
+int64
+cellOf(fpreal32 x, double cell)
+{
+    const double c = std::floor(double(x) / cell);
+    const double limit = 4611686018427387904.0; // 2^62
+    if (!(c > -limit))
+        return c < 0 ? -int64(limit) : 0;
+    return c < limit ? int64(c) : int64(limit);
+}
+} // namespace
+
 int
 GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
                              int delete_consolidated, int only_connected)
@@ -251,9 +266,7 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
         if (group && !group->containsIndex(i))
             continue;
         const UT_Vector4 &p = points()(i)->getPos();
-        const int64 cx = int64(std::floor(double(p.x()) / cell));
-        const int64 cy = int64(std::floor(double(p.y()) / cell));
-        const int64 cz = int64(std::floor(double(p.z()) / cell));
+        const int64 cx = cellOf(p.x(), cell), cy = cellOf(p.y(), cell), cz = cellOf(p.z(), cell);
         int found = -1;
         for (int64 dx = -1; dx <= 1 && found < 0; ++dx)
             for (int64 dy = -1; dy <= 1 && found < 0; ++dy)

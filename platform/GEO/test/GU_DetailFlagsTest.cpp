@@ -7,6 +7,7 @@
 #include "UT_Matrix4.h"
 #include "UT_Vector3.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace
@@ -93,4 +94,96 @@ TEST(GU_DetailFlags, ConsolidateOnlyConnectedPoints)
         EXPECT_EQ(a->getVertex(1).getPt(), a->getVertex(2).getPt());
         EXPECT_EQ(b->getVertex(0).getPt() == a->getVertex(1).getPt(), !only);
     }
+}
+
+TEST(GU_DetailFlags, MergeLeavesOutTheSelectionAndInternalGroups)
+{
+    GU_Detail src;
+    triangle(src, 0);
+    triangle(src, 2);
+    GB_Group *sel = src.primitiveGroups().newGroup("sel");
+    sel->addIndex(1);
+    src.primitiveGroups().newGroup("__tmp", 1)->addIndex(1);
+    src.pointGroups().newGroup("__pts", 1)->addIndex(4);
+    src.pointGroups().newGroup("pts")->addIndex(4);
+    struct Case
+    {
+        int merge_group;
+        bool internal;
+    };
+    for (const Case &c : {Case{1, true}, Case{0, true}, Case{1, false}, Case{0, false}})
+    {
+        SCOPED_TRACE(testing::Message() << c.merge_group << " " << c.internal);
+        GU_Detail dst;
+        dst.merge(src, static_cast<GB_PrimitiveGroup *>(sel), c.merge_group, 0, nullptr,
+                  c.internal);
+        ASSERT_EQ(dst.getNumPrimitives(), 1);
+        EXPECT_EQ(dst.primitiveGroups().find("sel") != nullptr, c.merge_group == 1);
+        EXPECT_EQ(dst.primitiveGroups().find("__tmp") != nullptr, c.internal);
+        EXPECT_EQ(dst.pointGroups().find("__pts") != nullptr, c.internal);
+        ASSERT_NE(dst.pointGroups().find("pts"), nullptr);
+        EXPECT_EQ(dst.pointGroups().find("pts")->entries(), 1);
+        if (c.internal)
+        {
+            EXPECT_TRUE(dst.primitiveGroups().find("__tmp")->containsIndex(0));
+        }
+    }
+}
+
+TEST(GU_DetailFlags, TransformVectorsJustPAndLengths)
+{
+    // Scale x by 2: "v" (a vector) and "N" (a normal, by the inverse
+    // transpose) turn and keep or change their lengths by the flags.
+    UT_Matrix4 m(1.0f);
+    m(0, 0) = 2;
+    struct Case
+    {
+        int just_P, keep;
+        UT_Vector3 v, n;
+    };
+    const fpreal32 r = 1.0f / std::sqrt(1.25f) * std::sqrt(2.0f); // |(.5, 1)| to |(1, 1)|
+    const Case cases[] = {
+        {1, 1, UT_Vector3(1, 1, 0), UT_Vector3(1, 1, 0)},
+        {0, 0, UT_Vector3(2, 1, 0), UT_Vector3(0.5f, 1, 0)},
+        {0, 1, UT_Vector3(2, 1, 0) * (std::sqrt(2.0f) / std::sqrt(5.0f)),
+         UT_Vector3(0.5f, 1, 0) * r},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.just_P << " " << c.keep);
+        GU_Detail gdp;
+        triangle(gdp, 1);
+        const fpreal32 one[3] = {1, 1, 0};
+        const int v = gdp.pointAttribs().append("v", 12, GB_ATTRIB_VECTOR, one);
+        const int n = gdp.pointAttribs().append("N", 12, GB_ATTRIB_VECTOR, one);
+        const int f = gdp.pointAttribs().append("Cd", 12, GB_ATTRIB_FLOAT, one);
+        gdp.transform(m, nullptr, nullptr, c.just_P, c.keep);
+        const GEO_Point *pt = gdp.points()(0);
+        EXPECT_EQ(pt->getPos().x(), 2);
+        for (int k = 0; k < 3; ++k)
+        {
+            EXPECT_NEAR(pt->castAttribData<UT_Vector3>(v)->operator()(k), c.v(k), 1e-6f);
+            EXPECT_NEAR(pt->castAttribData<UT_Vector3>(n)->operator()(k), c.n(k), 1e-6f);
+            // Plain floats never turn.
+            EXPECT_EQ(pt->castAttribData<UT_Vector3>(f)->operator()(k), one[k]);
+        }
+    }
+}
+
+TEST(GU_DetailFlags, ConsolidateKeepingThePoints)
+{
+    GU_Detail gdp;
+    GU_PrimPoly *a = triangle(gdp, 0);
+    GU_PrimPoly *b = triangle(gdp, 1); // its first point lies on a's second
+    EXPECT_EQ(gdp.consolidatePoints(1e-5f, nullptr, 0), 1);
+    EXPECT_EQ(gdp.getNumPoints(), 6);
+    EXPECT_EQ(b->getVertex(0).getPt(), a->getVertex(1).getPt());
+    // Far points fuse with their equals; non-finite ones have no distance.
+    GU_Detail far;
+    const fpreal32 big = 3e38f, nan = std::nanf("");
+    const fpreal32 xs[] = {big, big, -big, nan, nan, INFINITY, INFINITY, 1e-30f};
+    for (fpreal32 x : xs)
+        far.insertPoint()->setPos(x, 0, 0);
+    EXPECT_EQ(far.consolidatePoints(1e-20f), 1);
+    EXPECT_EQ(far.getNumPoints(), 7);
 }
