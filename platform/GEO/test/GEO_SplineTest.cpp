@@ -11,6 +11,7 @@
 #include "GU_Detail.h"
 #include "GU_PrimBezCurve.h"
 #include "GU_PrimBezSurf.h"
+#include "GU_PrimMesh.h"
 #include "GU_PrimNURBCurve.h"
 #include "GU_PrimNURBSurf.h"
 #include "UT_BoundingRect.h"
@@ -289,4 +290,41 @@ TEST(GEO_Spline, ProfilesTrimLoopsAndTheirCopies)
         static_cast<const GD_TrimFace *>(cs->getProfiles()->getTrimRegion(1)->head());
     EXPECT_EQ(tf->getFace(), cs->getProfiles()->primitives()(1));
     EXPECT_EQ(tf->getStart(), b);
+}
+
+TEST(GEO_Spline, EveryHullAnswersItsQueries)
+{
+    // A 3 x 3 grid over the square [0, 2]^2 (rows along y), as a mesh and
+    // as quadratic spline surfaces: the same centre, normal and area, and
+    // the corners and middle of the square at the parameter corners and
+    // middle.
+    GU_Detail gdp;
+    GEO_Hull *hulls[] = {GU_PrimMesh::build(&gdp, 3, 3),
+                         GU_PrimNURBSurf::build(&gdp, 3, 3, 3, 3),
+                         GU_PrimBezSurf::build(&gdp, 3, 3, 3, 3)};
+    for (GEO_Hull *h : hulls)
+    {
+        ASSERT_NE(h, nullptr);
+        SCOPED_TRACE(h->getPrimitiveId());
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                h->getVertex(r * 3 + c).getPt()->setPos(fpreal32(c), fpreal32(r), 0);
+        expectNear(h->getBaryCenter(), UT_Vector3(1, 1, 0));
+        expectNear(h->computeNormal(), UT_Vector3(0, 0, 1));
+        EXPECT_FLOAT_EQ(h->calcArea(), 4);
+        const fpreal32 uv[][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}, {0.5f, 0.5f}};
+        const UT_Vector3 want[] = {UT_Vector3(0, 0, 0), UT_Vector3(2, 0, 0),
+                                   UT_Vector3(0, 2, 0), UT_Vector3(2, 2, 0),
+                                   UT_Vector3(1, 1, 0)};
+        for (int k = 0; k < 5; ++k)
+        {
+            UT_Vector4 p;
+            ASSERT_EQ(h->evaluatePoint(p, uv[k][0], uv[k][1]), 0);
+            expectNear(UT_Vector3(p), want[k]);
+        }
+        // Reversed, it faces the other way and covers the same square.
+        h->reverse();
+        expectNear(h->computeNormal(), UT_Vector3(0, 0, -1));
+        EXPECT_FLOAT_EQ(h->calcArea(), 4);
+    }
 }
