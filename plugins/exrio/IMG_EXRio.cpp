@@ -102,44 +102,134 @@ sliceBase(const void *buffer, int64 offset, int originX, int stride)
     return reinterpret_cast<char *>(base);
 }
 
-// True when every attribute of the file's headers claims no more bytes than
-// the file holds.  The EXR library allocates what an attribute claims before
-// reading it, so claims are checked first.
+// Header check.  The library's file reader allocates what an attribute
+// claims before reading it, and reads some attributes by their content
+// rather than their stated size.  A file passes when every attribute's
+// content takes exactly its stated size and fits the file, so that the
+// reader never goes astray.
+struct HeaderReader
+{
+    FILE *file;
+    int64 size;
+    int64 at;
+
+    bool bytes(void *out, int64 n)
+    {
+        if (n < 0 || n > size - at || std::fread(out, 1, size_t(n), file) != size_t(n))
+            return false;
+        at += n;
+        return true;
+    }
+    bool skip(int64 n)
+    {
+        if (n < 0 || n > size - at || ::fseeko(file, n, SEEK_CUR))
+            return false;
+        at += n;
+        return true;
+    }
+    bool int32le(int64 &value)
+    {
+        unsigned char b[4];
+        if (!bytes(b, 4))
+            return false;
+        value = int32(uint32(b[0]) | uint32(b[1]) << 8 | uint32(b[2]) << 16 |
+                      uint32(b[3]) << 24);
+        return true;
+    }
+    // A name ended by a zero byte and at most max characters long.
+    bool name(std::string &out, size_t max)
+    {
+        out.clear();
+        for (;;)
+        {
+            char c;
+            if (!bytes(&c, 1))
+                return false;
+            if (!c)
+                return true;
+            if (out.size() >= max)
+                return false;
+            out += c;
+        }
+    }
+};
+
+int64
+fixedAttributeSize(const std::string &type)
+{
+    static const struct { const char *type; int size; } theSizes[] = {
+        {"box2i", 16}, {"box2f", 16}, {"chromaticities", 32}, {"compression", 1},
+        {"double", 8}, {"envmap", 1}, {"float", 4}, {"int", 4}, {"keycode", 28},
+        {"lineOrder", 1}, {"m33f", 36}, {"m33d", 72}, {"m44f", 64}, {"m44d", 128},
+        {"rational", 8}, {"tiledesc", 9}, {"timecode", 8}, {"v2i", 8}, {"v2f", 8},
+        {"v2d", 16}, {"v3i", 12}, {"v3f", 12}, {"v3d", 24}, {"deepImageState", 1}};
+    for (const auto &row : theSizes)
+        if (type == row.type)
+            return row.size;
+    return -1;
+}
+
 bool
-headerSizesFit(const char *path)
+attributeFits(HeaderReader &in, const std::string &type, int64 claim)
+{
+    if (claim < 0 || claim > in.size - in.at)
+        return false;
+    const int64 end = in.at + claim;
+    const int64 fixed = fixedAttributeSize(type);
+    if (fixed >= 0)
+        return claim == fixed && in.skip(claim);
+    if (type == "chlist")
+    {
+        std::string channel;
+        for (;;)
+        {
+            if (!in.name(channel, 255) || in.at > end)
+                return false;
+            if (channel.empty())
+                return in.at == end;
+            if (!in.skip(16) || in.at > end)
+                return false;
+        }
+    }
+    if (type == "preview")
+    {
+        int64 w, h;
+        if (claim < 8 || !in.int32le(w) || !in.int32le(h))
+            return false;
+        const int64 pixels = int64(uint32(w)) * int64(uint32(h));
+        return pixels <= (claim - 8) / 4 && 8 + pixels * 4 == claim && in.skip(claim - 8);
+    }
+    if (type == "stringvector")
+    {
+        while (in.at < end)
+        {
+            int64 length;
+            if (!in.int32le(length) || length < 0 || length > end - in.at || !in.skip(length))
+                return false;
+        }
+        return in.at == end;
+    }
+    // Strings, float vectors and attributes the reader keeps as bytes.
+    return in.skip(claim);
+}
+
+bool
+headerIsSound(const char *path)
 {
     FILE *f = std::fopen(path, "rb");
     if (!f)
         return true; // the library reports what is wrong with the file
+    HeaderReader in{f, -1, 0};
+    if (!::fseeko(f, 0, SEEK_END))
+        in.size = int64(::ftello(f));
     bool ok = false;
     unsigned char head[8];
-    int64 size = -1;
-    if (!::fseeko(f, 0, SEEK_END))
-        size = int64(::ftello(f));
-    if (size >= 8 && !::fseeko(f, 0, SEEK_SET) && std::fread(head, 1, 8, f) == 8)
+    if (in.size >= 8 && !::fseeko(f, 0, SEEK_SET) && in.bytes(head, 8))
     {
         const unsigned flags = unsigned(head[5]) | unsigned(head[6]) << 8 |
                                unsigned(head[7]) << 16;
         const bool multipart = (flags & 0x10) != 0;
         const size_t maxName = (flags & 0x4) ? 255 : 31;
-        int64 at = 8;
-        // A name ended by a zero byte, at most maxName long; false at the
-        // end of the file or on an overlong name.
-        auto readName = [&](std::string &name) {
-            name.clear();
-            for (;;)
-            {
-                int c = std::fgetc(f);
-                if (c == EOF)
-                    return false;
-                ++at;
-                if (!c)
-                    return true;
-                if (name.size() >= maxName)
-                    return false;
-                name += char(c);
-            }
-        };
         ok = true;
         std::string name, type;
         for (bool more = true; ok && more;)
@@ -147,7 +237,8 @@ headerSizesFit(const char *path)
             bool any = false;
             for (;;)
             {
-                if (!readName(name))
+                int64 claim;
+                if (!in.name(name, maxName))
                 {
                     ok = false;
                     break;
@@ -155,21 +246,12 @@ headerSizesFit(const char *path)
                 if (name.empty())
                     break;
                 any = true;
-                unsigned char b[4];
-                if (!readName(type) || std::fread(b, 1, 4, f) != 4)
+                if (!in.name(type, maxName) || !in.int32le(claim) ||
+                    !attributeFits(in, type, claim))
                 {
                     ok = false;
                     break;
                 }
-                at += 4;
-                const int32 claim = int32(uint32(b[0]) | uint32(b[1]) << 8 |
-                                          uint32(b[2]) << 16 | uint32(b[3]) << 24);
-                if (claim < 0 || claim > size - at || ::fseeko(f, claim, SEEK_CUR))
-                {
-                    ok = false;
-                    break;
-                }
-                at += claim;
             }
             more = multipart && any;
         }
@@ -342,7 +424,7 @@ bool
 IMG_EXRio::openHeader()
 {
     const char *name = myStat.getFilename();
-    if (!name || !*name || !headerSizesFit(name))
+    if (!name || !*name || !headerIsSound(name))
         return false;
     myHandles->inputFile = new Imf::InputFile(name);
     const Imf::Header &header = myHandles->inputFile->header();

@@ -324,6 +324,11 @@ TEST(IMG_EXRio, CorruptFilesFail)
         const char huge[4] = {char(0xf0), char(0xff), char(0xff), char(0x7f)};
         v.replace(at + key.size(), 4, huge, 4);
         variants.push_back(v);
+        // A channel list shorter than its content: the reader would take
+        // the rest as attributes of its own.
+        v = bytes;
+        v[at + key.size()] = char(v[at + key.size()] - 18);
+        variants.push_back(v);
     }
     int opened = 0;
     for (size_t i = 0; i < variants.size(); ++i)
