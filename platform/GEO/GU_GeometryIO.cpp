@@ -107,6 +107,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace
@@ -1422,7 +1423,14 @@ GU_GeometryIO::load(GU_Detail &gdp, UT_IStream &is)
     if (!ok)
     {
         const char *label = is.getLabel();
-        UTaddError("Common", UT_CE_FILE_READ, label && *label ? label : "geometry stream");
+        std::string msg = label && *label ? label : "geometry stream";
+        // Where the reading stopped (binary input is read ahead).
+        const int64 at = is.tellg() - int64(io.myInEnd - io.myInPos);
+        msg += " (bad or truncated geometry data";
+        if (at >= 0)
+            msg += " near byte " + std::to_string(at);
+        msg += ")";
+        UTaddError("Common", UT_CE_FILE_READ, msg.c_str());
         return false;
     }
     gdp.swapDetail(tmp);

@@ -279,9 +279,11 @@ GU_ObjIO::load(GU_Detail &gdp, UT_IStream &is)
     GU_Detail tmp;
     std::string line;
     bool ok = true;
+    int64 lineno = 0;
     int c = is.getc();
     while (ok && c >= 0)
     {
+        ++lineno;
         line.clear();
         while (c >= 0 && c != '\n')
         {
@@ -299,7 +301,9 @@ GU_ObjIO::load(GU_Detail &gdp, UT_IStream &is)
     if (!ok)
     {
         const char *label = is.getLabel();
-        UTaddError("Common", UT_CE_FILE_READ, label && *label ? label : "OBJ stream");
+        std::string msg = label && *label ? label : "OBJ stream";
+        msg += " (bad OBJ data on line " + std::to_string(lineno) + ")";
+        UTaddError("Common", UT_CE_FILE_READ, msg.c_str());
         return false;
     }
     gdp.duplicate(tmp);

@@ -346,6 +346,15 @@ TEST(GU_GeometryIO, TruncatedInputFailsAndKeepsTheDetail)
             }
         }
         UTgetErrorManager()->clearAndDestroyErrors();
+        // The error says where the reading stopped.
+        GU_Detail dst;
+        ASSERT_FALSE(loadBytes(dst, bytes.substr(0, 100)));
+        UT_String msg;
+        UTgetErrorManager()->getErrorMessages(msg);
+        EXPECT_NE(std::string(msg.c_str()).find("bad or truncated geometry data near byte"),
+                  std::string::npos)
+            << msg.c_str();
+        UTgetErrorManager()->clearAndDestroyErrors();
     }
 }
 

@@ -10,6 +10,7 @@
 #include "UT_BoundingBox.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
+#include "UT_String.h"
 #include "UT_Vector4.h"
 
 #include <cmath>
@@ -186,6 +187,13 @@ TEST(GU_ObjIO, BadInputFailsAndKeepsTheDetail)
         EXPECT_EQ(gdp.points()(0)->getPos().x(), 9);
         EXPECT_EQ(gdp.getNumPrimitives(), 0);
     }
+    UTgetErrorManager()->clearAndDestroyErrors();
+    GU_Detail gdp;
+    EXPECT_FALSE(loadObj(gdp, "# ok\nv 0 0 0\n\nf 1 2\n"));
+    UT_String msg;
+    UTgetErrorManager()->getErrorMessages(msg);
+    EXPECT_NE(std::string(msg.c_str()).find("bad OBJ data on line 4"), std::string::npos)
+        << msg.c_str();
     UTgetErrorManager()->clearAndDestroyErrors();
 }
 
