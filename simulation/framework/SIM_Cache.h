@@ -52,6 +52,9 @@ public:
 
     // One state at time 0, a copy of the initial state.
     void clear();
+    // Drops every state, the initial one too, leaving no current entry
+    // (for the engine's destructor, while the factories still exist).
+    void releaseAllStates();
     // The current state moves on to the next frame time: a new entry with
     // caching on, in place with caching off.
     void cacheAndAdvance();

@@ -36,8 +36,9 @@ public:
     // completely; true when the state lives only in its file afterwards.
     bool saveToDisk();
     // Brings a spilled state back.  A file that cannot be read is reported
-    // to the engine (code 8) and leaves the state empty and the entry in
-    // memory; false then.  True for an entry that was in memory already.
+    // to the engine (code 8, the file name as message) and leaves the
+    // state empty and the entry on disk; false then.  True for an entry
+    // that was in memory already.
     bool loadFromDisk();
 
     // The process-wide list of cache files, removed at exit.
