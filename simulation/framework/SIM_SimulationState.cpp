@@ -546,7 +546,8 @@ SIM_SimulationState::getMetaObjects(SIM_MetaObjectArray &result) const
         for (unsigned i = 0; i < result.entries() && !failed; ++i)
             if (result(i)->getOutputs().entries() == 0 && !traverseMetaObjects(result(i), counter))
                 failed = true;
-        if (!failed && counter != (int)result.entries())
+        // Also after a failure: a second cycle found here joins the merge.
+        if (counter != (int)result.entries())
         {
             failed = true;
             for (unsigned i = 0; i < result.entries(); ++i)

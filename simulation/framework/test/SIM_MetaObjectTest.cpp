@@ -78,6 +78,9 @@ TEST_F(SIM_MetaObjectTest, GroupingTable)
         {3, {{"A", "B"}, {"B", "C"}}, V{"C", "B", "A"}},
         {3, {{"A", "B"}, {"B", "C"}, {"C", "A"}}, V{"ABC"}},
         {2, {{"A", ""}, {"", "B"}}, V{"A", "B"}},
+        // B and C form a cycle that feeds D; A hangs below B and is found
+        // by the second walk of the same pass, so it joins the merge.
+        {5, {{"C", "B"}, {"B", "C"}, {"D", "C"}, {"A", "B"}, {"E", "A"}}, V{"ABCD", "E"}},
     };
     for (const Case &c : cases)
     {
@@ -133,6 +136,18 @@ TEST_F(SIM_MetaObjectTest, RandomGraphsGiveAValidOrder)
                         << "trial " << trial;
         for (unsigned i = 0; i < myState->getObjects().entries(); ++i)
             EXPECT_EQ(myState->getObjects()(i)->getMetaObject(), nullptr);
+        // The links agree with the order: inputs strictly earlier, outputs
+        // strictly later, never a link to itself.
+        std::map<const SIM_MetaObject *, int> pos;
+        for (unsigned m = 0; m < metas.entries(); ++m)
+            pos[metas(m)] = (int)m;
+        for (unsigned m = 0; m < metas.entries(); ++m)
+        {
+            for (unsigned k = 0; k < metas(m)->getInputs().entries(); ++k)
+                EXPECT_LT(pos.at(metas(m)->getInputs()(k)), (int)m) << "trial " << trial;
+            for (unsigned k = 0; k < metas(m)->getOutputs().entries(); ++k)
+                EXPECT_GT(pos.at(metas(m)->getOutputs()(k)), (int)m) << "trial " << trial;
+        }
         for (unsigned m = 0; m < metas.entries(); ++m)
             delete metas(m);
     }
