@@ -3,6 +3,8 @@
 #include "SIM_Container.h"
 #include "SIM_Data.h"
 #include "SIM_Engine.h"
+#include "SIM_Object.h"
+#include "SIM_Relationship.h"
 #include "SIM_RootData.h"
 #include "UT_Exit.h"
 #include "UT_IntArray.h"
@@ -165,7 +167,16 @@ SIM_DataHint::getAllSubdataTypes(const char *datatype, UT_StringArray &types,
 void
 SIM_DataHint::verifySimulationData(const SIM_Engine &engine)
 {
-    engine.verifyDataHints();
+    for (int i = 0; i < engine.getNumSimulationObjects(); ++i)
+    {
+        const SIM_Object *object = engine.getSimulationObject(i);
+        processHintsForData(engine, object, object);
+    }
+    for (int i = 0; i < engine.getNumRelationships(); ++i)
+    {
+        const SIM_Relationship *rel = engine.getRelationship(i);
+        processHintsForData(engine, rel, rel);
+    }
 }
 
 void

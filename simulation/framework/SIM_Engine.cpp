@@ -1,14 +1,41 @@
 #include "SIM_Engine.h"
 
+#include "OP_Director.h"
 #include "OP_Node.h"
+#include "SIM_BaseCache.h"
+#include "SIM_ConstObjectArray.h"
 #include "SIM_Data.h"
 #include "SIM_DataFactory.h"
 #include "SIM_DataFactoryCreator.h"
+#include "SIM_DataFilterRootData.h"
 #include "SIM_DataHint.h"
+#include "SIM_Impacts.h"
+#include "SIM_MetaObject.h"
+#include "SIM_MetaObjectArray.h"
+#include "SIM_Object.h"
+#include "SIM_ObjectArray.h"
+#include "SIM_ObjectSolveInfo.h"
+#include "SIM_Relationship.h"
+#include "SIM_RelationshipArray.h"
+#include "SIM_RootDataId.h"
+#include "SIM_SaveCommand.h"
+#include "SIM_SimulationState.h"
+#include "SIM_SolveBlock.h"
+#include "SIM_Solver.h"
+#include "FS_Reader.h"
 #include "UT_Guid.h"
 #include "UT_GuidHash.h"
 #include "UT_Hash_Ptr.h"
+#include "UT_IStream.h"
+#include "UT_IntArray.h"
+#include "UT_Interrupt.h"
+#include "UT_Performance.h"
 #include "UT_StringArray.h"
+#include "UT_WorkBuffer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -53,8 +80,10 @@ compareNodes(OP_Node *const *a, OP_Node *const *b)
 } // namespace
 
 SIM_Engine::SIM_Engine(OP_Node *owner)
-    : myCurrentTime(0), myOwner(owner), myCurrentCreatorId(-1), myCurrentCreatorIndex(-1),
-      myInterests(compareNodes), myMemoryTotal(0)
+    : myBaseCache(nullptr), myTimeStep(1.0 / 30.0), myOwner(owner), myMaxFeedbackIterations(10),
+      myFeedbackIteration(-1), myCurrentCreatorId(-1), myCurrentCreatorIndex(-1),
+      myInterests(compareNodes), myMemoryTotal(0), myProvideDataHints(true),
+      myNeedsFirstReset(true), myInterrupted(false)
 {
     myLiveData.useOrderedLists(true);
     myMemoryBacklog.useOrderedLists(true);
@@ -62,11 +91,21 @@ SIM_Engine::SIM_Engine(OP_Node *owner)
     UT_PtrArray<SIM_DataFactoryCreator *> creators(getCreators());
     for (unsigned i = 0; i < creators.entries(); ++i)
         creators(i)->createDataFactory(this);
+    myCache.setEngine(this);
+    myBaseCache = new SIM_BaseCache(this);
 }
 
 SIM_Engine::~SIM_Engine()
 {
+    delete myBaseCache;
+    myBaseCache = nullptr;
+    for (unsigned i = 0; i < myPendingSaves.entries(); ++i)
+        delete myPendingSaves(i);
+    myPendingSaves.entries(0);
     removeAllOPInterests();
+    // Every state, the initial one too, goes while the factories that made
+    // their data are still here.
+    myCache.releaseAllStates();
     releaseUnheldData();
     deleteFactories();
 }
@@ -395,11 +434,6 @@ SIM_Engine::handleExternalNodeChangeSubclass(OP_Node *, OP_EventType, void *)
 }
 
 void
-SIM_Engine::verifyDataHints() const
-{
-}
-
-void
 SIM_Engine::addError(const SIM_RootData *root, const SIM_Data *data, int code, const char *msg,
                      UT_ErrorSeverity severity) const
 {
@@ -410,4 +444,904 @@ void
 SIM_Engine::addErrorSubclass(const SIM_RootData *, const SIM_Data *, int, const char *,
                              UT_ErrorSeverity) const
 {
+}
+
+// ---------------------------------------------------------------------------
+// Hooks
+
+void
+SIM_Engine::preSimulationStep()
+{
+    getSimulationObjects().clearBakedFlags();
+}
+
+void
+SIM_Engine::postSimulationStep()
+{
+    myCache.postSimulationStep();
+    runPendingSaves();
+    if (myProvideDataHints)
+        SIM_DataHint::verifySimulationData(*this);
+}
+
+void
+SIM_Engine::clearReferencesToMostRecentState()
+{
+}
+
+void
+SIM_Engine::objectCreated(SIM_Object *)
+{
+}
+
+void
+SIM_Engine::objectRemoved(SIM_Object *)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Time and stepping
+
+namespace
+{
+// t lies more than the tolerance after ref.
+bool
+timeAfter(const SIM_Time &t, const SIM_Time &ref)
+{
+    return t - ref > SIM_TIME_TOLERANCE;
+}
+} // namespace
+
+SIM_Time
+SIM_Engine::getSimulationTime() const
+{
+    return myCache.getCurrentTime();
+}
+
+SIM_Time
+SIM_Engine::getEarliestCacheTime() const
+{
+    return myCache.getEarliestTime();
+}
+
+int
+SIM_Engine::getSimulationFrame(const SIM_Time &t) const
+{
+    const fpreal32 steps = (fpreal32)(t / myTimeStep);
+    return (int)std::floor(steps + 0.5f) + 1;
+}
+
+SIM_Time
+SIM_Engine::getSimulationTime(int frame) const
+{
+    return (SIM_Time)(fpreal32)(frame - 1) * myTimeStep;
+}
+
+const SIM_CacheOptions &
+SIM_Engine::getCacheOptions() const
+{
+    return myCache.getCacheOptions();
+}
+
+void
+SIM_Engine::setCacheOptions(const SIM_CacheOptions &options)
+{
+    myCache.setCacheOptions(options);
+}
+
+const SIM_SimulationState &
+SIM_Engine::getSimulationObjects() const
+{
+    return myCache.getCurrentSimulationObjects();
+}
+
+SIM_SimulationState &
+SIM_Engine::getSimulationObjects()
+{
+    return myCache.getCurrentSimulationObjects();
+}
+
+void
+SIM_Engine::setSimulationTime(const SIM_Time &t, bool inputschanged, bool forcereset)
+{
+    if (myInterrupted)
+    {
+        inputschanged = true;
+        myInterrupted = false;
+    }
+    if (forcereset || myNeedsFirstReset)
+    {
+        resetSimulation();
+        myNeedsFirstReset = false;
+    }
+    else if (inputschanged)
+    {
+        if (t - getEarliestCacheTime() < -SIM_TIME_TOLERANCE)
+        {
+            resetSimulation();
+            myNeedsFirstReset = false;
+        }
+        else if (!myCache.deleteAfterTime(getSimulationTime()))
+            resetSimulation();
+    }
+    // A spilled state that could not be read back leaves nothing to go on
+    // from but a fresh start.
+    if (myCache.getNeedsReset())
+    {
+        myCache.clearNeedsReset();
+        resetSimulation();
+    }
+    if (myInterrupted)
+        return;
+    if (SIMtimesEqual(t, getSimulationTime()))
+        return;
+    myCache.setCurrentTime(t);
+    if (myCache.getNeedsReset())
+    {
+        myCache.clearNeedsReset();
+        resetSimulation();
+        if (myInterrupted)
+            return;
+    }
+    if (!timeAfter(t, getSimulationTime()))
+        return;
+    UT_Interrupt *boss = UTgetInterrupt();
+    if (boss->opStart("DOP Network Cook"))
+    {
+        while (timeAfter(t, getSimulationTime()))
+        {
+            doSimulationStep(false);
+            if (boss->opInterrupt(-1))
+            {
+                myInterrupted = true;
+                break;
+            }
+        }
+    }
+    boss->opEnd(-1);
+}
+
+void
+SIM_Engine::resetSimulation()
+{
+    UT_Interrupt *boss = UTgetInterrupt();
+    boss->opStart("DOP Network Reset");
+    clearSimulation();
+    if (!myCache.getCacheOptions().getInitialState().isstring())
+        doSimulationStep(true);
+    if (boss->opInterrupt(-1))
+        myInterrupted = true;
+    boss->opEnd(-1);
+}
+
+void
+SIM_Engine::clearSimulation()
+{
+    removeAllOPInterests();
+    myCache.clear();
+}
+
+void
+SIM_Engine::doSimulationStep(bool resetstep)
+{
+    const SIM_Time timestep = getTimeStep();
+    UT_Performance *perf = UTgetPerformance();
+    bool event = false;
+    if (perf && perf->isRecordingCookEvents())
+    {
+        char info[64];
+        std::snprintf(info, sizeof(info), "Time %g", (double)(fpreal32)getSimulationTime());
+        perf->startEvent("DOP Cook", getOwnerFullPath().nonNullBuffer(), info, -1);
+        event = true;
+    }
+    if (!resetstep)
+        myCache.cacheAndAdvance();
+    SIM_SimulationState &state = getSimulationObjects();
+    state.setObjectsSolveState(state.getObjects(), SIM_Object::SIM_SOLVESTATE_NOTSOLVED);
+    preSimulationStep();
+    setCreatorInfo(-1, -1);
+    SIM_MetaObjectArray metas;
+    getSimulationObjects().getMetaObjects(metas);
+    for (unsigned i = 0; i < metas.entries(); ++i)
+    {
+        doSimulationStepForMetaObject(*metas(i), timestep);
+        delete metas(i);
+    }
+    postSimulationStep();
+    if (event)
+        perf->stopEvent();
+}
+
+// ---------------------------------------------------------------------------
+// Solving one meta-object
+
+namespace
+{
+const SIM_Impacts *
+constImpacts(const SIM_Object *object, const char *name)
+{
+    return static_cast<const SIM_Impacts *>(
+        SIM_Data::castConstPointerToType(object->getConstNamedSubData(name), "SIM_Impacts"));
+}
+} // namespace
+
+void
+SIM_Engine::doSimulationStepForMetaObject(SIM_MetaObject &meta, const SIM_Time &timestep)
+{
+    SIM_SimulationState &state = getSimulationObjects();
+    const SIM_Time now = getSimulationTime();
+    UT_PtrArray<SIM_SolveBlock *> blocks;
+
+    for (int i = 0; i < meta.entries(); ++i)
+    {
+        SIM_Object *object = meta(i);
+        if (object->getIsStatic())
+        {
+            state.setObjectSolveState(*object, SIM_Object::SIM_SOLVESTATE_DONE);
+            continue;
+        }
+        object->removeNamedSubData("Impacts");
+        object->removeNamedSubData("Feedback");
+        const bool isnew = !object->getSolveFirstFrame() &&
+                           SIMtimesEqual(object->getCreationTime(), now);
+        const SIM_Solver *solver = object->getSolver();
+        SIM_SolveBlock *block = nullptr;
+        for (unsigned b = 0; b < blocks.entries() && !block; ++b)
+            if (!blocks(b)->getSolver() || blocks(b)->getSolver() == solver)
+                block = blocks(b);
+        if (!block)
+        {
+            block = new SIM_SolveBlock(solver);
+            blocks.append(block);
+        }
+        if (isnew)
+            block->getNewObjects().append(object);
+        else
+            block->getObjects().append(object);
+    }
+
+    for (unsigned b = 0; b < blocks.entries(); ++b)
+        if (SIM_Solver *solver = blocks(b)->getNonConstSolver())
+            state.incrementSolverReferenceCount(solver);
+
+    UT_Performance *perf = UTgetPerformance();
+    bool event = false;
+    if (perf && perf->isRecordingCookEvents())
+    {
+        UT_WorkBuffer list;
+        meta.getObjectList(list, 128);
+        perf->startEvent("DOP Solve Objects", getOwnerFullPath().nonNullBuffer(),
+                         list.buffer() ? list.buffer() : "", -1);
+        event = true;
+    }
+
+    UT_Interrupt *boss = UTgetInterrupt();
+    const bool opened = boss->opStart("Solving Simulation Objects") != 0;
+    myFeedbackIteration = 0;
+    if (opened)
+    {
+        const bool several = blocks.entries() > 1;
+        SIM_ObjectArray feedback;
+        bool interrupted = false;
+        while (myFeedbackIteration < myMaxFeedbackIterations)
+        {
+            SIM_SimulationState *snapshot = nullptr;
+            if (several)
+            {
+                snapshot = new SIM_SimulationState(this);
+                snapshot->copyObjectsFromState(state, meta.getObjectArray());
+            }
+            feedback.entries(0);
+            for (unsigned b = 0; b < blocks.entries() && !interrupted; ++b)
+            {
+                SIM_SolveBlock *block = blocks(b);
+                if (b > 0)
+                {
+                    feedback.merge(blocks(b - 1)->getObjects());
+                    feedback.merge(blocks(b - 1)->getNewObjects());
+                }
+                SIM_Solver *solver = block->getNonConstSolver();
+                if (solver)
+                {
+                    const int requested = solver->getRequestedCache();
+                    if (requested > 0 && !getCacheOptions().getIsCacheEnabled())
+                    {
+                        char msg[32];
+                        std::snprintf(msg, sizeof(msg), "%d", requested);
+                        addError(nullptr, solver, 1, msg, UT_ERROR_WARNING);
+                    }
+                    if (block->getObjects().entries() > 0 || block->getNewObjects().entries() > 0)
+                    {
+                        myCache.clearInterpolatedObjects(block->getObjects());
+                        myCache.clearInterpolatedObjects(block->getNewObjects());
+                        state.setObjectsSolveState(block->getObjects(),
+                                                   SIM_Object::SIM_SOLVESTATE_SOLVING);
+                        state.setObjectsSolveState(block->getNewObjects(),
+                                                   SIM_Object::SIM_SOLVESTATE_SOLVING);
+                        solver->solveObjects(*this, block->getObjects(), block->getNewObjects(),
+                                             feedback, timestep);
+                        SIM_ObjectSolveInfo::clearAllSolveInfo();
+                        state.setObjectsSolveState(block->getObjects(),
+                                                   SIM_Object::SIM_SOLVESTATE_SOLVEDONCE);
+                        state.setObjectsSolveState(block->getNewObjects(),
+                                                   SIM_Object::SIM_SOLVESTATE_SOLVEDONCE);
+                    }
+                }
+                if (boss->opInterrupt(-1))
+                    interrupted = true;
+            }
+
+            bool grew = false;
+            if (several)
+            {
+                if (myFeedbackIteration < myMaxFeedbackIterations - 1)
+                {
+                    SIM_ObjectArray changed;
+                    for (int i = 0; i < meta.entries(); ++i)
+                    {
+                        SIM_Object *object = meta(i);
+                        const SIM_Impacts *fb = constImpacts(object, "Feedback");
+                        SIM_Object *copy =
+                            snapshot->getObjects().findObjectById(object->getObjectId());
+                        if (!fb || !copy)
+                            continue;
+                        const SIM_Impacts *before = constImpacts(copy, "Feedback");
+                        if (!before || fb->getNumImpacts() > before->getNumImpacts())
+                        {
+                            copy->setNamedSubData("Feedback", fb, 0);
+                            changed.uniqueSortedInsert(object);
+                            grew = true;
+                        }
+                    }
+                    if (grew)
+                    {
+                        for (int i = 0; i < meta.entries(); ++i)
+                        {
+                            SIM_Object *object = meta(i);
+                            SIM_Impacts *impacts = static_cast<SIM_Impacts *>(
+                                SIM_Data::castPointerToType(object->getNamedSubData("Impacts"),
+                                                            "SIM_Impacts"));
+                            SIM_Object *copy =
+                                snapshot->getObjects().findObjectById(object->getObjectId());
+                            if (!impacts || !copy)
+                                continue;
+                            const SIM_Impacts *before = constImpacts(copy, "Impacts");
+                            const int n = before ? before->getNumImpacts() : 0;
+                            copy->setNamedSubData("Impacts", impacts, 0);
+                            impacts->keepOnlyImpactsForAffectors(changed, object->getObjectId(),
+                                                                 n);
+                        }
+                        state.copyObjectsFromState(*snapshot, meta.getObjectArray());
+                    }
+                }
+                delete snapshot;
+            }
+            ++myFeedbackIteration;
+            if (interrupted || !several || !grew)
+                break;
+        }
+    }
+    myFeedbackIteration = -1;
+    if (event)
+        perf->stopEvent();
+    for (unsigned b = 0; b < blocks.entries(); ++b)
+    {
+        SIM_SolveBlock *block = blocks(b);
+        if (SIM_Solver *solver = block->getNonConstSolver())
+            state.decrementSolverReferenceCount(solver);
+        state.setObjectsSolveState(block->getObjects(), SIM_Object::SIM_SOLVESTATE_DONE);
+        state.setObjectsSolveState(block->getNewObjects(), SIM_Object::SIM_SOLVESTATE_DONE);
+        delete block;
+    }
+    boss->opEnd(-1);
+}
+
+// ---------------------------------------------------------------------------
+// Objects at other times
+
+const SIM_Object *
+SIM_Engine::getObjectAtTime(const SIM_Object &object, const SIM_Time &t,
+                            bool allowinterpolation) const
+{
+    return myCache.getObjectAtTime(object, t, allowinterpolation);
+}
+
+SIM_Object *
+SIM_Engine::getAffectorAtTime(SIM_Object &object, const SIM_Time &t, bool allowinterpolation) const
+{
+    return myCache.getAffectorAtTime(object, t, allowinterpolation);
+}
+
+SIM_Object *
+SIM_Engine::createSubStepObject(const SIM_Object &object, const SIM_Time &t) const
+{
+    return myCache.createSubStepObject(object, t);
+}
+
+void
+SIM_Engine::removeSubStepObject(SIM_Object *object, bool allcopies) const
+{
+    myCache.getCurrentSimulationObjects().removeSubStepObject(object, allcopies);
+}
+
+// ---------------------------------------------------------------------------
+// Objects and relationships of the current state
+
+SIM_Object *
+SIM_Engine::addSimulationObject(bool solvefirstframe)
+{
+    SIM_Object *object = getSimulationObjects().newObject(solvefirstframe, -1);
+    if (object)
+        objectCreated(object);
+    return object;
+}
+
+void
+SIM_Engine::removeSimulationObject(int index)
+{
+    SIM_SimulationState &state = getSimulationObjects();
+    if (index < 0 || index >= (int)state.getObjects().entries())
+        return;
+    objectRemoved(state.getObjects()((unsigned)index));
+    state.deleteObject(index);
+}
+
+void
+SIM_Engine::removeSimulationObject(SIM_Object *object)
+{
+    if (!object)
+        return;
+    const int index = getSimulationObjects().getObjects().find(object);
+    if (index >= 0)
+        removeSimulationObject(index);
+}
+
+int
+SIM_Engine::getNumSimulationObjects() const
+{
+    return (int)getSimulationObjects().getObjects().entries();
+}
+
+const SIM_Object *
+SIM_Engine::getSimulationObject(int index) const
+{
+    return getSimulationObjects().getObjects()((unsigned)index);
+}
+
+SIM_Object *
+SIM_Engine::getNonConstSimulationObject(int index)
+{
+    return getSimulationObjects().getObjects()((unsigned)index);
+}
+
+SIM_Object *
+SIM_Engine::getSimulationObjectFromId(int objectid) const
+{
+    return getSimulationObjects().getObjects().findObjectById(objectid);
+}
+
+const SIM_Object *
+SIM_Engine::getNthSimulationObject(const SIM_DataFilter &filter, int n) const
+{
+    const SIM_ObjectArray &objects = getSimulationObjects().getObjects();
+    for (unsigned i = 0; i < objects.entries(); ++i)
+        if (filter.acceptData(objects(i), objects(i)->getName()) && n-- == 0)
+            return objects(i);
+    return nullptr;
+}
+
+SIM_Relationship *
+SIM_Engine::addRelationship(const char *name, int flags)
+{
+    return getSimulationObjects().newRelationship(name, flags);
+}
+
+int
+SIM_Engine::getNumRelationships() const
+{
+    return (int)getSimulationObjects().getRelationships().entries();
+}
+
+SIM_Relationship *
+SIM_Engine::getRelationship(int index) const
+{
+    return getSimulationObjects().getRelationships()((unsigned)index);
+}
+
+SIM_Relationship *
+SIM_Engine::getRelationship(const char *name) const
+{
+    return getSimulationObjects().getRelationships().findRelationshipByName(name);
+}
+
+void
+SIM_Engine::filterConstRelationships(const SIM_DataFilter &filter,
+                                     UT_PtrArray<const SIM_Data *> &out) const
+{
+    getSimulationObjects().getRelationships().filterConst(filter, out);
+}
+
+void
+SIM_Engine::removeRelationship(int index)
+{
+    getSimulationObjects().deleteRelationship(index);
+}
+
+void
+SIM_Engine::removeRelationship(const char *name)
+{
+    const int index = getSimulationObjects().getRelationships().findRelationshipPosByName(name);
+    if (index >= 0)
+        removeRelationship(index);
+}
+
+void
+SIM_Engine::removeRelationship(SIM_Relationship *rel)
+{
+    if (!rel)
+        return;
+    const int index = getSimulationObjects().getRelationships().find(rel);
+    if (index >= 0)
+        removeRelationship(index);
+}
+
+void
+SIM_Engine::removeAllRelationships(int creatorid, const SIM_RelationshipArray *keep)
+{
+    SIM_SimulationState &state = getSimulationObjects();
+    for (int i = (int)state.getRelationships().entries() - 1; i >= 0; --i)
+    {
+        const SIM_Relationship *rel = state.getRelationships()((unsigned)i);
+        if (rel->getCreatorId() != creatorid)
+            continue;
+        if (keep && keep->findRelationshipByName(rel->getName()))
+            continue;
+        state.deleteRelationship(i);
+    }
+}
+
+const SIM_RootData *
+SIM_Engine::getRootDataFromId(const SIM_RootDataId &id) const
+{
+    if (id.myObjectId != -1)
+        return getSimulationObjectFromId(id.myObjectId);
+    if (id.myName.isstring())
+        return getRelationship(id.myName.nonNullBuffer());
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Lookups by string
+
+namespace
+{
+// The trimmed text; at a full stop, the pattern before it and the index
+// after it (valid false when that is not an integer).
+struct LookupString
+{
+    explicit LookupString(const char *str) : myText(UT_String::ALWAYS_DEEP, str ? str : "")
+    {
+        myText.trimSpace(true);
+        const char *text = myText.nonNullBuffer();
+        const char *dot = std::strchr(text, '.');
+        if (!dot)
+            return;
+        myHasDot = true;
+        myPattern.harden(text, (int)(dot - text));
+        UT_String index(UT_String::ALWAYS_DEEP, dot + 1);
+        index.trimSpace(true);
+        myIndexValid = index.isInteger();
+        if (myIndexValid)
+            myIndex = index.toInt();
+    }
+
+    bool isAll() const { return !myText.isstring() || std::strcmp(myText, "*") == 0; }
+    const char *text() const { return myText.nonNullBuffer(); }
+
+    UT_String myText;
+    UT_String myPattern{UT_String::ALWAYS_DEEP, ""};
+    bool myHasDot = false;
+    bool myIndexValid = false;
+    int myIndex = 0;
+};
+} // namespace
+
+const SIM_Object *
+SIM_Engine::objectAtTime(const SIM_Object *object, const SIM_Time &t, bool attime) const
+{
+    if (!object || !attime || SIMtimesEqual(t, getSimulationTime()))
+        return object;
+    return getObjectAtTime(*object, t, true);
+}
+
+void
+SIM_Engine::findAllObjectsFromString(const char *str, SIM_ConstObjectArray &objects,
+                                     const SIM_Time &t, bool attime) const
+{
+    objects.entries(0);
+    LookupString look(str);
+    if (look.myHasDot)
+    {
+        if (!look.myIndexValid)
+            return;
+        // Already taken at the asked time.
+        const SIM_Object *found =
+            findObjectFromString(look.myPattern, look.myIndex, nullptr, t, attime);
+        if (found)
+            objects.append(found);
+        return;
+    }
+    const SIM_SimulationState &state = getSimulationObjects();
+    const SIM_ObjectArray &all = state.getObjects();
+    if (look.isAll())
+    {
+        for (unsigned i = 0; i < all.entries(); ++i)
+            objects.append(all(i));
+    }
+    else if (look.myText.isInteger())
+    {
+        if (const SIM_Object *object = all.findObjectById(look.myText.toInt()))
+            objects.append(object);
+    }
+    else
+    {
+        int count = 0;
+        const SIM_Object *named = state.getObjectByName(look.text(), &count);
+        if (count == 1 && named)
+            objects.append(named);
+        else
+        {
+            SIM_DataFilterRootData filter(look.text());
+            for (unsigned i = 0; i < all.entries(); ++i)
+                if (filter.acceptData(all(i), all(i)->getName()))
+                    objects.append(all(i));
+        }
+    }
+    if (objects.entries() == 0 || !attime || SIMtimesEqual(t, getSimulationTime()))
+        return;
+    SIM_ConstObjectArray current(objects);
+    objects.entries(0);
+    for (unsigned i = 0; i < current.entries(); ++i)
+        if (const SIM_Object *object = objectAtTime(current(i), t, attime))
+            objects.append(object);
+}
+
+const SIM_Object *
+SIM_Engine::findObjectFromString(const char *str, int index, int *matchcount, const SIM_Time &t,
+                                 bool attime) const
+{
+    LookupString look(str);
+    if (look.myHasDot)
+    {
+        if (!look.myIndexValid)
+            return nullptr;
+        const SIM_Object *found =
+            findObjectFromString(look.myPattern, look.myIndex, nullptr, t, attime);
+        if (found && matchcount)
+            *matchcount = 1;
+        return index == 0 ? found : nullptr;
+    }
+    const SIM_SimulationState &state = getSimulationObjects();
+    const SIM_ObjectArray &all = state.getObjects();
+    const SIM_Object *found = nullptr;
+    if (look.isAll())
+    {
+        if (index >= 0 && index < (int)all.entries())
+            found = all((unsigned)index);
+        if (matchcount)
+            *matchcount = (int)all.entries();
+    }
+    else if (look.myText.isInteger())
+    {
+        found = all.findObjectById(look.myText.toInt());
+        if (found && matchcount)
+            *matchcount = 1;
+    }
+    else
+    {
+        if (index == 0)
+            found = state.getObjectByName(look.text(), matchcount);
+        if (!found)
+        {
+            SIM_DataFilterRootData filter(look.text());
+            int accepted = 0;
+            for (unsigned i = 0; i < all.entries(); ++i)
+            {
+                if (!filter.acceptData(all(i), all(i)->getName()))
+                    continue;
+                if (accepted == index)
+                    found = all(i);
+                ++accepted;
+            }
+            if (matchcount)
+                *matchcount = accepted;
+        }
+    }
+    return objectAtTime(found, t, attime);
+}
+
+namespace
+{
+// Relationships the root-data filter of the words accepts, in name order.
+// The filter is asked about the relationship itself: its type data is no
+// root data and would never match.
+void
+filterRelationships(const SIM_RelationshipArray &rels, const char *patterns,
+                    UT_PtrArray<const SIM_Data *> &out)
+{
+    SIM_DataFilterRootData filter(patterns);
+    for (unsigned i = 0; i < rels.entries(); ++i)
+        if (filter.acceptData(rels(i), rels(i)->getName()))
+            out.append(rels(i));
+}
+} // namespace
+
+void
+SIM_Engine::findAllRelationshipsFromString(const char *str, UT_PtrArray<const SIM_Data *> &rels,
+                                           const SIM_Time &t, bool attime) const
+{
+    rels.entries(0);
+    LookupString look(str);
+    const SIM_RelationshipArray &all = getSimulationObjects().getRelationships();
+    if (look.myHasDot)
+    {
+        if (!look.myIndexValid)
+            return;
+        if (const SIM_Relationship *rel =
+                findRelationshipFromString(look.myPattern, look.myIndex, nullptr, t, attime))
+            rels.append(rel);
+    }
+    else if (look.isAll())
+    {
+        for (unsigned i = 0; i < all.entries(); ++i)
+            rels.append(all(i));
+    }
+    else if (const SIM_Relationship *rel = all.findRelationshipByName(look.text()))
+        rels.append(rel);
+    else
+        filterRelationships(all, look.text(), rels);
+}
+
+const SIM_Relationship *
+SIM_Engine::findRelationshipFromString(const char *str, int index, int *matchcount,
+                                       const SIM_Time &t, bool attime) const
+{
+    LookupString look(str);
+    const SIM_RelationshipArray &all = getSimulationObjects().getRelationships();
+    if (look.myHasDot)
+    {
+        if (!look.myIndexValid)
+            return nullptr;
+        const SIM_Relationship *found =
+            findRelationshipFromString(look.myPattern, look.myIndex, nullptr, t, attime);
+        if (found && matchcount)
+            *matchcount = 1;
+        return index == 0 ? found : nullptr;
+    }
+    if (look.isAll())
+    {
+        if (matchcount)
+            *matchcount = (int)all.entries();
+        return index >= 0 && index < (int)all.entries() ? all((unsigned)index) : nullptr;
+    }
+    if (index == 0)
+    {
+        if (const SIM_Relationship *rel = all.findRelationshipByName(look.text()))
+        {
+            if (matchcount)
+                *matchcount = 1;
+            return rel;
+        }
+    }
+    UT_PtrArray<const SIM_Data *> accepted;
+    filterRelationships(all, look.text(), accepted);
+    if (matchcount)
+        *matchcount = (int)accepted.entries();
+    if (index < 0 || index >= (int)accepted.entries())
+        return nullptr;
+    return static_cast<const SIM_Relationship *>(
+        SIM_Data::castConstPointerToType(accepted((unsigned)index), "SIM_Relationship"));
+}
+
+// ---------------------------------------------------------------------------
+// Units
+
+fpreal64
+SIM_Engine::scaleToMKS(const char *units) const
+{
+    OP_Director *director = OPgetDirector();
+    return director ? director->getChannelManager()->scaleToMKS(units) : 1.0;
+}
+
+fpreal64
+SIM_Engine::scaleFromMKS(const char *units) const
+{
+    OP_Director *director = OPgetDirector();
+    return director ? director->getChannelManager()->scaleFromMKS(units) : 1.0;
+}
+
+// ---------------------------------------------------------------------------
+// Simulation files
+
+void
+SIM_Engine::saveSimulationFile(const char *filename, const SIM_DataFilter &filter,
+                               const SIM_ObjectArray &objects) const
+{
+    SIM_ObjectArray accepted;
+    objects.filter(filter, accepted);
+    UT_IntArray ids;
+    for (unsigned i = 0; i < accepted.entries(); ++i)
+        ids.append(accepted(i)->getObjectId());
+    myPendingSaves.append(new SIM_SaveCommand(filename, ids, this));
+}
+
+void
+SIM_Engine::runPendingSaves()
+{
+    UT_Interrupt *boss = UTgetInterrupt();
+    // Saves queued while these run wait for the next step.
+    UT_PtrArray<SIM_SaveCommand *> saves(myPendingSaves);
+    myPendingSaves.entries(0);
+    for (unsigned i = 0; i < saves.entries(); ++i)
+    {
+        SIM_SaveCommand *save = saves(i);
+        bool ok = false;
+        if (boss->opStart("Saving DOP Simulation"))
+            ok = save->save();
+        boss->opEnd(-1);
+        if (!ok)
+            addError(nullptr, nullptr, 9, save->getFileName().nonNullBuffer(), UT_ERROR_ERROR);
+        delete save;
+    }
+}
+
+bool
+SIM_Engine::mergeSimulationFile(const char *filename, const SIM_DataFilter &filter,
+                                const SIM_ObjectArray &objects, const OP_Node *node,
+                                bool forcecreator, bool mergeall)
+{
+    FS_Reader reader(filename);
+    UT_IStream *is = reader.getStream();
+    if (!is || !is->isGood())
+        return false;
+    SIM_SimulationState loaded(this);
+    loaded.load(*is, node ? node->getUniqueId() : -1, forcecreator);
+    mergeSimulation(loaded, &filter, &objects, mergeall);
+    return true;
+}
+
+void
+SIM_Engine::mergeSimulation(SIM_SimulationState &loaded, const SIM_DataFilter *filter,
+                            const SIM_ObjectArray *objects, bool mergeall)
+{
+    SIM_SimulationState &state = getSimulationObjects();
+    int i = 0;
+    while (i < (int)loaded.getObjects().entries())
+    {
+        SIM_Object *object = loaded.getObjects()((unsigned)i);
+        const int id = object->getObjectId();
+        const bool chosen = (!filter || filter->acceptData(object, object->getName())) &&
+                            (mergeall || (objects && objects->findObjectById(id)));
+        if (!chosen)
+        {
+            loaded.deleteObject(i);
+            continue;
+        }
+        SIM_Object *mine = state.getObjects().findObjectById(id);
+        if (!mine)
+        {
+            mine = state.newObject(object->getSolveFirstFrame(), id);
+            mine->setName(object->getName());
+            mine->copyCreationInfoFrom(object);
+        }
+        objectCreated(mine);
+        ++i;
+    }
+    state.mergeBakedObjects(loaded);
+}
+
+bool
+SIM_Engine::saveSimulationState(std::ostream &os) const
+{
+    return getSimulationObjects().save(os);
 }
