@@ -28,8 +28,9 @@ namespace
 {
 
 // Logs every call (the block's first object, the feedback objects, the
-// feedback iteration) and, while the iteration is below theGrowPasses,
-// adds one feedback impact to each of its objects.
+// feedback iteration), adds two impacts to each of its objects (from the
+// other object of the pair and from object 99) and, while the iteration is
+// below theGrowPasses, one feedback impact.
 class SIM_TestFeedbackSolver : public SIM_Solver
 {
 public:
@@ -56,6 +57,18 @@ protected:
         for (unsigned i = 0; i < feedback.entries(); ++i)
             call.myFeedback.push_back(feedback(i)->getObjectId());
         theCalls.push_back(call);
+        for (unsigned i = 0; i < objects.entries(); ++i)
+        {
+            SIM_Impacts *impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
+                objects(i)->createNamedSubData("Impacts", "SIM_Impacts",
+                                               SIM_SUBDATA_RETURN_EXISTING),
+                "SIM_Impacts"));
+            SIM_Impacts::Impact hit;
+            hit.myOtherObjId = objects(i)->getObjectId() ^ 1;
+            impacts->addImpact(hit);
+            hit.myOtherObjId = 99;
+            impacts->addImpact(hit);
+        }
         if (engine.getFeedbackIteration() >= theGrowPasses)
             return 1;
         for (unsigned i = 0; i < objects.entries(); ++i)
@@ -288,6 +301,15 @@ TEST_F(SIM_EngineTest, FeedbackIterationsStopAtTheMaximumOrWhenImpactsStopGrowin
             ASSERT_NE(fb, nullptr);
             EXPECT_EQ(fb->getNumImpacts(), grown);
         }
+        // Impacts of a repeated pass keep only those from objects whose
+        // feedback grew; the last pass keeps all of its own.
+        const SIM_Impacts *impacts = static_cast<const SIM_Impacts *>(
+            engine.getSimulationObjectFromId(0)->getConstNamedSubData("Impacts"));
+        ASSERT_NE(impacts, nullptr);
+        ASSERT_EQ(impacts->getNumImpacts(), c.myPasses + 1);
+        for (int i = 0; i < c.myPasses; ++i)
+            EXPECT_EQ(impacts->getOtherObjId(i), 1);
+        EXPECT_EQ(impacts->getOtherObjId(c.myPasses), 99);
     }
 }
 
