@@ -10,6 +10,7 @@
 #include "SIM_Impacts.h"
 #include "SIM_ColliderLabel.h"
 #include "SIM_PhysicalParms.h"
+#include "SIM_PointTree.h"
 #include "SIM_Position.h"
 #include "SIM_RelationshipCollide.h"
 #include "SIM_RelationshipEmpty.h"
@@ -49,6 +50,7 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_PhysicalParms::createDataFactory,
     SIM_Position::createDataFactory,
     SIM_Impacts::createDataFactory,
+    SIM_PointTree::createDataFactory,
 };
 } // namespace
 

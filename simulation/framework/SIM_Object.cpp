@@ -9,7 +9,11 @@
 #include "SIM_ObjectArray.h"
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Options.h"
+#include "GEO_Point.h"
+#include "GEO_PointTree.h"
+#include "GU_Detail.h"
 #include "SIM_PhysicalParms.h"
+#include "SIM_PointTree.h"
 #include "SIM_Position.h"
 #include "SIM_Relationship.h"
 #include "SIM_RelationshipCollide.h"
@@ -143,6 +147,45 @@ SIM_Object::getPosition() const
         return p;
     return static_cast<const SIM_Position *>(
         castConstPointerToType(getConstNamedSubData("Position"), "SIM_Position"));
+}
+
+int
+SIM_Object::getNearestPoint(const UT_Vector3 &worldpos) const
+{
+    if (!myGeometry || myGeometry->getGeometry().isNull())
+        return -1;
+    UT_Vector3 q = worldpos;
+    if (const SIM_Position *pos = getPosition())
+    {
+        UT_DMatrix4 inverse;
+        pos->getInverseTransform(inverse);
+        q = q * inverse;
+    }
+    const SIM_PointTree *tree = static_cast<const SIM_PointTree *>(castConstPointerToType(
+        myGeometry->getOrCreateAlternateRepresentation("PointTree", "SIM_PointTree"),
+        "SIM_PointTree"));
+    return tree ? tree->getTree()->findNearestIdx(q) : -1;
+}
+
+bool
+SIM_Object::getPointAttribute(int ptnum, const char *name, fpreal32 &value) const
+{
+    if (!myGeometry || !name)
+        return false;
+    GU_DetailHandle gdh = myGeometry->getGeometry();
+    const GU_Detail *gdp = gdh.readLock();
+    bool found = false;
+    if (gdp && ptnum >= 0 && ptnum < gdp->points().entries())
+    {
+        const int offset = gdp->pointAttribs().getOffset(name, 4, GB_ATTRIB_FLOAT);
+        if (offset >= 0)
+        {
+            value = *gdp->points()(ptnum)->castAttribData<fpreal32>(offset);
+            found = true;
+        }
+    }
+    gdh.unlock(gdp);
+    return found;
 }
 
 bool

@@ -65,6 +65,12 @@ public:
     // Baked, without a solver, or with an active value below 1.
     bool getIsStatic() const;
 
+    // The geometry point nearest to a world position (the position's
+    // transform undone, not the geometry's own); -1 when there is none.
+    int getNearestPoint(const UT_Vector3 &worldpos) const;
+    // A point's float attribute of that name; false when there is none.
+    bool getPointAttribute(int ptnum, const char *name, fpreal32 &value) const;
+
     // Relationships whose group (true) or affector group (false) holds the
     // object; a sub-step copy answers for its source.
     SIM_RelationshipArray &getRelationshipArray(bool asgroupmember);

@@ -98,17 +98,29 @@ SIM_Solver::getPropertyAttribName(const SIM_Property &property)
 }
 
 fpreal64
-SIM_Solver::getPropertyAtPointStatic(const SIM_Object &object, int,
+SIM_Solver::getPropertyAtPointStatic(const SIM_Object &object, int ptnum,
                                      const SIM_Property &property)
 {
+    // A point attribute named after the property overrides the parameters.
+    const char *attrib = getPropertyAttribName(property);
+    fpreal32 value;
+    if (attrib && object.getPointAttribute(ptnum, attrib, value))
+        return value;
     const SIM_PhysicalParms *parms = object.getPhysicalParms();
     return parms ? parms->getProperty(property) : 1.0;
 }
 
 fpreal64
-SIM_Solver::getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &,
+SIM_Solver::getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,
                                         const SIM_Property &property)
 {
+    const char *attrib = getPropertyAttribName(property);
+    fpreal32 value;
+    if (attrib && object.getPointAttribute(0, attrib, value))
+    {
+        const int ptnum = object.getNearestPoint(pos);
+        return ptnum < 0 ? 1.0 : getPropertyAtPointStatic(object, ptnum, property);
+    }
     const SIM_PhysicalParms *parms = object.getPhysicalParms();
     return parms ? parms->getProperty(property) : 1.0;
 }

@@ -77,7 +77,7 @@ protected:
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
 
-private:
+    // Set on its sub-solvers by a solver that runs them over sub-steps.
     SIM_Time mySubStepTime;
     bool myIsSubStep;
 };
