@@ -20,6 +20,13 @@ SIM_MetaObjectArray::compareOrder(SIM_MetaObject *const *a, SIM_MetaObject *cons
 }
 
 void
+SIM_MetaObjectArray::sortById()
+{
+    setCompare(compareId);
+    sort();
+}
+
+void
 SIM_MetaObjectArray::sortByOrder()
 {
     setCompare(compareOrder);

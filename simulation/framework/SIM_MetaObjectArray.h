@@ -15,6 +15,7 @@ public:
 
     static int compareId(SIM_MetaObject *const *a, SIM_MetaObject *const *b);
     static int compareOrder(SIM_MetaObject *const *a, SIM_MetaObject *const *b);
+    void sortById();
     void sortByOrder();
 };
 
