@@ -3,8 +3,9 @@
 // on the same pixels: a 3840x2160 RGBA half picture with four more planes
 // (diffuse and specular RGB half, N RGB half, Pz float), with piz, zip and
 // no compression.  Both sides run single-threaded on the same scanline
-// buffer layout; each time is the best of a few rounds, taken in turns.
-// Prints the times and the ratios (plug-in / direct), and the time of
+// buffer layout; each time is the best of a few rounds, taken in turns, in
+// CPU time of the working thread.
+// Prints the times and the ratios (plug-in / direct), and the times of
 // direct calls made one scanline at a time as the plug-in makes them.
 
 #include "IMG_File.h"
@@ -26,7 +27,7 @@
 #include <OpenEXR/ImfThreading.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -37,19 +38,35 @@
 
 namespace
 {
-const int theWidth = 3840, theHeight = 2160, theRounds = 5;
-typedef std::chrono::steady_clock Clock;
+const int theWidth = 3840, theHeight = 2160, theRounds = 6;
+// CPU time of the calling thread (which does all the work): on a shared
+// machine it swings far less with the load than the time on the wall.
+struct Clock
+{
+    typedef double time_point;
+    static time_point now()
+    {
+        timespec t;
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+};
 
 double
 seconds(Clock::time_point t0)
 {
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    return Clock::now() - t0;
 }
 
 IMG_Stat
 makeStat()
 {
-    IMG_Stat stat(theWidth, theHeight, IMG_HALF, IMG_RGBA);
+    // RGBA as the library reads it back: colour "C" and alpha "A".
+    IMG_Stat stat(theWidth, theHeight, IMG_HALF, IMG_RGB);
+    stat.getPlane(0)->setComponentName(0, "r");
+    stat.getPlane(0)->setComponentName(1, "g");
+    stat.getPlane(0)->setComponentName(2, "b");
+    stat.addPlane("A", IMG_HALF, IMG_1CHAN);
     stat.addPlane("diffuse", IMG_HALF, IMG_RGB, "r", "g", "b");
     stat.addPlane("specular", IMG_HALF, IMG_RGB, "r", "g", "b");
     stat.addPlane("N", IMG_HALF, IMG_RGB, "x", "y", "z");
@@ -79,9 +96,10 @@ channelRuns(const IMG_Stat &stat)
         for (int c = 0; c < pl->getComponentCount(); ++c)
         {
             std::string name = !std::strcmp(pl->getName(), "C") ? colour[c]
-                               : !std::strcmp(pl->getName(), "Pz")
-                                   ? "Z"
-                                   : std::string(pl->getName()) + "." + pl->getComponentName(c);
+                               : pl->getComponentCount() > 1
+                                   ? std::string(pl->getName()) + "." + pl->getComponentName(c)
+                               : !std::strcmp(pl->getName(), "Pz") ? "Z"
+                                                                   : pl->getName();
             runs.push_back({name, s == 2 ? Imf::HALF : Imf::FLOAT,
                             stat.planeOffset(p) + int64_t(c) * s * theWidth, s});
         }
@@ -147,6 +165,30 @@ rowBuffer(const std::vector<ChannelRun> &runs, unsigned char *row)
         fb.insert(r.name, Imf::Slice(r.type, reinterpret_cast<char *>(row + r.offset),
                                      size_t(r.stride), 0));
     return fb;
+}
+
+bool
+directWriteRows(const std::string &path, Imf::Compression comp,
+                const std::vector<ChannelRun> &runs, unsigned char *image, int64_t rowBytes)
+{
+    try
+    {
+        Imf::Header header(theWidth, theHeight, 1.0f, Imath::V2f(0, 0), 1.0f,
+                           Imf::INCREASING_Y, comp);
+        for (const ChannelRun &r : runs)
+            header.channels().insert(r.name, Imf::Channel(r.type));
+        Imf::OutputFile out(path.c_str(), header);
+        for (int y = 0; y < theHeight; ++y)
+        {
+            out.setFrameBuffer(rowBuffer(runs, image + int64_t(y) * rowBytes));
+            out.writePixels(1);
+        }
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
 }
 
 bool
@@ -263,35 +305,54 @@ main()
                           {"none", Imf::NO_COMPRESSION}};
     std::printf("%dx%d, %zu channels, %.0f MB of pixels, best of %d rounds\n", theWidth,
                 theHeight, runs.size(), double(image.size()) / 1048576.0, theRounds);
-    std::printf("%-6s %12s %12s %7s   %12s %12s %7s   %12s\n", "comp", "write plug-in",
-                "direct", "ratio", "read plug-in", "direct", "ratio", "direct/row");
+    std::printf("%-6s %12s %12s %7s %12s   %12s %12s %7s %12s\n", "comp", "write plug-in",
+                "direct", "ratio", "direct/row", "read plug-in", "direct", "ratio",
+                "direct/row");
     bool ok = true;
     for (const Case &c : cases)
     {
         const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
-        double w[2] = {1e30, 1e30}, r[3] = {1e30, 1e30, 1e30};
+        double w[3] = {1e30, 1e30, 1e30}, r[3] = {1e30, 1e30, 1e30};
+        // Plug-in, direct, direct one row at a time; each round starts with
+        // another of them.  All read the plug-in's file, and every read is
+        // checked against the picture.
+        auto write = [&](int k) {
+            switch (k)
+            {
+            case 0: return pluginWrite(ours, c.option, stat, image.data(), rowBytes);
+            case 1: return directWrite(theirs, c.comp, runs, image.data(), rowBytes);
+            default: return directWriteRows(theirs, c.comp, runs, image.data(), rowBytes);
+            }
+        };
+        auto read = [&](int k) {
+            switch (k)
+            {
+            case 0: return pluginRead(ours, back.data(), rowBytes);
+            case 1: return directRead(ours, runs, back.data(), rowBytes);
+            default: return directReadRows(ours, runs, back.data(), rowBytes);
+            }
+        };
         for (int round = 0; round < theRounds; ++round)
         {
-            Clock::time_point t0 = Clock::now();
-            ok = pluginWrite(ours, c.option, stat, image.data(), rowBytes) && ok;
-            w[0] = std::min(w[0], seconds(t0));
-            t0 = Clock::now();
-            ok = directWrite(theirs, c.comp, runs, image.data(), rowBytes) && ok;
-            w[1] = std::min(w[1], seconds(t0));
-            t0 = Clock::now();
-            ok = pluginRead(theirs, back.data(), rowBytes) && ok;
-            r[0] = std::min(r[0], seconds(t0));
-            benchmark::DoNotOptimize(back.data());
-            t0 = Clock::now();
-            ok = directRead(ours, runs, back.data(), rowBytes) && ok;
-            r[1] = std::min(r[1], seconds(t0));
-            t0 = Clock::now();
-            ok = directReadRows(ours, runs, back.data(), rowBytes) && ok;
-            r[2] = std::min(r[2], seconds(t0));
+            for (int i = 0; i < 3; ++i)
+            {
+                const int k = (round + i) % 3;
+                Clock::time_point t0 = Clock::now();
+                ok = write(k) && ok;
+                w[k] = std::min(w[k], seconds(t0));
+            }
+            for (int i = 0; i < 3; ++i)
+            {
+                const int k = (round + i) % 3;
+                std::fill(back.begin(), back.end(), 0);
+                Clock::time_point t0 = Clock::now();
+                ok = read(k) && ok;
+                r[k] = std::min(r[k], seconds(t0));
+                ok = ok && back == image;
+            }
         }
-        ok = ok && back == image;
-        std::printf("%-6s %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %7.3f   %11.3fs\n", c.option,
-                    w[0], w[1], w[0] / w[1], r[0], r[1], r[0] / r[1], r[2]);
+        std::printf("%-6s %11.3fs %11.3fs %7.3f %11.3fs   %11.3fs %11.3fs %7.3f %11.3fs\n",
+                    c.option, w[0], w[1], w[0] / w[1], w[2], r[0], r[1], r[0] / r[1], r[2]);
         std::remove(ours.c_str());
         std::remove(theirs.c_str());
     }
