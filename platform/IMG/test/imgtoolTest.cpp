@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -65,6 +66,126 @@ TEST(imgtool, InfoAndConvert)
     ASSERT_EQ(tool("formats", out), 0);
     EXPECT_TRUE(contains(out, "OpenEXR    OpenEXR (ILM) v1.2.2")) << out;
     EXPECT_TRUE(contains(out, "-o compression=...  Compression (default \"piz\")")) << out;
+}
+
+// EXR files that OpenEXR's and OpenImageIO's tools wrote: the tool shows
+// their planes and windows, and converts them to EXR files that those tools
+// read back with the same channels, data window and pixels, and the
+// compression asked for.
+TEST(imgtool, EXRFilesOfOtherTools)
+{
+    if (!imgtest::haveProgram("oiiotool") || !imgtest::haveProgram("exrheader"))
+        GTEST_SKIP() << "oiiotool or exrheader not installed";
+    // Gradients over the picture, so that a moved row or column shows.
+    auto pattern = [](const char *tl, const char *tr, const char *bl, const char *br) {
+        return std::string("--pattern fill:topleft=") + tl + ":topright=" + tr +
+               ":bottomleft=" + bl + ":bottomright=" + br;
+    };
+    const std::string rgba = imgtest::tempPath("o_rgba.exr");
+    struct Case
+    {
+        const char *name;
+        std::string make;   // with %s for the output
+        const char *source; // the file the result must equal, null for itself
+        std::vector<const char *> info;
+        const char *convert; // options of convert, output last
+        std::vector<const char *> header;
+        std::vector<const char *> oiio;
+    };
+    const Case cases[] = {
+        {"o_rgba.exr",
+         "oiiotool " + pattern("0,0.1,0.2,1", "1,0.2,0.3,0.5", "0.5,0.5,0.5,0.25", "0.2,0.9,0.1,0") +
+             " 16x8 4 -d half -o %s",
+         nullptr,
+         {"Resolution:  16 x 8", "Planes:      2", "C            half   3 r g b",
+          "A            half   1"},
+         "-o compression=rle",
+         {"A, 16-bit floating-point", "R, 16-bit floating-point",
+          "compression (type compression): run-length encoding",
+          "dataWindow (type box2i): (0 0) - (15 7)", "order (type string): \"C { r g b } A\""},
+         {"channel list: R, G, B, A", "compression: \"rle\""}},
+        {"o_float.exr",
+         "oiiotool " + pattern("0,0.1,0.2", "1,0.2,0.3", "0.5,0.5,0.5", "0.2,0.9,2") +
+             " 16x8 3 -d float -o %s",
+         nullptr,
+         {"Planes:      1", "C            float  3 r g b"},
+         "-t half -o compression=none",
+         {"B, 16-bit floating-point", "G, 16-bit floating-point", "R, 16-bit floating-point",
+          "compression (type compression): none"},
+         {"16 x    8, 3 channel, half openexr", "channel list: R, G, B"}},
+        {"o_layers.exr",
+         "oiiotool " +
+             pattern("0,0.1,0.2,1,3,4,5", "1,0.2,0.3,0.5,6,7,8", "0.5,0.5,0.5,0.25,1,2,3",
+                     "0.2,0.9,0.1,0,9,9,9") +
+             " 16x8 7 --chnames R,G,B,A,N.x,N.y,N.z -d half -o %s",
+         nullptr,
+         {"C            half   3 r g b", "A            half   1", "N            half   3 x y z"},
+         "-t float -o compression=zip",
+         {"N.x, 32-bit floating-point", "N.z, 32-bit floating-point",
+          "A, 32-bit floating-point", "compression (type compression): zip, multi-scanline blocks",
+          "order (type string): \"C { r g b } A N { x y z }\""},
+         {"channel list: R, G, B, A, N.x, N.y, N.z", "compression: \"zip\""}},
+        {"o_shifted.exr",
+         "oiiotool " + pattern("0,0.1,0.2", "1,0.2,0.3", "0.5,0.5,0.5", "0.2,0.9,0.1") +
+             " 20x8 3 --origin +10+5 --fullsize 40x16+0+0 -d half -o %s",
+         nullptr,
+         {"Resolution:  40 x 16", "Data window: 10 5 29 12", "C            half   3 r g b"},
+         "-o compression=zips",
+         {"dataWindow (type box2i): (10 5) - (29 12)", "displayWindow (type box2i): (0 0) - (39 15)",
+          "compression (type compression): zip, individual scanlines"},
+         {"20 x    8, 3 channel", "pixel data origin: x=10, y=5", "full/display size: 40 x 16",
+          "compression: \"zips\""}},
+        {"o_depth.exr",
+         "oiiotool " + pattern("0,0.1,0.2,1,2", "1,0.2,0.3,0.5,4", "0.5,0.5,0.5,0.25,8", "0.2,0.9,0.1,0,16") +
+             " 16x8 5 --chnames R,G,B,A,Z -d float -o %s",
+         nullptr,
+         {"C            float  3 r g b", "A            float  1", "Pz           float  1"},
+         "-o compression=piz",
+         {"Z, 32-bit floating-point", "compression (type compression): piz",
+          "order (type string): \"C { r g b } A Pz\""},
+         {"channel list: R, G, B, A, Z", "compression: \"piz\""}},
+        {"o_preview.exr", "exrmakepreview " + rgba + " %s", nullptr,
+         {"C            half   3 r g b", "A            half   1"},
+         "-o compression=pix",
+         {"compression (type compression): pxr24", "R, 16-bit floating-point"},
+         {"channel list: R, G, B, A"}},
+        // The first part of a file of several.
+        {"o_multi.exr",
+         "exrmultipart -combine -i " + rgba + " " + imgtest::tempPath("o_layers.exr") + " -o %s",
+         "o_rgba.exr",
+         {"Planes:      2", "C            half   3 r g b", "A            half   1"},
+         "",
+         {"compression (type compression): piz", "A, 16-bit floating-point"},
+         {"channel list: R, G, B, A", "oiio:subimages: 1"}},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string path = imgtest::tempPath(c.name);
+        std::string cmd = c.make, out;
+        cmd.replace(cmd.find("%s"), 2, path);
+        if (!imgtest::haveProgram(cmd.substr(0, cmd.find(' ')).c_str()))
+            continue;
+        ASSERT_EQ(imgtest::run(cmd, out), 0) << cmd << "\n" << out;
+
+        ASSERT_EQ(tool("info " + path, out), 0) << c.name << "\n" << out;
+        EXPECT_TRUE(contains(out, "Format:      OpenEXR (")) << out;
+        for (const char *line : c.info)
+            EXPECT_TRUE(contains(out, line)) << c.name << ": " << line << "\n" << out;
+
+        const std::string back = imgtest::tempPath(std::string("back_") + c.name);
+        ASSERT_EQ(tool(std::string("convert ") + c.convert + " " + path + " " + back, out), 0)
+            << c.name << "\n" << out;
+        ASSERT_EQ(imgtest::run("exrheader " + back, out), 0) << out;
+        for (const char *line : c.header)
+            EXPECT_TRUE(contains(out, line)) << c.name << ": " << line << "\n" << out;
+        ASSERT_EQ(imgtest::run("oiiotool -v --info " + back, out), 0) << out;
+        for (const char *part : c.oiio)
+            EXPECT_TRUE(contains(out, part)) << c.name << ": " << part << "\n" << out;
+        const std::string source = c.source ? imgtest::tempPath(c.source) : path;
+        // Half to float and back is exact; float to half within half's steps.
+        EXPECT_EQ(imgtest::run("oiiotool --fail 0.002 --diff " + source + " " + back, out), 0)
+            << c.name << "\n" << out;
+    }
 }
 
 TEST(imgtool, UsageAndFailures)
