@@ -525,4 +525,24 @@ TEST(IMG_EXRio, WriterFailures)
     EXPECT_FALSE(out->write(0, row.data()));
     EXPECT_TRUE(out->hasError());
     EXPECT_FALSE(out->close());
+
+    // A device that takes no bytes: the library's write errors become
+    // failed writes, and closing still releases the file.
+    if (FILE *full = std::fopen("/dev/full", "wb"))
+    {
+        std::fclose(full);
+        IMG_Stat big(512, 64, IMG_FLOAT, IMG_RGB);
+        IMG_FileParms parms;
+        parms.setOption("compression", "none");
+        std::unique_ptr<IMG_File> dev(IMG_File::create("/dev/full", big, &parms,
+                                                       exrtest::format()));
+        ASSERT_TRUE(dev); // the header waits in the stream's buffer
+        std::vector<unsigned char> zeros(size_t(dev->getStat().bytesPerScanline()));
+        bool all = true;
+        for (int y = 0; y < 64 && all; ++y)
+            all = dev->write(y, zeros.data());
+        EXPECT_FALSE(all);
+        EXPECT_TRUE(dev->hasError());
+        EXPECT_FALSE(dev->close());
+    }
 }
