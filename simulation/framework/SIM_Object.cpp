@@ -394,9 +394,9 @@ SIM_Object::getCollider(const SIM_Object &affector) const
 }
 
 void
-SIM_Object::preserveImpacts(SIM_Engine &)
+SIM_Object::preserveImpacts(SIM_Engine &engine)
 {
-    SIM_Object *counterpart = myState->getObjects().findObjectById(myObjectId);
+    SIM_Object *counterpart = engine.getAffectorAtTime(*this, engine.getSimulationTime(), false);
     static const char *const thePairs[2][2] = {{"NewImpacts", "Impacts"},
                                               {"NewFeedback", "Feedback"}};
     for (const auto &pair : thePairs)

@@ -440,7 +440,8 @@ class SIM_ImpactsTest : public SimFrameworkTest
 
 TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
 {
-    SIM_SimulationState state(myEngine);
+    myEngine->setSimulationTime(0, false, false);
+    SIM_SimulationState &state = myEngine->getSimulationObjects();
     SIM_Object *o = state.newObject(false, -1);
     SIM_Object *other = state.newObject(false, -1);
     SIM_Impacts *fresh = static_cast<SIM_Impacts *>(o->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
@@ -468,6 +469,16 @@ TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
     copy->createNamedSubData("NewFeedback", "SIM_Impacts", 0);
     copy->rollbackImpacts(*myEngine);
     EXPECT_EQ(copy->getConstNamedSubData("NewFeedback"), nullptr);
+
+    // Without a counterpart at the current time the object keeps its own.
+    SIM_SimulationState elsewhere(myEngine);
+    SIM_Object *lone = elsewhere.newObject(false, 7);
+    SIM_Impacts *own =
+        static_cast<SIM_Impacts *>(lone->createNamedSubData("NewFeedback", "SIM_Impacts", 0));
+    own->addImpact(hit);
+    lone->preserveImpacts(*myEngine);
+    EXPECT_EQ(lone->getConstNamedSubData("NewFeedback"), nullptr);
+    EXPECT_EQ(lone->getConstNamedSubData("Feedback"), own);
 
     // Only impacts from the given affectors, other than the object, stay.
     SIM_Impacts *mine = static_cast<SIM_Impacts *>(o->getNamedSubData("Impacts"));
