@@ -1,7 +1,9 @@
 #!/bin/sh
-# The package's main job. Until the simulation host and the renderer exist, it
-# reports which deliverables and libraries the build holds, then converts the
-# example channel files between their ASCII and binary forms and prints them.
+# The package's main job. Until the renderer exists, it reports which
+# deliverables and libraries the build holds, converts the example channel
+# files between their ASCII and binary forms and prints them, and runs the
+# example simulation scene through simhost: 100 frames, back to frame 50
+# from the cache, its state saved, reloaded and saved again.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,31 +21,49 @@ done
 [ "$found" -eq 1 ] || echo "  (none yet: the utility library and the platform stand-ins are built so far)"
 
 chanconv="$build/programs/chanconv/chanconv"
-[ -x "$chanconv" ] || exit 0
-out=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run-XXXXXX")
-trap 'rm -rf "$out"' EXIT
+if [ -x "$chanconv" ]; then
+  out=$(mktemp -d "${TMPDIR:-/tmp}/corvane-run-XXXXXX")
+  trap 'rm -rf "$out"' EXIT
+  echo
+  echo "Channel files of examples/channels, converted both ways by chanconv:"
+  for f in "$root"/examples/channels/*.chan "$root"/examples/channels/*.bchan; do
+    [ -f "$f" ] || continue
+    name=$(basename "$f")
+    stem=${name%.*}
+    case "$name" in
+    *.chan)
+      "$chanconv" "$f" "$out/$stem.bchan"
+      "$chanconv" "$out/$stem.bchan" "$out/$stem.chan"
+      "$chanconv" "$f" "$out/$stem.direct"
+      bytes=$(wc -c < "$out/$stem.bchan" | tr -d ' ')
+      if cmp -s "$out/$stem.chan" "$out/$stem.direct"; then same="exact"; else same="DIFFERS"; fi
+      echo "== $name -> $stem.bchan ($bytes bytes) -> $stem.chan (round trip $same):"
+      ;;
+    *.bchan)
+      "$chanconv" "$f" "$out/$stem.chan"
+      "$chanconv" "$out/$stem.chan" "$out/$stem.bchan"
+      "$chanconv" "$out/$stem.bchan" "$out/$stem.again"
+      if cmp -s "$out/$stem.chan" "$out/$stem.again"; then same="exact"; else same="DIFFERS"; fi
+      echo "== $name -> $stem.chan -> $stem.bchan (round trip $same):"
+      ;;
+    esac
+    cat "$out/$stem.chan"
+  done
+fi
+
+simhost="$build/platform/host/simhost/simhost"
+[ -x "$simhost" ] || exit 0
+scene="$root/examples/sim/blend.json"
+simout="$build/simhost-run"
+rm -rf "$simout"
+mkdir -p "$simout/geometry"
 echo
-echo "Channel files of examples/channels, converted both ways by chanconv:"
-for f in "$root"/examples/channels/*.chan "$root"/examples/channels/*.bchan; do
-  [ -f "$f" ] || continue
-  name=$(basename "$f")
-  stem=${name%.*}
-  case "$name" in
-  *.chan)
-    "$chanconv" "$f" "$out/$stem.bchan"
-    "$chanconv" "$out/$stem.bchan" "$out/$stem.chan"
-    "$chanconv" "$f" "$out/$stem.direct"
-    bytes=$(wc -c < "$out/$stem.bchan" | tr -d ' ')
-    if cmp -s "$out/$stem.chan" "$out/$stem.direct"; then same="exact"; else same="DIFFERS"; fi
-    echo "== $name -> $stem.bchan ($bytes bytes) -> $stem.chan (round trip $same):"
-    ;;
-  *.bchan)
-    "$chanconv" "$f" "$out/$stem.chan"
-    "$chanconv" "$out/$stem.chan" "$out/$stem.bchan"
-    "$chanconv" "$out/$stem.bchan" "$out/$stem.again"
-    if cmp -s "$out/$stem.chan" "$out/$stem.again"; then same="exact"; else same="DIFFERS"; fi
-    echo "== $name -> $stem.chan -> $stem.bchan (round trip $same):"
-    ;;
-  esac
-  cat "$out/$stem.chan"
-done
+echo "Simulation of examples/sim/blend.json by simhost:"
+"$simhost" -f 1 100 -b 50 -s "$simout/frame50.sim" -g "$simout/geometry/frame\$F4.geo" "$scene"
+"$simhost" -l "$simout/frame50.sim" -f 1 1 -s "$simout/reloaded.sim" "$scene"
+if cmp -s "$simout/frame50.sim" "$simout/reloaded.sim"; then same="identical"; else same="DIFFERS"; fi
+echo "The state of frame 50, reloaded and saved again: $same"
+echo "Outputs:"
+echo "  geometry of frames 1-100: $simout/geometry/frame0001.geo .. frame0100.geo"
+echo "  state of frame 50:        $simout/frame50.sim"
+echo "  reloaded and saved again: $simout/reloaded.sim"

@@ -1,0 +1,48 @@
+#ifndef SIMHOST_ENGINE_H
+#define SIMHOST_ENGINE_H
+
+// The engine simhost drives: it builds the scene's objects when a reset
+// solves time 0, counts the steps it solves, and prints every error the
+// simulation reports on standard error with its source, code and
+// severity.
+
+#include "SIM_Engine.h"
+
+#include <string>
+
+class SIMHOST_Scene;
+
+class SIMHOST_Engine : public SIM_Engine
+{
+public:
+    // The scene is built at each reset that solves time 0; null builds
+    // nothing (the simulation starts from an initial-state file).
+    explicit SIMHOST_Engine(const SIMHOST_Scene *scene);
+    ~SIMHOST_Engine() override;
+
+    // Steps solved so far (each solve of time 0 counts as one).
+    int getStepCount() const { return mySteps; }
+    // Errors reported at error or fatal severity so far.
+    int getFailureCount() const { return myFailures; }
+    // False once building the scene failed.
+    bool getBuildOk() const { return myBuildOk; }
+
+    // The line printed for an error (no newline).
+    static std::string describeError(const SIM_RootData *root, const SIM_Data *data, int code,
+                                     const char *msg, UT_ErrorSeverity severity);
+
+protected:
+    void resetSimulation() override;
+    void preSimulationStep() override;
+    void addErrorSubclass(const SIM_RootData *root, const SIM_Data *data, int code,
+                          const char *msg, UT_ErrorSeverity severity) const override;
+
+private:
+    const SIMHOST_Scene *myScene;
+    bool myBuildPending;
+    bool myBuildOk;
+    int mySteps;
+    mutable int myFailures;
+};
+
+#endif
