@@ -46,7 +46,10 @@ codeText(int code, const char *msg)
     case 7:
         return "sub-data \"" + arg + "\" is not expected by this data's hints";
     case 8:
-        return "the simulation state could not be loaded";
+        return arg.empty() ? std::string("the simulation state could not be loaded")
+                           : "the simulation state could not be loaded from " + arg;
+    case 9:
+        return "the simulation file " + arg + " could not be saved";
     case 15:
         return "the primary solver option names no sub-solver";
     }

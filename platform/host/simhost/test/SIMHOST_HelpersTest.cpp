@@ -1,4 +1,5 @@
 #include "SIMHOST_CommandLine.h"
+#include "SIMHOST_Engine.h"
 #include "SIMHOST_GeometryWriter.h"
 #include "SIMHOST_Progress.h"
 
@@ -151,6 +152,32 @@ TEST(SimhostProgress, DrawsOnlyOnATerminal)
     ::close(fds[0]);
     SIMHOST_Progress single(5, 5, fds[1]);
     EXPECT_EQ(single.barText(5), "frame 5 of 5-5 [##############################] 100%");
+}
+
+TEST(SimhostEngine, DescribesErrorsWithSourceCodeAndSeverity)
+{
+    initializeSIM();
+    SIMHOST_Engine engine(nullptr);
+    SIM_Object *obj = engine.addSimulationObject(false);
+    obj->setName("ball");
+    SIM_Data *solver = obj->createNamedSubData("Solver", "SIM_SolverMulti", 0);
+    ASSERT_NE(solver, nullptr);
+    EXPECT_EQ(SIMHOST_Engine::describeError(obj, solver, 15, nullptr, UT_ERROR_WARNING),
+              "warning 15 from ball/Solver (SIM_SolverMulti): the primary solver option names "
+              "no sub-solver");
+    EXPECT_EQ(SIMHOST_Engine::describeError(nullptr, solver, 1, "2", UT_ERROR_WARNING),
+              "warning 1 from (SIM_SolverMulti): a solver asks for a cache of its own (2 "
+              "states) while caching is off");
+    EXPECT_EQ(SIMHOST_Engine::describeError(nullptr, nullptr, 8, nullptr, UT_ERROR_ERROR),
+              "error 8 from the simulation: the simulation state could not be loaded");
+    EXPECT_EQ(SIMHOST_Engine::describeError(nullptr, nullptr, 9, "a.sim", UT_ERROR_ERROR),
+              "error 9 from the simulation: the simulation file a.sim could not be saved");
+    EXPECT_EQ(SIMHOST_Engine::describeError(obj, nullptr, 42, "detail", UT_ERROR_FATAL),
+              "fatal error 42 from ball: detail");
+    EXPECT_EQ(engine.getFailureCount(), 0);
+    engine.addError(nullptr, nullptr, 8, nullptr, UT_ERROR_ERROR);
+    engine.addError(nullptr, nullptr, 15, nullptr, UT_ERROR_WARNING);
+    EXPECT_EQ(engine.getFailureCount(), 1);
 }
 
 } // namespace
