@@ -14,15 +14,6 @@ interrupted()
     return UTgetInterrupt()->opInterrupt() != 0;
 }
 
-bool
-near5(const UT_Vector3 &a, const UT_Vector3 &b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= 1e-5f))
-            return false;
-    return true;
-}
-
 // A float index split into its floor and remainder, the floor kept far
 // from int overflow.
 void
@@ -40,7 +31,7 @@ SIM_RawField::SIM_RawField() : myField(new UT_VoxelArrayF)
 {
 }
 
-SIM_RawField::SIM_RawField(const SIM_RawField &src) : myField(new UT_VoxelArrayF)
+SIM_RawField::SIM_RawField(const SIM_RawField &src) : SIM_FieldPlacement(src), myField(new UT_VoxelArrayF)
 {
     *this = src;
 }
@@ -56,13 +47,7 @@ SIM_RawField::operator=(const SIM_RawField &src)
     if (this == &src)
         return *this;
     *myField = *src.myField;
-    mySample = src.mySample;
-    mySampleOrigin = src.mySampleOrigin;
-    mySampleSize = src.mySampleSize;
-    myCellOrigin = src.myCellOrigin;
-    myCellSize = src.myCellSize;
-    myVoxelSize = src.myVoxelSize;
-    myVoxelDiameter = src.myVoxelDiameter;
+    SIM_FieldPlacement::operator=(src);
     for (int a = 0; a < 3; ++a)
     {
         myBoundary[a] = src.myBoundary[a];
@@ -84,24 +69,8 @@ void
 SIM_RawField::init(SIM_FieldSample sample, const UT_Vector3 &origin, const UT_Vector3 &size,
                    int xres, int yres, int zres)
 {
-    int res[3] = {xres < 0 ? 0 : xres, yres < 0 ? 0 : yres, zres < 0 ? 0 : zres};
-    mySample = sample;
-    for (int a = 0; a < 3; ++a)
-        myVoxelSize[a] = res[a] > 0 ? size[a] / (float)res[a] : 0.0f;
-    myVoxelDiameter = myVoxelSize.length();
-    myCellOrigin = origin;
-    myCellSize = size;
-    mySampleOrigin = origin;
-    mySampleSize = size;
-    for (int a = 0; a < 3; ++a)
-    {
-        if (sample & (1 << a))
-        {
-            mySampleOrigin[a] -= myVoxelSize[a] * 0.5f;
-            mySampleSize[a] += myVoxelSize[a];
-            ++res[a];
-        }
-    }
+    int res[3] = {xres, yres, zres};
+    placeCells(sample, origin, size, res);
     myField->size(res[0], res[1], res[2]);
 }
 
@@ -132,8 +101,7 @@ SIM_RawField::getVoxelRes(int &xres, int &yres, int &zres) const
 int
 SIM_RawField::getVoxelRes(int axis) const
 {
-    const int r = myField->getRes(axis);
-    return (mySample & (1 << axis)) && r > 0 ? r - 1 : r;
+    return cellRes(axis, myField->getRes(axis));
 }
 
 void
@@ -477,7 +445,7 @@ SIM_RawField::isMatching(const SIM_RawField *other) const
     for (int a = 0; a < 3; ++a)
         if (getVoxelRes(a) != other->getVoxelRes(a))
             return false;
-    return near5(myCellOrigin, other->myCellOrigin) && near5(myCellSize, other->myCellSize);
+    return sameCellBox(*other);
 }
 
 bool
@@ -488,7 +456,7 @@ SIM_RawField::isAligned(const SIM_RawField *other) const
     for (int a = 0; a < 3; ++a)
         if (myField->getRes(a) != other->myField->getRes(a))
             return false;
-    return near5(myCellOrigin, other->myCellOrigin) && near5(myCellSize, other->myCellSize);
+    return sameCellBox(*other);
 }
 
 int64

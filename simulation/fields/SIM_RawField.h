@@ -2,6 +2,7 @@
 #define SIM_RAWFIELD_H
 
 #include "SIM_FieldBoundary.h"
+#include "SIM_FieldPlacement.h"
 #include "SIM_FieldSample.h"
 #include "UT_Lock.h"
 #include "UT_ThreadedAlgorithm.h"
@@ -26,7 +27,7 @@ class UT_JobInfo;
 // share of whole tiles of this field; they run in parallel when the array
 // has more than one tile, else as one job on the calling thread.  Long
 // walks poll the interrupt once per tile and stop early without an error.
-class SIM_RawField
+class SIM_RawField : public SIM_FieldPlacement
 {
 public:
     SIM_RawField();
@@ -48,17 +49,10 @@ public:
     void getSamplePattern(SIM_FieldSample destSample, int x, int y, int z, int &count,
                           int *xs, int *ys, int *zs, bool clamp) const;
 
-    SIM_FieldSample getSample() const { return mySample; }
     UT_VoxelArrayF *fieldNC() { return myField; }
     const UT_VoxelArrayF *field() const { return myField; }
     // Takes ownership of array (not null) in place of the current one.
     void replaceField(UT_VoxelArrayF *array);
-    const UT_Vector3 &getOrig() const { return mySampleOrigin; }
-    const UT_Vector3 &getSize() const { return mySampleSize; }
-    const UT_Vector3 &getBBoxOrig() const { return myCellOrigin; }
-    const UT_Vector3 &getBBoxSize() const { return myCellSize; }
-    const UT_Vector3 &getVoxelSize() const { return myVoxelSize; }
-    float getVoxelDiameter() const { return myVoxelDiameter; }
     SIM_FieldBoundary getBoundary(int axis) const { return myBoundary[axis]; }
     float getBoundaryValue(int axis) const { return myBoundaryValue[axis]; }
     void setBoundary(int axis, SIM_FieldBoundary type, float value = 0.0f)
@@ -240,14 +234,7 @@ public:
 private:
     void updateSampleLayout();
 
-    SIM_FieldSample mySample = SIM_SAMPLE_CENTER;
     UT_VoxelArrayF *myField;
-    UT_Vector3 mySampleOrigin;
-    UT_Vector3 mySampleSize;
-    UT_Vector3 myCellOrigin;
-    UT_Vector3 myCellSize;
-    UT_Vector3 myVoxelSize;
-    float myVoxelDiameter = 0.0f;
     SIM_FieldBoundary myBoundary[3] = {SIM_BOUNDARY_NONE, SIM_BOUNDARY_NONE, SIM_BOUNDARY_NONE};
     float myBoundaryValue[3] = {0.0f, 0.0f, 0.0f};
 };

@@ -17,15 +17,6 @@ interrupted()
     return UTgetInterrupt()->opInterrupt() != 0;
 }
 
-bool
-near5(const UT_Vector3 &a, const UT_Vector3 &b)
-{
-    for (int i = 0; i < 3; ++i)
-        if (!(std::fabs(a[i] - b[i]) <= 1e-5f))
-            return false;
-    return true;
-}
-
 int64
 sim_indexfieldXYZtoFclass(int x, int y, int z)
 {
@@ -80,11 +71,12 @@ sim_indexfieldFindClass(int64 c, UT_VoxelArrayI &a)
 } // namespace
 
 SIM_RawIndexField::SIM_RawIndexField()
-    : myField(new UT_VoxelArrayI), mySampleSize(1, 1, 1), myCellSize(1, 1, 1)
+    : SIM_FieldPlacement(UT_Vector3(1, 1, 1), UT_Vector3(1, 1, 1)), myField(new UT_VoxelArrayI)
 {
 }
 
-SIM_RawIndexField::SIM_RawIndexField(const SIM_RawIndexField &src) : myField(new UT_VoxelArrayI)
+SIM_RawIndexField::SIM_RawIndexField(const SIM_RawIndexField &src)
+    : SIM_FieldPlacement(src), myField(new UT_VoxelArrayI)
 {
     *this = src;
 }
@@ -100,14 +92,8 @@ SIM_RawIndexField::operator=(const SIM_RawIndexField &src)
     if (this == &src)
         return *this;
     *myField = *src.myField;
-    mySample = src.mySample;
+    SIM_FieldPlacement::operator=(src);
     myMaxIndex = src.myMaxIndex;
-    mySampleOrigin = src.mySampleOrigin;
-    mySampleSize = src.mySampleSize;
-    myCellOrigin = src.myCellOrigin;
-    myCellSize = src.myCellSize;
-    myVoxelSize = src.myVoxelSize;
-    myVoxelDiameter = src.myVoxelDiameter;
     return *this;
 }
 
@@ -121,24 +107,8 @@ void
 SIM_RawIndexField::init(SIM_FieldSample sample, const UT_Vector3 &origin, const UT_Vector3 &size,
                         int xres, int yres, int zres)
 {
-    int res[3] = {xres < 0 ? 0 : xres, yres < 0 ? 0 : yres, zres < 0 ? 0 : zres};
-    mySample = sample;
-    for (int a = 0; a < 3; ++a)
-        myVoxelSize[a] = res[a] > 0 ? size[a] / (float)res[a] : 0.0f;
-    myVoxelDiameter = myVoxelSize.length();
-    myCellOrigin = origin;
-    myCellSize = size;
-    mySampleOrigin = origin;
-    mySampleSize = size;
-    for (int a = 0; a < 3; ++a)
-    {
-        if (sample & (1 << a))
-        {
-            mySampleOrigin[a] -= myVoxelSize[a] * 0.5f;
-            mySampleSize[a] += myVoxelSize[a];
-            ++res[a];
-        }
-    }
+    int res[3] = {xres, yres, zres};
+    placeCells(sample, origin, size, res);
     myField->size(res[0], res[1], res[2]);
 }
 
@@ -173,8 +143,7 @@ SIM_RawIndexField::getVoxelRes(int &xres, int &yres, int &zres) const
 int
 SIM_RawIndexField::getVoxelRes(int axis) const
 {
-    const int r = myField->getRes(axis);
-    return (mySample & (1 << axis)) && r > 0 ? r - 1 : r;
+    return cellRes(axis, myField->getRes(axis));
 }
 
 bool
@@ -207,7 +176,7 @@ SIM_RawIndexField::isMatching(const SIM_RawIndexField *other) const
     for (int a = 0; a < 3; ++a)
         if (getVoxelRes(a) != other->getVoxelRes(a))
             return false;
-    return near5(myCellOrigin, other->myCellOrigin) && near5(myCellSize, other->myCellSize);
+    return sameCellBox(*other);
 }
 
 bool
@@ -218,7 +187,7 @@ SIM_RawIndexField::isAligned(const SIM_RawIndexField *other) const
     for (int a = 0; a < 3; ++a)
         if (myField->getRes(a) != other->myField->getRes(a))
             return false;
-    return near5(myCellOrigin, other->myCellOrigin) && near5(myCellSize, other->myCellSize);
+    return sameCellBox(*other);
 }
 
 int64

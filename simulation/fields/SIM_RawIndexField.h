@@ -1,7 +1,7 @@
 #ifndef SIM_RAWINDEXFIELD_H
 #define SIM_RAWINDEXFIELD_H
 
-#include "SIM_FieldSample.h"
+#include "SIM_FieldPlacement.h"
 #include "UT_Vector3.h"
 #include "UT_VoxelArray.h"
 
@@ -15,7 +15,7 @@ class SIM_RawField;
 // A voxel class packs an index into one value, 21 bits per axis:
 // x + y 2^21 + z 2^42.  Labelling needs every array resolution up to 2^21;
 // larger fields are not labelled (the calls return -1).
-class SIM_RawIndexField
+class SIM_RawIndexField : public SIM_FieldPlacement
 {
 public:
     SIM_RawIndexField();
@@ -28,16 +28,9 @@ public:
     void match(const SIM_RawField &field);
     void match(const SIM_RawIndexField &other);
 
-    SIM_FieldSample getSample() const { return mySample; }
     UT_VoxelArrayI *fieldNC() { return myField; }
     const UT_VoxelArrayI *field() const { return myField; }
     int64 getMaxIndex() const { return myMaxIndex; }
-    const UT_Vector3 &getOrig() const { return mySampleOrigin; }
-    const UT_Vector3 &getSize() const { return mySampleSize; }
-    const UT_Vector3 &getBBoxOrig() const { return myCellOrigin; }
-    const UT_Vector3 &getBBoxSize() const { return myCellSize; }
-    const UT_Vector3 &getVoxelSize() const { return myVoxelSize; }
-    float getVoxelDiameter() const { return myVoxelDiameter; }
 
     void getVoxelRes(int &xres, int &yres, int &zres) const;
     int getVoxelRes(int axis) const;
@@ -72,14 +65,7 @@ public:
 
 private:
     UT_VoxelArrayI *myField;
-    SIM_FieldSample mySample = SIM_SAMPLE_CENTER;
     int64 myMaxIndex = -1;
-    UT_Vector3 mySampleOrigin;
-    UT_Vector3 mySampleSize;
-    UT_Vector3 myCellOrigin;
-    UT_Vector3 myCellSize;
-    UT_Vector3 myVoxelSize;
-    float myVoxelDiameter = 0.0f;
 };
 
 #endif
