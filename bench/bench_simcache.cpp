@@ -1,0 +1,251 @@
+// The simulation cache under load: 10,000 objects with 8 sub-data each,
+// one solver that changes one item ("Position") of every object per step,
+// 200 steps with caching on (no limit), then 200 steps with a limit of 0
+// bytes and spilling to disk, then every spilled state sought back.
+// Prints microseconds per object-step, bytes per cached state, and the
+// spill and reload rates of one state (MB/s of state-file bytes before
+// compression) beside gzip -6 and gunzip on the same bytes, in one run.
+
+#include "SIM_CacheEntry.h"
+#include "SIM_CacheOptions.h"
+#include "SIM_DataFactoryCreator.h"
+#include "SIM_DataUtils.h"
+#include "SIM_Engine.h"
+#include "SIM_Initialize.h"
+#include "SIM_Object.h"
+#include "SIM_ObjectArray.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Position.h"
+#include "SIM_SimulationState.h"
+#include "SIM_Solver.h"
+#include "UT_IFStream.h"
+#include "UT_IGZStream.h"
+#include "UT_Vector3.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Moves every object's position by one step in x.
+class SIM_BenchSolver : public SIM_Solver
+{
+protected:
+    explicit SIM_BenchSolver(const SIM_DataFactory *f) : SIM_Solver(f) {}
+    ~SIM_BenchSolver() override {}
+    int solveObjectsSubclass(SIM_Engine &, SIM_ObjectArray &objects, SIM_ObjectArray &,
+                             SIM_ObjectArray &, const SIM_Time &) override
+    {
+        for (unsigned i = 0; i < objects.entries(); ++i)
+        {
+            SIM_Position *p = static_cast<SIM_Position *>(
+                SIM_Data::castPointerToType(objects(i)->getNamedSubData("Position"), "SIM_Position"));
+            if (!p)
+                continue;
+            UT_Vector3 t = p->getOptions().getOptionV3("t");
+            t.x() += 0.1f;
+            p->getOptions().setOptionV3("t", t);
+        }
+        return 1;
+    }
+
+    SIM_DECLARE_DATATYPE(SIM_BenchSolver)
+};
+
+SIM_IMPLEMENT_DATATYPE(SIM_BenchSolver, SIM_Solver, "Bench Solver",
+                       SIM_Data::getEmptyDopDescription())
+
+namespace
+{
+
+const int theObjects = 10000;
+const int theSteps = 200;
+
+typedef std::chrono::steady_clock Clock;
+
+double
+seconds(Clock::time_point t0)
+{
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+SIM_DataFactoryCreator theSolverCreator(SIM_BenchSolver::createDataFactory);
+
+// A reset engine at time 0 holding the objects, caching as asked.
+SIM_Engine *
+makeEngine(int64 limit, bool disk)
+{
+    SIM_Engine *engine = new SIM_Engine(nullptr);
+    SIM_CacheOptions options(engine->getCacheOptions());
+    options.setIsCacheEnabled(true);
+    options.setMaxCacheMemSize(limit);
+    options.setAllowSaveToDisk(disk);
+    engine->setCacheOptions(options);
+    engine->setSimulationTime(0, false, false);
+
+    static const char *const names[] = {"Position", "PhysicalParms", "ColliderLabel",
+                                        "Blend",    "Switch",        "Active",
+                                        "Empty",    "Container"};
+    static const char *const types[] = {"SIM_Position",    "SIM_PhysicalParms",
+                                        "SIM_ColliderLabel", "SIM_BlendFactor",
+                                        "SIM_SwitchValue",  "SIM_ActiveValue",
+                                        "SIM_EmptyData",    "SIM_Container"};
+    SIM_Data *solver = nullptr;
+    for (int i = 0; i < theObjects; ++i)
+    {
+        SIM_Object *o = engine->addSimulationObject(false);
+        for (int k = 0; k < 8; ++k)
+            o->createNamedSubData(names[k], types[k], 0);
+        if (!solver)
+            solver = o->createNamedSubData("Solver", "SIM_BenchSolver", 0);
+        else
+            o->setNamedSubData("Solver", solver, 0);
+    }
+    return engine;
+}
+
+double
+runSteps(SIM_Engine &engine)
+{
+    Clock::time_point t0 = Clock::now();
+    for (int s = 1; s <= theSteps; ++s)
+        engine.setSimulationTime(engine.getSimulationTime(s + 1), false, false);
+    return seconds(t0);
+}
+
+// The bytes inside a gzip file.
+std::string
+gunzipFile(const std::string &path)
+{
+    UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(file);
+    std::string out;
+    char buf[1 << 16];
+    int64 n;
+    while ((n = gz.bread(buf, sizeof(buf))) > 0)
+        out.append(buf, (size_t)n);
+    return out;
+}
+
+int64
+fileSize(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? (int64)st.st_size : -1;
+}
+
+double
+bestOf(int rounds, const std::string &command)
+{
+    double best = 1e30;
+    for (int r = 0; r < rounds; ++r)
+    {
+        Clock::time_point t0 = Clock::now();
+        if (std::system(command.c_str()) != 0)
+            return -1;
+        best = std::min(best, seconds(t0));
+    }
+    return best;
+}
+
+} // namespace
+
+int
+main()
+{
+    initializeSIM();
+    const double objectsteps = (double)theObjects * theSteps;
+
+    // Caching on, nothing dropped.
+    SIM_Engine *cached = makeEngine(1LL << 50, false);
+    const int64 before = cached->getTotalMemorySize();
+    const double tcached = runSteps(*cached);
+    const int64 after = cached->getTotalMemorySize();
+    std::printf("caching on:   %d objects x %d steps: %.3f s, %.3f us per object-step, "
+                "%.0f bytes per cached state (%.1f per object)\n",
+                theObjects, theSteps, tcached, tcached * 1e6 / objectsteps,
+                (double)(after - before) / theSteps,
+                (double)(after - before) / theSteps / theObjects);
+
+    delete cached;
+
+    // Limit 0 with spilling: every state but the current one in a file.
+    SIM_Engine *spilled = makeEngine(0, true);
+    const double tspilled = runSteps(*spilled);
+    const int files = SIM_CacheEntry::getNumCacheFiles();
+
+    // One state spilled through a cache entry, and its file loaded into a
+    // fresh engine (every item read back), best of five; the engine holds
+    // one state in memory, as spilling engines do.
+    double tspill = 1e30, tload = 1e30;
+    std::string raw;
+    int64 packed = 0;
+    for (int r = 0; r < 5; ++r)
+    {
+        SIM_CacheEntry entry(spilled, spilled->getSimulationTime(),
+                             spilled->getSimulationObjects());
+        Clock::time_point t0 = Clock::now();
+        if (!entry.saveToDisk())
+        {
+            std::fprintf(stderr, "bench_simcache: spill failed\n");
+            return 1;
+        }
+        tspill = std::min(tspill, seconds(t0));
+        const std::string path = entry.getCacheFile().buffer();
+        if (raw.empty())
+        {
+            raw = gunzipFile(path);
+            packed = fileSize(path);
+        }
+        SIM_Engine fresh(nullptr);
+        {
+            SIM_SimulationState state(&fresh);
+            t0 = Clock::now();
+            UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
+            bool ok = state.load(file, -1, false);
+            double t = seconds(t0);
+            if (!ok || (int)state.getObjects().entries() != theObjects)
+            {
+                std::fprintf(stderr, "bench_simcache: reload failed\n");
+                return 1;
+            }
+            tload = std::min(tload, t);
+        }
+    }
+    Clock::time_point t0 = Clock::now();
+    for (int s = theSteps - 1; s >= 1; --s)
+        spilled->setSimulationTime(spilled->getSimulationTime(s + 1), false, false);
+    const double tseek = seconds(t0);
+    std::printf("limit 0+disk: %d objects x %d steps: %.3f s, %.3f us per object-step, "
+                "%d states in files; %d states sought back in %.3f s (%.1f ms each)\n",
+                theObjects, theSteps, tspilled, tspilled * 1e6 / objectsteps, files,
+                theSteps - 1, tseek, tseek * 1e3 / (theSteps - 1));
+    delete spilled;
+
+    // The same bytes through gzip -6 and gunzip.
+    const std::string dir = "/tmp/bench_simcache_" + std::to_string(::getpid());
+    const std::string rawpath = dir + ".raw", gzpath = dir + ".raw.gz";
+    FILE *fp = std::fopen(rawpath.c_str(), "wb");
+    if (!fp || std::fwrite(raw.data(), 1, raw.size(), fp) != raw.size() || std::fclose(fp) != 0)
+    {
+        std::fprintf(stderr, "bench_simcache: cannot write %s\n", rawpath.c_str());
+        return 1;
+    }
+    const double tgzip = bestOf(3, "gzip -6 -c " + rawpath + " > " + gzpath);
+    const double tgunzip = bestOf(3, "gunzip -c " + gzpath + " > /dev/null");
+    const int64 gzsize = fileSize(gzpath);
+    std::remove(rawpath.c_str());
+    std::remove(gzpath.c_str());
+
+    const double mb = (double)raw.size() / 1e6;
+    std::printf("one state: %.2f MB of records, %.2f MB spilled (gzip -6: %.2f MB)\n", mb,
+                packed / 1e6, gzsize / 1e6);
+    std::printf("spill:  %7.1f MB/s   gzip -6: %7.1f MB/s   ratio %.2f\n", mb / tspill,
+                mb / tgzip, tgzip / tspill);
+    std::printf("reload: %7.1f MB/s   gunzip:  %7.1f MB/s   ratio %.2f\n", mb / tload,
+                mb / tgunzip, tgunzip / tload);
+    return 0;
+}
