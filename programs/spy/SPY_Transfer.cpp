@@ -36,6 +36,21 @@ exists(const char *path)
     return ::stat(path, &st) == 0;
 }
 
+// The names of the entries of directory dir; false when it cannot be read.
+bool
+readNames(const std::string &dir, std::vector<std::string> &names)
+{
+    SPY_DirList reader;
+    if (!reader.openDir(dir.c_str()))
+        return false;
+    const char *n;
+    int flags;
+    while (reader.nextEntry(false, &n, &flags))
+        names.push_back(n);
+    reader.closeDir();
+    return true;
+}
+
 const char *
 progressWord(SPY_Transfer::Operation op)
 {
@@ -307,18 +322,12 @@ SPY_Transfer::drop()
 {
     SPY_Screen &s = myApp.myScreen;
     std::string buf = myApp.takePath();
-    SPY_DirList reader;
-    if (!reader.openDir(buf.c_str()))
+    std::vector<std::string> names;
+    if (!readNames(buf, names))
     {
         s.message("No files to drop");
         return;
     }
-    std::vector<std::string> names;
-    const char *n;
-    int flags;
-    while (reader.nextEntry(false, &n, &flags))
-        names.push_back(n);
-    reader.closeDir();
     int dropped = 0;
     for (const std::string &name : names)
     {
@@ -348,18 +357,12 @@ SPY_Transfer::inventory()
 {
     SPY_Screen &s = myApp.myScreen;
     std::string buf = myApp.takePath();
-    SPY_DirList reader;
-    if (!reader.openDir(buf.c_str()))
+    std::vector<std::string> names;
+    if (!readNames(buf, names))
     {
         s.message("No file names to list");
         return;
     }
-    std::vector<std::string> names;
-    const char *n;
-    int flags;
-    while (reader.nextEntry(false, &n, &flags))
-        names.push_back(n);
-    reader.closeDir();
     if (names.empty())
     {
         s.message("No file names to list");
@@ -391,18 +394,12 @@ SPY_Transfer::empty()
 {
     SPY_Screen &s = myApp.myScreen;
     std::string buf = myApp.takePath();
-    SPY_DirList reader;
-    if (!reader.openDir(buf.c_str()))
+    std::vector<std::string> names;
+    if (!readNames(buf, names))
     {
         s.message("No files to empty");
         return;
     }
-    std::vector<std::string> names;
-    const char *n;
-    int flags;
-    while (reader.nextEntry(false, &n, &flags))
-        names.push_back(n);
-    reader.closeDir();
     int removed = 0;
     if (!names.empty())
     {

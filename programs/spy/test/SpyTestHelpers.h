@@ -12,7 +12,9 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +49,15 @@ writeFile(const std::string &path, const std::string &text)
     ASSERT_TRUE(fp) << path;
     ::fputs(text.c_str(), fp);
     ::fclose(fp);
+}
+
+inline std::string
+readAll(const std::string &path)
+{
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
 }
 
 inline bool
@@ -123,6 +134,12 @@ protected:
     }
     std::string output() { return myApp->myTerm.takeOutput(); }
     int indexOf(const char *name) const { return myApp->myList.find(name); }
+    void pick(const char *name)
+    {
+        int i = indexOf(name);
+        ASSERT_GE(i, 0) << name;
+        myApp->myList.entry(i).flags |= SPY_DirEntry::PICKED;
+    }
     std::string current() const
     {
         int i = myApp->myScreen.cursorIndex();

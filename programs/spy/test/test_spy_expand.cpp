@@ -4,35 +4,16 @@
 
 #include <UT_WorkBuffer.h>
 
-#include <fstream>
 #include <pwd.h>
-#include <sstream>
 
 namespace
 {
 
+using spytest::readAll;
 using spytest::SpyFixture;
 using spytest::writeFile;
 
-std::string
-readAll(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-class SpyExpand : public SpyFixture
-{
-protected:
-    void pick(const char *name)
-    {
-        int i = indexOf(name);
-        ASSERT_GE(i, 0) << name;
-        myApp->myList.entry(i).flags |= SPY_DirEntry::PICKED;
-    }
-};
+using SpyExpand = SpyFixture;
 
 TEST_F(SpyExpand, PercentGivesPickedOrCurrentNames)
 {

@@ -3,25 +3,15 @@
 
 #include "SpyTestHelpers.h"
 
-#include <fstream>
-#include <sstream>
 #include <sys/time.h>
 
 namespace
 {
 
 using spytest::exists;
+using spytest::readAll;
 using spytest::SpyFixture;
 using spytest::writeFile;
-
-std::string
-readAll(const std::string &path)
-{
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 class SpyFiles : public SpyFixture
 {
@@ -31,12 +21,6 @@ protected:
         int i = indexOf(name);
         ASSERT_GE(i, 0) << name;
         myApp->myScreen.moveToEntry(i);
-    }
-    void pick(const char *name)
-    {
-        int i = indexOf(name);
-        ASSERT_GE(i, 0) << name;
-        myApp->myList.entry(i).flags |= SPY_DirEntry::PICKED;
     }
 };
 
