@@ -1,5 +1,6 @@
 #include "SimTestTypes.h"
 
+#include "SIM_BaseCache.h"
 #include "SIM_Cache.h"
 #include "SIM_CacheEntry.h"
 #include "SIM_Object.h"
@@ -137,6 +138,63 @@ TEST_F(SIM_CacheTest, PicksStatesByTime)
     EXPECT_EQ(myCache->getNumEntries(), 5);
     EXPECT_NEAR(myCache->getCurrentTime(), 4.0 / 30, 1e-9);
     EXPECT_EQ(myCache->getCurrentEntry(), myCache->getNewestEntry());
+}
+
+TEST_F(SIM_CacheTest, ObjectsAtOtherTimes)
+{
+    setOptions(true, 0, true);
+    for (int i = 0; i < 3; ++i)
+        step();
+    SIM_SimulationState &state = myCache->getCurrentSimulationObjects();
+    SIM_Object &o = *state.getObjects()(2);
+    auto scale = [](const SIM_Object *obj) {
+        return dynamic_cast<const SIM_OptionsUser *>(obj->getConstNamedSubData("Value"))
+            ->getOptions()
+            .getOptionF("scale");
+    };
+
+    // An earlier cached time: that state's object, read back from its file.
+    const SIM_Object *exact = myCache->getObjectAtTime(o, 1.0 / 30, false);
+    ASSERT_NE(exact, nullptr);
+    EXPECT_NE(exact, &o);
+    EXPECT_EQ(exact->getObjectId(), 2);
+    EXPECT_NEAR(scale(exact), 100.0 / 30 + 2, 1e-4);
+    EXPECT_EQ(myCache->getObjectAtTime(o, 3.0 / 30, true), &o);
+    EXPECT_EQ(myCache->getObjectAtTime(o, 4.0 / 30, true), nullptr);
+    EXPECT_EQ(myCache->getObjectAtTime(o, -1, true), nullptr);
+
+    // Between states: nothing without interpolation, else one copy kept.
+    EXPECT_EQ(myCache->getObjectAtTime(o, 2.5 / 30, false), nullptr);
+    const SIM_Object *between = myCache->getObjectAtTime(o, 2.5 / 30, true);
+    ASSERT_NE(between, nullptr);
+    EXPECT_EQ(between->getObjectId(), 2);
+    EXPECT_EQ(myCache->getInterpolatedObjects().fullCount(), 1);
+    EXPECT_EQ(myCache->getObjectAtTime(o, 2.5 / 30, true), between);
+
+    // A sub-step copy at that time (inside the current step) takes the
+    // interpolated copy over.
+    SIM_Object *sub = myCache->createSubStepObject(o, 2.5 / 30);
+    EXPECT_EQ(sub, between);
+    EXPECT_EQ(myCache->getInterpolatedObjects().fullCount(), 0);
+    EXPECT_EQ(state.fetchObjectAtTime(o, 2.5 / 30), sub);
+    EXPECT_EQ(myCache->getObjectAtTime(o, 2.5 / 30, false), sub);
+
+    myCache->getObjectAtTime(o, 0.5 / 30, true);
+    EXPECT_EQ(myCache->getInterpolatedObjects().fullCount(), 1);
+    myCache->postSimulationStep();
+    EXPECT_EQ(myCache->getInterpolatedObjects().fullCount(), 0);
+    EXPECT_EQ(state.getSubStepObjects().fullCount(), 0);
+}
+
+TEST_F(SIM_CacheTest, CacheManagerSeesTheEngineMemoryAndLimit)
+{
+    SIM_BaseCache base(myEngine);
+    EXPECT_TRUE(base.utHasMaxSize());
+    EXPECT_EQ(base.utGetCurrentSize(), myEngine->getTotalMemorySize());
+    EXPECT_EQ(base.utReduceCacheSizeBy(1 << 20), 0);
+    base.utSetMaxSize(12345);
+    EXPECT_EQ(myEngine->getCacheOptions().getMaxCacheMemSize(), 12345);
+    EXPECT_EQ(base.utGetMaxSize(), 12345);
 }
 
 TEST_F(SIM_CacheTest, LimitZeroSpillsAndReloadsEveryStateIdentically)
