@@ -1,4 +1,5 @@
 #include "SIM_RawField.h"
+#include "sim_FieldMap.h"
 
 #include "SYS_MathOps.h"
 #include "UT_Interrupt.h"
@@ -24,6 +25,25 @@ splitIndex(float q, int &i, float &f)
     else if (q > 1.0e9f)
         q = 1.0e9f;
     SYSsplitFloat(q, i, f);
+}
+// Job body that sets each voxel of field's share to
+// pick(other's value at the voxel's position, voxel).
+template <typename Pick>
+void
+combineAtPositions(SIM_RawField &field, const SIM_RawField &other, const UT_JobInfo &info,
+                   const Pick &pick)
+{
+    UT_VoxelArrayIteratorF vit;
+    field.getPartialRange(vit, info);
+    vit.setCompressOnExit(true);
+    UT_Vector3 p;
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && interrupted())
+            break;
+        field.indexToPos(vit.x(), vit.y(), vit.z(), p);
+        vit.setValue(pick(other.getValue(p), vit.getValue()));
+    }
 }
 } // namespace
 
@@ -478,62 +498,21 @@ SIM_RawField::getPartialRange(UT_VoxelArrayIteratorF &vit, const UT_JobInfo &inf
 int
 SIM_RawField::negatePartial(const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    while (!vit.atEnd())
-    {
-        if (vit.isStartOfTile())
-        {
-            if (interrupted())
-                break;
-            if (vit.isTileConstant())
-            {
-                UT_VoxelTile<float> *tile = vit.getTile();
-                tile->makeConstant(-(*tile)(0, 0, 0));
-                vit.advanceTile();
-                continue;
-            }
-        }
-        vit.setValue(-vit.getValue());
-        vit.advance();
-    }
+    sim_mapPartial(*this, info, [](float v) { return -v; });
     return 0;
 }
 
 int
 SIM_RawField::minimumPartial(const SIM_RawField *other, const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    UT_Vector3 p;
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        indexToPos(vit.x(), vit.y(), vit.z(), p);
-        const float o = other->getValue(p), v = vit.getValue();
-        vit.setValue(o < v ? o : v);
-    }
+    combineAtPositions(*this, *other, info, [](float o, float v) { return o < v ? o : v; });
     return 0;
 }
 
 int
 SIM_RawField::maximumPartial(const SIM_RawField *other, const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    UT_Vector3 p;
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        indexToPos(vit.x(), vit.y(), vit.z(), p);
-        const float o = other->getValue(p), v = vit.getValue();
-        vit.setValue(o > v ? o : v);
-    }
+    combineAtPositions(*this, *other, info, [](float o, float v) { return o > v ? o : v; });
     return 0;
 }
 

@@ -36,10 +36,12 @@ limitStep(const UT_Vector3 &v, const UT_Vector3 &limit, float &dt, UT_Vector3 &s
     }
 }
 
-template <typename Velocity>
+// Walks pos through time (negative: backwards) in substeps: step(pos, dir,
+// dt, back) shortens dt to the substep it takes, moves pos by it and sets
+// back to what a collision takes back; false ends the trace where it is.
+template <typename Step>
 void
-traceEuler(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vector3 &limit,
-           const SIM_RawField *collision)
+trace(UT_Vector3 &pos, float time, const SIM_RawField *collision, const Step &step)
 {
     float dir = 1.0f;
     if (time < 0)
@@ -53,14 +55,12 @@ traceEuler(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vecto
     for (int steps = 1; steps <= theMaxSubsteps; ++steps)
     {
         float dt = remaining;
-        UT_Vector3 s;
-        limitStep(velocity(pos), limit, dt, s);
-        if (!(dt > 0) || !finite3(s))
+        UT_Vector3 back;
+        if (!step(pos, dir, dt, back))
             return;
-        pos += dir * s;
         if (collision && collision->getValue(pos) > 0)
         {
-            pos -= dir * s;
+            pos -= dir * back;
             return;
         }
         remaining -= dt;
@@ -73,41 +73,34 @@ traceEuler(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vecto
 
 template <typename Velocity>
 void
+traceEuler(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vector3 &limit,
+           const SIM_RawField *collision)
+{
+    trace(pos, time, collision, [&](UT_Vector3 &p, float dir, float &dt, UT_Vector3 &s) {
+        limitStep(velocity(p), limit, dt, s);
+        if (!(dt > 0) || !finite3(s))
+            return false;
+        p += dir * s;
+        return true;
+    });
+}
+
+template <typename Velocity>
+void
 traceMidpoint(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Vector3 &limit,
               const SIM_RawField *collision)
 {
-    float dir = 1.0f;
-    if (time < 0)
-    {
-        dir = -1.0f;
-        time = -time;
-    }
-    if (!(time > 0))
-        return;
-    float remaining = time;
-    for (int steps = 1; steps <= theMaxSubsteps; ++steps)
-    {
-        float dt = remaining;
-        UT_Vector3 s1;
-        limitStep(velocity(pos), limit, dt, s1);
+    trace(pos, time, collision, [&](UT_Vector3 &p, float dir, float &dt, UT_Vector3 &s1) {
+        limitStep(velocity(p), limit, dt, s1);
         if (!(dt > 0) || !finite3(s1))
-            return;
-        const UT_Vector3 p1 = pos + dir * s1;
+            return false;
+        const UT_Vector3 p1 = p + dir * s1;
         const UT_Vector3 p2 = p1 + dir * (velocity(p1) * dt);
         if (!finite3(p2))
-            return;
-        pos = (pos + p2) * 0.5f;
-        if (collision && collision->getValue(pos) > 0)
-        {
-            pos -= dir * s1;
-            return;
-        }
-        remaining -= dt;
-        if ((steps & 127) == 0 && UTgetInterrupt()->opInterrupt())
-            return;
-        if (!(remaining > 0))
-            return;
-    }
+            return false;
+        p = (p + p2) * 0.5f;
+        return true;
+    });
 }
 
 struct sim_FieldVelocity

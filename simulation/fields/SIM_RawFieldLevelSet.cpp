@@ -1,6 +1,7 @@
 // Level-set operations of SIM_RawField: WENO derivatives, motion along the
 // normal and by curvature, reinitialisation, extrapolation.
 #include "SIM_RawField.h"
+#include "sim_FieldMap.h"
 
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
@@ -296,30 +297,10 @@ SIM_RawField::reinitializeSignedDistance(int iterations)
 int
 SIM_RawField::convertToHeavisidePartial(float width, const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    auto step = [width](float v) {
+    sim_mapPartial(*this, info, [width](float v) {
         const float h = (width * 0.5f - v) / width;
         return h < 0 ? 0.0f : (h > 1 ? 1.0f : h);
-    };
-    while (!vit.atEnd())
-    {
-        if (vit.isStartOfTile())
-        {
-            if (interrupted())
-                break;
-            if (vit.isTileConstant())
-            {
-                UT_VoxelTile<float> *tile = vit.getTile();
-                tile->makeConstant(step((*tile)(0, 0, 0)));
-                vit.advanceTile();
-                continue;
-            }
-        }
-        vit.setValue(step(vit.getValue()));
-        vit.advance();
-    }
+    });
     return 0;
 }
 

@@ -68,6 +68,53 @@ sim_indexfieldFindClass(int64 c, UT_VoxelArrayI &a)
     }
     return root;
 }
+// Labels the voxels of a (the array of a field of cell resolution cr) where
+// member(x, y, z) holds: each starts as its own class, then joins the
+// classes of its next neighbours along each axis within the cells where
+// connects(x, y, z, neighbour) holds.  Voxels left out hold -1.
+template <typename Member, typename Connects>
+void
+sim_indexfieldLabel(UT_VoxelArrayI &a, const int cr[3], const Member &member,
+                    const Connects &connects)
+{
+    a.constant(-1);
+    UT_VoxelArrayIteratorI vit(&a);
+    vit.setCompressOnExit(true);
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && interrupted())
+            break;
+        const int x = vit.x(), y = vit.y(), z = vit.z();
+        if (member(x, y, z))
+            vit.setValue(sim_indexfieldXYZtoFclass(x, y, z));
+    }
+    for (vit.rewind(); !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && interrupted())
+            break;
+        const int x = vit.x(), y = vit.y(), z = vit.z();
+        const int64 c = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(x, y, z), a);
+        if (c == -1)
+            continue;
+        const int idx[3] = {x, y, z};
+        for (int axis = 0; axis < 3; ++axis)
+        {
+            if (idx[axis] >= cr[axis] - 1)
+                continue;
+            int n[3] = {x, y, z};
+            ++n[axis];
+            if (!connects(x, y, z, n))
+                continue;
+            const int64 r = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(n[0], n[1], n[2]), a);
+            if (r != -1 && r != c)
+            {
+                int rx, ry, rz;
+                sim_indexfieldFclassToXYZ(r, rx, ry, rz);
+                a.setValue(rx, ry, rz, c);
+            }
+        }
+    }
+}
 } // namespace
 
 SIM_RawIndexField::SIM_RawIndexField()
@@ -230,46 +277,14 @@ SIM_RawIndexField::computeConnectedComponents(const SIM_RawField &field)
     match(field);
     if (!canPackClasses(myField->getXRes(), myField->getYRes(), myField->getZRes()))
         return -1;
-    myField->constant(-1);
-    UT_VoxelArrayIteratorI vit(myField);
-    vit.setCompressOnExit(true);
     const int cr[3] = {field.getVoxelRes(0), field.getVoxelRes(1), field.getVoxelRes(2)};
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        const int x = vit.x(), y = vit.y(), z = vit.z();
-        // Voxels past the last complete cell of a shifted axis stay out.
-        if (x >= cr[0] || y >= cr[1] || z >= cr[2])
-            continue;
-        if (field.getCellValue(x, y, z) <= 0)
-            vit.setValue(sim_indexfieldXYZtoFclass(x, y, z));
-    }
-    for (vit.rewind(); !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        const int x = vit.x(), y = vit.y(), z = vit.z();
-        const int64 c = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(x, y, z), *myField);
-        if (c == -1)
-            continue;
-        const int idx[3] = {x, y, z};
-        for (int a = 0; a < 3; ++a)
-        {
-            if (idx[a] >= cr[a] - 1)
-                continue;
-            int n[3] = {x, y, z};
-            ++n[a];
-            const int64 r = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(n[0], n[1], n[2]),
-                                                    *myField);
-            if (r != -1 && r != c)
-            {
-                int rx, ry, rz;
-                sim_indexfieldFclassToXYZ(r, rx, ry, rz);
-                myField->setValue(rx, ry, rz, c);
-            }
-        }
-    }
+    // Voxels past the last complete cell of a shifted axis stay out.
+    sim_indexfieldLabel(
+        *myField, cr,
+        [&](int x, int y, int z) {
+            return x < cr[0] && y < cr[1] && z < cr[2] && field.getCellValue(x, y, z) <= 0;
+        },
+        [](int, int, int, const int *) { return true; });
     return collapseClassIndices();
 }
 
@@ -279,47 +294,13 @@ SIM_RawIndexField::computeConnectedComponents(const SIM_RawIndexField &index)
     match(index);
     if (!canPackClasses(myField->getXRes(), myField->getYRes(), myField->getZRes()))
         return -1;
-    myField->constant(-1);
     const UT_VoxelArrayI &src = *index.myField;
-    UT_VoxelArrayIteratorI vit(myField);
-    vit.setCompressOnExit(true);
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        const int x = vit.x(), y = vit.y(), z = vit.z();
-        if (src.getValue(x, y, z) != -1)
-            vit.setValue(sim_indexfieldXYZtoFclass(x, y, z));
-    }
     const int cr[3] = {index.getVoxelRes(0), index.getVoxelRes(1), index.getVoxelRes(2)};
-    for (vit.rewind(); !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && interrupted())
-            break;
-        const int x = vit.x(), y = vit.y(), z = vit.z();
-        const int64 c = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(x, y, z), *myField);
-        if (c == -1)
-            continue;
-        const int64 mine = src.getValue(x, y, z);
-        const int idx[3] = {x, y, z};
-        for (int a = 0; a < 3; ++a)
-        {
-            if (idx[a] >= cr[a] - 1)
-                continue;
-            int n[3] = {x, y, z};
-            ++n[a];
-            if (!shouldConnectIndices(mine, src.getValue(n[0], n[1], n[2])))
-                continue;
-            const int64 r = sim_indexfieldFindClass(sim_indexfieldXYZtoFclass(n[0], n[1], n[2]),
-                                                    *myField);
-            if (r != -1 && r != c)
-            {
-                int rx, ry, rz;
-                sim_indexfieldFclassToXYZ(r, rx, ry, rz);
-                myField->setValue(rx, ry, rz, c);
-            }
-        }
-    }
+    sim_indexfieldLabel(
+        *myField, cr, [&](int x, int y, int z) { return src.getValue(x, y, z) != -1; },
+        [&](int x, int y, int z, const int *n) {
+            return shouldConnectIndices(src.getValue(x, y, z), src.getValue(n[0], n[1], n[2]));
+        });
     return collapseClassIndices();
 }
 
