@@ -187,21 +187,59 @@ BM_LsLa(benchmark::State &state)
     record(state, "ls", total);
 }
 
+// Times a fresh terminal running command until text shows, once per
+// iteration; the mean is recorded as name.
 void
-BM_SpyFirstScreen(benchmark::State &state)
+timeFirstScreen(benchmark::State &state, const std::string &command, const std::string &text,
+                const char *error, const char *name)
 {
     double total = 0;
     for (auto _ : state)
     {
         auto a = std::chrono::steady_clock::now();
-        Tmux t(spyCommand());
-        if (!t.waitFor("Page 1/"))
-            state.SkipWithError("spy did not draw its first screen");
+        Tmux t(command);
+        if (!t.waitFor(text))
+            state.SkipWithError(error);
         auto b = std::chrono::steady_clock::now();
         total += seconds(a, b);
         state.SetIterationTime(seconds(a, b));
     }
-    record(state, "spy first", total);
+    record(state, name, total);
+}
+
+// Keys sent and the text that shows once they have taken effect.
+struct Refresh
+{
+    std::string keys, shown;
+};
+
+// Times refreshes of the program in t, even and odd iterations taking
+// turns so that every one changes the screen; the mean is recorded as name.
+void
+timeRefresh(benchmark::State &state, Tmux &t, const Refresh &even, const Refresh &odd,
+            const char *error, const char *name)
+{
+    double total = 0;
+    int i = 0;
+    for (auto _ : state)
+    {
+        const Refresh &r = (i++ % 2) == 0 ? even : odd;
+        auto a = std::chrono::steady_clock::now();
+        t.keys(r.keys);
+        if (!t.waitFor(r.shown))
+            state.SkipWithError(error);
+        auto b = std::chrono::steady_clock::now();
+        total += seconds(a, b);
+        state.SetIterationTime(seconds(a, b));
+    }
+    record(state, name, total);
+}
+
+void
+BM_SpyFirstScreen(benchmark::State &state)
+{
+    timeFirstScreen(state, spyCommand(), "Page 1/", "spy did not draw its first screen",
+                    "spy first");
 }
 
 void
@@ -213,22 +251,10 @@ BM_SpyRefresh(benchmark::State &state)
         state.SkipWithError("spy did not start");
         return;
     }
-    double total = 0;
-    int i = 0;
-    for (auto _ : state)
-    {
-        // the refresh re-reads the directory; the message after it marks
-        // that it has been drawn
-        bool even = (i++ % 2) == 0;
-        auto a = std::chrono::steady_clock::now();
-        t.keys(even ? "C-l V" : "C-l I");
-        if (!t.waitFor(even ? "Spy Version" : "Memory:"))
-            state.SkipWithError("spy did not refresh");
-        auto b = std::chrono::steady_clock::now();
-        total += seconds(a, b);
-        state.SetIterationTime(seconds(a, b));
-    }
-    record(state, "spy refresh", total);
+    // the refresh re-reads the directory; the message after it marks that
+    // it has been drawn
+    timeRefresh(state, t, {"C-l V", "Spy Version"}, {"C-l I", "Memory:"},
+                "spy did not refresh", "spy refresh");
 }
 
 void
@@ -239,19 +265,8 @@ BM_NnnFirstScreen(benchmark::State &state)
         state.SkipWithError("nnn is not installed");
         return;
     }
-    double total = 0;
-    std::string count = "1/" + std::to_string(theEntries);
-    for (auto _ : state)
-    {
-        auto a = std::chrono::steady_clock::now();
-        Tmux t(nnnCommand());
-        if (!t.waitFor(count))
-            state.SkipWithError("nnn did not draw its first screen");
-        auto b = std::chrono::steady_clock::now();
-        total += seconds(a, b);
-        state.SetIterationTime(seconds(a, b));
-    }
-    record(state, "nnn first", total);
+    timeFirstScreen(state, nnnCommand(), "1/" + std::to_string(theEntries),
+                    "nnn did not draw its first screen", "nnn first");
 }
 
 void
@@ -270,21 +285,9 @@ BM_NnnRefresh(benchmark::State &state)
         state.SkipWithError("nnn did not start");
         return;
     }
-    double total = 0;
-    int i = 0;
-    for (auto _ : state)
-    {
-        // toggling hidden entries makes nnn read the directory again
-        bool even = (i++ % 2) == 0;
-        auto a = std::chrono::steady_clock::now();
-        t.keys(".");
-        if (!t.waitFor(even ? shown : hidden + " "))
-            state.SkipWithError("nnn did not refresh");
-        auto b = std::chrono::steady_clock::now();
-        total += seconds(a, b);
-        state.SetIterationTime(seconds(a, b));
-    }
-    record(state, "nnn refresh", total);
+    // toggling hidden entries makes nnn read the directory again
+    timeRefresh(state, t, {".", shown}, {".", hidden + " "}, "nnn did not refresh",
+                "nnn refresh");
 }
 
 BENCHMARK(BM_LsLa)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
