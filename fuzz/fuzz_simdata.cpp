@@ -7,10 +7,10 @@
 
 #include "SIM_Data.h"
 #include "SIM_Engine.h"
-#include "SIM_Initialize.h"
 #include "UT_IStream.h"
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
+#include "../simulation/framework/test/SimTestBytes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,48 +30,6 @@ check(bool ok, const char *what)
         std::fprintf(stderr, "fuzz_simdata: %s\n", what);
         std::abort();
     }
-}
-
-uint32_t
-crc32Of(const uint8_t *data, size_t size)
-{
-    uint32_t crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void
-put32le(std::string &out, uint32_t v)
-{
-    for (int b = 0; b < 4; ++b)
-        out += (char)((v >> (8 * b)) & 0xff);
-}
-
-// One gzip member holding the bytes in stored deflate blocks.
-std::string
-gzipped(const uint8_t *data, size_t size)
-{
-    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    size_t pos = 0;
-    do
-    {
-        size_t n = size - pos < 65535 ? size - pos : 65535;
-        out += (char)(pos + n == size ? 1 : 0);
-        out += (char)(n & 0xff);
-        out += (char)((n >> 8) & 0xff);
-        out += (char)(~n & 0xff);
-        out += (char)((~n >> 8) & 0xff);
-        out.append(reinterpret_cast<const char *>(data + pos), n);
-        pos += n;
-    } while (pos < size);
-    put32le(out, crc32Of(data, size));
-    put32le(out, (uint32_t)size);
-    return out;
 }
 
 std::string
@@ -103,16 +61,6 @@ writeFile(const std::string &bytes)
     return std::fclose(fp) == 0 && ok;
 }
 
-SIM_Engine &
-engine()
-{
-    static SIM_Engine *theEngine = [] {
-        initializeSIM();
-        return new SIM_Engine(nullptr);
-    }();
-    return *theEngine;
-}
-
 } // namespace
 
 extern "C" int
@@ -125,7 +73,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const uint8_t *rest = data + 1;
     const size_t restsize = size - 1;
 
-    SIM_Engine &e = engine();
+    SIM_Engine &e = simtest::keptEngine();
     SIM_Data *item = e.newData(type);
     check(item != nullptr, "no item");
     item->incrementReferenceCount();
@@ -148,7 +96,7 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (mode == 1)
             file = typeName(type) + std::string(reinterpret_cast<const char *>(rest), restsize);
         else
-            file = typeName(type) + gzipped(rest, restsize);
+            file = typeName(type) + simtest::gzipped(rest, restsize);
         if (writeFile(file))
             loaded = item->loadFromFile(scratchPath().c_str());
     }

@@ -1,3 +1,4 @@
+#include "SimTestBytes.h"
 #include "SimTestTypes.h"
 
 #include "SIM_DataFactoryCreator.h"
@@ -35,47 +36,8 @@ namespace
 
 SIM_DataFactoryCreator theNoSaveCreator(SIM_TestNoSave::createDataFactory);
 
-uint32_t
-crc32Of(const std::string &data)
-{
-    uint32_t crc = 0xffffffffu;
-    for (unsigned char c : data)
-    {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-void
-put32le(std::string &out, uint32_t v)
-{
-    for (int b = 0; b < 4; ++b)
-        out += (char)((v >> (8 * b)) & 0xff);
-}
-
-// One gzip member holding the bytes in stored blocks.
-std::string
-gzipped(const std::string &data)
-{
-    std::string out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    size_t pos = 0;
-    do
-    {
-        size_t n = std::min<size_t>(data.size() - pos, 65535);
-        out += (char)(pos + n == data.size() ? 1 : 0);
-        out += (char)(n & 0xff);
-        out += (char)((n >> 8) & 0xff);
-        out += (char)(~n & 0xff);
-        out += (char)((~n >> 8) & 0xff);
-        out.append(data, pos, n);
-        pos += n;
-    } while (pos < data.size());
-    put32le(out, crc32Of(data));
-    put32le(out, (uint32_t)data.size());
-    return out;
-}
+using simtest::gzipped;
+using simtest::put32le;
 
 std::string
 gunzipped(const std::string &file)
