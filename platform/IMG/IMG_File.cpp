@@ -204,6 +204,23 @@ IMG_File::~IMG_File()
 }
 
 IMG_File *
+IMG_File::newFile(const IMG_Format *format, const char *filename, const IMG_FileParms *parms,
+                  const char *cannot)
+{
+    IMG_File *file = format->createFile();
+    if (!file)
+    {
+        addError(cannot, filename);
+        return nullptr;
+    }
+    file->myFormat = format;
+    if (parms)
+        for (int i = 0; i < parms->getOptionCount(); ++i)
+            file->setOption(parms->getOptionToken(i), parms->getOptionValue(i));
+    return file;
+}
+
+IMG_File *
 IMG_File::open(const char *filename, const IMG_FileParms *parms,
                const IMG_Format *format)
 {
@@ -225,19 +242,11 @@ IMG_File::open(const char *filename, const IMG_FileParms *parms,
         addError("Unknown image format", filename);
         return nullptr;
     }
-    IMG_File *file = format->createFile();
+    IMG_File *file = newFile(format, filename, parms, "Format cannot read");
     if (!file)
-    {
-        addError("Format cannot read", filename);
         return nullptr;
-    }
-    file->myFormat = format;
     if (parms)
-    {
-        for (int i = 0; i < parms->getOptionCount(); ++i)
-            file->setOption(parms->getOptionToken(i), parms->getOptionValue(i));
         file->mySelectNames = parms->getPlaneSelection();
-    }
     if (!file->openFile(filename))
     {
         addError("Unable to open image file", filename);
@@ -270,16 +279,9 @@ IMG_File::create(const char *filename, const IMG_Stat &stat,
         addError("Unknown image format", filename);
         return nullptr;
     }
-    IMG_File *file = format->createFile();
+    IMG_File *file = newFile(format, filename, parms, "Format cannot write");
     if (!file)
-    {
-        addError("Format cannot write", filename);
         return nullptr;
-    }
-    file->myFormat = format;
-    if (parms)
-        for (int i = 0; i < parms->getOptionCount(); ++i)
-            file->setOption(parms->getOptionToken(i), parms->getOptionValue(i));
     if (!file->prepareWrite(stat, parms))
     {
         addError("Image cannot be stored in this format", filename);

@@ -126,6 +126,11 @@ protected:
 private:
     enum Mode { CLOSED, READING, WRITING };
 
+    // A new file of format with parms' options set, or null with cannot
+    // added as the error.
+    static IMG_File *newFile(const IMG_Format *format, const char *filename,
+                             const IMG_FileParms *parms, const char *cannot);
+
     bool prepareRead(const IMG_FileParms *parms);
     bool prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms);
     bool fetchRow(int y);
