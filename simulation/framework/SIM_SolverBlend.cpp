@@ -34,16 +34,7 @@ SIM_SolverBlend::SIM_SolverBlend(const SIM_DataFactory *factory)
 
 SIM_SolverBlend::~SIM_SolverBlend() {}
 
-const SIM_Solver *
-SIM_SolverBlend::getAnsweringSolver(const SIM_Object &) const
-{
-    if (myCurrentSolver)
-        return myCurrentSolver;
-    UT_PtrArray<const SIM_Solver *> solvers;
-    getConstSolverSubdata(solvers, nullptr);
-    unsigned primary = (unsigned)getOptions().getOptionI("primarysolver");
-    return primary < solvers.entries() ? solvers(primary) : nullptr;
-}
+SIM_ROUTE_TO_CURRENT_OR_PRIMARY_SOLVER(SIM_SolverBlend)
 
 int
 SIM_SolverBlend::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,

@@ -16,16 +16,7 @@ SIM_SolverMulti::SIM_SolverMulti(const SIM_DataFactory *factory)
 
 SIM_SolverMulti::~SIM_SolverMulti() {}
 
-const SIM_Solver *
-SIM_SolverMulti::getAnsweringSolver(const SIM_Object &) const
-{
-    if (myCurrentSolver)
-        return myCurrentSolver;
-    UT_PtrArray<const SIM_Solver *> solvers;
-    getConstSolverSubdata(solvers, nullptr);
-    unsigned primary = (unsigned)getOptions().getOptionI("primarysolver");
-    return primary < solvers.entries() ? solvers(primary) : nullptr;
-}
+SIM_ROUTE_TO_CURRENT_OR_PRIMARY_SOLVER(SIM_SolverMulti)
 
 int
 SIM_SolverMulti::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,

@@ -7,6 +7,7 @@
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
 #include "SIM_Solver.h"
+#include "sim_SolverRouting.h"
 
 class SIM_SolverMulti : public SIM_Solver, public SIM_OptionsUser
 {
@@ -20,24 +21,9 @@ protected:
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
-    int getRequestedCacheSubclass() override;
-    void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
-                                      UT_DMatrix3 &matrix) const override;
-    void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
-                                           UT_DMatrix3 &matrix) const override;
-    fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
-                                           const SIM_Property &property) const override;
-    fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
-                                        const SIM_Property &property) const override;
-    void getDefaultColliderLabelSubclass(const SIM_Object &object,
-                                         UT_String &label) const override;
-    void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
-                                    UT_String &collidertype, bool &reverse) const override;
+    SIM_DECLARE_ROUTED_SOLVER_QUERIES
 
     SIM_DECLARE_DATATYPE(SIM_SolverMulti)
-
-    // The sub-solver that answers queries about the object, or null.
-    const SIM_Solver *getAnsweringSolver(const SIM_Object &object) const;
 
     const SIM_Solver *myCurrentSolver;
 };
