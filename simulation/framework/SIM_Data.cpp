@@ -256,10 +256,17 @@ SIM_Data::getNodePathsRelativeTo() const
 
 namespace
 {
+// The node the finder gives for the path from rel, kept of interest when
+// asked; only one of the family unless the family is negative.
 template <typename NODE>
 NODE *
-keepNode(const SIM_Engine &engine, NODE *node, bool addinterest)
+keepNode(const SIM_Engine &engine, const OP_Node *rel,
+         NODE *(OP_Node::*find)(const char *) const, const char *path, bool addinterest,
+         int family = -1)
 {
+    NODE *node = rel ? (rel->*find)(path) : nullptr;
+    if (node && family >= 0 && (int)node->getOpTypeID() != family)
+        node = nullptr;
     if (node && addinterest)
         engine.addOPInterest(node);
     return node;
@@ -269,56 +276,49 @@ keepNode(const SIM_Engine &engine, NODE *node, bool addinterest)
 OP_Node *
 SIM_Data::getOPNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    return keepNode(getEngine(), rel ? rel->findNode(path) : nullptr, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findNode, path, addinterest);
 }
 
 OP_Node *
 SIM_Data::getOBJNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    OP_Node *node = rel ? rel->findNode(path) : nullptr;
-    if (node && node->getOpTypeID() != OBJ_OPTYPE_ID)
-        node = nullptr;
-    return keepNode(getEngine(), node, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findNode, path, addinterest,
+                    OBJ_OPTYPE_ID);
 }
 
 OP_Node *
 SIM_Data::getCHOPNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    OP_Node *node = rel ? rel->findNode(path) : nullptr;
-    if (node && node->getOpTypeID() != CHOP_OPTYPE_ID)
-        node = nullptr;
-    return keepNode(getEngine(), node, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findNode, path, addinterest,
+                    CHOP_OPTYPE_ID);
 }
 
 SOP_Node *
 SIM_Data::getSOPNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    return keepNode(getEngine(), rel ? rel->findSOPNode(path) : nullptr, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findSOPNode, path,
+                    addinterest);
 }
 
 POP_Node *
 SIM_Data::getPOPNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    return keepNode(getEngine(), rel ? rel->findPOPNode(path) : nullptr, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findPOPNode, path,
+                    addinterest);
 }
 
 DOP_Node *
 SIM_Data::getDOPNode(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    return keepNode(getEngine(), rel ? rel->findDOPNode(path) : nullptr, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findDOPNode, path,
+                    addinterest);
 }
 
 COP2_Node *
 SIM_Data::getCOP2Node(const char *path, bool addinterest) const
 {
-    OP_Node *rel = getNodePathsRelativeTo();
-    return keepNode(getEngine(), rel ? rel->findCOP2Node(path) : nullptr, addinterest);
+    return keepNode(getEngine(), getNodePathsRelativeTo(), &OP_Node::findCOP2Node, path,
+                    addinterest);
 }
 
 void
