@@ -3,6 +3,7 @@
 #include "SIM_DataFilter.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
+#include "sim_SortedSearch.h"
 
 SIM_ConstObjectArray::SIM_ConstObjectArray()
     : UT_PtrArraySorted<const SIM_Object *>(compareConstObjectId)
@@ -23,7 +24,7 @@ SIM_ConstObjectArray::operator=(const SIM_ObjectArray &src)
 int
 SIM_ConstObjectArray::compareConstObjectId(const SIM_Object *const *a, const SIM_Object *const *b)
 {
-    return (int)((uint32)(*a)->getObjectId() - (uint32)(*b)->getObjectId());
+    return simIdDifference((*a)->getObjectId(), (*b)->getObjectId());
 }
 
 const SIM_Object *
@@ -36,26 +37,11 @@ SIM_ConstObjectArray::findObjectById(int id) const
 int
 SIM_ConstObjectArray::findPositionById(int id) const
 {
-    int lo = 0, hi = (int)entries() - 1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        int c = (int)((uint32)id - (uint32)(*this)(mid)->getObjectId());
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    return simFindObjectPosition(*this, id);
 }
 
 void
 SIM_ConstObjectArray::filterConst(const SIM_DataFilter &f, SIM_ConstObjectArray &out) const
 {
-    out.entries(0);
-    for (unsigned i = 0; i < entries(); ++i)
-        if (f.acceptData((*this)(i), (*this)(i)->getName()))
-            out.append((*this)(i));
+    simFilterObjects(*this, f, out);
 }

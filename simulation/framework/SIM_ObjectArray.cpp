@@ -3,34 +3,7 @@
 #include "SIM_ConstObjectArray.h"
 #include "SIM_DataFilter.h"
 #include "SIM_Object.h"
-
-namespace
-{
-int
-idDifference(int a, int b)
-{
-    return (int)((uint32)a - (uint32)b);
-}
-
-template <typename ARRAY>
-int
-findPosition(const ARRAY &array, int id)
-{
-    int lo = 0, hi = (int)array.entries() - 1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        int c = idDifference(id, array(mid)->getObjectId());
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
-}
-} // namespace
+#include "sim_SortedSearch.h"
 
 SIM_ObjectArray::SIM_ObjectArray() : UT_PtrArraySorted<SIM_Object *>(compareObjectId) {}
 
@@ -39,20 +12,20 @@ SIM_ObjectArray::~SIM_ObjectArray() {}
 int
 SIM_ObjectArray::compareObjectId(SIM_Object *const *a, SIM_Object *const *b)
 {
-    return idDifference((*a)->getObjectId(), (*b)->getObjectId());
+    return simIdDifference((*a)->getObjectId(), (*b)->getObjectId());
 }
 
 SIM_Object *
 SIM_ObjectArray::findObjectById(int id) const
 {
-    int i = findPosition(*this, id);
+    int i = simFindObjectPosition(*this, id);
     return i >= 0 ? (*this)(i) : nullptr;
 }
 
 int
 SIM_ObjectArray::findPositionById(int id) const
 {
-    return findPosition(*this, id);
+    return simFindObjectPosition(*this, id);
 }
 
 void
@@ -119,17 +92,11 @@ SIM_ObjectArray::keepOnly(const SIM_ObjectArray &other)
 void
 SIM_ObjectArray::filter(const SIM_DataFilter &f, SIM_ObjectArray &out) const
 {
-    out.entries(0);
-    for (unsigned i = 0; i < entries(); ++i)
-        if (f.acceptData((*this)(i), (*this)(i)->getName()))
-            out.append((*this)(i));
+    simFilterObjects(*this, f, out);
 }
 
 void
 SIM_ObjectArray::filterConst(const SIM_DataFilter &f, SIM_ConstObjectArray &out) const
 {
-    out.entries(0);
-    for (unsigned i = 0; i < entries(); ++i)
-        if (f.acceptData((*this)(i), (*this)(i)->getName()))
-            out.append((*this)(i));
+    simFilterObjects(*this, f, out);
 }

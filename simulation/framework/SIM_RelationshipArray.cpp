@@ -2,6 +2,7 @@
 
 #include "SIM_DataFilter.h"
 #include "SIM_Relationship.h"
+#include "sim_SortedSearch.h"
 
 #include <cstring>
 
@@ -23,19 +24,9 @@ int
 SIM_RelationshipArray::findRelationshipPosByName(const char *name) const
 {
     const char *key = name ? name : "";
-    int lo = 0, hi = (int)entries() - 1;
-    while (lo <= hi)
-    {
-        int mid = (lo + hi) / 2;
-        int c = std::strcmp(key, (*this)(mid)->getName().nonNullBuffer());
-        if (c == 0)
-            return mid;
-        if (c < 0)
-            hi = mid - 1;
-        else
-            lo = mid + 1;
-    }
-    return -1;
+    return simFindSorted(*this, [key](const SIM_Relationship *r) {
+        return std::strcmp(key, r->getName().nonNullBuffer());
+    });
 }
 
 SIM_Relationship *
