@@ -85,6 +85,28 @@ isNamed(const UT_String &name, const char *want)
     return name.buffer() && std::strcmp(name.buffer(), want) == 0;
 }
 
+// Opens a packet whose name is the count of its entries.
+bool
+openCountedPacket(UT_IStream &rec, UT_TaintCPIO &packet, int64 &count)
+{
+    UT_String name;
+    return packet.open(rec, name) == 0 && parseCount(name, count);
+}
+
+// Opens the next entry; false when none opens.  An entry not of the wanted
+// type is closed again and named is false.
+bool
+openEntryOf(UT_IStream &rec, UT_TaintCPIO &entry, const char *want, bool &named)
+{
+    UT_String type;
+    if (entry.open(rec, type) != 0)
+        return false;
+    named = isNamed(type, want);
+    if (!named)
+        entry.close(rec);
+    return true;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -318,9 +340,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     else
     {
         UT_TaintCPIO packet;
-        UT_String name;
         int64 count = 0;
-        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+        if (!openCountedPacket(*rec, packet, count))
             ok = false;
         // Every entry takes bytes, so a count beyond the data ends at the
         // first entry that is not there.
@@ -383,21 +404,17 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     else if (ok)
     {
         UT_TaintCPIO packet;
-        UT_String name;
         int64 count = 0;
-        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+        if (!openCountedPacket(*rec, packet, count))
             ok = false;
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;
-            UT_String type;
-            if (entry.open(*rec, type) != 0)
+            bool named = false;
+            if (!openEntryOf(*rec, entry, "SIM_Object", named))
                 break;
-            if (!isNamed(type, "SIM_Object"))
-            {
-                entry.close(*rec);
+            if (!named)
                 continue;
-            }
             SIM_Object *object = allocObject();
             object->load(*rec);
             const int id = object->getObjectId();
@@ -421,9 +438,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     else if (ok)
     {
         UT_TaintCPIO packet;
-        UT_String name;
         int64 count = 0;
-        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+        if (!openCountedPacket(*rec, packet, count))
             ok = false;
         for (int64 i = 0; ok && i < count; ++i)
         {
@@ -439,14 +455,11 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             double t = 0;
             std::memcpy(&t, &bits, sizeof(t));
             UT_TaintCPIO entry;
-            UT_String type;
-            if (entry.open(*rec, type) != 0)
+            bool named = false;
+            if (!openEntryOf(*rec, entry, "SIM_Object", named))
                 continue;
-            if (!isNamed(type, "SIM_Object"))
-            {
-                entry.close(*rec);
+            if (!named)
                 continue;
-            }
             SIM_Object *object = allocObject();
             if (!object->load(*rec))
                 ok = false;
@@ -478,22 +491,18 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     else if (ok && rec)
     {
         UT_TaintCPIO packet;
-        UT_String name;
         int64 count = 0;
-        if (packet.open(*rec, name) != 0 || !parseCount(name, count))
+        if (!openCountedPacket(*rec, packet, count))
             ok = false;
         bool failed = false;
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;
-            UT_String type;
-            if (entry.open(*rec, type) != 0)
+            bool named = false;
+            if (!openEntryOf(*rec, entry, "SIM_Relationship", named))
                 break;
-            if (!isNamed(type, "SIM_Relationship"))
-            {
-                entry.close(*rec);
+            if (!named)
                 continue;
-            }
             SIM_Relationship *rel = allocRelationship();
             if (!rel->load(*rec))
                 failed = true;
