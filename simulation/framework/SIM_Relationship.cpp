@@ -6,6 +6,7 @@
 #include "SIM_SimulationState.h"
 #include "UT_IStream.h"
 #include "UT_OStream.h"
+#include "sim_SortedSearch.h"
 
 #include <cstring>
 #include <ostream>
@@ -43,47 +44,6 @@ SIM_Relationship::getConstRelationshipTypeData() const
 // ---------------------------------------------------------------------------
 // Back references
 
-void
-SIM_Relationship::setAllGroupReferences()
-{
-    for (unsigned i = 0; i < myGroup.entries(); ++i)
-        myGroup(i)->getRelationshipArray(true).uniqueSortedInsert(this);
-}
-
-void
-SIM_Relationship::clearAllGroupReferences()
-{
-    for (unsigned i = 0; i < myGroup.entries(); ++i)
-    {
-        SIM_RelationshipArray &rels = myGroup(i)->getRelationshipArray(true);
-        int pos = rels.find(this);
-        if (pos >= 0 && rels(pos) == this)
-            rels.removeAt(pos);
-    }
-}
-
-void
-SIM_Relationship::setAllAffGroupReferences()
-{
-    for (unsigned i = 0; i < myAffGroup.entries(); ++i)
-        myAffGroup(i)->getRelationshipArray(false).uniqueSortedInsert(this);
-}
-
-void
-SIM_Relationship::clearAllAffGroupReferences()
-{
-    for (unsigned i = 0; i < myAffGroup.entries(); ++i)
-    {
-        SIM_RelationshipArray &rels = myAffGroup(i)->getRelationshipArray(false);
-        int pos = rels.find(this);
-        if (pos >= 0 && rels(pos) == this)
-            rels.removeAt(pos);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Groups
-
 namespace
 {
 void
@@ -94,75 +54,161 @@ removeReference(SIM_Object *object, SIM_Relationship *rel, bool asgroup)
     if (pos >= 0 && rels(pos) == rel)
         rels.removeAt(pos);
 }
+
+// The group and the affector group keep the same back references, each in
+// its own list of the objects (asgroup picks it).
+void
+addReferences(const SIM_ObjectArray &objects, SIM_Relationship *rel, bool asgroup)
+{
+    for (unsigned i = 0; i < objects.entries(); ++i)
+        objects(i)->getRelationshipArray(asgroup).uniqueSortedInsert(rel);
+}
+
+void
+removeReferences(const SIM_ObjectArray &objects, SIM_Relationship *rel, bool asgroup)
+{
+    for (unsigned i = 0; i < objects.entries(); ++i)
+        removeReference(objects(i), rel, asgroup);
+}
+
+void
+setMembers(SIM_ObjectArray &group, const SIM_ObjectArray &objects, SIM_Relationship *rel,
+           bool asgroup)
+{
+    removeReferences(group, rel, asgroup);
+    group = objects;
+    addReferences(group, rel, asgroup);
+}
+
+void
+setMember(SIM_ObjectArray &group, SIM_Object *object, SIM_Relationship *rel, bool asgroup)
+{
+    removeReferences(group, rel, asgroup);
+    group.entries(0);
+    if (object)
+        group.uniqueSortedInsert(object);
+    addReferences(group, rel, asgroup);
+}
+
+void
+addMembers(SIM_ObjectArray &group, const SIM_ObjectArray &objects, SIM_Relationship *rel,
+           bool asgroup)
+{
+    group.merge(objects);
+    addReferences(objects, rel, asgroup);
+}
+
+void
+addMember(SIM_ObjectArray &group, SIM_Object *object, SIM_Relationship *rel, bool asgroup)
+{
+    if (object)
+    {
+        group.uniqueSortedInsert(object);
+        object->getRelationshipArray(asgroup).uniqueSortedInsert(rel);
+    }
+}
+
+void
+removeMembers(SIM_ObjectArray &group, const SIM_ObjectArray &objects, SIM_Relationship *rel,
+              bool asgroup)
+{
+    group.removeObjects(objects);
+    removeReferences(objects, rel, asgroup);
+}
+
+void
+removeMember(SIM_ObjectArray &group, SIM_Object *object, SIM_Relationship *rel, bool asgroup)
+{
+    if (object)
+    {
+        int pos = group.find(object);
+        if (pos >= 0)
+            group.removeAt(pos);
+        removeReference(object, rel, asgroup);
+    }
+}
+
+void
+clearMembers(SIM_ObjectArray &group, SIM_Relationship *rel, bool asgroup)
+{
+    removeReferences(group, rel, asgroup);
+    group.entries(0);
+}
 } // namespace
+
+void
+SIM_Relationship::setAllGroupReferences()
+{
+    addReferences(myGroup, this, true);
+}
+
+void
+SIM_Relationship::clearAllGroupReferences()
+{
+    removeReferences(myGroup, this, true);
+}
+
+void
+SIM_Relationship::setAllAffGroupReferences()
+{
+    addReferences(myAffGroup, this, false);
+}
+
+void
+SIM_Relationship::clearAllAffGroupReferences()
+{
+    removeReferences(myAffGroup, this, false);
+}
+
+// ---------------------------------------------------------------------------
+// Groups
 
 void
 SIM_Relationship::setGroup(const SIM_ObjectArray &objects)
 {
-    clearAllGroupReferences();
-    myGroup = objects;
-    setAllGroupReferences();
+    setMembers(myGroup, objects, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::setGroup(SIM_Object *object)
 {
-    clearAllGroupReferences();
-    myGroup.entries(0);
-    if (object)
-        myGroup.uniqueSortedInsert(object);
-    setAllGroupReferences();
+    setMember(myGroup, object, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::addGroup(const SIM_ObjectArray &objects)
 {
-    myGroup.merge(objects);
-    for (unsigned i = 0; i < objects.entries(); ++i)
-        objects(i)->getRelationshipArray(true).uniqueSortedInsert(this);
+    addMembers(myGroup, objects, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::addGroup(SIM_Object *object)
 {
-    if (object)
-    {
-        myGroup.uniqueSortedInsert(object);
-        object->getRelationshipArray(true).uniqueSortedInsert(this);
-    }
+    addMember(myGroup, object, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::removeGroup(const SIM_ObjectArray &objects)
 {
-    myGroup.removeObjects(objects);
-    for (unsigned i = 0; i < objects.entries(); ++i)
-        removeReference(objects(i), this, true);
+    removeMembers(myGroup, objects, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::removeGroup(SIM_Object *object)
 {
-    if (object)
-    {
-        int pos = myGroup.find(object);
-        if (pos >= 0)
-            myGroup.removeAt(pos);
-        removeReference(object, this, true);
-    }
+    removeMember(myGroup, object, this, true);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::clearGroup()
 {
-    clearAllGroupReferences();
-    myGroup.entries(0);
+    clearMembers(myGroup, this, true);
     handleModification(-1);
 }
 
@@ -175,70 +221,49 @@ SIM_Relationship::getGroupHasObject(const SIM_Object *object) const
 void
 SIM_Relationship::setAffGroup(const SIM_ObjectArray &objects)
 {
-    clearAllAffGroupReferences();
-    myAffGroup = objects;
-    setAllAffGroupReferences();
+    setMembers(myAffGroup, objects, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::setAffGroup(SIM_Object *object)
 {
-    clearAllAffGroupReferences();
-    myAffGroup.entries(0);
-    if (object)
-        myAffGroup.uniqueSortedInsert(object);
-    setAllAffGroupReferences();
+    setMember(myAffGroup, object, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::addAffGroup(const SIM_ObjectArray &objects)
 {
-    myAffGroup.merge(objects);
-    for (unsigned i = 0; i < objects.entries(); ++i)
-        objects(i)->getRelationshipArray(false).uniqueSortedInsert(this);
+    addMembers(myAffGroup, objects, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::addAffGroup(SIM_Object *object)
 {
-    if (object)
-    {
-        myAffGroup.uniqueSortedInsert(object);
-        object->getRelationshipArray(false).uniqueSortedInsert(this);
-    }
+    addMember(myAffGroup, object, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::removeAffGroup(const SIM_ObjectArray &objects)
 {
-    myAffGroup.removeObjects(objects);
-    for (unsigned i = 0; i < objects.entries(); ++i)
-        removeReference(objects(i), this, false);
+    removeMembers(myAffGroup, objects, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::removeAffGroup(SIM_Object *object)
 {
-    if (object)
-    {
-        int pos = myAffGroup.find(object);
-        if (pos >= 0)
-            myAffGroup.removeAt(pos);
-        removeReference(object, this, false);
-    }
+    removeMember(myAffGroup, object, this, false);
     handleModification(-1);
 }
 
 void
 SIM_Relationship::clearAffGroup()
 {
-    clearAllAffGroupReferences();
-    myAffGroup.entries(0);
+    clearMembers(myAffGroup, this, false);
     handleModification(-1);
 }
 
@@ -278,7 +303,7 @@ SIM_Relationship::objectsInMyState(const SIM_Relationship &source, const SIM_Obj
             ++i;
             ++j;
         }
-        else if ((int)((uint32)a - (uint32)b) < 0)
+        else if (simIdDifference(a, b) < 0)
             ++i;
         else
             ++j;
