@@ -475,6 +475,16 @@ SPY_LineEditor::motionTarget(int key, int from, bool change, int count,
     const std::string &text = myActive->text;
     int len = (int)text.size();
     ok = true;
+    // the count-th c along dir: the motion takes it in going right
+    auto findTarget = [&](int c, int dir) {
+        int q = findChar(from, c, dir, count);
+        if (q < 0)
+        {
+            ok = false;
+            return from;
+        }
+        return dir > 0 ? q + 1 : q;
+    };
     switch (key)
     {
     case 8: return from > 0 ? from - 1 : (ok = false, from);
@@ -502,14 +512,7 @@ SPY_LineEditor::motionTarget(int key, int from, bool change, int count,
             ok = false;
             return from;
         }
-        int dir = key == ';' ? myFindDir : -myFindDir;
-        int q = findChar(from, myFindChar, dir, count);
-        if (q < 0)
-        {
-            ok = false;
-            return from;
-        }
-        return dir > 0 ? q + 1 : q;
+        return findTarget(myFindChar, key == ';' ? myFindDir : -myFindDir);
     }
     case 'f':
     case 'F':
@@ -520,16 +523,9 @@ SPY_LineEditor::motionTarget(int key, int from, bool change, int count,
             ok = false;
             return from;
         }
-        int dir = key == 'f' ? 1 : -1;
         myFindChar = c;
-        myFindDir = dir;
-        int q = findChar(from, c, dir, count);
-        if (q < 0)
-        {
-            ok = false;
-            return from;
-        }
-        return dir > 0 ? q + 1 : q;
+        myFindDir = key == 'f' ? 1 : -1;
+        return findTarget(c, myFindDir);
     }
     case 'b':
     case 'B':

@@ -8,6 +8,27 @@
 #include <string>
 #include <sys/stat.h>
 
+namespace
+{
+
+// The column rule of a page with c columns whose last holds r rows: a
+// column before the first wraps to the last one that reaches row, one past
+// the last to the first, and a row below the last column's end moves to
+// the first column.
+int
+wrapColumn(int column, int row, int c, int r)
+{
+    if (column < 0)
+        column = row > r + 1 ? std::max(c - 2, 0) : c - 1;
+    else if (column > c - 1)
+        column = 0;
+    if (column == c - 1 && row > r + 1)
+        column = 0;
+    return column;
+}
+
+} // namespace
+
 SPY_Screen::SPY_Screen(SPY_App &app)
     : myApp(app), myPage(0), myColumn(0), myRow(2), myIndex(0),
       myPending(NONE), myDrawn(false), myMessageShown(false), myMailSeen(-1),
@@ -222,13 +243,8 @@ SPY_Screen::setCursor(int row, int column, int page)
     {
         setPending(REPAINT);
         myPage = page;
-        // the column rule again; far past the end: the page's first entry
-        if (column < 0)
-            column = row > r + 1 ? std::max(c - 2, 0) : c - 1;
-        else if (column > c - 1)
-            column = 0;
-        if (column == c - 1 && row > r + 1)
-            column = 0;
+        // the column rule; far past the end: the page's first entry
+        column = wrapColumn(column, row, c, r);
         if (myLayout.page(page).first + h * column + row - 2 > total)
         {
             row = 2;
@@ -243,13 +259,7 @@ SPY_Screen::setCursor(int row, int column, int page)
         row = 2;
     else if (row < 2)
         row = lastRow;
-    // column rule
-    if (column < 0)
-        column = row > r + 1 ? std::max(c - 2, 0) : c - 1;
-    else if (column > c - 1)
-        column = 0;
-    if (column == c - 1 && row > r + 1)
-        column = 0;
+    column = wrapColumn(column, row, c, r);
     myRow = row;
     myColumn = column;
     int idx = myLayout.page(myPage).first + h * column + row - 2;

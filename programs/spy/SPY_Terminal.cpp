@@ -266,6 +266,18 @@ SPY_Terminal::takeOutput()
 }
 
 void
+SPY_Terminal::putCapability(const char *cap, int lines)
+{
+    if (myPlain)
+        myBuffer += cap;
+    else
+    {
+        theOutput = this;
+        ::tputs(cap, lines, outChar);
+    }
+}
+
+void
 SPY_Terminal::move(int column, int row)
 {
     if (myPlain)
@@ -286,15 +298,7 @@ void
 SPY_Terminal::clearScreen()
 {
     if (myCl)
-    {
-        if (myPlain)
-            myBuffer += myCl;
-        else
-        {
-            theOutput = this;
-            ::tputs(myCl, myLines, outChar);
-        }
-    }
+        putCapability(myCl, myLines);
     flush();
 }
 
@@ -302,15 +306,7 @@ void
 SPY_Terminal::clearEol()
 {
     if (myCe && *myCe)
-    {
-        if (myPlain)
-            myBuffer += myCe;
-        else
-        {
-            theOutput = this;
-            ::tputs(myCe, 1, outChar);
-        }
-    }
+        putCapability(myCe, 1);
     flush();
 }
 
@@ -319,15 +315,7 @@ SPY_Terminal::standout(bool on)
 {
     const char *s = on ? mySo : mySe;
     if (s && *s)
-    {
-        if (myPlain)
-            myBuffer += s;
-        else
-        {
-            theOutput = this;
-            ::tputs(s, 1, outChar);
-        }
-    }
+        putCapability(s, 1);
     flush();
 }
 

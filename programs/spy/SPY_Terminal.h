@@ -94,6 +94,9 @@ public:
 private:
     static int outChar(int c);
     void writeOut(const char *data, size_t n);
+    // Sends a capability string: as it stands on a plain terminal, else
+    // padded for the lines it affects.
+    void putCapability(const char *cap, int lines);
 
     SPY_KeyTable myKeys;
     Owner *myOwner;
