@@ -38,6 +38,21 @@ namespace
 {
 const char *const theAbsent = "---";
 
+// f()'s answer; false when the library throws.
+template <typename F>
+bool
+libraryCall(const F &f)
+{
+    try
+    {
+        return f();
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
 Imf::PixelType
 exrType(IMG_DataType type)
 {
@@ -398,19 +413,7 @@ IMG_EXRio::open()
     closeFile();
     clearPlaneChannels();
     myStat.removeAllPlanes();
-    bool ok = false;
-    try
-    {
-        ok = openHeader();
-    }
-    catch (const std::exception &)
-    {
-        ok = false;
-    }
-    catch (...)
-    {
-        ok = false;
-    }
+    const bool ok = libraryCall([this] { return openHeader(); });
     if (!ok)
     {
         closeFile();
@@ -761,18 +764,13 @@ IMG_EXRio::readScanline(int y, void *buffer)
 {
     if (!myHandles->inputFile)
         return true;
-    try
-    {
+    return libraryCall([this, y, buffer] {
         if (!setSliceBases(buffer))
             return false;
         myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
         myHandles->inputFile->readPixels(int(int64(y) + dataOriginY));
         return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -813,19 +811,7 @@ IMG_EXRio::writeHeader(const char *filename)
     if (!filename || !*filename)
         return false;
     closeFile();
-    bool ok = false;
-    try
-    {
-        ok = buildWriter(filename);
-    }
-    catch (const std::exception &)
-    {
-        ok = false;
-    }
-    catch (...)
-    {
-        ok = false;
-    }
+    const bool ok = libraryCall([this, filename] { return buildWriter(filename); });
     if (!ok)
         closeFile();
     return ok && myHandles->outputFile;
@@ -970,16 +956,11 @@ IMG_EXRio::writeScanline(int, const void *buffer)
 {
     if (!myHandles->outputFile)
         return false;
-    try
-    {
+    return libraryCall([this, buffer] {
         if (!setSliceBases(buffer))
             return false;
         myHandles->outputFile->setFrameBuffer(*myHandles->frameBuffer);
         myHandles->outputFile->writePixels(1);
         return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    });
 }
