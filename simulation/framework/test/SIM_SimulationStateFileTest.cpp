@@ -90,6 +90,17 @@ packetName(const std::string &payload, std::vector<std::string> *inner = nullptr
     return name.buffer() ? name.buffer() : "";
 }
 
+// A packet with the name and nothing inside.
+std::string
+packet(const char *name)
+{
+    std::ostringstream p;
+    UT_TaintCPIO c;
+    c.open(p, name, 0);
+    c.close(p);
+    return p.str();
+}
+
 std::string
 record(const std::string &payload)
 {
@@ -292,13 +303,6 @@ TEST_F(SIM_SimulationStateFileTest, UnknownTypeIsSkipped)
         outer.close(p);
         list = p.str();
     }
-    auto packet = [](const char *name) {
-        std::ostringstream p;
-        UT_TaintCPIO c;
-        c.open(p, name, 0);
-        c.close(p);
-        return p.str();
-    };
     const std::string raw = record(list) + record(packet("SIM_NoSuchType")) + record(packet("0")) +
           record(packet("0")) + record(packet("0"));
     SIM_SimulationState state(myEngine);
@@ -314,13 +318,6 @@ TEST_F(SIM_SimulationStateFileTest, BadFilesGiveCode8AndAnEmptyState)
     const std::vector<std::string> recs = records(raw);
     size_t relstart = raw.size() - 4 - recs.back().size();
 
-    auto packet = [](const char *name) {
-        std::ostringstream p;
-        UT_TaintCPIO c;
-        c.open(p, name, 0);
-        c.close(p);
-        return p.str();
-    };
     std::string huge;
     put32le(huge, 0x7ffffff0u);
     huge += "only a few bytes";
