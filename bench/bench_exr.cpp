@@ -107,6 +107,16 @@ channelRuns(const IMG_Stat &stat)
     return runs;
 }
 
+// The header of a picture of runs' channels.
+Imf::Header
+header(Imf::Compression comp, const std::vector<ChannelRun> &runs)
+{
+    Imf::Header h(theWidth, theHeight, 1.0f, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y, comp);
+    for (const ChannelRun &r : runs)
+        h.channels().insert(r.name, Imf::Channel(r.type));
+    return h;
+}
+
 Imf::FrameBuffer
 frameBuffer(const std::vector<ChannelRun> &runs, unsigned char *image, int64_t rowBytes)
 {
@@ -123,11 +133,7 @@ directWrite(const std::string &path, Imf::Compression comp, const std::vector<Ch
 {
     try
     {
-        Imf::Header header(theWidth, theHeight, 1.0f, Imath::V2f(0, 0), 1.0f,
-                           Imf::INCREASING_Y, comp);
-        for (const ChannelRun &r : runs)
-            header.channels().insert(r.name, Imf::Channel(r.type));
-        Imf::OutputFile out(path.c_str(), header);
+        Imf::OutputFile out(path.c_str(), header(comp, runs));
         out.setFrameBuffer(frameBuffer(runs, image, rowBytes));
         out.writePixels(theHeight);
         return true;
@@ -160,11 +166,7 @@ directRead(const std::string &path, const std::vector<ChannelRun> &runs, unsigne
 Imf::FrameBuffer
 rowBuffer(const std::vector<ChannelRun> &runs, unsigned char *row)
 {
-    Imf::FrameBuffer fb;
-    for (const ChannelRun &r : runs)
-        fb.insert(r.name, Imf::Slice(r.type, reinterpret_cast<char *>(row + r.offset),
-                                     size_t(r.stride), 0));
-    return fb;
+    return frameBuffer(runs, row, 0);
 }
 
 bool
@@ -173,11 +175,7 @@ directWriteRows(const std::string &path, Imf::Compression comp,
 {
     try
     {
-        Imf::Header header(theWidth, theHeight, 1.0f, Imath::V2f(0, 0), 1.0f,
-                           Imf::INCREASING_Y, comp);
-        for (const ChannelRun &r : runs)
-            header.channels().insert(r.name, Imf::Channel(r.type));
-        Imf::OutputFile out(path.c_str(), header);
+        Imf::OutputFile out(path.c_str(), header(comp, runs));
         for (int y = 0; y < theHeight; ++y)
         {
             out.setFrameBuffer(rowBuffer(runs, image + int64_t(y) * rowBytes));
