@@ -35,14 +35,17 @@ toTable(float **t, int cols, int rows)
     return out;
 }
 
+// Reads data as a stream of the given type with
+// read(stream, cols, rows, result), which returns the table or null.
+template <typename Reader>
 Read
-readAscii(const std::string &text)
+readWith(const std::string &data, UT_ISTREAM_READTYPE type, const Reader &read)
 {
-    UT_IStream is(text.data(), (int64)text.size(), UT_ISTREAM_ASCII);
+    UT_IStream is(data.data(), (int64)data.size(), type);
     Read res;
     int cols = -1, rows = -1;
     errno = 0;
-    float **t = ChanReadAscii(is, cols, rows, res.keyed);
+    float **t = read(is, cols, rows, res);
     res.err = errno;
     if (t)
     {
@@ -54,21 +57,19 @@ readAscii(const std::string &text)
 }
 
 Read
+readAscii(const std::string &text)
+{
+    return readWith(text, UT_ISTREAM_ASCII, [](UT_IStream &is, int &cols, int &rows, Read &res) {
+        return ChanReadAscii(is, cols, rows, res.keyed);
+    });
+}
+
+Read
 readBin(const std::string &bytes)
 {
-    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
-    Read res;
-    int cols = -1, rows = -1;
-    errno = 0;
-    float **t = ChanReadBin(is, cols, rows);
-    res.err = errno;
-    if (t)
-    {
-        res.ok = true;
-        res.rows = toTable(t, cols, rows);
-        ChanFreeTable(t, rows);
-    }
-    return res;
+    return readWith(bytes, UT_ISTREAM_BINARY, [](UT_IStream &is, int &cols, int &rows, Read &) {
+        return ChanReadBin(is, cols, rows);
+    });
 }
 
 // Writes through a memory stream.
