@@ -1,4 +1,5 @@
 #include "CPP_Manager.h"
+#include "cpp_Ident.h"
 
 #include "CPP_File.h"
 #include "CPP_Stream.h"
@@ -26,18 +27,6 @@ const char *const theVersion = "9.0.653";
 
 // Numbers the invalid definitions of the process.
 int theIllegalCount = 0;
-
-inline bool
-isIdentStart(char c)
-{
-    return std::isalpha((unsigned char)c) || c == '_';
-}
-
-inline bool
-isIdentChar(char c)
-{
-    return std::isalnum((unsigned char)c) || c == '_';
-}
 
 inline bool
 isSpace(char c)
@@ -802,9 +791,9 @@ CPP_Manager::defineFromText(const char *text, bool commandLine, UT_String &msg)
         p++;
     UT_WorkBuffer name;
     name.strcpy(start, (int)(p - start));
-    bool valid = !name.isEmpty() && isIdentStart(name(0));
+    bool valid = !name.isEmpty() && CPPisIdentStart(name(0));
     for (int i = 1; valid && i < name.length(); i++)
-        valid = isIdentChar(name(i));
+        valid = CPPisIdentChar(name(i));
 
     cpp_Macro *macro;
     if (!valid)
@@ -907,7 +896,7 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
         if (c == '\\')
         {
             char next = s[pos + 1];
-            if (isIdentStart(next) || !next)
+            if (CPPisIdentStart(next) || !next)
             {
                 out.append(c);
                 pos++;
@@ -937,10 +926,10 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
             pos = q + 1;
             continue;
         }
-        if (!isIdentStart(c))
+        if (!CPPisIdentStart(c))
         {
             int run = pos + 1;
-            while (s[run] && !isIdentStart(s[run]) && s[run] != '"' &&
+            while (s[run] && !CPPisIdentStart(s[run]) && s[run] != '"' &&
                    s[run] != '\'' && s[run] != '\\')
                 run++;
             out.append(s + pos, run - pos);
@@ -949,7 +938,7 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
         }
 
         int begin = pos;
-        while (isIdentChar(s[pos]))
+        while (CPPisIdentChar(s[pos]))
             pos++;
         myName.strcpy(s + begin, pos - begin);
         UT_Thing value;

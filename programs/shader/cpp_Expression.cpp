@@ -1,4 +1,5 @@
 #include "cpp_Expression.h"
+#include "cpp_Ident.h"
 
 #include "CPP_Manager.h"
 #include "cpp_Macro.h"
@@ -37,18 +38,6 @@ const OpInfo theOps[OP_COUNT] = {
 };
 
 const int MAX_IDENT = 1024;
-
-inline bool
-isIdentStart(char c)
-{
-    return std::isalpha((unsigned char)c) || c == '_';
-}
-
-inline bool
-isIdentChar(char c)
-{
-    return std::isalnum((unsigned char)c) || c == '_';
-}
 
 inline void
 skipSpace(const char *&p)
@@ -106,7 +95,7 @@ readIdent(const char *&p, UT_WorkBuffer &word)
 {
     word.clear();
     int n = 0;
-    while (isIdentChar(*p) && n < MAX_IDENT)
+    while (CPPisIdentChar(*p) && n < MAX_IDENT)
     {
         word.append(*p++);
         n++;
@@ -136,7 +125,7 @@ readStringOrIdent(const char *&p, UT_WorkBuffer &text, bool &wasIdent)
         p++;
         return true;
     }
-    if (!isIdentStart(*p))
+    if (!CPPisIdentStart(*p))
         return false;
     readIdent(p, text);
     wasIdent = true;
@@ -161,7 +150,7 @@ readParenName(const char *&p, UT_WorkBuffer &name)
         return false;
     skipSpace(p);
     name.clear();
-    while (isIdentChar(*p))
+    while (CPPisIdentChar(*p))
         name.append(*p++);
     return expectChar(p, ')');
 }
@@ -226,7 +215,7 @@ readOperand(const CPP_Manager &mgr, const char *&p, int &value)
         value = (int)(neg ? 0u - v : v);
         return true;
     }
-    if (!isIdentStart(*p))
+    if (!CPPisIdentStart(*p))
         return false;
 
     UT_WorkBuffer word;

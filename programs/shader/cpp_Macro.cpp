@@ -1,18 +1,10 @@
 #include "cpp_Macro.h"
+#include "cpp_Ident.h"
 
 #include "UT_StringArray.h"
 #include "UT_WorkBuffer.h"
 
 #include <cctype>
-
-namespace
-{
-inline bool
-isIdentChar(char c)
-{
-    return std::isalnum((unsigned char)c) || c == '_';
-}
-} // namespace
 
 cpp_Macro::cpp_Macro(const char *name, const char *body, int parms, int kind)
     : myParmCount(parms), myKind(kind)
@@ -55,7 +47,7 @@ cpp_Macro::compileBody(const char *text, const UT_StringArray &parms,
             p++;
         int nhash = (int)(p - hashes);
         const char *word = p;
-        while (isIdentChar(*p))
+        while (CPPisIdentChar(*p))
             p++;
         int wlen = (int)(p - word);
         if (!nhash && !wlen)
