@@ -23,10 +23,25 @@ GB_Detail::GB_Detail()
 GB_Detail::~GB_Detail()
 {
     // Records and points go with their pools.
+    releasePrimitives();
+}
+
+void
+GB_Detail::releasePrimitives()
+{
+    // Every primitive goes, so their blocks go with the pools rather than
+    // one by one onto the free lists.
     for (GEO_Primitive *prim : myPrims.myPrims)
-        destroyPrimitive(prim);
+    {
+        if (prim->myBlockSize)
+            prim->~GEO_Primitive();
+        else
+            delete prim;
+    }
+    myPrims.myPrims.clear();
     for (GB_RecordPool *pool : myPrimPools)
         delete pool;
+    myPrimPools.clear();
 }
 
 void *
@@ -125,9 +140,7 @@ GB_Detail::freePrimitive(GEO_Primitive *prim)
 void
 GB_Detail::clearAndDestroy()
 {
-    for (GEO_Primitive *prim : myPrims.myPrims)
-        destroyPrimitive(prim);
-    myPrims.myPrims.clear();
+    releasePrimitives();
     myPoints.myPoints.clear();
     myPointPool.reset(sizeof(GEO_Point));
     myPointGroups.clear();
@@ -245,7 +258,7 @@ GB_Detail::deletePointsMarked(const std::vector<char> &dead, int delete_prims)
     bool any_prim = false;
     for (GEO_Primitive *prim : myPrims.myPrims)
     {
-        std::vector<GEO_Vertex> &verts = prim->myVertices;
+        GEO_VertexArray &verts = prim->myVertices;
         bool touched = false;
         for (const GEO_Vertex &v : verts)
             if (v.getPt() && dead[size_t(v.getPt()->getNum())])
@@ -355,6 +368,6 @@ GB_Detail::getMemoryUsage() const
            myPrimAttribs.getMemoryUsage() + myDetailAttribs.getMemoryUsage();
     mem += myPointGroups.getMemoryUsage() + myPrimGroups.getMemoryUsage();
     for (const GEO_Primitive *prim : myPrims.myPrims)
-        mem += int64(sizeof(*prim) + prim->myVertices.capacity() * sizeof(GEO_Vertex));
+        mem += int64(sizeof(*prim) + prim->myVertices.heapBytes());
     return mem;
 }

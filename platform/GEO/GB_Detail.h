@@ -99,6 +99,8 @@ protected:
 
 private:
     void freePrimitive(GEO_Primitive *prim);
+    // Destroys every primitive and frees the primitive memory.
+    void releasePrimitives();
 
     GEO_PointList myPoints;
     GEO_PrimList myPrims;

@@ -7,7 +7,9 @@
 
 // Fixed-size records carved from large chunks, so that records made one after
 // another lie next to each other in memory.  Freed records are reused first.
-// A pool of record size 0 hands out null.
+// A pool of record size 0 hands out null.  Chunks of 2 MB and more are
+// aligned to 2 MB and, where the system has them, backed by huge pages:
+// a big detail then costs a few page faults instead of one per 4 kB.
 class GB_RecordPool
 {
 public:
@@ -50,6 +52,7 @@ private:
 
     size_t myRecordSize;
     std::vector<char *> myChunks;
+    int64 myChunkBytes;
     std::vector<void *> myFree;
     char *myCursor;
     size_t myLeft;

@@ -325,15 +325,15 @@ GEO_Detail::merge(const GEO_Detail &src, const GB_PrimitiveGroup *prim_group, in
             continue;
         addPrimitiveElement(d);
         d->copyTypeData(*s);
-        copyRecord(d->getAttribData(), s->getAttribData(), primplan);
-        const int nv = s->getVertexCount();
-        d->myVertices.reserve(size_t(nv));
-        for (int v = 0; v < nv; ++v)
+        if (!primplan.empty())
+            copyRecord(d->getAttribData(), s->getAttribData(), primplan);
+        d->myVertices.reserve(s->myVertices.size());
+        for (const GEO_Vertex &sv : s->myVertices)
         {
-            const GEO_Vertex &sv = s->getVertex(v);
             GEO_Vertex &dv =
                 d->appendVertexRecord(sv.getPt() ? ptmap[size_t(sv.getPt()->getNum())] : nullptr);
-            copyRecord(dv.getAttribData(), sv.getAttribData(), vtxplan);
+            if (!vtxplan.empty())
+                copyRecord(dv.getAttribData(), sv.getAttribData(), vtxplan);
         }
         primmap[size_t(i)] = d->getNum();
     }

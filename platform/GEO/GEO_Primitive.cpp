@@ -17,8 +17,7 @@ GEO_Primitive::~GEO_Primitive()
 GEO_Vertex &
 GEO_Primitive::appendVertexRecord(GEO_Point *pt)
 {
-    myVertices.emplace_back(pt, myParent->vertexAttribs().allocRecord());
-    return myVertices.back();
+    return myVertices.emplace_back(pt, myParent->vertexAttribs().allocRecord());
 }
 
 GEO_Vertex &
@@ -26,9 +25,8 @@ GEO_Primitive::insertVertexRecord(GEO_Point *pt, int where)
 {
     if (where < 0 || where > int(myVertices.size()))
         where = int(myVertices.size());
-    auto it = myVertices.emplace(myVertices.begin() + where, pt,
-                                 myParent->vertexAttribs().allocRecord());
-    return *it;
+    return myVertices.insert(size_t(where),
+                             GEO_Vertex(pt, myParent->vertexAttribs().allocRecord()));
 }
 
 void
@@ -37,7 +35,7 @@ GEO_Primitive::deleteVertexRecord(int i)
     if (i < 0 || i >= int(myVertices.size()))
         return;
     myParent->vertexAttribs().freeRecord(myVertices[size_t(i)].myData);
-    myVertices.erase(myVertices.begin() + i);
+    myVertices.erase(size_t(i));
 }
 
 void
@@ -102,7 +100,7 @@ GEO_Primitive::copyAttributeData(const GEO_Primitive &src)
 int64
 GEO_Primitive::getMemoryUsage() const
 {
-    return int64(sizeof(*this) + myVertices.capacity() * sizeof(GEO_Vertex)) +
+    return int64(sizeof(*this) + myVertices.heapBytes()) +
            int64(myVertices.size()) * myParent->vertexAttribs().getAllocSize() +
            myParent->primitiveAttribs().getAllocSize();
 }

@@ -3,6 +3,7 @@
 
 #include "GB_Element.h"
 #include "GEO_Vertex.h"
+#include "GEO_VertexArray.h"
 #include "SYS_Types.h"
 #include "UT_VectorTypes.h"
 #include <vector>
@@ -65,7 +66,7 @@ protected:
     // same type; the vertices are copied by the detail.
     virtual void copyTypeData(const GEO_Primitive &src);
 
-    std::vector<GEO_Vertex> myVertices;
+    GEO_VertexArray myVertices;
 
 private:
     friend class GB_Detail;

@@ -147,16 +147,6 @@ valueKind(int type, int size)
     return BYTES;
 }
 
-// Bytes of one element's values in the binary form.
-int64
-wireSize(const GB_AttributeDict &dict)
-{
-    int64 n = 0;
-    for (int i = 0; i < dict.entries(); ++i)
-        n += dict.getAttrib(i)->getSize();
-    return n;
-}
-
 bool
 isSpace(int c)
 {
@@ -270,6 +260,80 @@ primFlags(const GEO_Primitive &prim)
     return 0;
 }
 } // namespace
+
+// Every attribute's bytes in dictionary order on the wire, against its place
+// in the record.  A record of 32-bit words only, laid out as on the wire,
+// converts as one run.
+struct GU_GeometryIO::ValuePlan
+{
+    struct Slot
+    {
+        int myOffset;
+        int mySize;
+        bool myWords;
+    };
+
+    explicit ValuePlan(const GB_AttributeDict &dict) : myDict(dict), myBytes(0), myWordRun(true)
+    {
+        mySlots.reserve(size_t(dict.entries()));
+        for (int i = 0; i < dict.entries(); ++i)
+        {
+            const GB_Attribute *a = dict.getAttrib(i);
+            const Slot s{a->getOffset(), a->getSize(), valueKind(a->getType(), a->getSize()) != BYTES};
+            myWordRun = myWordRun && s.myWords && size_t(s.myOffset) == myBytes;
+            mySlots.push_back(s);
+            myBytes += size_t(s.mySize);
+        }
+    }
+    bool empty() const { return mySlots.empty(); }
+
+    void decode(const char *src, char *record) const
+    {
+        if (myWordRun)
+        {
+            swapWords(src, record, myBytes);
+            return;
+        }
+        for (const Slot &s : mySlots)
+        {
+            if (s.myWords)
+                swapWords(src, record + s.myOffset, size_t(s.mySize));
+            else
+                std::memcpy(record + s.myOffset, src, size_t(s.mySize));
+            src += s.mySize;
+        }
+    }
+    void encode(const char *record, char *dst) const
+    {
+        if (myWordRun)
+        {
+            swapWords(record, dst, myBytes);
+            return;
+        }
+        for (const Slot &s : mySlots)
+        {
+            if (s.myWords)
+                swapWords(record + s.myOffset, dst, size_t(s.mySize));
+            else
+                std::memcpy(dst, record + s.myOffset, size_t(s.mySize));
+            dst += s.mySize;
+        }
+    }
+    // Reverses the bytes of each 32-bit word (big-endian <-> host).
+    static void swapWords(const char *src, char *dst, size_t n)
+    {
+        for (size_t k = 0; k < n; k += 4)
+        {
+            const uint32 w = loadBE(src + k);
+            std::memcpy(dst + k, &w, 4);
+        }
+    }
+
+    const GB_AttributeDict &myDict;
+    std::vector<Slot> mySlots;
+    size_t myBytes;
+    bool myWordRun;
+};
 
 GU_GeometryIO::GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary)
     : myOS(os), myIS(is), myBinary(binary), myOK(true), myLineStart(true), myOutLen(0), myInPos(0),
@@ -446,29 +510,8 @@ GU_GeometryIO::putValues(const GB_AttributeDict &dict, const void *record)
     const char *r = static_cast<const char *>(record);
     if (myBinary && r)
     {
-        const int na = dict.entries();
-        if (na == 0)
-            return;
-        size_t n = 0;
-        for (int i = 0; i < na; ++i)
-            n += size_t(dict.getAttrib(i)->getSize());
-        char *d = room(n);
-        for (int i = 0; i < na; ++i)
-        {
-            const GB_Attribute *a = dict.getAttrib(i);
-            const int size = a->getSize();
-            const char *src = r + a->getOffset();
-            if (valueKind(a->getType(), size) == BYTES)
-                std::memcpy(d, src, size_t(size));
-            else
-                for (int k = 0; k < size; k += 4)
-                {
-                    uint32 w;
-                    std::memcpy(&w, src + k, 4);
-                    storeBE(d + k, w);
-                }
-            d += size;
-        }
+        if (dict.entries() > 0)
+            putValues(ValuePlan(dict), record);
         return;
     }
     for (int i = 0; i < dict.entries(); ++i)
@@ -479,6 +522,18 @@ GU_GeometryIO::putValues(const GB_AttributeDict &dict, const void *record)
         else
             putValue(a->getType(), a->getSize(), static_cast<const char *>(a->getDefault()));
     }
+}
+
+void
+GU_GeometryIO::putValues(const ValuePlan &plan, const void *record)
+{
+    if (!myBinary || !record)
+    {
+        putValues(plan.myDict, record);
+        return;
+    }
+    if (!plan.empty())
+        plan.encode(static_cast<const char *>(record), room(plan.myBytes));
 }
 
 void
@@ -657,14 +712,21 @@ GU_GeometryIO::putBody(const GEO_Detail &gdp)
     putValues(gdp.attribs(), gdp.getDetailAttribData());
     newline();
 
+    const ValuePlan ptplan(gdp.pointAttribs());
+    const ValuePlan primplan(gdp.primitiveAttribs());
+    const ValuePlan vtxplan(gdp.vertexAttribs());
     tag("points");
     newline();
     for (int i = 0; i < gdp.getNumPoints(); ++i)
     {
         const GEO_Point *pt = gdp.points()(i);
-        for (int c = 0; c < 4; ++c)
-            putFloat(pt->getPos()(c));
-        putValues(gdp.pointAttribs(), pt->getAttribData());
+        if (myBinary)
+            ValuePlan::swapWords(reinterpret_cast<const char *>(pt->getPos().data()), room(16),
+                                 16);
+        else
+            for (int c = 0; c < 4; ++c)
+                putFloat(pt->getPos()(c));
+        putValues(ptplan, pt->getAttribData());
         newline();
     }
 
@@ -676,10 +738,10 @@ GU_GeometryIO::putBody(const GEO_Detail &gdp)
         putInt(int32(prim->getPrimitiveId()));
         putInt(primFlags(*prim));
         putInt(prim->getVertexCount());
-        putValues(gdp.primitiveAttribs(), prim->getAttribData());
+        putValues(primplan, prim->getAttribData());
         putPrimData(*prim);
-        const std::vector<GEO_Vertex> &verts = prim->myVertices;
-        if (myBinary && gdp.vertexAttribs().entries() == 0)
+        const GEO_VertexArray &verts = prim->myVertices;
+        if (myBinary && vtxplan.empty())
         {
             // Point numbers only: one block.
             char *d = room(verts.size() * 4);
@@ -693,7 +755,7 @@ GU_GeometryIO::putBody(const GEO_Detail &gdp)
         for (const GEO_Vertex &vtx : verts)
         {
             putInt(vtx.getPt() ? vtx.getPt()->getNum() : -1);
-            putValues(gdp.vertexAttribs(), vtx.getAttribData());
+            putValues(vtxplan, vtx.getAttribData());
         }
         newline();
     }
@@ -972,33 +1034,8 @@ bool
 GU_GeometryIO::getValues(const GB_AttributeDict &dict, void *record)
 {
     char *r = static_cast<char *>(record);
-    const int na = dict.entries();
-    if (myBinary && r && na > 0)
-    {
-        size_t n = 0;
-        for (int i = 0; i < na; ++i)
-            n += size_t(dict.getAttrib(i)->getSize());
-        if (!myOK || !need(n))
-            return false;
-        const char *src = myIn.data() + myInPos;
-        myInPos += n;
-        for (int i = 0; i < na; ++i)
-        {
-            const GB_Attribute *a = dict.getAttrib(i);
-            const int size = a->getSize();
-            char *d = r + a->getOffset();
-            if (valueKind(a->getType(), size) == BYTES)
-                std::memcpy(d, src, size_t(size));
-            else
-                for (int k = 0; k < size; k += 4)
-                {
-                    const uint32 w = loadBE(src + k);
-                    std::memcpy(d + k, &w, 4);
-                }
-            src += size;
-        }
-        return true;
-    }
+    if (myBinary && r && dict.entries() > 0)
+        return getValues(ValuePlan(dict), record);
     for (int i = 0; i < dict.entries() && myOK; ++i)
     {
         const GB_Attribute *a = dict.getAttrib(i);
@@ -1007,6 +1044,18 @@ GU_GeometryIO::getValues(const GB_AttributeDict &dict, void *record)
         getValue(a->getType(), a->getSize(), r + a->getOffset());
     }
     return myOK;
+}
+
+bool
+GU_GeometryIO::getValues(const ValuePlan &plan, void *record)
+{
+    if (!myBinary || !record || plan.empty())
+        return getValues(plan.myDict, record);
+    if (!myOK || !need(plan.myBytes))
+        return false;
+    plan.decode(myIn.data() + myInPos, static_cast<char *>(record));
+    myInPos += plan.myBytes;
+    return true;
 }
 
 bool
@@ -1166,7 +1215,8 @@ GU_GeometryIO::getProfiles(GEO_TPSurf &surf)
 }
 
 GEO_Primitive *
-GU_GeometryIO::getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv)
+GU_GeometryIO::getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv,
+                            const ValuePlan &primplan)
 {
     // The primitive comes first, so that its attribute values are read into
     // its own record; the type data follows them.
@@ -1186,7 +1236,7 @@ GU_GeometryIO::getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv)
         fail(); // a kind this detail does not hold
         return nullptr;
     }
-    if (!getValues(gdp.primitiveAttribs(), prim->getAttribData()))
+    if (!getValues(primplan, prim->getAttribData()))
         return nullptr;
     if (isFace(unsigned(type)))
     {
@@ -1289,6 +1339,104 @@ GU_GeometryIO::getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv)
 }
 
 bool
+GU_GeometryIO::getPoints(GEO_Detail &gdp, int32 npts, const ValuePlan &plan)
+{
+    if (!myBinary)
+    {
+        for (int32 i = 0; i < npts; ++i)
+        {
+            fpreal32 p[4];
+            for (fpreal32 &c : p)
+                if (!getFloat(c))
+                    return false;
+            GEO_Point *pt = gdp.insertPoint();
+            pt->setPos(p[0], p[1], p[2], p[3]);
+            if (!getValues(plan, pt->getAttribData()))
+                return false;
+        }
+        return true;
+    }
+    // In blocks of whole points.
+    const size_t wire = 16 + plan.myBytes;
+    const int32 block = int32(std::max<size_t>(1, theInBlock / wire));
+    for (int32 i = 0; i < npts;)
+    {
+        const int32 k = std::min(npts - i, block);
+        if (!need(size_t(k) * wire))
+            return false;
+        const char *src = myIn.data() + myInPos;
+        myInPos += size_t(k) * wire;
+        for (int32 j = 0; j < k; ++j, src += wire)
+        {
+            GEO_Point *pt = gdp.insertPoint();
+            UT_Vector4 &pos = pt->getPos();
+            ValuePlan::swapWords(src, reinterpret_cast<char *>(pos.data()), 16);
+            if (plan.empty())
+                continue;
+            char *record = static_cast<char *>(pt->getAttribData());
+            if (!record)
+                return fail();
+            plan.decode(src + 16, record);
+        }
+        i += k;
+    }
+    return true;
+}
+
+bool
+GU_GeometryIO::getVertices(GEO_Detail &gdp, GEO_Primitive &prim, int32 nv, const ValuePlan &plan)
+{
+    GEO_Quadric *quadric =
+        isQuadric(prim.getPrimitiveId()) ? static_cast<GEO_Quadric *>(&prim) : nullptr;
+    const std::vector<GEO_Point *> &pts = gdp.points().myPoints;
+    const int32 npts = int32(pts.size());
+    prim.reserveVertices(std::min(nv, 4096));
+    if (!myBinary)
+    {
+        for (int32 v = 0; v < nv; ++v)
+        {
+            int32 num;
+            if (!getInt(num))
+                return false;
+            if (num < -1 || num >= npts)
+                return fail();
+            GEO_Point *pt = num >= 0 ? pts[size_t(num)] : nullptr;
+            GEO_Vertex &vtx = quadric ? quadric->setCenterPoint(pt) : prim.appendVertexRecord(pt);
+            if (!getValues(plan, vtx.getAttribData()))
+                return false;
+        }
+        return true;
+    }
+    // In blocks of whole vertices: point number, then the values.
+    const size_t wire = 4 + plan.myBytes;
+    const int32 block = int32(std::max<size_t>(1, theInBlock / wire));
+    for (int32 v = 0; v < nv;)
+    {
+        const int32 k = std::min(nv - v, block);
+        if (!need(size_t(k) * wire))
+            return false;
+        const char *src = myIn.data() + myInPos;
+        myInPos += size_t(k) * wire;
+        for (int32 j = 0; j < k; ++j, src += wire)
+        {
+            const int32 num = int32(loadBE(src));
+            if (num < -1 || num >= npts)
+                return fail();
+            GEO_Point *pt = num >= 0 ? pts[size_t(num)] : nullptr;
+            GEO_Vertex &vtx = quadric ? quadric->setCenterPoint(pt) : prim.appendVertexRecord(pt);
+            if (plan.empty())
+                continue;
+            char *record = static_cast<char *>(vtx.getAttribData());
+            if (!record)
+                return fail();
+            plan.decode(src + 4, record);
+        }
+        v += k;
+    }
+    return true;
+}
+
+bool
 GU_GeometryIO::getDetail(GEO_Detail &gdp)
 {
     int32 npts, nprims;
@@ -1303,87 +1451,46 @@ GU_GeometryIO::getDetail(GEO_Detail &gdp)
 
     // What the rest of a valid detail holds at the least: the points, a
     // header per primitive, two group counts and the end mark.
-    const int64 ptwire = 16 + wireSize(gdp.pointAttribs());
-    const int64 primwire = 12 + wireSize(gdp.primitiveAttribs());
-    const int64 vtxwire = 4 + wireSize(gdp.vertexAttribs());
+    const ValuePlan ptplan(gdp.pointAttribs());
+    const ValuePlan primplan(gdp.primitiveAttribs());
+    const ValuePlan vtxplan(gdp.vertexAttribs());
+    const int64 ptwire = 16 + int64(ptplan.myBytes);
+    const int64 primwire = 12 + int64(primplan.myBytes);
+    const int64 vtxwire = 4 + int64(vtxplan.myBytes);
     if (myBinary)
         mustFollow(int64(npts) * ptwire + int64(nprims) * primwire + 12);
     // Lists grow as the data arrives; the reservation is capped so that a
     // false count costs little.
     gdp.reserveElements(std::min(npts, 1 << 20), std::min(nprims, 1 << 20));
 
-    if (!expect("points"))
+    if (!expect("points") || !getPoints(gdp, npts, ptplan))
         return false;
-    for (int32 i = 0; i < npts; ++i)
-    {
-        fpreal32 p[4];
-        for (fpreal32 &c : p)
-            if (!getFloat(c))
-                return false;
-        GEO_Point *pt = gdp.insertPoint();
-        pt->setPos(p[0], p[1], p[2], p[3]);
-        if (!getValues(gdp.pointAttribs(), pt->getAttribData()))
-            return false;
-    }
 
     if (!expect("primitives"))
         return false;
     for (int32 i = 0; i < nprims; ++i)
     {
         int32 type, flags, nv;
-        if (!getInt(type) || !getCount(flags, 3) || !getCount(nv, theMaxElements))
-            return false;
         if (myBinary)
+        {
+            if (!need(12))
+                return false;
+            const char *h = myIn.data() + myInPos;
+            myInPos += 12;
+            type = int32(loadBE(h));
+            flags = int32(loadBE(h + 4));
+            nv = int32(loadBE(h + 8));
+            if (flags < 0 || flags > 3 || nv < 0 || nv > theMaxElements)
+                return fail();
             mustFollow(primwire - 12 + int64(nv) * vtxwire + int64(nprims - i - 1) * primwire +
                        12);
-        GEO_Primitive *prim = getPrimitive(gdp, type, flags, nv);
-        if (!prim)
+        }
+        else if (!getInt(type) || !getCount(flags, 3) || !getCount(nv, theMaxElements))
+            return false;
+        GEO_Primitive *prim = getPrimitive(gdp, type, flags, nv, primplan);
+        if (!prim || !getVertices(gdp, *prim, nv, vtxplan))
             return fail();
-        GEO_Hull *hull = isHull(unsigned(type)) ? static_cast<GEO_Hull *>(prim) : nullptr;
-        GEO_Quadric *quadric =
-            isQuadric(unsigned(type)) ? static_cast<GEO_Quadric *>(prim) : nullptr;
-        prim->reserveVertices(std::min(nv, 4096));
-        if (myBinary && !quadric && gdp.vertexAttribs().entries() == 0)
-        {
-            // Point numbers only: decoded in blocks.
-            const std::vector<GEO_Point *> &pts = gdp.points().myPoints;
-            for (int32 v = 0; v < nv;)
-            {
-                const int32 k = std::min(nv - v, int32(4096));
-                if (!need(size_t(k) * 4))
-                    return false;
-                const char *src = myIn.data() + myInPos;
-                myInPos += size_t(k) * 4;
-                for (int32 j = 0; j < k; ++j)
-                {
-                    const int32 num = int32(loadBE(src + 4 * j));
-                    if (num < -1 || num >= npts)
-                        return fail();
-                    prim->appendVertexRecord(num >= 0 ? pts[size_t(num)] : nullptr);
-                }
-                v += k;
-            }
-            if (hull && hull->getVertexCount() != nv)
-                return fail();
-            continue;
-        }
-        for (int32 v = 0; v < nv; ++v)
-        {
-            int32 num;
-            if (!getInt(num))
-                return false;
-            if (num < -1 || num >= npts)
-                return fail();
-            GEO_Point *pt = num >= 0 ? gdp.points()(num) : nullptr;
-            GEO_Vertex *vtx;
-            if (quadric)
-                vtx = &quadric->setCenterPoint(pt);
-            else
-                vtx = &prim->appendVertexRecord(pt);
-            if (!getValues(gdp.vertexAttribs(), vtx->getAttribData()))
-                return false;
-        }
-        if (hull && hull->getVertexCount() != nv)
+        if (isHull(unsigned(type)) && prim->getVertexCount() != nv)
             return fail();
     }
 

@@ -32,6 +32,9 @@ public:
 private:
     GU_GeometryIO(std::ostream *os, UT_IStream *is, bool binary);
 
+    // The binary layout of one class's values against its records.
+    struct ValuePlan;
+
     // Writing goes through a large buffer; tags appear only in the text form.
     void flushOut();
     // n bytes of the buffer to fill.
@@ -44,6 +47,7 @@ private:
     void putString(const std::string &s);
     void putValue(int type, int size, const char *data);
     void putValues(const GB_AttributeDict &dict, const void *record);
+    void putValues(const ValuePlan &plan, const void *record);
     void putDict(const GB_AttributeDict &dict, const char *label);
     void putGroups(const GB_GroupList &groups, const char *label);
     void putBasis(const GB_Basis *basis);
@@ -66,12 +70,16 @@ private:
     bool getString(std::string &s);
     bool getValue(int type, int size, char *data);
     bool getValues(const GB_AttributeDict &dict, void *record);
+    bool getValues(const ValuePlan &plan, void *record);
     bool getDict(GB_AttributeDict &dict, const char *label);
     bool getGroups(GB_GroupList &groups, const char *label, int32 nelems);
     bool getFloats(std::vector<fpreal32> &values, int64 n);
     bool getBasis(GB_Basis *basis);
     bool getProfiles(GEO_TPSurf &surf);
-    GEO_Primitive *getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv);
+    GEO_Primitive *getPrimitive(GEO_Detail &gdp, int32 type, int32 flags, int32 nv,
+                                const ValuePlan &primplan);
+    bool getPoints(GEO_Detail &gdp, int32 npts, const ValuePlan &plan);
+    bool getVertices(GEO_Detail &gdp, GEO_Primitive &prim, int32 nv, const ValuePlan &plan);
     bool getDetail(GEO_Detail &gdp);
     bool fail();
 

@@ -4,7 +4,9 @@
 #include "GU_PrimPoly.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace
 {
@@ -92,4 +94,58 @@ TEST(GEO_PrimParticle, AppendAndWalk)
     EXPECT_EQ(gdp.primitives().next(part, GEOPRIMPART), nullptr);
     EXPECT_EQ(gdp.primitives().head(GEOPRIMSPHERE), nullptr);
     EXPECT_EQ(gdp.appendPrimitive(GEOPRIMMETASQUAD), nullptr);
+}
+
+TEST(GEO_PrimPoly, VertexEditsAcrossTheInlineLimit)
+{
+    // A face's vertices, with their records, through inserts, deletes,
+    // reversal and point deletes, while growing past what fits inline.
+    GU_Detail gdp;
+    const int32 none = -1;
+    const int off = gdp.vertexAttribs().append("tag", 4, GB_ATTRIB_INT, &none);
+    ASSERT_GE(off, 0);
+    for (int i = 0; i < 8; ++i)
+        gdp.insertPoint()->setPos(fpreal32(i), 0, 0);
+    GU_PrimPoly *poly = GU_PrimPoly::build(&gdp, 0, 0, 0);
+    std::vector<int> want;
+    auto check = [&](const char *step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(poly->getVertexCount(), int(want.size()));
+        for (int v = 0; v < poly->getVertexCount(); ++v)
+        {
+            const GEO_Vertex &vtx = poly->getVertex(v);
+            ASSERT_TRUE(vtx.getPt());
+            EXPECT_EQ(vtx.getPt()->getNum(), want[size_t(v)]) << v;
+            EXPECT_EQ(*vtx.castAttribData<int32>(off), want[size_t(v)]) << v;
+        }
+    };
+    auto insert = [&](int pt, int where) {
+        const int at = poly->insertVertex(gdp.points()(pt), where);
+        *poly->getVertex(at).castAttribData<int32>(off) = pt;
+        want.insert(want.begin() + at, pt);
+    };
+    for (int pt : {0, 1, 2})
+        insert(pt, -1);
+    check("three");
+    insert(3, 0);
+    insert(4, 2);
+    insert(5, 5);
+    insert(6, 100); // past the end: appended
+    check("seven");
+    poly->deleteVertex(0);
+    want.erase(want.begin());
+    poly->deleteVertex(3);
+    want.erase(want.begin() + 3);
+    check("deleted");
+    poly->reverse();
+    std::reverse(want.begin(), want.end());
+    check("reversed");
+    gdp.deletePoint(4);
+    want.erase(std::find(want.begin(), want.end(), 4));
+    for (int &n : want)
+        n = n > 4 ? n - 1 : n;
+    // The records keep the old numbers; the check follows the points.
+    ASSERT_EQ(poly->getVertexCount(), int(want.size()));
+    for (int v = 0; v < poly->getVertexCount(); ++v)
+        EXPECT_EQ(poly->getVertex(v).getPt()->getNum(), want[size_t(v)]);
 }

@@ -573,6 +573,58 @@ TEST(GU_GeometryIO, BinaryWithoutVertexAttributes)
     UTgetErrorManager()->clearAndDestroyErrors();
 }
 
+TEST(GU_GeometryIO, BinaryRecordsMixingBytesAndWords)
+{
+    // Raw-byte values between word values in point, vertex and primitive
+    // records, on vertices of polygons short and long and of a sphere.
+    GU_Detail src;
+    const char tag[3] = {'a', char(0x80), 0};
+    const fpreal32 one[3] = {1, 1, 1};
+    const int32 pair[2] = {5, -6};
+    ASSERT_GE(src.pointAttribs().append("f", 4, GB_ATTRIB_FLOAT, one), 0);
+    ASSERT_GE(src.pointAttribs().append("tag", 3, GB_ATTRIB_MIXED, tag), 0);
+    ASSERT_GE(src.pointAttribs().append("pair", 8, GB_ATTRIB_INT, pair), 0);
+    ASSERT_GE(src.vertexAttribs().append("w", 2, GB_ATTRIB_MIXED, tag), 0);
+    ASSERT_GE(src.vertexAttribs().append("uv", 12, GB_ATTRIB_FLOAT, one), 0);
+    ASSERT_GE(src.primitiveAttribs().append("flag", 1, GB_ATTRIB_MIXED, tag), 0);
+    for (int i = 0; i < 9; ++i)
+    {
+        GEO_Point *pt = src.insertPoint();
+        pt->setPos(fpreal32(i), -fpreal32(i), 0.5f, 1 + fpreal32(i));
+        *pt->castAttribData<fpreal32>(0) = fpreal32(i) * 0.25f;
+        pt->castAttribData<char>(4)[1] = char(i);
+    }
+    GU_PrimPoly::build(&src, 3, 0, 0);
+    GU_PrimPoly::build(&src, 7, 1, 0);
+    GU_PrimSphere::build(GU_PrimSphereParms(&src, src.points()(8)));
+    for (int p = 0; p < src.getNumPrimitives(); ++p)
+    {
+        GEO_Primitive *prim = src.primitives()(p);
+        *prim->castAttribData<char>(0) = char('x' + p);
+        for (int v = 0; v < prim->getVertexCount(); ++v)
+        {
+            GEO_Vertex &vtx = prim->getVertex(v);
+            if (prim->getPrimitiveId() == GEOPRIMPOLY)
+                vtx.setPt(src.points()((v * 3 + p) % 8));
+            vtx.castAttribData<char>(0)[0] = char(v + 16 * p);
+            vtx.castAttribData<fpreal32>(4)[2] = -fpreal32(v);
+        }
+    }
+    const std::string bytes = saved(src, true);
+    GU_Detail dst;
+    ASSERT_TRUE(loadBytes(dst, bytes));
+    expectSame(src, dst);
+    EXPECT_EQ(saved(dst, true), bytes);
+    for (size_t n : {bytes.size() - 5, bytes.size() / 2, bytes.size() / 3})
+    {
+        GU_Detail cut;
+        marker(cut);
+        EXPECT_FALSE(loadBytes(cut, bytes.substr(0, n))) << n;
+        expectMarker(cut);
+    }
+    UTgetErrorManager()->clearAndDestroyErrors();
+}
+
 TEST(GU_GeometryIO, FilesByNameChooseTheirForm)
 {
     GEO_ScratchDir dir;
