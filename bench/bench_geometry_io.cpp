@@ -2,7 +2,9 @@
 // number of bytes: a 1000x1000 grid of points (2M triangles) with the point
 // attributes "v", "mass" and "Cd", saved to and loaded from the temporary
 // directory, side by side in one run (best of several rounds each).
-// Prints the four times, the file size and the ratios.
+// Prints the four times, the file size and the ratios, and beside them the
+// first load (memory the process has not used before) and an in-memory
+// duplicate of the detail.
 
 #include "GEO_Point.h"
 #include "GU_Detail.h"
@@ -140,7 +142,7 @@ main()
     std::printf("build: %d points, %d primitives in %.3f s\n", gdp.getNumPoints(),
                 gdp.getNumPrimitives(), seconds(t0));
 
-    double save = 1e30, load = 1e30, wr = 1e30, rd = 1e30;
+    double save = 1e30, load = 1e30, wr = 1e30, rd = 1e30, first = 0;
     bool ok = true;
     long size = 0;
     std::vector<char> buf;
@@ -160,7 +162,10 @@ main()
         GU_Detail back;
         t0 = Clock::now();
         ok = loadDetail(back, geo);
-        load = std::min(load, seconds(t0));
+        const double took = seconds(t0);
+        load = std::min(load, took);
+        if (r == 0)
+            first = took;
         if (ok && (back.getNumPoints() != gdp.getNumPoints() ||
                    back.getNumPrimitives() != gdp.getNumPrimitives()))
             ok = false;
@@ -181,13 +186,14 @@ main()
 
     // An in-memory copy of the same detail, as a floor for what building it
     // costs without any parsing.
-    double dup = 0;
-    if (ok)
+    double dup = 1e30;
+    for (int r = 0; r < theRounds && ok; ++r)
     {
         GU_Detail copy;
         t0 = Clock::now();
         copy.duplicate(gdp);
-        dup = seconds(t0);
+        dup = std::min(dup, seconds(t0));
+        ok = copy.getNumPrimitives() == gdp.getNumPrimitives();
     }
     if (!ok)
     {
@@ -200,6 +206,7 @@ main()
     std::printf("fwrite:           %8.3f s  (%.0f MB/s)\n", wr, double(size) / 1048576.0 / wr);
     std::printf("GU_Detail::load:  %8.3f s  (%.0f MB/s)\n", load, double(size) / 1048576.0 / load);
     std::printf("fread:            %8.3f s  (%.0f MB/s)\n", rd, double(size) / 1048576.0 / rd);
+    std::printf("first load:       %8.3f s  (memory new to the process)\n", first);
     std::printf("GU_Detail::duplicate (in memory, for scale): %.3f s\n", dup);
     std::printf("ratio save / fwrite: %.1f\n", save / wr);
     std::printf("ratio load / fread:  %.1f\n", load / rd);
