@@ -60,6 +60,25 @@ typeToLibrary(IMG_DataType t)
     default: return OIIO::TypeDesc::FLOAT;
     }
 }
+
+// call()'s answer; a failure clears the library's error text of io, and a
+// throw is a failure.
+template <typename IO, typename Call>
+bool
+scanlineCall(IO &io, const Call &call)
+{
+    try
+    {
+        const bool ok = call();
+        if (!ok)
+            io.geterror();
+        return ok;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
 } // namespace
 
 img_OIIOFile::img_OIIOFile(const img_OIIOFormat *format)
@@ -150,20 +169,11 @@ img_OIIOFile::readScanline(int y, void *buffer)
 {
     if (!myHandles->input)
         return true;
-    try
-    {
+    return scanlineCall(*myHandles->input, [&] {
         int row = myHandles->originY + y;
-        bool ok = myHandles->input->read_scanlines(0, 0, row, row + 1, 0, 0,
-                                                   myHandles->channels,
-                                                   myHandles->type, buffer);
-        if (!ok)
-            myHandles->input->geterror();
-        return ok;
-    }
-    catch (...)
-    {
-        return false;
-    }
+        return myHandles->input->read_scanlines(0, 0, row, row + 1, 0, 0, myHandles->channels,
+                                                myHandles->type, buffer);
+    });
 }
 
 bool
@@ -213,17 +223,9 @@ img_OIIOFile::writeScanline(int y, const void *buffer)
 {
     if (!myHandles->output)
         return false;
-    try
-    {
-        bool ok = myHandles->output->write_scanline(y, 0, myHandles->type, buffer);
-        if (!ok)
-            myHandles->output->geterror();
-        return ok;
-    }
-    catch (...)
-    {
-        return false;
-    }
+    return scanlineCall(*myHandles->output, [&] {
+        return myHandles->output->write_scanline(y, 0, myHandles->type, buffer);
+    });
 }
 
 bool
