@@ -26,6 +26,7 @@ splitIndex(float q, int &i, float &f)
         q = 1.0e9f;
     SYSsplitFloat(q, i, f);
 }
+
 // Job body that sets each voxel of field's share to
 // pick(other's value at the voxel's position, voxel).
 template <typename Pick>

@@ -68,6 +68,7 @@ sim_indexfieldFindClass(int64 c, UT_VoxelArrayI &a)
     }
     return root;
 }
+
 // Labels the voxels of a (the array of a field of cell resolution cr) where
 // member(x, y, z) holds: each starts as its own class, then joins the
 // classes of its next neighbours along each axis within the cells where

@@ -32,13 +32,9 @@ describe(const IMG_Stat &stat)
     }
     return out;
 }
-
-bool
-contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 } // namespace
+
+using imgtest::contains;
 
 TEST(IMG_EXRFiles, ReadsWhatOtherToolsWrote)
 {

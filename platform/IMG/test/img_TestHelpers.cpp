@@ -68,4 +68,10 @@ toolPath()
     return "imgtool";
 #endif
 }
+
+bool
+contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
 } // namespace imgtest

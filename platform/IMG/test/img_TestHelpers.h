@@ -16,6 +16,8 @@ bool haveProgram(const char *name);
 int run(const std::string &command, std::string &output);
 // The path of the image tool.
 const char *toolPath();
+// True when part stands in text.
+bool contains(const std::string &text, const std::string &part);
 } // namespace imgtest
 
 #endif

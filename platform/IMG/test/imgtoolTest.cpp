@@ -14,13 +14,9 @@ tool(const std::string &args, std::string &out)
 {
     return imgtest::run(std::string(imgtest::toolPath()) + " " + args, out);
 }
-
-bool
-contains(const std::string &text, const std::string &part)
-{
-    return text.find(part) != std::string::npos;
-}
 } // namespace
+
+using imgtest::contains;
 
 TEST(imgtool, InfoAndConvert)
 {
