@@ -122,6 +122,7 @@ const int32 theMaxAttribSize = 4096;
 const int32 theMaxRecord = 65536;
 const int32 theMaxString = 65536;
 const int32 theMaxStrings = 1 << 20;
+const int32 theMaxReserve = 1 << 22;
 const int32 theMaxGroups = 4096;
 const int64 theMaxVoxels = int64(1) << 31;
 
@@ -1460,8 +1461,8 @@ GU_GeometryIO::getDetail(GEO_Detail &gdp)
     if (myBinary)
         mustFollow(int64(npts) * ptwire + int64(nprims) * primwire + 12);
     // Lists grow as the data arrives; the reservation is capped so that a
-    // false count costs little.
-    gdp.reserveElements(std::min(npts, 1 << 20), std::min(nprims, 1 << 20));
+    // false count costs little (address space, mostly never touched).
+    gdp.reserveElements(std::min(npts, theMaxReserve), std::min(nprims, theMaxReserve));
 
     if (!expect("points") || !getPoints(gdp, npts, ptplan))
         return false;
