@@ -40,6 +40,28 @@ protected:
     }
     // Same cell box, within 1e-5 on every coordinate.
     bool sameCellBox(const SIM_FieldPlacement &other) const;
+    // Same cell resolution and box (b may be null).
+    template <typename Field>
+    static bool sameCells(const Field &a, const Field *b)
+    {
+        if (!b)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (a.getVoxelRes(i) != b->getVoxelRes(i))
+                return false;
+        return static_cast<const SIM_FieldPlacement &>(a).sameCellBox(*b);
+    }
+    // Same array resolution and cell box (b may be null).
+    template <typename Field>
+    static bool sameVoxels(const Field &a, const Field *b)
+    {
+        if (!b)
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (a.field()->getRes(i) != b->field()->getRes(i))
+                return false;
+        return static_cast<const SIM_FieldPlacement &>(a).sameCellBox(*b);
+    }
 
     SIM_FieldSample mySample = SIM_SAMPLE_CENTER;
     UT_Vector3 mySampleOrigin;

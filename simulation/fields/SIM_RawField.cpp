@@ -461,23 +461,13 @@ SIM_RawField::abstotal() const
 bool
 SIM_RawField::isMatching(const SIM_RawField *other) const
 {
-    if (!other)
-        return false;
-    for (int a = 0; a < 3; ++a)
-        if (getVoxelRes(a) != other->getVoxelRes(a))
-            return false;
-    return sameCellBox(*other);
+    return sameCells(*this, other);
 }
 
 bool
 SIM_RawField::isAligned(const SIM_RawField *other) const
 {
-    if (!other)
-        return false;
-    for (int a = 0; a < 3; ++a)
-        if (myField->getRes(a) != other->myField->getRes(a))
-            return false;
-    return sameCellBox(*other);
+    return sameVoxels(*this, other);
 }
 
 int64

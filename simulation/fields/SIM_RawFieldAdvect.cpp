@@ -118,6 +118,27 @@ struct sim_CallbackVelocity
     int thread;
     UT_Vector3 operator()(const UT_Vector3 &p) const { return velocity.getVelocity(p, thread); }
 };
+
+// Job body: each voxel of field's share takes source's value where
+// trace(pos) moves the voxel's position.
+template <typename Trace>
+void
+advectVoxels(SIM_RawField &field, const SIM_RawField &source, const UT_JobInfo &info,
+             const Trace &trace)
+{
+    UT_VoxelArrayIteratorF vit;
+    field.getPartialRange(vit, info);
+    vit.setCompressOnExit(true);
+    UT_Vector3 p;
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
+            break;
+        field.indexToPos(vit.x(), vit.y(), vit.z(), p);
+        trace(p);
+        vit.setValue(source.getValue(p));
+    }
+}
 } // namespace
 
 int
@@ -165,18 +186,8 @@ SIM_RawField::advectPartial(const SIM_RawField *source, const SIM_RawField *vx,
                             const SIM_RawField *vy, const SIM_RawField *vz, float time,
                             const SIM_RawField *collision, const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    UT_Vector3 p;
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
-            break;
-        indexToPos(vit.x(), vit.y(), vit.z(), p);
-        advect(p, vx, vy, vz, time, collision);
-        vit.setValue(source->getValue(p));
-    }
+    advectVoxels(*this, *source, info,
+                 [&](UT_Vector3 &p) { advect(p, vx, vy, vz, time, collision); });
     return 0;
 }
 
@@ -185,18 +196,9 @@ SIM_RawField::advect2Partial(const SIM_RawField *source, const SIM_PointVelocity
                              float time, float voxelSize, const SIM_RawField *collision,
                              const UT_JobInfo &info)
 {
-    UT_VoxelArrayIteratorF vit;
-    getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    UT_Vector3 p;
-    for (; !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
-            break;
-        indexToPos(vit.x(), vit.y(), vit.z(), p);
+    advectVoxels(*this, *source, info, [&](UT_Vector3 &p) {
         advect(p, *velocity, time, voxelSize, info.job(), collision);
-        vit.setValue(source->getValue(p));
-    }
+    });
     return 0;
 }
 

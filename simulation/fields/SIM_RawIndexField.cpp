@@ -219,23 +219,13 @@ SIM_RawIndexField::getValue(const UT_Vector3 &pos) const
 bool
 SIM_RawIndexField::isMatching(const SIM_RawIndexField *other) const
 {
-    if (!other)
-        return false;
-    for (int a = 0; a < 3; ++a)
-        if (getVoxelRes(a) != other->getVoxelRes(a))
-            return false;
-    return sameCellBox(*other);
+    return sameCells(*this, other);
 }
 
 bool
 SIM_RawIndexField::isAligned(const SIM_RawIndexField *other) const
 {
-    if (!other)
-        return false;
-    for (int a = 0; a < 3; ++a)
-        if (myField->getRes(a) != other->myField->getRes(a))
-            return false;
-    return sameCellBox(*other);
+    return sameVoxels(*this, other);
 }
 
 int64
