@@ -142,9 +142,8 @@ SPY_Screen::entryColour(int index) const
     return 4;
 }
 
-void
-SPY_Screen::drawEntry(int index, int x, int y, int width, bool markersOnly,
-                      bool trailingBlank)
+bool
+SPY_Screen::startEntry(int index, int x, int y)
 {
     SPY_Terminal &t = myApp.myTerm;
     bool colour = t.colourOn();
@@ -154,6 +153,15 @@ SPY_Screen::drawEntry(int index, int x, int y, int width, bool markersOnly,
     char m[3];
     marker(index, m);
     t.put(m);
+    return colour;
+}
+
+void
+SPY_Screen::drawEntry(int index, int x, int y, int width, bool markersOnly,
+                      bool trailingBlank)
+{
+    SPY_Terminal &t = myApp.myTerm;
+    bool colour = startEntry(index, x, y);
     if (!markersOnly)
     {
         t.putSafe(myApp.myList.entry(index).name, std::max(width - 2, 0));
@@ -196,13 +204,7 @@ SPY_Screen::highlight()
     SPY_Terminal &t = myApp.myTerm;
     int width = myLayout.page(myPage).width;
     int x = width * myColumn;
-    bool colour = t.colourOn();
-    if (colour)
-        t.setAttribute(entryColour(idx));
-    t.move(x, myRow);
-    char m[3];
-    marker(idx, m);
-    t.put(m);
+    bool colour = startEntry(idx, x, myRow);
     t.standout(true);
     t.putSafe(myApp.myList.entry(idx).name, std::max(width - 2, 0));
     t.standout(false);

@@ -65,6 +65,9 @@ private:
     void drawEntry(int index, int x, int y, int width, bool markersOnly,
                    bool trailingBlank);
     void marker(int index, char out[3]) const;
+    // Entry index's colour (when colours are on) and marker at (x, y);
+    // true when colours are on.
+    bool startEntry(int index, int x, int y);
     void mailNotice();
 
     SPY_App &myApp;
