@@ -321,6 +321,17 @@ GU_Detail::consolidatePoints(fpreal32 distance, const GB_PointGroup *group,
 
 namespace
 {
+// The primitives [first, end) made in place of primitive prim join the
+// groups prim is in.
+void
+joinGroupsOf(GB_GroupList &groups, int prim, int first, int end)
+{
+    for (GB_Group *g = groups.head(); g; g = g->next())
+        if (g->containsIndex(prim))
+            for (int k = first; k < end; ++k)
+                g->addIndex(k);
+}
+
 // Non-empty spans of a basis's valid domain.
 int
 knotSpans(const GB_Basis &b)
@@ -538,10 +549,7 @@ GU_Detail::convert(const GU_ConvertParms &parms)
             continue;
 
         if (parms.preserveGroups)
-            for (GB_Group *g = primitiveGroups().head(); g; g = g->next())
-                if (g->containsIndex(i))
-                    for (int k = first, n = getNumPrimitives(); k < n; ++k)
-                        g->addIndex(k);
+            joinGroupsOf(primitiveGroups(), i, first, getNumPrimitives());
         dead[size_t(i)] = 1;
         ++replaced;
     }
@@ -661,10 +669,7 @@ GU_Detail::convex(int maxpts, const GB_PrimitiveGroup *group)
                 tri->getVertex(k).copyAttributeData(from, vsize);
             }
         }
-        for (GB_Group *g = primitiveGroups().head(); g; g = g->next())
-            if (g->containsIndex(i))
-                for (int k = first, e = getNumPrimitives(); k < e; ++k)
-                    g->addIndex(k);
+        joinGroupsOf(primitiveGroups(), i, first, getNumPrimitives());
         dead[size_t(i)] = 1;
         ++split;
     }
