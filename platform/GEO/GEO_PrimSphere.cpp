@@ -17,18 +17,7 @@ fpreal32
 GEO_PrimSphere::calcArea() const
 {
     const int nu = 128, nv = 64;
-    double area = 0;
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i)
-        {
-            const fpreal32 u0 = fpreal32(i) / nu, u1 = fpreal32(i + 1) / nu;
-            const fpreal32 v0 = fpreal32(j) / nv, v1 = fpreal32(j + 1) / nv;
-            const UT_Vector3 a = localToWorld(localSurface(u0, v0));
-            const UT_Vector3 b = localToWorld(localSurface(u1, v0));
-            const UT_Vector3 c = localToWorld(localSurface(u1, v1));
-            const UT_Vector3 d = localToWorld(localSurface(u0, v1));
-            area += 0.5 * double(cross(b - a, c - a).length() + cross(c - a, d - a).length());
-        }
+    double area = surfaceArea(nu, nv);
     return fpreal32(area);
 }
 

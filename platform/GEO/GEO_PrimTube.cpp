@@ -28,18 +28,7 @@ GEO_PrimTube::calcArea() const
 {
     // Side quads (and cap fans) of a fine tessellation in detail space.
     const int nu = 128, nv = 16;
-    double area = 0;
-    for (int j = 0; j < nv; ++j)
-        for (int i = 0; i < nu; ++i)
-        {
-            const fpreal32 u0 = fpreal32(i) / nu, u1 = fpreal32(i + 1) / nu;
-            const fpreal32 v0 = fpreal32(j) / nv, v1 = fpreal32(j + 1) / nv;
-            const UT_Vector3 a = localToWorld(localSurface(u0, v0));
-            const UT_Vector3 b = localToWorld(localSurface(u1, v0));
-            const UT_Vector3 c = localToWorld(localSurface(u1, v1));
-            const UT_Vector3 d = localToWorld(localSurface(u0, v1));
-            area += 0.5 * double(cross(b - a, c - a).length() + cross(c - a, d - a).length());
-        }
+    double area = surfaceArea(nu, nv);
     if (myEndCaps)
         for (int end = 0; end < 2; ++end)
         {

@@ -14,6 +14,24 @@ GEO_Quadric::copyTypeData(const GEO_Primitive &src)
         myXform = q->myXform;
 }
 
+double
+GEO_Quadric::surfaceArea(int nu, int nv) const
+{
+    double area = 0;
+    for (int j = 0; j < nv; ++j)
+        for (int i = 0; i < nu; ++i)
+        {
+            const fpreal32 u0 = fpreal32(i) / nu, u1 = fpreal32(i + 1) / nu;
+            const fpreal32 v0 = fpreal32(j) / nv, v1 = fpreal32(j + 1) / nv;
+            const UT_Vector3 a = localToWorld(localSurface(u0, v0));
+            const UT_Vector3 b = localToWorld(localSurface(u1, v0));
+            const UT_Vector3 c = localToWorld(localSurface(u1, v1));
+            const UT_Vector3 d = localToWorld(localSurface(u0, v1));
+            area += 0.5 * double(cross(b - a, c - a).length() + cross(c - a, d - a).length());
+        }
+    return area;
+}
+
 GEO_Vertex &
 GEO_Quadric::setCenterPoint(GEO_Point *pt)
 {

@@ -48,6 +48,9 @@ public:
 protected:
     explicit GEO_Quadric(GEO_Detail *parent);
     void copyTypeData(const GEO_Primitive &src) override;
+    // Area in the detail's space of localSurface() tessellated into nu x nv
+    // quads (two triangles each).
+    double surfaceArea(int nu, int nv) const;
 
 private:
     UT_Matrix3 myXform;
