@@ -75,6 +75,15 @@ std::unique_ptr<BV_Tree> makeTree(int kind)
     }
 }
 
+// A tree of the kind over the triangles of gdp where they stand.
+std::unique_ptr<BV_Tree> builtTree(int kind, const GU_Detail &gdp)
+{
+    auto t = makeTree(kind);
+    GU_BVLeafIterator it(&gdp, UT_DMatrix4(1.0));
+    t->build(it);
+    return t;
+}
+
 // Brute force over the leaf volumes: the pairs the tree must report.
 template <typename V>
 PairSet brutePairs(const GU_Detail &a, const GU_Detail &b, const UT_DMatrix4 &q0,
@@ -165,10 +174,7 @@ TEST(BV_Tree, PairTraversalMatchesBruteForce)
     for (int kind = 0; kind < 5; ++kind)
     {
         SCOPED_TRACE(kind);
-        auto ta = makeTree(kind), tb = makeTree(kind);
-        GU_BVLeafIterator ia(&a, id), ib(&b, id);
-        ta->build(ia);
-        tb->build(ib);
+        auto ta = builtTree(kind, a), tb = builtTree(kind, b);
         EXPECT_EQ(ta->getNumLeaves(), 150);
         EXPECT_EQ(tb->getNumLeaves(), 120);
         for (float tol : {0.0f, 0.05f})
@@ -201,8 +207,7 @@ TEST(BV_Tree, PairTraversalMatchesBruteForce)
         ta->intersect(stop, *tb, id, id, id, id, 0);
         EXPECT_EQ(stop.calls, 3);
         // Another kind of tree finds nothing.
-        auto other = makeTree((kind + 1) % 5);
-        other->build(ib);
+        auto other = builtTree((kind + 1) % 5, b);
         Collect none;
         ta->intersect(none, *other, id, id, id, id, 1);
         EXPECT_TRUE(none.pairs.empty());
@@ -225,10 +230,7 @@ TEST(BV_Tree, ToleranceAndVertexRadius)
     for (int kind = 0; kind < 5; ++kind)
     {
         SCOPED_TRACE(kind);
-        auto ta = makeTree(kind), tb = makeTree(kind);
-        GU_BVLeafIterator ia(&a, id), ib(&b, id);
-        ta->build(ia);
-        tb->build(ib);
+        auto ta = builtTree(kind, a), tb = builtTree(kind, b);
         Collect c0, c1;
         ta->intersect(c0, *tb, id, id, id, id, 0.05f);
         ta->intersect(c1, *tb, id, id, id, id, 0.11f);
@@ -247,12 +249,7 @@ TEST(BV_Tree, RefitSaveAndLoad)
     for (int kind = 0; kind < 5; ++kind)
     {
         SCOPED_TRACE(kind);
-        auto ta = makeTree(kind), tb = makeTree(kind);
-        {
-            GU_BVLeafIterator ia(&a, id), ib(&b, id);
-            ta->build(ia);
-            tb->build(ib);
-        }
+        auto ta = builtTree(kind, a), tb = builtTree(kind, b);
         // Deform a, refit: still finds every touching pair.
         std::normal_distribution<float> jitter(0, 0.1f);
         for (int i = 0; i < a.getNumPoints(); ++i)

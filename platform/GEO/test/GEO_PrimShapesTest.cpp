@@ -1,4 +1,5 @@
 #include "GB_PrimitiveGroup.h"
+#include "GEO_ExpectNear.h"
 #include "GEO_MetaExpression.h"
 #include "GEO_Point.h"
 #include "GU_CapOptions.h"
@@ -41,14 +42,6 @@ at(const GEO_Primitive *p, fpreal32 u, fpreal32 v)
     UT_Vector4 pos;
     EXPECT_EQ(p->evaluatePoint(pos, u, v), 0);
     return UT_Vector3(pos);
-}
-
-void
-expectNear(const UT_Vector3 &a, const UT_Vector3 &b, fpreal32 tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x(), b.x(), tol);
-    EXPECT_NEAR(a.y(), b.y(), tol);
-    EXPECT_NEAR(a.z(), b.z(), tol);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "GD_TrimLoop.h"
 #include "GD_TrimPiece.h"
 #include "GD_TrimRegion.h"
+#include "GEO_ExpectNear.h"
 #include "GEO_Point.h"
 #include "GEO_Profiles.h"
 #include "GU_ConvertParms.h"
@@ -37,14 +38,6 @@ eval(const GEO_Curve *c, fpreal32 u, int deriv = 0)
     UT_Vector4 p;
     EXPECT_EQ(c->evaluate(u, p, deriv), 0);
     return UT_Vector3(p);
-}
-
-void
-expectNear(const UT_Vector3 &a, const UT_Vector3 &b, fpreal32 tol = 1e-5f)
-{
-    EXPECT_NEAR(a.x(), b.x(), tol);
-    EXPECT_NEAR(a.y(), b.y(), tol);
-    EXPECT_NEAR(a.z(), b.z(), tol);
 }
 } // namespace
 
