@@ -1,7 +1,7 @@
 #include "GD_PrimNURBCurve.h"
 
 #include "GD_Detail.h"
-#include "GEO_Point.h"
+#include "gd_NewPoint.h"
 #include "gu_SplineBuild.h"
 
 GD_PrimNURBCurve *
@@ -9,9 +9,5 @@ GD_PrimNURBCurve::build(GD_Detail *gdp, int nvertices, int order, int wrapped, i
                         int append_pts)
 {
     return gu_buildNURBCurve<GD_PrimNURBCurve>(gdp, nvertices, order, wrapped, interp_ends,
-                                               append_pts, [](GD_Detail *d) {
-                                                   GEO_Point *pt = d->insertPoint();
-                                                   pt->setPos(0, 0, 1);
-                                                   return pt;
-                                               });
+                                               append_pts, gd_newPoint);
 }

@@ -1,7 +1,7 @@
 #include "GD_PrimPoly.h"
 
 #include "GD_Detail.h"
-#include "GEO_Point.h"
+#include "gd_NewPoint.h"
 
 GD_PrimPoly *
 GD_PrimPoly::build(GD_Detail *gdp, int npts, int open, int append_pts)
@@ -13,14 +13,6 @@ GD_PrimPoly::build(GD_Detail *gdp, int npts, int open, int append_pts)
         p->open();
     p->reserveVertices(npts);
     for (int i = 0; i < npts; ++i)
-    {
-        GEO_Point *pt = nullptr;
-        if (append_pts)
-        {
-            pt = gdp->insertPoint();
-            pt->setPos(0, 0, 1);
-        }
-        p->appendVertex(pt);
-    }
+        p->appendVertex(append_pts ? gd_newPoint(gdp) : nullptr);
     return p;
 }
