@@ -520,6 +520,18 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     }
     closeIStream(rec, buf);
 
+    // Read on to the end, so the gzip trailer's checksum and length are
+    // checked as well.
+    if (ok)
+    {
+        char rest[4096];
+        while (gz.bread(rest, sizeof(rest)) > 0)
+        {
+        }
+        if (gz.isError())
+            ok = false;
+    }
+
     if (ok)
     {
         // New objects must not take an id that was loaded.

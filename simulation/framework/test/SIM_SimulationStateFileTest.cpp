@@ -310,6 +310,14 @@ TEST_F(SIM_SimulationStateFileTest, UnknownTypeIsSkipped)
     EXPECT_TRUE(myEngine->myErrors.empty());
 }
 
+// The gzip trailer is the CRC-32 and then the length, 4 bytes each.
+std::string
+damagedChecksum(std::string file)
+{
+    file[file.size() - 8] ^= 0x5a;
+    return file;
+}
+
 TEST_F(SIM_SimulationStateFileTest, BadFilesGiveCode8AndAnEmptyState)
 {
     SIM_SimulationState src(myEngine);
@@ -340,6 +348,7 @@ TEST_F(SIM_SimulationStateFileTest, BadFilesGiveCode8AndAnEmptyState)
         {"negative count", gzipped(record(packet("-1")))},
         {"empty data list", gzipped(record(""))},
         {"cut gzip member", saveState(src).substr(0, 30)},
+        {"damaged checksum", damagedChecksum(saveState(src))},
     };
     for (const Case &c : cases)
     {
