@@ -32,11 +32,21 @@ struct IMG_EXRio::Handles
     // Writing: plane names and component names as written.
     std::vector<std::string> planeNames;
     std::vector<std::vector<std::string>> componentNames;
+    // Writing: scanlines wait in block until it is full or the file closes,
+    // then go out with one frame buffer and one writePixels call.
+    std::vector<unsigned char> block;
+    int64 rowBytes = 0;
+    int blockRows = 0;
+    int pendingRows = 0;
+    bool writeFailed = false;
 };
 
 namespace
 {
 const char *const theAbsent = "---";
+// Scanlines the writer gathers before handing them to the library.
+const int64 theBlockRows = 64;
+const int64 theBlockBytes = int64(8) << 20;
 
 // f()'s answer; false when the library throws.
 template <typename F>
@@ -387,6 +397,8 @@ IMG_EXRio::closeFile()
         ok = false;
     }
     myHandles->inputFile = nullptr;
+    if (myHandles->outputFile && !flushBlock())
+        ok = false;
     try
     {
         // Deleting the output file completes it on disk.
@@ -400,6 +412,10 @@ IMG_EXRio::closeFile()
     delete myHandles->frameBuffer;
     myHandles->frameBuffer = nullptr;
     myHandles->slices.clear();
+    myHandles->block.clear();
+    myHandles->block.shrink_to_fit();
+    myHandles->pendingRows = 0;
+    myHandles->writeFailed = false;
     return ok;
 }
 
@@ -727,7 +743,7 @@ IMG_EXRio::findSlices()
 }
 
 bool
-IMG_EXRio::setSliceBases(const void *buffer)
+IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
 {
     const int64 width = myStat.getDataWidth();
     for (int i = 0; i < myStat.getNumPlanes(); ++i)
@@ -753,7 +769,8 @@ IMG_EXRio::setSliceBases(const void *buffer)
                                     : nullptr;
             if (!slice)
                 return false;
-            slice->base = sliceBase(buffer, run, dataOriginX, int(s));
+            slice->base = sliceBase(buffer, run - firstY * yStride, dataOriginX, int(s));
+            slice->yStride = size_t(yStride);
         }
     }
     return true;
@@ -948,19 +965,51 @@ IMG_EXRio::buildWriter(const char *filename)
     }
     findSlices();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
+
+    // Rows per block: up to theBlockRows, within theBlockBytes.
+    const int64 rowBytes = myStat.bytesPerScanline();
+    if (rowBytes < 1)
+        return false;
+    myHandles->rowBytes = rowBytes;
+    myHandles->blockRows =
+        int(std::max<int64>(1, std::min<int64>(theBlockRows, theBlockBytes / rowBytes)));
+    myHandles->block.resize(size_t(rowBytes * myHandles->blockRows));
+    myHandles->pendingRows = 0;
+    myHandles->writeFailed = false;
     return true;
 }
 
 bool
 IMG_EXRio::writeScanline(int, const void *buffer)
 {
-    if (!myHandles->outputFile)
+    Handles &h = *myHandles;
+    if (!h.outputFile || h.writeFailed)
         return false;
-    return libraryCall([this, buffer] {
-        if (!setSliceBases(buffer))
+    std::memcpy(h.block.data() + size_t(int64(h.pendingRows) * h.rowBytes), buffer,
+                size_t(h.rowBytes));
+    ++h.pendingRows;
+    return h.pendingRows < h.blockRows || flushBlock();
+}
+
+bool
+IMG_EXRio::flushBlock()
+{
+    Handles &h = *myHandles;
+    if (h.writeFailed)
+        return false;
+    if (!h.pendingRows)
+        return true;
+    const int rows = h.pendingRows;
+    h.pendingRows = 0;
+    const bool ok = libraryCall([this, &h, rows] {
+        if (!setSliceBases(h.block.data(), h.outputFile->currentScanLine(), h.rowBytes))
             return false;
-        myHandles->outputFile->setFrameBuffer(*myHandles->frameBuffer);
-        myHandles->outputFile->writePixels(1);
+        h.outputFile->setFrameBuffer(*h.frameBuffer);
+        h.outputFile->writePixels(rows);
         return true;
     });
+    // The file's state is unknown after a failed write: take no more rows.
+    if (!ok)
+        h.writeFailed = true;
+    return ok;
 }

@@ -1,13 +1,13 @@
 #ifndef IMG_EXRIO_H
 #define IMG_EXRIO_H
 
-// One EXR file of the image library, read or written one scanline at a
-// time.  Reading groups the file's channels into planes: "name.comp"
-// channels of one pixel type form a plane of up to four components, the
-// top-level R, G, B and A become the colour plane "C" and the alpha plane
-// "A", Z becomes "Pz", any other channel a plane of its own.  Writing maps
-// planes back to channels and records the plane order in the string
-// attribute "order" so that reading restores it.
+// One EXR file of the image library, read one scanline at a time and
+// written in blocks of scanlines.  Reading groups the file's channels into
+// planes: "name.comp" channels of one pixel type form a plane of up to four
+// components, the top-level R, G, B and A become the colour plane "C" and
+// the alpha plane "A", Z becomes "Pz", any other channel a plane of its
+// own.  Writing maps planes back to channels and records the plane order in
+// the string attribute "order" so that reading restores it.
 
 #include "IMG_File.h"
 #include "UT_PtrArray.h"
@@ -57,7 +57,11 @@ private:
     void movePlane(int from, int to);
     void insertPlaneChannels(int index, UT_StringArray *names);
     void findSlices();
-    bool setSliceBases(const void *buffer);
+    // Points the slices at buffer's rows: row firstY (a file row) at
+    // buffer, the next ones yStride bytes apart (0: every row there).
+    bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0);
+    // Writes the scanlines gathered so far; false once a write failed.
+    bool flushBlock();
 
     Handles *myHandles;
     UT_PtrArray<UT_StringArray *> planeChannels;

@@ -511,6 +511,57 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
     EXPECT_STREQ(extra.buffer(), "Comment:   made by a test");
 }
 
+// Rows go out in blocks: more rows than one block and a partial last
+// block, in a shifted data window, land on their own rows.
+TEST(IMG_EXRio, WriterBlocksKeepRows)
+{
+    IMG_Stat stat(50, 160, IMG_HALF, IMG_RGB);
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    ASSERT_TRUE(stat.setDataWindow(3, 5, 42, 154));
+    for (const char *compression : {"none", "zip", "piz"})
+    {
+        IMG_FileParms parms;
+        parms.setInterleaved(false);
+        parms.setOption("compression", compression);
+        const std::string path =
+            exrtest::tempPath((std::string("blocks_") + compression + ".exr").c_str());
+        std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, &parms,
+                                                       exrtest::format()));
+        ASSERT_TRUE(out);
+        const IMG_Stat &s = out->getStat();
+        const int w = int(s.getDataWidth()), h = int(s.getDataHeight());
+        std::vector<unsigned char> row(size_t(s.bytesPerScanline()));
+        for (int y = 0; y < h; ++y)
+        {
+            for (int k = 0; k < 3; ++k)
+                for (int x = 0; x < w; ++x)
+                {
+                    uint16 bits = fpreal16::floatToBits(float(y * 4 + k));
+                    std::memcpy(row.data() + s.planeOffset(0) + (int64_t(k) * w + x) * 2,
+                                &bits, 2);
+                }
+            for (int x = 0; x < w; ++x)
+            {
+                float v = float(y * 1000 + x);
+                std::memcpy(row.data() + s.planeOffset(1) + int64_t(x) * 4, &v, 4);
+            }
+            ASSERT_TRUE(out->write(y, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+        for (int y = 0; y < h; ++y)
+        {
+            std::vector<float> r, b, z;
+            ASSERT_TRUE(exrtest::readRow(path, "R", y + 5, r));
+            ASSERT_TRUE(exrtest::readRow(path, "B", y + 5, b));
+            ASSERT_TRUE(exrtest::readRow(path, "Z", y + 5, z));
+            ASSERT_EQ(r.size(), size_t(w));
+            EXPECT_EQ(r[0], float(y * 4)) << compression << " row " << y;
+            EXPECT_EQ(b[size_t(w - 1)], float(y * 4 + 2)) << compression << " row " << y;
+            EXPECT_EQ(z[size_t(w - 1)], float(y * 1000 + w - 1)) << compression << " row " << y;
+        }
+    }
+}
+
 TEST(IMG_EXRio, WriterFailures)
 {
     IMG_Stat stat(8, 8, IMG_FLOAT, IMG_RGB);
@@ -544,5 +595,16 @@ TEST(IMG_EXRio, WriterFailures)
         EXPECT_FALSE(all);
         EXPECT_TRUE(dev->hasError());
         EXPECT_FALSE(dev->close());
+
+        // Fewer rows than a block: the writes are taken, and the failed
+        // write of the last block at close is a failed close.
+        IMG_Stat few(512, 8, IMG_FLOAT, IMG_RGB);
+        std::unique_ptr<IMG_File> tail(IMG_File::create("/dev/full", few, &parms,
+                                                        exrtest::format()));
+        ASSERT_TRUE(tail);
+        for (int y = 0; y < 8; ++y)
+            EXPECT_TRUE(tail->write(y, zeros.data()));
+        EXPECT_FALSE(tail->close());
+        EXPECT_TRUE(tail->hasError());
     }
 }
