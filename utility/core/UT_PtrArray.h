@@ -62,7 +62,7 @@ public:
     { return myArray.isEqual(other.myArray, toRaw(compare)); }
 
     unsigned apply(ApplyFunc fn, void *data)
-    { return myArray.apply(reinterpret_cast<UT_PtrArrayRaw::ApplyFunc>(fn), data); }
+    { return myArray.apply(&callApply, reinterpret_cast<void (*)()>(fn), data); }
 
     void heapPush(T p, Comparator compare) { myArray.heapPush(toRaw(p), toRaw(compare)); }
     T heapPop(Comparator compare) { return fromRaw(myArray.heapPop(toRaw(compare))); }
@@ -118,8 +118,18 @@ private:
     static void *toRaw(T p)
     { return const_cast<void *>(static_cast<const volatile void *>(p)); }
     static T fromRaw(void *p) { return static_cast<T>(p); }
-    static UT_PtrArrayRaw::Comparator toRaw(Comparator c)
-    { return reinterpret_cast<UT_PtrArrayRaw::Comparator>(c); }
+    // The raw array calls the typed functions back through these, which
+    // convert them to their own types first.
+    static int callCompare(const void *a, const void *b, void *self)
+    {
+        const Comparator c = reinterpret_cast<Comparator>(
+            static_cast<const UT_PtrArrayRaw::Compare *>(self)->myFn);
+        return c(static_cast<T const *>(a), static_cast<T const *>(b));
+    }
+    static UT_PtrArrayRaw::Compare toRaw(Comparator c)
+    { return UT_PtrArrayRaw::Compare(&callCompare, reinterpret_cast<void (*)()>(c)); }
+    static int callApply(void (*fn)(), void *element, void *data)
+    { return reinterpret_cast<ApplyFunc>(fn)(fromRaw(element), data); }
 
     T *data() { return static_cast<T *>(static_cast<void *>(myArray.array())); }
     T const *data() const

@@ -8,20 +8,37 @@ static const UT_ArrayGrowRule theGrowRule = UT_ARRAY_GROW_ENTRIES_PLUS_ONE;
 
 namespace
 {
-// Orders of two elements by a Comparator (given the slot addresses).
+typedef UT_PtrArrayRaw::Compare utCompare;
+
+// Orders of two elements by a Compare (given the slot addresses).
 struct utThreeWay
 {
-    explicit utThreeWay(UT_PtrArrayRaw::Comparator c) : myCompare(c) {}
+    explicit utThreeWay(const utCompare &c) : myCompare(c) {}
     int operator()(void *const &a, void *const &b) const { return myCompare(&a, &b); }
-    UT_PtrArrayRaw::Comparator myCompare;
+    const utCompare &myCompare;
 };
 
 struct utLess
 {
-    explicit utLess(UT_PtrArrayRaw::Comparator c) : myCompare(c) {}
+    explicit utLess(const utCompare &c) : myCompare(c) {}
     bool operator()(void *const &a, void *const &b) const { return myCompare(&a, &b) < 0; }
-    UT_PtrArrayRaw::Comparator myCompare;
+    const utCompare &myCompare;
 };
+
+// A raw Comparator called through its own type.
+int
+utCallRaw(const void *a, const void *b, void *self)
+{
+    const UT_PtrArrayRaw::Comparator c = reinterpret_cast<UT_PtrArrayRaw::Comparator>(
+        static_cast<const utCompare *>(self)->myFn);
+    return c(a, b);
+}
+
+utCompare
+utRaw(UT_PtrArrayRaw::Comparator c)
+{
+    return utCompare(&utCallRaw, reinterpret_cast<void (*)()>(c));
+}
 
 int
 utAddressThreeWay(void *const &a, void *const &b)
@@ -156,14 +173,41 @@ UT_PtrArrayRaw::find(const void *p, unsigned start) const
 int
 UT_PtrArrayRaw::find(const void *p, Comparator compare) const
 {
-    // The key is the address of a slot holding p, like the elements.
-    return UTarrayBsearch(myData, myEntries, &p, compare);
+    return find(p, utRaw(compare));
+}
+
+int
+UT_PtrArrayRaw::find(const void *p, const Compare &compare) const
+{
+    // bsearch: the key is the address of a slot holding p, like the elements.
+    uint32 lo = 0, hi = myEntries;
+    while (lo < hi)
+    {
+        const uint32 mid = uint32((uint64(lo) + hi) / 2);
+        const int c = compare(&p, &myData[mid]);
+        if (c < 0)
+            hi = mid;
+        else if (c > 0)
+            lo = mid + 1;
+        else
+            return int(mid);
+    }
+    return -1;
 }
 
 void
 UT_PtrArrayRaw::sort(Comparator compare)
 {
-    UTarrayQsort(myData, myEntries, compare);
+    sort(utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::sort(const Compare &compare)
+{
+    // qsort_r orders exactly as qsort does; the context is the Compare.
+    if (myEntries > 1)
+        ::qsort_r(myData, myEntries, sizeof(void *), compare.myCall,
+                  const_cast<Compare *>(&compare));
 }
 
 UT_PtrArrayRaw &
@@ -197,6 +241,12 @@ UT_PtrArrayRaw::operator==(const UT_PtrArrayRaw &other) const
 bool
 UT_PtrArrayRaw::isEqual(const UT_PtrArrayRaw &other, Comparator compare) const
 {
+    return isEqual(other, utRaw(compare));
+}
+
+bool
+UT_PtrArrayRaw::isEqual(const UT_PtrArrayRaw &other, const Compare &compare) const
+{
     return UTarrayIsEqual(myData, myEntries, other.myData, other.myEntries, compare);
 }
 
@@ -209,8 +259,23 @@ UT_PtrArrayRaw::apply(ApplyFunc fn, void *data)
     return myEntries;
 }
 
+unsigned
+UT_PtrArrayRaw::apply(ApplyCall call, void (*fn)(), void *data)
+{
+    for (uint32 i = 0; i < myEntries; ++i)
+        if (call(fn, myData[i], data))
+            return i;
+    return myEntries;
+}
+
 void
 UT_PtrArrayRaw::heapPush(void *p, Comparator compare)
+{
+    heapPush(p, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::heapPush(void *p, const Compare &compare)
 {
     UTarrayHeapPush(myData, myCapacity, myEntries, p, theGrowRule,
                     [this](uint32 n) { grow(n); }, utThreeWay(compare));
@@ -219,11 +284,23 @@ UT_PtrArrayRaw::heapPush(void *p, Comparator compare)
 void *
 UT_PtrArrayRaw::heapPop(Comparator compare)
 {
+    return heapPop(utRaw(compare));
+}
+
+void *
+UT_PtrArrayRaw::heapPop(const Compare &compare)
+{
     return UTarrayHeapPop(myData, myEntries, utThreeWay(compare));
 }
 
 void
 UT_PtrArrayRaw::heapify(unsigned i, Comparator compare)
+{
+    heapify(i, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::heapify(unsigned i, const Compare &compare)
 {
     UTarrayHeapify(myData, myEntries, i, utThreeWay(compare));
 }
@@ -268,12 +345,24 @@ UT_PtrArrayRaw::move(int src, int dst, int count)
 unsigned
 UT_PtrArrayRaw::sortedInsert(void *p, Comparator compare)
 {
+    return sortedInsert(p, utRaw(compare));
+}
+
+unsigned
+UT_PtrArrayRaw::sortedInsert(void *p, const Compare &compare)
+{
     bool found;
     return insert(p, UTarraySortedSearch(myData, myEntries, p, utThreeWay(compare), found));
 }
 
 unsigned
 UT_PtrArrayRaw::uniqueSortedInsert(void *p, Comparator compare)
+{
+    return uniqueSortedInsert(p, utRaw(compare));
+}
+
+unsigned
+UT_PtrArrayRaw::uniqueSortedInsert(void *p, const Compare &compare)
 {
     bool found;
     const uint32 i = UTarraySortedSearch(myData, myEntries, p, utThreeWay(compare), found);
@@ -291,6 +380,12 @@ UT_PtrArrayRaw::uniqueSortedInsert(void *p)
 void
 UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, Comparator compare)
 {
+    sortedUnion(other, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, const Compare &compare)
+{
     UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_UNION, utLess(compare));
 }
 
@@ -298,11 +393,24 @@ void
 UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
                             Comparator compare) const
 {
+    sortedUnion(other, result, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::sortedUnion(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
+                            const Compare &compare) const
+{
     UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_UNION, utLess(compare));
 }
 
 void
 UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, Comparator compare)
+{
+    sortedIntersection(other, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, const Compare &compare)
 {
     UTarraySortedSetOpInPlace(*this, other, UT_ARRAY_SET_INTERSECTION, utLess(compare));
 }
@@ -311,11 +419,24 @@ void
 UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
                                    Comparator compare) const
 {
+    sortedIntersection(other, result, utRaw(compare));
+}
+
+void
+UT_PtrArrayRaw::sortedIntersection(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
+                                   const Compare &compare) const
+{
     UTarraySortedSetOpInto(*this, other, result, UT_ARRAY_SET_INTERSECTION, utLess(compare));
 }
 
 bool
 UT_PtrArrayRaw::hasSortedSubset(const UT_PtrArrayRaw &other, Comparator compare) const
+{
+    return hasSortedSubset(other, utRaw(compare));
+}
+
+bool
+UT_PtrArrayRaw::hasSortedSubset(const UT_PtrArrayRaw &other, const Compare &compare) const
 {
     const uint32 n = myEntries, m = other.myEntries;
     if (n == 0 || m == 0)

@@ -16,6 +16,23 @@ public:
     typedef int (*Comparator)(const void *, const void *);
     typedef int (*ApplyFunc)(void *element, void *data);
 
+    // What the typed arrays pass down: a comparator over slots of some
+    // pointer type, kept as a generic function pointer; myCall turns myFn
+    // back into its own type and calls it.  The third argument of myCall
+    // is the Compare itself.
+    struct Compare
+    {
+        typedef int (*Call)(const void *a, const void *b, void *self);
+        Compare(Call call, void (*fn)()) : myCall(call), myFn(fn) {}
+        int operator()(const void *a, const void *b) const
+        { return myCall(a, b, const_cast<Compare *>(this)); }
+
+        Call myCall;
+        void (*myFn)();
+    };
+    // Calls fn, converted back to its own type, with an element and data.
+    typedef int (*ApplyCall)(void (*fn)(), void *element, void *data);
+
     explicit UT_PtrArrayRaw(unsigned capacity = 0, unsigned entries = 0);
     UT_PtrArrayRaw(const UT_PtrArrayRaw &src);
     ~UT_PtrArrayRaw();
@@ -100,6 +117,26 @@ public:
     void *const *array() const { return myData; }
 
 private:
+    template <typename> friend class UT_PtrArray;
+
+    // The comparator and apply operations with a Compare or ApplyCall.
+    int find(const void *p, const Compare &compare) const;
+    void sort(const Compare &compare);
+    bool isEqual(const UT_PtrArrayRaw &other, const Compare &compare) const;
+    unsigned apply(ApplyCall call, void (*fn)(), void *data);
+    void heapPush(void *p, const Compare &compare);
+    void *heapPop(const Compare &compare);
+    void heapify(unsigned i, const Compare &compare);
+    unsigned sortedInsert(void *p, const Compare &compare);
+    unsigned uniqueSortedInsert(void *p, const Compare &compare);
+    void sortedUnion(const UT_PtrArrayRaw &other, const Compare &compare);
+    void sortedUnion(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
+                     const Compare &compare) const;
+    void sortedIntersection(const UT_PtrArrayRaw &other, const Compare &compare);
+    void sortedIntersection(const UT_PtrArrayRaw &other, UT_PtrArrayRaw &result,
+                            const Compare &compare) const;
+    bool hasSortedSubset(const UT_PtrArrayRaw &other, const Compare &compare) const;
+
     void grow(uint32 n);
 
     void **myData;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -260,6 +261,69 @@ TEST(UT_PtrArray, TypedForwarding)
     int sum = 0;
     EXPECT_EQ(items.apply(countIds, &sum), 2u);
     EXPECT_EQ(sum, 3);
+}
+
+// Every comparator path of the typed array calls the typed function (the
+// function sanitizer reports any call through another type).
+TEST(UT_PtrArray, TypedComparatorPaths)
+{
+    std::vector<Item> items(40);
+    for (size_t i = 0; i < items.size(); ++i)
+        items[i].id = int((i * 17) % 7);
+
+    // Sorting orders equal keys exactly as qsort does.
+    UT_PtrArray<Item *> a;
+    std::vector<Item *> expect;
+    for (Item &i : items)
+    {
+        a.append(&i);
+        expect.push_back(&i);
+    }
+    std::qsort(expect.data(), expect.size(), sizeof(Item *), [](const void *x, const void *y) {
+        return (*static_cast<Item *const *>(x))->id - (*static_cast<Item *const *>(y))->id;
+    });
+    a.sort(compareItems);
+    EXPECT_EQ(std::vector<Item *>(a.array(), a.array() + a.entries()), expect);
+    Item key{3};
+    const int found = a.find(&key, compareItems);
+    ASSERT_GE(found, 0);
+    EXPECT_EQ(a(unsigned(found))->id, 3);
+    Item missing{9};
+    EXPECT_EQ(a.find(&missing, compareItems), -1);
+
+    UT_PtrArray<Item *> copy(a);
+    EXPECT_TRUE(a.isEqual(copy, compareItems));
+    copy.removeAt(0);
+    copy.append(&key);
+    EXPECT_FALSE(a.isEqual(copy, compareItems));
+
+    UT_PtrArray<Item *> heap;
+    for (Item &i : items)
+        heap.heapPush(&i, compareItems);
+    int prev = heap.heapPop(compareItems)->id;
+    EXPECT_EQ(prev, 6);
+    while (heap.entries())
+    {
+        const int id = heap.heapPop(compareItems)->id;
+        EXPECT_LE(id, prev);
+        prev = id;
+    }
+
+    Item k[4] = {{1}, {2}, {3}, {4}};
+    UT_PtrArray<Item *> x, y;
+    x.sortedInsert(&k[2], compareItems);
+    x.sortedInsert(&k[0], compareItems);
+    y.uniqueSortedInsert(&k[3], compareItems);
+    y.uniqueSortedInsert(&k[2], compareItems);
+    UT_PtrArray<Item *> u(x), in(x);
+    u.sortedUnion(y, compareItems);
+    in.sortedIntersection(y, compareItems);
+    ASSERT_EQ(u.entries(), 3u);
+    EXPECT_EQ(u(0)->id + u(1)->id * 10 + u(2)->id * 100, 431);
+    ASSERT_EQ(in.entries(), 1u);
+    EXPECT_EQ(in(0), &k[2]);
+    EXPECT_TRUE(u.hasSortedSubset(x, compareItems));
+    EXPECT_FALSE(x.hasSortedSubset(u, compareItems));
 }
 
 TEST(UT_PtrArraySorted, MergeSkipsEqualEntries)
