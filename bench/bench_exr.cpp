@@ -38,7 +38,7 @@
 
 namespace
 {
-const int theWidth = 3840, theHeight = 2160, theRounds = 6;
+const int theWidth = 3840, theHeight = 2160, theRounds = 10;
 // CPU time of the calling thread (which does all the work): on a shared
 // machine it swings far less with the load than the time on the wall.
 struct Clock

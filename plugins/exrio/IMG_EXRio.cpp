@@ -46,7 +46,7 @@ namespace
 const char *const theAbsent = "---";
 // Scanlines the writer gathers before handing them to the library.
 const int64 theBlockRows = 64;
-const int64 theBlockBytes = int64(8) << 20;
+const int64 theBlockBytes = int64(1) << 20;
 
 // f()'s answer; false when the library throws.
 template <typename F>
