@@ -443,30 +443,25 @@ GU_Detail::convert(const GU_ConvertParms &parms)
             auto vtx = [&](int r, int c) { return &h->getVertex(r % nr, c % nc); };
             if (st == GEO_PATCH_ROWS || st == GEO_PATCH_COLS || st == GEO_PATCH_ROWCOL)
             {
+                // One polygon per row (alongrows) or per column.
+                auto strips = [&](bool alongrows, bool wrapped) {
+                    const int n = alongrows ? nr : nc, m = alongrows ? nc : nr;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        std::vector<GEO_Point *> pts;
+                        std::vector<const GEO_Vertex *> from;
+                        for (int j = 0; j < m; ++j)
+                        {
+                            from.push_back(alongrows ? vtx(i, j) : vtx(j, i));
+                            pts.push_back(from.back()->getPt());
+                        }
+                        poly(pts, wrapped, &from);
+                    }
+                };
                 if (st != GEO_PATCH_COLS)
-                    for (int r = 0; r < nr; ++r)
-                    {
-                        std::vector<GEO_Point *> pts;
-                        std::vector<const GEO_Vertex *> from;
-                        for (int c = 0; c < nc; ++c)
-                        {
-                            from.push_back(vtx(r, c));
-                            pts.push_back(from.back()->getPt());
-                        }
-                        poly(pts, h->isWrappedU(), &from);
-                    }
+                    strips(true, h->isWrappedU());
                 if (st != GEO_PATCH_ROWS)
-                    for (int c = 0; c < nc; ++c)
-                    {
-                        std::vector<GEO_Point *> pts;
-                        std::vector<const GEO_Vertex *> from;
-                        for (int r = 0; r < nr; ++r)
-                        {
-                            from.push_back(vtx(r, c));
-                            pts.push_back(from.back()->getPt());
-                        }
-                        poly(pts, h->isWrappedV(), &from);
-                    }
+                    strips(false, h->isWrappedV());
             }
             else
             {

@@ -268,6 +268,44 @@ TEST(GEO_PrimShapes, ConvertToPolygons)
     EXPECT_EQ(gdp.convert(none), 0);
 }
 
+TEST(GEO_PrimShapes, RowAndColumnMeshesConvertToLines)
+{
+    // A 3 x 4 mesh, wrapped in u: rows become closed lines of 4 points,
+    // columns open lines of 3.
+    struct Case
+    {
+        GEO_SurfaceType type;
+        int rows, cols;
+    } cases[] = {{GEO_PATCH_ROWS, 3, 0}, {GEO_PATCH_COLS, 0, 4}, {GEO_PATCH_ROWCOL, 3, 4}};
+    for (const Case &c : cases)
+    {
+        GU_Detail gdp;
+        GU_PrimMesh *mesh = GU_PrimMesh::build(&gdp, 3, 4, c.type, 1, 0);
+        ASSERT_NE(mesh, nullptr);
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 4; ++k)
+                mesh->getVertex(r, k).getPt()->setPos(fpreal32(k), fpreal32(r), 0);
+        GU_ConvertParms parms;
+        EXPECT_EQ(gdp.convert(parms), 1);
+        ASSERT_EQ(gdp.getNumPrimitives(), c.rows + c.cols) << c.type;
+        for (int i = 0; i < gdp.getNumPrimitives(); ++i)
+        {
+            const GEO_Face *f = static_cast<const GEO_Face *>(gdp.primitives()(i));
+            const bool row = i < c.rows;
+            ASSERT_EQ(f->getVertexCount(), row ? 4 : 3) << c.type << " " << i;
+            EXPECT_EQ(f->isClosed(), row) << c.type << " " << i;
+            // Rows run along x at a fixed y, columns along y at a fixed x.
+            const int at = row ? i : i - c.rows;
+            for (int j = 0; j < f->getVertexCount(); ++j)
+            {
+                const UT_Vector4 &p = f->getVertex(j).getPt()->getPos();
+                EXPECT_EQ(p.x(), fpreal32(row ? j : at));
+                EXPECT_EQ(p.y(), fpreal32(row ? at : j));
+            }
+        }
+    }
+}
+
 TEST(GEO_PrimShapes, ConvexSplitsIntoTriangles)
 {
     // An L-shaped hexagon (not convex), a convex quad, an open polyline.
