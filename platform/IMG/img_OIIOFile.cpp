@@ -110,22 +110,22 @@ img_OIIOFile::open()
             OIIO::geterror(); // drop the library's message
             return false;
         }
-        const OIIO::ImageSpec &spec = myHandles->input->spec();
-        if (spec.width <= 0 || spec.height <= 0 || spec.nchannels <= 0 ||
-            spec.depth > 1)
+        const OIIO::ImageSpec &imgspec = myHandles->input->spec();
+        if (imgspec.width <= 0 || imgspec.height <= 0 || imgspec.nchannels <= 0 ||
+            imgspec.depth > 1)
         {
             closeFile();
             return false;
         }
         myStat.removeAllPlanes();
-        int fw = spec.full_width > 0 ? spec.full_width : spec.width;
-        int fh = spec.full_height > 0 ? spec.full_height : spec.height;
+        int fw = imgspec.full_width > 0 ? imgspec.full_width : imgspec.width;
+        int fh = imgspec.full_height > 0 ? imgspec.full_height : imgspec.height;
         myStat.setResolution(unsigned(fw), unsigned(fh));
-        if (spec.x != spec.full_x || spec.y != spec.full_y || spec.width != fw ||
-            spec.height != fh)
+        if (imgspec.x != imgspec.full_x || imgspec.y != imgspec.full_y || imgspec.width != fw ||
+            imgspec.height != fh)
         {
-            int64 x1 = int64(spec.x) - spec.full_x, y1 = int64(spec.y) - spec.full_y;
-            int64 x2 = x1 + spec.width - 1, y2 = y1 + spec.height - 1;
+            int64 x1 = int64(imgspec.x) - imgspec.full_x, y1 = int64(imgspec.y) - imgspec.full_y;
+            int64 x2 = x1 + imgspec.width - 1, y2 = y1 + imgspec.height - 1;
             if (x2 > 2147483647 || y2 > 2147483647 || x1 < -2147483647 - 1 ||
                 y1 < -2147483647 - 1)
             {
@@ -134,23 +134,23 @@ img_OIIOFile::open()
             }
             myStat.setDataWindow(int(x1), int(y1), int(x2), int(y2));
         }
-        myHandles->originY = spec.y;
-        myHandles->channels = spec.nchannels < 4 ? spec.nchannels : 4;
-        IMG_DataType type = typeFromLibrary(spec.format, myHandles->type);
+        myHandles->originY = imgspec.y;
+        myHandles->channels = imgspec.nchannels < 4 ? imgspec.nchannels : 4;
+        IMG_DataType type = typeFromLibrary(imgspec.format, myHandles->type);
         IMG_Plane *plane = myStat.addPlane(
             "C", type, IMGcolorModelFromSize(myHandles->channels));
         for (int c = 0; plane && c < myHandles->channels; ++c)
         {
-            std::string n = c < int(spec.channelnames.size()) ? spec.channelnames[size_t(c)]
+            std::string n = c < int(imgspec.channelnames.size()) ? imgspec.channelnames[size_t(c)]
                                                               : std::string();
             for (char &ch : n)
                 ch = char(std::tolower((unsigned char)ch));
             if (!n.empty())
                 plane->setComponentName(c, n.c_str());
         }
-        float aspect = spec.get_float_attribute("PixelAspectRatio", 1.0f);
+        float aspect = imgspec.get_float_attribute("PixelAspectRatio", 1.0f);
         myStat.setAspectRatio(aspect > 0 ? aspect : 1.0f);
-        std::string comment = spec.get_string_attribute("ImageDescription");
+        std::string comment = imgspec.get_string_attribute("ImageDescription");
         if (!comment.empty())
             setOption("comment", comment.c_str());
         myStat.recomputeOffsets();
@@ -194,16 +194,16 @@ img_OIIOFile::create(const IMG_Stat &stat)
         }
         myHandles->channels = plane->getComponentCount();
         myHandles->type = typeToLibrary(plane->getDataType());
-        OIIO::ImageSpec spec(int(myStat.getXres()), int(myStat.getYres()),
+        OIIO::ImageSpec imgspec(int(myStat.getXres()), int(myStat.getYres()),
                              myHandles->channels, myHandles->type);
-        spec.attribute("oiio:UnassociatedAlpha", 1);
+        imgspec.attribute("oiio:UnassociatedAlpha", 1);
         if (myStat.getAspectRatio() != 1.0f)
-            spec.attribute("PixelAspectRatio", myStat.getAspectRatio());
+            imgspec.attribute("PixelAspectRatio", myStat.getAspectRatio());
         if (const char *comment = getOption("comment"))
-            spec.attribute("ImageDescription", comment);
+            imgspec.attribute("ImageDescription", comment);
         if (const char *compression = getOption("compression"))
-            spec.attribute("compression", compression);
-        if (!myHandles->output->open(name, spec))
+            imgspec.attribute("compression", compression);
+        if (!myHandles->output->open(name, imgspec))
         {
             myHandles->output->geterror();
             myHandles->output.reset();
