@@ -15,7 +15,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_OptionsUser.h"
-#include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 #include "SIM_SimulationState.h"
 #include "SIM_Solver.h"
 #include "UT_IFStream.h"
@@ -41,8 +41,8 @@ protected:
     {
         for (unsigned i = 0; i < objects.entries(); ++i)
         {
-            SIM_Position *p = static_cast<SIM_Position *>(
-                SIM_Data::castPointerToType(objects(i)->getNamedSubData("Position"), "SIM_Position"));
+            SIM_PositionSimple *p = static_cast<SIM_PositionSimple *>(
+                SIM_Data::castPointerToType(objects(i)->getNamedSubData("Position"), "SIM_PositionSimple"));
             if (!p)
                 continue;
             UT_Vector3 t = p->getOptions().getOptionV3("t");
@@ -89,7 +89,7 @@ makeEngine(int64 limit, bool disk)
     static const char *const names[] = {"Position", "PhysicalParms", "ColliderLabel",
                                         "Blend",    "Switch",        "Active",
                                         "Empty",    "Container"};
-    static const char *const types[] = {"SIM_Position",    "SIM_PhysicalParms",
+    static const char *const types[] = {"SIM_PositionSimple", "SIM_PhysicalParms",
                                         "SIM_ColliderLabel", "SIM_BlendFactor",
                                         "SIM_SwitchValue",  "SIM_ActiveValue",
                                         "SIM_EmptyData",    "SIM_Container"};

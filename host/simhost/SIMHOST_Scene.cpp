@@ -28,7 +28,7 @@
 //     "data": [ item, ... ] }       the object's other data
 //
 // A data item:
-//   { "type": "SIM_Position",       required; a data type the library
+//   { "type": "SIM_PositionSimple", required; a data type the library
 //                                   registers
 //     "path": "Position",           sub-data path below the parent: names
 //                                   of letters, digits and _ joined by /;
@@ -38,9 +38,13 @@
 //                                   number for a float, a string for a
 //                                   string, an array of 2, 3 or 4 numbers
 //                                   for a vector
-//     "file": "box.obj",            geometry data only: a geometry file
-//                                   (ours, text or binary; .obj for OBJ),
-//                                   relative to the scene's folder
+//     "file": "box.obj",            geometry data only (SIM_GeometryCopy):
+//                                   a geometry file (ours, text or binary;
+//                                   .obj for OBJ), relative to the scene's
+//                                   folder, that becomes the item's own
+//                                   geometry; the item's transform options
+//                                   (t, r, s, p, scale) place it, and then
+//                                   the object's position data
 //     "data": [ item, ... ] }       the item's own sub-data (sub-solvers,
 //                                   blend factors, ...)
 // Sibling items may not share a path.
@@ -66,6 +70,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_Options.h"
+#include "UT_OptionEntry.h"
 #include "SIM_Relationship.h"
 #include "SIM_RootData.h"
 #include "SIM_SimulationState.h"
@@ -626,6 +631,21 @@ SIMHOST_Scene::loadGeometry(Item &item)
     return true;
 }
 
+// The options an item's type takes: its parameters (an option such as an
+// Euler rotation may be turned into another as soon as it is set) and what
+// the item holds.
+static void
+knownOptions(const SIM_Data &item, SIM_Options &known)
+{
+    const SIM_DopDescription *desc = item.getEngine().getDopDescription(item.getDataType());
+    if (desc && desc->getTemplates())
+        known.setOptionsFromTemplateDefaults(desc->getTemplates());
+    if (const SIM_Options *held = item.getOptionsPointer())
+        for (int i = 0; i < held->getNumOptions(); ++i)
+            if (!known.hasOption(held->getOptionName(i)))
+                known.setOptionEntry(held->getOptionName(i), held->getOptionEntry(i)->clone());
+}
+
 bool
 SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *basetype,
                          const char *fixedpath)
@@ -660,7 +680,9 @@ SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *baset
         item.myPath = def;
     }
 
-    const SIM_Options *defaults = probe->getOptionsPointer();
+    SIM_Options known;
+    knownOptions(*probe, known);
+    const SIM_Options *defaults = probe->getOptionsPointer() ? &known : nullptr;
     for (const Option &opt : item.myOptions)
     {
         if (!defaults || !defaults->hasOption(opt.myName.c_str()))
@@ -747,14 +769,14 @@ SIMHOST_Scene::buildItem(SIM_Data &parent, const Item &item) const
         return false;
     if (!item.myOptions.empty())
     {
-        SIM_Options opts;
+        SIM_Options opts, known;
+        knownOptions(*data, known);
         for (const Option &opt : item.myOptions)
         {
             const char *name = opt.myName.c_str();
             const Value &v = opt.myValue;
-            const UT_OptionType type = data->getOptionsPointer()
-                                           ? data->getOptionsPointer()->getOptionType(name)
-                                           : UT_OPTION_INVALID;
+            const UT_OptionType type =
+                data->getOptionsPointer() ? known.getOptionType(name) : UT_OPTION_INVALID;
             const std::vector<fpreal64> &x = v.myVector;
             switch (type)
             {
@@ -798,7 +820,7 @@ SIMHOST_Scene::buildItem(SIM_Data &parent, const Item &item) const
         SIM_Geometry *geo = static_cast<SIM_Geometry *>(data->getPointerToType("SIM_Geometry"));
         if (!geo)
             return false;
-        geo->setGeometry(item.myGeometry);
+        geo->setOwnGeometry(item.myGeometry);
     }
     for (const Item &sub : item.mySubData)
         if (!buildItem(*data, sub))

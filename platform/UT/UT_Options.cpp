@@ -975,6 +975,22 @@ UT_Options::removeLastSlot()
         rebuildIndex();
 }
 
+bool
+UT_Options::removeOption(const char *name)
+{
+    const int slot = findSlot(name);
+    if (slot < 0)
+        return false;
+    delete mySlots[slot].myEntry;
+    std::free(mySlots[slot].myName);
+    for (int i = slot + 1; i < myCount; ++i)
+        mySlots[i - 1] = mySlots[i];
+    --myCount;
+    if (myIndex)
+        rebuildIndex();
+    return true;
+}
+
 template <typename IMPL, typename V>
 void
 UT_Options::setValue(const char *name, const V &value)

@@ -106,6 +106,9 @@ public:
     void setOptionUVW(const char *name, const UT_Vector3 &value);
     // Adopts entry (deleted here when the name is null).
     void setOptionEntry(const char *name, UT_OptionEntry *entry);
+    // Removes the option (the others keep their order); no notification.
+    // False when there was none.
+    bool removeOption(const char *name);
 
     int64 getOptionI(const char *name) const;
     bool getOptionB(const char *name) const;

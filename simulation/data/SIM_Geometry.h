@@ -1,43 +1,62 @@
 #ifndef SIM_GEOMETRY_H
 #define SIM_GEOMETRY_H
 
-// An object's geometry with its own transform; the option positionpath
-// names the position that places it (absolute or relative to this data).
+// An object's geometry and the transform that places it.  Either may be
+// owned by the item or supplied by a subclass; the option positionpath
+// names the position data that places the geometry further.
 
 #include "GU_DetailHandle.h"
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
 #include "UT_Matrix4.h"
 
+class GU_Detail;
+
 class SIM_Geometry : public SIM_Data, public SIM_OptionsUser
 {
 public:
-    // Its own geometry when it holds one, else what the type supplies.
+    // The own geometry when there is one, else what the subclass supplies.
     GU_DetailHandle getGeometry() const;
     void getTransform(UT_DMatrix4 &xform) const;
-    void setGeometry(const GU_DetailHandle &gdh) { myGeometry = gdh; }
-    void setTransform(const UT_DMatrix4 &xform)
-    {
-        myTransform = xform;
-        myHasTransform = true;
-    }
     void getPositionPath(UT_String &path) const { getOptions().getOptionS("positionpath", path); }
 
-    static const SIM_DopDescription *getGeometryDopDescription();
+    // The handle adopts gdp (null empties it).
+    void setOwnGeometry(GU_Detail *gdp);
+    // Shares the handle's geometry.
+    void setOwnGeometry(const GU_DetailHandle &gdh);
+    GU_DetailHandle getOwnGeometry() const { return myOwnGeometry; }
+    // Takes ownership of xform (null clears it).
+    void setOwnTransform(UT_DMatrix4 *xform);
+    const UT_DMatrix4 *getOwnTransform() const { return myOwnTransform; }
+    UT_DMatrix4 *getOwnTransform() { return myOwnTransform; }
 
 protected:
     explicit SIM_Geometry(const SIM_DataFactory *factory);
     ~SIM_Geometry() override;
 
+    // Base: one process-wide empty geometry.
     virtual GU_DetailHandle getGeometrySubclass() const;
+    // Base: the identity.
     virtual void getTransformSubclass(UT_DMatrix4 &xform) const;
+
+    void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+    SIM_Query *createQueryObjectSubclass() const override;
+    void interpolateSubclass(const SIM_Data *first, const SIM_Data *second,
+                             fpreal32 weight) override;
+    int64 getMemorySizeSubclass() const override;
 
-    SIM_DECLARE_DATATYPE(SIM_Geometry)
+    // A new own geometry holding a deep copy of src.
+    void setOwnGeometryCopyOf(const GU_DetailHandle &src);
 
-    GU_DetailHandle myGeometry;
-    UT_DMatrix4 myTransform;
-    bool myHasTransform;
+    SIM_DECLARE_CLASSTYPE(SIM_Geometry)
+
+protected:
+
+    GU_DetailHandle myOwnGeometry;
+    UT_DMatrix4 *myOwnTransform;
 };
 
 #endif

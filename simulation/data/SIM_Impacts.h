@@ -1,50 +1,92 @@
 #ifndef SIM_IMPACTS_H
 #define SIM_IMPACTS_H
 
-// The contacts an object received in a step, as parallel arrays.
+// The contacts an object received in a step: 14 parallel arrays, record i
+// being element i of each.  Also the contact-impulse computation that
+// colliders use.  Reads by index answer a zero record for an index past
+// the end.
 
 #include "SIM_DataUtils.h"
+#include "UT_DMatrix3.h"
+#include "UT_FloatArray.h"
+#include "UT_IntArray.h"
 #include "UT_Vector3.h"
+#include "UT_Vector3Array.h"
 
-#include <vector>
-
+class SIM_Object;
 class SIM_ObjectArray;
 
 class SIM_Impacts : public SIM_Data
 {
 public:
-    struct Impact
-    {
-        UT_Vector3 myPosition;
-        UT_Vector3 myNormal;
-        fpreal32 myImpulse = 0;
-        int myFlags = 0;
-        int myPtNum = -1;
-        int myPrimNum = -1;
-        fpreal32 myPrimU = 0;
-        fpreal32 myPrimV = 0;
-        int myOtherObjId = -1;
-        int myOtherObjPtNum = -1;
-        int myOtherObjPrimNum = -1;
-        fpreal32 myOtherObjPrimU = 0;
-        fpreal32 myOtherObjPrimV = 0;
-        fpreal32 myTime = 0;
-    };
+    int getNumImpacts() const { return (int)myPositionArray.entries(); }
+    const UT_Vector3 &getPosition(int i) const;
+    const UT_Vector3 &getNormal(int i) const;
+    fpreal32 getImpulse(int i) const { return floatAt(myImpulseArray, i); }
+    int getFlags(int i) const { return intAt(myFlagsArray, i, 0); }
+    int getPointNumber(int i) const { return intAt(myPtNumArray, i, -1); }
+    int getPrimitiveNumber(int i) const { return intAt(myPrimNumArray, i, -1); }
+    fpreal32 getPrimitiveU(int i) const { return floatAt(myPrimUArray, i); }
+    fpreal32 getPrimitiveV(int i) const { return floatAt(myPrimVArray, i); }
+    int getOtherObjId(int i) const { return intAt(myOtherObjIdArray, i, -1); }
+    int getOtherObjPointNumber(int i) const { return intAt(myOtherObjPtNumArray, i, -1); }
+    int getOtherObjPrimitiveNumber(int i) const { return intAt(myOtherObjPrimNumArray, i, -1); }
+    fpreal32 getOtherObjPrimitiveU(int i) const { return floatAt(myOtherObjPrimUArray, i); }
+    fpreal32 getOtherObjPrimitiveV(int i) const { return floatAt(myOtherObjPrimVArray, i); }
+    SIM_Time getTime(int i) const { return floatAt(myTimeArray, i); }
 
-    int getNumImpacts() const { return (int)myImpulse.size(); }
-    void addImpact(const Impact &impact);
-    const UT_Vector3 &getPosition(int i) const { return myPosition[(size_t)i]; }
-    const UT_Vector3 &getNormal(int i) const { return myNormal[(size_t)i]; }
-    fpreal32 getImpulse(int i) const { return myImpulse[(size_t)i]; }
-    int getFlags(int i) const { return myFlags[(size_t)i]; }
-    int getOtherObjId(int i) const { return myOtherObjId[(size_t)i]; }
-    SIM_Time getTime(int i) const { return myTime[(size_t)i]; }
-
-    // Appends every impact of the other set.
+    // Ignored for an index past the end; no modification mark.
+    void setImpulse(int i, fpreal32 impulse);
+    void addPositionImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
+                           int otherobjid, int otherobjptnum, int otherobjprimnum,
+                           fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time,
+                           int flags);
+    void addPointImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
+                        int ptnum, int otherobjid, int otherobjptnum, int otherobjprimnum,
+                        fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time,
+                        int flags);
+    void addPrimitiveImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
+                            int primnum, fpreal32 primu, fpreal32 primv, int otherobjid,
+                            int otherobjptnum, int otherobjprimnum, fpreal32 otherobjprimu,
+                            fpreal32 otherobjprimv, const SIM_Time &time, int flags);
+    void removeImpact(int index);
+    void removeLastImpact();
     void mergeImpacts(const SIM_Impacts &other);
-    // Keeps the impacts before start, and of the rest those whose other
-    // object is in the array and is not the given id.
-    void keepOnlyImpactsForAffectors(const SIM_ObjectArray &affectors, int objid, int start);
+    // The other list's records with start < time <= end (1e-5 tolerance).
+    void mergeImpactsInTimeRange(const SIM_Impacts &other, const SIM_Time &start,
+                                 const SIM_Time &end);
+    // Keeps the records before start, and of the rest those whose other
+    // object is in the array and is not the excluded id.
+    void keepOnlyImpactsForAffectors(const SIM_ObjectArray &affectors, int excludeid, int start);
+
+    // The impulse that takes the relative velocity of two bodies at a
+    // contact to the bounce target, within the friction cone.
+    static UT_Vector3 getRequiredImpulse(const UT_Vector3 &pos, const UT_Vector3 &normal,
+                                         const SIM_Object *object, int objectptnum,
+                                         bool objectfixed, const SIM_Object *affector,
+                                         int affectorptnum, bool affectorfixed,
+                                         fpreal32 bounce, fpreal32 friction,
+                                         fpreal32 dynamicfriction);
+    static UT_Vector3 getRequiredImpulse(const UT_DMatrix3 &objectmatrix,
+                                         const UT_Vector3 &objectvel, const UT_Vector3 &pos,
+                                         const UT_Vector3 &normal, const SIM_Object *affector,
+                                         int affectorptnum, bool affectorfixed,
+                                         fpreal32 bounce, fpreal32 friction,
+                                         fpreal32 dynamicfriction);
+    static UT_Vector3 getRequiredImpulse(const UT_Vector3 &targetvel, const UT_DMatrix3 &matrix1,
+                                         const UT_Vector3 &vel1, const UT_DMatrix3 &matrix2,
+                                         const UT_Vector3 &vel2, const UT_Vector3 &pos,
+                                         const UT_Vector3 &normal, fpreal32 friction,
+                                         fpreal32 dynamicfriction);
+    // The record part of the packet: the count, then the 14 arrays, in the
+    // binary (big-endian) or the text form.  The load follows the stream's
+    // mode; a count that is negative or larger than the data present fails
+    // it, and nothing is allocated ahead of the data read.
+    bool saveRecords(std::ostream &os, bool binary) const;
+    bool loadRecords(UT_IStream &is);
+
+    static void splitImpulse(const UT_Vector3 &impulse, const UT_Vector3 &normal,
+                             fpreal32 &normalpart, UT_Vector3 &tangentpart);
 
 protected:
     explicit SIM_Impacts(const SIM_DataFactory *factory);
@@ -52,17 +94,42 @@ protected:
 
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+    SIM_Query *createQueryObjectSubclass() const override;
+    int64 getMemorySizeSubclass() const override;
 
     SIM_DECLARE_DATATYPE(SIM_Impacts)
 
-    void resizeAll(size_t n);
+    static fpreal32 floatAt(const UT_FloatArray &a, int i)
+    {
+        return (unsigned)i < a.entries() ? a((unsigned)i) : 0.0f;
+    }
+    static int intAt(const UT_IntArray &a, int i, int none)
+    {
+        return (unsigned)i < a.entries() ? a((unsigned)i) : none;
+    }
+    void appendRecord(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
+                      int flags, int ptnum, int primnum, fpreal32 primu, fpreal32 primv,
+                      int otherobjid, int otherobjptnum, int otherobjprimnum,
+                      fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time);
+    void copyRecord(unsigned to, unsigned from);
+    void setAllEntries(unsigned n);
 
-    std::vector<UT_Vector3> myPosition, myNormal;
-    std::vector<fpreal32> myImpulse;
-    std::vector<int> myFlags, myPtNum, myPrimNum;
-    std::vector<fpreal32> myPrimU, myPrimV;
-    std::vector<int> myOtherObjId, myOtherObjPtNum, myOtherObjPrimNum;
-    std::vector<fpreal32> myOtherObjPrimU, myOtherObjPrimV, myTime;
+    UT_Vector3Array myPositionArray;
+    UT_Vector3Array myNormalArray;
+    UT_FloatArray myImpulseArray;
+    UT_IntArray myFlagsArray;
+    UT_IntArray myPtNumArray;
+    UT_IntArray myPrimNumArray;
+    UT_FloatArray myPrimUArray;
+    UT_FloatArray myPrimVArray;
+    UT_IntArray myOtherObjIdArray;
+    UT_IntArray myOtherObjPtNumArray;
+    UT_IntArray myOtherObjPrimNumArray;
+    UT_FloatArray myOtherObjPrimUArray;
+    UT_FloatArray myOtherObjPrimVArray;
+    UT_FloatArray myTimeArray;
 };
 
 #endif

@@ -10,8 +10,8 @@
 class SIM_PhysicalParms : public SIM_Data, public SIM_OptionsUser
 {
 public:
-    // The value of a property; 1 for any other property.
-    fpreal64 getProperty(const SIM_Property &property) const;
+    // The value of a property; 1 for any other code.
+    fpreal32 getProperty(const SIM_Property &property) const;
 
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 

@@ -5,32 +5,55 @@
 #include "SIM_Geometry.h"
 
 SIM_PointTree::SIM_PointTree(const SIM_DataFactory *factory)
-    : SIM_Data(factory), myTree(new GEO_PointTree())
+    : SIM_Data(factory), myTree(nullptr)
 {
 }
 
-SIM_PointTree::~SIM_PointTree() {}
+SIM_PointTree::~SIM_PointTree() { delete myTree; }
 
 const GEO_PointTree *
 SIM_PointTree::getTree() const
 {
     initAlternateRepresentation();
-    return myTree.get();
+    return myTree;
+}
+
+void
+SIM_PointTree::initializeSubclass()
+{
+    SIM_Data::initializeSubclass();
+    delete myTree;
+    myTree = nullptr;
 }
 
 void
 SIM_PointTree::initAlternateRepresentationSubclass(const SIM_Data &parent)
 {
-    myTree->clear();
     const SIM_Geometry *geo =
         static_cast<const SIM_Geometry *>(castConstPointerToType(&parent, "SIM_Geometry"));
+    delete myTree;
+    myTree = new GEO_PointTree();
     if (!geo)
         return;
     GU_DetailHandle gdh = geo->getGeometry();
+    if (gdh.isNull())
+        return;
     const GU_Detail *gdp = gdh.readLock();
     if (gdp)
+    {
+        UT_DMatrix4 xform;
+        geo->getTransform(xform);
+        myTree->setPointTransform(xform);
         myTree->build(gdp);
+        myTree->harden();
+    }
     gdh.unlock(gdp);
+}
+
+int64
+SIM_PointTree::getMemorySizeSubclass() const
+{
+    return SIM_Data::getMemorySizeSubclass() + (myTree ? myTree->getMemoryUsage() : 0);
 }
 
 SIM_IMPLEMENT_DATATYPE(SIM_PointTree, SIM_Data, "Point Tree", SIM_Data::getEmptyDopDescription())

@@ -1,52 +1,62 @@
 #include "SIM_Position.h"
 
-#include "PRM_Shared.h"
-#include "PRM_Template.h"
-#include "SIM_DopDescription.h"
-#include "SIM_PRMShared.h"
+#include "UT_Matrix3.h"
 
-SIM_Position::SIM_Position(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this)
-{
-}
+SIM_Position::SIM_Position(const SIM_DataFactory *factory) : SIM_Data(factory) {}
 
 SIM_Position::~SIM_Position() {}
 
 void
-SIM_Position::getTransform(UT_DMatrix4 &xform) const
+SIM_Position::getTransformSubclass(UT_DMatrix4 &xform) const
 {
-    getOptions().getTransformFromOptions(xform);
+    xform.identity();
 }
 
 void
-SIM_Position::getInverseTransform(UT_DMatrix4 &xform) const
+SIM_Position::getInverseTransformSubclass(UT_DMatrix4 &xform) const
 {
     getTransform(xform);
     xform.invert();
 }
 
 void
-SIM_Position::getOrientation(UT_Quaternion &q) const
+SIM_Position::getOrientationSubclass(UT_Quaternion &q) const
 {
     UT_DMatrix4 xform;
     getTransform(xform);
-    UT_Matrix3 rot;
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            rot(r, c) = (fpreal32)xform(r, c);
+    UT_DMatrix3 rot;
+    xform.extractRotate(rot);
     q.updateFromRotationMatrix(rot);
 }
 
-const SIM_DopDescription *
-SIM_Position::getPositionDopDescription()
+void
+SIM_Position::getPositionSubclass(UT_Vector3 &p) const
 {
-    static const PRM_Template theTemplates[] = {
-        PRM_Template(PRM_XYZ_J, 3, &SIMpositionName, PRMzeroDefaults),
-        PRM_Template(PRM_XYZ_J, 3, &SIMpivotName, PRMzeroDefaults),
-        PRM_Template(PRM_XYZ_J, 3, &SIMrotationName, PRMzeroDefaults), PRM_Template()};
-    static const SIM_DopDescription theDescription(true, "position", "Position", "Position",
-                                                   "SIM_Position", theTemplates);
-    return &theDescription;
+    UT_DMatrix4 xform;
+    getTransform(xform);
+    p.assign((fpreal32)xform(3, 0), (fpreal32)xform(3, 1), (fpreal32)xform(3, 2));
 }
 
-SIM_IMPLEMENT_DATATYPE(SIM_Position, SIM_Data, "Position", getPositionDopDescription())
+void
+SIM_Position::getPivotSubclass(UT_Vector3 &p) const
+{
+    p.assign(0, 0, 0);
+}
+
+UT_Vector3
+SIM_Position::selfToWorldSubclass(const UT_Vector3 &p) const
+{
+    UT_DMatrix4 xform;
+    getTransform(xform);
+    return rowVecMult(p, xform);
+}
+
+UT_Vector3
+SIM_Position::worldToSelfSubclass(const UT_Vector3 &p) const
+{
+    UT_DMatrix4 xform;
+    getInverseTransform(xform);
+    return rowVecMult(p, xform);
+}
+
+SIM_IMPLEMENT_CLASSTYPE(SIM_Position, SIM_Data)

@@ -32,6 +32,18 @@ private:
             engine, new SIM_DataFactory(#CLASS, LABEL, CLASS::constructor,              \
                                         CLASS::destructor, DESCRIPTION, engine));       \
     }                                                                                   \
+    SIM_IMPLEMENT_CLASSTYPE(CLASS, BASE)
+
+// The type cast and the type name alone, for base classes that have no
+// factory of their own.
+#define SIM_DECLARE_CLASSTYPE(CLASS)                                                    \
+protected:                                                                              \
+    void *getCastToType(const UT_String &datatype) const override;                      \
+    const UT_String &getDataTypeSubclass() const override;                              \
+                                                                                        \
+private:
+
+#define SIM_IMPLEMENT_CLASSTYPE(CLASS, BASE)                                            \
     void *CLASS::getCastToType(const UT_String &datatype) const                         \
     {                                                                                   \
         if (datatype == #CLASS)                                                         \

@@ -6,12 +6,21 @@
 #include "SIM_ContainerAlt.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_EmptyData.h"
-#include "SIM_Geometry.h"
-#include "SIM_Impacts.h"
 #include "SIM_ColliderLabel.h"
+#include "SIM_GeometryCopy.h"
+#include "SIM_Impacts.h"
+#include "SIM_Motion.h"
+#include "SIM_NoiseStandard.h"
+#include "SIM_POPShapeMatch.h"
 #include "SIM_PhysicalParms.h"
+#include "SIM_PointMapping.h"
 #include "SIM_PointTree.h"
-#include "SIM_Position.h"
+#include "SIM_PositionComposite.h"
+#include "SIM_PositionSimple.h"
+#include "SIM_RandomTwister.h"
+#include "SIM_RayIntersect.h"
+#include "SIM_RenderParms.h"
+#include "SIM_TriangulatedGeometry.h"
 #include "SIM_RelationshipCollide.h"
 #include "SIM_RelationshipEmpty.h"
 #include "SIM_RelationshipGroup.h"
@@ -46,11 +55,20 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_SolverStatic::createDataFactory,
     SIM_SwitchValue::createDataFactory,
     SIM_ColliderLabel::createDataFactory,
-    SIM_Geometry::createDataFactory,
-    SIM_PhysicalParms::createDataFactory,
-    SIM_Position::createDataFactory,
-    SIM_Impacts::createDataFactory,
+    SIM_PositionSimple::createDataFactory,
+    SIM_PositionComposite::createDataFactory,
+    SIM_Motion::createDataFactory,
+    SIM_GeometryCopy::createDataFactory,
     SIM_PointTree::createDataFactory,
+    SIM_RayIntersect::createDataFactory,
+    SIM_PointMapping::createDataFactory,
+    SIM_TriangulatedGeometry::createDataFactory,
+    SIM_PhysicalParms::createDataFactory,
+    SIM_RenderParms::createDataFactory,
+    SIM_POPShapeMatch::createDataFactory,
+    SIM_NoiseStandard::createDataFactory,
+    SIM_RandomTwister::createDataFactory,
+    SIM_Impacts::createDataFactory,
 };
 } // namespace
 

@@ -1,14 +1,34 @@
 #ifndef SIM_QUERY_H
 #define SIM_QUERY_H
 
-// A read-only record-and-field view of one data item, made by the item on
-// first request and owned by it.
+// A read-only view of one data item as named record types, numbered
+// records and named, typed fields; the base answers the record type
+// "Basic".  Vector, quaternion and matrix fields can be read a component
+// at a time by a suffix on the field name ("tx", "orientw", "xform23"),
+// and "r", "rx", "ry", "rz" read the rotation of "orient" in degrees.
+
+#include "UT_OptionType.h"
+#include "UT_RefArray.h"
 
 class SIM_Data;
+class UT_InfoTree;
+class UT_IntArray;
+class UT_OptionEntry;
+class UT_String;
+class UT_StringArray;
 
 class SIM_Query
 {
 public:
+    // One entry of a type's suffix table; an index of -1 ends the table.
+    struct SuffixInfo
+    {
+        int myVectorIndex;
+        char myFirst;
+        char mySecond;
+    };
+
+    SIM_Query();
     explicit SIM_Query(const SIM_Data *owner);
     virtual ~SIM_Query();
 
@@ -16,13 +36,58 @@ public:
     SIM_Query &operator=(const SIM_Query &) = delete;
 
     const SIM_Data *getOwner() const { return myOwner; }
-    // Whether the owner drops this query when it is modified.
+
     bool deleteIfDataModified() const { return deleteIfDataModifiedSubclass(); }
+    int getNumRecordTypes() const { return getNumRecordTypesSubclass(); }
+    const char *getRecordTypeName(int index) const { return getRecordTypeNameSubclass(index); }
+    int getNumRecords(const char *recordtype) const { return getNumRecordsSubclass(recordtype); }
+    int getNumFields(const char *recordtype) const { return getNumFieldsSubclass(recordtype); }
+    const char *getFieldName(const char *recordtype, int field) const
+    {
+        return getFieldNameSubclass(recordtype, field);
+    }
+    UT_OptionType getFieldType(const char *recordtype, int field) const
+    {
+        return getFieldTypeSubclass(recordtype, field);
+    }
+
+    // On true, result holds a new entry that the caller deletes; on false
+    // it is left as it was.
+    bool getFieldRaw(const char *recordtype, int recordnum, const char *fieldname,
+                     UT_OptionEntry *&result) const;
+    bool getFieldString(const char *recordtype, int recordnum, const char *fieldname,
+                        UT_String &value) const;
+    // Floats, ints and bools (1 or 0).
+    bool getFieldFloat(const char *recordtype, int recordnum, const char *fieldname,
+                       fpreal32 &value) const;
+    UT_OptionType getFieldTypeByName(const char *recordtype, const char *fieldname) const;
+    // Appends a row per readable number of the record type.
+    void getAllFieldFloatNames(const char *recordtype, UT_StringArray &names,
+                               UT_RefArray<UT_OptionType> &types, UT_IntArray &indices) const;
+    void getInfoTree(UT_InfoTree &tree, const char *recordtype) const;
+
+    static const SuffixInfo *getSuffixInfos(UT_OptionType type);
+    // secondlast 0 tests a one-character suffix.
+    static bool isPossibleFieldSuffix(char secondlast, char last);
+    static int getFieldSuffixVectorIndex(UT_OptionType type, char first, char second);
 
 protected:
     virtual bool deleteIfDataModifiedSubclass() const;
+    virtual int getNumRecordTypesSubclass() const;
+    virtual const char *getRecordTypeNameSubclass(int index) const;
+    virtual int getNumRecordsSubclass(const char *recordtype) const;
+    virtual int getNumFieldsSubclass(const char *recordtype) const;
+    virtual const char *getFieldNameSubclass(const char *recordtype, int field) const;
+    virtual UT_OptionType getFieldTypeSubclass(const char *recordtype, int field) const;
+    virtual bool getFieldRawSubclass(const char *recordtype, int recordnum,
+                                     const char *fieldname, UT_OptionEntry *&result) const;
+
+    friend class SIM_QueryCombine;
 
 private:
+    // The field's type by exact name among the record type's fields.
+    UT_OptionType findFieldType(const char *recordtype, const char *fieldname) const;
+
     const SIM_Data *myOwner;
 };
 

@@ -3,7 +3,8 @@
 
 #include "SIM_Query.h"
 
-// Two queries as one; owns both.
+// Two queries as one; owns both.  A record type goes to the first query
+// when it has fields there, else to the second.
 class SIM_QueryCombine : public SIM_Query
 {
 public:
@@ -15,8 +16,18 @@ public:
 
 protected:
     bool deleteIfDataModifiedSubclass() const override;
+    int getNumRecordTypesSubclass() const override;
+    const char *getRecordTypeNameSubclass(int index) const override;
+    int getNumRecordsSubclass(const char *recordtype) const override;
+    int getNumFieldsSubclass(const char *recordtype) const override;
+    const char *getFieldNameSubclass(const char *recordtype, int field) const override;
+    UT_OptionType getFieldTypeSubclass(const char *recordtype, int field) const override;
+    bool getFieldRawSubclass(const char *recordtype, int recordnum, const char *fieldname,
+                             UT_OptionEntry *&result) const override;
 
 private:
+    const SIM_Query *pick(const char *recordtype) const;
+
     SIM_Query *myFirst;
     SIM_Query *mySecond;
 };

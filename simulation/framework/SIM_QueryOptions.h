@@ -5,14 +5,25 @@
 
 class SIM_Options;
 
-// The option set of a data item as a query.
+// The option set of a data item as the record type "Options", with one
+// record whose fields are the options in the set's order.
 class SIM_QueryOptions : public SIM_Query
 {
 public:
     SIM_QueryOptions(const SIM_Data *owner, const SIM_Options *options);
     ~SIM_QueryOptions() override;
 
-    const SIM_Options *getQueryOptions() const { return myOptions; }
+    const SIM_Options *getOptions() const { return myOptions; }
+
+protected:
+    int getNumRecordTypesSubclass() const override;
+    const char *getRecordTypeNameSubclass(int index) const override;
+    int getNumRecordsSubclass(const char *recordtype) const override;
+    int getNumFieldsSubclass(const char *recordtype) const override;
+    const char *getFieldNameSubclass(const char *recordtype, int field) const override;
+    UT_OptionType getFieldTypeSubclass(const char *recordtype, int field) const override;
+    bool getFieldRawSubclass(const char *recordtype, int recordnum, const char *fieldname,
+                             UT_OptionEntry *&result) const override;
 
 private:
     const SIM_Options *myOptions;

@@ -103,12 +103,12 @@ TEST(SimhostGeometryWriter, PlacesEachObjectsGeometryByItsPosition)
             if (o == 2)
                 continue;
             SIM_Geometry *geo = static_cast<SIM_Geometry *>(
-                obj->createNamedSubData("Geometry", "SIM_Geometry", 0)
+                obj->createNamedSubData("Geometry", "SIM_GeometryCopy", 0)
                     ->getPointerToType("SIM_Geometry"));
-            geo->setGeometry(gdh);
+            geo->setOwnGeometry(gdh);
             if (o == 0)
             {
-                SIM_Data *pos = obj->createNamedSubData("Position", "SIM_Position", 0);
+                SIM_Data *pos = obj->createNamedSubData("Position", "SIM_PositionSimple", 0);
                 SIM_Options opts;
                 opts.setOptionV3("t", UT_Vector3(0, 10, 0));
                 pos->setParameters(opts);

@@ -75,20 +75,20 @@ TEST_F(SceneTest, BadScenesNameTheFieldAndTheFault)
          "s.json: /objects/0/data/0: a data item needs a \"type\""},
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Nothing\"}]}]}",
          "s.json: /objects/0/data/0/type: no data type is named \"SIM_Nothing\""},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Position\", \"path\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_PositionSimple\", \"path\": "
          "\"a//b\"}]}]}",
          "s.json: /objects/0/data/0/path: must be names of letters, digits and _ joined by /"},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Position\", \"options\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_PositionSimple\", \"options\": "
          "{\"t\": [1, 2]}}]}]}",
          "s.json: /objects/0/data/0/options/t: must be an array of 3 numbers"},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Position\", \"options\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_PositionSimple\", \"options\": "
          "{\"scale\": 2}}]}]}",
-         "s.json: /objects/0/data/0/options/scale: \"SIM_Position\" has no option \"scale\""},
+         "s.json: /objects/0/data/0/options/scale: \"SIM_PositionSimple\" has no option \"scale\""},
         {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverCopy\", "
          "\"options\": {\"srcdata\": 3}}}]}",
          "s.json: /objects/0/solver/options/srcdata: must be a string"},
-        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_Position\"}}]}",
-         "s.json: /objects/0/solver/type: \"SIM_Position\" is not a solver"},
+        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_PositionSimple\"}}]}",
+         "s.json: /objects/0/solver/type: \"SIM_PositionSimple\" is not a solver"},
         {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverStatic\", \"path\": "
          "\"S\"}}]}",
          "s.json: /objects/0/solver/path: unknown field"},
@@ -96,24 +96,24 @@ TEST_F(SceneTest, BadScenesNameTheFieldAndTheFault)
          "\"data\": [{\"type\": \"SIM_SolverStatic\"}]}]}",
          "s.json: /objects/0/data/0: another item has the path \"Solver\""},
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Container\", \"path\": "
-         "\"C\", \"data\": [{\"type\": \"SIM_Position\"}, {\"type\": \"SIM_Position\"}]}]}]}",
+         "\"C\", \"data\": [{\"type\": \"SIM_PositionSimple\"}, {\"type\": \"SIM_PositionSimple\"}]}]}]}",
          "s.json: /objects/0/data/0/data/1: another item has the path \"Position\""},
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_ContainerAlt\"}]}]}",
          "s.json: /objects/0/data/0: \"SIM_ContainerAlt\" has no default data name: give a "
          "\"path\""},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Position\", \"file\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_PositionSimple\", \"file\": "
          "\"box.obj\"}]}]}",
          "s.json: /objects/0/data/0/file: only geometry data takes a file"},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Geometry\", \"file\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_GeometryCopy\", \"file\": "
          "\"missing.obj\"}]}]}",
          "s.json: /objects/0/data/0/file: cannot read the geometry file"},
-        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Geometry\", \"file\": "
+        {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_GeometryCopy\", \"file\": "
          "\"notgeo.geo\"}]}]}",
          "notgeo.geo is not a readable geometry file"},
         {"{\"relationships\": [{\"name\": \"r\"}]}",
          "s.json: /relationships/0: a relationship needs a \"type\""},
-        {"{\"relationships\": [{\"name\": \"r\", \"type\": \"SIM_Position\"}]}",
-         "s.json: /relationships/0/type: \"SIM_Position\" is not a relationship type"},
+        {"{\"relationships\": [{\"name\": \"r\", \"type\": \"SIM_PositionSimple\"}]}",
+         "s.json: /relationships/0/type: \"SIM_PositionSimple\" is not a relationship type"},
         {"{\"objects\": [{\"name\": \"a\"}], \"relationships\": [{\"name\": \"r\", \"type\": "
          "\"SIM_RelationshipGroup\", \"group\": [\"a\", \"b\"]}]}",
          "s.json: /relationships/0/group/1: no object is named \"b\""},
@@ -137,12 +137,12 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
       "cache": {"enabled": false, "maxmemory": 1000, "savetodisk": true},
       "objects": [
         {"name": "ground", "solver": {"type": "SIM_SolverStatic"},
-         "data": [{"type": "SIM_Geometry", "file": "tri.obj"}]},
+         "data": [{"type": "SIM_GeometryCopy", "file": "tri.obj"}]},
         {"name": "ball", "solvefirstframe": true,
          "solver": {"type": "SIM_SolverMulti", "options": {"primarysolver": 1},
                     "data": [{"type": "SIM_SolverCopy", "path": "first",
                               "options": {"srcdata": "Start"}}]},
-         "data": [{"type": "SIM_Position", "options": {"t": [1, 2.5, -3]}},
+         "data": [{"type": "SIM_PositionSimple", "options": {"t": [1, 2.5, -3]}},
                   {"type": "SIM_Container", "path": "SolverParms",
                    "data": [{"type": "SIM_BlendFactor", "path": "a"}]}]}
       ],

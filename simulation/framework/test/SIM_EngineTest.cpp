@@ -63,11 +63,10 @@ protected:
                 objects(i)->createNamedSubData("Impacts", "SIM_Impacts",
                                                SIM_SUBDATA_RETURN_EXISTING),
                 "SIM_Impacts"));
-            SIM_Impacts::Impact hit;
-            hit.myOtherObjId = objects(i)->getObjectId() ^ 1;
-            impacts->addImpact(hit);
-            hit.myOtherObjId = 99;
-            impacts->addImpact(hit);
+            const UT_Vector3 zero(0, 0, 0);
+            impacts->addPositionImpact(zero, zero, 0, objects(i)->getObjectId() ^ 1, -1, -1, 0,
+                                       0, 0, 0);
+            impacts->addPositionImpact(zero, zero, 0, 99, -1, -1, 0, 0, 0, 0);
         }
         if (engine.getFeedbackIteration() >= theGrowPasses)
             return 1;
@@ -77,9 +76,9 @@ protected:
                 objects(i)->createNamedSubData("Feedback", "SIM_Impacts",
                                                SIM_SUBDATA_RETURN_EXISTING),
                 "SIM_Impacts"));
-            SIM_Impacts::Impact hit;
-            hit.myOtherObjId = objects(i)->getObjectId() ^ 1;
-            fb->addImpact(hit);
+            const UT_Vector3 zero(0, 0, 0);
+            fb->addPositionImpact(zero, zero, 0, objects(i)->getObjectId() ^ 1, -1, -1, 0, 0, 0,
+                                  0);
         }
         return 1;
     }

@@ -8,7 +8,7 @@
 #include "SIM_Relationship.h"
 #include "SIM_RelationshipCollide.h"
 #include "SIM_Impacts.h"
-#include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 #include "SIM_SimulationState.h"
 #include "UT_Vector3.h"
 #include "UT_RefArray.h"
@@ -303,8 +303,8 @@ TEST_F(SIM_SimulationStateTest, StaticObjectsAndStandardSubData)
     EXPECT_EQ(o->getSolver(), nullptr);
 
     // Position through the geometry's position path.
-    o->createNamedSubData("Geometry", "SIM_Geometry", 0);
-    SIM_Data *pos = o->createNamedSubData("Position", "SIM_Position", 0);
+    o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0);
+    SIM_Data *pos = o->createNamedSubData("Position", "SIM_PositionSimple", 0);
     EXPECT_EQ((const SIM_Data *)o->getPosition(), pos);
 
     // Solve info lives until cleared.
@@ -319,7 +319,7 @@ TEST_F(SIM_SimulationStateTest, AssignmentSharesDataAndRebuildsGroups)
 {
     SIM_Object *a = myState->newObject(false, -1);
     SIM_Object *b = myState->newObject(false, 5);
-    SIM_Data *geo = a->createNamedSubData("Geometry", "SIM_Geometry", 0);
+    SIM_Data *geo = a->createNamedSubData("Geometry", "SIM_GeometryCopy", 0);
     relate("r", {a}, {b});
     new SIM_ObjectSolveInfo(nullptr, a);
     SIM_Object *sub = myState->createSubStepObject(*a, 0.5);
@@ -414,10 +414,10 @@ TEST_F(SIM_SimulationStateTest, SubStepCopiesByIdAndTime)
     } cases[] = {{1, 2, 0.5, -1}, {1, 2, 3, 2}, {1, 1, 1, -1}, {1, 2, 1.25, 0.25}};
     for (const Case &k : cases)
     {
-        x->createNamedSubData("Position", "SIM_Position", 0);
-        y->createNamedSubData("Position", "SIM_Position", 0);
-        static_cast<SIM_Position *>(x->getNamedSubData("Position"))->getOptions().setOptionV3("t", UT_Vector3(0, 0, 0));
-        static_cast<SIM_Position *>(y->getNamedSubData("Position"))->getOptions().setOptionV3("t", UT_Vector3(4, 0, 0));
+        x->createNamedSubData("Position", "SIM_PositionSimple", 0);
+        y->createNamedSubData("Position", "SIM_PositionSimple", 0);
+        static_cast<SIM_PositionSimple *>(x->getNamedSubData("Position"))->getOptions().setOptionV3("t", UT_Vector3(0, 0, 0));
+        static_cast<SIM_PositionSimple *>(y->getNamedSubData("Position"))->getOptions().setOptionV3("t", UT_Vector3(4, 0, 0));
         SIM_ObjectAtTime *r = myState->createObjectAtTime(*x, k.t1, *y, k.t2, k.t);
         const SIM_Data *p = r->myObject->getConstNamedSubData("Position");
         ASSERT_NE(p, nullptr);
@@ -445,11 +445,11 @@ TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
     SIM_Object *o = state.newObject(false, -1);
     SIM_Object *other = state.newObject(false, -1);
     SIM_Impacts *fresh = static_cast<SIM_Impacts *>(o->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
-    SIM_Impacts::Impact hit;
-    hit.myOtherObjId = other->getObjectId();
-    fresh->addImpact(hit);
-    hit.myOtherObjId = 99;
-    fresh->addImpact(hit);
+    int hitid = -1;
+    hitid = other->getObjectId();
+    fresh->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 0, hitid, -1, -1, 0, 0, 0, 0);
+    hitid = 99;
+    fresh->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 0, hitid, -1, -1, 0, 0, 0, 0);
     o->preserveImpacts(*myEngine);
     EXPECT_EQ(o->getConstNamedSubData("NewImpacts"), nullptr);
     const SIM_Impacts *kept = static_cast<const SIM_Impacts *>(
@@ -461,7 +461,7 @@ TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
     SIM_Object *copy = state.createSubStepObject(*o, 0.5);
     SIM_Impacts *more =
         static_cast<SIM_Impacts *>(copy->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
-    more->addImpact(hit);
+    more->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 0, hitid, -1, -1, 0, 0, 0, 0);
     copy->preserveImpacts(*myEngine);
     kept = static_cast<const SIM_Impacts *>(o->getConstNamedSubData("Impacts"));
     EXPECT_EQ(kept->getNumImpacts(), 3);
@@ -475,7 +475,7 @@ TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
     SIM_Object *lone = elsewhere.newObject(false, 7);
     SIM_Impacts *own =
         static_cast<SIM_Impacts *>(lone->createNamedSubData("NewFeedback", "SIM_Impacts", 0));
-    own->addImpact(hit);
+    own->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 0, hitid, -1, -1, 0, 0, 0, 0);
     lone->preserveImpacts(*myEngine);
     EXPECT_EQ(lone->getConstNamedSubData("NewFeedback"), nullptr);
     EXPECT_EQ(lone->getConstNamedSubData("Feedback"), own);

@@ -5,7 +5,7 @@
 #include "SIM_Geometry.h"
 #include "SIM_Object.h"
 #include "SIM_PhysicalParms.h"
-#include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 #include "SIM_SimulationState.h"
 #include "SIM_Solver.h"
 #include "UT_Vector3.h"
@@ -37,9 +37,9 @@ protected:
         GU_DetailHandle gdh;
         gdh.allocateAndSet(gdp, true);
         SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
-            o->createNamedSubData("Geometry", "SIM_Geometry", 0), "SIM_Geometry"));
+            o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
         ASSERT_NE(geo, nullptr);
-        geo->setGeometry(gdh);
+        geo->setOwnGeometry(gdh);
     }
 
     SIM_SimulationState *myState;
@@ -89,8 +89,8 @@ TEST_F(SIM_SolverPropertyTest, PointAttributesThenParametersThenOne)
     EXPECT_FLOAT_EQ(value, 0.2f);
 
     // Positions are taken back through the object's position first.
-    SIM_Position *pos =
-        static_cast<SIM_Position *>(o->createNamedSubData("Position", "SIM_Position", 0));
+    SIM_PositionSimple *pos =
+        static_cast<SIM_PositionSimple *>(o->createNamedSubData("Position", "SIM_PositionSimple", 0));
     pos->getOptions().setOptionV3("t", UT_Vector3(100, 0, 0));
     EXPECT_EQ(o->getNearestPoint(UT_Vector3(109, 0, 0)), 1);
     EXPECT_DOUBLE_EQ(s->getPropertyAtPosition(*o, UT_Vector3(100, 9, 0), SIM_PROPERTY_BOUNCE), 0.3f);

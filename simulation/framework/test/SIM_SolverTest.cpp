@@ -4,7 +4,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_PhysicalParms.h"
-#include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 #include "SIM_Relationship.h"
 #include "SIM_SimulationState.h"
 #include "SIM_Solver.h"
@@ -92,7 +92,10 @@ TEST_F(SIM_SolverTest, BaseAnswersAndSingleSolverOrder)
     EXPECT_EQ(m, UT_DMatrix3());
     EXPECT_EQ(s->getRequestedCache(), 0);
     EXPECT_EQ(s->getPropertyAtPoint(*o, 0, SIM_PROPERTY_BOUNCE), 1.0);
-    o->createNamedSubData("PhysicalParms", "SIM_PhysicalParms", 0);
+    static_cast<SIM_OptionsUser *>(static_cast<SIM_PhysicalParms *>(
+        o->createNamedSubData("PhysicalParms", "SIM_PhysicalParms", 0)))
+        ->getOptions()
+        .setOptionF("bounce", 0.5);
     EXPECT_EQ(s->getPropertyAtPoint(*o, 0, SIM_PROPERTY_BOUNCE), 0.5);
     EXPECT_EQ(SIM_Solver::getPropertyAttribName(SIM_PROPERTY_TEMPERATURE), std::string("temperature"));
     EXPECT_EQ(SIM_Solver::getPropertyAttribName((SIM_Property)4), nullptr);
@@ -182,7 +185,7 @@ TEST_F(SIM_SolverTest, BlendStartsFromBlendedResultOnRequestAndMatchesByName)
     o = myState->newObject(false, -1);
     blend = solverOn(o, "SIM_SolverBlend");
     sub(blend, "A", 2);
-    o->createNamedSubData("Position", "SIM_Position", 0);
+    o->createNamedSubData("Position", "SIM_PositionSimple", 0);
     solve(o);
     EXPECT_EQ(o->getConstNamedSubData("Position"), nullptr);
 }
@@ -232,7 +235,7 @@ TEST_F(SIM_SolverTest, MultipleSwitchCopyAndStatic)
     myState->clear(true);
     SIM_Object *c = myState->newObject(false, -1);
     solverOn(c, "SIM_SolverCopy");
-    SIM_Data *key = c->createNamedSubData("KeyframedPosition", "SIM_Position", 0);
+    SIM_Data *key = c->createNamedSubData("KeyframedPosition", "SIM_PositionSimple", 0);
     solve(c);
     EXPECT_EQ(c->getConstNamedSubData("Position"), key);
     c->removeNamedSubData("KeyframedPosition");
@@ -243,7 +246,7 @@ TEST_F(SIM_SolverTest, MultipleSwitchCopyAndStatic)
     myState->clear(true);
     SIM_Object *st = myState->newObject(false, -1);
     solverOn(st, "SIM_SolverStatic");
-    SIM_Data *pos = st->createNamedSubData("Position", "SIM_Position", 0);
+    SIM_Data *pos = st->createNamedSubData("Position", "SIM_PositionSimple", 0);
     EXPECT_EQ(solve(st), 0);
     EXPECT_EQ(st->getConstNamedSubData("Position"), pos);
 }

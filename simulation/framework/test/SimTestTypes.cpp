@@ -5,7 +5,7 @@
 #include "SIM_DopDescription.h"
 #include "SIM_Initialize.h"
 #include "SIM_Object.h"
-#include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 #include "UT_Vector3.h"
 
 int SimTestCounts::theMade = 0;
@@ -166,9 +166,9 @@ SIM_TestSolver::solveSingleObjectSubclass(SIM_Engine &, SIM_Object &object, SIM_
                                           const SIM_Time &, bool newobject)
 {
     theLog.emplace_back(object.getObjectId(), newobject);
-    SIM_Data *pos = object.createNamedSubData("Position", "SIM_Position",
+    SIM_Data *pos = object.createNamedSubData("Position", "SIM_PositionSimple",
                                               SIM_SUBDATA_RETURN_EXISTING);
-    SIM_Position *p = static_cast<SIM_Position *>(SIM_Data::castPointerToType(pos, "SIM_Position"));
+    SIM_PositionSimple *p = static_cast<SIM_PositionSimple *>(SIM_Data::castPointerToType(pos, "SIM_PositionSimple"));
     if (!p)
         return 0;
     UT_Vector3 t = p->getOptions().getOptionV3("t");

@@ -1,0 +1,38 @@
+#ifndef SIM_GEOMETRYCOPY_H
+#define SIM_GEOMETRYCOPY_H
+
+// Geometry data that always owns its geometry and transform.  Solvers
+// write through the counted lock and release operations; each release
+// marks the item modified.
+
+#include "SIM_Geometry.h"
+
+class SIM_GeometryCopy : public SIM_Geometry
+{
+public:
+    // The own geometry, made empty first when there is none.  The caller
+    // write-locks the handle while editing.
+    GU_DetailHandle lockGeometry();
+    void releaseGeometry();
+    // The own transform for editing in place, made the identity first when
+    // there is none.
+    UT_DMatrix4 *lockTransform();
+    void releaseTransform();
+
+    static const SIM_DopDescription *getGeometryCopyDopDescription();
+
+protected:
+    explicit SIM_GeometryCopy(const SIM_DataFactory *factory);
+    ~SIM_GeometryCopy() override;
+
+    void initializeSubclass() override;
+    void makeEqualSubclass(const SIM_Data *source) override;
+    void setParametersSubclass(const SIM_Options &parms) override;
+
+    SIM_DECLARE_DATATYPE(SIM_GeometryCopy)
+
+    int myGeometryLockCount;
+    int myTransformLockCount;
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef SIM_MOTION_H
+#define SIM_MOTION_H
+
+// A simple position that moves: linear velocity vel and angular velocity
+// angvel (degrees per second) about the rotation centre t + p.
+
+#include "SIM_PositionSimple.h"
+
+class SIM_Motion : public SIM_PositionSimple
+{
+public:
+    // The velocity of the material at a world position.
+    UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldpos) const;
+    // The velocity of the fastest point within radius of the rotation centre.
+    UT_Vector3 getMaximumVelocity(fpreal32 radius) const;
+
+    static const SIM_DopDescription *getMotionDopDescription();
+
+protected:
+    explicit SIM_Motion(const SIM_DataFactory *factory);
+    ~SIM_Motion() override;
+
+    SIM_DECLARE_DATATYPE(SIM_Motion)
+};
+
+#endif

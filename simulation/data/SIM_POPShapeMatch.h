@@ -1,0 +1,22 @@
+#ifndef SIM_POPSHAPEMATCH_H
+#define SIM_POPSHAPEMATCH_H
+
+// Strengths of a particle shape-matching behaviour (restoration, squash
+// resistance, frame drag), read by the host's particle operators.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_POPShapeMatch : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getPOPShapeMatchDopDescription();
+
+protected:
+    explicit SIM_POPShapeMatch(const SIM_DataFactory *factory);
+    ~SIM_POPShapeMatch() override;
+
+    SIM_DECLARE_DATATYPE(SIM_POPShapeMatch)
+};
+
+#endif

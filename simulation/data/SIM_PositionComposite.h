@@ -1,0 +1,25 @@
+#ifndef SIM_POSITIONCOMPOSITE_H
+#define SIM_POSITIONCOMPOSITE_H
+
+// A position made of the positions directly beneath it, combined by the
+// option poscompositeop: "first", "inorder", "reverse" or "blend"; any
+// other value gives the identity.
+
+#include "SIM_OptionsUser.h"
+#include "SIM_Position.h"
+
+class SIM_PositionComposite : public SIM_Position, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getPositionCompositeDopDescription();
+
+protected:
+    explicit SIM_PositionComposite(const SIM_DataFactory *factory);
+    ~SIM_PositionComposite() override;
+
+    void getTransformSubclass(UT_DMatrix4 &xform) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_PositionComposite)
+};
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef SIM_POSITIONSIMPLE_H
+#define SIM_POSITIONSIMPLE_H
+
+// A position kept in options: translation t, pivot p (object space) and
+// orientation orient.  An Euler rotation r (degrees) is accepted on input
+// and turned into orient as soon as it arrives.
+
+#include "SIM_OptionsUser.h"
+#include "SIM_Position.h"
+
+class SIM_PositionSimple : public SIM_Position, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getPositionSimpleDopDescription();
+
+protected:
+    explicit SIM_PositionSimple(const SIM_DataFactory *factory);
+    ~SIM_PositionSimple() override;
+
+    void getTransformSubclass(UT_DMatrix4 &xform) const override;
+    void getInverseTransformSubclass(UT_DMatrix4 &xform) const override;
+    void getOrientationSubclass(UT_Quaternion &q) const override;
+    void getPositionSubclass(UT_Vector3 &p) const override;
+    UT_Vector3 selfToWorldSubclass(const UT_Vector3 &p) const override;
+    UT_Vector3 worldToSelfSubclass(const UT_Vector3 &p) const override;
+    void optionChangedSubclass(const char *name) override;
+
+    SIM_DECLARE_DATATYPE(SIM_PositionSimple)
+};
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef SIM_RANDOMTWISTER_H
+#define SIM_RANDOMTWISTER_H
+
+// A random stream from a Mersenne twister whose whole state is data of the
+// item: copied, saved and loaded with it.  A new stream is seeded with 5489.
+
+#include "SIM_Random.h"
+#include "UT_MersenneTwister.h"
+
+class SIM_RandomTwister : public SIM_Random
+{
+public:
+    const UT_MersenneTwister &getTwister() const { return myTwister; }
+
+protected:
+    explicit SIM_RandomTwister(const SIM_DataFactory *factory);
+    ~SIM_RandomTwister() override;
+
+    void initializeSubclass() override;
+    void makeEqualSubclass(const SIM_Data *source) override;
+    void saveSubclass(std::ostream &os) const override;
+    // A short state, or a position above 624, fails the load and leaves
+    // the stream as it was.
+    bool loadSubclass(UT_IStream &is) override;
+    void setSeedSubclass(uint32 seed) override;
+    uint32 urandomSubclass() override;
+
+    SIM_DECLARE_DATATYPE(SIM_RandomTwister)
+
+    UT_MersenneTwister myTwister;
+};
+
+#endif

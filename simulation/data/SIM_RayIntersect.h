@@ -1,0 +1,34 @@
+#ifndef SIM_RAYINTERSECT_H
+#define SIM_RAYINTERSECT_H
+
+// A ray intersector over every primitive of the geometry that holds it,
+// made again whenever that geometry changes.  Never saved.
+
+#include "GU_RayIntersect.h"
+#include "SIM_DataUtils.h"
+
+class SIM_Geometry;
+
+class SIM_RayIntersect : public SIM_Data
+{
+public:
+    // Built first when needed.
+    GU_RayIntersect *getRayIntersect() const;
+    // Rebuilds from geo; a missing geometry clears the intersector.
+    void createRayIntersect(const SIM_Geometry *geo);
+
+protected:
+    explicit SIM_RayIntersect(const SIM_DataFactory *factory);
+    ~SIM_RayIntersect() override;
+
+    void initializeSubclass() override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    bool getCanBeSavedToDiskSubclass() const override { return false; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+
+    SIM_DECLARE_DATATYPE(SIM_RayIntersect)
+
+    mutable GU_RayIntersect myRayIntersect;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef SIM_RENDERPARMS_H
+#define SIM_RENDERPARMS_H
+
+// How an object is displayed and rendered: a material path and two
+// switches, read by the host.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_RenderParms : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getRenderParmsDopDescription();
+
+protected:
+    explicit SIM_RenderParms(const SIM_DataFactory *factory);
+    ~SIM_RenderParms() override;
+
+    SIM_DECLARE_DATATYPE(SIM_RenderParms)
+};
+
+#endif

@@ -1,0 +1,52 @@
+#ifndef SIM_TRIANGULATEDGEOMETRY_H
+#define SIM_TRIANGULATEDGEOMETRY_H
+
+// The geometry that holds it as triangles only: point positions (in the
+// geometry's own space), three point numbers per triangle and the point
+// densities when the geometry has a "density" attribute.  Never saved.
+
+#include "SIM_DataUtils.h"
+#include "UT_FloatArray.h"
+#include "UT_IntArray.h"
+#include "UT_Vector4Array.h"
+
+class SIM_TriangulatedGeometry : public SIM_Data
+{
+public:
+    // Builds from the parent when it changed; call before the queries.
+    void init() const { initAlternateRepresentation(); }
+
+    int getPointCount() const { return (int)myPoints.entries(); }
+    // ptnum must be a valid point number.
+    const UT_Vector4 &getPointPos(int ptnum) const { return myPoints((unsigned)ptnum); }
+    const UT_Vector4 &getPointPos(int tri, int corner) const
+    {
+        return getPointPos(getPointId(tri, corner));
+    }
+    // 0 for a corner past the end (or a negative argument).
+    int getPointId(int tri, int corner) const;
+    int getPrimitiveCount() const { return (int)(myCorners.entries() / 3); }
+    int getVertexCount(int) const { return 3; }
+    // 1 without densities; 0 for a point past the end.
+    fpreal32 getPointDensity(int ptnum) const;
+    fpreal32 getPointDensity(int tri, int corner) const;
+    // The density-weighted centre of the triangle's corners.
+    UT_Vector3 getBaryCenter(int tri) const;
+
+protected:
+    explicit SIM_TriangulatedGeometry(const SIM_DataFactory *factory);
+    ~SIM_TriangulatedGeometry() override;
+
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    bool getCanBeSavedToDiskSubclass() const override { return false; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+    int64 getMemorySizeSubclass() const override;
+
+    SIM_DECLARE_DATATYPE(SIM_TriangulatedGeometry)
+
+    UT_Vector4Array myPoints;
+    UT_IntArray myCorners;
+    UT_FloatArray myDensities;
+};
+
+#endif
