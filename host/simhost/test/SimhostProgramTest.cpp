@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 
@@ -87,6 +88,37 @@ TEST(SimhostProgram, RunsTheExampleSceneGoesBackAndReloadsItsState)
     r = progtest::run({theProgram, "-l", state, "-f", "1", "5", theScene});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(contains(r.out, "3 objects, 1 relationship, 4 steps solved")) << r.out;
+}
+
+TEST(SimhostProgram, AStateFileCarriesTheGeometryOn)
+{
+    // Frames 1-100 in one run, against 1-50, then the state of frame 50
+    // loaded (as frame 1) and stepped on to frame 100: every geometry file
+    // of the second part equals the uninterrupted run's file of its frame.
+    progtest::ScratchDir dir;
+    const std::string state = dir.file("frame50.sim");
+    progtest::Result r =
+        progtest::run({theProgram, "-f", "1", "100", "-g", dir.file("a$F4.geo"), theScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = progtest::run({theProgram, "-f", "1", "50", "-s", state, theScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = progtest::run({theProgram, "-l", state, "-f", "1", "51", "-g", dir.file("b$F4.geo"),
+                       theScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(contains(r.out, "50 steps solved")) << r.out;
+    char a[32], b[32];
+    for (int k = 1; k <= 51; ++k)
+    {
+        std::snprintf(a, sizeof(a), "a%04d.geo", k + 49);
+        std::snprintf(b, sizeof(b), "b%04d.geo", k);
+        const std::string geo = progtest::readFile(dir.file(b));
+        ASSERT_FALSE(geo.empty()) << b;
+        ASSERT_EQ(geo, progtest::readFile(dir.file(a))) << b << " against " << a;
+    }
+    // The geometry came from the state file: the box is there.
+    UT_BoundingBox box;
+    ASSERT_TRUE(groupBox(dir.file("b0001.geo"), "box", box));
+    EXPECT_NEAR(box.center().y(), 2.0, 1e-4);
 }
 
 TEST(SimhostProgram, GoingBackWithoutACacheStaysAtTheLastFrame)
