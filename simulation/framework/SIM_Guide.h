@@ -1,7 +1,9 @@
 #ifndef SIM_GUIDE_H
 #define SIM_GUIDE_H
 
-// A data item's cache of guide geometry, owned by the item.
+// A data item's cache of guide geometry, owned by the item.  Subclasses
+// decide what the cached geometry is keyed on; they call back into the
+// item to build geometry and transform.
 
 #include "SIM_Time.h"
 #include "SYS_Types.h"
@@ -23,18 +25,28 @@ public:
     SIM_Guide &operator=(const SIM_Guide &) = delete;
 
     const SIM_Data *getOwner() const { return myOwner; }
-    // The geometry for the root at the time; fills the transform.
+    // The geometry for the root at the time (null: nothing to draw); fills
+    // the transform.
     GU_DetailHandle getGuideGeometry(const SIM_RootData &root, UT_DMatrix4 &xform,
                                      const SIM_Time &t);
     int64 getMemorySize() const { return getMemorySizeSubclass(); }
+    void clear() { clearSubclass(); }
 
     uint64 getNodeVersionParms() const { return myNodeVersionParms; }
     void setNodeVersionParms(uint64 version) { myNodeVersionParms = version; }
 
+    SIM_Time getSimulationTime() const;
+    // The owner's build: the transform always, the geometry only into a
+    // handle that is not null.  False when no guide is to be shown.
+    bool buildGuideGeometry(const SIM_RootData &root, const GU_DetailHandle &gdh,
+                            UT_DMatrix4 *xform, const SIM_Time &t) const;
+
 protected:
+    // Base: a null handle.
     virtual GU_DetailHandle getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 &xform,
-                                                     const SIM_Time &t) = 0;
+                                                     const SIM_Time &t);
     virtual int64 getMemorySizeSubclass() const;
+    virtual void clearSubclass();
 
 private:
     const SIM_Data *myOwner;

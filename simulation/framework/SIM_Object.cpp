@@ -15,6 +15,8 @@
 #include "SIM_PhysicalParms.h"
 #include "SIM_PointTree.h"
 #include "SIM_Position.h"
+#include "SIM_QueryCombine.h"
+#include "SIM_QueryObject.h"
 #include "SIM_Relationship.h"
 #include "SIM_RelationshipCollide.h"
 #include "SIM_SimulationState.h"
@@ -506,4 +508,10 @@ SIM_Object::getRootDataIdSubclass(SIM_RootDataId &id) const
 {
     id.myObjectId = myObjectId;
     id.myName.harden("");
+}
+
+SIM_Query *
+SIM_Object::createQueryObjectSubclass() const
+{
+    return new SIM_QueryCombine(new SIM_Query(this), new SIM_QueryObject(this));
 }

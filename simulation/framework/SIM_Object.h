@@ -109,6 +109,7 @@ protected:
     const UT_String &getDataTypeSubclass() const override;
     bool getMatchesStringSubclass(const char *pattern) const override;
     void getRootDataIdSubclass(SIM_RootDataId &id) const override;
+    SIM_Query *createQueryObjectSubclass() const override;
 
 private:
     friend class SIM_SimulationState;

@@ -2,6 +2,8 @@
 
 #include "SIM_Object.h"
 #include "SIM_Options.h"
+#include "SIM_QueryCombine.h"
+#include "SIM_QueryRelationship.h"
 #include "SIM_RelationshipArray.h"
 #include "SIM_SimulationState.h"
 #include "UT_IStream.h"
@@ -427,4 +429,11 @@ SIM_Relationship::getRootDataIdSubclass(SIM_RootDataId &id) const
 {
     id.myObjectId = -1;
     id.myName.harden(getName().nonNullBuffer());
+}
+
+SIM_Query *
+SIM_Relationship::createQueryObjectSubclass() const
+{
+    return new SIM_QueryCombine(SIM_Data::createQueryObjectSubclass(),
+                                new SIM_QueryRelationship(this));
 }

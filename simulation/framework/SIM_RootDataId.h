@@ -1,12 +1,37 @@
 #ifndef SIM_ROOTDATAID_H
 #define SIM_ROOTDATAID_H
 
+#include "UT_Hash.h"
 #include "UT_String.h"
 
-// Names a root data item: an object by id (not -1) or a relationship by name.
-struct SIM_RootDataId
+// Names a root data item: an object by id (not -1) or a relationship by
+// name.  A hash key: objects hash by id, relationships by name.
+struct SIM_RootDataId : public UT_Hash
 {
     SIM_RootDataId() : myObjectId(-1), myName(UT_String::ALWAYS_DEEP, "") {}
+    SIM_RootDataId(const SIM_RootDataId &src)
+        : UT_Hash(), myObjectId(src.myObjectId), myName(UT_String::ALWAYS_DEEP, src.myName)
+    {
+    }
+    SIM_RootDataId &operator=(const SIM_RootDataId &src)
+    {
+        copy(src);
+        return *this;
+    }
+    ~SIM_RootDataId() override;
+
+    // Set when it names an object or a relationship.
+    bool isSet() const { return myObjectId != -1 || myName.isstring(); }
+    void clear()
+    {
+        myObjectId = -1;
+        myName.harden("");
+    }
+
+    int compare(const UT_Hash &other) const override;
+    void copy(const UT_Hash &other) override;
+    unsigned hash() const override;
+    UT_Hash *copy() const override;
 
     int myObjectId;
     UT_String myName;

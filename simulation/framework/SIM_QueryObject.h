@@ -1,0 +1,33 @@
+#ifndef SIM_QUERYOBJECT_H
+#define SIM_QUERYOBJECT_H
+
+#include "SIM_Query.h"
+
+class SIM_Object;
+
+// A simulation object's facts: "Options" (name, groups, affectors,
+// affectorids, objid), and one "RelInGroup" / "RelInAffectors" record per
+// relationship it takes part in.
+class SIM_QueryObject : public SIM_Query
+{
+public:
+    explicit SIM_QueryObject(const SIM_Object *object);
+    ~SIM_QueryObject() override;
+
+    const SIM_Object *getObject() const { return myObject; }
+
+protected:
+    int getNumRecordTypesSubclass() const override;
+    const char *getRecordTypeNameSubclass(int index) const override;
+    int getNumRecordsSubclass(const char *recordtype) const override;
+    int getNumFieldsSubclass(const char *recordtype) const override;
+    const char *getFieldNameSubclass(const char *recordtype, int field) const override;
+    UT_OptionType getFieldTypeSubclass(const char *recordtype, int field) const override;
+    bool getFieldRawSubclass(const char *recordtype, int recordnum, const char *fieldname,
+                             UT_OptionEntry *&result) const override;
+
+private:
+    const SIM_Object *myObject;
+};
+
+#endif
