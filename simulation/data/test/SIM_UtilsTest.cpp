@@ -2,10 +2,14 @@
 
 #include "GEO_Point.h"
 #include "GEO_PrimPoly.h"
+#include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Object.h"
+#include "SIM_PhysicalParms.h"
 #include "SIM_PositionSimple.h"
+#include "SIM_Relationship.h"
+#include "SIM_SimulationState.h"
 #include "SIM_Utils.h"
 
 #include <algorithm>
@@ -120,4 +124,71 @@ TEST_F(SimDataTest, GeometryTransformIsGeometryThenPosition)
     const UT_Vector3 p = rowVecMult(UT_Vector3(0, 0, 0), m);
     EXPECT_NEAR(p.x(), 0, 1e-6f);
     EXPECT_NEAR(p.y(), 1, 1e-6f);
+}
+
+TEST_F(SimDataTest, ObjectPropertiesComeInFrictionBounceDynamicOrder)
+{
+    SIM_Object *o = newObject();
+    SIM_Data *parms = o->createNamedSubData("PhysicalParms", "SIM_PhysicalParms", 0);
+    SIM_Options &opts = static_cast<SIM_OptionsUser *>(
+                            static_cast<SIM_PhysicalParms *>(parms))
+                            ->getOptions();
+    opts.setOptionF("friction", 0.25);
+    opts.setOptionF("bounce", 0.5);
+    opts.setOptionF("dynamicfriction", 0.75);
+    for (int ptnum : {-1, 0})
+    {
+        fpreal32 f = 0, b = 0, d = 0;
+        SIMgetObjectProperties(*o, UT_Vector3(0, 0, 0), ptnum, f, b, d);
+        EXPECT_EQ(f, 0.25f);
+        EXPECT_EQ(b, 0.5f);
+        EXPECT_EQ(d, 0.75f);
+    }
+}
+
+TEST_F(SimDataTest, AnchorGuideLinkIsRedUnlessTheObjectIsAnAffector)
+{
+    SIM_Object *o = newObject();
+    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
+        o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0));
+    geo->setOwnGeometry(makeDetail({{0, 0, 0}, {2, 2, 2}}, {{0, 1}}));
+    SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship("link", 0);
+
+    struct Case
+    {
+        bool affector;
+        bool withcolour;
+        UT_Vector3 expected;
+    } cases[] = {{false, false, UT_Vector3(1, 0, 0)},
+                 {true, false, UT_Vector3(1, 1, 1)},
+                 {true, true, UT_Vector3(0, 0.5f, 1)}};
+    for (const Case &c : cases)
+    {
+        if (c.affector)
+            rel->addAffGroup(o);
+        SIM_Options options;
+        if (c.withcolour)
+            options.setOptionV3("color", UT_Vector3(0, 0.5f, 1));
+        GU_Detail guide;
+        GEO_Point *anchor = guide.insertPoint();
+        SIMbuildAnchorGuideObjectLink(&guide, anchor, *o, options, *rel);
+        // The anchor, the box centre; a sphere and a two-point line.
+        ASSERT_EQ(guide.points().entries(), 2);
+        EXPECT_EQ(guide.points()(1)->getPos(), UT_Vector4(1, 1, 1, 1));
+        ASSERT_EQ(guide.primitives().entries(), 2);
+        const GEO_Primitive *line = guide.primitives()(1);
+        ASSERT_EQ(line->getVertexCount(), 2);
+        EXPECT_EQ(line->getVertex(0).getPt(), anchor);
+        const int cd = guide.findDiffuseAttribute(GEO_PRIMITIVE_DICT);
+        ASSERT_GE(cd, 0);
+        const fpreal32 *clr = line->castAttribData<fpreal32>(cd);
+        EXPECT_EQ(UT_Vector3(clr[0], clr[1], clr[2]), c.expected);
+    }
+
+    // Switched off: nothing is drawn.
+    SIM_Options off;
+    off.setOptionB("showobjectlink", false);
+    GU_Detail guide;
+    SIMbuildAnchorGuideObjectLink(&guide, guide.insertPoint(), *o, off, *rel);
+    EXPECT_EQ(guide.primitives().entries(), 0);
 }
