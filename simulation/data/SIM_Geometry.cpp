@@ -51,6 +51,15 @@ SIM_Geometry::getGeometrySubclass() const
     return *theEmpty;
 }
 
+const SIM_Geometry *
+SIM_Geometry::castWithGeometry(const SIM_Data *data, GU_DetailHandle &gdh)
+{
+    const SIM_Geometry *geo =
+        static_cast<const SIM_Geometry *>(castConstPointerToType(data, "SIM_Geometry"));
+    gdh = geo ? geo->getGeometry() : GU_DetailHandle();
+    return gdh.isNull() ? nullptr : geo;
+}
+
 void
 SIM_Geometry::getTransformSubclass(UT_DMatrix4 &xform) const
 {

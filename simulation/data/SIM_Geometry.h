@@ -28,6 +28,10 @@ public:
     // Takes ownership of xform (null clears it).
     void setOwnTransform(UT_DMatrix4 *xform);
     const UT_DMatrix4 *getOwnTransform() const { return myOwnTransform; }
+
+    // data viewed as geometry data when it is one and its handle holds a
+    // geometry (put into gdh); else null.
+    static const SIM_Geometry *castWithGeometry(const SIM_Data *data, GU_DetailHandle &gdh);
     UT_DMatrix4 *getOwnTransform() { return myOwnTransform; }
 
 protected:

@@ -33,12 +33,8 @@ void
 SIM_PointMapping::initAlternateRepresentationSubclass(const SIM_Data &parent)
 {
     myTable.clear();
-    const SIM_Geometry *geo =
-        static_cast<const SIM_Geometry *>(castConstPointerToType(&parent, "SIM_Geometry"));
-    if (!geo)
-        return;
-    GU_DetailHandle gdh = geo->getGeometry();
-    if (gdh.isNull())
+    GU_DetailHandle gdh;
+    if (!SIM_Geometry::castWithGeometry(&parent, gdh))
         return;
     const GU_Detail *gdp = gdh.readLock();
     if (gdp)

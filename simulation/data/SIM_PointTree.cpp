@@ -29,14 +29,11 @@ SIM_PointTree::initializeSubclass()
 void
 SIM_PointTree::initAlternateRepresentationSubclass(const SIM_Data &parent)
 {
-    const SIM_Geometry *geo =
-        static_cast<const SIM_Geometry *>(castConstPointerToType(&parent, "SIM_Geometry"));
     delete myTree;
     myTree = new GEO_PointTree();
+    GU_DetailHandle gdh;
+    const SIM_Geometry *geo = SIM_Geometry::castWithGeometry(&parent, gdh);
     if (!geo)
-        return;
-    GU_DetailHandle gdh = geo->getGeometry();
-    if (gdh.isNull())
         return;
     const GU_Detail *gdp = gdh.readLock();
     if (gdp)

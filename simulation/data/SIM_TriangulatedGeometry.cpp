@@ -61,12 +61,8 @@ SIM_TriangulatedGeometry::getBaryCenter(int tri) const
 void
 SIM_TriangulatedGeometry::initAlternateRepresentationSubclass(const SIM_Data &parent)
 {
-    const SIM_Geometry *geo =
-        static_cast<const SIM_Geometry *>(castConstPointerToType(&parent, "SIM_Geometry"));
-    if (!geo)
-        return;
-    GU_DetailHandle gdh = geo->getGeometry();
-    if (gdh.isNull())
+    GU_DetailHandle gdh;
+    if (!SIM_Geometry::castWithGeometry(&parent, gdh))
         return;
     const GU_Detail *src = gdh.readLock();
     if (src)

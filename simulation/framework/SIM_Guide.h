@@ -11,6 +11,7 @@
 class GU_DetailHandle;
 class SIM_Data;
 class SIM_RootData;
+struct SIM_RootDataId;
 
 template <typename T> class UT_Matrix4T;
 typedef UT_Matrix4T<fpreal64> UT_DMatrix4;
@@ -47,6 +48,16 @@ protected:
                                                      const SIM_Time &t);
     virtual int64 getMemorySizeSubclass() const;
     virtual void clearSubclass();
+
+    // Builds into cached when it is given (null: into a new empty
+    // geometry, which is returned); else asks only for the transform and
+    // show flag.  show tells whether the guide is to be shown.
+    GU_DetailHandle *buildCached(GU_DetailHandle *cached, const SIM_RootData &root,
+                                 UT_DMatrix4 &xform, const SIM_Time &t, bool &show) const;
+    // With useroot, false when stored names a root other than this one;
+    // key is this root's id.
+    static bool isShownFor(const SIM_RootData &root, bool useroot, const SIM_RootDataId &stored,
+                           SIM_RootDataId &key);
 
 private:
     const SIM_Data *myOwner;

@@ -17,20 +17,12 @@ SIM_GuidePerObject::getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatri
     SIM_RootDataId key;
     root.getRootDataId(key);
     UT_Thing found;
-    GU_DetailHandle *gdh;
     bool show;
-    if (myCache.findSymbol(key, &found))
-    {
-        gdh = found.asPointer<GU_DetailHandle>();
-        show = buildGuideGeometry(root, GU_DetailHandle(), &xform, t);
-    }
-    else
-    {
-        gdh = new GU_DetailHandle();
-        gdh->allocateAndSet(new GU_Detail(), true);
-        show = buildGuideGeometry(root, *gdh, &xform, t);
+    const bool cached = myCache.findSymbol(key, &found);
+    GU_DetailHandle *gdh =
+        buildCached(cached ? found.asPointer<GU_DetailHandle>() : nullptr, root, xform, t, show);
+    if (!cached)
         myCache.addSymbol(key, UT_Thing(gdh));
-    }
     return show ? *gdh : GU_DetailHandle();
 }
 

@@ -16,20 +16,17 @@ SIM_GuideShared::getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 
                                           const SIM_Time &t)
 {
     SIM_RootDataId key;
-    if (myUseRoot)
-    {
-        root.getRootDataId(key);
-        if (myRoot.isSet() && myRoot.compare(key) != 0)
-            return GU_DetailHandle();
-    }
+    if (!isShownFor(root, myUseRoot, myRoot, key))
+        return GU_DetailHandle();
     bool show;
     if (myDetail.isNull())
     {
-        myDetail.allocateAndSet(new GU_Detail(), true);
-        show = buildGuideGeometry(root, myDetail, &xform, t);
+        GU_DetailHandle *made = buildCached(nullptr, root, xform, t, show);
+        myDetail = *made;
+        delete made;
     }
     else
-        show = buildGuideGeometry(root, GU_DetailHandle(), &xform, t);
+        buildCached(&myDetail, root, xform, t, show);
     if (!show)
         return GU_DetailHandle();
     if (myUseRoot)

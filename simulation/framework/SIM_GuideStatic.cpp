@@ -30,28 +30,16 @@ SIM_GuideStatic::getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 
                                           const SIM_Time &t)
 {
     SIM_RootDataId key;
-    if (myUseRoot)
-    {
-        root.getRootDataId(key);
-        if (myRoot.isSet() && myRoot.compare(key) != 0)
-            return GU_DetailHandle();
-    }
+    if (!isShownFor(root, myUseRoot, myRoot, key))
+        return GU_DetailHandle();
     const char *type = getOwner() ? getOwner()->getDataType().nonNullBuffer() : "";
     UT_Thing found;
-    GU_DetailHandle *gdh;
     bool show;
-    if (theDetails().findSymbol(type, &found))
-    {
-        gdh = found.asPointer<GU_DetailHandle>();
-        show = buildGuideGeometry(root, GU_DetailHandle(), &xform, t);
-    }
-    else
-    {
-        gdh = new GU_DetailHandle();
-        gdh->allocateAndSet(new GU_Detail(), true);
-        show = buildGuideGeometry(root, *gdh, &xform, t);
+    const bool cached = theDetails().findSymbol(type, &found);
+    GU_DetailHandle *gdh =
+        buildCached(cached ? found.asPointer<GU_DetailHandle>() : nullptr, root, xform, t, show);
+    if (!cached)
         theDetails().addSymbol(type, UT_Thing(gdh));
-    }
     if (!show)
         return GU_DetailHandle();
     if (myUseRoot)
