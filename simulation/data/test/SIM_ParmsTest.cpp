@@ -31,6 +31,11 @@ TEST_F(SimDataTest, EveryTypeIsMadeByItsFactoryByName)
         ASSERT_NE(d, nullptr) << t;
         EXPECT_EQ(d->getDataType(), t);
         EXPECT_NE(d->getConstPointerToType(t), nullptr);
+        // Its packet loads into a new item that saves the same bytes.
+        const std::string bytes = packet(*d);
+        SIM_Data *back = make(t);
+        EXPECT_TRUE(loadPacket(*back, bytes)) << t;
+        EXPECT_EQ(packet(*back), bytes) << t;
     }
     // The bases have no factory of their own.
     for (const char *t : {"SIM_Position", "SIM_Geometry", "SIM_Noise", "SIM_Random"})
