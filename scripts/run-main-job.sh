@@ -3,7 +3,8 @@
 # deliverables and libraries the build holds, converts the example channel
 # files between their ASCII and binary forms and prints them, and runs the
 # example simulation scene through simhost: 100 frames, back to frame 50
-# from the cache, its state saved, reloaded and saved again.
+# from the cache, its state saved, reloaded and saved again, and run on
+# from it to frame 100 with the same geometry files.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -63,7 +64,20 @@ echo "Simulation of examples/sim/blend.json by simhost:"
 "$simhost" -l "$simout/frame50.sim" -f 1 1 -s "$simout/reloaded.sim" "$scene"
 if cmp -s "$simout/frame50.sim" "$simout/reloaded.sim"; then same="identical"; else same="DIFFERS"; fi
 echo "The state of frame 50, reloaded and saved again: $same"
+# The state of frame 50 is frame 1 of a run started from it.
+mkdir -p "$simout/continued"
+"$simhost" -l "$simout/frame50.sim" -f 1 51 -g "$simout/continued/frame\$F4.geo" "$scene"
+same="identical"
+k=1
+while [ "$k" -le 51 ]; do
+  a=$(printf '%s/geometry/frame%04d.geo' "$simout" $((k + 49)))
+  b=$(printf '%s/continued/frame%04d.geo' "$simout" "$k")
+  cmp -s "$a" "$b" || same="DIFFERS"
+  k=$((k + 1))
+done
+echo "Frames 50-100 run on from the state of frame 50: geometry $same to the first run"
 echo "Outputs:"
 echo "  geometry of frames 1-100: $simout/geometry/frame0001.geo .. frame0100.geo"
 echo "  state of frame 50:        $simout/frame50.sim"
 echo "  reloaded and saved again: $simout/reloaded.sim"
+echo "  run on from frame 50:     $simout/continued/frame0001.geo .. frame0051.geo"
