@@ -5,8 +5,8 @@
 #include "GU_Detail.h"
 #include "SIM_Geometry.h"
 #include "SIM_Object.h"
-#include "SIM_Position.h"
 #include "SIM_SimulationState.h"
+#include "SIM_Utils.h"
 #include "UT_Matrix4.h"
 
 #include <cstdio>
@@ -79,14 +79,9 @@ SIMHOST_GeometryWriter::collect(const SIM_SimulationState &state, GU_Detail &out
         copy.duplicate(*src);
         gdh.unlock(src);
 
+        // The geometry's own transform, then the object's position.
         UT_DMatrix4 xform;
-        geo->getTransform(xform);
-        if (const SIM_Position *pos = obj->getPosition())
-        {
-            UT_DMatrix4 placed;
-            pos->getTransform(placed);
-            xform = xform * placed;
-        }
+        SIMgetGeometryTransform(xform, *obj);
         copy.transform(UT_Matrix4(xform));
         // A group of the object's name that the geometry holds already
         // stays as it is.
