@@ -4,11 +4,16 @@
 // temporary directory, then this program runs itself as a small driver over
 // our library ("--ours FILE": GU_Detail::load) and as one over tinyobjloader
 // ("--peer FILE": LoadObj, no triangulation, no colour fallback), the two
-// alternating for several rounds.  The medians of the wall time and of the
-// peak resident size (from wait4) are printed with the ratios ours / peer.
+// alternating for several rounds.  Both print a digest of what they read
+// (positions, and per face vertex its point, uv and normal), which must agree.  The medians of the wall time and of the
+// peak resident size (from wait4) are printed with the ratios ours / peer;
+// the exit status is 1 when a ratio is over its goal.
 //
 //   bench_obj [rounds] [grid side]
 
+#include "GB_Attribute.h"
+#include "GEO_Point.h"
+#include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "UT_ErrorManager.h"
 #include "UT_String.h"
@@ -18,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +36,24 @@
 namespace
 {
 typedef std::chrono::steady_clock Clock;
+// The ratios ours / peer to stay within; the program fails when missed.
+const double theTimeGoal = 1.0;
+const double theMemoryGoal = 1.5;
+
+// FNV-1a over the bits of what a load gives, in file order: positions,
+// then per face vertex its point number, u, v and normal.
+struct Digest
+{
+    uint64_t myHash = 14695981039346656037ull;
+    void add(const void *data, size_t n)
+    {
+        const unsigned char *p = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < n; ++i)
+            myHash = (myHash ^ p[i]) * 1099511628211ull;
+    }
+    void add(float f) { add(&f, 4); }
+    void add(int i) { add(&i, 4); }
+};
 
 int
 loadOurs(const char *path)
@@ -42,7 +66,29 @@ loadOurs(const char *path)
         std::fprintf(stderr, "bench_obj: %s\n", msg.c_str());
         return 1;
     }
-    std::printf("%d points %d primitives\n", gdp.getNumPoints(), gdp.getNumPrimitives());
+    Digest d;
+    for (int i = 0; i < gdp.getNumPoints(); ++i)
+        for (int c = 0; c < 3; ++c)
+            d.add(gdp.points()(i)->getPos()(c));
+    const GB_Attribute *uv = gdp.vertexAttribs().find("uv");
+    const GB_Attribute *n = gdp.vertexAttribs().find("N");
+    for (int i = 0; i < gdp.getNumPrimitives(); ++i)
+    {
+        const GEO_Primitive *prim = gdp.primitives()(i);
+        for (int v = 0; v < prim->getVertexCount(); ++v)
+        {
+            const GEO_Vertex &vtx = prim->getVertex(v);
+            d.add(vtx.getPt()->getNum());
+            const float *t = uv ? vtx.castAttribData<float>(uv->getOffset()) : nullptr;
+            const float *nv = n ? vtx.castAttribData<float>(n->getOffset()) : nullptr;
+            for (int c = 0; c < 2; ++c)
+                d.add(t ? t[c] : 0.0f);
+            for (int c = 0; c < 3; ++c)
+                d.add(nv ? nv[c] : 0.0f);
+        }
+    }
+    std::printf("%d points %d primitives, digest %016llx\n", gdp.getNumPoints(),
+                gdp.getNumPrimitives(), static_cast<unsigned long long>(d.myHash));
     return 0;
 }
 
@@ -58,10 +104,26 @@ loadPeer(const char *path)
         std::fprintf(stderr, "bench_obj: %s\n", err.c_str());
         return 1;
     }
+    Digest d;
+    for (float f : attrib.vertices)
+        d.add(f);
     size_t faces = 0;
     for (const tinyobj::shape_t &s : shapes)
+    {
         faces += s.mesh.num_face_vertices.size();
-    std::printf("%zu points %zu primitives\n", attrib.vertices.size() / 3, faces);
+        for (const tinyobj::index_t &x : s.mesh.indices)
+        {
+            d.add(x.vertex_index);
+            for (int c = 0; c < 2; ++c)
+                d.add(x.texcoord_index >= 0 ? attrib.texcoords[size_t(2 * x.texcoord_index + c)]
+                                            : 0.0f);
+            for (int c = 0; c < 3; ++c)
+                d.add(x.normal_index >= 0 ? attrib.normals[size_t(3 * x.normal_index + c)]
+                                          : 0.0f);
+        }
+    }
+    std::printf("%zu points %zu primitives, digest %016llx\n", attrib.vertices.size() / 3, faces,
+                static_cast<unsigned long long>(d.myHash));
     return 0;
 }
 
@@ -214,7 +276,11 @@ main(int argc, char **argv)
     getloadavg(load, 3);
     std::printf("median: ours %.3f s %.0f MiB, tinyobjloader %.3f s %.0f MiB\n", median(ours_s),
                 median(ours_m), median(peer_s), median(peer_m));
+    const double rt = median(ours_s) / median(peer_s), rm = median(ours_m) / median(peer_m);
+    const bool met = rt <= theTimeGoal && rm <= theMemoryGoal;
     std::printf("ratio ours / tinyobjloader: time %.2f, peak memory %.2f (load average %.2f)\n",
-                median(ours_s) / median(peer_s), median(ours_m) / median(peer_m), load[0]);
-    return 0;
+                rt, rm, load[0]);
+    std::printf("goal time <= %.2f, peak memory <= %.2f: %s\n", theTimeGoal, theMemoryGoal,
+                met ? "met" : "missed");
+    return met ? 0 : 1;
 }

@@ -379,8 +379,10 @@ GU_ObjIO::setGroups(const char *p, const char *end)
 bool
 GU_ObjIO::parseLine(GU_Detail &gdp, const char *p, const char *end)
 {
+    while (p < end && isBlank(*p))
+        ++p;
     const char *ws, *we;
-    if (!nextWord(p, end, ws, we) || *ws == '#')
+    if (p == end || *p == '#' || !nextWord(p, end, ws, we))
         return true;
     if (we - ws == 1)
         switch (*ws)

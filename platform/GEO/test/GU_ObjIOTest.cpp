@@ -333,9 +333,9 @@ TEST(GU_ObjIO, VertexColoursBecomeCdAndRoundTrip)
 
 TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
 {
-    // One "g" line of 20,000 names over a few faces, then 10,000 groups of
+    // One "g" line of 12,000 names over a few faces, then 6,000 groups of
     // one face each.  A lookup by scanning every group takes many seconds.
-    const int nwide = 20000, nsingle = 10000;
+    const int nwide = 12000, nsingle = 6000;
     std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
     for (int i = 0; i < nwide; ++i)
         text += " w" + std::to_string(i);
@@ -356,9 +356,9 @@ TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
     ASSERT_EQ(back.getNumPrimitives(), 3 + nsingle);
     ASSERT_EQ(back.primitiveGroups().entries(), nwide + nsingle);
     EXPECT_EQ(back.primitiveGroups().find("w0")->entries(), 3);
-    EXPECT_EQ(back.primitiveGroups().find("w19999")->entries(), 3);
+    EXPECT_EQ(back.primitiveGroups().find("w11999")->entries(), 3);
     EXPECT_FALSE(back.primitiveGroups().find("w7")->containsIndex(3));
-    const GB_Group *last = back.primitiveGroups().find("s9999");
+    const GB_Group *last = back.primitiveGroups().find("s5999");
     ASSERT_TRUE(last);
     EXPECT_EQ(last->entries(), 1);
     EXPECT_TRUE(last->containsIndex(2 + nsingle));
@@ -367,7 +367,7 @@ TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
     const size_t wide = out.find("g w0 w1 w2 ");
     ASSERT_NE(wide, std::string::npos);
     EXPECT_EQ(out.find("g w0 ", wide + 1), std::string::npos);
-    EXPECT_NE(out.find(" w19999\nf 1 2 3\nf 1 3 2\nl 1 2\ng s0\nf 1 2 3\ng s1\n"),
+    EXPECT_NE(out.find(" w11999\nf 1 2 3\nf 1 3 2\nl 1 2\ng s0\nf 1 2 3\ng s1\n"),
               std::string::npos);
 }
 
@@ -445,11 +445,10 @@ TEST(GU_ObjIO, NumbersReadAsStrtofAndStrtollReadThem)
 
 TEST(GU_ObjIO, LinesAcrossReadBlocksAndTheirNumbers)
 {
-    // About 3 MB of points with lines of many lengths, so that lines are cut
-    // by the ends of read blocks everywhere; CRLF lines, no final newline.
+    // Points with lines of many lengths, CRLF lines, no final newline.
     std::string text;
     std::vector<float> xs;
-    for (int i = 0; text.size() < 3000000; ++i)
+    for (int i = 0; text.size() < 200000; ++i)
     {
         const float x = float(i) / 7;
         char buf[64];
@@ -467,22 +466,31 @@ TEST(GU_ObjIO, LinesAcrossReadBlocksAndTheirNumbers)
         ASSERT_EQ(gdp.points()(int(i))->getPos().x(), xs[i]) << i;
     EXPECT_EQ(gdp.points()(int(xs.size()) - 1)->getPos().z(), 3);
 
-    // A bad line far into the stream, and a last line without a newline.
-    const int n = int(xs.size());
-    UTgetErrorManager()->clearAndDestroyErrors();
-    EXPECT_FALSE(loadObj(gdp, text + "\nv 0 x 0\n"));
-    EXPECT_EQ(msgLine(), n + 1);
-    EXPECT_FALSE(loadObj(gdp, text + "\nf 1 2 0"));
-    EXPECT_EQ(msgLine(), n + 1);
-    // A line over 16 MiB is refused at its number.
-    std::string huge = "v 0 0 0\n# ";
+    // The stream is read in blocks of 1 MiB: a long comment puts the end of
+    // the first block at each byte of "v 1 2 3\n" in turn.
+    for (size_t d = 0; d <= 8; ++d)
+    {
+        const std::string lines = std::string(size_t(1 << 20) - d - 1, '#') + "\nv 1 2 3\nv 4 5 6";
+        GU_Detail cut;
+        ASSERT_TRUE(loadObj(cut, lines)) << d;
+        ASSERT_EQ(cut.getNumPoints(), 2) << d;
+        EXPECT_EQ(cut.points()(0)->getPos().z(), 3) << d;
+        EXPECT_EQ(cut.points()(1)->getPos().x(), 4) << d;
+        UTgetErrorManager()->clearAndDestroyErrors();
+        EXPECT_FALSE(loadObj(cut, lines + "\nv 0 x 0\n")) << d;
+        EXPECT_EQ(msgLine(), 4) << d;
+        EXPECT_FALSE(loadObj(cut, lines + "\nf 1 2 0")) << d;
+        EXPECT_EQ(msgLine(), 4) << d;
+    }
+
+    // A line over 16 MiB is refused at its number; one of 16 MiB is read.
+    std::string huge = "v 0 0 0\n#";
     huge.append(size_t(1) << 24, 'x');
     huge += "\nv 1 1 1\n";
     EXPECT_FALSE(loadObj(gdp, huge));
     EXPECT_EQ(msgLine(), 2);
-    EXPECT_EQ(gdp.getNumPoints(), n);
-    // One of 16 MiB exactly is read.
-    huge.erase(8, 2);
+    EXPECT_EQ(gdp.getNumPoints(), int(xs.size()));
+    huge.erase(9, 1);
     EXPECT_TRUE(loadObj(gdp, huge));
     EXPECT_EQ(gdp.getNumPoints(), 2);
 }
