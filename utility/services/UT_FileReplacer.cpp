@@ -147,7 +147,7 @@ UT_FileReplacer::setError(int err, const char *what)
 }
 
 bool
-UT_FileReplacer::open(const char *target)
+UT_FileReplacer::open(const char *target, bool inPlace)
 {
     abandon();
     myError.clear();
@@ -159,6 +159,15 @@ UT_FileReplacer::open(const char *target)
     {
         myTarget = "(no file name)";
         return setError(EINVAL);
+    }
+    if (inPlace)
+    {
+        myInPlace = true;
+        myFd = ::open(myTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        if (myFd < 0)
+            return setError(errno);
+        myTemp = myTarget;
+        return true;
     }
 
     struct stat st;
@@ -305,9 +314,7 @@ UT_FileReplacer::commit()
         if (::fchmod(myFd, (mode_t)myMode) != 0)
             setError(errno);
     }
-    // A device or a pipe may have nothing to flush to.
-    if (myErrno == 0 && ::fsync(myFd) != 0 &&
-        !(myInPlace && (errno == EINVAL || errno == EROFS || errno == ENOTSUP)))
+    if (myErrno == 0 && !myInPlace && ::fsync(myFd) != 0)
         setError(errno);
     if (::close(myFd) != 0)
         setError(errno);

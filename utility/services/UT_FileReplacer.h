@@ -33,8 +33,11 @@ public:
     UT_FileReplacer(const UT_FileReplacer &) = delete;
     UT_FileReplacer &operator=(const UT_FileReplacer &) = delete;
 
-    // Starts a new file for target; false when it cannot be made.
-    bool open(const char *target);
+    // Starts a new file for target; false when it cannot be made.  With
+    // inPlace the target itself is created or emptied and written (a new
+    // temporary file that replaces nothing): every write is still checked,
+    // nothing is renamed or flushed to disk.
+    bool open(const char *target, bool inPlace = false);
     bool isOpen() const { return myFd >= 0; }
 
     // Ways to write the new file; use one of them.  Null or -1 when closed.
