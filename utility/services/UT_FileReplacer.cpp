@@ -276,7 +276,6 @@ UT_FileReplacer::closeAll()
     // Buffered writes are pushed out and checked before the descriptor goes.
     if (myFile)
     {
-        errno = 0;
         if (std::fflush(myFile) != 0 || std::ferror(myFile))
             setError(errno);
         if (std::fclose(myFile) != 0)
@@ -349,6 +348,8 @@ UT_FileReplacer::commit()
 void
 UT_FileReplacer::abandon()
 {
+    // Leaves the caller's errno alone.
+    const int saved = errno;
     const int err = myErrno;
     const std::string error = myError;
     closeAll();
@@ -362,4 +363,5 @@ UT_FileReplacer::abandon()
             ::unlink(myTemp.c_str());
     }
     myTemp.clear();
+    errno = saved;
 }
