@@ -119,7 +119,7 @@ cookieWrite(void *cookie, const char *data, size_t len)
 } // namespace
 
 UT_FileReplacer::UT_FileReplacer()
-    : myFile(nullptr), myStream(nullptr), myStreamBuf(nullptr), myFd(-1), myErrno(0), myMode(0), myUid(0),
+    : myFile(nullptr), myStream(nullptr), myStreamBuf(nullptr), myFd(-1), myErrno(0), myMode(0), myNewMode(0666), myUid(0),
       myGid(0), myInPlace(false), myHadTarget(false)
 {
 }
@@ -163,7 +163,8 @@ UT_FileReplacer::open(const char *target, bool inPlace)
     if (inPlace)
     {
         myInPlace = true;
-        myFd = ::open(myTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+        myFd = ::open(myTarget.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                      (mode_t)myNewMode);
         if (myFd < 0)
             return setError(errno);
         myTemp = myTarget;
@@ -201,7 +202,7 @@ UT_FileReplacer::open(const char *target, bool inPlace)
         }
     }
     else if (errno == ENOENT)
-        myMode = 0666u & ~(unsigned)currentUmask();
+        myMode = myNewMode & ~(unsigned)currentUmask();
     else
         return setError(errno);
 

@@ -10,7 +10,7 @@
 // new file and leaves the old one as it was.
 //
 // The new file gets the old file's mode (and owner where allowed), or
-// 0666 less the umask when there was none.  A symbolic link is written
+// 0666 (setNewFileMode) less the umask when there was none.  A symbolic link is written
 // through: the file it names is replaced and the link stays; a link to a
 // missing file is refused.  A target that exists but is no regular file (a
 // device, a pipe) is written in place, every write still checked.
@@ -32,6 +32,10 @@ public:
 
     UT_FileReplacer(const UT_FileReplacer &) = delete;
     UT_FileReplacer &operator=(const UT_FileReplacer &) = delete;
+
+    // The mode a target that did not exist gets, less the umask (0666 by
+    // default; 0600 for a file only its owner may read).  Set before open.
+    void setNewFileMode(unsigned mode) { myNewMode = mode & 07777; }
 
     // Starts a new file for target; false when it cannot be made.  With
     // inPlace the target itself is created or emptied and written (a new
@@ -78,6 +82,7 @@ private:
     int myFd;
     int myErrno;
     unsigned myMode;
+    unsigned myNewMode;
     unsigned myUid;
     unsigned myGid;
     bool myInPlace;
