@@ -161,28 +161,18 @@ UT_FileUtil::copyFile(const char *src, const char *dst)
     FILE *in = ::fopen(src, "rb");
     if (!in)
         return -1;
-    FILE *out = ::fopen(dst, "wb");
-    if (!out)
+    // The destination is replaced only by a whole copy.
+    UT_FileReplacer out;
+    bool ok = out.open(dst) &&
+              copyChunks(in, (int64)st.st_size,
+                         [&out](const char *data, size_t n) { return out.write(data, n); });
+    ::fclose(in);
+    if (!ok)
     {
-        ::fclose(in);
+        out.abandon();
         return -1;
     }
-    bool ok = copyChunks(in, (int64)st.st_size,
-                         [out](const char *data, size_t n) {
-                             return ::fwrite(data, 1, n, out) == n;
-                         });
-    ::fclose(in);
-    // Only a plain file that the path names directly is removed after a
-    // failure: never a device, a pipe or a symbolic link.
-    struct stat out_st;
-    const bool plain = ::fstat(::fileno(out), &out_st) == 0 &&
-                       S_ISREG(out_st.st_mode);
-    if (::fclose(out) != 0)
-        ok = false;
-    if (!ok && plain && ::lstat(dst, &dst_st) == 0 &&
-        dst_st.st_dev == out_st.st_dev && dst_st.st_ino == out_st.st_ino)
-        ::unlink(dst);
-    return ok ? 0 : -1;
+    return out.commit() ? 0 : -1;
 }
 
 int
