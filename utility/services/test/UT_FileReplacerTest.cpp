@@ -217,9 +217,9 @@ TEST(UT_FileReplacer, ReadOnlyDirectoryIsRefused)
     ::chmod(scratch.path().c_str(), 0755);
 }
 
-// The child half of the kill test: writes part of the new file, says where,
-// and waits to be killed.
-TEST(UT_FileReplacer, KilledWriterChild)
+// The child half of the kill test, run only by KilledWriterLeavesTheOldFile:
+// writes part of the new file, says where, and waits to be killed.
+TEST(UT_FileReplacer, DISABLED_KilledWriterChild)
 {
     const char *target = std::getenv("UT_FILEREPLACER_KILL_TARGET");
     if (!target)
@@ -255,8 +255,9 @@ TEST(UT_FileReplacer, KilledWriterLeavesTheOldFile)
     envp.push_back(const_cast<char *>(env.c_str()));
     envp.push_back(nullptr);
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=UT_FileReplacer.KilledWriterChild";
-    char *argv[] = {&self[0], &filter[0], nullptr};
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string filter = "--gtest_filter=UT_FileReplacer.DISABLED_KilledWriterChild";
+    char *argv[] = {&self[0], &disabled[0], &filter[0], nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, envp.data()), 0);
     posix_spawn_file_actions_destroy(&fa);
