@@ -13,6 +13,7 @@
 #include "SIM_CacheOptions.h"
 #include "SIM_SimulationState.h"
 #include "UT_DSO.h"
+#include "UT_Exit.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -109,13 +110,7 @@ stopped(const char *what, int frame)
 int
 finish(int status)
 {
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    {
-        std::fprintf(stderr, "simhost: cannot write the standard output: %s\n",
-                     std::strerror(errno ? errno : EIO));
-        return status == 0 ? 1 : status;
-    }
-    return status;
+    return UT_Exit::checkStandardOutput("simhost", status);
 }
 
 const char *

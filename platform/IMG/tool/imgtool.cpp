@@ -13,10 +13,10 @@
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
 #include "IMG_Stat.h"
+#include "UT_Exit.h"
 #include "UT_FileReplacer.h"
 #include "UT_String.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -207,18 +207,6 @@ formats()
     }
     return 0;
 }
-// A listing that did not reach standard output is a failure.
-int
-finishOutput(int status)
-{
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    {
-        std::fprintf(stderr, "imgtool: cannot write the standard output: %s\n",
-                     std::strerror(errno ? errno : EIO));
-        return status == 0 ? 1 : status;
-    }
-    return status;
-}
 } // namespace
 
 int
@@ -227,10 +215,10 @@ main(int argc, char **argv)
     if (argc < 2)
         return usage();
     if (!std::strcmp(argv[1], "info"))
-        return finishOutput(info(argc - 2, argv + 2));
+        return UT_Exit::checkStandardOutput("imgtool", info(argc - 2, argv + 2));
     if (!std::strcmp(argv[1], "convert"))
         return convert(argc - 2, argv + 2);
     if (!std::strcmp(argv[1], "formats") && argc == 2)
-        return finishOutput(formats());
+        return UT_Exit::checkStandardOutput("imgtool", formats());
     return usage();
 }
