@@ -1,6 +1,5 @@
 #include "SIMHOST_GeometryWriter.h"
 
-#include "FS_Writer.h"
 #include "GB_PrimitiveGroup.h"
 #include "GU_Detail.h"
 #include "SIM_Geometry.h"
@@ -9,7 +8,9 @@
 #include "SIM_SimulationState.h"
 #include "UT_Matrix4.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -106,12 +107,10 @@ SIMHOST_GeometryWriter::write(const SIM_SimulationState &state, const std::strin
     path = expandPattern(pattern, frame);
     GU_Detail gdp;
     collect(state, gdp);
-    const bool binary =
-        path.size() >= 5 && path.compare(path.size() - 5, 5, ".bgeo") == 0;
-    FS_Writer writer(path.c_str());
-    bool ok = writer.getStream() && gdp.save(*writer.getStream(), binary);
-    ok = writer.close() && ok;
-    if (!ok)
-        error = "cannot write the geometry file " + path;
-    return ok;
+    // The name picks the format (.obj, .bgeo, else text); the old file
+    // stays unless the new one is written whole.
+    if (gdp.save(path.c_str(), 0) == 0)
+        return true;
+    error = "cannot write the geometry file " + path + ": " + std::strerror(errno);
+    return false;
 }
