@@ -15,6 +15,7 @@
 #include "SIM_PointTree.h"
 #include "SIM_Position.h"
 #include "SIM_RelationshipCollide.h"
+#include "SIM_SDF.h"
 #include "SIM_ScalarField.h"
 #include "SIM_RelationshipEmpty.h"
 #include "SIM_RelationshipGroup.h"
@@ -59,6 +60,7 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_VectorField::createDataFactory,
     SIM_MatrixField::createDataFactory,
     SIM_IndexField::createDataFactory,
+    SIM_SDF::createDataFactory,
 };
 } // namespace
 
