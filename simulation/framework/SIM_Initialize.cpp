@@ -9,6 +9,7 @@
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
 #include "SIM_IndexField.h"
+#include "SIM_MaskField.h"
 #include "SIM_MatrixField.h"
 #include "SIM_ColliderLabel.h"
 #include "SIM_PhysicalParms.h"
@@ -61,6 +62,7 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_MatrixField::createDataFactory,
     SIM_IndexField::createDataFactory,
     SIM_SDF::createDataFactory,
+    SIM_MaskField::createDataFactory,
 };
 } // namespace
 
