@@ -89,4 +89,10 @@ TEST_F(SIM_SDFTest, SaveBuildsLoadMarksUpToDate)
     EXPECT_NEAR(back->getSDF().getDistance(UT_Vector3(0.5f, 0.5f, 0.5f)),
                 sdf->getSDF().getDistance(UT_Vector3(0.5f, 0.5f, 0.5f)), 1e-6f);
     EXPECT_FALSE(load(*back, bytes.substr(0, bytes.size() - 20)));
+
+    // Data not below geometry never builds; its packet still loads.
+    SIM_SDF *alone = make<SIM_SDF>("SIM_SDF");
+    SIM_SDF *again = make<SIM_SDF>("SIM_SDF");
+    EXPECT_TRUE(load(*again, packet(*alone)));
+    EXPECT_TRUE(again->getSDF().isEmpty());
 }
