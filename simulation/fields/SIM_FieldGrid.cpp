@@ -237,6 +237,12 @@ SIM_FieldGrid::getDataName(const SIM_RootData &root, const SIM_Data &data, std::
     name = file.isstring() ? file.buffer() : "";
 }
 
+GU_Detail *
+SIM_FieldGrid::newDetail()
+{
+    return new GU_Detail();
+}
+
 void
 SIM_FieldGrid::addNameAttribute(GU_Detail *gdp)
 {

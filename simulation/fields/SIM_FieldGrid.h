@@ -10,6 +10,7 @@
 // until it fits.  A division that is not a number counts as 1.  A
 // uniformvoxels value outside 0..3 counts as 0 (non-square voxels).
 
+#include "GU_DetailHandle.h"
 #include "SIM_FieldSample.h"
 #include "SYS_Types.h"
 #include "UT_Vector3.h"
@@ -81,6 +82,19 @@ public:
     static void addVolume(GU_Detail *gdp, const SIM_RawField &field, const std::string &name);
     // Adds the string primitive attribute "name" when it is missing.
     static void addNameAttribute(GU_Detail *gdp);
+    // A handle owning a new geometry holding field's smoke representation.
+    template <typename Field>
+    static GU_DetailHandle makeSmokeRepresentation(const Field &field, const SIM_RootData &root)
+    {
+        GU_Detail *gdp = newDetail();
+        field.addSmokeRepresentation(root, gdp);
+        GU_DetailHandle handle;
+        handle.allocateAndSet(gdp, true);
+        return handle;
+    }
+
+private:
+    static GU_Detail *newDetail();
 };
 
 #endif

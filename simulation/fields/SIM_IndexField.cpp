@@ -11,7 +11,8 @@
 #include "UT_BoundingBox.h"
 
 SIM_IndexField::SIM_IndexField(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), myField(new SIM_RawIndexField()),
+    : SIM_Data(factory), SIM_OptionsUser(this),
+      SIM_FieldGridUser(static_cast<SIM_OptionsUser &>(*this)), myField(new SIM_RawIndexField()),
       myLastInitialValue(0)
 {
 }
@@ -66,50 +67,6 @@ SIM_IndexField::stealField()
     return old;
 }
 
-UT_Vector3
-SIM_IndexField::getDivisions() const
-{
-    return SIM_FieldGrid::getDivisions(getOptions());
-}
-
-UT_Vector3
-SIM_IndexField::getSize() const
-{
-    return SIM_FieldGrid::getSize(getOptions());
-}
-
-void
-SIM_IndexField::getBBox(UT_BoundingBox &box) const
-{
-    SIM_FieldGrid::getBBox(getOptions(), box);
-}
-
-void
-SIM_IndexField::matchField(const SIM_ScalarField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_IndexField::matchField(const SIM_VectorField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_IndexField::setDivisions(const UT_Vector3 &div)
-{
-    SIM_FieldGrid::setDivisions(getOptions(), div);
-}
-
-void
-SIM_IndexField::setSize(const UT_Vector3 &size)
-{
-    SIM_FieldGrid::setSize(getOptions(), size);
-}
-
 SIM_FieldSample
 SIM_IndexField::getVoxelSample() const
 {
@@ -122,7 +79,7 @@ SIM_IndexField::rebuildField()
     const SIM_Options &o = getOptions();
     const UT_Vector3 div = getDivisions();
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = o.getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     const SIM_FieldSample sample = getVoxelSample();
     const int64 initial = o.getOptionI("initialvalue");
     if (SIM_FieldGrid::hasLayout(*myField, sample, origin, size, div) &&

@@ -6,6 +6,7 @@
 // initialvalue.
 
 #include "SIM_DataUtils.h"
+#include "SIM_FieldGridUser.h"
 #include "SIM_FieldSample.h"
 #include "SIM_OptionsUser.h"
 #include "UT_Vector3.h"
@@ -15,7 +16,7 @@ class SIM_ScalarField;
 class SIM_VectorField;
 class UT_BoundingBox;
 
-class SIM_IndexField : public SIM_Data, public SIM_OptionsUser
+class SIM_IndexField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
     SIM_RawIndexField *getField() const { return myField; }
@@ -27,13 +28,6 @@ public:
     void setField(SIM_RawIndexField *field);
     SIM_RawIndexField *stealField();
 
-    UT_Vector3 getDivisions() const;
-    UT_Vector3 getSize() const;
-    void getBBox(UT_BoundingBox &box) const;
-    void matchField(const SIM_ScalarField *field);
-    void matchField(const SIM_VectorField *field);
-    void setDivisions(const UT_Vector3 &div);
-    void setSize(const UT_Vector3 &size);
     SIM_FieldSample getVoxelSample() const;
 
     void rebuildField();

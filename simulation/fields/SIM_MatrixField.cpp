@@ -1,6 +1,5 @@
 #include "SIM_MatrixField.h"
 
-#include "GU_Detail.h"
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
@@ -15,7 +14,8 @@
 #include <cstdio>
 
 SIM_MatrixField::SIM_MatrixField(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this)
+    : SIM_Data(factory), SIM_OptionsUser(this),
+      SIM_FieldGridUser(static_cast<SIM_OptionsUser &>(*this))
 {
     for (SIM_RawField *&f : myFields)
         f = new SIM_RawField();
@@ -130,50 +130,6 @@ SIM_MatrixField::stealField(int row, int col)
     return old;
 }
 
-UT_Vector3
-SIM_MatrixField::getDivisions() const
-{
-    return SIM_FieldGrid::getDivisions(getOptions());
-}
-
-UT_Vector3
-SIM_MatrixField::getSize() const
-{
-    return SIM_FieldGrid::getSize(getOptions());
-}
-
-void
-SIM_MatrixField::getBBox(UT_BoundingBox &box) const
-{
-    SIM_FieldGrid::getBBox(getOptions(), box);
-}
-
-void
-SIM_MatrixField::matchField(const SIM_ScalarField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_MatrixField::matchField(const SIM_VectorField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_MatrixField::setDivisions(const UT_Vector3 &div)
-{
-    SIM_FieldGrid::setDivisions(getOptions(), div);
-}
-
-void
-SIM_MatrixField::setSize(const UT_Vector3 &size)
-{
-    SIM_FieldGrid::setSize(getOptions(), size);
-}
-
 SIM_FieldSample
 SIM_MatrixField::getVoxelSample(int row, int col) const
 {
@@ -203,11 +159,7 @@ SIM_MatrixField::addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp
 GU_DetailHandle
 SIM_MatrixField::createSmokeRepresentation(const SIM_RootData &root) const
 {
-    GU_Detail *gdp = new GU_Detail();
-    addSmokeRepresentation(root, gdp);
-    GU_DetailHandle handle;
-    handle.allocateAndSet(gdp, true);
-    return handle;
+    return SIM_FieldGrid::makeSmokeRepresentation(*this, root);
 }
 
 void
@@ -216,7 +168,7 @@ SIM_MatrixField::rebuildFields()
     const SIM_Options &o = getOptions();
     const UT_Vector3 div = getDivisions();
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = o.getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     const float tol = (float)o.getOptionF("tol");
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

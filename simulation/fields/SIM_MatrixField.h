@@ -7,6 +7,7 @@
 
 #include "GU_DetailHandle.h"
 #include "SIM_DataUtils.h"
+#include "SIM_FieldGridUser.h"
 #include "SIM_FieldSample.h"
 #include "SIM_OptionsUser.h"
 #include "UT_Matrix3.h"
@@ -19,7 +20,7 @@ class SIM_ScalarField;
 class SIM_VectorField;
 class UT_BoundingBox;
 
-class SIM_MatrixField : public SIM_Data, public SIM_OptionsUser
+class SIM_MatrixField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
     SIM_RawField *getField(int row, int col) const { return myFields[row * 3 + col]; }
@@ -37,13 +38,6 @@ public:
     void setField(int row, int col, SIM_RawField *field);
     SIM_RawField *stealField(int row, int col);
 
-    UT_Vector3 getDivisions() const;
-    UT_Vector3 getSize() const;
-    void getBBox(UT_BoundingBox &box) const;
-    void matchField(const SIM_ScalarField *field);
-    void matchField(const SIM_VectorField *field);
-    void setDivisions(const UT_Vector3 &div);
-    void setSize(const UT_Vector3 &size);
     SIM_FieldSample getVoxelSample(int row, int col) const;
 
     void addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp) const;

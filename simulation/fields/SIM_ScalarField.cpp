@@ -1,6 +1,5 @@
 #include "SIM_ScalarField.h"
 
-#include "GU_Detail.h"
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
@@ -12,7 +11,8 @@
 #include "UT_BoundingBox.h"
 
 SIM_ScalarField::SIM_ScalarField(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), myField(new SIM_RawField()),
+    : SIM_Data(factory), SIM_OptionsUser(this),
+      SIM_FieldGridUser(static_cast<SIM_OptionsUser &>(*this)), myField(new SIM_RawField()),
       myLastInitialValue(0.0f)
 {
 }
@@ -53,50 +53,6 @@ bool
 SIM_ScalarField::indexToPos(int x, int y, int z, UT_Vector3 &pos) const
 {
     return myField->indexToPos(x, y, z, pos);
-}
-
-UT_Vector3
-SIM_ScalarField::getDivisions() const
-{
-    return SIM_FieldGrid::getDivisions(getOptions());
-}
-
-UT_Vector3
-SIM_ScalarField::getSize() const
-{
-    return SIM_FieldGrid::getSize(getOptions());
-}
-
-void
-SIM_ScalarField::getBBox(UT_BoundingBox &box) const
-{
-    SIM_FieldGrid::getBBox(getOptions(), box);
-}
-
-void
-SIM_ScalarField::matchField(const SIM_ScalarField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_ScalarField::matchField(const SIM_VectorField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_ScalarField::setDivisions(const UT_Vector3 &div)
-{
-    SIM_FieldGrid::setDivisions(getOptions(), div);
-}
-
-void
-SIM_ScalarField::setSize(const UT_Vector3 &size)
-{
-    SIM_FieldGrid::setSize(getOptions(), size);
 }
 
 SIM_FieldSample
@@ -165,11 +121,7 @@ SIM_ScalarField::addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp
 GU_DetailHandle
 SIM_ScalarField::createSmokeRepresentation(const SIM_RootData &root) const
 {
-    GU_Detail *gdp = new GU_Detail();
-    addSmokeRepresentation(root, gdp);
-    GU_DetailHandle handle;
-    handle.allocateAndSet(gdp, true);
-    return handle;
+    return SIM_FieldGrid::makeSmokeRepresentation(*this, root);
 }
 
 void
@@ -178,7 +130,7 @@ SIM_ScalarField::rebuildField()
     const SIM_Options &o = getOptions();
     const UT_Vector3 div = getDivisions();
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = o.getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     const SIM_FieldSample sample = getVoxelSample();
     const float tol = (float)o.getOptionF("tol");
     const float initial = (float)o.getOptionF("initialvalue");

@@ -8,6 +8,7 @@
 
 #include "GU_DetailHandle.h"
 #include "SIM_DataUtils.h"
+#include "SIM_FieldGridUser.h"
 #include "SIM_FieldSample.h"
 #include "SIM_OptionsUser.h"
 #include "UT_Vector3.h"
@@ -18,7 +19,7 @@ class SIM_RootData;
 class SIM_VectorField;
 class UT_BoundingBox;
 
-class SIM_ScalarField : public SIM_Data, public SIM_OptionsUser
+class SIM_ScalarField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
     SIM_RawField *getField() const { return myField; }
@@ -29,13 +30,6 @@ public:
     bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
     bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
 
-    UT_Vector3 getDivisions() const;
-    UT_Vector3 getSize() const;
-    void getBBox(UT_BoundingBox &box) const;
-    void matchField(const SIM_ScalarField *field);
-    void matchField(const SIM_VectorField *field);
-    void setDivisions(const UT_Vector3 &div);
-    void setSize(const UT_Vector3 &size);
     SIM_FieldSample getVoxelSample() const;
 
     void advect(const SIM_VectorField *velocity, float timestep, const SIM_RawField *collision);

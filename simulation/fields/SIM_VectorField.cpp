@@ -1,6 +1,5 @@
 #include "SIM_VectorField.h"
 
-#include "GU_Detail.h"
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
@@ -12,7 +11,8 @@
 #include "UT_BoundingBox.h"
 
 SIM_VectorField::SIM_VectorField(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this)
+    : SIM_Data(factory), SIM_OptionsUser(this),
+      SIM_FieldGridUser(static_cast<SIM_OptionsUser &>(*this))
 {
     for (SIM_RawField *&f : myFields)
         f = new SIM_RawField();
@@ -121,21 +121,10 @@ SIM_VectorField::advect(const SIM_VectorField *velocity, float timestep,
     const SIM_RawField *vx = velocity->getField(0);
     const SIM_RawField *vy = velocity->getField(1);
     const SIM_RawField *vz = velocity->getField(2);
-    SIM_RawField *fresh[3];
-    for (int c = 0; c < 3; ++c)
-    {
-        fresh[c] = new SIM_RawField();
-        fresh[c]->match(*myFields[c]);
-        fresh[c]->fieldNC()->setTolerance(myFields[c]->field()->getTolerance());
-        fresh[c]->runPartial(&SIM_RawField::advectInvokePartial,
-                             SIM_RawField::AdvectArgs(myFields[c], vx, vy, vz, timestep,
-                                                      collision));
-    }
-    for (int c = 0; c < 3; ++c)
-    {
-        delete myFields[c];
-        myFields[c] = fresh[c];
-    }
+    replaceComponents([&](SIM_RawField &fresh, const SIM_RawField *old) {
+        fresh.runPartial(&SIM_RawField::advectInvokePartial,
+                         SIM_RawField::AdvectArgs(old, vx, vy, vz, timestep, collision));
+    });
 }
 
 void
@@ -143,15 +132,26 @@ SIM_VectorField::advect(UT_Vector3 (*getVelocity)(const UT_Vector3 &, int), floa
                         float voxelsize, const SIM_RawField *collision)
 {
     const SIM_FieldCallbackVelocity velocity(getVelocity);
+    replaceComponents([&](SIM_RawField &fresh, const SIM_RawField *old) {
+        fresh.runPartial(&SIM_RawField::advect2InvokePartial,
+                         SIM_RawField::Advect2Args(old, &velocity, timestep, voxelsize,
+                                                   collision));
+    });
+}
+
+void
+SIM_VectorField::replaceComponents(
+    const std::function<void(SIM_RawField &, const SIM_RawField *)> &fill)
+{
+    // Every new component is made before any old one goes, so a field can
+    // be advected through itself.
     SIM_RawField *fresh[3];
     for (int c = 0; c < 3; ++c)
     {
         fresh[c] = new SIM_RawField();
         fresh[c]->match(*myFields[c]);
         fresh[c]->fieldNC()->setTolerance(myFields[c]->field()->getTolerance());
-        fresh[c]->runPartial(&SIM_RawField::advect2InvokePartial,
-                             SIM_RawField::Advect2Args(myFields[c], &velocity, timestep,
-                                                       voxelsize, collision));
+        fill(*fresh[c], myFields[c]);
     }
     for (int c = 0; c < 3; ++c)
     {
@@ -168,50 +168,6 @@ SIM_VectorField::enforceBoundary(const SIM_ScalarField *collision,
         myFields[c]->enforceBoundary(SIM_BOUNDARY_CONSTANT,
                                      collision ? collision->getField() : nullptr,
                                      boundary ? boundary->getField(c) : nullptr);
-}
-
-UT_Vector3
-SIM_VectorField::getDivisions() const
-{
-    return SIM_FieldGrid::getDivisions(getOptions());
-}
-
-UT_Vector3
-SIM_VectorField::getSize() const
-{
-    return SIM_FieldGrid::getSize(getOptions());
-}
-
-void
-SIM_VectorField::getBBox(UT_BoundingBox &box) const
-{
-    SIM_FieldGrid::getBBox(getOptions(), box);
-}
-
-void
-SIM_VectorField::matchField(const SIM_ScalarField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_VectorField::matchField(const SIM_VectorField *field)
-{
-    if (field)
-        SIM_FieldGrid::matchOptions(getOptions(), field->getOptions());
-}
-
-void
-SIM_VectorField::setDivisions(const UT_Vector3 &div)
-{
-    SIM_FieldGrid::setDivisions(getOptions(), div);
-}
-
-void
-SIM_VectorField::setSize(const UT_Vector3 &size)
-{
-    SIM_FieldGrid::setSize(getOptions(), size);
 }
 
 SIM_FieldSample
@@ -243,11 +199,7 @@ SIM_VectorField::addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp
 GU_DetailHandle
 SIM_VectorField::createSmokeRepresentation(const SIM_RootData &root) const
 {
-    GU_Detail *gdp = new GU_Detail();
-    addSmokeRepresentation(root, gdp);
-    GU_DetailHandle handle;
-    handle.allocateAndSet(gdp, true);
-    return handle;
+    return SIM_FieldGrid::makeSmokeRepresentation(*this, root);
 }
 
 void
@@ -256,7 +208,7 @@ SIM_VectorField::rebuildFields()
     const SIM_Options &o = getOptions();
     const UT_Vector3 div = getDivisions();
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = o.getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     const float tol = (float)o.getOptionF("tol");
     const UT_Vector3 direction = o.getOptionV3("direction");
     const bool closed = o.getOptionB("closedends");

@@ -8,11 +8,13 @@
 
 #include "GU_DetailHandle.h"
 #include "SIM_DataUtils.h"
+#include "SIM_FieldGridUser.h"
 #include "SIM_FieldSample.h"
 #include "SIM_OptionsUser.h"
 #include "UT_DMatrix3.h"
 #include "UT_Vector3.h"
 
+#include <functional>
 #include <tuple>
 
 class GU_Detail;
@@ -24,7 +26,7 @@ class UT_BoundingBox;
 class UT_JobInfo;
 template <typename T> class UT_VoxelArray;
 
-class SIM_VectorField : public SIM_Data, public SIM_OptionsUser
+class SIM_VectorField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
     SIM_RawField *getField(int axis) const { return myFields[axis]; }
@@ -51,13 +53,6 @@ public:
     // Collision kind 2 (fixed value from boundary's components).
     void enforceBoundary(const SIM_ScalarField *collision, const SIM_VectorField *boundary);
 
-    UT_Vector3 getDivisions() const;
-    UT_Vector3 getSize() const;
-    void getBBox(UT_BoundingBox &box) const;
-    void matchField(const SIM_ScalarField *field);
-    void matchField(const SIM_VectorField *field);
-    void setDivisions(const UT_Vector3 &div);
-    void setSize(const UT_Vector3 &size);
     SIM_FieldSample getVoxelSample(int axis) const;
 
     // ---- pressure projection
@@ -120,6 +115,10 @@ protected:
     void optionChangedSubclass(const char *name) override;
 
     SIM_DECLARE_DATATYPE(SIM_VectorField)
+
+    // Fills a new field matched to each component from the old one, then
+    // puts the new ones in place.
+    void replaceComponents(const std::function<void(SIM_RawField &, const SIM_RawField *)> &fill);
 
     SIM_RawField *myFields[3];
 };

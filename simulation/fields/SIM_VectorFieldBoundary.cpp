@@ -19,7 +19,7 @@ SIM_VectorField::enforceVelBoundary(const SIM_ScalarField *collision,
         if (myFields[a]->getSample() != (SIM_FieldSample)(1 << a))
             return;
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = getOptions().getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     const UT_Vector3 div = getDivisions();
     const int res[3] = {(int)div[0], (int)div[1], (int)div[2]};
 
@@ -131,10 +131,12 @@ SIM_VectorField::enforceVelBoundary(const SIM_ScalarField *collision,
             if (m1 != 1 && m2 != 1)
                 return;
             const int64 sum = m1 + m2;
+            const float here = w.getValue(c[0], c[1], c[2]);
+            const float below = w.getValue(lo[0], lo[1], lo[2]);
             if (sum == 2)
-                vit.setValue(0.5f * (w.getValue(c[0], c[1], c[2]) + w.getValue(lo[0], lo[1], lo[2])));
+                vit.setValue(0.5f * (here + below));
             else if (sum == 0)
-                vit.setValue(m1 == 1 ? w.getValue(c[0], c[1], c[2]) : w.getValue(lo[0], lo[1], lo[2]));
+                vit.setValue(m1 == 1 ? here : below);
         });
     }
 }

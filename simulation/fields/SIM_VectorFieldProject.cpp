@@ -70,7 +70,7 @@ SIM_VectorField::projectToNonDivergentFace(const SIM_RawField *surface,
     int nx, ny, nz;
     myFields[0]->getVoxelRes(nx, ny, nz);
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = getOptions().getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
 
     SIM_RawField divergence;
     divergence.init(SIM_SAMPLE_CENTER, origin, size, nx, ny, nz);
@@ -277,7 +277,7 @@ SIM_VectorField::buildDivergenceCenter(SIM_RawField &divergence) const
     int nx, ny, nz;
     myFields[0]->getVoxelRes(nx, ny, nz);
     const UT_Vector3 size = getSize();
-    const UT_Vector3 origin = getOptions().getOptionV3("t") - size * 0.5f;
+    const UT_Vector3 origin = getOrigin();
     divergence.init(SIM_SAMPLE_CENTER, origin, size, nx, ny, nz);
     const UT_VoxelArrayF &u = *myFields[0]->field();
     const UT_VoxelArrayF &v = *myFields[1]->field();
@@ -310,9 +310,8 @@ SIM_VectorField::projectToNonDivergentCenter(const SIM_RawField *collision)
             int lo[3] = {vit.x(), vit.y(), vit.z()};
             ++hi[a];
             --lo[a];
-            vit.setValue(vit.getValue() -
-                         0.5f * (p.getValue(hi[0], hi[1], hi[2]) - p.getValue(lo[0], lo[1], lo[2])) /
-                             delta);
+            const float dp = p.getValue(hi[0], hi[1], hi[2]) - p.getValue(lo[0], lo[1], lo[2]);
+            vit.setValue(vit.getValue() - 0.5f * dp / delta);
         });
     }
 }

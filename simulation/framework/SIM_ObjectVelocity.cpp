@@ -60,6 +60,20 @@ simMotionVelocity(const SIM_Position *, const UT_Vector3 &, UT_Vector3 &velocity
     return false;
 }
 
+// Geometry space to world space: the geometry's transform, then the
+// position's.
+void
+simPointTransform(const SIM_Geometry &geometry, const SIM_Position *position, UT_DMatrix4 &xform)
+{
+    geometry.getTransform(xform);
+    if (position)
+    {
+        UT_DMatrix4 placed;
+        position->getTransform(placed);
+        xform = xform * placed;
+    }
+}
+
 UT_Vector3
 simPointPos(const GU_Detail &gdp, int ptnum)
 {
@@ -208,13 +222,7 @@ SIM_Object::getVelocityAtPoint(int ptnum) const
         if (motion || offset >= 0)
         {
             UT_DMatrix4 xform;
-            geometry->getTransform(xform);
-            if (position)
-            {
-                UT_DMatrix4 placed;
-                position->getTransform(placed);
-                xform = xform * placed;
-            }
+            simPointTransform(*geometry, position, xform);
             if (motion)
                 simMotionVelocity(position, simPointPos(*gdp, ptnum) * xform, v);
             if (offset >= 0)
@@ -237,13 +245,7 @@ SIM_Object::getPositionOfPoint(int ptnum) const
     if (gdp && ptnum >= 0 && ptnum < gdp->getNumPoints())
     {
         UT_DMatrix4 xform;
-        geometry->getTransform(xform);
-        if (const SIM_Position *position = getPosition())
-        {
-            UT_DMatrix4 placed;
-            position->getTransform(placed);
-            xform = xform * placed;
-        }
+        simPointTransform(*geometry, getPosition(), xform);
         p = simPointPos(*gdp, ptnum) * xform;
     }
     gdh.unlock(gdp);

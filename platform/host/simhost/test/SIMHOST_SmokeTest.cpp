@@ -134,10 +134,10 @@ TEST_F(SimhostSmokeTest, StateSavedMidRunContinuesWithIdenticalVolumes)
 
     for (int k = 0; k <= 12; ++k)
     {
-        const std::string whole =
-            progtest::readFile(SIMHOST_GeometryWriter::expandPattern(myDir.file("whole$F2.bgeo"), 12 + k));
-        const std::string cont =
-            progtest::readFile(SIMHOST_GeometryWriter::expandPattern(myDir.file("cont$F2.bgeo"), 1 + k));
+        const std::string whole = progtest::readFile(
+            SIMHOST_GeometryWriter::expandPattern(myDir.file("whole$F2.bgeo"), 12 + k));
+        const std::string cont = progtest::readFile(
+            SIMHOST_GeometryWriter::expandPattern(myDir.file("cont$F2.bgeo"), 1 + k));
         ASSERT_FALSE(whole.empty());
         EXPECT_TRUE(whole == cont) << "frame " << 12 + k;
     }
