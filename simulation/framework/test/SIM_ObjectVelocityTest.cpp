@@ -10,6 +10,9 @@
 #include "SIM_SimulationState.h"
 #include "UT_Matrix4.h"
 
+#include <thread>
+#include <vector>
+
 namespace
 {
 // Points along x at the given offsets, with a velocity attribute when asked.
@@ -157,4 +160,28 @@ TEST_F(SIM_ObjectVelocityTest, VolumeVelocityFollowsTheMovingSurface)
     expectVec(o->getSDFVelocity(UT_Vector3(2, 0, 0)), UT_Vector3(0.1f / dt, 0, 0), "moving");
     expectVec(o->getVelocityAtPosition(UT_Vector3(2, 0, 0), true, false),
               UT_Vector3(0.1f / dt, 0, 0), "world");
+}
+
+TEST_F(SIM_ObjectVelocityTest, QueriesFromManyThreadsBuildOneTreeAndVolume)
+{
+    SIM_Object *o = moved(pointsAt({0, 1, 2, 3}), pointsAt({0.5f, 1.5f, 2.5f, 3.5f}));
+    const SIM_Geometry *g = o->getGeometry();
+    ASSERT_EQ(g->getNumSubData(), 0);
+    std::vector<std::thread> jobs;
+    std::vector<int> nearest(8, -2);
+    std::vector<UT_Vector3> sdf(8);
+    for (int j = 0; j < 8; ++j)
+        jobs.emplace_back([&, j] {
+            nearest[j] = o->getNearestPoint(UT_Vector3(2.4f, 0, 0));
+            sdf[j] = o->getSDFVelocity(UT_Vector3(9, 0, 0));
+        });
+    for (std::thread &t : jobs)
+        t.join();
+    for (int j = 0; j < 8; ++j)
+    {
+        EXPECT_EQ(nearest[j], 2);
+        EXPECT_EQ(sdf[j], sdf[0]);
+    }
+    // One "PointTree" and one "Volume" below the geometry.
+    EXPECT_EQ(g->getNumSubData(), 2);
 }
