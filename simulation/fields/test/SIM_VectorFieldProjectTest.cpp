@@ -212,3 +212,46 @@ TEST_F(SIM_VectorFieldProjectTest, EnclosedDropLosesItsMeanDivergenceOpenPoolKee
     EXPECT_TRUE(v->hasSurfaceCell(divergence, &surface, nullptr, 0, components));
     EXPECT_FALSE(v->hasSurfaceCell(divergence, nullptr, &collision, 0, components));
 }
+
+TEST_F(SIM_VectorFieldProjectTest, EnclosedBubbleKeepsItsVolume)
+{
+    // Liquid fills a closed box below a layer of air at the top, with an air
+    // pocket of 2 x 2 x 2 cells that touches no side.  With the bubble flag
+    // the pocket keeps its volume (no net flow into it); without it the
+    // pocket is free air like the top layer.
+    double inflow[2];
+    for (int bubble : {0, 1})
+    {
+        SIM_VectorField *v = faceField(8, true);
+        randomInnerFaces(*v, 21);
+        SIM_RawField surface;
+        cellsLike(*v, surface);
+        UT_VoxelArrayF &s = *surface.fieldNC();
+        for (int z = 0; z < 8; ++z)
+            for (int y = 0; y < 8; ++y)
+                for (int x = 0; x < 8; ++x)
+                {
+                    const bool air =
+                        (x >= 3 && x < 5 && y >= 3 && y < 5 && z >= 3 && z < 5) || y == 7;
+                    s.setValue(x, y, z, air ? 1.0f : -1.0f);
+                }
+        SIM_RawIndexField components;
+        v->projectToNonDivergent(&surface, nullptr, nullptr, bubble, nullptr, &components);
+        SIM_RawField div;
+        divergenceOf(*v, div);
+        double sum = 0;
+        for (int z = 3; z < 5; ++z)
+            for (int y = 3; y < 5; ++y)
+                for (int x = 3; x < 5; ++x)
+                    sum += (*div.field())(x, y, z);
+        inflow[bubble] = std::fabs(sum);
+        if (bubble)
+        {
+            // The liquid, the pocket and the top layer are regions of their own.
+            EXPECT_EQ(components.getMaxIndex(), 3);
+            EXPECT_NE((*components.field())(0, 0, 0), (*components.field())(3, 3, 3));
+        }
+    }
+    EXPECT_GT(inflow[0], 1e-2);
+    EXPECT_LT(inflow[1], 0.05 * inflow[0]);
+}
