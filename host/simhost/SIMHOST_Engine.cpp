@@ -120,6 +120,30 @@ SIMHOST_Engine::addErrorSubclass(const SIM_RootData *root, const SIM_Data *data,
 {
     if (severity >= UT_ERROR_ERROR)
         ++myFailures;
-    std::string line = "simhost: " + describeError(root, data, code, msg, severity) + "\n";
-    std::fputs(line.c_str(), stderr);
+    const std::string line = "simhost: " + describeError(root, data, code, msg, severity);
+    // A warning that comes again (every frame, say) is printed once and
+    // counted; printRepeatedWarnings gives the counts at the end.
+    if (severity < UT_ERROR_ERROR)
+    {
+        auto seen = myWarnings.find(line);
+        if (seen != myWarnings.end())
+        {
+            ++seen->second;
+            return;
+        }
+        myWarnings.emplace(line, 1);
+        myWarningOrder.push_back(line);
+    }
+    std::fputs((line + "\n").c_str(), stderr);
+}
+
+void
+SIMHOST_Engine::printRepeatedWarnings() const
+{
+    for (const std::string &line : myWarningOrder)
+    {
+        const int count = myWarnings.at(line);
+        if (count > 1)
+            std::fprintf(stderr, "%s (%d times in all)\n", line.c_str(), count);
+    }
 }

@@ -4,11 +4,13 @@
 // The engine simhost drives: it builds the scene's objects when a reset
 // solves time 0, counts the steps it solves, and prints every error the
 // simulation reports on standard error with its source, code and
-// severity.
+// severity (a repeated warning once, counted).
 
 #include "SIM_Engine.h"
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class SIMHOST_Scene;
 
@@ -27,6 +29,10 @@ public:
     // False once building the scene failed.
     bool getBuildOk() const { return myBuildOk; }
 
+    // Each warning that came more than once, with its count (standard
+    // error); the first of each was printed when it came.
+    void printRepeatedWarnings() const;
+
     // The line printed for an error (no newline).
     static std::string describeError(const SIM_RootData *root, const SIM_Data *data, int code,
                                      const char *msg, UT_ErrorSeverity severity);
@@ -43,6 +49,8 @@ private:
     bool myBuildOk;
     int mySteps;
     mutable int myFailures;
+    mutable std::unordered_map<std::string, int> myWarnings;
+    mutable std::vector<std::string> myWarningOrder;
 };
 
 #endif

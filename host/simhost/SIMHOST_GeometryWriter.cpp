@@ -1,15 +1,21 @@
 #include "SIMHOST_GeometryWriter.h"
 
-#include "FS_Writer.h"
 #include "GB_PrimitiveGroup.h"
 #include "GU_Detail.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
 #include "SIM_Geometry.h"
+#include "SIM_MatrixField.h"
 #include "SIM_Object.h"
+#include "SIM_ScalarField.h"
 #include "SIM_SimulationState.h"
 #include "SIM_Utils.h"
+#include "SIM_VectorField.h"
 #include "UT_Matrix4.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
@@ -61,6 +67,23 @@ SIMHOST_GeometryWriter::expandPattern(const std::string &pattern, int frame)
     return out;
 }
 
+namespace
+{
+// Volume primitives of the fields of one type directly below the object,
+// named after their data.
+template <typename Field>
+void
+addFieldVolumes(const SIM_Object &obj, const char *type, GU_Detail &gdp)
+{
+    SIM_ConstDataArray fields;
+    obj.filterConstSubData(fields, nullptr, SIM_DataFilterByType(type), nullptr,
+                           SIM_DataFilterNone());
+    for (unsigned i = 0; i < fields.entries(); ++i)
+        static_cast<const Field *>(SIM_Data::castConstPointerToType(fields(i), type))
+            ->addSmokeRepresentation(obj, &gdp);
+}
+} // namespace
+
 void
 SIMHOST_GeometryWriter::collect(const SIM_SimulationState &state, GU_Detail &out)
 {
@@ -68,21 +91,26 @@ SIMHOST_GeometryWriter::collect(const SIM_SimulationState &state, GU_Detail &out
     for (unsigned i = 0; i < objects.entries(); ++i)
     {
         const SIM_Object *obj = objects(i);
-        const SIM_Geometry *geo = obj->getGeometry();
-        if (!geo)
-            continue;
-        GU_DetailHandle gdh = geo->getGeometry();
-        const GU_Detail *src = gdh.readLock();
-        if (!src)
-            continue;
         GU_Detail copy;
-        copy.duplicate(*src);
-        gdh.unlock(src);
-
-        // The geometry's own transform, then the object's position.
-        UT_DMatrix4 xform;
-        SIMgetGeometryTransform(xform, *obj);
-        copy.transform(UT_Matrix4(xform));
+        if (const SIM_Geometry *geo = obj->getGeometry())
+        {
+            GU_DetailHandle gdh = geo->getGeometry();
+            if (const GU_Detail *src = gdh.readLock())
+            {
+                copy.duplicate(*src);
+                gdh.unlock(src);
+                // The geometry's own transform, then the object's position.
+                UT_DMatrix4 xform;
+                SIMgetGeometryTransform(xform, *obj);
+                copy.transform(UT_Matrix4(xform));
+            }
+        }
+        // Fields lie in world space already.
+        addFieldVolumes<SIM_ScalarField>(*obj, "SIM_ScalarField", copy);
+        addFieldVolumes<SIM_VectorField>(*obj, "SIM_VectorField", copy);
+        addFieldVolumes<SIM_MatrixField>(*obj, "SIM_MatrixField", copy);
+        if (!copy.getNumPoints() && !copy.getNumPrimitives())
+            continue;
         // A group of the object's name that the geometry holds already
         // stays as it is.
         GB_PrimitiveGroup *group = static_cast<GB_PrimitiveGroup *>(
@@ -101,12 +129,10 @@ SIMHOST_GeometryWriter::write(const SIM_SimulationState &state, const std::strin
     path = expandPattern(pattern, frame);
     GU_Detail gdp;
     collect(state, gdp);
-    const bool binary =
-        path.size() >= 5 && path.compare(path.size() - 5, 5, ".bgeo") == 0;
-    FS_Writer writer(path.c_str());
-    bool ok = writer.getStream() && gdp.save(*writer.getStream(), binary);
-    ok = writer.close() && ok;
-    if (!ok)
-        error = "cannot write the geometry file " + path;
-    return ok;
+    // The name picks the format (.obj, .bgeo, else text); the old file
+    // stays unless the new one is written whole.
+    if (gdp.save(path.c_str(), 0) == 0)
+        return true;
+    error = "cannot write the geometry file " + path + ": " + std::strerror(errno);
+    return false;
 }

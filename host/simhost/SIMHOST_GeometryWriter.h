@@ -3,11 +3,12 @@
 
 // Writes the geometry of a simulation state, one file per frame: every
 // object's "Geometry" data, moved by its own transform and the object's
-// position, merged in object-id order with a primitive group named after
-// each object.  File names come from a pattern in which $F stands for the
+// position, and the volumes of its scalar, vector and matrix fields (one
+// per component, named after the data), merged in object-id order with a
+// primitive group named after each object.  File names come from a pattern in which $F stands for the
 // frame number and $F2 .. $F9 for it padded with zeros to that many
-// digits.  Names ending in .bgeo get the binary form of our geometry
-// format, all others the text form.
+// digits.  Names ending in .obj are written as OBJ meshes, in .bgeo as
+// the binary form of our geometry format, all others as its text form.
 
 #include <string>
 

@@ -60,9 +60,7 @@
 
 #include "SIMHOST_Scene.h"
 
-#include "FS_Reader.h"
 #include "GU_Detail.h"
-#include "GU_ObjIO.h"
 #include "SIM_Data.h"
 #include "SIM_DopDescription.h"
 #include "SIM_Engine.h"
@@ -74,6 +72,7 @@
 #include "SIM_Relationship.h"
 #include "SIM_RootData.h"
 #include "SIM_SimulationState.h"
+#include "UT_ErrorManager.h"
 #include "UT_IStream.h"
 #include "UT_String.h"
 #include "UT_Vector2.h"
@@ -82,7 +81,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -91,6 +92,38 @@ using nlohmann::json;
 
 namespace
 {
+
+// Scene files are small: anything larger is refused before it is read.
+const int64 theMaxSceneBytes = INT64_C(64) << 20;
+
+// The whole scene file, up to theMaxSceneBytes.
+bool
+readSceneFile(const char *path, std::string &text, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+    {
+        error = std::string("cannot read the scene file ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    text.clear();
+    char buf[65536];
+    while (in.read(buf, sizeof(buf)) || in.gcount() > 0)
+    {
+        if ((int64)(text.size() + (size_t)in.gcount()) > theMaxSceneBytes)
+        {
+            error = std::string("the scene file ") + path + " is larger than 64 MiB";
+            return false;
+        }
+        text.append(buf, (size_t)in.gcount());
+    }
+    if (in.bad())
+    {
+        error = std::string("cannot read the scene file ") + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 
 // JSON pointer of a member (RFC 6901 escapes).
 std::string
@@ -146,19 +179,6 @@ validPath(const std::string &path)
         prev = c;
     }
     return true;
-}
-
-bool
-endsWith(const std::string &text, const char *tail)
-{
-    const std::string t(tail);
-    if (text.size() < t.size())
-        return false;
-    std::string end = text.substr(text.size() - t.size());
-    for (char &c : end)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return end == t;
 }
 
 // Walks the JSON tree; the first failure is kept.
@@ -443,14 +463,10 @@ SIMHOST_Scene::fail(const std::string &pointer, const std::string &message)
 bool
 SIMHOST_Scene::load(const char *path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    if (in)
-        text << in.rdbuf();
-    if (!in || in.bad())
+    std::string text;
+    if (!readSceneFile(path, text, myError))
     {
         myName = path;
-        myError = std::string("cannot read the scene file ") + path;
         return false;
     }
     std::string p(path);
@@ -458,7 +474,7 @@ SIMHOST_Scene::load(const char *path)
     std::string dir = slash == std::string::npos ? std::string(".") : p.substr(0, slash);
     if (slash == 0)
         dir = "/";
-    return loadFromText(text.str(), p, dir);
+    return loadFromText(text, p, dir);
 }
 
 bool
@@ -616,16 +632,19 @@ bool
 SIMHOST_Scene::loadGeometry(Item &item)
 {
     const std::string pointer = member(item.myPointer, "file");
-    FS_Reader reader(item.myFile.c_str());
-    UT_IStream *is = reader.getStream();
-    if (!is)
-        return fail(pointer, "cannot read the geometry file " + item.myFile);
+    // The geometry library names the file and where reading stopped.
     GU_Detail *gdp = new GU_Detail();
-    bool ok = endsWith(item.myFile, ".obj") ? GU_ObjIO::load(*gdp, *is) : gdp->load(*is);
+    UTpushErrorManager();
+    const bool ok = gdp->load(item.myFile.c_str()) == 0;
+    UT_String why;
+    if (!ok)
+        UTgetErrorManager()->getErrorMessages(why, UT_ERROR_NONE, false);
+    UTpopErrorManager();
     if (!ok)
     {
         delete gdp;
-        return fail(pointer, item.myFile + " is not a readable geometry file");
+        return fail(pointer, "cannot read the geometry file " + item.myFile +
+                                 (why.isstring() ? ": " + std::string(why.buffer()) : ""));
     }
     item.myGeometry.allocateAndSet(gdp, true);
     return true;

@@ -1,12 +1,7 @@
 #include "SIM_Impacts.h"
 
-#include "GEO_Point.h"
-#include "GU_Detail.h"
-#include "SIM_Geometry.h"
-#include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
-#include "SIM_Position.h"
 #include "SIM_QueryArrays.h"
 #include "SIM_QueryCombine.h"
 #include "SIM_Solver.h"
@@ -252,50 +247,6 @@ SIM_Impacts::keepOnlyImpactsForAffectors(const SIM_ObjectArray &affectors, int e
 
 namespace
 {
-// The motion's velocity at a world position, or zero without one.
-UT_Vector3
-motionVelocity(const SIM_Object &object, const UT_Vector3 &worldpos)
-{
-    const SIM_Motion *motion = static_cast<const SIM_Motion *>(
-        SIM_Data::castConstPointerToType(object.getPosition(), "SIM_Motion"));
-    return motion ? motion->getVelocityAtPosition(worldpos) : UT_Vector3(0, 0, 0);
-}
-
-// The velocity of a geometry point: the motion at the point's world
-// position plus its velocity attribute in world axes.
-UT_Vector3
-pointVelocity(const SIM_Object &object, int ptnum)
-{
-    UT_Vector3 v(0, 0, 0);
-    const SIM_Geometry *geo = object.getGeometry();
-    if (!geo || ptnum < 0)
-        return v;
-    GU_DetailHandle gdh = geo->getGeometry();
-    const GU_Detail *gdp = gdh.readLock();
-    if (gdp && ptnum < gdp->points().entries())
-    {
-        UT_DMatrix4 xform;
-        geo->getTransform(xform);
-        if (const SIM_Position *pos = object.getPosition())
-        {
-            UT_DMatrix4 p;
-            pos->getTransform(p);
-            xform = xform * p;
-        }
-        const GEO_Point *pt = gdp->points()(ptnum);
-        const UT_Vector4 &p4 = pt->getPos();
-        v = motionVelocity(object, rowVecMult(UT_Vector3(p4.x(), p4.y(), p4.z()), xform));
-        const int off = gdp->findVelocityAttribute(GEO_POINT_DICT);
-        if (off >= 0)
-        {
-            const fpreal32 *a = pt->castAttribData<fpreal32>(off);
-            v += rowVecMult(UT_Vector3(a[0], a[1], a[2]), UT_DMatrix3(xform));
-        }
-    }
-    gdh.unlock(gdp);
-    return v;
-}
-
 void
 bodyResponse(const SIM_Object *object, int ptnum, bool fixed, const UT_Vector3 &pos,
              UT_DMatrix3 &matrix, UT_Vector3 &vel)
@@ -304,7 +255,8 @@ bodyResponse(const SIM_Object *object, int ptnum, bool fixed, const UT_Vector3 &
     vel.assign(0, 0, 0);
     if (!object)
         return;
-    vel = ptnum >= 0 ? pointVelocity(*object, ptnum) : motionVelocity(*object, pos);
+    vel = ptnum >= 0 ? object->getVelocityAtPoint(ptnum)
+                     : object->getVelocityAtPosition(pos, false, true);
     const SIM_Solver *solver = object->getSolver();
     if (fixed || !solver)
         return;

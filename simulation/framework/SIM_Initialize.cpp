@@ -6,6 +6,9 @@
 #include "SIM_ContainerAlt.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_EmptyData.h"
+#include "SIM_IndexField.h"
+#include "SIM_MaskField.h"
+#include "SIM_MatrixField.h"
 #include "SIM_ColliderLabel.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
@@ -22,6 +25,8 @@
 #include "SIM_RenderParms.h"
 #include "SIM_TriangulatedGeometry.h"
 #include "SIM_RelationshipCollide.h"
+#include "SIM_SDF.h"
+#include "SIM_ScalarField.h"
 #include "SIM_RelationshipEmpty.h"
 #include "SIM_RelationshipGroup.h"
 #include "SIM_RelationshipPump.h"
@@ -33,6 +38,7 @@
 #include "SIM_SolverStatic.h"
 #include "SIM_SolverSwitch.h"
 #include "SIM_SwitchValue.h"
+#include "SIM_VectorField.h"
 
 #include <vector>
 
@@ -69,6 +75,12 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_NoiseStandard::createDataFactory,
     SIM_RandomTwister::createDataFactory,
     SIM_Impacts::createDataFactory,
+    SIM_ScalarField::createDataFactory,
+    SIM_VectorField::createDataFactory,
+    SIM_MatrixField::createDataFactory,
+    SIM_IndexField::createDataFactory,
+    SIM_SDF::createDataFactory,
+    SIM_MaskField::createDataFactory,
 };
 } // namespace
 

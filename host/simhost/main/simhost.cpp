@@ -1,9 +1,8 @@
 // simhost: runs a simulation scene through libCorvaneSIM.  See
 // SIMHOST_CommandLine.cpp for the options and SIMHOST_Scene.cpp for the
-// scene format.  Exit status: 0 done, 1 bad input or a failure, 130
-// interrupted.
+// scene format.  Exit status: 0 done, 1 bad input or a failure, 128 + the
+// signal when stopped by SIGINT (130), SIGTERM or SIGHUP.
 
-#include "FS_Reader.h"
 #include "FS_Writer.h"
 #include "SIMHOST_CommandLine.h"
 #include "SIMHOST_Engine.h"
@@ -14,10 +13,17 @@
 #include "SIM_CacheOptions.h"
 #include "SIM_SimulationState.h"
 #include "UT_DSO.h"
+#include "UT_Exit.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,12 +66,51 @@ registerTypes(std::string &error)
 bool
 saveState(const SIMHOST_Engine &engine, const std::string &path, std::string &error)
 {
+    // The old file stays unless the new state is written whole.
     FS_Writer writer(path.c_str());
     bool ok = writer.getStream() && engine.saveSimulationState(*writer.getStream());
-    ok = writer.close() && ok;
     if (!ok)
+        writer.abandon();
+    ok = ok && writer.close();
+    if (!ok)
+    {
         error = "cannot write the state file " + path;
+        if (writer.getErrno() != 0)
+            error += std::string(": ") + std::strerror(writer.getErrno());
+    }
     return ok;
+}
+
+// 0 when path is a file that can be read, else the reason.
+int
+unreadable(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    struct stat st;
+    const int err = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    ::close(fd);
+    return err;
+}
+
+// The status of a run stopped by a signal, after saying where it stopped.
+int
+stopped(const char *what, int frame)
+{
+    if (SIMHOST_Interrupt::getSignal() == SIGINT)
+        std::fprintf(stderr, "simhost: interrupted %s %d\n", what, frame);
+    else
+        std::fprintf(stderr, "simhost: stopped by %s %s %d\n", SIMHOST_Interrupt::getSignalName(),
+                     what, frame);
+    return 128 + SIMHOST_Interrupt::getSignal();
+}
+
+// A successful run ends only once its report reached standard output.
+int
+finish(int status)
+{
+    return UT_Exit::checkStandardOutput("simhost", status);
 }
 
 const char *
@@ -74,10 +119,8 @@ plural(size_t n, const char *one, const char *many)
     return n == 1 ? one : many;
 }
 
-} // namespace
-
 int
-main(int argc, char **argv)
+run(int argc, char **argv)
 {
     SIMHOST_CommandLine cl;
     if (!cl.parse(std::vector<std::string>(argv + 1, argv + argc)))
@@ -88,7 +131,7 @@ main(int argc, char **argv)
     if (cl.getHelp())
     {
         std::fputs(SIMHOST_CommandLine::usage(), stdout);
-        return 0;
+        return finish(0);
     }
 
     SIMHOST_Scene scene;
@@ -110,9 +153,10 @@ main(int argc, char **argv)
                        ") lies after the last frame (" + std::to_string(last) + ")");
     if (!cl.getLoadFile().empty())
     {
-        FS_Reader reader(cl.getLoadFile().c_str());
-        if (!reader.getStream())
-            return failure("cannot read the state file " + cl.getLoadFile());
+        const int err = unreadable(cl.getLoadFile());
+        if (err != 0)
+            return failure("cannot read the state file " + cl.getLoadFile() + ": " +
+                           std::strerror(err));
     }
 
     std::string error;
@@ -140,7 +184,7 @@ main(int argc, char **argv)
     engine->setCacheOptions(cache);
 
     if (!SIMHOST_Interrupt::install())
-        return failure("cannot catch Ctrl-C");
+        return failure("cannot catch Ctrl-C, SIGTERM and SIGHUP");
     SIMHOST_Progress progress(first, last, STDERR_FILENO);
     int reached = 0;
     int written = 0;
@@ -170,12 +214,9 @@ main(int argc, char **argv)
         progress.update(frame);
     }
     progress.finish();
+    engine->printRepeatedWarnings();
     if (SIMHOST_Interrupt::wasInterrupted())
-    {
-        const int at = engine->getSimulationFrame(engine->getSimulationTime());
-        std::fprintf(stderr, "simhost: interrupted at frame %d\n", at);
-        return 130;
-    }
+        return stopped("at frame", engine->getSimulationFrame(engine->getSimulationTime()));
     if (failed)
         return failure("stopped at frame " + std::to_string(reached + 1 > first ? reached + 1 : first) +
                        " after the errors above");
@@ -195,10 +236,7 @@ main(int argc, char **argv)
         finalframe = cl.getBackFrame();
         engine->setSimulationTime(engine->getSimulationTime(finalframe), false, false);
         if (SIMHOST_Interrupt::wasInterrupted())
-        {
-            std::fprintf(stderr, "simhost: interrupted going back to frame %d\n", finalframe);
-            return 130;
-        }
+            return stopped("going back to frame", finalframe);
         const int solved = engine->getStepCount() - before;
         const int asked = finalframe;
         finalframe = engine->getSimulationFrame(engine->getSimulationTime());
@@ -216,10 +254,32 @@ main(int argc, char **argv)
                     cl.getGeometryPattern().c_str());
     if (!cl.getSaveFile().empty())
     {
+        if (SIMHOST_Interrupt::wasInterrupted())
+            return stopped("before saving frame", finalframe);
         if (!saveState(*engine, cl.getSaveFile(), error))
             return failure(error);
         std::printf("state of frame %d saved in %s\n", finalframe, cl.getSaveFile().c_str());
     }
     SIMHOST_Interrupt::restore();
-    return engine->getFailureCount() > 0 ? 1 : 0;
+    return finish(engine->getFailureCount() > 0 ? 1 : 0);
+}
+
+} // namespace
+
+int
+main(int argc, char **argv)
+{
+    // Our code throws nothing; a library's exception ends the run here.
+    try
+    {
+        return run(argc, argv);
+    }
+    catch (const std::exception &e)
+    {
+        return failure(e.what());
+    }
+    catch (...)
+    {
+        return failure("unexpected error");
+    }
 }

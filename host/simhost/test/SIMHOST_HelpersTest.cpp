@@ -130,7 +130,8 @@ TEST(SimhostGeometryWriter, PlacesEachObjectsGeometryByItsPosition)
         std::string path, error;
         EXPECT_FALSE(SIMHOST_GeometryWriter::write(state, "/nonexistent-dir/f$F.geo", 3, path,
                                                    error));
-        EXPECT_EQ(error, "cannot write the geometry file /nonexistent-dir/f3.geo");
+        EXPECT_EQ(error, "cannot write the geometry file /nonexistent-dir/f3.geo: No such file or "
+                         "directory");
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F(SceneTest, BadScenesNameTheFieldAndTheFault)
          "s.json: /objects/0/data/0/file: cannot read the geometry file"},
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_GeometryCopy\", \"file\": "
          "\"notgeo.geo\"}]}]}",
-         "notgeo.geo is not a readable geometry file"},
+         "notgeo.geo (bad or truncated geometry data near byte"},
         {"{\"relationships\": [{\"name\": \"r\"}]}",
          "s.json: /relationships/0: a relationship needs a \"type\""},
         {"{\"relationships\": [{\"name\": \"r\", \"type\": \"SIM_PositionSimple\"}]}",

@@ -1,6 +1,8 @@
 #include "SimDataTest.h"
 
 #include "SIM_Motion.h"
+#include "SIM_Object.h"
+#include "SIM_SimulationState.h"
 #include "SIM_PositionComposite.h"
 #include "SIM_PositionSimple.h"
 #include "UT_Matrix3.h"
@@ -304,4 +306,15 @@ TEST_F(SIM_MotionTest, MaximumVelocity)
         EXPECT_NEAR(extra.dot(w), 0, 1e-5f);
         EXPECT_NEAR(extra.length(), w.length() * c.radius, 1e-4f);
     }
+}
+
+TEST_F(SIM_MotionTest, ObjectsMoveWithTheirMotion)
+{
+    SIM_Object *o = myEngine->getSimulationObjects().newObject(false, -1);
+    SIM_Motion *m =
+        static_cast<SIM_Motion *>(o->createNamedSubData("Position", "SIM_Motion", 0));
+    m->getOptions().setOptionV3("vel", UT_Vector3(0, 0, 0));
+    m->getOptions().setOptionV3("angvel", UT_Vector3(0, 0, 180));
+    expectNear(o->getVelocityAtPosition(UT_Vector3(1, 0, 0), false, false),
+               UT_Vector3(0, (fpreal32)M_PI, 0), 1e-5f);
 }
