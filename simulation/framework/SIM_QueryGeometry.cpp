@@ -2,16 +2,16 @@
 
 #include "SIM_Geometry.h"
 #include "UT_OptionEntryImpl.h"
+#include "sim_QueryTable.h"
 
 #include <cstring>
 
 namespace
 {
-bool
-isTransform(const char *recordtype)
-{
-    return recordtype && std::strcmp(recordtype, "Transform") == 0;
-}
+const char *const theFieldNames[] = {"transform"};
+const UT_OptionType theFieldTypes[] = {UT_OPTION_MATRIX4};
+const sim_QueryTable::Record theRecords[] = {{"Transform", 1, theFieldNames, theFieldTypes}};
+const sim_QueryTable theTable(theRecords);
 } // namespace
 
 SIM_QueryGeometry::SIM_QueryGeometry(const SIM_Geometry *geometry)
@@ -21,43 +21,43 @@ SIM_QueryGeometry::SIM_QueryGeometry(const SIM_Geometry *geometry)
 
 SIM_QueryGeometry::~SIM_QueryGeometry() {}
 
-int SIM_QueryGeometry::getNumRecordTypesSubclass() const { return 1; }
+int SIM_QueryGeometry::getNumRecordTypesSubclass() const { return theTable.getNumRecordTypes(); }
 
 const char *
 SIM_QueryGeometry::getRecordTypeNameSubclass(int index) const
 {
-    return index == 0 ? "Transform" : nullptr;
+    return theTable.getRecordTypeName(index);
 }
 
 int
 SIM_QueryGeometry::getNumRecordsSubclass(const char *recordtype) const
 {
-    return isTransform(recordtype) ? 1 : 0;
+    return theTable.find(recordtype) == 0 ? 1 : 0;
 }
 
 int
 SIM_QueryGeometry::getNumFieldsSubclass(const char *recordtype) const
 {
-    return isTransform(recordtype) ? 1 : 0;
+    return theTable.getNumFields(recordtype);
 }
 
 const char *
 SIM_QueryGeometry::getFieldNameSubclass(const char *recordtype, int field) const
 {
-    return isTransform(recordtype) && field == 0 ? "transform" : nullptr;
+    return theTable.getFieldName(recordtype, field);
 }
 
 UT_OptionType
 SIM_QueryGeometry::getFieldTypeSubclass(const char *recordtype, int field) const
 {
-    return isTransform(recordtype) && field == 0 ? UT_OPTION_MATRIX4 : UT_OPTION_INVALID;
+    return theTable.getFieldType(recordtype, field);
 }
 
 bool
 SIM_QueryGeometry::getFieldRawSubclass(const char *recordtype, int recordnum,
                                        const char *fieldname, UT_OptionEntry *&result) const
 {
-    if (!isTransform(recordtype) || recordnum != 0 || !fieldname || !myGeometry ||
+    if (theTable.find(recordtype) != 0 || recordnum != 0 || !fieldname || !myGeometry ||
         std::strcmp(fieldname, "transform") != 0)
         return false;
     UT_DMatrix4 xform;

@@ -6,28 +6,23 @@
 #include "SIM_Relationship.h"
 #include "UT_OptionEntryImpl.h"
 #include "UT_WorkBuffer.h"
+#include "sim_QueryTable.h"
 
 #include <cstring>
 #include <string>
 
 namespace
 {
-const char *const theRecordTypes[] = {"Options", "RelInGroup", "RelInAffectors"};
 const char *const theFieldNames[] = {"name", "groups", "affectors", "affectorids", "objid"};
 const UT_OptionType theFieldTypes[] = {UT_OPTION_STRING, UT_OPTION_STRING, UT_OPTION_STRING,
                                        UT_OPTION_STRING, UT_OPTION_INT};
 const char *const theRelFieldNames[] = {"relname"};
 const UT_OptionType theRelFieldTypes[] = {UT_OPTION_STRING};
-
-// 0 Options, 1 RelInGroup, 2 RelInAffectors, -1 none.
-int
-recordIndex(const char *recordtype)
-{
-    for (int i = 0; recordtype && i < 3; ++i)
-        if (std::strcmp(recordtype, theRecordTypes[i]) == 0)
-            return i;
-    return -1;
-}
+const sim_QueryTable::Record theRecords[] = {
+    {"Options", 5, theFieldNames, theFieldTypes},
+    {"RelInGroup", 1, theRelFieldNames, theRelFieldTypes},
+    {"RelInAffectors", 1, theRelFieldNames, theRelFieldTypes}};
+const sim_QueryTable theTable(theRecords);
 
 void
 join(UT_WorkBuffer &buf, const char *word)
@@ -44,18 +39,18 @@ SIM_QueryObject::SIM_QueryObject(const SIM_Object *object) : SIM_Query(object), 
 
 SIM_QueryObject::~SIM_QueryObject() {}
 
-int SIM_QueryObject::getNumRecordTypesSubclass() const { return 3; }
+int SIM_QueryObject::getNumRecordTypesSubclass() const { return theTable.getNumRecordTypes(); }
 
 const char *
 SIM_QueryObject::getRecordTypeNameSubclass(int index) const
 {
-    return index >= 0 && index < 3 ? theRecordTypes[index] : nullptr;
+    return theTable.getRecordTypeName(index);
 }
 
 int
 SIM_QueryObject::getNumRecordsSubclass(const char *recordtype) const
 {
-    switch (recordIndex(recordtype))
+    switch (theTable.find(recordtype))
     {
     case 0: return 1;
     case 1: return myObject ? myObject->getNumRelationships(true) : 0;
@@ -67,37 +62,26 @@ SIM_QueryObject::getNumRecordsSubclass(const char *recordtype) const
 int
 SIM_QueryObject::getNumFieldsSubclass(const char *recordtype) const
 {
-    const int r = recordIndex(recordtype);
-    return r == 0 ? 5 : (r > 0 ? 1 : 0);
+    return theTable.getNumFields(recordtype);
 }
 
 const char *
 SIM_QueryObject::getFieldNameSubclass(const char *recordtype, int field) const
 {
-    const int r = recordIndex(recordtype);
-    if (r == 0 && field >= 0 && field < 5)
-        return theFieldNames[field];
-    if (r > 0 && field == 0)
-        return theRelFieldNames[0];
-    return nullptr;
+    return theTable.getFieldName(recordtype, field);
 }
 
 UT_OptionType
 SIM_QueryObject::getFieldTypeSubclass(const char *recordtype, int field) const
 {
-    const int r = recordIndex(recordtype);
-    if (r == 0 && field >= 0 && field < 5)
-        return theFieldTypes[field];
-    if (r > 0 && field == 0)
-        return theRelFieldTypes[0];
-    return UT_OPTION_INVALID;
+    return theTable.getFieldType(recordtype, field);
 }
 
 bool
 SIM_QueryObject::getFieldRawSubclass(const char *recordtype, int recordnum,
                                      const char *fieldname, UT_OptionEntry *&result) const
 {
-    const int r = recordIndex(recordtype);
+    const int r = theTable.find(recordtype);
     if (!myObject || !fieldname || r < 0)
         return false;
     if (r > 0)

@@ -3,25 +3,21 @@
 #include "SIM_Object.h"
 #include "SIM_Relationship.h"
 #include "UT_OptionEntryImpl.h"
+#include "sim_QueryTable.h"
 
 #include <cstring>
 
 namespace
 {
-const char *const theRecordTypes[] = {"Options", "ObjInGroup", "ObjInAffectors"};
 const char *const theOptionNames[] = {"name", "numgroup", "numaff"};
 const UT_OptionType theOptionTypes[] = {UT_OPTION_STRING, UT_OPTION_INT, UT_OPTION_INT};
 const char *const theFieldNames[] = {"objname", "objid"};
 const UT_OptionType theFieldTypes[] = {UT_OPTION_STRING, UT_OPTION_INT};
-
-int
-recordIndex(const char *recordtype)
-{
-    for (int i = 0; recordtype && i < 3; ++i)
-        if (std::strcmp(recordtype, theRecordTypes[i]) == 0)
-            return i;
-    return -1;
-}
+const sim_QueryTable::Record theRecords[] = {
+    {"Options", 3, theOptionNames, theOptionTypes},
+    {"ObjInGroup", 2, theFieldNames, theFieldTypes},
+    {"ObjInAffectors", 2, theFieldNames, theFieldTypes}};
+const sim_QueryTable theTable(theRecords);
 } // namespace
 
 SIM_QueryRelationship::SIM_QueryRelationship(const SIM_Relationship *relationship)
@@ -31,18 +27,22 @@ SIM_QueryRelationship::SIM_QueryRelationship(const SIM_Relationship *relationshi
 
 SIM_QueryRelationship::~SIM_QueryRelationship() {}
 
-int SIM_QueryRelationship::getNumRecordTypesSubclass() const { return 3; }
+int
+SIM_QueryRelationship::getNumRecordTypesSubclass() const
+{
+    return theTable.getNumRecordTypes();
+}
 
 const char *
 SIM_QueryRelationship::getRecordTypeNameSubclass(int index) const
 {
-    return index >= 0 && index < 3 ? theRecordTypes[index] : nullptr;
+    return theTable.getRecordTypeName(index);
 }
 
 int
 SIM_QueryRelationship::getNumRecordsSubclass(const char *recordtype) const
 {
-    switch (recordIndex(recordtype))
+    switch (theTable.find(recordtype))
     {
     case 0: return 1;
     case 1: return myRelationship ? myRelationship->getGroupEntries() : 0;
@@ -54,37 +54,26 @@ SIM_QueryRelationship::getNumRecordsSubclass(const char *recordtype) const
 int
 SIM_QueryRelationship::getNumFieldsSubclass(const char *recordtype) const
 {
-    const int r = recordIndex(recordtype);
-    return r == 0 ? 3 : (r > 0 ? 2 : 0);
+    return theTable.getNumFields(recordtype);
 }
 
 const char *
 SIM_QueryRelationship::getFieldNameSubclass(const char *recordtype, int field) const
 {
-    const int r = recordIndex(recordtype);
-    if (r == 0 && field >= 0 && field < 3)
-        return theOptionNames[field];
-    if (r > 0 && field >= 0 && field < 2)
-        return theFieldNames[field];
-    return nullptr;
+    return theTable.getFieldName(recordtype, field);
 }
 
 UT_OptionType
 SIM_QueryRelationship::getFieldTypeSubclass(const char *recordtype, int field) const
 {
-    const int r = recordIndex(recordtype);
-    if (r == 0 && field >= 0 && field < 3)
-        return theOptionTypes[field];
-    if (r > 0 && field >= 0 && field < 2)
-        return theFieldTypes[field];
-    return UT_OPTION_INVALID;
+    return theTable.getFieldType(recordtype, field);
 }
 
 bool
 SIM_QueryRelationship::getFieldRawSubclass(const char *recordtype, int recordnum,
                                            const char *fieldname, UT_OptionEntry *&result) const
 {
-    const int r = recordIndex(recordtype);
+    const int r = theTable.find(recordtype);
     if (!myRelationship || !fieldname || r < 0)
         return false;
     if (r == 0)

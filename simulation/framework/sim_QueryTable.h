@@ -1,0 +1,65 @@
+#ifndef SIM_QUERYTABLE_H
+#define SIM_QUERYTABLE_H
+
+// The record types of a query and their fields, as static tables: what a
+// query answers about names and types.
+
+#include "UT_OptionType.h"
+
+#include <cstring>
+
+class sim_QueryTable
+{
+public:
+    struct Record
+    {
+        const char *myName;
+        int myNumFields;
+        const char *const *myFieldNames;
+        const UT_OptionType *myFieldTypes;
+    };
+
+    template <int N>
+    constexpr explicit sim_QueryTable(const Record (&records)[N]) : myRecords(records), myCount(N)
+    {
+    }
+
+    int getNumRecordTypes() const { return myCount; }
+    const char *getRecordTypeName(int i) const
+    {
+        return i >= 0 && i < myCount ? myRecords[i].myName : nullptr;
+    }
+    // The record type's index, or -1.
+    int find(const char *recordtype) const
+    {
+        for (int i = 0; recordtype && i < myCount; ++i)
+            if (std::strcmp(recordtype, myRecords[i].myName) == 0)
+                return i;
+        return -1;
+    }
+    int getNumFields(const char *recordtype) const
+    {
+        const int r = find(recordtype);
+        return r >= 0 ? myRecords[r].myNumFields : 0;
+    }
+    const char *getFieldName(const char *recordtype, int field) const
+    {
+        const int r = find(recordtype);
+        return r >= 0 && field >= 0 && field < myRecords[r].myNumFields
+                   ? myRecords[r].myFieldNames[field]
+                   : nullptr;
+    }
+    UT_OptionType getFieldType(const char *recordtype, int field) const
+    {
+        const int r = find(recordtype);
+        return r >= 0 && field >= 0 && field < myRecords[r].myNumFields
+                   ? myRecords[r].myFieldTypes[field]
+                   : UT_OPTION_INVALID;
+    }
+
+private:
+    const Record *myRecords;
+    int myCount;
+};
+
+#endif
