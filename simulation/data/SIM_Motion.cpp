@@ -58,17 +58,19 @@ SIM_Motion::getMotionDopDescription()
     static const PRM_Default theAngVelDefaults[] = {SIM_ANGVEL_DEFAULT(0), SIM_ANGVEL_DEFAULT(1),
                                                     SIM_ANGVEL_DEFAULT(2)};
 #undef SIM_ANGVEL_DEFAULT
-    static const PRM_Template theTemplates[] = {
-        PRM_Template(PRM_XYZ_J, 3, &SIMpositionName, PRMzeroDefaults, nullptr, nullptr, nullptr,
-                     &PRM_SpareData::unitsLength),
-        PRM_Template(PRM_XYZ_J, 3, &SIMpivotName, PRMzeroDefaults, nullptr, nullptr, nullptr,
-                     &PRM_SpareData::unitsLength),
-        PRM_Template(PRM_XYZ_J, 3, &SIMrotationName, PRMzeroDefaults, nullptr, &PRMangleRange),
-        PRM_Template(PRM_XYZ_J, 3, &SIMvelocityName, theVelDefaults, nullptr, nullptr, nullptr,
-                     &PRM_SpareData::unitsVelocity),
-        PRM_Template(PRM_XYZ_J, 3, &SIMangvelocityName, theAngVelDefaults, nullptr, nullptr,
-                     nullptr, &PRM_SpareData::unitsAngVelocity),
-        PRM_Template()};
+    // The position's own t, p and r, then the velocities.
+    static PRM_Template theTemplates[6];
+    if (theTemplates[0].isTerminator())
+    {
+        const PRM_Template *position =
+            SIM_PositionSimple::getPositionSimpleDopDescription()->getTemplates();
+        for (int i = 0; i < 3; ++i)
+            theTemplates[i] = position[i];
+        theTemplates[3] = PRM_Template(PRM_XYZ_J, 3, &SIMvelocityName, theVelDefaults, nullptr,
+                                       nullptr, nullptr, &PRM_SpareData::unitsVelocity);
+        theTemplates[4] = PRM_Template(PRM_XYZ_J, 3, &SIMangvelocityName, theAngVelDefaults,
+                                       nullptr, nullptr, nullptr, &PRM_SpareData::unitsAngVelocity);
+    }
     static const SIM_DopDescription theDescription(true, "motion", "Motion", "Position",
                                                    "SIM_Motion", theTemplates);
     return &theDescription;

@@ -1,5 +1,7 @@
 #include "SimDataTest.h"
 
+#include "PRM_Template.h"
+#include "SIM_DopDescription.h"
 #include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_SimulationState.h"
@@ -278,6 +280,24 @@ TEST_F(SIM_MotionTest, VelocityAtAPosition)
     for (const Case &c : cases)
         expectNear(motion(c.vel, c.angvel, c.t, c.p)->getVelocityAtPosition(c.at), c.expected,
                    1e-5f);
+}
+
+TEST_F(SIM_MotionTest, ParametersArePositionsThenVelocities)
+{
+    const SIM_DopDescription *desc = myEngine->getDopDescription("SIM_Motion");
+    ASSERT_NE(desc, nullptr);
+    const char *const keys[] = {"t", "p", "r", "vel", "angvel"};
+    const PRM_Template *t = desc->getTemplates();
+    for (const char *k : keys)
+    {
+        ASSERT_FALSE(t->isTerminator()) << k;
+        EXPECT_STREQ(t->getToken(), k);
+        ++t;
+    }
+    EXPECT_TRUE(t->isTerminator());
+    SIM_Motion *m = makeAs<SIM_Motion>("SIM_Motion");
+    EXPECT_TRUE(m->getOptions().hasOption("vel"));
+    EXPECT_FALSE(m->getOptions().hasOption("r"));
 }
 
 TEST_F(SIM_MotionTest, MaximumVelocity)
