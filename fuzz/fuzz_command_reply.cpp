@@ -7,32 +7,14 @@
 #include "UT_Environment.h"
 #include "UT_NetSocket.h"
 #include "UT_WorkBuffer.h"
-
-#include <sys/socket.h>
-#include <unistd.h>
+#include "fuzz_peer.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace
 {
-// The whole input has to fit in the pair's buffer before the reader starts.
-const size_t theMaxInput = 64 * 1024;
 const int theLimit = 4096;
-
-bool
-sendAll(int fd, const uint8_t *data, size_t size)
-{
-    while (size > 0)
-    {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
 } // namespace
 
 extern "C" int
@@ -46,24 +28,15 @@ LLVMFuzzerInitialize(int *, char ***)
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > theMaxInput || UT_NetSocket::replyLimit() != theLimit)
+    if (UT_NetSocket::replyLimit() != theLimit)
         return 0;
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
+    const int fd = fuzzpeer::closedPeer(data, size);
+    if (fd < 0)
         return 0;
-    int sndbuf = (int)(2 * theMaxInput);
-    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof(sndbuf));
-    bool sent = sendAll(fds[0], data, size);
-    ::close(fds[0]);
-    if (!sent)
-    {
-        ::close(fds[1]);
-        return 0;
-    }
 
     // Replies one after another, as a client reading until the peer closes
     // would see them: the blocking form, then the timed one.
-    UT_NetSocket sock(nullptr, fds[1], true);
+    UT_NetSocket sock(nullptr, fd, true);
     UT_WorkBuffer reply;
     for (int i = 0; i < 8; ++i)
     {

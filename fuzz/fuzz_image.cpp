@@ -28,6 +28,21 @@ const unsigned theMaxRows = 2048;
 const int64_t theMaxRowBytes = 1 << 20;
 } // namespace
 
+// OpenImageIO's PNG reader reports a read error with png_error, whose
+// longjmp skips the destructor of the message it built: a leak in the
+// library, not ours.  Its frames are found only by the slow unwinder.
+extern "C" const char *
+__asan_default_options()
+{
+    return "fast_unwind_on_malloc=0";
+}
+
+extern "C" const char *
+__lsan_default_suppressions()
+{
+    return "leak:PNGInput::PngReadCallback\n";
+}
+
 extern "C" int
 LLVMFuzzerInitialize(int *, char ***)
 {
