@@ -67,14 +67,14 @@ TEST(ZELContext, SurfaceHoldsGlobalsAndOpsOfItsType)
         }
     EXPECT_TRUE(sawCf);
     EXPECT_NE(ctx->getOpCode("length@FV"), nullptr);
-    EXPECT_NE(ctx->getOpCode("blight@V"), nullptr);
-    EXPECT_EQ(ctx->getOpCode("bpointloop@P"), nullptr); // image3d only
+    EXPECT_NE(ctx->getOpCode("blight"), nullptr);
+    EXPECT_EQ(ctx->getOpCode("bpointloop"), nullptr); // image3d only
     EXPECT_EQ(ctx->getGlobalName(ctx->getNumGlobals()), nullptr);
     EXPECT_EQ(ctx->getOpCode(-1), nullptr);
 
     std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(64));
     EXPECT_NE(dynamic_cast<ZEL_I3DContext *>(i3d.get()), nullptr);
-    EXPECT_NE(i3d->getOpCode("bpointloop@P"), nullptr);
+    EXPECT_NE(i3d->getOpCode("bpointloop"), nullptr);
     EXPECT_EQ(ZEL_ContextManager::createContext(3), nullptr);
 }
 
