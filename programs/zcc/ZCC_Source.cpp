@@ -26,6 +26,8 @@ bool theEndedByFF = false;
 // line before it takes the line break of the one before, so the reader
 // numbers the lines and sets the position's line as each one starts.
 int theReaderLine = 1;
+ZCC_LineSource theProvider = nullptr;
+void *theProviderData = nullptr;
 
 int
 currentFileId(const char *file)
@@ -115,6 +117,13 @@ resetSourceInput()
 }
 
 void
+setSourceLineProvider(ZCC_LineSource source, void *data)
+{
+    theProvider = source;
+    theProviderData = data;
+}
+
+void
 reportMessage(int code, int fileId, int line, int column, const char *arg)
 {
     ZCC_Compiler::reportTo(code, fileId, line, column, arg ? arg : "", "");
@@ -128,7 +137,9 @@ readSourceChar(char **file, int *line, int *column)
         theHaveLine = false;
         CPP_Manager *cpp = ZCC_Compiler::getPreprocessor();
         UT_String next;
-        if (!cpp || !cpp->getLine(next))
+        const bool got = theProvider ? theProvider(next, theProviderData)
+                                     : cpp && cpp->getLine(next);
+        if (!got)
         {
             if (thePreprocessOnly)
             {
@@ -142,7 +153,7 @@ readSourceChar(char **file, int *line, int *column)
             return -1;
         }
         ZCC_Compiler *c = ZCC_Compiler::getInstance();
-        if (c && cpp->hasScrambledInput())
+        if (c && cpp && !theProvider && cpp->hasScrambledInput())
             c->crypt = 1;
         theLine = next.nonNullBuffer();
         if (theLine.empty())

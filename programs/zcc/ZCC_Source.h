@@ -1,6 +1,8 @@
 #ifndef ZCC_Source_h
 #define ZCC_Source_h
 
+class UT_String;
+
 // The source position the lexer keeps (file from line markers, line,
 // column of the caret).
 extern char *sourceFileName;
@@ -18,6 +20,10 @@ bool isCryptPragma(const char *line);
 bool sourceEndedByFF();
 void setPreprocessOnly(int on);
 int isPreprocessOnly();
+// Takes the preprocessed lines from this function in place of the
+// preprocessor (tests and the fuzz target); null restores the preprocessor.
+typedef bool (*ZCC_LineSource)(UT_String &line, void *data);
+void setSourceLineProvider(ZCC_LineSource source, void *data);
 // Forgets the current line and position (a new input).
 void resetSourceInput();
 // Message without a second text, through the compiler's log.
