@@ -12,6 +12,13 @@ allocations()
     static std::vector<void *> theAllocations;
     return theAllocations;
 }
+
+std::vector<ZCC_ArgList *> &
+argLists()
+{
+    static std::vector<ZCC_ArgList *> theLists;
+    return theLists;
+}
 }
 
 void
@@ -47,9 +54,21 @@ parseAlloc(size_t size)
     return p;
 }
 
+ZCC_ArgList *
+parseArgList()
+{
+    ZCC_ArgList *a = (ZCC_ArgList *)parseAlloc(sizeof(ZCC_ArgList));
+    if (a && a->init())
+        argLists().push_back(a);
+    return a;
+}
+
 void
 freeParseAllocations()
 {
+    for (ZCC_ArgList *a : argLists())
+        a->clear(true);
+    argLists().clear();
     for (void *p : allocations())
         free(p);
     allocations().clear();

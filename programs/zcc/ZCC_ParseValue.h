@@ -25,6 +25,9 @@ void resetParseValue(ParseValue &v);
 // Copies made during a parse, freed when it ends.
 char *parseString(const char *text);
 void *parseAlloc(size_t size);
+// An initialised argument list whose names are freed with the parse's
+// allocations unless a rule hands the list on first.
+ZCC_ArgList *parseArgList();
 void freeParseAllocations();
 
 #endif

@@ -39,6 +39,7 @@ ZCC_Session::~ZCC_Session()
     ZCC_Compiler::setInstance(nullptr);
     delete myCompiler;
     ZCC_SymbolTable::resetInstance();
+    ZCC_Statement::clearRegistry();
     resetSourceInput();
     setMessageStream(nullptr);
     ZCC_ErrorLog::resetInstance();

@@ -41,10 +41,7 @@ here()
 ZCC_ArgList *
 newArgList()
 {
-    ZCC_ArgList *a = (ZCC_ArgList *)parseAlloc(sizeof(ZCC_ArgList));
-    if (a)
-        a->init();
-    return a;
+    return parseArgList();
 }
 
 void
