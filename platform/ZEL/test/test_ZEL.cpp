@@ -24,7 +24,7 @@ TEST(ZELCatalogue, LoadsWithoutErrorAndNamesContexts)
     const struct { const char *name; int type; } table[] = {
         {"surface", 1}, {"displace", 2}, {"light", 4}, {"shadow", 8},
         {"fog", 16}, {"chop", 256}, {"pop", 1024}, {"sop", 2048},
-        {"cop2", 4096}, {"cop", 4096}, {"image3d", 64}, {"photon", 32}};
+        {"cop2", 4096}, {"cop", 4096}, {"image3d", 65536}, {"cvex", 131072}, {"photon", 32}};
     for (const auto &row : table)
         EXPECT_EQ(ZEL_ContextManager::getContextTypeFromName(row.name), row.type)
             << row.name;
@@ -72,7 +72,7 @@ TEST(ZELContext, SurfaceHoldsGlobalsAndOpsOfItsType)
     EXPECT_EQ(ctx->getGlobalName(ctx->getNumGlobals()), nullptr);
     EXPECT_EQ(ctx->getOpCode(-1), nullptr);
 
-    std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(64));
+    std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(65536));
     EXPECT_NE(dynamic_cast<ZEL_I3DContext *>(i3d.get()), nullptr);
     EXPECT_NE(i3d->getOpCode("bpointloop"), nullptr);
     EXPECT_EQ(ZEL_ContextManager::createContext(3), nullptr);
@@ -85,7 +85,7 @@ TEST(ZELContext, InstallerAddsGeometryFunctionsToNewContexts)
     ZMAT_Context::setFunctionInstaller(GDPinstallZelFunctions);
     ZEL_I3DContext::setFunctionInstaller(GDPinstallZelFunctions);
     std::unique_ptr<ZEL_Context> after(ZEL_ContextManager::createContext(1));
-    std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(64));
+    std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(65536));
     std::unique_ptr<ZEL_Context> chop(ZEL_ContextManager::createContext(256));
     EXPECT_NE(after->getOpCode("import@ISSII"), nullptr);
     EXPECT_NE(i3d->getOpCode("pcopen@ISSVFI"), nullptr);
