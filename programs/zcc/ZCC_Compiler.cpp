@@ -295,7 +295,8 @@ ZCC_Compiler::writeOutputs(ZCC_StatementList *list)
             exit(1);
         if (stdoutFlag || !outputBaseName.isstring())
         {
-            writeStdout(text);
+            if (!writeStdout(text))
+                report(31, -1, -1, 0, "stdout", "");
             return;
         }
         std::string path = std::string(outputDirectory.buffer()) + "/"
@@ -310,14 +311,12 @@ ZCC_Compiler::writeOutputs(ZCC_StatementList *list)
             mode = 0;
         }
     };
-    int none = 0;
     if ((uiMode < 2 && zlopMode < 2 && !opFiles && !zlopFiles) || forceCode)
         emit(code, ".zel", 3005, crypt ? " encrypted" : "", uiMode);
     if (uiMode && !opFiles)
         emit(ui, ".ds", 3006, nullptr, uiMode);
     if (zlopMode && !zlopFiles)
         emit(zlop, uiMode ? "zlop.ds" : ".ds", 3010, nullptr, zlopMode);
-    (void)none;
     // The operator type library outputs are written by the library writers.
     deleteStatements(list);
     return 1;

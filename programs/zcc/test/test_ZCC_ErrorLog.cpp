@@ -1,3 +1,4 @@
+#include <ZEL_Error.h>
 #include "ZCC_Error.h"
 #include "ZCC_ErrorLog.h"
 #include "ZCC_MessageDatabase.h"
@@ -135,4 +136,15 @@ TEST(ZccErrorLog, LevelsAndMissingDatabase)
                         "[FATAL] Unable to open error messages database\n"
                         "ZCC: unknown error: 1000\n");
     setMessageLevel(0);
+}
+
+TEST(ZccErrorLog, RuntimeMessagesGoToThePrinters)
+{
+    CapturedSession s;
+    installRuntimeHooks();
+    ZELerror("bad %s", "thing");
+    ZELwarning("odd");
+    EXPECT_EQ(s.text(), "ZEL Error: bad thing\nZEL Warning: odd\n");
+    ZELsetErrorHandler(nullptr);
+    ZELsetWarningHandler(nullptr);
 }

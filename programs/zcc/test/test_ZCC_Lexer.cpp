@@ -1,3 +1,4 @@
+#include "ZCC_Compiler.h"
 #include "ZccTestSupport.h"
 #include "zcc_grammar.hpp"
 
@@ -134,4 +135,21 @@ TEST(ZccLexer, BadLineMarkersAreCutSafely)
         ASSERT_EQ(toks.size(), 1u) << marker;
         EXPECT_EQ(toks[0].kind, IDENTIFIER);
     }
+}
+
+TEST(ZccSourceInput, PragmasAreTakenOutAndCountAsLines)
+{
+    CapturedSession s;
+    auto toks = lexText(s, "# 3 \"f\"\n#pragma label k \"K\"\n#pragma crypt\na\n"
+                           "#pragma crypt now\nb\n");
+    ASSERT_EQ(toks.size(), 2u);
+    EXPECT_EQ(toks[0].line, 5);
+    EXPECT_EQ(toks[1].line, 7);
+    ZCC_Compiler &c = s.session->compiler();
+    EXPECT_EQ(c.crypt, 1);
+    // the crypt pragma itself is not kept, one with a third word is
+    ASSERT_EQ(c.pragmas().entries(), 2u);
+    EXPECT_STREQ(c.pragmas()(0)->getText(), "#pragma label k \"K\"");
+    EXPECT_EQ(c.pragmas()(0)->getLine(), 3);
+    EXPECT_STREQ(c.pragmas()(1)->getText(), "#pragma crypt now");
 }
