@@ -32,43 +32,51 @@ zelWarning(const char *text)
 }
 }
 
-void
-printInfo(const char *fmt, ...)
+namespace
 {
-    if (theLevel > 0)
-        return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stream(), fmt, ap);
-    va_end(ap);
-}
-
+// Prints when the level allows it (info 0, warnings 1, errors 2 and lower).
 void
-printWarning(const char *fmt, ...)
+printAt(int highest, const char *fmt, va_list ap)
 {
-    if (theLevel > 1)
+    if (theLevel > highest)
         return;
-    va_list ap;
-    va_start(ap, fmt);
     vfprintf(stream(), fmt, ap);
-    va_end(ap);
-}
-
-void
-printError(const char *fmt, ...)
-{
-    if (theLevel > 2)
+    if (highest < 2)
         return;
-    va_list ap;
-    va_start(ap, fmt);
-    vfprintf(stream(), fmt, ap);
-    va_end(ap);
     if (++theErrorLines > 50)
     {
         fprintf(stream(), "Warning: terminating error printing after %d errors\r\n",
                 theErrorLines);
         theLevel = 3;
     }
+}
+}
+
+void
+printInfo(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    printAt(0, fmt, ap);
+    va_end(ap);
+}
+
+void
+printWarning(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    printAt(1, fmt, ap);
+    va_end(ap);
+}
+
+void
+printError(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    printAt(2, fmt, ap);
+    va_end(ap);
 }
 
 void

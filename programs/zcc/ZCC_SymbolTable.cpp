@@ -247,6 +247,22 @@ ZCC_SymbolTable::floatTwinOfIntConstant(const char *name, bool all)
     return makeConstant(nullptr, ZCC_TYPE_FLOAT, &v);
 }
 
+namespace
+{
+// The listing line of a referenced constant (with its value) or local.
+std::string
+symbolLine(const ZCC_Symbol *s, int type)
+{
+    if (!s->value.isEmpty())
+        return "    _decl\t" + std::string(s->internalName.nonNullBuffer()) + "\t"
+               + typeName(type) + "\tconst\t" + formatValuePlain(s->value, type) + "\n";
+    return "    _decl\t"
+           + std::string(s->name.isstring() ? s->name.buffer()
+                                            : s->internalName.nonNullBuffer())
+           + "\t" + typeName(type) + "\tlocal\n";
+}
+}
+
 template <typename F>
 void
 ZCC_SymbolTable::eachLine(bool onePass, F line) const
@@ -279,16 +295,7 @@ ZCC_SymbolTable::declarationText() const
                 const ZCC_Symbol *s = l(i);
                 if (!myStack.isReferenced(s))
                     continue;
-                if (!s->value.isEmpty())
-                    text += "    _decl\t" + std::string(s->internalName.nonNullBuffer())
-                            + "\t" + typeName(t) + "\tconst\t"
-                            + formatValuePlain(s->value, t) + "\n";
-                else
-                    locals += "    _decl\t"
-                              + std::string(s->name.isstring()
-                                                ? s->name.buffer()
-                                                : s->internalName.nonNullBuffer())
-                              + "\t" + typeName(t) + "\tlocal\n";
+                (s->value.isEmpty() ? locals : text) += symbolLine(s, t);
             }
         }
     text += locals + "\n\n";
@@ -316,17 +323,8 @@ ZCC_SymbolTable::loadDeclarations(ZEL_Assemble *as) const
             for (unsigned i = 0; i < l.entries() && ok; ++i)
             {
                 const ZCC_Symbol *s = l(i);
-                if (!myStack.isReferenced(s))
-                    continue;
-                if (!s->value.isEmpty())
-                    hand("    _decl\t" + std::string(s->internalName.nonNullBuffer())
-                         + "\t" + typeName(t) + "\tconst\t"
-                         + formatValuePlain(s->value, t) + "\n");
-                else
-                    hand("    _decl\t"
-                         + std::string(s->name.isstring() ? s->name.buffer()
-                                                          : s->internalName.nonNullBuffer())
-                         + "\t" + typeName(t) + "\tlocal\n");
+                if (myStack.isReferenced(s))
+                    hand(symbolLine(s, t));
             }
         }
     return ok ? 1 : 0;

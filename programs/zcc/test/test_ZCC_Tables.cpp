@@ -11,6 +11,7 @@
 #include "ZccTestSupport.h"
 
 #include <UT_StringArray.h>
+#include <ZEL_Assemble.h>
 #include <ZEL_Context.h>
 #include <ZEL_OpCode.h>
 
@@ -122,6 +123,20 @@ TEST(ZccSymbols, DeclarationListing)
         "    _decl\t&constcs0\tstring\tconst\t\"tex\"\n"
         "    _decl\tx\tfloat\tlocal\n\n\n");
     free(text);
+
+    // the assembler gets the parameters in one pass, words unquoted
+    ZEL_Assemble as(nullptr);
+    EXPECT_EQ(t->loadDeclarations(&as), 1);
+    const auto &d = as.declarations();
+    ASSERT_EQ(d.size(), 6u);
+    EXPECT_EQ(d[0].name + " " + d[0].kind + " " + d[0].value, "e export 0.25");
+    EXPECT_EQ(d[3].name + " " + d[3].value, "z (null)");
+    // constants and locals go over as they are met, by type (float first)
+    EXPECT_EQ(d[4].name + " " + d[4].kind, "x local");
+    EXPECT_EQ(d[5].value, "tex");
+    EXPECT_EQ(t->loadDeclarations(&as), 0);  // refused at the first line
+    EXPECT_EQ(as.declarations().size(), 6u);
+
     const char **names = nullptr;
     // a parameter without a value counts as a variable never used
     ASSERT_EQ(t->stack().unusedVariableNames(&names), 2);
