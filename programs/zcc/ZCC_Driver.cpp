@@ -4,6 +4,7 @@
 #include "ZCC_Error.h"
 #include "ZCC_ErrorLog.h"
 #include "ZCC_Messages.h"
+#include "ZCC_ParseValue.h"
 #include "ZCC_Source.h"
 #include "ZEL_CPP.h"
 
@@ -310,7 +311,9 @@ zccMain(int argc, char **argv)
         }
     }
 
-    if (yyparse() != 0)
+    const int parsed = yyparse();
+    freeParseAllocations();
+    if (parsed != 0)
     {
         destroyAll(compiler, cpp);
         return 1;

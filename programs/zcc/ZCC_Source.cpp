@@ -29,6 +29,16 @@ int theReaderLine = 1;
 ZCC_LineSource theProvider = nullptr;
 void *theProviderData = nullptr;
 
+// The reader's line number, then the next one (held at the largest int).
+int
+takeReaderLine()
+{
+    const int n = theReaderLine;
+    if (theReaderLine < INT_MAX)
+        ++theReaderLine;
+    return n;
+}
+
 int
 currentFileId(const char *file)
 {
@@ -167,7 +177,7 @@ readSourceChar(char **file, int *line, int *column)
                 c->addPragma(theLine.c_str(), currentFileId(*file), theReaderLine);
             if (c && *file)
                 c->addHelpLine(currentFileId(*file), theReaderLine, theLine.c_str());
-            ++theReaderLine;
+            takeReaderLine();
             continue;
         }
         if (!thePreprocessOnly && theLine[0] == '#')
@@ -175,13 +185,14 @@ readSourceChar(char **file, int *line, int *column)
             followLineMarker(theLine, file, line);
             continue;
         }
-        *line = theReaderLine++;
+        *line = takeReaderLine();
         if (!thePreprocessOnly && *file && c)
             c->addHelpLine(currentFileId(*file), *line, theLine.c_str());
         *column = -1;
         theHaveLine = true;
     }
-    ++*column;
+    if (*column < INT_MAX)
+        ++*column;
     const signed char ch = (signed char)theLine[thePos++];
     theEndedByFF = ch == -1;
     return ch;
