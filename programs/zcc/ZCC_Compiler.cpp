@@ -31,6 +31,7 @@ CPP_Manager *thePreprocessor = nullptr;
 int theContextType = 1;
 UT_PtrArray<char *> theStringPool;
 ZCC_StatementList thePending;
+UT_PtrArray<ZCC_SymbolList *> theInlineScopes;
 
 // Writes the text beside the path and renames it over the path; false
 // (nothing left behind) when any step fails.
@@ -112,6 +113,33 @@ ZCC_Compiler::reportTo(int code, int fileId, int line, int column,
     else
         ZCC_ErrorLog::getInstance()->report(
             new ZCC_Error(code, fileId, line, column, a, b), false);
+}
+
+void
+pushInlineScope()
+{
+    if (theInlineScopes.entries())
+        clearVisible(*theInlineScopes.last());
+    theInlineScopes.append(new ZCC_SymbolList);
+}
+
+void
+popInlineScope()
+{
+    if (!theInlineScopes.entries())
+        return;
+    ZCC_SymbolList *top = theInlineScopes.last();
+    clearVisible(*top);
+    theInlineScopes.removeAt(theInlineScopes.entries() - 1);
+    delete top;
+    if (theInlineScopes.entries())
+        setVisible(*theInlineScopes.last());
+}
+
+ZCC_SymbolList *
+currentInlineScope()
+{
+    return theInlineScopes.entries() ? theInlineScopes.last() : nullptr;
 }
 
 bool
@@ -206,6 +234,8 @@ ZCC_Compiler::~ZCC_Compiler()
     for (unsigned i = 0; i < myHelpLines.entries(); ++i)
         delete myHelpLines(i);
     deleteStatements(&thePending);
+    while (theInlineScopes.entries())
+        popInlineScope();
     if (theCompiler == this)
         theCompiler = nullptr;
 }
@@ -317,7 +347,22 @@ ZCC_Compiler::writeOutputs(ZCC_StatementList *list)
         emit(ui, ".ds", 3006, nullptr, uiMode);
     if (zlopMode && !zlopFiles)
         emit(zlop, uiMode ? "zlop.ds" : ".ds", 3010, nullptr, zlopMode);
-    // The operator type library outputs are written by the library writers.
+    if (opFiles)
+    {
+        if (!opDefinitionFile.isstring())
+            opDefinitionFile = opLibraryFile.buffer();
+        if (opDefinitionFile == opLibraryFile)
+            opLibraryFile = "";
+        writeOperatorLibrary(code, ui);
+    }
+    if (zlopFiles)
+    {
+        if (!zlopDefinitionFile.isstring())
+            zlopDefinitionFile = zlopLibraryFile.buffer();
+        if (zlopDefinitionFile == zlopLibraryFile)
+            zlopLibraryFile = "";
+        writeZlopLibrary(zlop);
+    }
     deleteStatements(list);
     return 1;
 }
@@ -340,6 +385,16 @@ void
 ZCC_Compiler::writeZlopDialogScript(std::string &text)
 {
     text.clear();
+}
+
+void
+ZCC_Compiler::writeOperatorLibrary(const std::string &, const std::string &)
+{
+}
+
+void
+ZCC_Compiler::writeZlopLibrary(const std::string &)
+{
 }
 
 int
@@ -434,7 +489,7 @@ ZCC_Compiler::declareParameter(const char *name, int type, ZCC_ValueHolder *valu
         report(1043, fileId, line, column, name, "");
     if (mySymbols->findParameter(name))
         report(1044, fileId, line, column, name, "");
-    else if (kind == 3 && mySymbols->findGlobal(name))
+    if (kind == 3 && mySymbols->findGlobal(name))
         report(1045, fileId, line, column, name, "");
     reservedNameHook();
     return mySymbols->addParameter(name, type, value, kind) ? 1 : 0;

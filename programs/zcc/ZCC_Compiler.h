@@ -6,6 +6,7 @@
 #include "ZCC_IterationStack.h"
 #include "ZCC_Pragma.h"
 #include "ZCC_Statement.h"
+#include "ZCC_Symbol.h"
 #include "ZCC_UserFunctionTable.h"
 #include "ZCC_ValueHolder.h"
 
@@ -78,6 +79,9 @@ public:
     void writeCode(ZCC_StatementList *list, std::string &text);
     void writeDialogScript(std::string &text);
     void writeZlopDialogScript(std::string &text);
+    // The operator type library outputs (-l/-L and -m/-M).
+    void writeOperatorLibrary(const std::string &code, const std::string &ui);
+    void writeZlopLibrary(const std::string &zlop);
 
     // Context.
     void setContext(const char *keyword, int type);
@@ -161,6 +165,13 @@ private:
     UT_IntArray myHelpMarks;
     UT_PtrArray<UT_String *> myHelpLines;
 };
+
+// The symbols visible in the inline expansion in progress: a push hides
+// the current top list's symbols, a pop frees the top list and shows the
+// symbols of the new top.
+void pushInlineScope();
+void popInlineScope();
+ZCC_SymbolList *currentInlineScope();
 
 // Where the context type makes illuminance and gather loops legal.
 bool illuminanceAllowed();

@@ -1,7 +1,7 @@
 %{
 // The grammar of the shading language: function definitions, the context
 // name and one shader definition.
-#include "ZCC_Compiler.h"
+#include "ZCC_Front.h"
 #include "ZCC_Messages.h"
 #include "ZCC_ParseValue.h"
 #include "ZCC_Source.h"
@@ -34,8 +34,7 @@ struct Pos
 Pos
 here()
 {
-    ZCC_Compiler *c = ZCC_Compiler::getInstance();
-    return {c ? c->fileIdForName(sourceFileName) : -1, sourceLine, sourceColumn};
+    return {zccFileIdForName(sourceFileName), sourceLine, sourceColumn};
 }
 
 ZCC_ArgList *
@@ -98,13 +97,12 @@ int theParmKind = 1;
 void
 declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
 {
-    ZCC_Compiler *c = ZCC_Compiler::getInstance();
     Pos p = here();
-    if (!c || !name)
+    if (!name)
         return;
     if (!hasInit)
     {
-        c->report(1005, p.file, p.line, p.column, name, "");
+        reportMessage(1005, p.file, p.line, p.column, name);
         return;
     }
     ZCC_ValueHolder v;
@@ -113,7 +111,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
     {
         if (t != ZCC_TYPE_STRING)
         {
-            c->report(1041, p.file, p.line, p.column, name, "");
+            reportMessage(1041, p.file, p.line, p.column, name);
             return;
         }
         v.setString(init.name);
@@ -123,7 +121,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
         const int n = typeValueSize(t);
         if (n == 0)
         {
-            c->report(1041, p.file, p.line, p.column, name, "");
+            reportMessage(1041, p.file, p.line, p.column, name);
             return;
         }
         double d[16] = {0};
@@ -148,57 +146,53 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
         }
         else
         {
-            c->report(1041, p.file, p.line, p.column, name, "");
+            reportMessage(1041, p.file, p.line, p.column, name);
             return;
         }
     }
-    c->declareParameter(name, t, &v, theParmKind, p.file, p.line, p.column);
+    zccDeclareParameter(name, t, &v, theParmKind, p.file, p.line, p.column);
 }
 
 void
 declareLocals(int type, int storage)
 {
-    ZCC_Compiler *c = ZCC_Compiler::getInstance();
     Pos p = here();
-    if (c && theFunction)
+    if (theFunction)
         for (const std::string &n : theDeclarators)
-            c->declareLocal(theFunction, n.c_str(), type, storage, p.file,
-                            p.line, p.column);
+            zccDeclareLocal(theFunction, n.c_str(), type, storage, p.file, p.line,
+                            p.column);
     theDeclarators.clear();
 }
 
 void
 finishShader()
 {
-    ZCC_Compiler *c = ZCC_Compiler::getInstance();
-    if (!c)
-        return;
-    c->finishFunctions();
-    const int unused = c->reportUnusedVariables();
+    zccFinishFunctions();
+    const int unused = zccReportUnusedVariables();
     if (unused > 0)
     {
         std::string t = unused == 1 ? "is 1 unused variable"
                                     : "are " + std::to_string(unused) + " unused variables";
-        c->report(3002, -1, -1, 0, t.c_str(), "");
+        reportMessage(3002, -1, -1, 0, t.c_str());
     }
     ZCC_StatementList *list = nullptr;
-    char *decl = c->declarationText();
-    c->appendBareStatement(list, decl ? decl : "");
+    char *decl = zccDeclarationText();
+    zccAppendBareStatement(list, decl ? decl : "");
     free(decl);
-    c->appendBareStatement(list, "_code_end\n\n");
+    zccAppendBareStatement(list, "_code_end\n\n");
     int errors, warnings;
-    c->getMessageCounts(errors, warnings);
+    zccGetMessageCounts(errors, warnings);
     if (errors > 0 || warnings > 0)
     {
         std::string t = std::to_string(errors) + " error" + (errors == 1 ? "" : "s")
                         + " and " + std::to_string(warnings) + " warning"
                         + (warnings == 1 ? "" : "s");
-        c->report(3003, -1, -1, 0, t.c_str(), "");
+        reportMessage(3003, -1, -1, 0, t.c_str());
     }
     if (errors == 0)
-        c->writeOutputs(list);
+        zccWriteOutputs(list);
     else
-        c->report(3007, -1, -1, 0, "", "");
+        reportMessage(3007, -1, -1, 0, "");
     deleteStatements(list);
     delete list;
 }
@@ -448,13 +442,9 @@ function
 forward_declaration
     : fd1 fd2
         {
-            ZCC_Compiler *c = ZCC_Compiler::getInstance();
             Pos p = here();
-            if (c)
-                c->defineFunction($1.type, $1.name, (ZCC_ArgList *)$2.values,
-                                  p.file, p.line, p.column, 1);
-            else
-                freeArgList($2.values);
+            zccDefineFunction($1.type, $1.name, (ZCC_ArgList *)$2.values, p.file,
+                              p.line, p.column, 1);
             theFunction = $1.name;
             $$ = $1;
         }
@@ -537,7 +527,7 @@ shader_head
     | functions zel_context
     ;
 zel_context
-    : identifier                        { contextFromName($1.name); }
+    : identifier                        { zccSetContext($1.name); }
     ;
 shader_definition
     : shader_declaration shader_body
@@ -555,11 +545,10 @@ shader_declaration
 shader_head_name
     : identifier
         {
-            ZCC_Compiler *c = ZCC_Compiler::getInstance();
             Pos p = here();
             theFunction = $1.name;
-            if (c && c->defineFunction(ZCC_TYPE_VOID, $1.name, nullptr, p.file,
-                                       p.line, p.column, 0) == 4)
+            if (zccDefineFunction(ZCC_TYPE_VOID, $1.name, nullptr, p.file, p.line,
+                                  p.column, 0) == 4)
                 YYERROR;
         }
     ;

@@ -1,5 +1,6 @@
 #include "ZCC_Compiler.h"
 #include "ZCC_Explorer.h"
+#include "ZCC_Front.h"
 #include "ZCC_Instruction.h"
 #include "ZCC_InstructionTable.h"
 #include "ZCC_IterationStack.h"
@@ -411,4 +412,61 @@ TEST(ZccExplorer, PlugInSignatures)
     std::ostringstream big;
     printPlugInSignature(big, ("big@" + std::string(5000, 'F')).c_str(), false);
     EXPECT_EQ(big.str().size(), std::string("void big()").size() + 5000 * 7 - 2);
+}
+
+TEST(ZccCompilerState, InlineScopesHideAndShowTheirSymbols)
+{
+    CapturedSession s;
+    ZCC_SymbolTable *t = ZCC_SymbolTable::getInstance();
+    ZCC_Symbol *outer = t->makeVariable("o", ZCC_TYPE_FLOAT, 2);
+    ZCC_Symbol *inner = t->makeVariable("i", ZCC_TYPE_FLOAT, 2);
+    pushInlineScope();
+    currentInlineScope()->append(outer);
+    outer->visible = true;
+    pushInlineScope();
+    EXPECT_FALSE(outer->visible);
+    currentInlineScope()->append(inner);
+    inner->visible = true;
+    popInlineScope();
+    EXPECT_FALSE(inner->visible);
+    EXPECT_TRUE(outer->visible);
+    popInlineScope();
+    EXPECT_FALSE(outer->visible);
+    EXPECT_EQ(currentInlineScope(), nullptr);
+    EXPECT_EQ(temporaryClass(ZCC_TYPE_BSDF), 1);
+    EXPECT_EQ(temporaryClass(ZCC_TYPE_INT), 2);
+    EXPECT_EQ(temporaryClass(ZCC_TYPE_LABEL), 0);
+    EXPECT_EQ(typeFromMask(4, -1, -2), 2);
+    EXPECT_EQ(typeFromMask(0, -1, -2), -1);
+    EXPECT_EQ(typeFromMask(6, -1, -2), -2);
+    EXPECT_EQ(typeFromMask(256, -1, -2), -2);
+}
+
+TEST(ZccCompilerState, FrontFunctionsForwardWithTheirDifferences)
+{
+    CapturedSession s;
+    ZCC_Compiler &c = s.session->compiler();
+    EXPECT_EQ(zccIsTemporaryName(nullptr), -1);
+    EXPECT_EQ(zccDeclareParameter("p", ZCC_TYPE_FLOAT, nullptr, 1, -1, -1, -1), 0);
+    EXPECT_EQ(ZCC_SymbolTable::getInstance()->findParameter("p"), nullptr);
+    ZCC_ValueHolder v;
+    v.setDouble(2);
+    EXPECT_EQ(zccDeclareParameter("p", ZCC_TYPE_FLOAT, &v, 1, -1, -1, -1), 1);
+    EXPECT_FALSE(v.isEmpty());  // the caller's value is copied, not taken
+    EXPECT_STREQ(zccConstantName(nullptr, ZCC_TYPE_FLOAT, v), "&constcf0");
+    c.setOutputName("dir/base.zel", 0);
+    EXPECT_STREQ(zccShaderName(), "base");
+    c.shaderFileName = "render";
+    EXPECT_STREQ(zccShaderName(), "render");
+    ZCC_StatementList *a = nullptr, *b = new ZCC_StatementList;
+    c.appendBareStatement(b, "x");
+    ZCC_StatementList *joined = zccJoinLists(&a, &b);
+    EXPECT_EQ(b, nullptr);
+    ASSERT_TRUE(joined);
+    EXPECT_EQ(joined->entries(), 1u);
+    deleteStatements(joined);
+    delete joined;
+    // a declaration named like a reserved word warns and still goes ahead
+    EXPECT_EQ(zccDeclareParameter("point", ZCC_TYPE_FLOAT, &v, 1, -1, -1, -1), 1);
+    EXPECT_NE(s.text().find("WARNING (2010) point is a reserved word"), std::string::npos);
 }
