@@ -26,7 +26,7 @@ ZEL_ContextManager::createContext(int type)
     const char *name = getContextName(type);
     if (!name)
         return nullptr;
-    if (!strcmp(name, "image3d"))
+    if (type == getContextTypeFromName("image3d"))
         return new ZEL_I3DContext(type);
     static const char *const theMaterial[] = {
         "surface", "displace", "light", "shadow", "fog", "photon", "bsdf"};

@@ -67,14 +67,15 @@ TEST(ZELContext, SurfaceHoldsGlobalsAndOpsOfItsType)
         }
     EXPECT_TRUE(sawCf);
     EXPECT_NE(ctx->getOpCode("length@FV"), nullptr);
-    EXPECT_NE(ctx->getOpCode("blight"), nullptr);
-    EXPECT_EQ(ctx->getOpCode("bpointloop"), nullptr); // image3d only
+    EXPECT_NE(ctx->getOpCode("nlight@LVVFI"), nullptr);
+    EXPECT_EQ(ctx->getOpCode("pointloop@LVF"), nullptr); // image3d only
     EXPECT_EQ(ctx->getGlobalName(ctx->getNumGlobals()), nullptr);
     EXPECT_EQ(ctx->getOpCode(-1), nullptr);
 
     std::unique_ptr<ZEL_Context> i3d(ZEL_ContextManager::createContext(65536));
     EXPECT_NE(dynamic_cast<ZEL_I3DContext *>(i3d.get()), nullptr);
-    EXPECT_NE(i3d->getOpCode("bpointloop"), nullptr);
+    EXPECT_NE(i3d->getOpCode("pointloop@LVF"), nullptr);
+    EXPECT_STREQ(i3d->getName(), "Image3d");
     EXPECT_EQ(ZEL_ContextManager::createContext(3), nullptr);
 }
 
