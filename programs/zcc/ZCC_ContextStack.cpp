@@ -32,7 +32,7 @@ walkScope(UT_Thing &value, const char *, void *data)
         if (!s->visible && (s->parameter || s->isExport))
             w->list->append(s);
     }
-    else if (s->name(0) == '%' && (s->inUse || s->lockCount > 0))
+    else if (s->name.nonNullBuffer()[0] == '%' && (s->inUse || s->lockCount > 0))
     {
         w->list->append(s);
         ++s->lockCount;
