@@ -167,3 +167,23 @@ TEST(ZccGrammar, UnknownContextCompilesAsSurfaceAfterMessage22)
     s.session->compiler().getMessageCounts(errors, warnings);
     EXPECT_EQ(errors, 0);
 }
+
+TEST(ZccGrammar, EveryRecoveryRuleResumesTheParse)
+{
+    // one syntax error each, caught by the rule named, then parsing goes on
+    const char *const table[] = {
+        "float f() { return = ; }\nsurface s() { }\n",            // return error ';'
+        "float f(float = ) { return 1; }\nsurface s() { }\n",     // fd2: error ')'
+        "surface s() { { = } }\n",                                // '{' error '}'
+        "surface s() { = ; }\n",                                  // error ';'
+        "surface s(float k = 1 2) { }\n",                         // shader: error ')'
+        "float f(float a = ; float b) { return 1; }\nsurface s() { }\n",  // error ';'
+        "surface s(float a = 1 2 ; float b = 2) { }\n",           // error ';'
+    };
+    for (const char *text : table)
+    {
+        CapturedSession s;
+        EXPECT_EQ(s.parse(text), 0) << text << s.text();
+        EXPECT_EQ(countOf(s.text(), "(1000)"), 1) << text << s.text();
+    }
+}

@@ -223,6 +223,7 @@ TEST(ZccProgram, EveryErrorGivesItsMessageAndExit1)
         {"float f();\nsurface s() { }\n", "ERROR (1004)"},
         {"surface s(float k) { }\n", "ERROR (1005)"},
         {"surface s() { float a[3]; }\n", "ERROR (1006)"},
+        {"surface s() { float a; a = a[1]; }\n", "ERROR (1006)"},
         // the preprocessor stops a string at the line's end before the
         // compiler would see the raw line break (1008)
         {"surface s(string t = \"a\nb\") { }\n", "Mismatched quotation marks"},
