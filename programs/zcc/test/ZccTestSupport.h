@@ -1,6 +1,7 @@
 #ifndef ZccTestSupport_h
 #define ZccTestSupport_h
 
+#include "ZCC_Compiler.h"
 #include "ZCC_Session.h"
 
 #include <cstdio>
@@ -13,7 +14,13 @@ struct CapturedSession
     FILE *messages = tmpfile();
     std::unique_ptr<ZCC_Session> session;
 
-    CapturedSession() { session.reset(new ZCC_Session(messages, ZCC_DATABASE)); }
+    CapturedSession()
+    {
+        session.reset(new ZCC_Session(messages, ZCC_DATABASE));
+        // with an operator definition file named, a clean parse writes no
+        // compiled-code file into the working directory
+        session->compiler().opDefinitionFile = "unit-test";
+    }
     ~CapturedSession()
     {
         session.reset();
