@@ -359,3 +359,239 @@ BENCHMARK(BM_PressureEigen)->Apply(sizes)->Iterations(1);
 BENCHMARK(BM_PressureOurs)->Apply(sizes)->Iterations(1);
 
 BENCHMARK_MAIN();
+
+// ---- smoke step: a staggered velocity in a closed box advected through
+// itself and made divergence free, against OpenVDB advection and Eigen's
+// conjugate gradient with incomplete Cholesky on the same seven-point matrix.
+
+#include "SIM_Engine.h"
+#include "SIM_Initialize.h"
+#include "SIM_Options.h"
+#include "SIM_VectorField.h"
+
+#include <openvdb/tools/Interpolation.h>
+
+namespace
+{
+UT_Vector3
+smokeFlow(const UT_Vector3 &p)
+{
+    const float s = std::sin(3.14159265f * p.x()) * std::sin(3.14159265f * p.y());
+    return UT_Vector3(-(p.y() - 0.5f) * s, (p.x() - 0.5f) * s, 0.3f * s);
+}
+
+// A move of at most 0.8 voxels per step.
+double
+smokeStep(int n)
+{
+    return 0.8 / n / 0.8;
+}
+
+// Face value of component a at face (x, y, z): 0 on the box's walls.
+float
+smokeFace(int n, int a, int x, int y, int z)
+{
+    const int i[3] = {x, y, z};
+    if (i[a] == 0 || i[a] == n)
+        return 0.0f;
+    const float h = 1.0f / n;
+    UT_Vector3 p((x + 0.5f) * h, (y + 0.5f) * h, (z + 0.5f) * h);
+    p[a] = i[a] * h;
+    return smokeFlow(p)[a];
+}
+
+SIM_VectorField *
+ourSmokeField(int n)
+{
+    static SIM_Engine *theEngine = [] {
+        initializeSIM();
+        return new SIM_Engine(nullptr);
+    }();
+    SIM_VectorField *v = static_cast<SIM_VectorField *>(
+        SIM_Data::castPointerToType(theEngine->newData("SIM_VectorField"), "SIM_VectorField"));
+    SIM_Options &o = v->getOptions();
+    o.setOptionI("uniformvoxels", 0);
+    o.setOptionV3("size", UT_Vector3(1, 1, 1));
+    o.setOptionV3("t", UT_Vector3(0.5f, 0.5f, 0.5f));
+    o.setOptionI("voxelsample", 1);
+    o.setOptionV3("div", UT_Vector3(n, n, n));
+    for (int a = 0; a < 3; ++a)
+    {
+        UT_VoxelArrayF &u = *v->getField(a)->fieldNC();
+        for (int z = 0; z < u.getZRes(); ++z)
+            for (int y = 0; y < u.getYRes(); ++y)
+                for (int x = 0; x < u.getXRes(); ++x)
+                    u.setValue(x, y, z, smokeFace(n, a, x, y, z));
+    }
+    return v;
+}
+
+// The peer's smoke: a staggered OpenVDB grid (voxel (i, j, k) holds the
+// faces at its lower sides) and the projection around Eigen's solver.
+struct VdbSmoke
+{
+    int n;
+    openvdb::Vec3SGrid::Ptr vel;
+    int rows = 0;
+    double residual = 0;
+
+    explicit VdbSmoke(int n_) : n(n_)
+    {
+        openvdb::initialize();
+        const double h = 1.0 / n;
+        auto xform = openvdb::math::Transform::createLinearTransform(h);
+        xform->postTranslate(openvdb::Vec3d(0.5 * h));
+        vel = openvdb::Vec3SGrid::create(openvdb::Vec3s(0.0f));
+        vel->setTransform(xform);
+        vel->setGridClass(openvdb::GRID_STAGGERED);
+        auto acc = vel->getAccessor();
+        for (int z = 0; z <= n; ++z)
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x)
+                    acc.setValue(openvdb::Coord(x, y, z),
+                                 openvdb::Vec3s(x <= n && y < n && z < n ? smokeFace(n, 0, x, y, z) : 0,
+                                                x < n && y <= n && z < n ? smokeFace(n, 1, x, y, z) : 0,
+                                                x < n && y < n && z <= n ? smokeFace(n, 2, x, y, z) : 0));
+    }
+
+    void step(double dt)
+    {
+        openvdb::tools::VolumeAdvection<openvdb::Vec3SGrid, true> advect(*vel);
+        advect.setIntegrator(openvdb::tools::Scheme::SEMI);
+        advect.setLimiter(openvdb::tools::Scheme::NO_LIMITER);
+        advect.setSubSteps(1);
+        vel = advect.advect<openvdb::Vec3SGrid, openvdb::tools::StaggeredBoxSampler>(*vel, dt);
+        project();
+    }
+
+    // Closed walls, divergence in flux units, the seven-point Laplacian with
+    // walls left out, then the gradient taken off the inner faces.
+    void project()
+    {
+        auto acc = vel->getAccessor();
+        const float h = 1.0f / n;
+        for (int z = 0; z <= n; ++z)
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x)
+                {
+                    const openvdb::Coord c(x, y, z);
+                    openvdb::Vec3s u = acc.getValue(c);
+                    if (x == 0 || x == n)
+                        u[0] = 0;
+                    if (y == 0 || y == n)
+                        u[1] = 0;
+                    if (z == 0 || z == n)
+                        u[2] = 0;
+                    acc.setValue(c, u);
+                }
+        auto cell = [&](int x, int y, int z) { return (z * n + y) * n + x; };
+        rows = n * n * n;
+        Eigen::VectorXd b(rows);
+        std::vector<Eigen::Triplet<double>> t;
+        t.reserve((size_t)rows * 7);
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const openvdb::Vec3s lo = acc.getValue(openvdb::Coord(x, y, z));
+                    const double d = (acc.getValue(openvdb::Coord(x + 1, y, z))[0] - lo[0] +
+                                      acc.getValue(openvdb::Coord(x, y + 1, z))[1] - lo[1] +
+                                      acc.getValue(openvdb::Coord(x, y, z + 1))[2] - lo[2]) * h;
+                    const int r = cell(x, y, z);
+                    int count = 0;
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        int q[3] = {x, y, z};
+                        q[k / 2] += (k & 1) ? 1 : -1;
+                        if (q[k / 2] < 0 || q[k / 2] >= n)
+                            continue;
+                        ++count;
+                        t.emplace_back(r, cell(q[0], q[1], q[2]), -1.0);
+                    }
+                    t.emplace_back(r, r, (double)count);
+                    b[r] = -d;
+                }
+        b.array() -= b.mean(); // a closed box takes no net inflow
+        Eigen::SparseMatrix<double> A(rows, rows);
+        A.setFromTriplets(t.begin(), t.end());
+        Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper,
+                                 Eigen::IncompleteCholesky<double, Eigen::Lower,
+                                                           Eigen::NaturalOrdering<int>>>
+            cg;
+        cg.setTolerance(1e-3);
+        cg.setMaxIterations(3 * 3 * n);
+        cg.compute(A);
+        const Eigen::VectorXd p = cg.solve(b);
+        residual = cg.error();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const openvdb::Coord c(x, y, z);
+                    openvdb::Vec3s u = acc.getValue(c);
+                    const double here = p[cell(x, y, z)];
+                    if (x > 0)
+                        u[0] -= float((here - p[cell(x - 1, y, z)]) / h);
+                    if (y > 0)
+                        u[1] -= float((here - p[cell(x, y - 1, z)]) / h);
+                    if (z > 0)
+                        u[2] -= float((here - p[cell(x, y, z - 1)]) / h);
+                    acc.setValue(c, u);
+                }
+    }
+};
+
+void
+BM_SmokeStepPeer(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+    Eigen::setNbThreads(threads);
+    VdbSmoke smoke(n);
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        smoke.step(smokeStep(n));
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    thePeerMs[key("smoke", n, threads)] = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["rel_residual"] = smoke.residual;
+    state.counters["ms_per_step"] = ms / state.iterations();
+}
+
+void
+BM_SmokeStepOurs(benchmark::State &state)
+{
+    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
+    UT_ThreadedAlgorithm::setMaxJobs(threads);
+    SIM_VectorField *vel = ourSmokeField(n);
+    double ms = 0;
+    for (auto _ : state)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        vel->advect(vel, (float)-smokeStep(n), nullptr);
+        vel->projectToNonDivergent(nullptr, nullptr, nullptr, false, nullptr, nullptr);
+        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+    // What divergence is left.
+    SIM_RawField div;
+    div.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), UT_Vector3(1, 1, 1), n, n, n);
+    const SIM_RawField *velp[3] = {vel->getField(0), vel->getField(1), vel->getField(2)};
+    div.buildDivergenceFace(velp);
+    const double ours = ms / state.iterations();
+    state.counters["threads"] = threads;
+    state.counters["max_div_flux"] = std::max(std::fabs(div.field()->getValue(n / 2, n / 2, n / 2)),
+                                              std::fabs(div.field()->getValue(1, 1, 1)));
+    state.counters["ms_per_step"] = ours;
+    auto peer = thePeerMs.find(key("smoke", n, threads));
+    if (peer != thePeerMs.end() && peer->second > 0)
+        state.counters["ratio_vs_peer"] = ours / peer->second;
+    vel->getEngine().deleteData(vel);
+}
+} // namespace
+
+BENCHMARK(BM_SmokeStepPeer)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_SmokeStepOurs)->Apply(sizes)->Iterations(3);

@@ -51,7 +51,7 @@ if [ -x "$chanconv" ]; then
   done
 fi
 
-simhost="$build/platform/host/simhost/simhost"
+simhost="$build/host/simhost/simhost"
 [ -x "$simhost" ] || exit 0
 scene="$root/examples/sim/blend.json"
 simout="$build/simhost-run"

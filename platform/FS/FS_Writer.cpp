@@ -1,23 +1,20 @@
 #include "FS_Writer.h"
 
-#include <fstream>
+#include "UT_FileReplacer.h"
 
-FS_Writer::FS_Writer(const char *path) : myStream(nullptr)
+#include <ostream>
+
+FS_Writer::FS_Writer(const char *path, bool replace)
+    : myOut(new UT_FileReplacer()), myStream(nullptr)
 {
-    if (!path || !*path)
-        return;
-    std::ofstream *os = new std::ofstream(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (!os->is_open())
-    {
-        delete os;
-        return;
-    }
-    myStream = os;
+    if (myOut->open(path, !replace))
+        myStream = myOut->getStream();
 }
 
 FS_Writer::~FS_Writer()
 {
     close();
+    delete myOut;
 }
 
 bool
@@ -25,12 +22,25 @@ FS_Writer::close()
 {
     if (!myStream)
         return false;
-    std::ofstream *os = static_cast<std::ofstream *>(myStream);
-    os->flush();
-    bool ok = os->good();
-    os->close();
-    ok = ok && !os->fail();
-    delete os;
     myStream = nullptr;
-    return ok;
+    return myOut->commit();
+}
+
+void
+FS_Writer::abandon()
+{
+    myStream = nullptr;
+    myOut->abandon();
+}
+
+std::string
+FS_Writer::getError() const
+{
+    return myOut->getError();
+}
+
+int
+FS_Writer::getErrno() const
+{
+    return myOut->getErrno();
 }

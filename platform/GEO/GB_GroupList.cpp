@@ -5,7 +5,6 @@
 #include "GB_PrimitiveGroup.h"
 
 #include <algorithm>
-#include <cstring>
 
 GB_GroupList::GB_GroupList(GB_Detail *detail, GroupType type) : myDetail(detail), myType(type) {}
 
@@ -34,6 +33,7 @@ GB_GroupList::newGroup(const char *name, int internal)
     if (!myGroups.empty())
         myGroups.back()->myNext = g;
     myGroups.push_back(g);
+    myIndex.emplace(std::string_view(g->myName), g);
     return g;
 }
 
@@ -41,6 +41,7 @@ void
 GB_GroupList::swap(GB_GroupList &other)
 {
     myGroups.swap(other.myGroups);
+    myIndex.swap(other.myIndex);
     for (GB_Group *g : myGroups)
         g->myList = this;
     for (GB_Group *g : other.myGroups)
@@ -52,10 +53,8 @@ GB_GroupList::find(const char *name) const
 {
     if (!name)
         return nullptr;
-    for (GB_Group *g : myGroups)
-        if (std::strcmp(g->getName(), name) == 0)
-            return g;
-    return nullptr;
+    const auto it = myIndex.find(std::string_view(name));
+    return it == myIndex.end() ? nullptr : it->second;
 }
 
 bool
@@ -65,6 +64,7 @@ GB_GroupList::destroy(GB_Group *group)
     if (!group || it == myGroups.end())
         return false;
     myGroups.erase(it);
+    myIndex.erase(std::string_view(group->myName));
     delete group;
     relink();
     return true;
@@ -73,6 +73,7 @@ GB_GroupList::destroy(GB_Group *group)
 void
 GB_GroupList::clear()
 {
+    myIndex.clear();
     for (GB_Group *g : myGroups)
         delete g;
     myGroups.clear();
@@ -94,7 +95,9 @@ GB_GroupList::renumber(const std::vector<int> &new_num)
 int64
 GB_GroupList::getMemoryUsage() const
 {
-    int64 mem = int64(sizeof(*this) + myGroups.capacity() * sizeof(GB_Group *));
+    int64 mem = int64(sizeof(*this) + myGroups.capacity() * sizeof(GB_Group *) +
+                      myIndex.bucket_count() * sizeof(void *) +
+                      myIndex.size() * (sizeof(std::string_view) + 2 * sizeof(void *)));
     for (const GB_Group *g : myGroups)
         mem += g->getMemoryUsage();
     return mem;

@@ -2,6 +2,8 @@
 #define GB_GROUPLIST_H
 
 #include "SYS_Types.h"
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class GB_Detail;
@@ -52,6 +54,8 @@ private:
     GB_Detail *myDetail;
     GroupType myType;
     std::vector<GB_Group *> myGroups;
+    // By name (viewing each group's own name), so finds take constant time.
+    std::unordered_map<std::string_view, GB_Group *> myIndex;
 };
 
 #endif

@@ -26,6 +26,7 @@
 #include "GU_PrimPoly.h"
 #include "UT_BoundingBox.h"
 #include "UT_ErrorManager.h"
+#include "UT_FileReplacer.h"
 #include "UT_IFStream.h"
 #include "UT_Vector4.h"
 
@@ -92,22 +93,32 @@ GU_Detail::save(const char *filename, int binary) const
     if (!filename || !*filename)
     {
         UTaddError("Common", UT_CE_FILE_OPEN, "(no file name)");
+        errno = EINVAL;
         return -1;
     }
-    errno = 0; // the write check reads errno
-    std::ofstream os(filename, std::ios::binary | std::ios::trunc);
-    if (!os)
+    // A new file beside the old one, put in its place only when whole.
+    UT_FileReplacer out;
+    if (!out.open(filename))
     {
-        UTaddError("Common", UT_CE_FILE_OPEN, filename);
+        UTaddError("Common", UT_CE_FILE_OPEN, out.getError().c_str());
+        errno = out.getErrno();
         return -1;
     }
+    std::ostream &os = *out.getStream();
     bool ok;
     if (hasSuffix(filename, ".obj"))
         ok = GU_ObjIO::save(*this, os);
     else
         ok = save(os, binary != 0 || hasSuffix(filename, ".bgeo"));
-    os.close();
-    return UTcheckOutStream(os, "save", filename) && ok ? 0 : -1;
+    if (!ok)
+        out.fail(EIO);
+    if (!out.commit())
+    {
+        UTaddError("Common", UT_CE_FILE_WRITE, out.getError().c_str());
+        errno = out.getErrno();
+        return -1;
+    }
+    return 0;
 }
 
 GEO_Primitive *

@@ -89,8 +89,9 @@ public:
     // either form.  load returns 0, or -1 with an error record and this
     // detail unchanged when the file cannot be opened or read.  save writes
     // the binary form when the name ends in ".bgeo" or binary is set, else
-    // the text form, and returns 0, or -1 with an error record when the
-    // file cannot be written.
+    // the text form, and returns 0, or -1 with an error record (and errno
+    // set to the reason) when the file cannot be written.  The file is
+    // replaced safely: a failed save leaves the old file as it was.
     virtual int load(const char *filename);
     virtual int save(const char *filename, int binary = 0) const;
 

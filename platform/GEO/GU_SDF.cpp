@@ -982,6 +982,14 @@ bool GU_SDF::load(UT_IStream &is)
                 for (int x = 0; x < res[0]; ++x)
                     vox->setValue(x, y, z, vals[i++]);
     }
+    // An empty field (never built) saves as a grid without divisions or
+    // voxels.
+    const bool empty = kind == SDF_GRID && !vox && !shape && !head[2] && !head[3] && !head[4];
+    if (empty)
+    {
+        clear();
+        return true;
+    }
     if ((kind == SDF_GRID) != bool(vox) || (kind != SDF_GRID && !shape))
         return readFail("signed-distance field: kind and contents disagree");
     if (vox && (vox->getXRes() != head[2] || vox->getYRes() != head[3] || vox->getZRes() != head[4]))

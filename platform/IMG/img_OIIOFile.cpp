@@ -3,9 +3,11 @@
 #include "IMG_Plane.h"
 #include "img_OIIOFormat.h"
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <cctype>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -13,6 +15,10 @@ struct img_OIIOFile::Handles
 {
     std::unique_ptr<OIIO::ImageInput> input;
     std::unique_ptr<OIIO::ImageOutput> output;
+    // Where the format takes one, the output goes through our own FILE, so
+    // that a write the library does not check still fails the close.
+    std::unique_ptr<OIIO::Filesystem::IOProxy> proxy;
+    FILE *file = nullptr;
     OIIO::TypeDesc type;
     int channels = 0;
     int originY = 0;
@@ -203,10 +209,16 @@ img_OIIOFile::create(const IMG_Stat &stat)
             imgspec.attribute("ImageDescription", comment);
         if (const char *compression = getOption("compression"))
             imgspec.attribute("compression", compression);
+        if (myHandles->output->supports("ioproxy") && !openProxy(name))
+        {
+            myHandles->output.reset();
+            return false;
+        }
         if (!myHandles->output->open(name, imgspec))
         {
             myHandles->output->geterror();
             myHandles->output.reset();
+            closeProxy();
             return false;
         }
         return true;
@@ -214,6 +226,7 @@ img_OIIOFile::create(const IMG_Stat &stat)
     catch (...)
     {
         myHandles->output.reset();
+        closeProxy();
         return false;
     }
 }
@@ -248,6 +261,34 @@ img_OIIOFile::closeFile()
     }
     myHandles->input.reset();
     myHandles->output.reset();
+    return closeProxy() && ok;
+}
+
+bool
+img_OIIOFile::openProxy(const char *name)
+{
+    myHandles->file = std::fopen(name, "wb");
+    if (!myHandles->file)
+        return false;
+    myHandles->proxy.reset(new OIIO::Filesystem::IOFile(myHandles->file, OIIO::Filesystem::IOProxy::Write));
+    if (!myHandles->output->set_ioproxy(myHandles->proxy.get()))
+    {
+        closeProxy();
+        return false;
+    }
+    return true;
+}
+
+bool
+img_OIIOFile::closeProxy()
+{
+    myHandles->proxy.reset();
+    if (!myHandles->file)
+        return true;
+    // Every buffered byte must reach the file.
+    bool ok = std::fflush(myHandles->file) == 0 && !std::ferror(myHandles->file);
+    ok = std::fclose(myHandles->file) == 0 && ok;
+    myHandles->file = nullptr;
     return ok;
 }
 

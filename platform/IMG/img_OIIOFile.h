@@ -25,6 +25,11 @@ protected:
     bool closeFile() override;
 
 private:
+    // Our own FILE under the library's output; closeProxy is false when a
+    // byte did not reach the file.
+    bool openProxy(const char *name);
+    bool closeProxy();
+
     struct Handles;
     Handles *myHandles;
 };

@@ -2,6 +2,7 @@
 
 #include "ChanFile.h"
 
+#include "UT_FileReplacer.h"
 #include "UT_FileType.h"
 #include "UT_IStream.h"
 #include "UT_Messages.h"
@@ -242,20 +243,21 @@ ArraySave(int id, const char *name, int default_type)
     }
 
     const bool use_stdout = std::strncmp(name, "stdout", 6) == 0;
-    FILE *fp = use_stdout ? stdout : std::fopen(name, "wb");
-    if (!fp)
+    // A file is replaced only by a table written whole: until then the new
+    // one lives beside it, and a refused or failed write leaves it as it was.
+    UT_FileReplacer out;
+    if (!use_stdout && !out.open(name))
     {
-        int err = errno;
+        int err = out.getErrno();
         reportMessage("Libarray (ArraySave): Can't open %s: %s\n", name, std::strerror(err));
         errno = err;
         return -1;
     }
+    FILE *fp = use_stdout ? stdout : out.getFile();
     ArrayNode *node = ArrayFind(id);
-    if (!node)
+    if (!node || !fp)
     {
-        if (!use_stdout)
-            std::fclose(fp);
-        errno = ENOMEM;
+        errno = fp ? ENOMEM : out.getErrno();
         return -1;
     }
 
@@ -265,11 +267,22 @@ ArraySave(int id, const char *name, int default_type)
     else
         result = ChanWriteAscii(fp, node->table, count(node->columns), count(node->rows));
     int err = errno;
-    // Buffered bytes may fail only when they are flushed.
-    int closed = use_stdout ? std::fflush(fp) : std::fclose(fp);
-    if (result == 0 && closed != 0)
+    if (result != 0)
     {
-        err = errno;
+        if (out.getErrno() != 0)
+        {
+            err = out.getErrno();
+            reportMessage("Libarray (ArraySave): Can't write %s: %s\n", name, std::strerror(err));
+        }
+        out.abandon();
+        errno = err;
+        return result;
+    }
+    // Buffered bytes may fail only when they are flushed.
+    const bool written = use_stdout ? std::fflush(fp) == 0 && !std::ferror(fp) : out.commit();
+    if (!written)
+    {
+        err = use_stdout ? errno : out.getErrno();
         reportMessage("Libarray (ArraySave): Can't write %s: %s\n", name, std::strerror(err));
         result = -1;
     }

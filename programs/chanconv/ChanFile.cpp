@@ -291,7 +291,8 @@ ChanReadAscii(UT_IStream &is, int &columns, int &rows, bool &keyed)
 int
 ChanWriteAscii(FILE *fp, float *const *table, int columns, int rows)
 {
-    for (int r = 0; r < rows; ++r)
+    // Stops at the first row that could not be written.
+    for (int r = 0; r < rows && !std::ferror(fp); ++r)
     {
         for (int c = 0; c < columns; ++c)
             std::fprintf(fp, "\t%.15g", (double)table[r][c]);

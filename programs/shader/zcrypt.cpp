@@ -7,11 +7,11 @@
 
 #include "UT_Args.h"
 #include "UT_Exit.h"
+#include "UT_FileReplacer.h"
 #include "UT_WorkBuffer.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -69,19 +69,6 @@ main(int argc, char *argv[])
         return 1;
     }
 
-    std::ofstream file;
-    std::ostream *out = &std::cout;
-    if (dest)
-    {
-        file.open(dest, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (!file)
-        {
-            std::fprintf(stderr, "Unable to open %s\n", dest);
-            usage(prog);
-        }
-        out = &file;
-    }
-
     FILE *in = stdin;
     if (source)
     {
@@ -95,19 +82,34 @@ main(int argc, char *argv[])
         }
     }
 
+    // The destination is written beside itself and replaces the old file
+    // only when all of it was written.
+    UT_FileReplacer file;
+    std::ostream *out = &std::cout;
+    if (dest)
+    {
+        if (!file.open(dest))
+        {
+            std::fprintf(stderr, "Unable to open %s\n", file.getError().c_str());
+            usage(prog);
+        }
+        out = file.getStream();
+    }
+
     ZEL_IStream reader(1);
     ZEL_IStream writer(1);
     reader.open(in);
     writer.setOutput(out);
 
     int status = 0;
+    bool writeFailed = false;
     UT_WorkBuffer line;
     while (reader.getLine(line))
     {
         line.append('\n');
         if (!writer.writeLine(line.buffer()))
         {
-            std::fprintf(stderr, "Error writing output\n");
+            writeFailed = true;
             status = 1;
             break;
         }
@@ -123,13 +125,23 @@ main(int argc, char *argv[])
     writer.close();
     reader.close();
     if (dest)
-        file.close();
-    else
-        std::cout.flush();
-    if (!status && (out->fail() || (dest ? file.fail() : std::fflush(stdout) != 0)))
     {
-        std::fprintf(stderr, "Error writing output\n");
-        status = 1;
+        if (status != 0)
+            file.abandon();
+        if (writeFailed || (status == 0 && !file.commit()))
+        {
+            std::fprintf(stderr, "Error writing %s\n", file.getError().c_str());
+            status = 1;
+        }
+    }
+    else
+    {
+        std::cout.flush();
+        if (writeFailed || out->fail() || std::fflush(stdout) != 0)
+        {
+            std::fprintf(stderr, "Error writing output\n");
+            status = 1;
+        }
     }
     return status;
 }

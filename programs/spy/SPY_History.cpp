@@ -1,5 +1,7 @@
 #include "SPY_History.h"
 
+#include "UT_FileReplacer.h"
+
 #include "SPY_Memory.h"
 #include "SPY_PickMask.h"
 
@@ -181,18 +183,18 @@ SPY_History::load(const char *path)
 bool
 SPY_History::save(const char *path) const
 {
-    int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    FILE *fp = ::fdopen(fd, "w");
-    if (!fp)
+    // Replaced only by a history written whole; a new one is the user's own.
+    UT_FileReplacer out;
+    out.setNewFileMode(0600);
+    if (!out.open(path))
     {
-        ::close(fd);
+        errno = out.getErrno();
         return false;
     }
+    FILE *fp = out.getFile();
     static const char letters[LISTS] = {'P', 'C', 'I'};
-    for (int l = 0; l < LISTS; l++)
-        for (int s = 0; s < SLOTS; s++)
+    for (int l = 0; fp && l < LISTS; l++)
+        for (int s = 0; s < SLOTS && !::ferror(fp); s++)
         {
             const char *t = myLists[l][s].text;
             if (!t)
@@ -204,7 +206,8 @@ SPY_History::save(const char *path) const
                     c = ' ';
             ::fprintf(fp, "%c%s\n", letters[l], one.c_str());
         }
-    bool ok = ::fflush(fp) == 0;
-    ok = (::fclose(fp) == 0) && ok;
-    return ok;
+    if (out.commit())
+        return true;
+    errno = out.getErrno();
+    return false;
 }

@@ -89,6 +89,9 @@ public:
     Process(const Process &) = delete;
     Process &operator=(const Process &) = delete;
 
+    // Standard output goes to path (say /dev/full) instead of being kept.
+    void setStdout(const std::string &path) { myStdout = path; }
+
     // Starts the program with env's variables set (replacing the same names).
     bool start(const std::vector<std::string> &args, const std::string &input,
                const EnvList &env = EnvList())
@@ -97,7 +100,9 @@ public:
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 0, myDir.file("stdin").c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, myDir.file("stdout").c_str(),
+        posix_spawn_file_actions_addopen(&fa, 1,
+                                         myStdout.empty() ? myDir.file("stdout").c_str()
+                                                          : myStdout.c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, myDir.file("stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -161,6 +166,7 @@ public:
 
 private:
     ScratchDir myDir;
+    std::string myStdout;
     pid_t myPid = -1;
     int myStatus = -1;
 };
@@ -174,9 +180,10 @@ struct Result
 
 inline Result
 run(const std::vector<std::string> &args, const std::string &input = std::string(),
-    const EnvList &env = EnvList())
+    const EnvList &env = EnvList(), const std::string &stdoutPath = std::string())
 {
     Process p;
+    p.setStdout(stdoutPath);
     if (!p.start(args, input, env))
         return Result{-1, "", "spawn failed"};
     int st = p.wait();

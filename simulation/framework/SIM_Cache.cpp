@@ -10,6 +10,7 @@
 #include "UT_IStream.h"
 
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -42,7 +43,8 @@ deleteRecords(SIM_ObjectAtTimeArray *row, const SIM_SimulationState *state)
 } // namespace
 
 SIM_Cache::SIM_Cache()
-    : myEngine(nullptr), myCurrentEntry(nullptr), myInitialEntry(nullptr), myNeedsReset(false)
+    : myEngine(nullptr), myCurrentEntry(nullptr), myInitialEntry(nullptr), myNeedsReset(false),
+      mySpillFailed(false)
 {
 }
 
@@ -130,7 +132,13 @@ SIM_Cache::getInitialEntry()
             FS_Reader reader(file);
             UT_IStream *is = reader.getStream();
             if (is && is->isGood())
+            {
+                // A load error names the file.
+                is->setLabel(file);
                 myInitialEntry->getState().load(*is, -1, false);
+            }
+            else
+                myEngine->addError(nullptr, nullptr, 8, file, UT_ERROR_ERROR);
         }
     }
     return myInitialEntry;
@@ -318,8 +326,17 @@ SIM_Cache::ensureCacheCompliesWithOptions()
         {
             if (e == getNewestEntry())
                 myEngine->clearReferencesToMostRecentState();
-            // A state that could not be written stays in memory.
-            e->saveToDisk();
+            // A state that could not be written stays in memory; one
+            // warning for a run of failed spills, and no more tries now.
+            std::string why;
+            if (!e->saveToDisk(&why))
+            {
+                if (!mySpillFailed)
+                    myEngine->addError(nullptr, nullptr, 9, why.c_str(), UT_ERROR_WARNING);
+                mySpillFailed = true;
+                break;
+            }
+            mySpillFailed = false;
         }
         else
             myEntries.destroy(e);

@@ -104,6 +104,8 @@ private:
     SIM_CacheEntry *myInitialEntry;
     SIM_ObjectAtTimeMatrix myInterpolated;
     bool myNeedsReset;
+    // The last spill failed (and was reported).
+    bool mySpillFailed;
 };
 
 #endif

@@ -6,8 +6,11 @@
 #include "UT_Exit.h"
 #include "UT_IStream.h"
 #include "UT_OStream.h"
+#include "UT_Process.h"
 #include "UT_StringArray.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ostream>
 #include <unistd.h>
 
@@ -32,7 +35,7 @@ SIM_CacheEntry::~SIM_CacheEntry()
 }
 
 bool
-SIM_CacheEntry::saveToDisk()
+SIM_CacheEntry::saveToDisk(std::string *error)
 {
     if (!myIsInMemory)
         return true;
@@ -42,15 +45,23 @@ SIM_CacheEntry::saveToDisk()
         // created exclusively); listed at once so that exit removes it.
         UT_String name;
         if (!UTcreateTempFileName(name))
+        {
+            if (error)
+                *error = std::string(UTgetTmpDir()) + " (" + std::strerror(errno) + ")";
             return false;
+        }
         addCacheFile(name.buffer());
         bool ok = false;
         {
-            FS_Writer writer(name.buffer());
+            // A new scratch file: written in place, every write checked.
+            FS_Writer writer(name.buffer(), false);
             std::ostream *os = writer.getStream();
             if (os && !os->fail())
                 ok = myState.save(*os);
             ok = writer.close() && ok;
+            if (!ok && error)
+                *error = std::string(name.buffer()) + " (" +
+                         std::strerror(writer.getErrno() ? writer.getErrno() : EIO) + ")";
         }
         if (!ok)
         {
@@ -78,7 +89,8 @@ SIM_CacheEntry::loadFromDisk()
         if (is && is->isGood())
         {
             opened = true;
-            // A bad file is reported by the load itself.
+            // A bad file is reported by the load itself, with its name.
+            is->setLabel(myCacheFile.buffer());
             ok = myState.load(*is, -1, false);
         }
     }

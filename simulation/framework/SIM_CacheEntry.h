@@ -10,6 +10,8 @@
 #include "UT_LinkNode.h"
 #include "UT_String.h"
 
+#include <string>
+
 class SIM_Engine;
 class UT_StringArray;
 
@@ -34,7 +36,8 @@ public:
     // Moves the state to its cache file and frees it from memory.  The
     // state stays in memory unless its file was written and closed
     // completely; true when the state lives only in its file afterwards.
-    bool saveToDisk();
+    // On failure error (when given) says which file and why.
+    bool saveToDisk(std::string *error = nullptr);
     // Brings a spilled state back.  A file that cannot be read is reported
     // to the engine (code 8, the file name as message) and leaves the
     // state empty and the entry on disk; false then.  True for an entry

@@ -35,6 +35,8 @@
 #include "UT_SymbolTable.h"
 #include "UT_TaintCPIO.h"
 
+#include "sim_StopSink.h"
+
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
@@ -1550,14 +1552,14 @@ SIM_Data::saveToFile(const char *filename) const
     if (!interrupt->opStart("Writing simulation data to file"))
     {
         interrupt->opEnd();
-        writer.close();
-        ::unlink(filename);
+        writer.abandon();
         packet.freeze(false);
         return false;
     }
     // The string writer reads errno: start from a clean one.
     errno = 0;
     bool ok = length <= 0x7fffffff && getDataType().save(*os, true);
+    bool failed = false;
     if (ok)
     {
         try
@@ -1565,7 +1567,7 @@ SIM_Data::saveToFile(const char *filename) const
             namespace io = boost::iostreams;
             io::filtering_ostream out;
             out.push(io::gzip_compressor(io::gzip_params(), 4096));
-            out.push(*os);
+            out.push(sim_StopSink(*os, failed));
             int32 len32 = (int32)length;
             char lenbytes[4];
             // Little-endian, as the file format has it.
@@ -1573,8 +1575,8 @@ SIM_Data::saveToFile(const char *filename) const
                 lenbytes[b] = (char)(((uint32)len32 >> (8 * b)) & 0xff);
             out.write(lenbytes, 4);
             out.write(bytes, (std::streamsize)length);
-            ok = out.good();
             out.reset();
+            ok = !failed;
         }
         catch (const std::exception &)
         {
@@ -1582,11 +1584,11 @@ SIM_Data::saveToFile(const char *filename) const
         }
     }
     packet.freeze(false);
-    // A write that did not reach the file leaves no half-made file behind.
-    if (!writer.close())
-        ok = false;
+    // A write that did not reach the file leaves the old file as it was.
     if (!ok)
-        ::unlink(filename);
+        writer.abandon();
+    else if (!writer.close())
+        ok = false;
     interrupt->opEnd();
     return ok;
 }

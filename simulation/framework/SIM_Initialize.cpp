@@ -8,11 +8,16 @@
 #include "SIM_EmptyData.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
+#include "SIM_IndexField.h"
+#include "SIM_MaskField.h"
+#include "SIM_MatrixField.h"
 #include "SIM_ColliderLabel.h"
 #include "SIM_PhysicalParms.h"
 #include "SIM_PointTree.h"
 #include "SIM_Position.h"
 #include "SIM_RelationshipCollide.h"
+#include "SIM_SDF.h"
+#include "SIM_ScalarField.h"
 #include "SIM_RelationshipEmpty.h"
 #include "SIM_RelationshipGroup.h"
 #include "SIM_RelationshipPump.h"
@@ -24,6 +29,7 @@
 #include "SIM_SolverStatic.h"
 #include "SIM_SolverSwitch.h"
 #include "SIM_SwitchValue.h"
+#include "SIM_VectorField.h"
 
 #include <vector>
 
@@ -51,6 +57,12 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_Position::createDataFactory,
     SIM_Impacts::createDataFactory,
     SIM_PointTree::createDataFactory,
+    SIM_ScalarField::createDataFactory,
+    SIM_VectorField::createDataFactory,
+    SIM_MatrixField::createDataFactory,
+    SIM_IndexField::createDataFactory,
+    SIM_SDF::createDataFactory,
+    SIM_MaskField::createDataFactory,
 };
 } // namespace
 

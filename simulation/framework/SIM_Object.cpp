@@ -149,24 +149,6 @@ SIM_Object::getPosition() const
         castConstPointerToType(getConstNamedSubData("Position"), "SIM_Position"));
 }
 
-int
-SIM_Object::getNearestPoint(const UT_Vector3 &worldpos) const
-{
-    if (!myGeometry || myGeometry->getGeometry().isNull())
-        return -1;
-    UT_Vector3 q = worldpos;
-    if (const SIM_Position *pos = getPosition())
-    {
-        UT_DMatrix4 inverse;
-        pos->getInverseTransform(inverse);
-        q = q * inverse;
-    }
-    const SIM_PointTree *tree = static_cast<const SIM_PointTree *>(castConstPointerToType(
-        myGeometry->getOrCreateAlternateRepresentation("PointTree", "SIM_PointTree"),
-        "SIM_PointTree"));
-    return tree ? tree->getTree()->findNearestIdx(q) : -1;
-}
-
 bool
 SIM_Object::getPointAttribute(int ptnum, const char *name, fpreal32 &value) const
 {

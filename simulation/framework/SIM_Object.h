@@ -8,6 +8,7 @@
 
 #include "SIM_ColliderInfo.h"
 #include "SIM_RelationshipArray.h"
+#include "SIM_Property.h"
 #include "SIM_RootData.h"
 #include "UT_RefArray.h"
 
@@ -70,6 +71,24 @@ public:
     int getNearestPoint(const UT_Vector3 &worldpos) const;
     // A point's float attribute of that name; false when there is none.
     bool getPointAttribute(int ptnum, const char *name, fpreal32 &value) const;
+
+    // Velocities and point positions.  They only read the object's data and
+    // may run on solver jobs while nobody changes the object; the point tree
+    // and volume they need are built under a lock.
+    // The rigid motion at a world position plus, on request, the surface's
+    // own deformation (the volume's when both are asked for).
+    UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldpos, bool usesdfvelocity,
+                                     bool usepointvelocity) const;
+    UT_Vector3 getLocalVelocityAtPosition(const UT_Vector3 &localpos, bool usesdfvelocity,
+                                          bool usepointvelocity) const;
+    // The normal speed of the geometry's volume since the previous step.
+    UT_Vector3 getSDFVelocity(const UT_Vector3 &pos) const;
+    // The velocity of the geometry point nearest pos (geometry space).
+    UT_Vector3 getPointVelocity(const UT_Vector3 &pos) const;
+    UT_Vector3 getVelocityAtPoint(int ptnum) const;
+    UT_Vector3 getPositionOfPoint(int ptnum) const;
+    fpreal32 getPropertyAtPosition(const UT_Vector3 &pos, const SIM_Property &property) const;
+    fpreal32 getPropertyAtPoint(int ptnum, const SIM_Property &property) const;
 
     // Relationships whose group (true) or affector group (false) holds the
     // object; a sub-step copy answers for its source.

@@ -31,7 +31,12 @@ SIM_SaveCommand::save() const
                 copy.deleteObject(i);
         ok = copy.save(*os);
     }
-    // A full disk shows only once the last buffered bytes are written.
-    const bool closed = writer.close();
-    return ok && closed;
+    // A full disk shows only once the last buffered bytes are written; a
+    // state that did not save whole replaces nothing.
+    if (!ok)
+    {
+        writer.abandon();
+        return false;
+    }
+    return writer.close();
 }

@@ -26,6 +26,8 @@
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
 
+#include "sim_StopSink.h"
+
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
 
@@ -234,12 +236,14 @@ SIM_SimulationState::save(std::ostream &os) const
         items.push_back(inuse(i));
 
     bool ok = true;
+    // Set at the first write the stream refused: nothing more is written.
+    bool failed = false;
     try
     {
         namespace io = boost::iostreams;
         io::filtering_ostream out;
         out.push(io::gzip_compressor(io::gzip_params(), 4096));
-        out.push(os);
+        out.push(sim_StopSink(os, failed));
 
         UT_OStrStream *rec = nullptr;
         UT_TaintCPIO packet;
@@ -251,25 +255,29 @@ SIM_SimulationState::save(std::ostream &os) const
             d->getUniqueId().writeBinary(*rec);
             entry.close(*rec);
         }
-        ok = closeOStream(rec, out, &packet) && ok;
+        ok = closeOStream(rec, out, &packet) && !failed;
 
         for (const SIM_Data *d : items)
         {
+            if (!ok)
+                break;
             openOStream(rec, nullptr, 0);
             if (d->getCanBeSavedToDisk())
                 d->save(*rec);
             else
                 self->addToCantBeSavedToDiskData(d);
-            ok = closeOStream(rec, out, nullptr) && ok;
+            ok = closeOStream(rec, out, nullptr) && !failed;
         }
 
+        if (ok)
         {
             UT_TaintCPIO p;
             openOStream(rec, &p, (int64)myObjects.entries());
             for (unsigned i = 0; i < myObjects.entries(); ++i)
                 myObjects(i)->save(*rec);
-            ok = closeOStream(rec, out, &p) && ok;
+            ok = closeOStream(rec, out, &p) && !failed;
         }
+        if (ok)
         {
             UT_TaintCPIO p;
             openOStream(rec, &p, numcopies);
@@ -288,19 +296,21 @@ SIM_SimulationState::save(std::ostream &os) const
                     (*row)(k)->myObject->save(*rec);
                 }
             }
-            ok = closeOStream(rec, out, &p) && ok;
+            ok = closeOStream(rec, out, &p) && !failed;
         }
+        if (ok)
         {
             UT_TaintCPIO p;
             openOStream(rec, &p, 0);
-            ok = closeOStream(rec, out, &p) && ok;
+            ok = closeOStream(rec, out, &p) && !failed;
         }
+        if (ok)
         {
             UT_TaintCPIO p;
             openOStream(rec, &p, (int64)myRelationships.entries());
             for (unsigned i = 0; i < myRelationships.entries(); ++i)
                 myRelationships(i)->save(*rec);
-            ok = closeOStream(rec, out, &p) && ok;
+            ok = closeOStream(rec, out, &p) && !failed;
         }
         if (!out.good())
             ok = false;
@@ -311,7 +321,7 @@ SIM_SimulationState::save(std::ostream &os) const
         ok = false;
     }
     os.flush();
-    return ok && os.good();
+    return ok && !failed && os.good();
 }
 
 // ---------------------------------------------------------------------------
@@ -541,7 +551,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     }
     else
     {
-        engine.addError(nullptr, nullptr, 8, nullptr, UT_ERROR_ERROR);
+        engine.addError(nullptr, nullptr, 8, is.getLabel(), UT_ERROR_ERROR);
         clear(true);
     }
     engine.purgeUnusedData();

@@ -2,7 +2,10 @@
 
 #include "UT_Console.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 struct UT_Exit::Node
 {
@@ -102,4 +105,15 @@ UT_Exit::exit(int status)
 {
     UT_Console::terminateConsole();
     std::exit(status);
+}
+
+int
+UT_Exit::checkStandardOutput(const char *program, int status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    std::fprintf(stderr, "%s: cannot write the standard output: %s\n", program ? program : "",
+                 std::strerror(errno ? errno : EIO));
+    return status == 0 ? 1 : status;
 }

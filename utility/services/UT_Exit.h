@@ -27,6 +27,12 @@ public:
     // handler do nothing, also for callbacks registered later.
     static void runExitCallbacks();
 
+    // The status for a program about to end with status: standard output
+    // is flushed, and when it could not be written the program says so on
+    // standard error ("<program>: cannot write the standard output:
+    // <reason>") and a status of 0 becomes 1.
+    static int checkStandardOutput(const char *program, int status);
+
     // Closes the console and ends the process with status; the exit
     // handler runs the callbacks.
     [[noreturn]] static void exit(int status);

@@ -1,6 +1,7 @@
 #include "UT_FileUtil.h"
 
 #include "UT_ConvertCharset.h"
+#include "UT_FileReplacer.h"
 #include "UT_IFStream.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
@@ -50,68 +51,13 @@ copyChunks(FILE *in, int64 size, PUT put)
     return true;
 }
 
-bool
-writeAll(int fd, const char *data, size_t len)
-{
-    while (len > 0)
-    {
-        const ssize_t n = ::write(fd, data, len);
-        if (n < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        len -= (size_t)n;
-    }
-    return true;
-}
-
-// Replaces the file at path with data: a temporary file in the same
-// directory, given the original's permissions (and owner where allowed),
-// flushed and renamed over it.  The original stays intact on any failure.
+// Replaces the file at path with data (a symbolic link is written through).
+// The original stays intact on any failure.
 bool
 replaceFileContents(const char *path, const char *data, size_t len)
 {
-    // Write beside the real file, so that a symbolic link stays a link.
-    char *real = ::realpath(path, nullptr);
-    std::string target(real ? real : path);
-    ::free(real);
-
-    struct stat st;
-    if (::stat(target.c_str(), &st) != 0)
-        return false;
-
-    const size_t slash = target.rfind('/');
-    std::string temp = (slash == std::string::npos)
-                           ? std::string()
-                           : target.substr(0, slash + 1);
-    // ".name.XXXXXX", the name cut so that it fits a directory entry.
-    const std::string base =
-        target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
-    temp += '.';
-    temp += base;
-    temp += ".XXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    bool ok = writeAll(fd, data, len);
-    if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0)
-    {
-        // Only the owner's group or root may keep ownership: not an error.
-    }
-    ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0)
-        ok = false;
-    ok = ok && ::rename(name.data(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(name.data());
-    return ok;
+    UT_FileReplacer out;
+    return out.open(path) && out.write(data, len) && out.commit();
 }
 
 // The whole of a regular file.  The file is only ever read as a local
@@ -215,28 +161,18 @@ UT_FileUtil::copyFile(const char *src, const char *dst)
     FILE *in = ::fopen(src, "rb");
     if (!in)
         return -1;
-    FILE *out = ::fopen(dst, "wb");
-    if (!out)
+    // The destination is replaced only by a whole copy.
+    UT_FileReplacer out;
+    bool ok = out.open(dst) &&
+              copyChunks(in, (int64)st.st_size,
+                         [&out](const char *data, size_t n) { return out.write(data, n); });
+    ::fclose(in);
+    if (!ok)
     {
-        ::fclose(in);
+        out.abandon();
         return -1;
     }
-    bool ok = copyChunks(in, (int64)st.st_size,
-                         [out](const char *data, size_t n) {
-                             return ::fwrite(data, 1, n, out) == n;
-                         });
-    ::fclose(in);
-    // Only a plain file that the path names directly is removed after a
-    // failure: never a device, a pipe or a symbolic link.
-    struct stat out_st;
-    const bool plain = ::fstat(::fileno(out), &out_st) == 0 &&
-                       S_ISREG(out_st.st_mode);
-    if (::fclose(out) != 0)
-        ok = false;
-    if (!ok && plain && ::lstat(dst, &dst_st) == 0 &&
-        dst_st.st_dev == out_st.st_dev && dst_st.st_ino == out_st.st_ino)
-        ::unlink(dst);
-    return ok ? 0 : -1;
+    return out.commit() ? 0 : -1;
 }
 
 int

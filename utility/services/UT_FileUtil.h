@@ -27,7 +27,8 @@ public:
     // Non-zero for yes.
     virtual int askQuestion(const char *question);
 
-    // 0 on success, -1 on failure.  A failed copy leaves no destination.
+    // 0 on success, -1 on failure.  The destination is replaced safely
+    // (UT_FileReplacer): a failed copy leaves it as it was, or absent.
     static int copyFile(const char *src, const char *dst);
     static int copyFileToStream(const char *path, std::ostream &os);
     // rename, else copy and remove the source.

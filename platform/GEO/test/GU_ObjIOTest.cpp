@@ -13,12 +13,16 @@
 #include "UT_String.h"
 #include "UT_Vector4.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <gtest/gtest.h>
+#include <random>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -177,6 +181,9 @@ TEST(GU_ObjIO, BadInputFailsAndKeepsTheDetail)
         "v 0 0 0 1 5\n",           "v 0 x 0\n",             "vt\n",
         "v 0 0 0\nf\n",            "v 0 0 0\nf 1/\n",        "v 0 0 0\nf 99999999999999999999\n",
         "v 0 0 0\nf 1/1/1/1\n",    std::string("v 0 0 0\0\n", 10),
+        "v 0 0 0 1 2 3 4\n",      "vn 0 0 1 0\n",          "vt 0 0 0 0\n",
+        "v 0 0 0\nf +-1\n",        "v 0 0 0\nf -\n",         "v 0 0 0\nf 1//\n",
+        std::string("# note\0\n", 8),
     };
     for (const std::string &text : bad)
     {
@@ -273,4 +280,217 @@ TEST(GU_ObjIO, ConvertedSphereRoundTrips)
     back.getBBox(&b);
     EXPECT_EQ(a.xmax(), b.xmax());
     EXPECT_EQ(a.ymin(), b.ymin());
+}
+
+namespace
+{
+int
+msgLine()
+{
+    UT_String msg;
+    UTgetErrorManager()->getErrorMessages(msg);
+    UTgetErrorManager()->clearAndDestroyErrors();
+    const char *at = std::strstr(msg.c_str(), "bad OBJ data on line ");
+    return at ? std::atoi(at + 21) : -1;
+}
+} // namespace
+
+TEST(GU_ObjIO, VertexColoursBecomeCdAndRoundTrip)
+{
+    GU_Detail gdp;
+    ASSERT_TRUE(loadObj(gdp, "v 0 0 0 0.5 0.25 1\nv 1 0 0\nv 0 1 0 1 0 0\nv 2 2 2 3\n"
+                             "f 1 2 3\n"));
+    ASSERT_EQ(gdp.getNumPoints(), 4);
+    const int cd = gdp.findDiffuseAttribute(GEO_POINT_DICT);
+    ASSERT_GE(cd, 0);
+    const float want[4][3] = {{0.5f, 0.25f, 1}, {1, 1, 1}, {1, 0, 0}, {1, 1, 1}};
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(gdp.points()(i)->castAttribData<float>(cd)[c], want[i][c]) << i;
+    EXPECT_EQ(gdp.points()(0)->getPos().w(), 1);
+    EXPECT_EQ(gdp.points()(2)->getPos().x(), 0);
+    EXPECT_EQ(gdp.points()(3)->getPos().w(), 3);
+
+    // Colours are written back as "v x y z r g b"; a point with a w keeps
+    // its w and leaves its colour out (OBJ has no line with both).
+    std::ostringstream os;
+    ASSERT_TRUE(GU_ObjIO::save(gdp, os));
+    const std::string points = "v 0 0 0 0.5 0.25 1\nv 1 0 0 1 1 1\nv 0 1 0 1 0 0\nv 2 2 2 3\n";
+    EXPECT_EQ(os.str().compare(0, points.size(), points), 0) << os.str();
+    GU_Detail back;
+    ASSERT_TRUE(loadObj(back, os.str()));
+    const int bcd = back.findDiffuseAttribute(GEO_POINT_DICT);
+    ASSERT_GE(bcd, 0);
+    for (int i = 0; i < 3; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(back.points()(i)->castAttribData<float>(bcd)[c], want[i][c]) << i;
+
+    // No colour on any point: no attribute.
+    GU_Detail plain;
+    ASSERT_TRUE(loadObj(plain, "v 0 0 0\n"));
+    EXPECT_LT(plain.findDiffuseAttribute(GEO_POINT_DICT), 0);
+}
+
+TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
+{
+    // One "g" line of 12,000 names over a few faces, then 6,000 groups of
+    // one face each.  A lookup by scanning every group takes many seconds.
+    const int nwide = 12000, nsingle = 6000;
+    std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\ng";
+    for (int i = 0; i < nwide; ++i)
+        text += " w" + std::to_string(i);
+    text += "\nf 1 2 3\nf 1 3 2\nl 1 2\n";
+    for (int i = 0; i < nsingle; ++i)
+        text += "g s" + std::to_string(i) + "\nf 1 2 3\n";
+
+    const auto t0 = std::chrono::steady_clock::now();
+    GU_Detail gdp;
+    ASSERT_TRUE(loadObj(gdp, text));
+    std::ostringstream os;
+    ASSERT_TRUE(GU_ObjIO::save(gdp, os));
+    GU_Detail back;
+    ASSERT_TRUE(loadObj(back, os.str()));
+    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(secs, 2.0);
+
+    ASSERT_EQ(back.getNumPrimitives(), 3 + nsingle);
+    ASSERT_EQ(back.primitiveGroups().entries(), nwide + nsingle);
+    EXPECT_EQ(back.primitiveGroups().find("w0")->entries(), 3);
+    EXPECT_EQ(back.primitiveGroups().find("w11999")->entries(), 3);
+    EXPECT_FALSE(back.primitiveGroups().find("w7")->containsIndex(3));
+    const GB_Group *last = back.primitiveGroups().find("s5999");
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->entries(), 1);
+    EXPECT_TRUE(last->containsIndex(2 + nsingle));
+    // The wide line is written once, for its three faces.
+    const std::string out = os.str();
+    const size_t wide = out.find("g w0 w1 w2 ");
+    ASSERT_NE(wide, std::string::npos);
+    EXPECT_EQ(out.find("g w0 ", wide + 1), std::string::npos);
+    EXPECT_NE(out.find(" w11999\nf 1 2 3\nf 1 3 2\nl 1 2\ng s0\nf 1 2 3\ng s1\n"),
+              std::string::npos);
+}
+
+TEST(GU_ObjIO, NumbersReadAsStrtofAndStrtollReadThem)
+{
+    // Random decimals of every length and exponent, halfway cases between
+    // neighbouring floats, and the edges: each x must have the bits strtof
+    // gives the word.
+    std::mt19937 rng(20261217);
+    std::vector<std::string> words = {
+        "0", "-0", "1", ".5", "5.", "-.5", "1e5", "1E+5", "1e-5", "00012.5000", "+1.5",
+        "0x1p3", "-0X1.8P-2", "inf", "-Infinity", "nan", "3.4028235e38", "3.4028236e38",
+        "3.5e38", "1e39", "-1e39", "1e-38", "1.17549435e-38", "1e-40", "1.4e-45", "7e-46",
+        "7.1e-46", "1e-50", "0.000000000000000000000000000000000000000000001401298464324817",
+        "123456789012345678901234567890", "0.1", "0.2", "0.3", "16777217", "16777219",
+        "3.14159265358979323846264338327950288419716939937510582097494459"};
+    for (int i = 0; i < 30000; ++i)
+    {
+        std::string w = rng() % 4 ? "" : "-";
+        const int digits = 1 + int(rng() % 20), point = int(rng() % (digits + 1));
+        for (int d = 0; d < digits; ++d)
+        {
+            if (d == point)
+                w += '.';
+            w += char('0' + rng() % 10);
+        }
+        if (rng() % 3 == 0)
+            w += "e" + std::to_string(int(rng() % 90) - 50);
+        words.push_back(w);
+    }
+    for (int i = 0; i < 5000; ++i)
+    {
+        // The exact midpoint of two neighbouring floats, and just off it.
+        uint32_t bits = rng() % 0x7f7fffff;
+        float a, b;
+        std::memcpy(&a, &bits, 4);
+        ++bits;
+        std::memcpy(&b, &bits, 4);
+        char buf[128];
+        std::snprintf(buf, sizeof(buf), "%.60g", (double(a) + double(b)) / 2);
+        words.push_back(buf);
+        std::snprintf(buf, sizeof(buf), "%.9g", (double(a) + double(b)) / 2);
+        words.push_back(buf);
+    }
+    std::string text;
+    for (const std::string &w : words)
+        text += "v " + w + " 0 0\n";
+    GU_Detail gdp;
+    ASSERT_TRUE(loadObj(gdp, text));
+    ASSERT_EQ(gdp.getNumPoints(), int(words.size()));
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const float want = std::strtof(words[i].c_str(), nullptr);
+        const float got = gdp.points()(int(i))->getPos().x();
+        EXPECT_EQ(std::memcmp(&want, &got, 4), 0) << words[i] << " " << got << " " << want;
+    }
+
+    // Words strtof takes only in part are refused.
+    for (const char *w : {"1e", ".", "-", "1.5.5", "1,5", "--1", "+-1", "0x", "1e+", "nan("})
+    {
+        GU_Detail bad;
+        EXPECT_FALSE(loadObj(bad, std::string("v ") + w + " 0 0\n")) << w;
+    }
+    UTgetErrorManager()->clearAndDestroyErrors();
+
+    // Indices as strtoll reads them: a sign, leading zeros, long words.
+    GU_Detail faces;
+    ASSERT_TRUE(loadObj(faces, "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n"
+                               "f +1 0002 -1\nf 1/01/-1 2/+1/1 000000000000000000000003//1\n"));
+    ASSERT_EQ(faces.getNumPrimitives(), 2);
+    for (int p = 0; p < 2; ++p)
+        for (int v = 0; v < 3; ++v)
+            EXPECT_EQ(faces.primitives()(p)->getVertex(v).getPt()->getNum(), v);
+}
+
+TEST(GU_ObjIO, LinesAcrossReadBlocksAndTheirNumbers)
+{
+    // Points with lines of many lengths, CRLF lines, no final newline.
+    std::string text;
+    std::vector<float> xs;
+    for (int i = 0; text.size() < 200000; ++i)
+    {
+        const float x = float(i) / 7;
+        char buf[64];
+        std::snprintf(buf, sizeof(buf), "%.9g", double(x));
+        text += std::string("v ") + buf + std::string(size_t(i % 37), ' ') + " 0 0" +
+                (i % 5 ? "\n" : "\r\n");
+        xs.push_back(std::strtof(buf, nullptr));
+    }
+    text += "v 1 2 3";
+    xs.push_back(1);
+    GU_Detail gdp;
+    ASSERT_TRUE(loadObj(gdp, text));
+    ASSERT_EQ(gdp.getNumPoints(), int(xs.size()));
+    for (size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ(gdp.points()(int(i))->getPos().x(), xs[i]) << i;
+    EXPECT_EQ(gdp.points()(int(xs.size()) - 1)->getPos().z(), 3);
+
+    // The stream is read in blocks of 1 MiB: a long comment puts the end of
+    // the first block at each byte of "v 1 2 3\n" in turn.
+    for (size_t d = 0; d <= 8; ++d)
+    {
+        const std::string lines = std::string(size_t(1 << 20) - d - 1, '#') + "\nv 1 2 3\nv 4 5 6";
+        GU_Detail cut;
+        ASSERT_TRUE(loadObj(cut, lines)) << d;
+        ASSERT_EQ(cut.getNumPoints(), 2) << d;
+        EXPECT_EQ(cut.points()(0)->getPos().z(), 3) << d;
+        EXPECT_EQ(cut.points()(1)->getPos().x(), 4) << d;
+        UTgetErrorManager()->clearAndDestroyErrors();
+        EXPECT_FALSE(loadObj(cut, lines + "\nv 0 x 0\n")) << d;
+        EXPECT_EQ(msgLine(), 4) << d;
+        EXPECT_FALSE(loadObj(cut, lines + "\nf 1 2 0")) << d;
+        EXPECT_EQ(msgLine(), 4) << d;
+    }
+
+    // A line over 16 MiB is refused at its number; one of 16 MiB is read.
+    std::string huge = "v 0 0 0\n#";
+    huge.append(size_t(1) << 24, 'x');
+    huge += "\nv 1 1 1\n";
+    EXPECT_FALSE(loadObj(gdp, huge));
+    EXPECT_EQ(msgLine(), 2);
+    EXPECT_EQ(gdp.getNumPoints(), int(xs.size()));
+    huge.erase(9, 1);
+    EXPECT_TRUE(loadObj(gdp, huge));
+    EXPECT_EQ(gdp.getNumPoints(), 2);
 }

@@ -410,6 +410,17 @@ TEST(GU_SDF, SaveLoadAndEmpty)
         EXPECT_EQ(f.getType(), GU_SDF::SDF_BOUNDED);
     }
 
+    // A field never built saves and loads back empty.
+    {
+        std::ostringstream os;
+        ASSERT_TRUE(GU_SDF().save(os, true));
+        const std::string bytes = os.str();
+        GU_SDF back(shape);
+        UT_IStream is(bytes.data(), int64(bytes.size()), UT_ISTREAM_BINARY);
+        ASSERT_TRUE(back.load(is));
+        EXPECT_TRUE(back.isEmpty());
+    }
+
     GU_SDF empty;
     empty.initEmpty(UT_BoundingBox(-1, -1, -1, 1, 1, 1), 4, 5, 6);
     EXPECT_EQ(empty.getType(), GU_SDF::SDF_GRID);

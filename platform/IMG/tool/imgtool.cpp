@@ -13,6 +13,8 @@
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
 #include "IMG_Stat.h"
+#include "UT_Exit.h"
+#include "UT_FileReplacer.h"
 #include "UT_String.h"
 
 #include <cstdio>
@@ -134,10 +136,18 @@ convert(int argc, char **argv)
     if (in->getOption("comment") && !writeParms.getOption("comment"))
         writeParms.setOption("comment", in->getOption("comment"));
     const IMG_Stat &stat = in->getStat();
-    IMG_File *out = IMG_File::create(names[1], stat, &writeParms);
+    // The image is written beside the output (same extension, so the same
+    // format) and replaces it only when complete.
+    UT_FileReplacer target;
+    IMG_File *out = target.open(names[1])
+                        ? IMG_File::create(target.getTempPath(), stat, &writeParms)
+                        : nullptr;
     if (!out)
     {
-        std::fprintf(stderr, "imgtool: cannot create %s\n", names[1]);
+        if (target.getErrno() != 0)
+            std::fprintf(stderr, "imgtool: cannot create %s\n", target.getError().c_str());
+        else
+            std::fprintf(stderr, "imgtool: cannot create %s\n", names[1]);
         delete in;
         return 1;
     }
@@ -169,6 +179,11 @@ convert(int argc, char **argv)
     in->close();
     delete out;
     delete in;
+    if (ok && !target.commit())
+    {
+        std::fprintf(stderr, "imgtool: cannot write %s\n", target.getError().c_str());
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
 
@@ -200,10 +215,10 @@ main(int argc, char **argv)
     if (argc < 2)
         return usage();
     if (!std::strcmp(argv[1], "info"))
-        return info(argc - 2, argv + 2);
+        return UT_Exit::checkStandardOutput("imgtool", info(argc - 2, argv + 2));
     if (!std::strcmp(argv[1], "convert"))
         return convert(argc - 2, argv + 2);
     if (!std::strcmp(argv[1], "formats") && argc == 2)
-        return formats();
+        return UT_Exit::checkStandardOutput("imgtool", formats());
     return usage();
 }

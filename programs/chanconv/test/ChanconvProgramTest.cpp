@@ -1,6 +1,7 @@
 // chanconv run as a user runs it.
 
 #include "ProgramRun.h"
+#include "SmallDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -134,4 +135,31 @@ TEST(ChanconvProgram, KeyedTableLosesItsKeys)
     progtest::Result r = chanconv({dir.file("l.bchan"), "stdout"});
     EXPECT_EQ(r.out, "\t1\t0.5\t0.25\n\t1.25\t0.5\t0.300000011920929\n"
                      "\t1.5\t0.625\t0.349999994039536\n\t2\t0.75\t0.5\n");
+}
+
+TEST(ChanconvProgram, RefusedOrFailedWriteKeepsTheOldOutput)
+{
+    progtest::ScratchDir dir;
+    // More rows than the binary form can count.
+    std::string tall;
+    for (int i = 0; i < 40000; ++i)
+        tall += "\t1\n";
+    progtest::writeFile(dir.file("tall.chan"), tall);
+    progtest::writeFile(dir.file("out.bchan"), "old output");
+    progtest::Result r = chanconv({dir.file("tall.chan"), dir.file("out.bchan")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "problem writing " + dir.file("out.bchan") + "\n");
+    EXPECT_EQ(progtest::readFile(dir.file("out.bchan")), "old output");
+
+    progtest::SmallDisk disk(64);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    progtest::writeFile(disk.file("out.chan"), "old output");
+    disk.fill();
+    r = chanconv({dir.file("tall.chan"), disk.file("out.chan")}, "", {{"VERBOSE", "1"}});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Can't write " + disk.file("out.chan") + ": No space left on device"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(progtest::readFile(disk.file("out.chan")), "old output");
 }

@@ -4,6 +4,8 @@
 #include "zel_CryptStream.h"
 
 #include "ShaderTestUtil.h"
+#include "ProgramRun.h"
+#include "SmallDisk.h"
 
 #include "UT_IStream.h"
 #include "UT_WorkBuffer.h"
@@ -317,7 +319,7 @@ TEST(Zcrypt, Failures)
     EXPECT_EQ(r.err, "Error writing output\n");
     r = run(z + " " + src + " /dev/full", dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error writing output\n");
+    EXPECT_EQ(r.err, "Error writing /dev/full: No space left on device\n");
 
     // Damaged scrambled input ends with the reason and status 1.
     std::string scrambled = run(z + " " + src, dir.path()).out;
@@ -342,4 +344,32 @@ TEST(Zcrypt, Failures)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unable to open " + dir.file("no/dir/out")),
               std::string::npos);
+}
+
+TEST(Zcrypt, DestinationIsReplacedOnlyWhenWhole)
+{
+    ScratchDir dir;
+    std::string z = ZCRYPT_BIN;
+    std::string src = dir.write("f.zel", "a\n#pragma crypt\nsecret\n#pragma endcrypt\n");
+    std::string scrambled = run(z + " " + src, dir.path()).out;
+    std::string cut = dir.write("cut.zel", scrambled.substr(0, scrambled.size() - 3));
+
+    // A read that fails halfway leaves the old destination (it used to be
+    // cut to what was written).
+    std::string dest = dir.write("out.zel", "old output\n");
+    auto r = run(z + " " + cut + " " + dest, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(dest), "old output\n");
+
+    progtest::SmallDisk disk(64);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    std::string big = dir.write("big.zel", "#pragma crypt\n" + sectionText(200000) +
+                                               "#pragma endcrypt\n");
+    progtest::writeFile(disk.file("out.zel"), "old output\n");
+    disk.fill();
+    r = run(z + " " + big + " " + disk.file("out.zel"), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Error writing " + disk.file("out.zel") + ": No space left on device\n");
+    EXPECT_EQ(readFile(disk.file("out.zel")), "old output\n");
 }

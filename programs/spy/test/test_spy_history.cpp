@@ -2,9 +2,15 @@
 
 #include "SPY_History.h"
 
+#include "ProgramRun.h"
+#include "SmallDisk.h"
+
 #include <UT_IStream.h>
 
+#include <cerrno>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -94,10 +100,43 @@ TEST(SpyHistory, SaveIsPrivateAndRoundTrips)
     EXPECT_EQ(texts(back, SPY_History::JUMP), texts(h, SPY_History::JUMP));
     EXPECT_EQ(texts(back, SPY_History::SPY), texts(h, SPY_History::SPY));
     EXPECT_FALSE(h.save((dir + "/no/such/dir/file").c_str()));
+    // A save that cannot be written keeps the history there was.
+    const std::string before = progtest::readFile(path);
+    SPY_History other;
+    other.add(SPY_History::UNIX, std::string(200, 'x').c_str());
+    ASSERT_EQ(::chmod(dir.c_str(), 0555), 0);
+    if (::geteuid() != 0)
+    {
+        EXPECT_FALSE(other.save(path.c_str()));
+        EXPECT_EQ(progtest::readFile(path), before);
+    }
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     // a missing file gives empty lists
     ASSERT_TRUE(back.load((dir + "/missing").c_str()));
     EXPECT_TRUE(back.empty(SPY_History::UNIX));
     spytest::removeTree(dir);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(SpyHistory, FullDiskKeepsTheOldHistory)
+{
+    progtest::SmallDisk disk(64);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    const std::string path = disk.file(".spyHistory");
+    progtest::writeFile(path, "Cold command\n");
+    disk.fill();
+    SPY_History h;
+    for (int i = 0; i < SPY_History::SLOTS; i++)
+        h.add(SPY_History::UNIX, (std::string(2000, 'a' + i % 26)).c_str());
+    // It used to empty the file first.
+    EXPECT_FALSE(h.save(path.c_str()));
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(progtest::readFile(path), "Cold command\n");
 }
 
 } // namespace

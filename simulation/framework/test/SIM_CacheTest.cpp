@@ -87,11 +87,11 @@ protected:
         return out;
     }
 
-    int errors(int code)
+    int errors(int code, UT_ErrorSeverity severity = UT_ERROR_ERROR)
     {
         int n = 0;
         for (const auto &e : myEngine->myErrors)
-            n += e.myCode == code && e.mySeverity == UT_ERROR_ERROR;
+            n += e.myCode == code && e.mySeverity == severity;
         return n;
     }
 
@@ -280,8 +280,12 @@ TEST_F(SIM_CacheTest, FailedSpillKeepsTheStateInMemory)
     small.rlim_cur = 16;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     setOptions(true, 0, true);
+    step();
+    step();
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, oldhandler);
+    // One warning for the failed spills, however many steps tried again.
+    EXPECT_EQ(errors(9, UT_ERROR_WARNING), 1);
 
     for (SIM_CacheEntry *e : entries())
     {
@@ -313,7 +317,8 @@ SIM_CacheTest::loseSpilledState(bool remove)
     int named = 0;
     for (const auto &e : myEngine->myErrors)
         named += e.myCode == 8 && e.myMessage == file;
-    EXPECT_EQ(named, remove ? 1 : 0);
+    // Gone or damaged, the file is named.
+    EXPECT_EQ(named, 1);
     EXPECT_EQ(myCache->getNumEntries(), 1);
     EXPECT_EQ(myCache->getCurrentTime(), 0);
     EXPECT_EQ(myCache->getCurrentSimulationObjects().getObjects().entries(), 0u);

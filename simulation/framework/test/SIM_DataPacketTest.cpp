@@ -234,7 +234,7 @@ TEST_F(SIM_DataPacketTest, BadDataFilesLeaveTheItemAsItWas)
     std::remove(good.c_str());
 }
 
-TEST_F(SIM_DataPacketTest, FailedWriteRemovesTheFile)
+TEST_F(SIM_DataPacketTest, FailedWriteLeavesNoNewFileAndKeepsAnOldOne)
 {
     SIM_EmptyData *d = static_cast<SIM_EmptyData *>(make("SIM_EmptyData"));
     std::string big(20000, 'x');
@@ -261,7 +261,27 @@ TEST_F(SIM_DataPacketTest, FailedWriteRemovesTheFile)
     d->getData().setOptionS("big", "small");
     EXPECT_TRUE(d->saveToFile(file.c_str()));
     EXPECT_TRUE(fileExists(file));
+
+    // A failed save over it leaves the old file whole.
+    std::string before;
+    {
+        std::ifstream in(file, std::ios::binary);
+        before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    d->getData().setOptionS("big", big.c_str());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    EXPECT_FALSE(d->saveToFile(file.c_str()));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+    {
+        std::ifstream in(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  before);
+    }
     std::remove(file.c_str());
+    // A device that takes nothing: the writer stops instead of retrying.
+    EXPECT_FALSE(d->saveToFile("/dev/full"));
     // An unwritable place fails without a file.
     EXPECT_FALSE(d->saveToFile("/nonexistent-dir/x.simdata"));
 }

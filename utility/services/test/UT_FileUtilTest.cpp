@@ -161,20 +161,27 @@ TEST_F(UT_FileUtilTest, CopyFileFailures)
     }
 }
 
-TEST_F(UT_FileUtilTest, FailedCopyRemovesPartialDestination)
+TEST_F(UT_FileUtilTest, FailedCopyLeavesNoPartialDestination)
 {
     write(path("src"), pattern(10000));
     // Writes past 4096 bytes fail in the child.
     const std::string src = path("src"), dst = path("dst");
-    const int rc = inChild([&]() {
-        ::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit lim = {4096, 4096};
-        if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
-            return 2;
-        return UT_FileUtil::copyFile(src.c_str(), dst.c_str()) == -1 ? 0 : 1;
-    });
-    EXPECT_EQ(rc, 0);
+    auto copyUnderLimit = [&]() {
+        return inChild([&]() {
+            ::signal(SIGXFSZ, SIG_IGN);
+            struct rlimit lim = {4096, 4096};
+            if (::setrlimit(RLIMIT_FSIZE, &lim) != 0)
+                return 2;
+            return UT_FileUtil::copyFile(src.c_str(), dst.c_str()) == -1 ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(copyUnderLimit(), 0);
     EXPECT_FALSE(exists(dst));
+
+    // An old destination stays as it was (it used to be cut, then removed).
+    write(dst, "old copy");
+    EXPECT_EQ(copyUnderLimit(), 0);
+    EXPECT_EQ(read(dst), "old copy");
 }
 
 TEST_F(UT_FileUtilTest, FailedCopyLeavesDevicesAlone)

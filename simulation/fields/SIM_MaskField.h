@@ -1,0 +1,36 @@
+#ifndef SIM_MASKFIELD_H
+#define SIM_MASKFIELD_H
+
+// A noise whose value comes from the scalar and vector fields directly
+// below it: their values scaled, or, treated as signed distances, 1 inside
+// and 0 outside.  The raw mask lies in [0, 1] and getNoise maps it onto
+// [minvalue, maxvalue].
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "UT_Vector3.h"
+
+// The mask of one field value.
+float simCalcMask(float value, bool invert, float offset, float scale, bool treatAsSDF);
+
+class SIM_MaskField : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    void getNoiseLimits(float &lo, float &hi) const { getNoiseLimitsSubclass(lo, hi); }
+    float getNoise(const UT_Vector3 &pos) const;
+    void getNoise(const UT_Vector3 &pos, UT_Vector3 &value) const;
+
+    static const SIM_DopDescription *getMaskFieldDopDescription();
+
+protected:
+    explicit SIM_MaskField(const SIM_DataFactory *factory);
+    ~SIM_MaskField() override;
+
+    void getNoiseLimitsSubclass(float &lo, float &hi) const;
+    float getNoiseSubclass(const UT_Vector3 &pos) const;
+    void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &value) const;
+
+    SIM_DECLARE_DATATYPE(SIM_MaskField)
+};
+
+#endif
