@@ -102,7 +102,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
         return;
     if (!hasInit)
     {
-        reportMessage(1005, p.file, p.line, p.column, name);
+        reportMessage(1019, p.file, p.line, p.column, name);
         return;
     }
     ZCC_ValueHolder v;
@@ -111,7 +111,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
     {
         if (t != ZCC_TYPE_STRING)
         {
-            reportMessage(1041, p.file, p.line, p.column, name);
+            reportMessage(1018, p.file, p.line, p.column, "string");
             return;
         }
         v.setString(init.name);
@@ -121,7 +121,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
         const int n = typeValueSize(t);
         if (n == 0)
         {
-            reportMessage(1041, p.file, p.line, p.column, name);
+            reportMessage(1018, p.file, p.line, p.column, typeName(init.type));
             return;
         }
         double d[16] = {0};
@@ -146,7 +146,7 @@ declareShaderParameter(const char *name, const ParseValue &init, bool hasInit)
         }
         else
         {
-            reportMessage(1041, p.file, p.line, p.column, name);
+            reportMessage(1018, p.file, p.line, p.column, typeName(lt));
             return;
         }
     }
@@ -265,7 +265,7 @@ nc_postfix_expr
     | lhs_postfix_expr
     | postfix_expr '.' identifier
     | postfix_expr '[' expr ']'
-        { Pos p = here(); reportMessage(1006, p.file, p.line, p.column, ""); }
+        { Pos p = here(); reportMessage(1040, p.file, p.line, p.column, "Arrays are"); }
     ;
 const_postfix_expr
     : const_primary_expr
@@ -400,10 +400,14 @@ declaration
     ;
 declaration_specifiers
     : type_specifier                            { $$.computed = 1; }
-    | VOID                                      { theDeclarators.clear(); YYERROR; }
+    | VOID
+        { Pos p = here(); reportMessage(1037, p.file, p.line, p.column, "");
+          theDeclarators.clear(); YYERROR; }
     | type_specifier declaration_specifiers     { $$.computed = 1; }
     | storage_specifier type_specifier          { $$.type = $2.type; $$.computed = 3; }
-    | storage_specifier VOID                    { theDeclarators.clear(); YYERROR; }
+    | storage_specifier VOID
+        { Pos p = here(); reportMessage(1037, p.file, p.line, p.column, "");
+          theDeclarators.clear(); YYERROR; }
     ;
 init_declarator_list
     : declaration_specifiers init_declarator
@@ -418,11 +422,17 @@ declarator
     : identifier
     | '(' declarator ')'                        { $$ = $2; }
     | declarator '[' ']'
-        { Pos p = here(); reportMessage(1006, p.file, p.line, p.column, ""); }
+        { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "array declaration is"); }
     | declarator '[' constant_expr ']'
-        { Pos p = here(); reportMessage(1006, p.file, p.line, p.column, ""); }
+        { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "array declaration is"); }
     | declarator '(' ')'
-    | declarator '(' function_parameter_list ')'    { freeArgList($3.values); }
+        { Pos p = here();
+          reportMessage(1039, p.file, p.line, p.column,
+                        "function declaration within a ZEL shader is"); }
+    | declarator '(' function_parameter_list ')'
+        { Pos p = here(); freeArgList($3.values);
+          reportMessage(1039, p.file, p.line, p.column,
+                        "function declaration within a ZEL shader is"); }
     ;
 return_statement
     : RETURN argument_expr_list ';'
@@ -435,7 +445,8 @@ functions
     ;
 function
     : forward_declaration ';'
-        { Pos p = here(); reportMessage(1004, p.file, p.line, p.column, $1.name); theFunction = nullptr; }
+        { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "forward declaration is");
+          theFunction = nullptr; }
     | forward_declaration compound_statement        { theFunction = nullptr; }
     | forward_declaration compound_statement ';'    { theFunction = nullptr; }
     ;

@@ -126,7 +126,7 @@ TEST(ZccGrammar, DeclarationsReachTheCompiler)
     EXPECT_EQ(countOf(m, "ERROR (1002)"), 1) << m;   // again with another type
     EXPECT_EQ(countOf(m, "WARNING (2010)"), 1) << m; // reserved word
     EXPECT_EQ(countOf(m, "ERROR (1044)"), 2) << m;   // argument a twice; k twice
-    EXPECT_EQ(countOf(m, "ERROR (1005)"), 1) << m;
+    EXPECT_EQ(countOf(m, "ERROR (1019)"), 1) << m;
     ZCC_UserFunction *f = s.session->compiler().userFunctions().findFunction("f");
     ASSERT_TRUE(f);
     ASSERT_EQ(f->args.count, 3);

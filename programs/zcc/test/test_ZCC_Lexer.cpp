@@ -81,7 +81,7 @@ TEST(ZccLexer, OverflowingIntegerIsClampedWithAWarning)
     EXPECT_EQ(toks[1].ival, INT_MAX);
     EXPECT_EQ(toks[2].ival, INT_MAX);
     const std::string msgs = s.text();
-    EXPECT_EQ(countOf(msgs, "WARNING (2001)"), 2) << msgs;
+    EXPECT_EQ(countOf(msgs, "WARNING (2015)"), 2) << msgs;
     EXPECT_NE(msgs.find("4294967296"), std::string::npos);
 }
 
@@ -100,7 +100,7 @@ TEST(ZccLexer, StringLiteralsKeepTheirTextAndRawLineBreaksAreErrors)
         auto toks = lexText(s, "# 1 \"f\"\n\"one\ntwo\" y\n");
         ASSERT_EQ(toks.size(), 2u);
         EXPECT_EQ(toks[0].text, "one\ntwo");
-        EXPECT_NE(s.text().find("ERROR (1008)"), std::string::npos) << s.text();
+        EXPECT_NE(s.text().find("ERROR (1049)"), std::string::npos) << s.text();
     }
 }
 
@@ -122,7 +122,7 @@ TEST(ZccLexer, ByteFFEndsTheInputAndIsReported)
     CapturedSession s;
     auto toks = lexText(s, "# 1 \"f\"\na b\xff c\nd\n");
     ASSERT_EQ(toks.size(), 2u);
-    EXPECT_NE(s.text().find("WARNING (2002)"), std::string::npos) << s.text();
+    EXPECT_NE(s.text().find("WARNING (2016)"), std::string::npos) << s.text();
 }
 
 TEST(ZccLexer, BadLineMarkersAreCutSafely)

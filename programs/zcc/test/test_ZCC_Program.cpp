@@ -220,27 +220,26 @@ TEST(ZccProgram, EveryErrorGivesItsMessageAndExit1)
         {"float f() { return 1; }\nfloat f() { return 1; }\nsurface s() { }\n",
          "ERROR (1003)"},
         {"float s() { return 1; }\nsurface s() { }\n", "ERROR (4)"},
-        {"float f();\nsurface s() { }\n", "ERROR (1004)"},
-        {"surface s(float k) { }\n", "ERROR (1005)"},
-        {"surface s() { float a[3]; }\n", "ERROR (1006)"},
-        {"surface s() { float a; a = a[1]; }\n", "ERROR (1006)"},
+        {"float f();\nsurface s() { }\n", "ERROR (1039) forward declaration is not supported"},
+        {"surface s(float k) { }\n", "ERROR (1019)"},
+        {"surface s() { float a[3]; }\n", "ERROR (1039) array declaration is not supported"},
+        {"surface s() { float a; a = a[1]; }\n", "ERROR (1040) Arrays are not supported"},
+        {"surface s() { float g(); }\n", "ERROR (1039) function declaration"},
         // the preprocessor stops a string at the line's end before the
-        // compiler would see the raw line break (1008)
+        // compiler would see the raw line break (1049)
         {"surface s(string t = \"a\nb\") { }\n", "Mismatched quotation marks"},
         {"sop s(float group = 1) { }\n", "ERROR (1043)"},
         {"surface s(float k = 1; float k = 2) { }\n", "ERROR (1044)"},
         {"void f(float a, b, a) { }\nsurface s() { }\n", "ERROR (1044)"},
         {"surface s(export vector Cf = {0, 0, 0}) { }\n", "ERROR (1045)"},
-        {"surface s(vector v = \"x\") { }\n", "ERROR (1041)"},
-        // a void declaration is dropped without a message of its own
-        {"surface s() { void x; }\n", "REMARK (3005)"},
+        {"surface s(vector v = \"x\") { }\n", "ERROR (1018) A default of type string"},
+        {"surface s() { void x; }\n", "ERROR (1037)"},
     };
     for (const auto &row : table)
     {
         d.write("e.zsl", row.source);
         Result r = d.zcc("e.zsl");
-        const bool voidDecl = std::string(row.message).find("3005") != std::string::npos;
-        EXPECT_EQ(r.status, voidDecl ? 0 : 1) << row.source << r.err;
+        EXPECT_EQ(r.status, 1) << row.source << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << row.source << r.err;
     }
 }
@@ -257,8 +256,8 @@ TEST(ZccProgram, WarningsAndReportsKeepTheExitStatus)
         {"", "plastic s() { }\n", "ERROR (22) Unknown context plastic"},
         {"", "surface s() { float color; }\n", "WARNING (2010)"},
         {"", "surface s() { float q; float q; }\n", "WARNING (2014)"},
-        {"", "surface s(int n = 99999999999) { }\n", "WARNING (2001)"},
-        {"", "surface s() { }\n\xff garbage", "WARNING (2002)"},
+        {"", "surface s(int n = 99999999999) { }\n", "WARNING (2015)"},
+        {"", "surface s() { }\n\xff garbage", "WARNING (2016)"},
         {"", "float length(vector v) { return 1; }\nsurface s() { }\n", "WARNING (2006)"},
         {"-w 2005,1044,abc", "surface s() { }\n", "REMARK (3008) 1044"},
         {"-o stdout -u", "surface s() { }\n", "WARNING (2008)"},
