@@ -116,6 +116,9 @@ OSTIK_PSFile::line(float x0, float y0, float x1, float y1)
 void
 OSTIK_PSFile::tri(float x0, float y0, float x1, float y1, float x2, float y2)
 {
+    // a tri starts a path of its own: lines gathered so far are drawn first
+    if (mySegments > 0)
+        stroke();
     const float v[6] = {(x0 + myXOff) * myXScale, (y0 + myYOff) * myYScale,
                         (x1 + myXOff) * myXScale, (y1 + myYOff) * myYScale,
                         (x2 + myXOff) * myXScale, (y2 + myYOff) * myYScale};
