@@ -27,6 +27,7 @@
 static uint32 thePolyCounter = 0;
 
 static const uint32 VISITED = 1048576;
+static const float theMaxLOD = 100.0f;
 static const uint32 OUTLINE = 4;
 static const uint32 CREASE = 8;
 
@@ -330,7 +331,11 @@ OSTIK_Detail::buildRenderObjects(OSTIK_Renderer &r, GU_Detail *gdp, float lod)
     GU_ConvertParms parms;
     parms.setFromType(unsigned(-1));
     parms.setToType(GEOPRIMPOLY);
-    const float l = lod * r.myLODMultiplier;
+    // the divisions grow with the square of the level of detail: it is
+    // bounded so that a command cannot ask for more than memory holds
+    float l = lod * r.myLODMultiplier;
+    if (!(l <= theMaxLOD))
+        l = std::isnan(l) ? 1.0f : theMaxLOD;
     parms.setLOD(l, l, l);
     if (r.myConsolidate)
     {
