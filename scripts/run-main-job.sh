@@ -1,7 +1,8 @@
 #!/bin/sh
-# The package's main job. Until the renderer exists, it reports which
+# The package's main job. It reports which
 # deliverables and libraries the build holds, converts the example channel
-# files between their ASCII and binary forms and prints them, and runs the
+# files between their ASCII and binary forms and prints them, renders the
+# example scene of examples/ostik with ostik (image and PostScript), and runs the
 # example simulation scene through simhost: 100 frames, back to frame 50
 # from the cache, its state saved, reloaded and saved again.
 set -eu
@@ -49,6 +50,20 @@ if [ -x "$chanconv" ]; then
     esac
     cat "$out/$stem.chan"
   done
+fi
+
+ostik="$build/programs/ostik/ostik"
+if [ -x "$ostik" ]; then
+  render="$build/ostik-run"
+  mkdir -p "$render"
+  render=$(cd "$render" && pwd)
+  echo
+  echo "The example scene of examples/ostik (ground, cube, sphere) rendered by ostik:"
+  (cd "$root/examples/ostik" && "$ostik" -V 1 "$render/scene.png" < scene.cmd)
+  sed 's/ot_display scene.png 320 240/ot_display scene.ps 4 3/' "$root/examples/ostik/scene.cmd" |
+    (cd "$root/examples/ostik" && "$ostik" -p "$render/scene.ps")
+  echo "  image:      $render/scene.png"
+  echo "  PostScript: $render/scene.ps"
 fi
 
 simhost="$build/platform/host/simhost/simhost"
