@@ -152,3 +152,105 @@ TEST(OSTIK_Scene, PostScriptSilhouetteMatchesImage)
         }
     EXPECT_LT(mismatch, long(a.w) * a.h / 200) << mismatch;
 }
+
+TEST(OSTIK_Scene, SizesCropAndModels)
+{
+    progtest::ScratchDir dir;
+    Image gold, img;
+    ASSERT_TRUE(readImage(std::string(CORVANE_TEST_DATA_DIR) + "/scene.png", gold));
+
+    // -w wins over the display width; a height below 2 becomes 2
+    const std::string small = dir.file("small.png");
+    ASSERT_EQ(renderScene(small, "-w 640", "ot_display x.png 20 1\not_render\n").status, 0);
+    ASSERT_TRUE(readImage(small, img));
+    EXPECT_EQ(img.w, 640);
+    EXPECT_EQ(img.h, 2);
+
+    // a crop of the upper right quarter: the rest is background, the
+    // cropped part shows the same picture (its samples come from other
+    // patterns, so only nearly the same)
+    std::string cmds = sceneCommands();
+    cmds.insert(0, "ot_crop 0.5 1 0.5 1\n");
+    const std::string cropped = dir.file("crop.png");
+    ASSERT_EQ(renderScene(cropped, "", cmds).status, 0);
+    ASSERT_TRUE(readImage(cropped, img));
+    ASSERT_EQ(img.w, 320);
+    long outside = 0, diff = 0, n = 0;
+    for (int y = 0; y < img.h; ++y)
+        for (int x = 0; x < img.w; ++x)
+        {
+            // image rows run top down: the upper half is y < 120
+            const bool in = x >= 160 && y <= 120;
+            for (int c = 0; c < 4; ++c)
+            {
+                const int v = img.at(x, y)[c];
+                if (!in)
+                    outside += v;
+                else if (x > 162 && y < 118)
+                {
+                    diff += std::abs(v - int(gold.at(x, y)[c]));
+                    ++n;
+                }
+            }
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_LT(double(diff) / double(n), 2.0);
+
+    // matte fill: the polygons are transparent black yet hide what is
+    // behind them, so only the wires (white) remain; -m wins over -n
+    const std::string matte = dir.file("matte.png");
+    ASSERT_EQ(renderScene(matte, "-n -m 4", sceneCommands()).status, 0);
+    ASSERT_TRUE(readImage(matte, img));
+    const uint8 *inside = img.at(245, 140);
+    EXPECT_EQ(inside[3], 0);
+    EXPECT_EQ(inside[0], 0);
+    long white = 0;
+    for (int x = 180; x < 320; ++x)
+        white += img.at(x, 140)[3] > 60 && img.at(x, 140)[0] + 4 >= img.at(x, 140)[3];
+    EXPECT_GE(white, 1); // the sphere's silhouette
+}
+
+TEST(OSTIK_Scene, UVRender)
+{
+    // two quads side by side sharing their middle points, whose texture
+    // coordinates differ on either side of that seam: the left island
+    // covers u 0..0.4, the right one 0.6..1
+    progtest::ScratchDir dir;
+    const std::string obj = dir.file("seam.obj");
+    progtest::writeFile(obj, "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 1 1 0\nv 2 1 0\n"
+                             "vt 0 0\nvt 0.4 0\nvt 0.4 1\nvt 0 1\n"
+                             "vt 0.6 0\nvt 1 0\nvt 1 1\nvt 0.6 1\n"
+                             "f 1/1 2/2 5/3 4/4\nf 2/5 3/6 6/7 5/8\n");
+    const std::string out = dir.file("uv.png");
+    const std::string cmds = "ot_display x 40 40\not_detail s " + obj + "\not_object s\not_render\n";
+    progtest::Result r = renderScene(out, "-u uv", cmds);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    Image img;
+    ASSERT_TRUE(readImage(out, img));
+    EXPECT_EQ(img.at(8, 20)[3], 255);
+    EXPECT_EQ(img.at(32, 20)[3], 255);
+    EXPECT_EQ(img.at(20, 20)[3], 0);
+
+    // an attribute the geometry lacks: nothing drawn, nothing said
+    r = renderScene(out, "-u nosuch", cmds);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    ASSERT_TRUE(readImage(out, img));
+    long sum = 0;
+    for (uint8 v : img.px)
+        sum += v;
+    EXPECT_EQ(sum, 0);
+    // found but of the wrong kind (a 4-byte point attribute): the warning
+    const std::string geo = dir.file("w.geo");
+    progtest::writeFile(geo, "CorvaneGeometry 2 ascii\ncounts 3 1\nattributes point 1\n"
+                             "\"w\" 0 4 0 0\nattributes vertex 0\nattributes primitive 0\n"
+                             "attributes detail 0\ndetail\npoints\n0 0 0 1 0\n1 0 0 1 1\n"
+                             "0 1 0 1 1\nprimitives\n1 1 3\n0\n1\n2\npointgroups 0\n"
+                             "primitivegroups 0\nend\n");
+    r = renderScene(out, "-u w",
+                    "ot_display x 8 8\not_detail g " + geo + "\not_object g\not_render\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Warning:  geometry g is missing the w attribute\n"
+                     "\tThe geometry will not be rendered.\n");
+}
