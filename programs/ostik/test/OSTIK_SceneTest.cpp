@@ -11,9 +11,8 @@
 // bytes (204, 76, 51), inside the cube and the ground the opaque black of
 // the default fill, and away from the objects the transparent background.
 
-#include "IMG_File.h"
-#include "IMG_Stat.h"
 #include "ProgramRun.h"
+#include "SYS_Types.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +20,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <zlib.h>
 
 namespace
 {
@@ -31,23 +32,82 @@ struct Image
     const uint8 *at(int x, int y) const { return &px[(size_t(y) * size_t(w) + size_t(x)) * size_t(chans)]; }
 };
 
+// A small PNG reader of its own (8-bit grey, RGB or RGBA, not
+// interlaced), so that the images are read independently of the image
+// library that wrote them.
+uint32
+be32(const std::string &d, size_t at)
+{
+    return uint32(uint8(d[at])) << 24 | uint32(uint8(d[at + 1])) << 16 |
+           uint32(uint8(d[at + 2])) << 8 | uint32(uint8(d[at + 3]));
+}
+
 bool
 readImage(const std::string &path, Image &img)
 {
-    IMG_File *f = IMG_File::open(path.c_str());
-    if (!f)
+    const std::string d = progtest::readFile(path);
+    if (d.size() < 8 || d.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
         return false;
-    const IMG_Stat &st = f->getStat();
-    img.w = int(st.getXres());
-    img.h = int(st.getYres());
-    img.chans = 0;
-    for (int i = 0; i < st.getNumPlanes(); ++i)
-        img.chans += st.getPlane(i)->getComponentCount();
-    img.px.assign(size_t(img.w) * size_t(img.h) * size_t(img.chans), 0);
-    const bool ok = f->readImage(img.px.data());
-    f->close();
-    delete f;
-    return ok;
+    std::string idat;
+    int depth = 0, type = -1, interlace = 0;
+    for (size_t pos = 8; pos + 12 <= d.size();)
+    {
+        const uint32 n = be32(d, pos);
+        if (n > d.size() - pos - 12)
+            return false;
+        const std::string tag = d.substr(pos + 4, 4);
+        if (tag == "IHDR" && n >= 13)
+        {
+            img.w = int(be32(d, pos + 8));
+            img.h = int(be32(d, pos + 12));
+            depth = uint8(d[pos + 16]);
+            type = uint8(d[pos + 17]);
+            interlace = uint8(d[pos + 20]);
+        }
+        else if (tag == "IDAT")
+            idat += d.substr(pos + 8, n);
+        pos += 12 + n;
+    }
+    img.chans = type == 0 ? 1 : type == 2 ? 3 : type == 6 ? 4 : 0;
+    if (depth != 8 || interlace != 0 || img.chans == 0 || img.w <= 0 || img.h <= 0 ||
+        img.w > 8192 || img.h > 8192)
+        return false;
+    const size_t stride = size_t(img.w) * size_t(img.chans);
+    std::vector<uint8> raw((stride + 1) * size_t(img.h));
+    uLongf len = uLongf(raw.size());
+    if (uncompress(raw.data(), &len, reinterpret_cast<const Bytef *>(idat.data()),
+                   uLong(idat.size())) != Z_OK ||
+        len != raw.size())
+        return false;
+    img.px.assign(stride * size_t(img.h), 0);
+    const int bpp = img.chans;
+    for (int y = 0; y < img.h; ++y)
+    {
+        const uint8 f = raw[size_t(y) * (stride + 1)];
+        const uint8 *in = &raw[size_t(y) * (stride + 1) + 1];
+        uint8 *out = &img.px[size_t(y) * stride];
+        const uint8 *up = y ? out - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i)
+        {
+            const int a = i >= size_t(bpp) ? out[i - size_t(bpp)] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = (up && i >= size_t(bpp)) ? up[i - size_t(bpp)] : 0;
+            int v = in[i];
+            if (f == 1)
+                v += a;
+            else if (f == 2)
+                v += b;
+            else if (f == 3)
+                v += (a + b) / 2;
+            else if (f == 4)
+            {
+                const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                v += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+            }
+            out[i] = uint8(v & 255);
+        }
+    }
+    return true;
 }
 
 std::string
