@@ -31,6 +31,10 @@ TEST(OSTIK_Program, UsageAndOptions)
         EXPECT_EQ(r.out.rfind("Usage:  ostik [options] [imagename]\nOptions:\n", 0), 0u) << args[0];
         EXPECT_NE(r.out.find("  -P         Output polygons in PostScript mode\n"), std::string::npos);
     }
+}
+
+TEST(OSTIK_Program, Options)
+{
     // -h with a value is the height; empty input draws nothing and exits 0
     progtest::Result r = ostik({"-h", "300", "out.png"}, "");
     EXPECT_EQ(r.status, 0);
@@ -51,23 +55,47 @@ TEST(OSTIK_Program, UsageAndOptions)
     EXPECT_EQ(r.err.find("Unknown command"), std::string::npos);
 }
 
+namespace
+{
+struct Case
+{
+    std::string input;
+    int status;
+    std::string err;
+};
+
+void
+runCases(const std::vector<Case> &cases)
+{
+    for (const Case &c : cases)
+    {
+        progtest::Result r = ostik({}, c.input);
+        EXPECT_EQ(r.status, c.status) << c.input;
+        EXPECT_EQ(r.err, c.err) << c.input;
+    }
+}
+} // namespace
+
 TEST(OSTIK_Program, CommandChecks)
 {
     progtest::ScratchDir dir;
     const std::string img = dir.file("x.png");
     const std::string disp = "ot_display " + img + " 8 8\n";
-    struct Case
-    {
-        std::string input;
-        int status;
-        std::string err;
-    };
-    const Case cases[] = {
+    runCases({
         {"ot_object cube\n", 1, "Object command out of order\n"},
         {disp + "ot_zoom 2\n", 1, "Zoom command out of order\n"},
         {"ot_ortho\n", 1, "Invalid usage for ortho command\n"},
         {"ot_xform 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15\n", 1, "Invalid usage for transform command\n"},
         {"ot_window 0 1 0\n", 1, "Invalid usage for window command\n"},
+    });
+}
+
+TEST(OSTIK_Program, CommandsAroundRender)
+{
+    progtest::ScratchDir dir;
+    const std::string img = dir.file("x.png");
+    const std::string disp = "ot_display " + img + " 8 8\n";
+    runCases({
         {disp + "ot_render\not_render\n", 1, "Render command out of order\n"},
         {disp + "ot_render\not_reset\n", 1, "Render command out of order\n"},
         {disp + "ot_render\not_ortho 2\n", 1, "ortho command out of order\n"},
@@ -78,13 +106,7 @@ TEST(OSTIK_Program, CommandChecks)
          "ot_frame 2\not_zoom -2\n" + disp + "ot_close\n",
          0, ""},
         {"ot_display\n", 1, "Invalid usage for display command\n"},
-    };
-    for (const Case &c : cases)
-    {
-        progtest::Result r = ostik({}, c.input);
-        EXPECT_EQ(r.status, c.status) << c.input;
-        EXPECT_EQ(r.err, c.err) << c.input;
-    }
+    });
 }
 
 TEST(OSTIK_Program, BadValuesAndOutputs)
@@ -105,6 +127,10 @@ TEST(OSTIK_Program, BadValuesAndOutputs)
                                        "ot_render\n");
         EXPECT_EQ(r.status, 0) << setup << r.err << r.out;
     }
+}
+
+TEST(OSTIK_Program, OutputsThatCannotBeWritten)
+{
     // an image that cannot be opened: a warning, and still the setup state
     // (setup commands are taken, scene commands are out of order)
     progtest::Result r = ostik({}, "ot_display /no/such/dir/x.png 8 8\not_zoom 2\not_render\n");
