@@ -38,16 +38,8 @@ OSTIK_Line::addToRenderer(OSTIK_Renderer &r, OSTIK_RenderContext &ctx)
         delete this;
         return 0;
     }
-    for (float *p : {myE1, myE2})
-    {
-        const float w = 1.0f / p[2];
-        p[2] = w;
-        if (!ctx.myOrtho)
-        {
-            p[0] *= w;
-            p[1] *= w;
-        }
-    }
+    ctx.project(myE1);
+    ctx.project(myE2);
     myFirstRow = ostikFloor(
         (std::min(myE1[1] - 0.5f * myW1, myE2[1] - 0.5f * myW2) - ctx.myYmin) / ctx.myDy);
     myLastRow = ostikCeil(
@@ -59,10 +51,7 @@ OSTIK_Line::addToRenderer(OSTIK_Renderer &r, OSTIK_RenderContext &ctx)
 static void
 toCamera(const OSTIK_RenderContext &ctx, float x, float y, float w, float *out)
 {
-    const float z = 1.0f / w;
-    out[0] = ctx.myOrtho ? x : x * z;
-    out[1] = ctx.myOrtho ? y : y * z;
-    out[2] = z;
+    ctx.cameraAt(x, y, 1.0f / w, out);
 }
 
 static void

@@ -249,31 +249,15 @@ OSTIK_Poly::clipToPlane(OSTIK_Poly *list, const float *pl)
 void
 OSTIK_Poly::project(const OSTIK_RenderContext &ctx)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        const float w = 1.0f / myV[i][2];
-        myV[i][2] = w;
-        if (!ctx.myOrtho)
-        {
-            myV[i][0] *= w;
-            myV[i][1] *= w;
-        }
-    }
+    for (auto &v : myV)
+        ctx.project(v);
 }
 
 void
 OSTIK_Poly::unproject(const OSTIK_RenderContext &ctx)
 {
-    for (int i = 0; i < 3; ++i)
-    {
-        const float z = 1.0f / myV[i][2];
-        myV[i][2] = z;
-        if (!ctx.myOrtho)
-        {
-            myV[i][0] *= z;
-            myV[i][1] *= z;
-        }
-    }
+    for (auto &v : myV)
+        ctx.unproject(v);
 }
 
 static int

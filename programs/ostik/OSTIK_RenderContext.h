@@ -63,6 +63,30 @@ public:
         const uint32 p = ((uint32(col) ^ 0xFCFFEFEFu) * (uint32(row) ^ 0xBFF93CFFu)) & 127u;
         return myPatterns.data() + 32 * p;
     }
+    // Camera space (x, y, z) to the image plane (x', y', 1/z) in place,
+    // and back.
+    void project(float *p) const
+    {
+        const float w = 1.0f / p[2];
+        p[2] = w;
+        if (!myOrtho)
+            p[0] *= w, p[1] *= w;
+    }
+    void unproject(float *p) const
+    {
+        const float z = 1.0f / p[2];
+        p[2] = z;
+        if (!myOrtho)
+            p[0] *= z, p[1] *= z;
+    }
+    // The camera-space point at depth z that projects to (x', y').
+    void cameraAt(float x, float y, float z, float *out) const
+    {
+        out[0] = myOrtho ? x : x * z;
+        out[1] = myOrtho ? y : y * z;
+        out[2] = z;
+    }
+
     float colPos(int i) const { return myColPos[size_t(i)]; }
     float rowPos(int i) const { return myRowPos[size_t(i)]; }
 

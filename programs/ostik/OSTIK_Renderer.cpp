@@ -134,49 +134,50 @@ OSTIK_Renderer::take(OSTIK_Object *&head)
     return c;
 }
 
-bool
-OSTIK_Renderer::addPolygon(OSTIK_ClipObject *obj)
+// The bucket an object goes to, or -1 (the object deleted) when it starts
+// beyond the rendered rows.
+int
+OSTIK_Renderer::bucketFor(OSTIK_Object *obj)
 {
     if (obj->myFirstRow >= myContext.myRows || myState != 1)
     {
         delete obj;
-        return false;
+        return -1;
     }
-    List &b = myPolyBuckets[size_t(std::max(obj->myFirstRow, myCurrentRow))];
+    return std::max(obj->myFirstRow, myCurrentRow);
+}
+
+bool
+OSTIK_Renderer::addPolygon(OSTIK_ClipObject *obj)
+{
+    const int r = bucketFor(obj);
+    if (r < 0)
+        return false;
     obj->myNext = nullptr;
-    if (b.tail)
-        b.tail->myNext = obj;
-    else
-        b.head = obj;
-    b.tail = obj;
+    append(myPolyBuckets[size_t(r)], obj);
     return true;
 }
 
 bool
 OSTIK_Renderer::addLine(OSTIK_Object *obj)
 {
-    if (obj->myFirstRow >= myContext.myRows || myState != 1)
-    {
-        delete obj;
-        return false;
-    }
-    OSTIK_Object *&b = myLineBuckets[size_t(std::max(obj->myFirstRow, myCurrentRow))];
-    obj->myNext = b;
-    b = obj;
-    return true;
+    return push(myLineBuckets, obj);
 }
 
 bool
 OSTIK_Renderer::addWire(OSTIK_Wire *obj)
 {
-    if (obj->myFirstRow >= myContext.myRows || myState != 1)
-    {
-        delete obj;
+    return push(myWireBuckets, obj);
+}
+
+bool
+OSTIK_Renderer::push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj)
+{
+    const int r = bucketFor(obj);
+    if (r < 0)
         return false;
-    }
-    OSTIK_Object *&b = myWireBuckets[size_t(std::max(obj->myFirstRow, myCurrentRow))];
-    obj->myNext = b;
-    b = obj;
+    obj->myNext = buckets[size_t(r)];
+    buckets[size_t(r)] = obj;
     return true;
 }
 
@@ -309,45 +310,74 @@ OSTIK_Renderer::dueWires(int r, List *survivors, bool toLineBucket)
     }
 }
 
+// The line and polygon buckets of row r join the active lists.
+void
+OSTIK_Renderer::activateRow(int r)
+{
+    myCurrentRow = r;
+    OSTIK_Object *lines = take(myLineBuckets[size_t(r)]);
+    if (lines)
+    {
+        OSTIK_Object *t = lines;
+        while (t->myNext)
+            t = t->myNext;
+        t->myNext = myActiveLines.head;
+        myActiveLines.head = lines;
+        if (!myActiveLines.tail)
+            myActiveLines.tail = t;
+    }
+    append(myActivePolys, myPolyBuckets[size_t(r)].head);
+    myPolyBuckets[size_t(r)] = List();
+}
+
+// One pass of the row over a list: scan conversion for the image, the
+// records of finished objects for PostScript.
+void
+OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
+{
+    if (image)
+        scanList(l, dispose, myContext.myCols);
+    else
+        writeFinished(l, dispose);
+}
+
+// Objects that arrive in row r's buckets while the row is processed (a
+// geometry detail's triangles, line parts) take their turn in the same row.
+void
+OSTIK_Renderer::arrivals(int r, OSTIK_Object *&dispose, bool image)
+{
+    while (myLineBuckets[size_t(r)] || myPolyBuckets[size_t(r)].head)
+    {
+        List l, p;
+        append(l, take(myLineBuckets[size_t(r)]));
+        p = myPolyBuckets[size_t(r)];
+        myPolyBuckets[size_t(r)] = List();
+        pass(l, dispose, image);
+        append(myActiveLines, l.head);
+        pass(p, dispose, image);
+        append(myActivePolys, p.head);
+        if (image)
+            dueWires(r, nullptr, true);
+        else
+            dueWires(r, &myTestedWires, false);
+    }
+}
+
 bool
 OSTIK_Renderer::renderImage()
 {
     const int W = myContext.myWidth, H = myContext.myHeight;
-    const int rows = myContext.myRows, cols = myContext.myCols;
+    const int rows = myContext.myRows;
     for (int r = 0; r < rows; ++r)
     {
-        myCurrentRow = r;
-        OSTIK_Object *lines = take(myLineBuckets[size_t(r)]);
-        if (lines)
-        {
-            OSTIK_Object *t = lines;
-            while (t->myNext)
-                t = t->myNext;
-            t->myNext = myActiveLines.head;
-            myActiveLines.head = lines;
-            if (!myActiveLines.tail)
-                myActiveLines.tail = t;
-        }
-        append(myActivePolys, myPolyBuckets[size_t(r)].head);
-        myPolyBuckets[size_t(r)] = List();
+        activateRow(r);
         dueWires(r, &myActiveLines, false);
         myRow->clear();
         OSTIK_Object *dispose = nullptr;
-        scanList(myActiveLines, dispose, cols);
-        scanList(myActivePolys, dispose, cols);
+        pass(myActiveLines, dispose, true);
+        pass(myActivePolys, dispose, true);
         dueWires(r, nullptr, true);
-        while (myLineBuckets[size_t(r)] || myPolyBuckets[size_t(r)].head)
-        {
-            List l, p;
-            append(l, take(myLineBuckets[size_t(r)]));
-            p = myPolyBuckets[size_t(r)];
-            myPolyBuckets[size_t(r)] = List();
-            scanList(l, dispose, cols);
-            append(myActiveLines, l.head);
-            scanList(p, dispose, cols);
-            append(myActivePolys, p.head);
-            dueWires(r, nullptr, true);
-        }
+        arrivals(r, dispose, true);
         OSTIK_FragmentRow::fillRow(myOutRow.data(), W);
         myRow->writeRow(r, myOutRow.data() + 4 * size_t(myContext.myPx0));
         const int y = myContext.myPy0 + r;
@@ -373,37 +403,13 @@ OSTIK_Renderer::renderPostScript()
     const int rows = myContext.myRows;
     for (int r = 0; r < rows; ++r)
     {
-        myCurrentRow = r;
-        OSTIK_Object *lines = take(myLineBuckets[size_t(r)]);
-        if (lines)
-        {
-            OSTIK_Object *t = lines;
-            while (t->myNext)
-                t = t->myNext;
-            t->myNext = myActiveLines.head;
-            myActiveLines.head = lines;
-            if (!myActiveLines.tail)
-                myActiveLines.tail = t;
-        }
-        append(myActivePolys, myPolyBuckets[size_t(r)].head);
-        myPolyBuckets[size_t(r)] = List();
+        activateRow(r);
         dueWires(r, &myTestedWires, false);
         OSTIK_Object *dispose = nullptr;
-        writeFinished(myActiveLines, dispose);
-        writeFinished(myActivePolys, dispose);
+        pass(myActiveLines, dispose, false);
+        pass(myActivePolys, dispose, false);
         dueWires(r, &myTestedWires, false);
-        while (myLineBuckets[size_t(r)] || myPolyBuckets[size_t(r)].head)
-        {
-            List l, p;
-            append(l, take(myLineBuckets[size_t(r)]));
-            p = myPolyBuckets[size_t(r)];
-            myPolyBuckets[size_t(r)] = List();
-            writeFinished(l, dispose);
-            append(myActiveLines, l.head);
-            writeFinished(p, dispose);
-            append(myActivePolys, p.head);
-            dueWires(r, &myTestedWires, false);
-        }
+        arrivals(r, dispose, false);
         deleteChain(dispose);
     }
     myCurrentRow = rows;

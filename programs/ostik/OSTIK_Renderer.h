@@ -83,6 +83,11 @@ private:
     void writeFinished(List &l, OSTIK_Object *&dispose);
     static void deleteChain(OSTIK_Object *o);
     void dueWires(int r, List *survivors, bool toLineBucket);
+    int bucketFor(OSTIK_Object *obj);
+    bool push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj);
+    void activateRow(int r);
+    void pass(List &l, OSTIK_Object *&dispose, bool image);
+    void arrivals(int r, OSTIK_Object *&dispose, bool image);
     bool renderImage();
     bool renderPostScript();
 

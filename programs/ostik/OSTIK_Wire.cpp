@@ -31,30 +31,13 @@ OSTIK_Wire::setEndColors(const float *ca, const float *cb)
     std::memcpy(myEndColors + 4, cb, 4 * sizeof(float));
 }
 
-static void
-projectEnd(const OSTIK_RenderContext &ctx, float *p)
-{
-    const float w = 1.0f / p[2];
-    p[2] = w;
-    if (!ctx.myOrtho)
-    {
-        p[0] *= w;
-        p[1] *= w;
-    }
-}
-
 void
 OSTIK_Wire::computeBounds(const OSTIK_RenderContext &ctx)
 {
-    for (int e = 0; e < 2; ++e)
-    {
-        const float *p = e ? myB : myA;
-        float *c = e ? myCamB : myCamA;
-        const float z = 1.0f / p[2];
-        c[2] = z;
-        c[0] = ctx.myOrtho ? p[0] : p[0] * z;
-        c[1] = ctx.myOrtho ? p[1] : p[1] * z;
-    }
+    std::memcpy(myCamA, myA, sizeof myCamA);
+    std::memcpy(myCamB, myB, sizeof myCamB);
+    ctx.unproject(myCamA);
+    ctx.unproject(myCamB);
     myBox[0] = std::min(myA[0], myB[0]);
     myBox[1] = std::min(myA[1], myB[1]);
     myBox[2] = std::max(myA[0], myB[0]);
@@ -82,19 +65,10 @@ OSTIK_Wire::addToRenderer(OSTIK_Renderer &r, OSTIK_RenderContext &ctx)
         delete this;
         return 0;
     }
-    projectEnd(ctx, myA);
-    projectEnd(ctx, myB);
+    ctx.project(myA);
+    ctx.project(myB);
     computeBounds(ctx);
     return r.addWire(this) ? 1 : 0;
-}
-
-// Camera-space point at depth z of a projected (x', y').
-static void
-toCamera(const OSTIK_RenderContext &ctx, float x, float y, float z, float *out)
-{
-    out[0] = ctx.myOrtho ? x : x * z;
-    out[1] = ctx.myOrtho ? y : y * z;
-    out[2] = z;
 }
 
 static const float theCapPlane[4] = {0, 0, 1, 0};
@@ -105,7 +79,7 @@ OSTIK_Wire::roundCap(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, const float *c
 {
     const float z = ctx.myNear - 0.000001f;
     float centre[3];
-    toCamera(ctx, c[0], c[1], z, centre);
+    ctx.cameraAt(c[0], c[1], z, centre);
     // the cap keeps the line's width on the image plane in either view
     const float rad = ctx.myOrtho ? radius : radius * z;
     const float start = std::atan2(dy, dx) - 1.5707963f;
@@ -135,10 +109,10 @@ OSTIK_Wire::scanRow(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, OSTIK_FragmentR
         roundCap(r, ctx, myB, hb, dx, dy, myEndColors ? myEndColors + 4 : myColor);
     }
     float a1[3], a2[3], b1[3], b2[3];
-    toCamera(ctx, myA[0] + ha * ox, myA[1] + ha * oy, z, a1);
-    toCamera(ctx, myA[0] - ha * ox, myA[1] - ha * oy, z, a2);
-    toCamera(ctx, myB[0] + hb * ox, myB[1] + hb * oy, z, b1);
-    toCamera(ctx, myB[0] - hb * ox, myB[1] - hb * oy, z, b2);
+    ctx.cameraAt(myA[0] + ha * ox, myA[1] + ha * oy, z, a1);
+    ctx.cameraAt(myA[0] - ha * ox, myA[1] - ha * oy, z, a2);
+    ctx.cameraAt(myB[0] + hb * ox, myB[1] + hb * oy, z, b1);
+    ctx.cameraAt(myB[0] - hb * ox, myB[1] - hb * oy, z, b2);
     const float plane[4] = {0, 0, 1, -z};
     (new OSTIK_Poly(0, a1, b2, b1, plane))->addAsLinePart(r, ctx, myColor, 0);
     (new OSTIK_Poly(0, a1, a2, b2, plane))->addAsLinePart(r, ctx, myColor, 0);
