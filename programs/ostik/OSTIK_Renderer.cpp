@@ -236,55 +236,6 @@ OSTIK_Renderer::hideLines(OSTIK_Object *&chain)
     }
 }
 
-void
-OSTIK_Renderer::scanList(List &l, OSTIK_Object *&dispose, int width)
-{
-    OSTIK_Object *prev = nullptr;
-    for (OSTIK_Object *o = l.head; o;)
-    {
-        OSTIK_Object *next = o->myNext;
-        if (o->scanRow(*this, myContext, *myRow, myCurrentRow, width))
-        {
-            if (prev)
-                prev->myNext = next;
-            else
-                l.head = next;
-            if (l.tail == o)
-                l.tail = prev;
-            o->myNext = dispose;
-            dispose = o;
-        }
-        else
-            prev = o;
-        o = next;
-    }
-}
-
-void
-OSTIK_Renderer::writeFinished(List &l, OSTIK_Object *&dispose)
-{
-    OSTIK_Object *prev = nullptr;
-    for (OSTIK_Object *o = l.head; o;)
-    {
-        OSTIK_Object *next = o->myNext;
-        if (o->myLastRow == myCurrentRow)
-        {
-            o->writePostScript(*this, myContext, *myPS);
-            if (prev)
-                prev->myNext = next;
-            else
-                l.head = next;
-            if (l.tail == o)
-                l.tail = prev;
-            o->myNext = dispose;
-            dispose = o;
-        }
-        else
-            prev = o;
-        o = next;
-    }
-}
-
 // Runs the hidden-line pass over the wires due at row r until no more
 // arrive (testing may expand geometry details, which add wires of their
 // own), handing the survivors on.
@@ -330,15 +281,36 @@ OSTIK_Renderer::activateRow(int r)
     myPolyBuckets[size_t(r)] = List();
 }
 
-// One pass of the row over a list: scan conversion for the image, the
-// records of finished objects for PostScript.
+// One pass of the row over a list: for the image every object gives its
+// fragments of the row; for PostScript the objects whose last row it is
+// write their records.  Finished objects move to the dispose list.
 void
 OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
 {
-    if (image)
-        scanList(l, dispose, myContext.myCols);
-    else
-        writeFinished(l, dispose);
+    OSTIK_Object *prev = nullptr;
+    for (OSTIK_Object *o = l.head; o;)
+    {
+        OSTIK_Object *next = o->myNext;
+        bool done;
+        if (image)
+            done = o->scanRow(*this, myContext, *myRow, myCurrentRow, myContext.myCols) != 0;
+        else if ((done = o->myLastRow == myCurrentRow))
+            o->writePostScript(*this, myContext, *myPS);
+        if (done)
+        {
+            if (prev)
+                prev->myNext = next;
+            else
+                l.head = next;
+            if (l.tail == o)
+                l.tail = prev;
+            o->myNext = dispose;
+            dispose = o;
+        }
+        else
+            prev = o;
+        o = next;
+    }
 }
 
 // Objects that arrive in row r's buckets while the row is processed (a

@@ -79,8 +79,6 @@ private:
     void hideLines(OSTIK_Object *&chain);
     bool hideWire(OSTIK_Wire *wire);
     bool hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire);
-    void scanList(List &l, OSTIK_Object *&dispose, int width);
-    void writeFinished(List &l, OSTIK_Object *&dispose);
     static void deleteChain(OSTIK_Object *o);
     void dueWires(int r, List *survivors, bool toLineBucket);
     int bucketFor(OSTIK_Object *obj);
