@@ -27,7 +27,7 @@
 static uint32 thePolyCounter = 0;
 
 static const uint32 VISITED = 1048576;
-static const float theMaxLOD = 100.0f;
+static const float theMaxLOD = 32.0f;
 static const uint32 OUTLINE = 4;
 static const uint32 CREASE = 8;
 
