@@ -54,6 +54,7 @@ fi
 
 ostik="$build/programs/ostik/ostik"
 if [ -x "$ostik" ]; then
+  ostik="$(cd "$(dirname "$ostik")" && pwd)/ostik"
   render="$build/ostik-run"
   mkdir -p "$render"
   render=$(cd "$render" && pwd)
