@@ -1,18 +1,20 @@
 #!/bin/sh
-# The package's main job. Until the renderer exists, it converts the example
-# channel files between their ASCII and binary forms and prints them, and
-# runs the example simulation scene through simhost: 100 frames, back to
-# frame 50 from the cache, its state saved, reloaded and saved again.
-# `make run` builds only the two programs it runs (chanconv and simhost).
+# The package's main job. It converts the example channel files between their
+# ASCII and binary forms and prints them, renders the example scene of
+# examples/ostik with ostik (image and PostScript), and runs the example
+# simulation scene through simhost: 100 frames, back to frame 50 from the
+# cache, its state saved, reloaded and saved again.
+# `make run` builds only the programs it runs (chanconv, ostik and simhost).
 # Every output is kept under the build tree and its path printed.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 chanconv="$build/programs/chanconv/chanconv"
+ostik="$build/programs/ostik/ostik"
 simhost="$build/host/simhost/simhost"
 echo "Corvane native layer, build tree: $build"
 echo "Programs run:"
-for p in "$chanconv" "$simhost"; do
+for p in "$chanconv" "$ostik" "$simhost"; do
   if [ -x "$p" ]; then echo "  $(basename "$p"): $p"; else echo "  $(basename "$p"): not built ($p)"; fi
 done
 
@@ -58,6 +60,21 @@ if [ -x "$chanconv" ]; then
     cat "$out/$stem.chan"
   done
   echo "Outputs of chanconv:$written"
+fi
+
+if [ -x "$ostik" ]; then
+  ostik="$(cd "$(dirname "$ostik")" && pwd)/ostik"
+  render="$build/ostik-run"
+  mkdir -p "$render"
+  render=$(cd "$render" && pwd)
+  echo
+  echo "The example scene of examples/ostik (ground, cube, sphere) rendered by ostik:"
+  (cd "$root/examples/ostik" && "$ostik" -V 1 "$render/scene.png" < scene.cmd)
+  sed 's/ot_display scene.png 320 240/ot_display scene.ps 4 3/' "$root/examples/ostik/scene.cmd" |
+    (cd "$root/examples/ostik" && "$ostik" -p "$render/scene.ps")
+  echo "Outputs of ostik:"
+  echo "  image:      $render/scene.png"
+  echo "  PostScript: $render/scene.ps"
 fi
 
 [ -x "$simhost" ] || exit 0

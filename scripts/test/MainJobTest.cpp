@@ -51,9 +51,11 @@ listAfter(const std::vector<std::string> &all, const std::string &heading)
 TEST(MainJob, ListsItsProgramsAndEveryOutput)
 {
     progtest::ScratchDir build;
-    for (const char *dir : {"/programs", "/programs/chanconv", "/host", "/host/simhost"})
+    for (const char *dir :
+         {"/programs", "/programs/chanconv", "/programs/ostik", "/host", "/host/simhost"})
         ::mkdir((build.path() + dir).c_str(), 0755);
     ASSERT_EQ(::symlink(CHANCONV_PROGRAM, build.file("programs/chanconv/chanconv").c_str()), 0);
+    ASSERT_EQ(::symlink(OSTIK_PROGRAM, build.file("programs/ostik/ostik").c_str()), 0);
     ASSERT_EQ(::symlink(SIMHOST_PROGRAM, build.file("host/simhost/simhost").c_str()), 0);
     progtest::Result r =
         progtest::run({"/bin/sh", std::string(CORVANE_SOURCE_DIR) + "/scripts/run-main-job.sh",
@@ -62,6 +64,7 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     const std::vector<std::string> all = lines(r.out);
     EXPECT_EQ(listAfter(all, "Programs run:"),
               (std::vector<std::string>{"chanconv: " + build.file("programs/chanconv/chanconv"),
+                                        "ostik: " + build.file("programs/ostik/ostik"),
                                         "simhost: " + build.file("host/simhost/simhost")}));
     EXPECT_NE(r.out.find("\"exact\": the file converted to binary\nand back to ASCII is byte for "
                          "byte the ASCII file chanconv writes from the source\ndirectly"),
@@ -73,6 +76,10 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     EXPECT_EQ(chan.size(), 12u); // three files for each of the four examples
     for (const std::string &p : chan)
         EXPECT_TRUE(exists(p)) << p;
+    const std::vector<std::string> render = listAfter(all, "Outputs of ostik:");
+    ASSERT_EQ(render.size(), 2u); // the image and the PostScript page
+    for (const std::string &p : render)
+        EXPECT_TRUE(exists(p.substr(p.find('/')))) << p;
     const std::vector<std::string> sim = listAfter(all, "Outputs of simhost:");
     ASSERT_EQ(sim.size(), 3u);
     for (std::string p : sim)
@@ -100,7 +107,7 @@ TEST(MainJob, BuildsOnlyWhatItRuns)
                                         std::string("make -n -C '") + CORVANE_SOURCE_DIR +
                                             "' run BUILD=/nonexistent-build JOBS=2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("cmake --build /nonexistent-build -j 2 --target chanconv simhost\n"),
+    EXPECT_NE(r.out.find("cmake --build /nonexistent-build -j 2 --target chanconv ostik simhost\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("cmake --build /nonexistent-build -j 2\n"), std::string::npos) << r.out;
