@@ -36,7 +36,10 @@ test-tsan: deps
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp ctest --output-on-failure -j $(JOBS) --timeout 600
 
-run: build
+# The main job builds only the programs it runs.
+RUN_TARGETS = chanconv ostik simhost
+run: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-main-job.sh $(BUILD)
 
 bench: deps

@@ -4,9 +4,9 @@
 #include "UT_NetPacket.h"
 #include "UT_NetSocket.h"
 #include "UT_WorkBuffer.h"
+#include "fuzz_peer.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -14,46 +14,19 @@
 
 namespace {
 
-// The whole input has to fit in the pair's buffer before the reader starts.
-const size_t theMaxInput = 64 * 1024;
 const int thePacketsPerInput = 16;
 const uint32 theMaxDest = 128u * 1024u;
-
-bool
-sendAll(int fd, const uint8_t *data, size_t size)
-{
-    while (size > 0)
-    {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= (size_t)n;
-    }
-    return true;
-}
 
 } // namespace
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > theMaxInput)
+    const int fd = fuzzpeer::closedPeer(data, size);
+    if (fd < 0)
         return 0;
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0)
-        return 0;
-    int sndbuf = (int)(2 * theMaxInput);
-    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &sndbuf, sizeof(sndbuf));
-    bool sent = sendAll(fds[0], data, size);
-    ::close(fds[0]);
-    if (!sent)
-    {
-        ::close(fds[1]);
-        return 0;
-    }
 
-    UT_NetSocket sock(nullptr, fds[1], true);
+    UT_NetSocket sock(nullptr, fd, true);
     UT_NetPacket packet;
     UT_WorkBuffer result;
     std::vector<char> dest;

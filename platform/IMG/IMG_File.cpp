@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace
 {
 // The largest scanline the library keeps in memory.
@@ -641,6 +643,17 @@ IMG_File::close()
     if (!ok && !myError)
         setError("Unable to finish image file");
     return ok;
+}
+
+void
+IMG_File::abortWrite()
+{
+    if (myMode != WRITING)
+        return;
+    myMode = CLOSED;
+    closeFile();
+    if (const char *name = myStat.getFilename())
+        ::unlink(name);
 }
 
 void

@@ -83,7 +83,9 @@ public:
     virtual const char *className() const { return "IMG_File"; }
     // Extra lines about the file for information displays.
     virtual void getAdditionalInfo(UT_String &text);
-    virtual void abortWrite() {}
+    // Gives up a file being written: it is closed without its missing rows
+    // and removed.  Nothing happens to a file being read.
+    virtual void abortWrite();
     virtual bool isTopFirst() const;
     virtual bool isLeftFirst() const;
     virtual bool randomReadAccessRequired() const { return false; }

@@ -9,7 +9,12 @@
 #include "UT_StringArray.h"
 #include "UT_WorkBuffer.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -28,6 +33,26 @@ baseName(const char *path)
 {
     const char *slash = std::strrchr(path, '/');
     return slash ? slash + 1 : path;
+}
+
+// The .so files of one folder, in name order.
+void
+folderPlugins(const char *dir, UT_StringArray &out)
+{
+    DIR *d = ::opendir(dir);
+    if (!d)
+        return;
+    std::vector<std::string> names;
+    while (const struct dirent *e = ::readdir(d))
+    {
+        const size_t n = std::strlen(e->d_name);
+        if (n > 3 && !std::strcmp(e->d_name + n - 3, ".so"))
+            names.push_back(e->d_name);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names)
+        out.append((std::string(dir) + "/" + n).c_str());
 }
 
 void
@@ -97,11 +122,15 @@ IMG_PluginLoader::loadPlugins()
     if (UT_EnvControl::getInt(ENV_CORVANE_DISABLE_IMAGE_DSO))
         return 0;
     const UT_PathSearch *path = UT_PathSearch::getInstance(UT_IMAGE_DSO_PATH);
-    if (!path)
-        return 0;
     int before = IMG_Format::getNFormats();
     UT_StringArray files;
-    path->matchAllFiles(".so", true, files);
+    if (path)
+        path->matchAllFiles(".so", true, files);
+#ifdef IMG_BUILTIN_PLUGIN_DIR
+    // After the path, the folder the build put its own plug-ins in: a
+    // fresh build finds them without any setting.
+    folderPlugins(IMG_BUILTIN_PLUGIN_DIR, files);
+#endif
     UT_StringArray names;
     for (int i = 0; i < files.entries(); ++i)
     {

@@ -36,7 +36,9 @@ public:
         ORD_TOGGLE = 1u << 16,
 
         FLAG_ANIMATED = 1u << 24,
-        FLAG_INVISIBLE = 1u << 25
+        FLAG_INVISIBLE = 1u << 25,
+        FLAG_LABEL_NONE = 1u << 26,  // shown without its label
+        FLAG_JOIN_NEXT = 1u << 27    // on one row with the next parameter
     };
 
     constexpr PRM_Type() : myBits(0) {}
@@ -98,6 +100,8 @@ inline constexpr PRM_Type PRM_STRING{PRM_Type::BASIC_STRING};
 inline constexpr PRM_Type PRM_SWITCHER{PRM_Type::BASIC_SWITCHER};
 
 inline constexpr PRM_Type PRM_TYPE_INVISIBLE{PRM_Type::FLAG_INVISIBLE};
+inline constexpr PRM_Type PRM_TYPE_LABEL_NONE{PRM_Type::FLAG_LABEL_NONE};
+inline constexpr PRM_Type PRM_TYPE_JOIN_NEXT{PRM_Type::FLAG_JOIN_NEXT};
 
 // Extra meaning of a parameter's value, beside its type.  The numbers are
 // stable.

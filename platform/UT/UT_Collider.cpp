@@ -340,33 +340,38 @@ UT_Collider::findTimes3PointsCollinear(const UT_Vector3 *const x[3], const UT_Ve
 
     // (d1 x d2)(s) = k0 + s k1 + s^2 k2.
     const Vec k[3] = {d1.cross(d2), d1.cross(w2) + w1.cross(d2), w1.cross(w2)};
-    int big = 0;
-    double big2 = k[0].length2();
-    for (int i = 1; i < 3; ++i)
-        if (k[i].length2() > big2)
-        {
-            big = i;
-            big2 = k[i].length2();
-        }
+    const double big2 = std::max(std::max(k[0].length2(), k[1].length2()), k[2].length2());
     const double flat = theZeroTol * scale;
     if (big2 <= flat * flat)
         return -1;
 
-    // Every collinear time is a root of the cross product's component along
-    // its largest coefficient; the roots are then checked on all of it.
-    const Vec dir = k[big] * (1 / (std::sqrt(big2) * scale));
-    const double c[3] = {k[0].dot(dir), k[1].dot(dir), k[2].dot(dir)};
-    double r[3];
-    const int n = polyRoots(c, 2, 0, 1, 0.1 * theZeroTol, r, 3);
+    // The collinear times are the minima of |C(s)|^2 that lie within the
+    // tolerance.  |C|^2 is a quartic, monotone between its stationary
+    // points (the roots of C . C', a cubic), so the candidates are the
+    // ends and those points; a candidate is a minimum when it is no larger
+    // than its neighbours.
+    const double inv = 1 / scale;
+    const Vec kn[3] = {k[0] * inv, k[1] * inv, k[2] * inv};
+    const double dq[4] = {kn[0].dot(kn[1]), kn[1].dot(kn[1]) + 2 * kn[0].dot(kn[2]),
+                          3 * kn[1].dot(kn[2]), 2 * kn[2].dot(kn[2])};
+    double knot[5];
+    int nk = 0;
+    knot[nk++] = 0;
+    double st[3];
+    const int ns = polyRoots(dq, 3, 0, 1, 0.0, st, 3);
+    for (int i = 0; i < ns; ++i)
+        if (st[i] > knot[nk - 1] && st[i] < 1)
+            knot[nk++] = st[i];
+    knot[nk++] = 1;
+    double q[5];
+    for (int i = 0; i < nk; ++i)
+        q[i] = (kn[0] + (kn[1] + kn[2] * knot[i]) * knot[i]).length2();
     double ok[2];
     int m = 0;
-    const double res = theCollinearTol * scale;
-    for (int i = 0; i < n && m < 2; ++i)
-    {
-        const Vec ci = k[0] + (k[1] + k[2] * r[i]) * r[i];
-        if (ci.length2() <= res * res)
-            ok[m++] = r[i];
-    }
+    const double res2 = theCollinearTol * theCollinearTol;
+    for (int i = 0; i < nk && m < 2; ++i)
+        if (q[i] <= res2 && (i == 0 || q[i] <= q[i - 1]) && (i + 1 == nk || q[i] <= q[i + 1]))
+            ok[m++] = knot[i];
     return storeTimes(ok, m, h, times);
 }
 

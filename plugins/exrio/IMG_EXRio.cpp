@@ -221,8 +221,12 @@ attributeFits(HeaderReader &in, const std::string &type, int64 claim)
         int64 w, h;
         if (claim < 8 || !in.int32le(w) || !in.int32le(h))
             return false;
-        const int64 pixels = int64(uint32(w)) * int64(uint32(h));
-        return pixels <= (claim - 8) / 4 && 8 + pixels * 4 == claim && in.skip(claim - 8);
+        // Width and height are checked against the room before they are
+        // multiplied: their product may not fit 64 bits.
+        const uint64 pw = uint32(w), ph = uint32(h), room = uint64(claim - 8) / 4;
+        if (ph != 0 && pw > room / ph)
+            return false;
+        return 8 + int64(pw * ph) * 4 == claim && in.skip(claim - 8);
     }
     if (type == "stringvector")
     {

@@ -33,11 +33,31 @@ const char *const theUsageLines[] = {
     "to be able to connect to a remote machine.",
 };
 
+const char *const theConnectFailure = "Unable to connect to Corvane port %d.\n";
+
 void
 writeReply(const UT_WorkBuffer &reply)
 {
     std::fwrite(reply.buffer(), 1, (size_t)reply.length(), stdout);
     std::fflush(stdout);
+}
+
+// One exchange; on failure its message goes to standard error.
+bool
+exchange(const char *program, int port, const char *command, UT_WorkBuffer &reply,
+         const char *host, const char *failure)
+{
+    int status = 0;
+    if (UT_NetSocket::sendCommandAndGetResult(port, command, reply, host, true, &status))
+        return true;
+    if (status == UT_NetSocket::UT_REPLY_TOO_LONG)
+        std::fprintf(stderr,
+                     "%s: the reply from Corvane port %d is longer than %d bytes "
+                     "(CORVANE_COMMAND_REPLY_MAX)\n",
+                     program, port, UT_NetSocket::replyLimit());
+    else
+        std::fprintf(stderr, failure, port);
+    return false;
 }
 
 } // namespace
@@ -76,11 +96,8 @@ PORT_Client::run(int argc, char *argv[])
         UT_WorkBuffer line;
         while (in.getLine(line))
         {
-            if (!UT_NetSocket::sendCommandAndGetResult(port, line.buffer(), reply, host, true))
-            {
-                std::fprintf(stderr, "Unable to connect to Corvane port %d.\n", port);
+            if (!exchange(program, port, line.buffer(), reply, host, theConnectFailure))
                 return 1;
-            }
             writeReply(reply);
         }
     }
@@ -93,19 +110,13 @@ PORT_Client::run(int argc, char *argv[])
             command.append(' ');
             command.append(args(i));
         }
-        if (!UT_NetSocket::sendCommandAndGetResult(port, command.buffer(), reply, host, true))
-        {
-            std::fprintf(stderr, "Unable to connect to Corvane port %d.\n", port);
+        if (!exchange(program, port, command.buffer(), reply, host, theConnectFailure))
             return 1;
-        }
         writeReply(reply);
     }
 
     if (args.optionGiven('c') &&
-        !UT_NetSocket::sendCommandAndGetResult(port, "", reply, host, true))
-    {
-        std::fprintf(stderr, "Corvane port %d was closed.\n", port);
+        !exchange(program, port, "", reply, host, "Corvane port %d was closed.\n"))
         return 1;
-    }
     return 0;
 }

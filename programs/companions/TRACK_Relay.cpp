@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,27 +45,26 @@ stopHandler(UTsignalHandlerArg arg)
         theCreated->destroy();
 }
 
-// The port from the services database, in network order; false when the
-// number has no entry.
+// A port operand: a whole decimal number from 1 to 65535, used as given
+// (in network order) whether or not the services database names it.
 bool
-servicePort(long number, int &port)
+parsePort(const char *text, in_port_t &port)
 {
-    if (number < 0 || number > 65535)
+    char *end = nullptr;
+    errno = 0;
+    const long number = std::strtol(text, &end, 10);
+    if (end == text || *end || errno || number < 1 || number > 65535)
         return false;
-    struct servent *sp = ::getservbyport(htons((uint16_t)number), nullptr);
-    if (!sp)
-        return false;
-    port = sp->s_port;
+    port = htons((uint16_t)number);
     return true;
 }
 
+// A failed receive is reported; the relay goes on.
 void
-errnoMessage(int err, const char *what)
+receiveFailed(int err)
 {
-    std::fprintf(stderr, "%d ", err);
+    std::fprintf(stderr, "trackrelay: receive from tracker: %s\n", std::strerror(err));
     std::fflush(stderr);
-    errno = err;
-    std::perror(what);
 }
 
 void
@@ -89,6 +89,20 @@ TRACK_Relay::~TRACK_Relay()
     if (myTracker >= 0)
         ::close(myTracker);
     delete myShm;
+}
+
+int
+TRACK_Relay::fail(const char *fmt, ...)
+{
+    std::fputs("trackrelay: ", stderr);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+    end();
+    return 1;
 }
 
 int
@@ -131,10 +145,9 @@ TRACK_Relay::receive(char *buffer, int &length)
             length = -1;
             return true;
         }
-        // Only the tracker's own packets count.
+        // Only the tracker's address counts (from any of its ports).
         if (fromlen < sizeof(from) || from.sin_family != AF_INET ||
-            from.sin_addr.s_addr != myRemote.sin_addr.s_addr ||
-            from.sin_port != myRemote.sin_port)
+            from.sin_addr.s_addr != myRemote.sin_addr.s_addr)
             continue;
         length = (int)n;
         return true;
@@ -154,90 +167,73 @@ TRACK_Relay::run(int argc, char *argv[])
     bool binary = false;
     int opt;
     ::opterr = 1;
+    bool usage = false;
     while ((opt = ::getopt(argc, argv, "b")) != -1)
     {
         if (opt == 'b')
             binary = true;
         else
-        {
-            std::fprintf(stderr, "Usage: %s [-b] remoteaddress remoteport localport\n", argv[0]);
-            return end();
-        }
+            usage = true;
     }
-    if (argc - ::optind != 3)
+    if (usage || argc - ::optind != 3)
     {
         std::fprintf(stderr, "Usage: %s [-b] remoteaddress remoteport localport\n", argv[0]);
-        return end();
+        end();
+        return 1;
     }
     const char *remote_text = argv[::optind];
-    const long remote_number = std::strtol(argv[::optind + 1], nullptr, 10);
-    const long local_number = std::strtol(argv[::optind + 2], nullptr, 10);
+    const char *remote_port_text = argv[::optind + 1];
+    const char *local_port_text = argv[::optind + 2];
     TRACK_Channels channels(binary);
+
+    // Without its key file the block cannot be found: say so before waiting
+    // for packets.
+    if (!myShm->getPath() || ::access(myShm->getPath(), R_OK) != 0)
+        return fail("key file %s: %s", myShm->getPath() ? myShm->getPath() : "gbin",
+                    std::strerror(errno));
 
     struct sockaddr_in local;
     std::memset(&local, 0, sizeof(local));
     local.sin_family = AF_INET;
     local.sin_addr.s_addr = htonl(INADDR_ANY);
-    int port = 0;
-    if (!servicePort(local_number, port))
-    {
-        std::fprintf(stderr, "%ld: unknown port\n", local_number);
-        return end();
-    }
-    local.sin_port = (in_port_t)port;
+    if (!parsePort(local_port_text, local.sin_port))
+        return fail("%s: bad port (a number from 1 to 65535)", local_port_text);
 
-    in_addr_t addr = ::inet_addr(remote_text);
-    struct hostent *hp = ::gethostbyaddr(&addr, 4, AF_INET);
+    struct in_addr addr;
+    struct hostent *hp = ::inet_aton(remote_text, &addr)
+                             ? ::gethostbyaddr(&addr, 4, AF_INET)
+                             : nullptr;
     if (!hp || hp->h_addrtype != AF_INET || hp->h_length != 4 || !hp->h_addr_list[0])
-    {
-        std::fprintf(stderr, "%s: unknown address\n", remote_text);
-        return end();
-    }
+        return fail("%s: unknown address", remote_text);
     myRemote.sin_family = AF_INET;
     std::memcpy(&myRemote.sin_addr, hp->h_addr_list[0], 4);
-    if (!servicePort(remote_number, port))
-    {
-        std::fprintf(stderr, "%ld: unknown port\n", remote_number);
-        return end();
-    }
-    myRemote.sin_port = (in_port_t)port;
+    if (!parsePort(remote_port_text, myRemote.sin_port))
+        return fail("%s: bad port (a number from 1 to 65535)", remote_port_text);
 
     myRecv = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (myRecv < 0)
-    {
-        std::perror("opening datagram socket");
-        return end();
-    }
+        return fail("opening datagram socket: %s", std::strerror(errno));
     if (::bind(myRecv, (struct sockaddr *)&local, sizeof(local)) != 0)
-    {
-        errnoMessage(errno, "binding socket");
-        return 0;
-    }
+        return fail("binding socket to port %s: %s", local_port_text, std::strerror(errno));
 
     myTracker = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (myTracker < 0)
-    {
-        std::perror("opening datagram socket");
-        return end();
-    }
+        return fail("opening datagram socket: %s", std::strerror(errno));
     if (::connect(myTracker, (struct sockaddr *)&myRemote, sizeof(myRemote)) != 0)
     {
         int err = errno;
         ::close(myTracker);
         myTracker = -1;
-        errnoMessage(err, "connect to tracker");
-        return end();
+        return fail("connect to tracker %s port %s: %s", remote_text, remote_port_text,
+                    std::strerror(err));
     }
     int flags = ::fcntl(myTracker, F_GETFL, 0);
     if (flags < 0 || ::fcntl(myTracker, F_SETFL, flags | O_NONBLOCK) < 0)
-    {
-        std::perror("fcntl F_SETFL, FNDELAY");
-        return end();
-    }
+        return fail("fcntl F_SETFL, FNDELAY: %s", std::strerror(errno));
 
     std::printf("Connection established with %s\n", remote_text);
     std::fflush(stdout);
-    std::printf("Ready to receive data on port %ld\n", local_number);
+    std::printf("Ready to receive data on port %d\n", (int)ntohs(local.sin_port));
     std::fflush(stdout);
     UTnap(3000);
     line("");
@@ -251,7 +247,7 @@ TRACK_Relay::run(int argc, char *argv[])
         for (int i = 0; i < theWarmupPackets && !theStop; ++i)
         {
             if (receive(packet, length) && length < 0)
-                errnoMessage(errno, "receive from tracker");
+                receiveFailed(errno);
         }
 
         void *memory = theStop ? nullptr : myShm->getMemory(1);
@@ -259,17 +255,21 @@ TRACK_Relay::run(int argc, char *argv[])
         {
             myShm->setSize(TRACK_Block::SIZE);
             memory = myShm->getMemory(1);
+            if (!memory)
+                std::fprintf(stderr, "trackrelay: cannot attach the tracker block (key file %s): %s\n",
+                             myShm->getPath(), std::strerror(errno));
         }
         if (memory && myShm->getAttachedSize() < TRACK_Block::SIZE)
         {
-            std::fprintf(stderr, "Tracker block is %lld bytes, %d needed\n",
+            std::fprintf(stderr, "trackrelay: tracker block is %lld bytes, %d needed\n",
                          (long long)myShm->getAttachedSize(), (int)TRACK_Block::SIZE);
             memory = nullptr;
         }
         if (!memory)
         {
-            // The signal set goes first, then the orderly end.
-            status = -1;
+            // The signal set goes first, then the orderly end; a stop
+            // during the warm-up is no failure.
+            status = theStop ? -2 : -1;
         }
         else
         {
@@ -290,7 +290,7 @@ TRACK_Relay::run(int argc, char *argv[])
                 if (!receive(packet, length))
                     break;
                 if (length < 0)
-                    errnoMessage(errno, "receive from tracker");
+                    receiveFailed(errno);
                 else
                     channels.parse(packet, length);
 
@@ -309,9 +309,7 @@ TRACK_Relay::run(int argc, char *argv[])
         }
     }
     theCreated = nullptr;
-    if (status < 0)
-        return end();
     end();
-    return 0;
+    return status == -1 ? 1 : 0;
 }
 

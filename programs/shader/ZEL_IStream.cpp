@@ -5,6 +5,8 @@
 #include "UT_IStream.h"
 #include "UT_WorkBuffer.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ostream>
 
@@ -128,7 +130,12 @@ ZEL_IStream::getLine(UT_WorkBuffer &buf)
     }
     bool ok = false;
     if (myFile)
+    {
+        errno = 0;
         ok = buf.getline(myFile);
+        if (!ok && std::ferror(myFile))
+            myError.harden(std::strerror(errno ? errno : EIO));
+    }
     else if (myStream)
         ok = myStream->getLine(buf, '\n');
     if (!ok)

@@ -16,6 +16,7 @@
 #include "UT_WorkBuffer.h"
 
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
@@ -51,6 +52,24 @@ message(const char *fmt, ...)
 {
     if (theQuiet)
         return;
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stderr, fmt, ap);
+    va_end(ap);
+    std::fputc('\n', stderr);
+}
+
+// A failure of one palette: the message names the program; processing goes
+// on and the exit status becomes 1.
+bool theFailed = false;
+
+void
+failure(const char *fmt, ...)
+{
+    theFailed = true;
+    if (theQuiet)
+        return;
+    std::fprintf(stderr, "%s: ", theProgram.nonNullBuffer());
     va_list ap;
     va_start(ap, fmt);
     std::vfprintf(stderr, fmt, ap);
@@ -225,13 +244,13 @@ render(const Renderer &row, const Palette &pal, const Options &opts,
     if (!UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(
             row.myScript, script))
     {
-        message("Unable to find render script %s", row.myScript);
+        failure("Unable to find render script %s", row.myScript);
         return;
     }
     const char *prefix = shaderOptionPrefix(pal.myShaderType.buffer());
     if (!prefix)
     {
-        message("Unknown shader type %s", pal.myShaderType.buffer());
+        failure("Unknown shader type %s", pal.myShaderType.buffer());
         return;
     }
 
@@ -274,14 +293,14 @@ render(const Renderer &row, const Palette &pal, const Options &opts,
 
     if (!cpp.open(script.buffer(), 0))
     {
-        message("Unable to open render script '%s'", script.buffer());
+        failure("Unable to open render script '%s'", script.buffer());
         return;
     }
     std::fflush(nullptr);
     FILE *pipe = ::popen(row.myCommand, "w");
     if (!pipe)
     {
-        message("Unable to start renderer '%s'", row.myCommand);
+        failure("Unable to start renderer '%s'", row.myCommand);
         return;
     }
     // A renderer that stops reading must not end this program: writes fail
@@ -328,17 +347,17 @@ render(const Renderer &row, const Palette &pal, const Options &opts,
     ::sigaction(SIGPIPE, &old, nullptr);
 
     if (status == -1)
-        message("Unable to wait for renderer '%s'", row.myCommand);
+        failure("Unable to wait for renderer '%s'", row.myCommand);
     else if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-        message("Unable to start renderer '%s'", row.myCommand);
+        failure("Unable to start renderer '%s'", row.myCommand);
     else if (WIFSIGNALED(status))
-        message("Renderer '%s' was ended by signal %d", row.myCommand,
+        failure("Renderer '%s' was ended by signal %d", row.myCommand,
                 WTERMSIG(status));
     else if (WIFEXITED(status) && WEXITSTATUS(status) != 0)
-        message("Renderer '%s' failed with exit status %d", row.myCommand,
+        failure("Renderer '%s' failed with exit status %d", row.myCommand,
                 WEXITSTATUS(status));
     else if (!sending)
-        message("Renderer '%s' stopped reading the scene for %s",
+        failure("Renderer '%s' stopped reading the scene for %s",
                 row.myCommand, picture);
 }
 
@@ -348,7 +367,7 @@ processPalette(const char *name, const Options &opts)
     UT_IFStream is;
     if (!is.open(name, UT_ISTREAM_ASCII))
     {
-        message("Unable to open palette file %s", name);
+        failure("Unable to open palette file %s: %s", name, std::strerror(errno));
         return;
     }
     Palette pal;
@@ -356,7 +375,7 @@ processPalette(const char *name, const Options &opts)
     int row = chooseRow(opts.myRenderer, pal);
     if (!pal.myShaderType.isstring() || row < 0)
     {
-        message("Missing critical thumbnail data in palette %s", name);
+        failure("Missing critical thumbnail data in palette %s", name);
         return;
     }
     UT_String picture(name, 1);
@@ -389,5 +408,5 @@ main(int argc, char *argv[])
 
     for (int i = 1; i < args.getArgc(); i++)
         processPalette(args(i), opts);
-    return 0;
+    return theFailed ? 1 : 0;
 }

@@ -10,6 +10,7 @@
 #include "UT_FileReplacer.h"
 #include "UT_WorkBuffer.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -30,6 +31,30 @@ usage(const char *prog)
         "essentially pass the source through unchanged.\n",
         prog);
     UT_Exit::exit(1);
+}
+
+// The source as a stream (standard input when none is named); a source that
+// cannot be read ends the program before any output is made.
+FILE *
+openSource(const char *prog, const char *source)
+{
+    if (!source)
+        return stdin;
+    if (!std::strcmp(source, "-"))
+        usage(prog);
+    FILE *in = std::fopen(source, "rb");
+    struct stat st;
+    int err = in ? 0 : errno;
+    if (in && ::fstat(fileno(in), &st) == 0 && S_ISDIR(st.st_mode))
+        err = EISDIR;
+    if (err)
+    {
+        if (in)
+            std::fclose(in);
+        std::fprintf(stderr, "zcrypt: cannot open %s: %s\n", source, std::strerror(err));
+        UT_Exit::exit(1);
+    }
+    return in;
 }
 
 bool
@@ -69,18 +94,7 @@ main(int argc, char *argv[])
         return 1;
     }
 
-    FILE *in = stdin;
-    if (source)
-    {
-        if (!std::strcmp(source, "-"))
-            usage(prog);
-        in = std::fopen(source, "rb");
-        if (!in)
-        {
-            std::fprintf(stderr, "Unable to open %s\n", source);
-            usage(prog);
-        }
-    }
+    FILE *in = openSource(prog, source);
 
     // The destination is written beside itself and replaces the old file
     // only when all of it was written.
@@ -118,7 +132,7 @@ main(int argc, char *argv[])
     }
     if (!status && reader.getReadError())
     {
-        std::fprintf(stderr, "Error reading %s: %s\n",
+        std::fprintf(stderr, "zcrypt: error reading %s: %s\n",
                      source ? source : "standard input", reader.getReadError());
         status = 1;
     }

@@ -307,10 +307,11 @@ SPY_Commands::open(const char *tool)
             s.highlight();
             return;
         }
+    // Editors and pagers do not all take "--".
     UT_WorkBuffer cmd;
     cmd.append(tool);
     cmd.append(' ');
-    SPY_Expander::quoteName(cmd, name.c_str());
+    SPY_Expander::quoteOperand(cmd, name.c_str());
     myApp.myShell.run(cmd.buffer(), nullptr,
                       SPY_Shell::INTERACTIVE | SPY_Shell::NO_EXPAND, false);
 }
@@ -362,11 +363,11 @@ SPY_Commands::run(int f)
         if (!total)
             s.message("No files in directory");
         else
-            a.myShell.run("/bin/file %", nullptr, SPY_Shell::INTERACTIVE,
+            a.myShell.run("/bin/file -- %", nullptr, SPY_Shell::INTERACTIVE,
                           false);
         break;
     case F_LONGLIST:
-        a.myShell.run("ls -lsd %", nullptr, SPY_Shell::INTERACTIVE, false);
+        a.myShell.run("ls -lsd -- %", nullptr, SPY_Shell::INTERACTIVE, false);
         break;
     case F_COMMAND:
         if (idx < 0)

@@ -19,21 +19,45 @@ SPY_Expander::SPY_Expander(SPY_App &app)
 SPY_Expander::~SPY_Expander() { SPY_Memory::release(myResult); }
 
 void
-SPY_Expander::quoteName(UT_WorkBuffer &out, const char *name)
+SPY_Expander::escapeName(UT_WorkBuffer &out, const char *name)
 {
-    out.append('"');
     for (const char *p = name; *p; p++)
     {
         if (*p == '\\' || *p == '"' || *p == '$' || *p == '`')
             out.append('\\');
         out.append(*p);
     }
+}
+
+void
+SPY_Expander::quoteName(UT_WorkBuffer &out, const char *name)
+{
+    out.append('"');
+    escapeName(out, name);
     out.append('"');
 }
 
 void
-SPY_Expander::appendNames(UT_WorkBuffer &out, bool quote)
+SPY_Expander::quoteOperand(UT_WorkBuffer &out, const char *name)
 {
+    out.append('"');
+    if (name[0] == '-')
+        out.append("./");
+    escapeName(out, name);
+    out.append('"');
+}
+
+void
+SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
+{
+    auto add = [&](const char *name) {
+        if (form == QUOTED)
+            quoteName(out, name);
+        else if (form == ESCAPED)
+            escapeName(out, name);
+        else
+            out.append(name);
+    };
     SPY_DirList &l = myApp.myList;
     bool any = false;
     for (int i = 0; i < l.count(); i++)
@@ -42,22 +66,14 @@ SPY_Expander::appendNames(UT_WorkBuffer &out, bool quote)
             continue;
         if (any)
             out.append(' ');
-        if (quote)
-            quoteName(out, l.entry(i).name);
-        else
-            out.append(l.entry(i).name);
+        add(l.entry(i).name);
         any = true;
     }
     if (any)
         return;
     int cur = myApp.myScreen.cursorIndex();
     if (cur >= 0 && cur < l.count())
-    {
-        if (quote)
-            quoteName(out, l.entry(cur).name);
-        else
-            out.append(l.entry(cur).name);
-    }
+        add(l.entry(cur).name);
 }
 
 const char *
@@ -93,7 +109,9 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         }
         else if (c == '%')
         {
-            appendNames(out, quoteNames && quote == 0);
+            // Outside quotes each name is one quoted word; inside double
+            // quotes it is escaped so the shell reads it as text.
+            appendNames(out, !quoteNames ? AS_IS : quote == 0 ? QUOTED : ESCAPED);
             p++;
             if (expanded)
                 *expanded = true;

@@ -31,11 +31,18 @@ public:
     // Appends name as one double-quoted shell word: backslash, double
     // quote, dollar and backtick are escaped inside the quotes.
     static void quoteName(UT_WorkBuffer &out, const char *name);
+    // The same for a file operand of a tool that takes no "--": a name
+    // starting with "-" goes as "./name", so it cannot read as an option.
+    static void quoteOperand(UT_WorkBuffer &out, const char *name);
+    // Appends name for the inside of double quotes: backslash, double
+    // quote, dollar and backtick escaped.
+    static void escapeName(UT_WorkBuffer &out, const char *name);
 
     enum { MAX_TEXT = 16384 };
 
 private:
-    void appendNames(UT_WorkBuffer &out, bool quote);
+    enum NameForm { AS_IS, QUOTED, ESCAPED };
+    void appendNames(UT_WorkBuffer &out, NameForm form);
 
     SPY_App &myApp;
     Mode myMode;

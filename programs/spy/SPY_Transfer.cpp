@@ -72,7 +72,7 @@ SPY_Transfer::runTool(const char *tool, const char *source, const char *dest)
 {
     UT_WorkBuffer cmd;
     cmd.append(tool);
-    cmd.append(' ');
+    cmd.append(" -- ");
     SPY_Expander::quoteName(cmd, source);
     cmd.append(' ');
     SPY_Expander::quoteName(cmd, dest);
@@ -440,7 +440,7 @@ SPY_Transfer::removeOne(const char *name)
     {
         myApp.myScreen.progress("Removing directory", true);
         UT_WorkBuffer cmd;
-        cmd.append("rmdir ");
+        cmd.append("rmdir -- ");
         SPY_Expander::quoteName(cmd, name);
         int r = myApp.myShell.run(cmd.buffer(), nullptr,
                                   SPY_Shell::SILENT | SPY_Shell::NO_EXPAND,

@@ -26,7 +26,7 @@ namespace
 // Deepest ${...} nesting the scanner expands; deeper text stays as written.
 const int theMaxBraceDepth = 64;
 // Widest $F<digits> padding.
-const int theMaxPadWidth = 32;
+const int theMaxPadWidth = 256;
 // Nesting levels of braced names that the C-shell reader expands.
 const int theMaxCshDepth = 9;
 

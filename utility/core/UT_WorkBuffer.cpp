@@ -48,38 +48,55 @@ UT_WorkBuffer::pointsInto(const char *p) const
 void
 UT_WorkBuffer::reserve(int size)
 {
+    grow(size);
+}
+
+bool
+UT_WorkBuffer::grow(int64 size)
+{
     if (size <= myCapacity)
-        return;
+        return true;
+    if (size > (int64)INT_MAX)
+        return false;
+    char *buf;
     if (myBuffer == myInline)
     {
-        char *buf = (char *)::malloc((size_t)size);
-        ::memcpy(buf, myInline, INLINE_SIZE);
-        myBuffer = buf;
+        buf = (char *)::malloc((size_t)size);
+        if (buf)
+            ::memcpy(buf, myInline, INLINE_SIZE);
     }
     else
-    {
-        myBuffer = (char *)::realloc(myBuffer, (size_t)size);
-    }
-    myCapacity = size;
+        buf = (char *)::realloc(myBuffer, (size_t)size);
+    if (!buf)
+        return false;
+    myBuffer = buf;
+    myCapacity = (int32)size;
+    return true;
 }
 
-void
-UT_WorkBuffer::growFor(int needed)
+bool
+UT_WorkBuffer::fits(int64 needed)
 {
-    reserve(utDoubledCapacity(myCapacity, needed));
+    if (needed <= myCapacity)
+        return true;
+    if (needed > (int64)INT_MAX)
+        return false;
+    return grow(utDoubledCapacity(myCapacity, (int)needed));
 }
 
-void
+bool
 UT_WorkBuffer::appendGrow(const char *data, int count)
 {
     bool inside = pointsInto(data);
     size_t offset = inside ? (size_t)(data - myBuffer) : 0;
-    growFor(myLength + count + 1);
+    if (!fits((int64)myLength + count + 1))
+        return false;
     if (inside)
         data = myBuffer + offset;
     ::memmove(myBuffer + myLength, data, (size_t)count);
     myLength += count;
     myBuffer[myLength] = '\0';
+    return true;
 }
 
 void
@@ -93,8 +110,8 @@ UT_WorkBuffer::assign(const char *data, int count)
     }
     bool inside = pointsInto(data);
     size_t offset = inside ? (size_t)(data - myBuffer) : 0;
-    if (count + 1 > myCapacity)
-        growFor(count + 1);
+    if (!fits((int64)count + 1))
+        return;
     if (inside)
         data = myBuffer + offset;
     ::memmove(myBuffer, data, (size_t)count);
@@ -106,7 +123,8 @@ char *
 UT_WorkBuffer::lock(int offset, int size)
 {
     myLockCount++;
-    reserve(offset + size);
+    if (offset < 0 || size < 0 || !grow((int64)offset + size))
+        return nullptr;
     return myBuffer + offset;
 }
 
@@ -151,9 +169,9 @@ UT_WorkBuffer::write(int pos, char c)
         if (myLockCount)
             return;
         int oldlen = myLength;
+        if (!fits((int64)pos + 2))
+            return;
         myLength = pos + 1;
-        if (myLength + 1 > myCapacity)
-            growFor(myLength + 1);
         // The gap between the old end and pos holds no text: clear it so
         // nothing uninitialised ever becomes part of the buffer.
         ::memset(myBuffer + oldlen, 0, (size_t)(pos - oldlen));
@@ -184,8 +202,10 @@ UT_WorkBuffer::protectedStrcat(const char *str, bool force_quote)
         else if (*s == '"' || *s == '\\')
             extra++;
     }
-    int len = (int)(s - str);
-    int needed = myLength + len + extra + (quote ? 2 : 0) + 1;
+    const int64 len = s - str;
+    const int64 needed = myLength + len + extra + (quote ? 2 : 0) + 1;
+    if (needed > (int64)INT_MAX)
+        return;
     if (needed > myCapacity)
     {
         if (pointsInto(str))
@@ -195,7 +215,8 @@ UT_WorkBuffer::protectedStrcat(const char *str, bool force_quote)
             protectedStrcat(copy.c_str(), force_quote);
             return;
         }
-        growFor(needed);
+        if (!fits(needed))
+            return;
     }
 
     char *d = myBuffer + myLength;
@@ -249,8 +270,12 @@ UT_WorkBuffer::vsprintf(const char *fmt, va_list ap)
         }
         while (trial - 1 < n)
             trial *= 2;
-        if (trial + 1 > myCapacity)
-            growFor(trial + 1);
+        if (trial + 1 > myCapacity && !fits((int64)trial + 1))
+        {
+            myBuffer[0] = '\0';
+            myLength = 0;
+            return -1;
+        }
     }
 }
 
@@ -287,7 +312,8 @@ UT_WorkBuffer::strcatFirstWord(const char *str)
     const char *end = str;
     while (*end && !isspace((uchar)*end))
         ++end;
-    append(str, (int)(end - str));
+    if (end - str <= maxLength())
+        append(str, (int)(end - str));
 }
 
 bool
@@ -322,7 +348,8 @@ UT_WorkBuffer::getline(std::istream &is)
             is.get(chunk, theChunkSize, '\n');
             if (is.fail())
                 return false;
-            append(chunk, (int)::strlen(chunk));
+            if (!append(chunk, (int)::strlen(chunk)))
+                return false;
         }
         if (c == '\n')
             is.get();
@@ -347,7 +374,8 @@ UT_WorkBuffer::getline(FILE *fp)
     {
         if (!::fgets(chunk, theChunkSize, fp))
             break;
-        append(chunk, (int)::strlen(chunk));
+        if (!append(chunk, (int)::strlen(chunk)))
+            return false;
     }
 
     if (myLength > 0 && myBuffer[myLength - 1] == '\n')

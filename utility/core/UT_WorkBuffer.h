@@ -7,6 +7,7 @@
 #include "SYS_Types.h"
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +51,16 @@ public:
     bool isLocked() const { return myLockCount > 0; }
     char operator()(int i) const { return myBuffer[i]; }
 
+    // The longest text a buffer holds (its 32-bit length leaves room for
+    // the terminating NUL).
+    static int maxLength() { return INT32_MAX - 1; }
+
     // Grows the capacity to exactly size bytes when it is smaller.
     void reserve(int size);
 
     // Raw write access: lock() hands out a pointer at offset with at least
-    // offset + size bytes available; release() ends it, optionally
+    // offset + size bytes available (null when that much cannot be had;
+    // the lock still counts); release() ends it, optionally
     // recomputing the length from the text.
     char *lock(int offset = 0, int size = 0);
     void release(bool recompute_length = false);
@@ -111,33 +117,37 @@ public:
         myLength = 0;
         myBuffer[0] = '\0';
     }
-    void append(char c)
+    // The appends return false, leaving the text as it was, when the
+    // result would pass maxLength() or memory runs out.
+    bool append(char c)
     {
         if (myLockCount)
-            return;
-        myLength++;
-        if (myLength + 1 > myCapacity)
-            growFor(myLength + 1);
-        myBuffer[myLength - 1] = c;
+            return false;
+        if (myLength + 1 >= myCapacity && !fits((int64)myLength + 2))
+            return false;
+        myBuffer[myLength++] = c;
         myBuffer[myLength] = '\0';
+        return true;
     }
-    void append(const char *data, int count)
+    bool append(const char *data, int count)
     {
         if (myLockCount || count <= 0)
-            return;
-        if (myLength + count + 1 > myCapacity)
-        {
-            appendGrow(data, count);
-            return;
-        }
+            return count == 0;
+        if ((int64)myLength + count + 1 > myCapacity)
+            return appendGrow(data, count);
         ::memmove(myBuffer + myLength, data, (size_t)count);
         myLength += count;
         myBuffer[myLength] = '\0';
+        return true;
     }
-    void append(const char *str)
+    bool append(const char *str)
     {
-        if (str)
-            append(str, (int)::strlen(str));
+        if (!str)
+            return true;
+        const size_t n = ::strlen(str);
+        if (n > (size_t)maxLength())
+            return false;
+        return append(str, (int)n);
     }
     void strcat(const char *str) { append(str); }
     void strncat(const char *str, int count)
@@ -161,10 +171,13 @@ public:
     }
 
 private:
-    // Doubles the capacity until needed bytes fit.
-    void growFor(int needed);
+    // Makes room for needed bytes, doubling the capacity; false, with the
+    // buffer unchanged, past the largest capacity or out of memory.
+    bool fits(int64 needed);
+    // Grows the capacity to exactly size bytes; false as for fits().
+    bool grow(int64 size);
     // Slow paths; data may point into this buffer.
-    void appendGrow(const char *data, int count);
+    bool appendGrow(const char *data, int count);
     void assign(const char *data, int count);
     bool pointsInto(const char *p) const;
 

@@ -197,6 +197,7 @@ const ut_IntLookup theIntLookups[] = {
     UT_INT(CORVANE_MAX_BACKUP_FILES, 0, 0, 1073741824, nullptr),
     UT_INT(CORVANE_ERRORLOG_LEVEL, 3, 0, 6, nullptr),
     UT_INT(CORVANE_IRIX_OSTRSTREAM_MAX_SIZE, 5242880, 16, 1073741824, nullptr),
+    UT_INT(CORVANE_COMMAND_REPLY_MAX, 268435456, 1, 2147483646, nullptr),
     {0, nullptr, 0, 0, 0, nullptr}
 };
 
@@ -410,45 +411,33 @@ computeStringDefaults()
     }
 }
 
-// A whole decimal number, blanks around it allowed; out-of-range values
-// (strtol saturates them) are clamped.  False for anything else.
-bool
-parseInt(const char *text, int lo, int hi, int &out)
+// The leading decimal number of the text (strtol rules: what follows it is
+// ignored, a text that is no number reads 0), clamped to [lo, hi];
+// out-of-range values saturate in strtol and are clamped.
+int
+parseInt(const char *text, int lo, int hi)
 {
-    char *end = nullptr;
-    long v = ::strtol(text, &end, 10);
-    if (end == text)
-        return false;
-    while (::isspace((unsigned char)*end))
-        ++end;
-    if (*end)
-        return false;
+    long v = ::strtol(text, nullptr, 10);
     if (v < lo)
         v = lo;
     else if (v > hi)
         v = hi;
-    out = (int)v;
-    return true;
+    return (int)v;
 }
 
-bool
-parseFloat(const char *text, fpreal32 lo, fpreal32 hi, fpreal32 &out)
+// The same for floats (strtod rules); "nan" counts as no number.
+fpreal32
+parseFloat(const char *text, fpreal32 lo, fpreal32 hi)
 {
-    char *end = nullptr;
-    double v = ::strtod(text, &end);
-    if (end == text || std::isnan(v))
-        return false;
-    while (::isspace((unsigned char)*end))
-        ++end;
-    if (*end)
-        return false;
+    double v = ::strtod(text, nullptr);
+    if (std::isnan(v))
+        v = 0;
     // Clamp before narrowing: the bounds are finite floats.
     if (v < (double)lo)
         v = lo;
     else if (v > (double)hi)
         v = hi;
-    out = (fpreal32)v;
-    return true;
+    return (fpreal32)v;
 }
 
 const ut_StrLookup *
@@ -570,13 +559,11 @@ UT_EnvControl::loadEnvironment()
             myInts[row->mySlot] = row->myDefault ? 0 : 1;
     }
 
-    // A value that is no number keeps the default.
     for (const ut_IntLookup *row = theIntLookups; row->myName; ++row)
     {
         const char *v = envGet(row->myName);
-        int value;
-        if (v && parseInt(v, row->myMin, row->myMax, value))
-            myInts[row->mySlot] = value;
+        if (v)
+            myInts[row->mySlot] = parseInt(v, row->myMin, row->myMax);
     }
 
     for (const ut_StrLookup *row = theStringLookups; row->myName; ++row)
@@ -603,9 +590,8 @@ UT_EnvControl::loadEnvironment()
     for (const ut_FltLookup *row = theFltLookups; row->myName; ++row)
     {
         const char *v = envGet(row->myName);
-        fpreal32 value;
-        if (v && parseFloat(v, row->myMin, row->myMax, value))
-            myFloats[row->mySlot] = value;
+        if (v)
+            myFloats[row->mySlot] = parseFloat(v, row->myMin, row->myMax);
     }
 }
 

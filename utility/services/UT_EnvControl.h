@@ -148,6 +148,8 @@ enum UT_IntControl
     ENV_CORVANE_MAX_BACKUP_FILES,
     ENV_CORVANE_ERRORLOG_LEVEL,
     ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE,
+    // Largest reply, in bytes, the command exchange reads.
+    ENV_CORVANE_COMMAND_REPLY_MAX,
 
     ENV_MAX_INT_CONTROLS
 };

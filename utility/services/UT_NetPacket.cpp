@@ -80,7 +80,7 @@ utReadGrowing(UT_NetSocket *sock, size_t total, int *budget_ms, GROW grow)
     size_t got = 0;
     for (;;)
     {
-        if (!UT_NetPacket::read(sock, p + got, cap - got, budget_ms))
+        if (!p || !UT_NetPacket::read(sock, p + got, cap - got, budget_ms))
             return false;
         got = cap;
         if (got == total)
@@ -414,8 +414,9 @@ UT_NetPacket::readPacketData(UT_NetSocket *sock, UT_WorkBuffer &result,
         if (ok)
         {
             char *p = result.lock(0, (int)length + 1);
-            ok = inflateInto(p, length, myWorkBuffer, packed);
-            p[ok ? length : 0] = '\0';
+            ok = p && inflateInto(p, length, myWorkBuffer, packed);
+            if (p)
+                p[ok ? length : 0] = '\0';
             result.release(true);
         }
         return ok;
@@ -432,7 +433,10 @@ UT_NetPacket::readPacketData(UT_NetSocket *sock, UT_WorkBuffer &result,
             return p;
         });
     }
-    p[ok ? length : 0] = '\0';
+    if (p)
+        p[ok ? length : 0] = '\0';
+    else
+        ok = false;
     result.release(true);
     return ok;
 }

@@ -1,5 +1,6 @@
 #include "UT_NetSocket.h"
 
+#include "UT_EnvControl.h"
 #include "UT_Exit.h"
 #include "UT_Lock.h"
 #include "UT_Process.h"
@@ -555,6 +556,7 @@ UT_NetSocket::read(UT_WorkBuffer &result, int timeout_ms, bool until_nul)
         return r;
 
     char chunk[theReadChunk];
+    const int limit = replyLimit();
     for (;;)
     {
         if (!isBlocking() || !result.isEmpty())
@@ -576,8 +578,15 @@ UT_NetSocket::read(UT_WorkBuffer &result, int timeout_ms, bool until_nul)
             return r;
         if (count == 0)
             return UT_CONNECT_SUCCESS;
-        result.append(chunk, count);
+        if (count > limit - result.length() || !result.append(chunk, count))
+            return UT_REPLY_TOO_LONG;
     }
+}
+
+int
+UT_NetSocket::replyLimit()
+{
+    return UT_EnvControl::getInt(ENV_CORVANE_COMMAND_REPLY_MAX);
 }
 
 int
@@ -787,8 +796,11 @@ utCommandLength(const char *command, int &length)
 bool
 UT_NetSocket::sendCommandAndGetResult(int port, const char *command,
                                       UT_WorkBuffer &result, const char *host,
-                                      bool remap_port)
+                                      bool remap_port, int *status)
 {
+    int unused;
+    int &r = status ? *status : unused;
+    r = UT_ERROR_OCCURRED;
     result.clear();
     if (remap_port)
         port = mapToUnprivilegedPort(port);
@@ -799,25 +811,31 @@ UT_NetSocket::sendCommandAndGetResult(int port, const char *command,
         return false;
 
     UT_NetSocket sock(host && *host ? host : "localhost", port, true, 0);
-    if (sock.connect(0) != UT_CONNECT_SUCCESS)
+    r = sock.connect(0);
+    if (r != UT_CONNECT_SUCCESS)
         return false;
     int count;
-    if (sock.write(command, length, count) != UT_CONNECT_SUCCESS)
+    r = sock.write(command, length, count);
+    if (r != UT_CONNECT_SUCCESS)
         return false;
-    return sock.read(result, -1, true) == UT_CONNECT_SUCCESS;
+    r = sock.read(result, -1, true);
+    return r == UT_CONNECT_SUCCESS;
 }
 
 bool
 UT_NetSocket::nonBlockingSendCommandAndGetResult(int port, const char *command,
                                                  UT_WorkBuffer &result,
                                                  const char *host,
-                                                 bool remap_port)
+                                                 bool remap_port, int *status)
 {
     const int connect_attempts = 51;
     const int connect_nap_ms = 100;
     const int read_timeout_ms = 200;
     const int read_allowance = 10;
 
+    int unused;
+    int &r = status ? *status : unused;
+    r = UT_ERROR_OCCURRED;
     result.clear();
     if (remap_port)
         port = mapToUnprivilegedPort(port);
@@ -828,7 +846,7 @@ UT_NetSocket::nonBlockingSendCommandAndGetResult(int port, const char *command,
         return false;
 
     UT_NetSocket sock(host && *host ? host : "localhost", port, false, 0);
-    int r = UT_WOULD_BLOCK;
+    r = UT_WOULD_BLOCK;
     for (int i = 0; i < connect_attempts && r == UT_WOULD_BLOCK; ++i)
     {
         r = sock.connect(0);
@@ -839,16 +857,20 @@ UT_NetSocket::nonBlockingSendCommandAndGetResult(int port, const char *command,
         return false;
 
     int count;
-    if (sock.write(command, length, count) != UT_CONNECT_SUCCESS)
+    r = sock.write(command, length, count);
+    if (r != UT_CONNECT_SUCCESS)
         return false;
 
     result.clear();
     UT_WorkBuffer chunk;
+    const int limit = replyLimit();
     int allowance = read_allowance;
     for (;;)
     {
         r = sock.read(chunk, read_timeout_ms, true);
-        result.append(chunk.buffer(), chunk.length());
+        if (chunk.length() > limit - result.length() ||
+            !result.append(chunk.buffer(), chunk.length()))
+            r = UT_REPLY_TOO_LONG;
         if (r == UT_CONNECT_SUCCESS)
             return true;
         if (r != UT_WOULD_BLOCK || --allowance < 0)

@@ -29,7 +29,9 @@ public:
         UT_CONNECT_FAILED = -3,
         UT_ERROR_OCCURRED = -4,
         UT_WRONG_SOCKET = -5,
-        UT_NOT_CONNECTED = -6
+        UT_NOT_CONNECTED = -6,
+        // A reply passed replyLimit(); reading stopped there.
+        UT_REPLY_TOO_LONG = -7
     };
 
     // No host, port 0, no descriptor.
@@ -80,6 +82,7 @@ public:
     virtual int read(void *buffer, int length, int &count, int timeout_ms = -1);
     // Reads a reply into result: until the peer closes, or, with until_nul,
     // until the bytes so far end in a NUL and nothing more is waiting.
+    // Past replyLimit() bytes it stops with UT_REPLY_TOO_LONG.
     virtual int read(UT_WorkBuffer &result, int timeout_ms = -1,
                      bool until_nul = false);
     // Like read() but leaves the bytes queued; gives no count.
@@ -142,15 +145,22 @@ public:
     // ("localhost" when null) and port, and reads the whole reply into
     // result. The blocking form waits without limit; the non-blocking form
     // gives up after about 5 s of connecting or 11 quiet reads of 200 ms.
+    // A reply longer than replyLimit() fails the exchange. status, when
+    // given, receives the status of the step that ended it.
     static bool sendCommandAndGetResult(int port, const char *command,
                                         UT_WorkBuffer &result,
                                         const char *host = nullptr,
-                                        bool remap_port = false);
+                                        bool remap_port = false,
+                                        int *status = nullptr);
     static bool nonBlockingSendCommandAndGetResult(int port,
                                                    const char *command,
                                                    UT_WorkBuffer &result,
                                                    const char *host = nullptr,
-                                                   bool remap_port = false);
+                                                   bool remap_port = false,
+                                                   int *status = nullptr);
+    // The most bytes a reply read into a work buffer may hold: the
+    // CORVANE_COMMAND_REPLY_MAX setting.
+    static int replyLimit();
 
 protected:
     // 0 or an errno value; a timeout of 1 ms or more bounds the wait.

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -188,4 +190,30 @@ TEST(IMG_File, ReadingChecks)
     EXPECT_EQ(IMG_File::create(imgtest::tempPath("x.unknownext").c_str(),
                                IMG_Stat(4, 4)), nullptr);
     EXPECT_EQ(IMG_File::create(imgtest::tempPath("empty.png").c_str(), IMG_Stat()), nullptr);
+}
+
+// A file given up part way is closed without padding its missing rows and
+// removed; a file being read is left alone.
+TEST(IMG_File, AbortedWriteLeavesNoFile)
+{
+    for (const char *name : {"aborted.png", "aborted.tif", "aborted.exr"})
+    {
+        SCOPED_TRACE(name);
+        const std::string path = imgtest::tempPath(name);
+        FilePtr out(IMG_File::create(path.c_str(), IMG_Stat(4000, 3000, IMG_UCHAR, IMG_RGB)));
+        ASSERT_TRUE(out);
+        std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()), 7);
+        ASSERT_TRUE(out->write(0, row.data()));
+        out->abortWrite();
+        EXPECT_FALSE(out->isWriting());
+        EXPECT_NE(::access(path.c_str(), F_OK), 0);
+        EXPECT_TRUE(out->close());
+    }
+    const std::string png = imgtest::tempPath("kept.png");
+    ASSERT_TRUE(writeBytes(png, IMG_Stat(8, 4, IMG_UCHAR, IMG_RGB)));
+    FilePtr in(IMG_File::open(png.c_str()));
+    ASSERT_TRUE(in);
+    in->abortWrite();
+    EXPECT_TRUE(in->isReading());
+    EXPECT_EQ(::access(png.c_str(), F_OK), 0);
 }

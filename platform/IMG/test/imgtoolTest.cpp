@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -186,14 +190,30 @@ TEST(imgtool, EXRFilesOfOtherTools)
 
 TEST(imgtool, UsageAndFailures)
 {
-    struct { const char *args; const char *message; } cases[] = {
+    const std::string text = imgtest::tempPath("plain.txt");
+    std::string echoed;
+    ASSERT_EQ(imgtest::run("echo hello > " + text, echoed), 0);
+    struct { std::string args, message; } cases[] = {
         {"", "Usage: imgtool info"},
-        {"bogus", "Usage: imgtool info"},
+        {"bogus", "imgtool: unknown command bogus\nUsage: imgtool info"},
+        {"formats extra", "imgtool: formats takes no operands\nUsage:"},
         {"convert onlyone.png", "Usage:"},
-        {"convert -t nosuchtype a.png b.png", "Usage:"},
-        {"convert -o novalue a.png b.png", "Usage:"},
-        {"info /nonexistent/file.exr", "imgtool: cannot open /nonexistent/file.exr"},
-        {"convert /nonexistent/a.exr b.png", "imgtool: cannot open /nonexistent/a.exr"},
+        {"convert -t nosuchtype a.png b.png", "imgtool: unknown data type nosuchtype\nUsage:"},
+        {"convert -o novalue a.png b.png", "imgtool: option novalue is not token=value\nUsage:"},
+        {"convert -q a.png b.png", "imgtool: unknown option -q\nUsage:"},
+        {"convert a.png b.png -o", "imgtool: missing value after -o\nUsage:"},
+        {"convert -o quality=5 a.png b.exr", "imgtool: the OpenEXR format has no option quality"},
+        {"convert -o compression=best a.png b.exr",
+         "imgtool: bad value best for option compression of the OpenEXR format "
+         "(none|rle|zips|zip|piz|pix)"},
+        {"convert -o compression=zip a.png b.nosuchext",
+         "imgtool: b.nosuchext: not a file name of a known image format"},
+        {"info /nonexistent/file.exr",
+         "imgtool: cannot open /nonexistent/file.exr: No such file or directory"},
+        {"info /tmp", "imgtool: cannot open /tmp: Is a directory"},
+        {"info " + text, "imgtool: cannot open " + text + ": not an image file of a known format"},
+        {"convert /nonexistent/a.exr b.png",
+         "imgtool: cannot open /nonexistent/a.exr: No such file or directory"},
     };
     for (auto &c : cases)
     {
@@ -201,4 +221,112 @@ TEST(imgtool, UsageAndFailures)
         EXPECT_EQ(tool(c.args, out), 1) << c.args;
         EXPECT_TRUE(contains(out, c.message)) << c.args << "\n" << out;
     }
+}
+
+namespace
+{
+void
+putBE32(std::string &s, uint32_t v)
+{
+    for (int i = 3; i >= 0; --i)
+        s += char((v >> (8 * i)) & 0xff);
+}
+
+uint32_t
+crc32(const std::string &data)
+{
+    uint32_t c = 0xffffffffu;
+    for (unsigned char b : data)
+    {
+        c ^= b;
+        for (int k = 0; k < 8; ++k)
+            c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+}
+
+void
+putChunk(std::string &png, const char *type, const std::string &data)
+{
+    putBE32(png, uint32_t(data.size()));
+    const std::string body = type + data;
+    png += body;
+    putBE32(png, crc32(body));
+}
+
+// A PNG whose header claims width x height RGB pixels and whose data holds
+// one row (a stored deflate block).
+std::string
+shortPng(const char *name, uint32_t width, uint32_t height)
+{
+    std::string header;
+    putBE32(header, width);
+    putBE32(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string row = '\0' + std::string(size_t(width) * 3, char(0x80));
+    std::string z("\x78\x01\x01", 3);
+    const uint16_t len = uint16_t(row.size());
+    z += char(len & 0xff);
+    z += char(len >> 8);
+    z += char(~len & 0xff);
+    z += char((~len >> 8) & 0xff);
+    z += row;
+    uint32_t a = 1, b = 0;
+    for (unsigned char c : row)
+    {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
+    putBE32(z, (b << 16) | a);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    putChunk(png, "IHDR", header);
+    putChunk(png, "IDAT", z);
+    putChunk(png, "IEND", "");
+    const std::string path = imgtest::tempPath(name);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (f)
+    {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+    }
+    return path;
+}
+} // namespace
+
+// An input that ends early stops the conversion at once, with an error
+// naming it, and leaves no output behind (padding out 20000 x 100000
+// pixels would take many minutes).
+TEST(imgtool, ReadErrorStopsTheConversion)
+{
+    // One row of 20000 RGB pixels fits a stored deflate block (65535 bytes at most).
+    const std::string in = shortPng("claims.png", 20000, 100000);
+    const std::string small = shortPng("small.png", 40, 30);
+    for (const char *ext : {".png", ".exr"})
+    {
+        for (const std::string &src : {small, in})
+        {
+            SCOPED_TRACE(src + " to " + ext);
+            const std::string dest = imgtest::tempPath(std::string("converted") + ext);
+            std::string out;
+            EXPECT_EQ(imgtest::run("timeout 60 " + std::string(imgtest::toolPath()) + " convert " +
+                                       src + " " + dest,
+                                   out),
+                      1)
+                << out;
+            EXPECT_TRUE(contains(out, "imgtool: cannot read scanline 1 of " + src)) << out;
+            EXPECT_NE(::access(dest.c_str(), F_OK), 0);
+        }
+    }
+}
+
+// Run with no settings at all, the tool still finds the build's EXR plug-in.
+TEST(imgtool, PluginFoundWithoutSettings)
+{
+    std::string out;
+    ASSERT_EQ(imgtest::run("env -i PATH=/usr/bin:/bin " + std::string(imgtest::toolPath()) +
+                               " formats",
+                           out),
+              0)
+        << out;
+    EXPECT_TRUE(contains(out, "OpenEXR    OpenEXR (ILM) v1.2.2 (")) << out;
 }

@@ -12,14 +12,22 @@
 #include "IMG_FileParms.h"
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
+#include "IMG_FileTag.h"
+#include "IMG_FileTagList.h"
 #include "IMG_Stat.h"
 #include "UT_Exit.h"
 #include "UT_FileReplacer.h"
+#include "UT_IFStream.h"
 #include "UT_String.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -35,6 +43,36 @@ usage()
     return 1;
 }
 
+// Why IMG_File::open refused a file, for the message that names it.
+std::string
+openFailure(const char *path)
+{
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return std::strerror(EISDIR);
+    FILE *f = std::fopen(path, "rb");
+    if (!f)
+        return std::strerror(errno);
+    std::fclose(f);
+    UT_IFStream is;
+    const IMG_Format *format = nullptr;
+    if (is.open(path, UT_ISTREAM_BINARY))
+        format = IMG_Format::findFormatSeekable(is);
+    if (!format)
+        format = IMG_Format::findFormat(path);
+    if (!format)
+        return "not an image file of a known format";
+    return std::string("not a readable ") + format->getFormatName() + " file";
+}
+
+void
+cannotOpen(const char *path)
+{
+    std::fprintf(stderr, "imgtool: cannot open %s: %s\n", path, openFailure(path).c_str());
+}
+
 int
 info(int argc, char **argv)
 {
@@ -46,7 +84,7 @@ info(int argc, char **argv)
         IMG_File *file = IMG_File::open(argv[a]);
         if (!file)
         {
-            std::fprintf(stderr, "imgtool: cannot open %s\n", argv[a]);
+            cannotOpen(argv[a]);
             status = 1;
             continue;
         }
@@ -97,40 +135,94 @@ parseType(const char *text, IMG_DataType &type)
     return false;
 }
 
+// A refused command line: the reason, then the usage.
+int
+refuse(const std::string &reason)
+{
+    std::fprintf(stderr, "imgtool: %s\n", reason.c_str());
+    return usage();
+}
+
+// Every -o token must be an option of the output's format and its value
+// one the option takes.
+bool
+checkOptions(const char *output, const std::vector<std::pair<std::string, std::string>> &options)
+{
+    if (options.empty())
+        return true;
+    const IMG_Format *format = IMG_Format::findFormat(output);
+    if (!format)
+    {
+        std::fprintf(stderr, "imgtool: %s: not a file name of a known image format\n", output);
+        return false;
+    }
+    const IMG_FileOptionList *list = format->getOptions();
+    for (const auto &o : options)
+    {
+        const IMG_FileOption *opt = list ? list->findOption(o.first.c_str()) : nullptr;
+        if (!opt)
+        {
+            std::fprintf(stderr, "imgtool: the %s format has no option %s\n",
+                         format->getFormatName(), o.first.c_str());
+            return false;
+        }
+        if (!opt->isValid(o.second.c_str()))
+        {
+            std::string menu;
+            for (int i = 0; i < opt->getMenu().entries(); ++i)
+                menu += std::string(i ? "|" : " (") + opt->getMenu().getTag(i)->getToken();
+            if (!menu.empty())
+                menu += ")";
+            std::fprintf(stderr, "imgtool: bad value %s for option %s of the %s format%s\n",
+                         o.second.c_str(), o.first.c_str(), format->getFormatName(),
+                         menu.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int
 convert(int argc, char **argv)
 {
     IMG_FileParms readParms, writeParms;
     std::vector<const char *> names;
+    std::vector<std::pair<std::string, std::string>> options;
     for (int a = 0; a < argc; ++a)
     {
-        if (!std::strcmp(argv[a], "-t") && a + 1 < argc)
+        const bool value = a + 1 < argc;
+        if (!std::strcmp(argv[a], "-t") && value)
         {
             IMG_DataType type;
             if (!parseType(argv[++a], type))
-                return usage();
+                return refuse(std::string("unknown data type ") + argv[a]);
             readParms.setDataType(type);
         }
-        else if (!std::strcmp(argv[a], "-o") && a + 1 < argc)
+        else if (!std::strcmp(argv[a], "-o") && value)
         {
-            UT_String pair(argv[++a], 1);
-            char *eq = std::strchr(pair.hardBuffer(), '=');
-            if (!eq || eq == pair.buffer())
-                return usage();
-            *eq = '\0';
-            writeParms.setOption(pair.buffer(), eq + 1);
+            const char *pair = argv[++a];
+            const char *eq = std::strchr(pair, '=');
+            if (!eq || eq == pair)
+                return refuse(std::string("option ") + pair + " is not token=value");
+            options.emplace_back(std::string(pair, size_t(eq - pair)), eq + 1);
         }
+        else if (!std::strcmp(argv[a], "-t") || !std::strcmp(argv[a], "-o"))
+            return refuse(std::string("missing value after ") + argv[a]);
         else if (argv[a][0] == '-' && argv[a][1])
-            return usage();
+            return refuse(std::string("unknown option ") + argv[a]);
         else
             names.push_back(argv[a]);
     }
     if (names.size() != 2)
         return usage();
+    if (!checkOptions(names[1], options))
+        return 1;
+    for (const auto &o : options)
+        writeParms.setOption(o.first.c_str(), o.second.c_str());
     IMG_File *in = IMG_File::open(names[0], &readParms);
     if (!in)
     {
-        std::fprintf(stderr, "imgtool: cannot open %s\n", names[0]);
+        cannotOpen(names[0]);
         return 1;
     }
     if (in->getOption("comment") && !writeParms.getOption("comment"))
@@ -170,10 +262,12 @@ convert(int argc, char **argv)
         }
     }
     std::free(row);
-    if (!out->close())
+    // An output that could not be filled is given up, not padded out.
+    if (!ok)
+        out->abortWrite();
+    else if (!out->close())
     {
-        if (ok)
-            std::fprintf(stderr, "imgtool: cannot finish %s\n", names[1]);
+        std::fprintf(stderr, "imgtool: cannot finish %s\n", names[1]);
         ok = false;
     }
     in->close();
@@ -218,7 +312,8 @@ main(int argc, char **argv)
         return UT_Exit::checkStandardOutput("imgtool", info(argc - 2, argv + 2));
     if (!std::strcmp(argv[1], "convert"))
         return convert(argc - 2, argv + 2);
-    if (!std::strcmp(argv[1], "formats") && argc == 2)
-        return UT_Exit::checkStandardOutput("imgtool", formats());
-    return usage();
+    if (!std::strcmp(argv[1], "formats"))
+        return argc == 2 ? UT_Exit::checkStandardOutput("imgtool", formats())
+                         : refuse(std::string("formats takes no operands"));
+    return refuse(std::string("unknown command ") + argv[1]);
 }

@@ -192,6 +192,68 @@ TEST(UT_Collider, CollinearTimes)
     }
 }
 
+// Near misses of the line, checked against a dense scan of the whole cross
+// product: every stretch where it stays within the tolerance holds a
+// reported time, and every reported time lies within the tolerance.
+TEST(UT_Collider, CollinearTimesMatchScan)
+{
+    MathTestRandom rng(1931);
+    const double tol = 1e-5;
+    const int samples = 400;
+    int missed = 0, wrong = 0, found = 0;
+    for (int iter = 0; iter < 20000; ++iter)
+    {
+        V x[3], v[3];
+        x[0] = rng.vec();
+        x[1] = rng.vec();
+        v[0] = rng.vec();
+        v[1] = rng.vec();
+        v[2] = rng.vec();
+        // x2 passes the line at time tc, off it by a few tolerances at most.
+        const double tc = rng.next(0, 1), u = rng.next(-1, 2);
+        const VD a = at(x[0], v[0], tc), b = at(x[1], v[1], tc);
+        VD side = (b - a).cross(VD(rng.vec()));
+        side.normalize();
+        const VD pc = a + (b - a) * u + side * (rng.next(0, 1) * tol * (b - a).length() *
+                                                (std::abs(u) + 1));
+        x[2] = V(pc - VD(v[2]) * tc);
+
+        const VD d1 = VD(x[1]) - VD(x[0]), d2 = VD(x[2]) - VD(x[0]);
+        const VD w1 = VD(v[1]) - VD(v[0]), w2 = VD(v[2]) - VD(v[0]);
+        const double scale = std::sqrt(std::max(d1.length2(), (d1 + w1).length2()) *
+                                       std::max(d2.length2(), (d2 + w2).length2()));
+        auto cross = [&](double s) { return (d1 + w1 * s).cross(d2 + w2 * s).length() / scale; };
+
+        float t[2] = {-1, -1};
+        const int n = collinearTimes(x, v, t, 1);
+        ASSERT_GE(n, 0);
+        for (int i = 0; i < n; ++i)
+            if (!(cross(t[i]) <= tol * 1.01))
+                ++wrong;
+        // Stretches of the scan within 0.9 of the tolerance.
+        for (int k = 0; k <= samples; ++k)
+        {
+            if (!(cross(double(k) / samples) <= 0.9 * tol))
+                continue;
+            int e = k;
+            while (e < samples && cross(double(e + 1) / samples) <= 0.9 * tol)
+                ++e;
+            const double lo = double(k - 1) / samples, hi = double(e + 1) / samples;
+            bool hit = false;
+            for (int i = 0; i < n; ++i)
+                hit = hit || (t[i] >= lo && t[i] <= hi);
+            if (hit)
+                ++found;
+            else
+                ++missed;
+            k = e;
+        }
+    }
+    EXPECT_EQ(missed, 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(found, 300);
+}
+
 TEST(UT_Collider, CoincidentTimes)
 {
     const V z;

@@ -345,6 +345,27 @@ TEST(IMG_EXRio, CorruptFilesFail)
             all = file->readIntoBuffer(int(y), row.data()) && all;
         EXPECT_EQ(all, !file->hasError());
     }
+    // A preview attribute ahead of the others: width times height may pass
+    // 64 bits or the stated size (refused), or match it (opens).
+    struct Preview
+    {
+        uint32_t size, side;
+        bool opens;
+    };
+    for (const Preview &p : {Preview{8, 0xFFFFFFFFu, false}, Preview{8, 0xC0000000u, false},
+                             Preview{8, 0x80000000u, false}, Preview{24, 0x80000000u, false},
+                             Preview{24, 2, true}})
+    {
+        SCOPED_TRACE(p.side);
+        std::string attr = std::string("preview") + '\0' + "preview" + '\0';
+        for (uint32_t f : {p.size, p.side, p.side})
+            for (int b = 0; b < 4; ++b)
+                attr += char((f >> (8 * b)) & 0xff);
+        attr += std::string(p.size - 8, char(0x7f));
+        const std::string path = exrtest::tempPath("preview.exr");
+        std::ofstream(path, std::ios::binary) << bytes.substr(0, 8) + attr + bytes.substr(8);
+        EXPECT_EQ(bool(openNative(path)), p.opens);
+    }
     // Truncations cut the header or the pixels: the header-cut ones never open.
     EXPECT_LT(opened, int(variants.size()));
     EXPECT_FALSE(openNative(exrtest::tempPath("missing.exr")));

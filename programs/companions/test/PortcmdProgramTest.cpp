@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,10 +57,11 @@ closedPort()
 }
 
 progtest::Result
-portcmd(std::vector<std::string> args, const std::string &input = "")
+portcmd(std::vector<std::string> args, const std::string &input = "",
+        const progtest::EnvList &env = progtest::EnvList())
 {
     args.insert(args.begin(), theProgram);
-    return progtest::run(args, input);
+    return progtest::run(args, input, env);
 }
 
 std::string
@@ -156,5 +163,73 @@ TEST(PortcmdProgram, CheckThatThePortStaysOpen)
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "bye\n");
         EXPECT_EQ(r.err, "Corvane port " + p + " was closed.\n");
+    }
+}
+
+// A host that answers every command with size bytes of 'x' and no NUL.
+class FloodServer
+{
+public:
+    explicit FloodServer(size_t size)
+    {
+        myFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof(a);
+        if (::bind(myFd, (sockaddr *)&a, len) != 0 || ::listen(myFd, 1) != 0 ||
+            ::getsockname(myFd, (sockaddr *)&a, &len) != 0)
+            return;
+        myPort = ntohs(a.sin_port);
+        myThread = std::thread([this, size] {
+            int c = ::accept(myFd, nullptr, nullptr);
+            if (c < 0)
+                return;
+            char cmd[256];
+            (void)::read(c, cmd, sizeof(cmd));
+            const std::string chunk(65536, 'x');
+            for (size_t sent = 0; sent < size;)
+            {
+                ssize_t n = ::send(c, chunk.data(), std::min(chunk.size(), size - sent), MSG_NOSIGNAL);
+                if (n <= 0)
+                    break;
+                sent += size_t(n);
+            }
+            ::close(c);
+        });
+    }
+    ~FloodServer()
+    {
+        if (myThread.joinable())
+            myThread.join();
+        ::close(myFd);
+    }
+    int port() const { return myPort; }
+
+private:
+    int myFd = -1;
+    int myPort = 0;
+    std::thread myThread;
+};
+
+TEST(PortcmdProgram, ReplyPastTheLimitIsRefused)
+{
+    {
+        FloodServer server(4 << 20);
+        const std::string p = std::to_string(server.port());
+        progtest::Result r =
+            portcmd({p, "echo"}, "", {{"CORVANE_COMMAND_REPLY_MAX", "100000"}});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, theProgram + ": the reply from Corvane port " + p +
+                             " is longer than 100000 bytes (CORVANE_COMMAND_REPLY_MAX)\n");
+    }
+    {
+        // Up to the limit a reply passes whole.
+        FloodServer server(100000);
+        progtest::Result r = portcmd({std::to_string(server.port()), "echo"}, "",
+                                     {{"CORVANE_COMMAND_REPLY_MAX", "100000"}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, std::string(100000, 'x'));
     }
 }

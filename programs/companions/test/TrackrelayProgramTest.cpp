@@ -28,22 +28,18 @@ namespace
 
 const std::string theProgram = TRACKRELAY_PROGRAM;
 
-// Ports the services database knows (the relay accepts no others).
+// High ports the services database does not name, in a random order: the
+// relay uses a port number as given.
 std::vector<int>
-servicePorts()
+unnamedPorts()
 {
-    std::set<int> ports;
-    ::setservent(1);
-    while (struct servent *sp = ::getservent())
-    {
-        int p = ntohs((uint16_t)sp->s_port);
-        if (p > 1024)
-            ports.insert(p);
-    }
-    ::endservent();
-    std::vector<int> out(ports.begin(), ports.end());
+    std::vector<int> out;
+    for (int p = 40000; p < 60000; p += 7)
+        if (!::getservbyport(htons((uint16_t)p), nullptr))
+            out.push_back(p);
     std::mt19937 rng((unsigned)::getpid());
     std::shuffle(out.begin(), out.end(), rng);
+    out.resize(std::min(out.size(), size_t(64)));
     return out;
 }
 
@@ -77,14 +73,15 @@ waitFor(const std::function<bool()> &cond, int ms = 15000)
 }
 
 // A relay with its key file under a scratch HOME, a tracker socket bound to
-// a service port on loopback, and a stranger sending from another port.
+// a port on 127.0.0.1, a second socket on another port of that address, and
+// a stranger sending from 127.0.0.2.
 class Relay
 {
 public:
     ~Relay()
     {
         myProcess.reset();
-        for (int fd : {myTracker, myStranger})
+        for (int fd : {myTracker, myStranger, myOtherPort})
             if (fd >= 0)
                 ::close(fd);
     }
@@ -113,7 +110,7 @@ public:
 
     bool start(bool binary)
     {
-        std::vector<int> ports = servicePorts();
+        std::vector<int> ports = unnamedPorts();
         size_t next = 0;
         for (int attempt = 0; attempt < 8 && next + 1 < ports.size(); ++attempt)
         {
@@ -133,7 +130,9 @@ public:
                 return false;
             ::close(probe);
             if (myStranger < 0)
-                myStranger = udpSocket(htonl(INADDR_LOOPBACK), 0);
+                myStranger = udpSocket(inet_addr("127.0.0.2"), 0);
+            if (myOtherPort < 0)
+                myOtherPort = udpSocket(htonl(INADDR_LOOPBACK), 0);
 
             std::vector<std::string> args = {theProgram};
             if (binary)
@@ -153,15 +152,16 @@ public:
         return false;
     }
 
-    void send(const std::string &packet, bool from_tracker = true)
+    enum Sender { TRACKER, OTHER_PORT, STRANGER };
+    void send(const std::string &packet, Sender from = TRACKER)
     {
         struct sockaddr_in to;
         std::memset(&to, 0, sizeof(to));
         to.sin_family = AF_INET;
         to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         to.sin_port = htons((uint16_t)myLocalPort);
-        ::sendto(from_tracker ? myTracker : myStranger, packet.data(), packet.size(), 0,
-                 (struct sockaddr *)&to, sizeof(to));
+        const int fd = from == TRACKER ? myTracker : from == STRANGER ? myStranger : myOtherPort;
+        ::sendto(fd, packet.data(), packet.size(), 0, (struct sockaddr *)&to, sizeof(to));
     }
 
     // The five warm-up packets, then waits until the block is there.
@@ -174,9 +174,9 @@ public:
 
     // Sends a packet and waits until the relay published it as frame.
     bool publish(HOST_TrackerBlock &reader, const std::string &packet, int frame,
-                 float *values)
+                 float *values, Sender from = TRACKER)
     {
-        send(packet);
+        send(packet, from);
         int32 seen = -1;
         return waitFor([&] {
             return reader.read(seen, values) && seen == frame && (frame > 0 || values[0] != 0.0f);
@@ -195,6 +195,7 @@ private:
     int myKey = -1;
     int myTracker = -1;
     int myStranger = -1;
+    int myOtherPort = -1;
     int myTrackerPort = 0;
     int myLocalPort = 0;
 };
@@ -212,47 +213,62 @@ echoLine(const std::vector<float> &v)
     return out + "\n";
 }
 
-// A port number without a services entry.
-int
-unknownPort()
-{
-    for (int p = 65000; p > 40000; --p)
-        if (!::getservbyport(htons((uint16_t)p), nullptr))
-            return p;
-    return -1;
-}
-
 } // namespace
 
-TEST(TrackrelayProgram, UsageAndLookupFailuresEndWithStatusZero)
+// A bad command line exits 1 after the usage line; a missing key file, a
+// bad port or address exit 1 with a message naming it.
+TEST(TrackrelayProgram, UsageAndFailuresExitOne)
 {
-    const std::string unknown = std::to_string(unknownPort());
+    progtest::ScratchDir home;
+    ::mkdir(home.file(".dravix").c_str(), 0700);
+    progtest::writeFile(home.file(".dravix/gbin"), "key");
+    progtest::ScratchDir empty;
+    const progtest::EnvList withKey = {{"HOME", home.path()}};
+    const progtest::EnvList noKey = {{"HOME", empty.path()}, {"VORTELROOT", "/nonexistent"}};
     const std::string usage = "Usage: " + theProgram + " [-b] remoteaddress remoteport localport\n";
+    const std::string badPort = ": bad port (a number from 1 to 65535)\n";
     struct Case
     {
         std::vector<std::string> args;
+        progtest::EnvList env;
         std::string err;
     } cases[] = {
-        {{}, usage},
-        {{"127.0.0.1", "7000"}, usage},
-        {{"127.0.0.1", "7000", "7001", "7002"}, usage},
-        {{"127.0.0.1", "7000", unknown}, unknown + ": unknown port\n"},
-        {{"-b", "127.0.0.1", unknown, "7000"}, unknown + ": unknown port\n"},
+        {{}, withKey, usage},
+        {{"127.0.0.1", "7000"}, withKey, usage},
+        {{"127.0.0.1", "7000", "7001", "7002"}, withKey, usage},
+        {{"127.0.0.1", "7000", "7001"}, noKey,
+         "trackrelay: key file /nonexistent/corvane/gbin: No such file or directory\n"},
+        {{"127.0.0.1", "7000", "abc"}, withKey, "trackrelay: abc" + badPort},
+        {{"127.0.0.1", "7000", "0"}, withKey, "trackrelay: 0" + badPort},
+        {{"-b", "127.0.0.1", "70000", "7000"}, withKey, "trackrelay: 70000" + badPort},
+        {{"127.0.0.1", "7000x", "7000"}, withKey, "trackrelay: 7000x" + badPort},
+        {{"tracker.example", "7000", "7001"}, withKey, "trackrelay: tracker.example: unknown address\n"},
     };
     for (auto c : cases)
     {
         c.args.insert(c.args.begin(), theProgram);
-        progtest::Result r = progtest::run(c.args);
-        EXPECT_EQ(r.status, 0);
+        progtest::Result r = progtest::run(c.args, "", c.env);
+        EXPECT_EQ(r.status, 1) << c.args.size();
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
     }
-    progtest::Result r = progtest::run({theProgram, "-x", "127.0.0.1", "7000", "7001"});
-    EXPECT_EQ(r.status, 0);
+    progtest::Result r = progtest::run({theProgram, "-x", "127.0.0.1", "7000", "7001"}, "", withKey);
+    EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(usage), std::string::npos) << r.err;
-}
 
-TEST(TrackrelayProgram, TextPacketsFromTheTrackerOnly)
+    // A port someone holds.
+    const int held = udpSocket(htonl(INADDR_ANY), 0);
+    ASSERT_GE(held, 0);
+    struct sockaddr_in sa;
+    socklen_t len = sizeof(sa);
+    ASSERT_EQ(::getsockname(held, (struct sockaddr *)&sa, &len), 0);
+    const std::string port = std::to_string(ntohs(sa.sin_port));
+    r = progtest::run({theProgram, "127.0.0.1", "7000", port}, "", withKey);
+    ::close(held);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "trackrelay: binding socket to port " + port + ": Address already in use\n");
+}
+TEST(TrackrelayProgram, TextPacketsFromTheTrackersAddressOnly)
 {
     Relay relay;
     ASSERT_TRUE(relay.prepareKey());
@@ -266,7 +282,7 @@ TEST(TrackrelayProgram, TextPacketsFromTheTrackerOnly)
 
     // A stranger's packet is dropped; the tracker's next one is frame 1,
     // and the pairs it does not carry keep their values.
-    relay.send(trackpkt::textPacket({"02.1 99 99 99 99 99 99 x"}), false);
+    relay.send(trackpkt::textPacket({"02.1 99 99 99 99 99 99 x"}), Relay::STRANGER);
     std::string mixed = trackpkt::header(0, 0, 29) + "\n" +
                         "01.2 1.5 2.5 3.5 4.5 5.5 6.5\n" + // 28 characters + 1 = L; last word unused
                         "02.1 7 7 7 7 7 7 x\n";            // another length: no record
@@ -281,6 +297,10 @@ TEST(TrackrelayProgram, TextPacketsFromTheTrackerOnly)
     ASSERT_TRUE(relay.publish(reader, std::string(3000, '\n'), 4, v));
     EXPECT_EQ(v[0], 10.0f);
     EXPECT_EQ(v[6], 1.5f);
+    // Another port of the tracker's address counts.
+    ASSERT_TRUE(relay.publish(reader, trackpkt::textPacket({"03.1 8 8 8 8 8 8 x"}), 5, v,
+                              Relay::OTHER_PORT));
+    EXPECT_EQ(v[24], 8.0f);
 
     // Ctrl-C while no packet arrives stops the relay; it made the block,
     // so the block goes.
@@ -293,8 +313,8 @@ TEST(TrackrelayProgram, TextPacketsFromTheTrackerOnly)
     const std::string start = "Connection established with 127.0.0.1\nReady to receive data on port " +
                               std::to_string(relay.localPort()) + "\n\n\n.\n";
     EXPECT_EQ(out.substr(0, start.size()), start);
-    // Five frames of sixteen lines and an empty one.
-    EXPECT_EQ(std::count(out.begin() + (long)start.size(), out.end(), '\n'), 5 * 17);
+    // Six frames of sixteen lines and an empty one.
+    EXPECT_EQ(std::count(out.begin() + (long)start.size(), out.end(), '\n'), 6 * 17);
     EXPECT_NE(out.find(".\n" + echoLine({10, 20, 30, 40, 50, 60})), std::string::npos);
     EXPECT_NE(out.find("\n\n" + echoLine({10, 20, 30, 40, 50, 60}) + echoLine({1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 0})),
               std::string::npos);
@@ -364,7 +384,7 @@ TEST(TrackrelayProgram, TooSmallBlockIsRefused)
     ASSERT_TRUE(relay.start(false));
     for (int i = 0; i < 5; ++i)
         relay.send("warm-up");
-    EXPECT_EQ(relay.process().wait(10000), 0);
-    EXPECT_EQ(relay.process().err(), "Tracker block is 100 bytes, 4096 needed\n");
+    EXPECT_EQ(relay.process().wait(10000), 1);
+    EXPECT_EQ(relay.process().err(), "trackrelay: tracker block is 100 bytes, 4096 needed\n");
     EXPECT_TRUE(ShmTestKeys::exists(relay.key())); // not ours to remove
 }

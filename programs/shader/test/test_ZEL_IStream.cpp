@@ -326,20 +326,43 @@ TEST(Zcrypt, Failures)
     std::string cut = dir.write("cut.zel", scrambled.substr(0, scrambled.size() - 3));
     r = run(z + " " + cut, dir.path());
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Error reading " + cut + ": truncated block\n");
+    EXPECT_EQ(r.err, "zcrypt: error reading " + cut + ": truncated block\n");
 
-    // Usage: -h, a source of "-", too many arguments, unopenable files.
-    for (std::string args : {std::string(" -h"), std::string(" -"), std::string(" a b c"), " " + dir.file("none") + " " +
-                                                     dir.file("created")})
+    // Usage: -h, a source of "-", too many arguments.
+    for (std::string args : {std::string(" -h"), std::string(" -"), std::string(" a b c")})
     {
         r = run(z + args, dir.path());
         EXPECT_EQ(r.status, 1) << args;
         EXPECT_NE(r.err.find("Usage: " + z + " [source dest]\n"), std::string::npos)
             << args;
     }
-    EXPECT_NE(r.err.find("Unable to open " + dir.file("none") + "\n"),
-              std::string::npos);
-    EXPECT_EQ(readFile(dir.file("created")), "");
+    // A source that cannot be opened or read is named with the reason, and
+    // no destination is made (a missing source would otherwise leave an
+    // empty one; a directory or a failing read used to exit 0).
+    struct Bad
+    {
+        std::string source, message;
+    } bad[] = {
+        {dir.file("none"), "zcrypt: cannot open " + dir.file("none") + ": No such file or directory\n"},
+        {dir.path(), "zcrypt: cannot open " + dir.path() + ": Is a directory\n"},
+    };
+    for (const Bad &b : bad)
+    {
+        r = run(z + " " + b.source + " " + dir.file("created"), dir.path());
+        EXPECT_EQ(r.status, 1) << b.source;
+        EXPECT_EQ(r.err, b.message);
+        EXPECT_NE(::access(dir.file("created").c_str(), F_OK), 0);
+    }
+    r = run(z + " < " + dir.path(), dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "zcrypt: error reading standard input: Is a directory\n");
+    if (::access("/proc/self/mem", R_OK) == 0)
+    {
+        // Opens, then every read fails.
+        r = run(z + " /proc/self/mem", dir.path());
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "zcrypt: error reading /proc/self/mem: Input/output error\n");
+    }
     r = run(z + " " + src + " " + dir.file("no/dir/out"), dir.path());
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Unable to open " + dir.file("no/dir/out")),

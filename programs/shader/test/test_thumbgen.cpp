@@ -148,17 +148,20 @@ TEST_F(Thumbgen, OwnRendererGetsExtraBlockAndOptions)
     }
 }
 
+// Failures name the program and the file; the others are still processed
+// and the exit status is 1.
 TEST_F(Thumbgen, PaletteFailuresGoOn)
 {
     auto r = thumbgen("missing.palette notype.palette volume.palette mi.palette "
                       "rib.palette");
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1);
     // (the shell adds its own line for the missing command)
     size_t at = 0;
-    for (const char *msg : {"Unable to open palette file missing.palette\n",
-                            "Missing critical thumbnail data in palette notype.palette\n",
-                            "Unknown shader type volume\n",
-                            "Unable to start renderer 'ray'\n"})
+    for (const char *msg : {"thumbgen: Unable to open palette file missing.palette: "
+                            "No such file or directory\n",
+                            "thumbgen: Missing critical thumbnail data in palette notype.palette\n",
+                            "thumbgen: Unknown shader type volume\n",
+                            "thumbgen: Unable to start renderer 'ray'\n"})
     {
         at = r.err.find(msg, at);
         EXPECT_NE(at, std::string::npos) << msg;
@@ -169,12 +172,15 @@ TEST_F(Thumbgen, PaletteFailuresGoOn)
     // Preprocessor messages reach standard error unless -q.
     r = thumbgen("rib.palette", "THUMB_NOTE=1");
     EXPECT_NE(r.err.find("Undefined directive \"frob\""), std::string::npos);
+    EXPECT_EQ(r.status, 0);
     r = thumbgen("-q missing.palette notype.palette rib.palette", "THUMB_NOTE=1");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 1);
 
     // No script along the path.
     r = thumbgen("rib.palette", "CORVANE_PATH=" + myDir.file("bin"));
-    EXPECT_EQ(r.err, "Unable to find render script shop/palette/shadeball.rib\n");
+    EXPECT_EQ(r.err, "thumbgen: Unable to find render script shop/palette/shadeball.rib\n");
+    EXPECT_EQ(r.status, 1);
 
     for (const char *args : {"", "-", "-q", "-r"})
     {
@@ -189,17 +195,18 @@ TEST_F(Thumbgen, RendererThatStopsOrFails)
     // A renderer that exits before reading a large scene costs that
     // palette only; the next one is still rendered.
     auto r = thumbgen("rib.palette both.palette", "THUMB_MODE=early THUMB_BIG=1");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Renderer 'render' stopped reading the scene for rib.jpg\n"
-                     "Renderer 'solvik' stopped reading the scene for both.jpg\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "thumbgen: Renderer 'render' stopped reading the scene for rib.jpg\n"
+                     "thumbgen: Renderer 'solvik' stopped reading the scene for both.jpg\n");
     EXPECT_TRUE(logged("solvik.args"));
 
     clearLog();
     r = thumbgen("rib.palette both.palette", "THUMB_BIG=1");
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
     EXPECT_GT(log("render.scene").size(), 200000u);
 
     r = thumbgen("rib.palette", "THUMB_MODE=fail");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Renderer 'render' failed with exit status 3\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "thumbgen: Renderer 'render' failed with exit status 3\n");
 }

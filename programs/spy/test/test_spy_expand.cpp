@@ -37,7 +37,9 @@ TEST_F(SpyExpand, PercentGivesPickedOrCurrentNames)
         {"vi %", true, "vi \"a b\" \"q\\\"\\$x\\`y\\\\z\""},
         {"vi %", false, "vi a b q\"$x`y\\z"},
         {"echo '%' \\% x\\", true, "echo '%' % x\\"},
-        {"echo \"%\"", true, "echo \"a b q\"$x`y\\z\""},
+        // inside double quotes the names are escaped, not run
+        {"echo \"%\"", true, "echo \"a b q\\\"\\$x\\`y\\\\z\""},
+        {"echo \"<%>\" '%' %", true, "echo \"<a b q\\\"\\$x\\`y\\\\z>\" '%' \"a b\" \"q\\\"\\$x\\`y\\\\z\""},
         {"grep %s", false, "grep a b q\"$x`y\\zs"},   // plain mode: "%" then "s"
         {"a\\'%'", true, "a\\'\"a b\" \"q\\\"\\$x\\`y\\\\z\"'"},
     };
@@ -83,6 +85,11 @@ TEST_F(SpyExpand, NamesCannotRunCommandsThroughTheShell)
     myApp->myScreen.positionFromIndex(i);
     myApp->myShell.run("cat % > out.txt", nullptr, SPY_Shell::SILENT, false);
     EXPECT_EQ(readAll(myWork + "/out.txt"), "data");
+    // Inside double quotes too.
+    myApp->myShell.run("cat \"%\" > out2.txt; echo \"[%]\" > name.txt", nullptr,
+                       SPY_Shell::SILENT, false);
+    EXPECT_EQ(readAll(myWork + "/out2.txt"), "data");
+    EXPECT_EQ(readAll(myWork + "/name.txt"), std::string("[") + evil + "]\n");
     EXPECT_FALSE(spytest::exists(myWork + "/pwned"));
     EXPECT_FALSE(spytest::exists(myWork + "/pwned2"));
     EXPECT_FALSE(spytest::exists(myWork + "/pwned3"));

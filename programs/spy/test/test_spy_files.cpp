@@ -44,6 +44,48 @@ TEST_F(SpyFiles, CopyMoveRemoveAwkwardNames)
     EXPECT_FALSE(exists(myWork + "/pwned"));
 }
 
+// Names that start with "-" reach the tools as names, not options.
+TEST_F(SpyFiles, NamesThatLookLikeOptions)
+{
+    writeFile(myWork + "/-i", "payload");
+    writeFile(myWork + "/-v", "");
+    ::mkdir((myWork + "/-p").c_str(), 0755);
+    // The shell's output of each command goes to a file of its own.
+    const std::string shell = myRoot + "/recording-sh";
+    writeFile(shell, "#!/bin/sh\nexec /bin/sh -c \"$2\" > \"$SPY_TEST_OUT\" 2>&1\n");
+    ::chmod(shell.c_str(), 0755);
+    const std::string editor = myRoot + "/editor";
+    writeFile(editor, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$SPY_TEST_OUT.editor\"\n");
+    ::chmod(editor.c_str(), 0755);
+    const std::string log = myRoot + "/out";
+    CorvaneSetenv("SPY_TEST_OUT", log.c_str());
+    CorvaneSetenv("EDITOR", editor.c_str());
+    start();
+    myApp->myShellPath = shell;
+
+    onEntry("-i");
+    press("ccopy1\r");
+    EXPECT_EQ(readAll(myWork + "/copy1"), "payload");
+    onEntry("-i");
+    press("m-moved\r");
+    EXPECT_EQ(readAll(myWork + "/-moved"), "payload");
+    EXPECT_FALSE(exists(myWork + "/-i"));
+
+    onEntry("-v");
+    myApp->myCommands.run(SPY_Commands::F_LONGLIST);
+    EXPECT_NE(readAll(log).find(" -v\n"), std::string::npos) << readAll(log);
+    onEntry("-v");
+    myApp->myCommands.run(SPY_Commands::F_FILE);
+    EXPECT_EQ(readAll(log).rfind("-v: ", 0), 0u) << readAll(log);
+    onEntry("-v");
+    myApp->myCommands.run(SPY_Commands::F_ENTER);
+    EXPECT_EQ(readAll(log + ".editor"), "./-v\n");
+
+    onEntry("-p");
+    press("Ry");
+    EXPECT_FALSE(exists(myWork + "/-p"));
+}
+
 TEST_F(SpyFiles, OverwriteQuestionsAndRefusals)
 {
     writeFile(myWork + "/a", "A");

@@ -173,9 +173,13 @@ TEST_F(UT_StringVars, FramePadding)
         {"-x", "$F3", " -x"},
         {"ab", "$F4", "  ab"},
         {"", "$F2", "  "},
-        // Widths are capped.
-        {"1", "$F999999999", std::string(31, '0') + "1"},
-        {"1", "$F123456789012345678901234567890", std::string(31, '0') + "1"},
+        // Wide widths are kept; only absurd ones are capped, at 256.
+        {"1", "$F40", std::string(39, '0') + "1"},
+        {"1", "$F64", std::string(63, '0') + "1"},
+        {"-1", "$F64", "-" + std::string(62, '0') + "1"},
+        {"1", "$F256", std::string(255, '0') + "1"},
+        {"1", "$F999999999", std::string(255, '0') + "1"},
+        {"1", "$F123456789012345678901234567890", std::string(255, '0') + "1"},
     };
     for (const Case &c : cases)
     {

@@ -175,6 +175,29 @@ TEST(UT_WorkBuffer, LockGrowsToOffsetPlusSize)
     EXPECT_EQ(strncmp(wb.buffer(), "keepzz", 6), 0);
 }
 
+// Lengths past the 32-bit limit are refused before anything is copied or
+// allocated: the buffer keeps its text and the call reports false.
+TEST(UT_WorkBuffer, GrowthPastTheLengthLimitIsRefused)
+{
+    UT_WorkBuffer buf;
+    buf.append("0123456789");
+    const char small[4] = {'a', 'b', 'c', 'd'};
+    const int counts[] = {UT_WorkBuffer::maxLength() - 5, UT_WorkBuffer::maxLength(), INT32_MAX};
+    for (int count : counts)
+    {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(buf.append(small, count));
+        EXPECT_EQ(buf.length(), 10);
+        EXPECT_STREQ(buf.buffer(), "0123456789");
+    }
+    buf.write(INT32_MAX - 1, 'x');
+    EXPECT_EQ(buf.length(), 10);
+    EXPECT_EQ(buf.lock(INT32_MAX - 4, 100), nullptr);
+    buf.release();
+    EXPECT_TRUE(buf.append(small, 4));
+    EXPECT_STREQ(buf.buffer(), "0123456789abcd");
+}
+
 TEST(UT_WorkBuffer, WriteExtendsWithClearedGapAndTruncatesOnNul)
 {
     UT_WorkBuffer wb;

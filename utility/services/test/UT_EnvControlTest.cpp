@@ -45,7 +45,8 @@ TEST(UT_EnvControlTest, EverySlotHasOneRowAndConstructionReportsNothing)
         ASSERT_NE(n, nullptr) << "string slot " << i;
         EXPECT_TRUE(names.insert(n).second) << n;
     }
-    EXPECT_EQ(names.size(), 91u + 40u + 11u + 92u);
+    // One int row more than the listed tables: the command reply limit.
+    EXPECT_EQ(names.size(), 91u + 41u + 11u + 92u);
     EXPECT_EQ(UT_EnvControl::getIntVar((UT_IntControl)ENV_MAX_INT_CONTROLS),
               nullptr);
     EXPECT_EQ(UT_EnvControl::getStringVar((UT_StrControl)-1), nullptr);
@@ -150,7 +151,7 @@ TEST(UT_EnvControlTest, Toggles)
     }
 }
 
-TEST(UT_EnvControlTest, IntegersClampAndMalformedKeepDefault)
+TEST(UT_EnvControlTest, IntegersClampAndMalformedReadLeadingNumber)
 {
     struct Case
     {
@@ -169,12 +170,14 @@ TEST(UT_EnvControlTest, IntegersClampAndMalformedKeepDefault)
         {ENV_CORVANE_SOCKET_PORT, "99999999999999999999999", 32767},
         {ENV_CORVANE_SOCKET_PORT, "-99999999999999999999999", 1},
         {ENV_CORVANE_SOCKET_PORT, "4294967857", 32767},
-        // Not a number: the default stays.
-        {ENV_CORVANE_SOCKET_PORT, "abc", 560},
-        {ENV_CORVANE_SOCKET_PORT, "", 560},
-        {ENV_CORVANE_SOCKET_PORT, "12abc", 560},
-        {ENV_CORVANE_SOCKET_PORT, "0x20", 560},
-        {ENV_CORVANE_SOCKET_PORT, "-", 560},
+        // The leading number counts; no number reads 0, then clamped.
+        {ENV_CORVANE_SOCKET_PORT, "abc", 1},
+        {ENV_CORVANE_SOCKET_PORT, "", 1},
+        {ENV_CORVANE_SOCKET_PORT, "12abc", 12},
+        {ENV_CORVANE_SOCKET_PORT, "0x20", 1},
+        {ENV_CORVANE_SOCKET_PORT, "-", 1},
+        {ENV_CORVANE_MAXTHREADS, "abc", 0},
+        {ENV_CORVANE_CONSOLE_LINES, "100 lines", 100},
         {ENV_CORVANE_MAXTHREADS, "-5", -1},
         {ENV_CORVANE_MAXTHREADS, "8", 8},
         {ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE, "2147483647", 1073741824},
@@ -197,7 +200,7 @@ TEST(UT_EnvControlTest, IntegersClampAndMalformedKeepDefault)
     }
 }
 
-TEST(UT_EnvControlTest, FloatsClampAndMalformedKeepDefault)
+TEST(UT_EnvControlTest, FloatsClampAndMalformedReadLeadingNumber)
 {
     struct Case
     {
@@ -212,9 +215,11 @@ TEST(UT_EnvControlTest, FloatsClampAndMalformedKeepDefault)
         {ENV_CORVANE_GAUSS_EXP, "-2.5", -2.5f},
         {ENV_CORVANE_GAUSS_EXP, "1e400", -0.1f},
         {ENV_CORVANE_GAUSS_EXP, "-inf", -20.0f},
-        {ENV_CORVANE_GAUSS_EXP, "nan", -3.0f},
-        {ENV_CORVANE_GAUSS_EXP, "abc", -3.0f},
-        {ENV_CORVANE_GAUSS_EXP, "-1.5x", -3.0f},
+        // "nan" counts as no number: 0, clamped.
+        {ENV_CORVANE_GAUSS_EXP, "nan", -0.1f},
+        {ENV_CORVANE_GAUSS_EXP, "abc", -0.1f},
+        {ENV_CORVANE_GAUSS_EXP, "-1.5x", -1.5f},
+        {ENV_CORVANE_MITCHELL_B, "abc", 0.0f},
         {ENV_CORVANE_MITCHELL_B, nullptr, 0.333333f},
         {ENV_CORVANE_LOD, "1e30", 1e17f},
         {ENV_CORVANE_LOD, "0", 1e-17f},

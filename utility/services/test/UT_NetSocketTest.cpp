@@ -1,5 +1,7 @@
 #include "UT_NetSocket.h"
 
+#include "UT_EnvScope.h"
+
 #include "UT_NetTestUtil.h"
 #include "UT_String.h"
 #include "UT_WorkBuffer.h"
@@ -389,7 +391,7 @@ TEST(UT_NetSocketTest, ConcurrentLookups)
 namespace
 {
 
-typedef bool (*Exchange)(int, const char *, UT_WorkBuffer &, const char *, bool);
+typedef bool (*Exchange)(int, const char *, UT_WorkBuffer &, const char *, bool, int *);
 
 struct ExchangeForm
 {
@@ -415,7 +417,7 @@ TEST(UT_NetSocketTest, ExchangeReplyEndingInNul)
         UT_WorkBuffer result;
         result.strcpy("stale");
         Clock::time_point t0 = Clock::now();
-        EXPECT_TRUE(f.fn(server.port(), "echo hi", result, nullptr, false));
+        EXPECT_TRUE(f.fn(server.port(), "echo hi", result, nullptr, false, nullptr));
         EXPECT_LT(msSince(t0), 1500.0);
         server.join();
         EXPECT_TRUE(server.clientClosedFirst()) << "client waited for the close";
@@ -440,7 +442,7 @@ TEST(UT_NetSocketTest, ExchangeReplyThenClose)
             CommandServer server(CommandServer::REPLY_CLOSE, reply);
             ASSERT_TRUE(server.ok());
             UT_WorkBuffer result;
-            EXPECT_TRUE(f.fn(server.port(), "", result, "localhost", false));
+            EXPECT_TRUE(f.fn(server.port(), "", result, "localhost", false, nullptr));
             server.join();
             EXPECT_EQ(server.received(), std::string(1, '\0'));
             EXPECT_EQ(result.length(), (int)reply.size());
@@ -456,6 +458,33 @@ TEST(UT_NetSocketTest, ExchangeReplyThenClose)
     EXPECT_TRUE(UT_NetSocket::sendCommandAndGetResult(server.port() + 65535, "x",
                                                       result, "127.0.0.1", true));
     EXPECT_STREQ(result.buffer(), "remapped");
+}
+
+// A reply longer than the stated limit fails the exchange with its own
+// status; one exactly at the limit passes.
+TEST(UT_NetSocketTest, ExchangeReplyPastTheLimit)
+{
+    EXPECT_EQ(UT_NetSocket::replyLimit(), 256 << 20);
+    UT_EnvScope env;
+    env.set("CORVANE_COMMAND_REPLY_MAX", "50000");
+    env.apply();
+    ASSERT_EQ(UT_NetSocket::replyLimit(), 50000);
+    for (const ExchangeForm &f : theForms)
+    {
+        for (size_t size : {size_t(50000), size_t(50001), size_t(300000)})
+        {
+            SCOPED_TRACE(std::string(f.name) + " " + std::to_string(size));
+            CommandServer server(CommandServer::REPLY_CLOSE, std::string(size, 'r'));
+            ASSERT_TRUE(server.ok());
+            UT_WorkBuffer result;
+            int status = 99;
+            const bool ok = f.fn(server.port(), "", result, nullptr, false, &status);
+            server.join();
+            EXPECT_EQ(ok, size <= 50000);
+            EXPECT_EQ(status, ok ? 0 : int(UT_NetSocket::UT_REPLY_TOO_LONG));
+            EXPECT_LE(result.length(), 50000);
+        }
+    }
 }
 
 // A server that accepts and never answers: the blocking exchange has no
@@ -500,7 +529,7 @@ TEST(UT_NetSocketTest, ExchangeWithRefusedPort)
         UT_WorkBuffer result;
         result.strcpy("stale");
         Clock::time_point t0 = Clock::now();
-        EXPECT_FALSE(f.fn(refused.port(), "x", result, nullptr, false));
+        EXPECT_FALSE(f.fn(refused.port(), "x", result, nullptr, false, nullptr));
         EXPECT_LT(msSince(t0), 1000.0);
         EXPECT_EQ(result.length(), 0);
     }

@@ -1,0 +1,23 @@
+// The compiler's front end over arbitrary preprocessed text: line markers,
+// pragmas, the scanner, the parser with its error recovery, declarations,
+// symbols and messages. No output file is written.
+
+#include "ZCC_Compiler.h"
+#include "ZCC_Session.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+extern "C" int
+LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static FILE *sink = fopen("/dev/null", "w");
+    ZCC_Session session(sink, nullptr);
+    // an operator definition file is named, so the clean end writes nothing
+    session.compiler().opDefinitionFile = "fuzz";
+    session.setText(std::string((const char *)data, size));
+    session.parse();
+    return 0;
+}

@@ -1,0 +1,188 @@
+#ifndef ZCC_Compiler_h
+#define ZCC_Compiler_h
+
+#include "ZCC_ArgList.h"
+#include "ZCC_InstructionTable.h"
+#include "ZCC_IterationStack.h"
+#include "ZCC_Pragma.h"
+#include "ZCC_Statement.h"
+#include "ZCC_Symbol.h"
+#include "ZCC_UserFunctionTable.h"
+#include "ZCC_ValueHolder.h"
+
+#include <UT_BitArray.h>
+#include <UT_IntArray.h>
+#include <UT_PtrArray.h>
+#include <UT_String.h>
+#include <UT_StringArray.h>
+
+#include <string>
+
+class CPP_Manager;
+class ZCC_ErrorLog;
+class ZCC_SymbolTable;
+class ZEL_Assemble;
+class ZEL_Context;
+
+// Everything the compiler knows during one run: the settings from the
+// command line, the current context and its instructions, the symbols,
+// the user functions, the open blocks, the kept pragma and help lines and
+// the message log. One per process (ZCC_Compiler::getInstance).
+class ZCC_Compiler
+{
+public:
+    explicit ZCC_Compiler(int indent);
+    ~ZCC_Compiler();
+
+    ZCC_Compiler(const ZCC_Compiler &) = delete;
+    ZCC_Compiler &operator=(const ZCC_Compiler &) = delete;
+
+    static ZCC_Compiler *getInstance();
+    static void setInstance(ZCC_Compiler *compiler);
+    static CPP_Manager *getPreprocessor();
+    static void setPreprocessor(CPP_Manager *cpp);
+    static int getCurrentContextType();
+    // Reports through the compiler when there is one, else to the log.
+    static void reportTo(int code, int fileId, int line, int column,
+                         const char *a, const char *b);
+
+    // Settings (written by the command line).
+    int indentation;
+    int blockDepth;
+    int crypt;
+    int optimisation;
+    int uiMode;
+    int zlopMode;
+    int forceCode;
+    UT_String outputDirectory;
+    UT_String outputBaseName;
+    int stdoutFlag;
+    int nameLocked;
+    UT_String sourceFileName;
+    UT_String opDefinitionFile, opLibraryFile;
+    UT_String zlopDefinitionFile, zlopLibraryFile;
+    unsigned char backup;
+    UT_String icon, operatorName, shaderFileName, operatorLabel;
+    int minInputs, maxInputs;
+    int groupSize;
+    UT_String currentZlopFunction;
+
+    // Output naming and writing.
+    void setOutputName(const char *path, int lock);
+    // False after message 20 or 21 (the caller ends the run).
+    bool ensureOutputDirectory();
+    int writeOutputs(ZCC_StatementList *list);
+    int reportUnusedVariables();
+    void getMessageCounts(int &errors, int &warnings) const;
+    // The writers of the outputs; each leaves the text empty when it has
+    // nothing to write.
+    void writeCode(ZCC_StatementList *list, std::string &text);
+    void writeDialogScript(std::string &text);
+    void writeZlopDialogScript(std::string &text);
+    // The operator type library outputs (-l/-L and -m/-M).
+    void writeOperatorLibrary(const std::string &code, const std::string &ui);
+    void writeZlopLibrary(const std::string &zlop);
+
+    // Context.
+    void setContext(const char *keyword, int type);
+    void installContextGlobals();
+    ZEL_Context *getContext() const { return myContext; }
+    const char *getContextName() const { return myContextName.nonNullBuffer(); }
+    ZCC_InstructionTable &instructions() { return myInstructions; }
+    ZEL_Assemble *getAssembler() const { return myAssembler; }
+    void exploreContext(const char *name);
+
+    // Messages.
+    void report(int code, int fileId, int line, int column, const char *a,
+                const char *b);
+    void reportAt(int code, const ZCC_Statement *statement, const char *a,
+                  const char *b);
+
+    // Declarations and names.
+    int declareParameter(const char *name, int type, ZCC_ValueHolder *value,
+                         int kind, int fileId, int line, int column);
+    const char *constantName(const char *name, int type, ZCC_ValueHolder *value);
+    const char *variableName(const char *name, int type, int storage);
+    int variableType(const char *name, bool all);
+    int parameterType(const char *function, const char *name);
+    int isTemporaryName(const char *name);
+
+    // Parser-facing operations.
+    int defineFunction(int returnType, const char *name, ZCC_ArgList *params,
+                       int fileId, int line, int column, int userFunction);
+    int declareLocal(const char *function, const char *name, int type,
+                     int storage, int fileId, int line, int column);
+    void queuePostStatement(const char *op, const ZCC_ArgList &args, int type,
+                            int fileId, int line, int column);
+    void flushPostStatements(ZCC_StatementList **slot);
+    char *recordStatement(const char *function, const char *op,
+                          const ZCC_ArgList &args, int type, int fileId,
+                          int line, int column, ZCC_StatementList **slot);
+    void setFunctionBody(const char *function, ZCC_StatementList *list);
+    ZCC_StatementList *joinLists(ZCC_StatementList *first,
+                                 ZCC_StatementList *second);
+    char *declarationText() const;
+    void finishFunctions();
+    int fileIdForName(const char *name);
+    ZCC_UserFunctionTable &userFunctions() { return myUserFunctions; }
+    ZCC_IterationStack &iterationStack() { return myIterationStack; }
+
+    // Statement lists.
+    ZCC_Statement *appendStatement(ZCC_StatementList *&list, const char *name,
+                                   const char *const *args);
+    void appendBareStatement(ZCC_StatementList *&list, const char *name);
+    void removeLastStatement(ZCC_StatementList *list);
+    void printStatements(const ZCC_StatementList *list) const;
+
+    // Pragma and help lines.
+    void addPragma(const char *text, int fileId, int line);
+    const UT_PtrArray<ZCC_Pragma *> &pragmas() const { return myPragmas; }
+    void addHelpLine(int fileId, int line, const char *text);
+    void closeHelpBlock();
+    bool zlopOutputsWanted() const;
+    const UT_PtrArray<UT_String *> &helpLines() const { return myHelpLines; }
+    const UT_StringArray &helpFunctionNames() const { return myHelpNames; }
+    const UT_IntArray &helpLineMarks() const { return myHelpMarks; }
+
+    // The string pool of output argument names.
+    const char *poolString(const char *text);
+
+private:
+    ZEL_Context *myContext;
+    UT_String myContextName;
+    UT_BitArray myExpansionGuard;
+    ZCC_InstructionTable myInstructions;
+    ZCC_SymbolTable *mySymbols;
+    ZCC_IterationStack myIterationStack;
+    ZCC_UserFunctionTable myUserFunctions;
+    ZCC_ErrorLog *myLog;
+    UT_PtrArray<ZCC_Pragma *> myPragmas;
+    ZEL_Assemble *myAssembler;
+    int myOpenBlocks;
+    UT_String myHelpContextWord;
+    UT_String myHelpFunctionName;
+    UT_StringArray myHelpNames;
+    UT_IntArray myHelpMarks;
+    UT_PtrArray<UT_String *> myHelpLines;
+};
+
+// The symbols visible in the inline expansion in progress: a push hides
+// the current top list's symbols, a pop frees the top list and shows the
+// symbols of the new top.
+void pushInlineScope();
+void popInlineScope();
+ZCC_SymbolList *currentInlineScope();
+
+// Where the context type makes illuminance and gather loops legal.
+bool illuminanceAllowed();
+bool gatherAllowed();
+// Storage class of temporaries of a type (1 or 2, 0 for other codes).
+int temporaryClass(int type);
+// Type code n of a mask holding only bit n (n 0-7).
+int typeFromMask(int mask, int emptyValue, int severalValue);
+// Makes the shading context of a name current (message 22 and "surface"
+// for an unknown name).
+void contextFromName(const char *name);
+int contextTypeFromName(const char *name);
+
+#endif

@@ -1,0 +1,10 @@
+#ifndef ZCC_Driver_h
+#define ZCC_Driver_h
+
+// The compiler's entry: the command line, the order of work and the exit
+// status (see main/zcc.cpp for the program).
+int zccMain(int argc, char **argv);
+// Writes the usage text to standard error and ends the process with 1.
+[[noreturn]] void printUsage(const char *name);
+
+#endif

@@ -1,0 +1,47 @@
+#ifndef ZCC_InstructionTable_h
+#define ZCC_InstructionTable_h
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZCC_Instruction;
+class ZEL_Context;
+
+// The instructions of the current context filed by base name (the op name
+// up to "@"), with the printable signature lines: those shown in listings
+// and all of them.
+class ZCC_InstructionTable
+{
+public:
+    ZCC_InstructionTable();
+    ~ZCC_InstructionTable();
+
+    void clear();
+    void loadContext(const ZEL_Context &context);
+    void addInstruction(ZCC_Instruction *instruction);
+    ZCC_Instruction *findInstruction(const char *opName) const;
+    // Every signature of a base name, in load order; null when none.
+    const std::vector<ZCC_Instruction *> *instructions(const char *name) const;
+    void addSignatureLine(const char *baseName, const char *line,
+                          const char *opName);
+    // The lines of the base name (of a name or an op name); null when none.
+    const std::vector<std::string> *signatureLines(const char *name, bool all) const;
+
+    // Builds the signature text and line of one instruction; false for an
+    // operator or hidden op code, which gets none.
+    static bool makeSignature(ZCC_Instruction &ins, std::string &line);
+
+private:
+    struct Entry
+    {
+        std::vector<ZCC_Instruction *> instructions;
+        std::vector<std::string> listed;
+        std::vector<std::string> all;
+    };
+    std::map<std::string, Entry> myEntries;
+    std::vector<std::unique_ptr<ZCC_Instruction>> myOwned;
+};
+
+#endif

@@ -1,0 +1,215 @@
+#include "ZCC_Statement.h"
+
+#include <ZEL_IStream.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+std::vector<ZCC_Statement *> &
+registry()
+{
+    static std::vector<ZCC_Statement *> theRegistry;
+    return theRegistry;
+}
+
+const char *const theBornResolved[] = {"end", "else", "#START_COND",
+    "#END_COND", "End_Of_Stmt", "#EOS"};
+}
+
+ZCC_Statement::ZCC_Statement()
+    : myName(nullptr), myExpectedType(-1), myOwnership(ARGS_BORROWED),
+      myDead(0), myResolved(0), myFileId(-1), myLine(-1), myColumn(-1),
+      myDepth(1), mySerial(-1), myRefName(nullptr)
+{
+    myArgs.count = 0;
+    myArgs.names = nullptr;
+    myArgs.types = nullptr;
+    registerStatement();
+}
+
+ZCC_Statement::ZCC_Statement(const char *name, int expectedType,
+                             const ZCC_ArgList &args, int fileId, int line,
+                             int column, bool deep)
+    : myName(name ? strdup(name) : nullptr), myExpectedType(expectedType),
+      myOwnership(ARGS_BORROWED), myDead(0), myResolved(0), myFileId(fileId),
+      myLine(line), myColumn(column), myDepth(1), mySerial(-1),
+      myRefName(nullptr)
+{
+    if (deep)
+    {
+        if (!args.copyTo(myArgs))
+        {
+            myArgs.count = 0;
+            myArgs.names = nullptr;
+            myArgs.types = nullptr;
+        }
+        myOwnership = ARGS_OWNED;
+    }
+    else
+        myArgs = args;
+    registerStatement();
+}
+
+ZCC_Statement::~ZCC_Statement()
+{
+    free(myName);
+    if (myOwnership != ARGS_BORROWED)
+        myArgs.clear(myOwnership == ARGS_OWNED);
+    if (mySerial >= 0 && mySerial < (int)registry().size())
+        registry()[mySerial] = nullptr;
+    free(myRefName);
+    myCandidates.resize(0);
+}
+
+void
+ZCC_Statement::registerStatement()
+{
+    mySerial = (int)registry().size();
+    registry().push_back(this);
+    char buf[64];
+    snprintf(buf, sizeof(buf), "%s_%d_", "^_", mySerial);
+    myRefName = strdup(buf);
+    if (myName)
+        for (const char *n : theBornResolved)
+            if (!strcmp(myName, n))
+                myResolved = 1;
+}
+
+void
+ZCC_Statement::setExpectedType(int type)
+{
+    if (myExpectedType == -1)
+        myExpectedType = type;
+}
+
+bool
+ZCC_Statement::setArgs(const ZCC_ArgList &args)
+{
+    ZCC_ArgList copy;
+    if (!args.copyTo(copy))
+        return false;
+    if (myOwnership != ARGS_BORROWED)
+        myArgs.clear(myOwnership == ARGS_OWNED);
+    myArgs = copy;
+    myOwnership = ARGS_OWNED;
+    return true;
+}
+
+std::string
+ZCC_Statement::formatLine(bool indent) const
+{
+    const char *name = myName ? myName : "";
+    std::string out;
+    if (name[0] == '#')
+        return out;
+    if (!isspace((unsigned char)name[0]) && name[0] != '_' && name[0] != ':')
+    {
+        const int n = indent ? myDepth : 1;
+        for (int i = 0; i < n; ++i)
+            out += "    ";
+    }
+    out += name;
+    for (int i = 0; i < myArgs.count; ++i)
+    {
+        out += '\t';
+        out += myArgs.names && myArgs.names[i] ? myArgs.names[i] : "";
+    }
+    out += '\n';
+    return out;
+}
+
+void
+ZCC_Statement::printStatementLine(std::ostream &os, bool indent) const
+{
+    os << formatLine(indent);
+}
+
+bool
+ZCC_Statement::writeStatementLine(ZEL_IStream &os, bool indent) const
+{
+    if (myName && myName[0] == '#')
+        return true;
+    return os.writeLine(formatLine(indent).c_str());
+}
+
+int
+ZCC_Statement::registryCount()
+{
+    return (int)registry().size();
+}
+
+ZCC_Statement *
+ZCC_Statement::lookupBySerial(int serial)
+{
+    if (serial < 0 || serial >= registryCount())
+        return nullptr;
+    return registry()[serial];
+}
+
+int
+ZCC_Statement::serialFromRefName(const char *text)
+{
+    if (!text || strncmp(text, "^_", 2))
+        return -1;
+    const size_t len = strlen(text);
+    if (len < 4)
+        return -1;
+    // The number stands between the last "_" (before the final one) and
+    // the final character.
+    std::string body(text + 2, len - 3);
+    size_t us = body.rfind('_');
+    if (us == std::string::npos)
+        return -1;
+    const char *digits = body.c_str() + us + 1;
+    if (!*digits)
+        return -1;
+    long v = 0;
+    for (const char *p = digits; *p; ++p)
+    {
+        if (!isdigit((unsigned char)*p) || v > 100000000)
+            return -1;
+        v = v * 10 + (*p - '0');
+    }
+    return (int)v;
+}
+
+ZCC_Statement *
+ZCC_Statement::lookupByRefName(const char *text)
+{
+    return lookupBySerial(serialFromRefName(text));
+}
+
+void
+ZCC_Statement::clearRegistry()
+{
+    std::vector<ZCC_Statement *>().swap(registry());
+}
+
+ZCC_StatementList *
+concatStatementLists(ZCC_StatementList *first, ZCC_StatementList *second)
+{
+    if (!first)
+        first = new ZCC_StatementList;
+    if (second)
+    {
+        for (unsigned i = 0; i < second->entries(); ++i)
+            first->append((*second)(i));
+        delete second;
+    }
+    return first;
+}
+
+void
+deleteStatements(ZCC_StatementList *list)
+{
+    if (!list)
+        return;
+    for (int i = (int)list->entries() - 1; i >= 0; --i)
+        delete (*list)(i);
+    list->resize(0);
+}
