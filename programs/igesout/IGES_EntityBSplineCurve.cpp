@@ -109,11 +109,44 @@ IGES_EntityBSplineCurve::readParameters(IGES_InText &in)
 int
 IGES_EntityBSplineCurve::builtVertexCount() const
 {
-    if (myClosed && myPeriodic)
+    if (wraps() && myPeriodic)
         return myNumCVs - myOrder + 1;
-    if (myClosed)
+    if (wraps())
         return myNumCVs - 1;
     return myNumCVs;
+}
+
+bool
+IGES_EntityBSplineCurve::wraps() const
+{
+    // A closed curve wraps only when its last control points really repeat
+    // its first ones; otherwise every point is kept, unwrapped.
+    if (!myClosed)
+        return false;
+    const int m = myPeriodic ? myOrder - 1 : 1;
+    if (m < 1 || myNumCVs - m < 1)
+        return false;
+    for (int j = 0; j < m; ++j)
+    {
+        const UT_Vector3 &a = myCVs[size_t(j)], &b = myCVs[size_t(myNumCVs - m + j)];
+        for (int i = 0; i < 3; ++i)
+            if (std::fabs(a(i) - b(i)) > 1e-5f * (1 + std::fabs(a(i))))
+                return false;
+        if (!myPolynomial && std::fabs(myWeights[size_t(j)] - myWeights[size_t(myNumCVs - m + j)]) >
+                                 1e-5f * (1 + myWeights[size_t(j)]))
+            return false;
+    }
+    return true;
+}
+
+bool
+IGES_EntityBSplineCurve::fixEndCondition(GB_NUBBasis *basis, bool periodic, bool wrapped)
+{
+    if (wrapped)
+        return fixBasisEndCondition(basis, periodic);
+    // An open curve keeps its knots, clamped or not.
+    basis->updateEndCondition();
+    return true;
 }
 
 bool
@@ -142,7 +175,7 @@ IGES_EntityBSplineCurve::buildGeometry(GU_Detail *gdp)
         return 0;
     const int nv = builtVertexCount();
     GU_PrimNURBCurve *c =
-        nv > 0 ? GU_PrimNURBCurve::build(gdp, nv, myOrder, myClosed, myPeriodic == 0, 1) : nullptr;
+        nv > 0 ? GU_PrimNURBCurve::build(gdp, nv, myOrder, wraps(), myPeriodic == 0, 1) : nullptr;
     if (!c)
     {
         if (myFile && myFile->getVerbose())
@@ -176,7 +209,7 @@ IGES_EntityBSplineCurve::buildGeometry(GU_Detail *gdp)
         return -1;
     }
     basis->getKnots() = knots;
-    if (!fixBasisEndCondition(basis, myPeriodic != 0) || !basis->checkValid(nv, c->isClosed()))
+    if (!fixEndCondition(basis, myPeriodic != 0, wraps()) || !basis->checkValid(nv, c->isClosed()))
     {
         gdp->deletePrimitive(c, 1);
         return -1;
@@ -201,7 +234,7 @@ IGES_EntityBSplineCurve::buildProfiles(GD_Detail *gdp)
         return nullptr;
     const int nv = builtVertexCount();
     GD_PrimNURBCurve *c =
-        nv > 0 ? GD_PrimNURBCurve::build(gdp, nv, myOrder, myClosed, myPeriodic == 0, 1) : nullptr;
+        nv > 0 ? GD_PrimNURBCurve::build(gdp, nv, myOrder, wraps(), myPeriodic == 0, 1) : nullptr;
     if (!c)
     {
         if (myFile && myFile->getVerbose())
@@ -226,7 +259,7 @@ IGES_EntityBSplineCurve::buildProfiles(GD_Detail *gdp)
         return nullptr;
     }
     basis->getKnots() = myKnots;
-    if (!fixBasisEndCondition(basis, myPeriodic != 0) || !basis->checkValid(nv, c->isClosed()))
+    if (!fixEndCondition(basis, myPeriodic != 0, wraps()) || !basis->checkValid(nv, c->isClosed()))
     {
         gdp->deletePrimitive(c, 1);
         return nullptr;

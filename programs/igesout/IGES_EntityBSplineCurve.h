@@ -24,6 +24,8 @@ public:
     fpreal32 getEndParam(int) const override { return myEndParam; }
 
     static bool fixBasisEndCondition(GB_NUBBasis *basis, bool periodic);
+    // fixBasisEndCondition for a wrapped curve; an open one keeps its knots.
+    static bool fixEndCondition(GB_NUBBasis *basis, bool periodic, bool wrapped);
 
     int getNumVertices() const override;
     bool isClosed() const override;
@@ -42,6 +44,7 @@ public:
 
 private:
     int builtVertexCount() const;
+    bool wraps() const;
 
     int myNumCVs = 0;
     int myOrder = 0;

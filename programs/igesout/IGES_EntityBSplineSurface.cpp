@@ -88,6 +88,35 @@ IGES_EntityBSplineSurface::builtCount(int count, int order, int closed, int peri
     return count;
 }
 
+static bool
+near(fpreal32 a, fpreal32 b)
+{
+    return std::fabs(a - b) <= 1e-5f * (1 + std::fabs(a));
+}
+
+bool
+IGES_EntityBSplineSurface::repeats(bool along_u) const
+{
+    const int count = along_u ? myUCount : myVCount;
+    const int order = along_u ? myUOrder : myVOrder;
+    const bool periodic = (along_u ? myUPeriodic : myVPeriodic) != 0;
+    const int m = periodic ? order - 1 : 1;
+    if (m < 1 || count - m < 1)
+        return false;
+    const int other = along_u ? myVCount : myUCount;
+    for (int j = 0; j < m; ++j)
+        for (int o = 0; o < other; ++o)
+        {
+            const int r0 = along_u ? o : j, c0 = along_u ? j : o;
+            const int r1 = along_u ? o : count - m + j, c1 = along_u ? count - m + j : o;
+            const UT_Vector3 &a = myCVs(r0, c0), &b = myCVs(r1, c1);
+            if (!near(a.x(), b.x()) || !near(a.y(), b.y()) || !near(a.z(), b.z()) ||
+                (!myPolynomial && !near(myWeights(r0, c0), myWeights(r1, c1))))
+                return false;
+        }
+    return true;
+}
+
 int
 IGES_EntityBSplineSurface::buildGeometry(GU_Detail *gdp)
 {
@@ -96,12 +125,16 @@ IGES_EntityBSplineSurface::buildGeometry(GU_Detail *gdp)
     if (myPrimitive || myBuilt)
         return myPrimitive ? 0 : -1;
     myBuilt = true;
-    const int nu = builtCount(myUCount, myUOrder, myUClosed, myUPeriodic);
-    const int nv = builtCount(myVCount, myVOrder, myVClosed, myVPeriodic);
+    // A closed direction wraps only when its last control points really
+    // repeat its first ones; otherwise every point is kept, unwrapped.
+    const int uclosed = myUClosed && repeats(true) ? 1 : 0;
+    const int vclosed = myVClosed && repeats(false) ? 1 : 0;
+    const int nu = builtCount(myUCount, myUOrder, uclosed, myUPeriodic);
+    const int nv = builtCount(myVCount, myVOrder, vclosed, myVPeriodic);
     if (nu < 1 || nv < 1)
         return -1;
     GU_PrimNURBSurf *s =
-        GU_PrimNURBSurf::build(gdp, nv, nu, myUOrder, myVOrder, myUClosed, myVClosed,
+        GU_PrimNURBSurf::build(gdp, nv, nu, myUOrder, myVOrder, uclosed, vclosed,
                                myUPeriodic == 0, myVPeriodic == 0, GEO_PATCH_QUADS, 1);
     if (!s)
         return -1;
@@ -138,8 +171,9 @@ IGES_EntityBSplineSurface::buildGeometry(GU_Detail *gdp)
     }
     ub->getKnots() = uk;
     vb->getKnots() = vk;
-    if (!IGES_EntityBSplineCurve::fixBasisEndCondition(ub, myUPeriodic != 0) ||
-        !IGES_EntityBSplineCurve::fixBasisEndCondition(vb, myVPeriodic != 0) || !s->isValid())
+    if (!IGES_EntityBSplineCurve::fixEndCondition(ub, myUPeriodic != 0, uclosed != 0) ||
+        !IGES_EntityBSplineCurve::fixEndCondition(vb, myVPeriodic != 0, vclosed != 0) ||
+        !s->isValid())
     {
         gdp->deletePrimitive(s, 1);
         return -1;

@@ -26,6 +26,7 @@ public:
 
 private:
     static int builtCount(int count, int order, int closed, int periodic);
+    bool repeats(bool along_u) const;
 
     int myUCount = 0, myVCount = 0, myUOrder = 0, myVOrder = 0;
     int myUClosed = 0, myVClosed = 0, myPolynomial = 0, myUPeriodic = 0, myVPeriodic = 0;
