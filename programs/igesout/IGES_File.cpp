@@ -48,6 +48,8 @@ IGES_File::enterBuild()
     if (myBuildDepth >= theMaxBuildDepth)
         return false;
     ++myBuildDepth;
+    if (myBuildDepth > myDeepestBuild)
+        myDeepestBuild = myBuildDepth;
     return true;
 }
 

@@ -58,6 +58,8 @@ public:
     static const int theMaxBuildDepth = 256;
     bool enterBuild();
     void leaveBuild() { --myBuildDepth; }
+    // The deepest nesting of builds reached so far.
+    int getDeepestBuild() const { return myDeepestBuild; }
 
 private:
     int readSections();
@@ -113,6 +115,7 @@ private:
     std::vector<IGES_Entity *> myEntities;
     std::vector<GD_TrimLoop *> myTrimLoops;
     int myBuildDepth = 0;
+    int myDeepestBuild = 0;
     const class GEO_TPSurf *myTrimDomain = nullptr;
     // While writing: the table indices of the entities of each primitive.
     std::unordered_map<const GEO_Primitive *, std::vector<int>> myPrimEntities;
