@@ -192,6 +192,40 @@ IGES_Entity::readTrailingPointers(IGES_InText &in)
     }
 }
 
+int
+IGES_Entity::finishParameters(IGES_InText &in, bool pointers)
+{
+    if (pointers && !in.recordEnded())
+        readTrailingPointers(in);
+    if (in.hasFailed())
+        return -1;
+    setValid(true);
+    return 0;
+}
+
+bool
+IGES_Entity::readPointerList(IGES_InText &in, int n, std::vector<int> &list)
+{
+    if (!in.checkCount(n))
+        return false;
+    for (int i = 0; i < n; ++i)
+    {
+        int de = -1;
+        in.readInt(de, -1);
+        list.push_back(de);
+    }
+    return true;
+}
+
+UT_Vector4
+IGES_Entity::transformPoint(const UT_Vector3 &q) const
+{
+    UT_Vector4 p(q.x(), q.y(), q.z(), 1);
+    if (const UT_Matrix4 *xf = getMatrix())
+        p = rowVecMult(p, *xf);
+    return p;
+}
+
 void
 IGES_Entity::colorPrimitive(GU_Detail *gdp, int c, fpreal32 r, fpreal32 g, fpreal32 b)
 {

@@ -4,6 +4,8 @@
 #include "SYS_Types.h"
 #include "UT_Matrix4.h"
 #include "UT_String.h"
+#include "UT_Vector3.h"
+#include "UT_Vector4.h"
 
 #include <cstdio>
 #include <vector>
@@ -59,6 +61,13 @@ public:
     void writeParmLines(FILE *os);
 
     void readTrailingPointers(IGES_InText &in);
+    // The end of every parameter reader: the pointer groups (when asked
+    // and the record goes on), then valid unless the text failed.
+    int finishParameters(IGES_InText &in, bool pointers = true);
+    // n directory-entry numbers into the list, n checked against the text.
+    bool readPointerList(IGES_InText &in, int n, std::vector<int> &list);
+    // A point through the entity's transformation matrix, if any.
+    UT_Vector4 transformPoint(const UT_Vector3 &p) const;
     void colorPrimitive(GU_Detail *gdp, int color, fpreal32 r, fpreal32 g, fpreal32 b);
     int addToLevelGroup(GU_Detail *gdp);
     int applyProperties(GU_Detail *gdp);

@@ -98,12 +98,7 @@ IGES_EntityBSplineCurve::readParameters(IGES_InText &in)
     in.readReal(myEndParam, 0.0f);
     for (fpreal32 &n : myNormal)
         in.readReal(n, 0.0f);
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 int
@@ -182,13 +177,10 @@ IGES_EntityBSplineCurve::buildGeometry(GU_Detail *gdp)
             std::fprintf(stderr, "WARNING: Bad 3D spline curve. Skipping...\n");
         return 0;
     }
-    const UT_Matrix4 *xf = getMatrix();
     for (int i = 0; i < nv; ++i)
     {
         GEO_Point *pt = c->getVertex(i).getPt();
-        UT_Vector4 p(myCVs[size_t(i)].x(), myCVs[size_t(i)].y(), myCVs[size_t(i)].z(), 1);
-        if (xf)
-            p = rowVecMult(p, *xf);
+        UT_Vector4 p = transformPoint(myCVs[size_t(i)]);
         if (!myPolynomial)
             p.w() = myWeights[size_t(i)];
         pt->setPos(p);

@@ -70,12 +70,7 @@ IGES_EntityBSplineSurface::readParameters(IGES_InText &in)
     in.readReal(myU1, 0.0f);
     in.readReal(myV0, 0.0f);
     in.readReal(myV1, 0.0f);
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 int
@@ -138,14 +133,10 @@ IGES_EntityBSplineSurface::buildGeometry(GU_Detail *gdp)
                                myUPeriodic == 0, myVPeriodic == 0, GEO_PATCH_QUADS, 1);
     if (!s)
         return -1;
-    const UT_Matrix4 *xf = getMatrix();
     for (int r = 0; r < nv; ++r)
         for (int c = 0; c < nu; ++c)
         {
-            const UT_Vector3 &q = myCVs(r, c);
-            UT_Vector4 p(q.x(), q.y(), q.z(), 1);
-            if (xf)
-                p = rowVecMult(p, *xf);
+            UT_Vector4 p = transformPoint(myCVs(r, c));
             if (!myPolynomial)
                 p.w() = myWeights(r, c);
             s->getVertex(r, c).getPt()->setPos(p);

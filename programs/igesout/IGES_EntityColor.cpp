@@ -18,10 +18,7 @@ IGES_EntityColor::readParameters(IGES_InText &in)
     for (fpreal32 &c : myRGB)
         in.readReal(c, 0.0f);
     in.readString(myColorName);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in, false);
 }
 
 void

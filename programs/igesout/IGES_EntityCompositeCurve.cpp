@@ -20,20 +20,9 @@ IGES_EntityCompositeCurve::readParameters(IGES_InText &in)
     int type = 0;
     in.readInt(type, -1);
     in.readInt(myCount, -1);
-    if (!in.checkCount(myCount))
+    if (!readPointerList(in, myCount, myMembers))
         return -1;
-    for (int i = 0; i < myCount; ++i)
-    {
-        int de = -1;
-        in.readInt(de, -1);
-        myMembers.push_back(de);
-    }
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 IGES_Face *

@@ -69,12 +69,7 @@ IGES_EntityCopiousData::readParameters(IGES_InText &in)
                 in.readReal(v, 0.0f);
         }
     }
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 int
@@ -99,15 +94,8 @@ IGES_EntityCopiousData::buildGeometry(GU_Detail *gdp)
     GU_PrimPoly *poly = GU_PrimPoly::build(gdp, int(n), closed ? 0 : 1, 1);
     if (!poly)
         return -1;
-    const UT_Matrix4 *xf = getMatrix();
     for (size_t i = 0; i < n; ++i)
-    {
-        const UT_Vector3 &q = myPoints[i];
-        UT_Vector4 p(q.x(), q.y(), q.z(), 1);
-        if (xf)
-            p = rowVecMult(p, *xf);
-        poly->getVertex(int(i)).getPt()->setPos(p);
-    }
+        poly->getVertex(int(i)).getPt()->setPos(transformPoint(myPoints[i]));
     setPrimitive(poly);
     applyColor(gdp);
     return 0;

@@ -33,12 +33,7 @@ IGES_EntityCurveOnSurface::readParameters(IGES_InText &in)
     int *f[] = {&myCRTN, &mySPTR, &myBPTR, &myCPTR, &myPREF};
     for (int *p : f)
         in.readInt(*p, -1);
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 GEO_TPSurf *

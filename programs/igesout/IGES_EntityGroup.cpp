@@ -21,18 +21,9 @@ IGES_EntityGroup::readParameters(IGES_InText &in)
     int type = 0;
     in.readInt(type, -1);
     in.readInt(myN, -1);
-    if (!in.checkCount(myN))
+    if (!readPointerList(in, myN, myMembers))
         return -1;
-    for (int i = 0; i < myN; ++i)
-    {
-        int de = -1;
-        in.readInt(de, -1);
-        myMembers.push_back(de);
-    }
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in, false);
 }
 
 GB_Group *

@@ -22,31 +22,18 @@ IGES_EntityLevelFuncProperty::readParameters(IGES_InText &in)
     in.readInt(myFunctionCode, -1);
     in.readString(myName);
     myName.forceValidVariableName();
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in, false);
 }
 
 int
 IGES_EntityLevelFuncProperty::buildGeometry(GU_Detail *gdp)
 {
-    if (myGroup)
-        return 0;
-    if (!isValid())
-        return -1;
-    myGroup = gdp->primitiveGroups().find(myName.nonNullBuffer());
-    if (!myGroup)
-        myGroup = gdp->primitiveGroups().newGroup(myName.nonNullBuffer(), 0);
-    return 0;
+    return buildNamedGroup(gdp, myName, myGroup);
 }
 
 int
 IGES_EntityLevelFuncProperty::applyToPrimitive(GU_Detail *gdp, GEO_Primitive *prim)
 {
     buildGeometry(gdp);
-    if (!myGroup)
-        return -1;
-    myGroup->add(prim);
-    return 0;
+    return addToNamedGroup(gdp, prim, myGroup);
 }

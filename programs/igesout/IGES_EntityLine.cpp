@@ -22,12 +22,7 @@ IGES_EntityLine::readParameters(IGES_InText &in)
         in.readReal(myStart(i), 0.0f);
     for (int i = 0; i < 3; ++i)
         in.readReal(myEnd(i), 0.0f);
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 int
@@ -38,15 +33,8 @@ IGES_EntityLine::buildGeometry(GU_Detail *gdp)
     GU_PrimPoly *poly = GU_PrimPoly::build(gdp, 2, 1, 1);
     if (!poly)
         return -1;
-    const UT_Matrix4 *xf = getMatrix();
-    const UT_Vector3 *ends[2] = {&myStart, &myEnd};
-    for (int i = 0; i < 2; ++i)
-    {
-        UT_Vector4 p(ends[i]->x(), ends[i]->y(), ends[i]->z(), 1);
-        if (xf)
-            p = rowVecMult(p, *xf);
-        poly->getVertex(i).getPt()->setPos(p);
-    }
+    poly->getVertex(0).getPt()->setPos(transformPoint(myStart));
+    poly->getVertex(1).getPt()->setPos(transformPoint(myEnd));
     setPrimitive(poly);
     applyColor(gdp);
     return 0;

@@ -29,8 +29,5 @@ IGES_EntityMatrix::readParameters(IGES_InText &in)
         in.readReal(t, 0.0f);
         myMatrix(3, i) = t;
     }
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in, false);
 }

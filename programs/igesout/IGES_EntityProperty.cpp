@@ -28,3 +28,26 @@ IGES_EntityProperty::applyToLevel(GU_Detail *gdp)
             applyToPrimitive(gdp, gdp->primitives()(num));
     return 0;
 }
+
+int
+IGES_EntityProperty::buildNamedGroup(GU_Detail *gdp, const UT_String &name, GB_Group *&group)
+{
+    if (group)
+        return 0;
+    if (!isValid())
+        return -1;
+    group = gdp->primitiveGroups().find(name.nonNullBuffer());
+    if (!group)
+        group = gdp->primitiveGroups().newGroup(name.nonNullBuffer(), 0);
+    return 0;
+}
+
+int
+IGES_EntityProperty::addToNamedGroup(GU_Detail *gdp, GEO_Primitive *prim, GB_Group *group)
+{
+    (void)gdp;
+    if (!group)
+        return -1;
+    group->add(prim);
+    return 0;
+}

@@ -32,20 +32,9 @@ IGES_EntityTrimmedSurf::readParameters(IGES_InText &in)
     in.readInt(myN1, -1);
     in.readInt(myN2, -1);
     in.readInt(myPTO, -1);
-    if (!in.checkCount(myN2))
+    if (!readPointerList(in, myN2, myPTI))
         return -1;
-    for (int i = 0; i < myN2; ++i)
-    {
-        int de = -1;
-        in.readInt(de, -1);
-        myPTI.push_back(de);
-    }
-    if (!in.recordEnded())
-        readTrailingPointers(in);
-    if (in.hasFailed())
-        return -1;
-    setValid(true);
-    return 0;
+    return finishParameters(in);
 }
 
 GD_TrimRegion *

@@ -220,40 +220,42 @@ isBlankText(const std::string &s)
 }
 
 int
-IGES_InText::readInt(int &value, int def, int width, bool skip)
+IGES_InText::scanNumber(int width, bool skip)
 {
     if (myFailed)
         return -1;
     if (!hasChar())
-    {
-        value = def;
         return 0;
-    }
     scanField(myScratch, width);
-    if (isBlankText(myScratch))
+    const int r = isBlankText(myScratch) ? 0 : 1;
+    if (width < 0 && skip)
+        skipDelimiter();
+    return r;
+}
+
+int
+IGES_InText::readInt(int &value, int def, int width, bool skip)
+{
+    const int r = scanNumber(width, skip);
+    if (r < 0)
+        return -1;
+    if (r == 0)
         value = def;
     else
     {
         const long v = std::strtol(myScratch.c_str(), nullptr, 10);
         value = v > 2147483647L ? 2147483647 : (v < -2147483647L ? -2147483647 : int(v));
     }
-    if (width < 0 && skip)
-        skipDelimiter();
     return myFailed ? -1 : 0;
 }
 
 int
 IGES_InText::readReal(fpreal32 &value, fpreal32 def, int width, bool skip)
 {
-    if (myFailed)
+    const int r = scanNumber(width, skip);
+    if (r < 0)
         return -1;
-    if (!hasChar())
-    {
-        value = def;
-        return 0;
-    }
-    scanField(myScratch, width);
-    if (isBlankText(myScratch))
+    if (r == 0)
         value = def;
     else
     {
@@ -262,8 +264,6 @@ IGES_InText::readReal(fpreal32 &value, fpreal32 def, int width, bool skip)
             myScratch[d] = 'E';
         value = fpreal32(std::strtod(myScratch.c_str(), nullptr));
     }
-    if (width < 0 && skip)
-        skipDelimiter();
     return myFailed ? -1 : 0;
 }
 

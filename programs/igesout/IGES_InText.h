@@ -64,6 +64,9 @@ public:
 private:
     bool isDelimiter(char c) const { return c == myParmDelimiter || c == myRecordDelimiter; }
     void skipBlanks();
+    // Scans a number field: 1 when it holds text (in myScratch), 0 when
+    // the value is the default, -1 when failed.
+    int scanNumber(int width, bool skip);
 
     std::vector<std::string> myLines;
     char myParmDelimiter = ',';
