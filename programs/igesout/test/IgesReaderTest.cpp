@@ -6,6 +6,7 @@
 #include "IGES_EntityLevelFuncProperty.h"
 #include "IGES_EntityNameProperty.h"
 #include "IGES_EntityProperty.h"
+#include "IGES_Face.h"
 #include "IGES_File.h"
 #include "IgesTestFile.h"
 
@@ -80,9 +81,20 @@ TEST(IgesReader, GlobalSectionAndDelimiters)
 
 TEST(IgesReader, EntityTableAndUnknownTypes)
 {
-    auto f = readIges(igesFile({ent(100, "100,1,2;"), ent(406, "406,0;", 15),
-                                ent(406, "406,0;", 3), ent(406, "406,0;", 1),
-                                ent(110, "110,0,0,0,1,1,1;")}));
+    const std::string text = igesFile({ent(100, "100,1,2;"), ent(406, "406,0;", 15),
+                                        ent(406, "406,0;", 3), ent(406, "406,0;", 1),
+                                        ent(110, "110,0,0,0,1,1,1;")});
+    IGES_File verbose("v.igs");
+    verbose.setVerbose(true);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(verbose.readText(text.data(), text.size()), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Read directory entry 1, type 100 form 0 (unrecognized type)\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Read directory entry 7, type 406 form 1 (unrecognized property form)\n"),
+              std::string::npos);
+    auto f = readIges(text);
     ASSERT_EQ(f->getNumEntities(), 5);
     EXPECT_EQ(f->getEntity(0), nullptr);
     EXPECT_EQ(f->getEntity(-3), nullptr);
@@ -283,6 +295,32 @@ TEST(IgesReader, TrimmedSurfaceOuterLoopAroundDomainAndTwoHoles)
         const GD_TrimFace *first = static_cast<const GD_TrimFace *>(p->getTrimRegion(1)->head());
         EXPECT_EQ(first->getStart() > first->getEnd(), reverse);
     }
+}
+
+TEST(IgesReader, CompositeOfSplineAndLineAsTrimCurve)
+{
+    // a parameter-space composite: a cubic from (0.2, 0.2) to (0.8, 0.2)
+    // over [2, 3], then a line back
+    const std::string spline = "126,3,3,0,0,1,0,2,2,2,2,3,3,3,3,1,1,1,1,"
+                               "0.2,0.2,0,0.4,0.1,0,0.6,0.1,0,0.8,0.2,0,2,3,0,0,0;";
+    auto f = readIges(igesFile({ent(128, "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,"
+                                         "0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;"),
+                                ent(126, spline), ent(110, "110,0.8,0.2,0,0.2,0.2,0;"),
+                                ent(102, "102,2,3,5;"), ent(142, "142,0,1,7,0,1;"),
+                                ent(144, "144,1,1,0,9;")}));
+    GU_Detail *gdp = f->getDetail();
+    ASSERT_EQ(gdp->getNumPrimitives(), 1); // the spline and the line left
+    auto *comp = dynamic_cast<IGES_Face *>(f->getEntity(7));
+    ASSERT_NE(comp, nullptr);
+    EXPECT_FLOAT_EQ(comp->getStartParam(0), 2);
+    EXPECT_FLOAT_EQ(comp->getEndParam(0), 3);
+    EXPECT_FLOAT_EQ(comp->getStartParam(1), 0);
+    EXPECT_FLOAT_EQ(comp->getEndParam(1), 1);
+    EXPECT_FLOAT_EQ(comp->getEndParam(2), 0); // past the pieces
+    const GEO_TPSurf *s = static_cast<const GEO_TPSurf *>(gdp->primitives()(0));
+    ASSERT_TRUE(s->getProfiles());
+    ASSERT_EQ(s->getProfiles()->getNumTrimRegions(), 1);
+    EXPECT_EQ(s->getProfiles()->getTrimRegion(0)->length(), 2);
 }
 
 TEST(IgesReader, ReferenceCyclesAndDeepChainsEnd)
