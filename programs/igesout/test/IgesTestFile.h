@@ -97,4 +97,52 @@ igesFile(const std::vector<IgesTestEntity> &ents,
     return s;
 }
 
+inline IgesTestEntity
+ent(int type, const std::string &parms, int form = 0)
+{
+    IgesTestEntity e;
+    e.type = type;
+    e.parms = parms;
+    e.form = form;
+    return e;
+}
+
+// A unit square surface, two square holes as curves on it, and a trimmed
+// surface with N1 = 0 naming both.
+inline std::string
+plateWithHoles(int n1, int pto)
+{
+    const std::string sq = "128,1,1,1,1,0,0,1,0,0,0,0,1,1,0,0,1,1,1,1,1,1,"
+                           "0,0,0,1,0,0,0,1,0,1,1,0,0,1,0,1;";
+    // each hole a composite of four lines in parameter space
+    auto lines = [](float a, float b) {
+        char buf[512];
+        std::snprintf(buf, sizeof(buf), "110,%g,%g,0,%g,%g,0;|110,%g,%g,0,%g,%g,0;|"
+                                        "110,%g,%g,0,%g,%g,0;|110,%g,%g,0,%g,%g,0;",
+                      a, a, b, a, b, a, b, b, b, b, a, b, a, b, a, a);
+        return std::string(buf);
+    };
+    std::vector<IgesTestEntity> e;
+    e.push_back(ent(128, sq));                       // 1
+    for (int h = 0; h < 2; ++h)                      // 3..11, 13..21
+    {
+        const float a = h ? 0.6f : 0.1f, b = a + 0.3f;
+        std::string l = lines(a, b);
+        const int base = 3 + 12 * h;
+        for (int k = 0; k < 4; ++k)
+        {
+            const size_t bar = l.find('|');
+            e.push_back(ent(110, l.substr(0, bar)));
+            l = bar == std::string::npos ? "" : l.substr(bar + 1);
+        }
+        e.push_back(ent(102, "102,4," + std::to_string(base) + "," + std::to_string(base + 2) +
+                                 "," + std::to_string(base + 4) + "," +
+                                 std::to_string(base + 6) + ";"));
+        e.push_back(ent(142, "142,0,1," + std::to_string(base + 8) + ",0,1;"));
+    }
+    // the curves on surface are entries 13 and 25
+    e.push_back(ent(144, "144,1," + std::to_string(n1) + ",2," + std::to_string(pto) + ",13,25;"));
+    return igesFile(e);
+}
+
 #endif

@@ -413,3 +413,45 @@ TEST(IgesWriter, ColoursAndGroups)
     ASSERT_EQ(write(gdp, path, false), 0);
     EXPECT_EQ(Written(path).types(), (std::vector<int>{106, 106, 402}));
 }
+
+TEST(IgesWriter, TrimmedSurfaceWithLoops)
+{
+    TempDir dir;
+    // a surface with two square holes and the outer loop round its domain
+    const std::string text = plateWithHoles(0, 0);
+    std::vector<std::vector<std::string>> first_piece;
+    for (bool reverse : {false, true})
+    {
+        IGES_File in("in.igs");
+        ASSERT_EQ(in.readText(text.data(), text.size()), 0);
+        const std::string path = dir.file("trim.igs");
+        ASSERT_EQ(write(*in.getDetail(), path, false, reverse), 0);
+        Written w(path);
+        const std::vector<int> t = w.types();
+        ASSERT_FALSE(t.empty());
+        EXPECT_EQ(t.front(), 128);
+        const auto ts_at = std::find(t.begin(), t.end(), 144);
+        ASSERT_NE(ts_at, t.end());
+        // every profile curve (the eight hole sides and the domain's
+        // outline) and every loop has its curve on surface
+        EXPECT_EQ(std::count(t.begin(), t.end(), 142), 9 + 3);
+        EXPECT_EQ(std::count(t.begin(), t.end(), 102), 3);
+        const std::vector<std::string> ts = w.fields(2 * int(ts_at - t.begin()) + 1);
+        // the three loops: the outer boundary (when one runs the outer
+        // way) and the inner ones
+        ASSERT_GE(ts.size(), 5u);
+        EXPECT_EQ(ts[1], "1"); // the surface
+        EXPECT_EQ(ts[2], "1");
+        const int n2 = std::stoi(ts[3]);
+        EXPECT_EQ(ts.size(), size_t(5 + n2));
+        EXPECT_EQ((ts[4] != "0" ? 1 : 0) + n2, 3) << testing::PrintToString(ts);
+        // the points of the first trim piece (the entity just before the
+        // first composite curve)
+        const int comp = int(std::find(t.begin(), t.end(), 102) - t.begin());
+        const std::vector<std::string> pf = w.fields(2 * (comp - 1) + 1);
+        const int o = std::stoi(pf[2]) + 1;
+        first_piece.emplace_back(pf.begin() + 7 + 3 * o, pf.begin() + 7 + 6 * o);
+    }
+    // with -r the loops run the other way
+    EXPECT_NE(first_piece[0], first_piece[1]);
+}
