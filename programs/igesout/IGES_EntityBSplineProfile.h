@@ -1,0 +1,29 @@
+#ifndef IGES_ENTITYBSPLINEPROFILE_H
+#define IGES_ENTITYBSPLINEPROFILE_H
+
+#include "IGES_EntityCurve.h"
+
+class GEO_Curve;
+
+// A NURBS profile curve (in a surface's parameter space) written as a B-spline curve.
+class IGES_EntityBSplineProfile : public IGES_EntityCurve
+{
+public:
+    IGES_EntityBSplineProfile(IGES_File *file, const GEO_Curve *src);
+
+    int getNumVertices() const override;
+    bool isClosed() const override;
+    bool isRational() const override;
+    bool isPeriodic() const override;
+    int getOrder() const override;
+    int getUpperIndex() const override;
+    void writeKnots() override;
+    void writeWeights() override;
+    void writeControlPoints() override;
+    void getParameterRange(fpreal32 &start, fpreal32 &end) const override;
+
+private:
+    const GEO_Curve *mySource;
+};
+
+#endif

@@ -1,0 +1,135 @@
+#include "IGES_OutText.h"
+
+#include <cstring>
+
+IGES_OutText::IGES_OutText(FILE *os, char letter, int first_sequence)
+    : myStream(os), myLetter(letter), mySequence(first_sequence), myColumn(0)
+{
+    myLine[0] = 0;
+}
+
+int
+IGES_OutText::writeLine(const char *text)
+{
+    if (!myStream)
+        return 0;
+    if (std::fputs(text, myStream) < 0 || std::fputc('\n', myStream) == EOF)
+        myGood = false;
+    return 0;
+}
+
+void
+IGES_OutText::formatSequence(char *dest) const
+{
+    std::snprintf(dest, 9, "%c%7d", myLetter, mySequence);
+}
+
+void
+IGES_OutText::appendField(const char *text, int len)
+{
+    const int width = getDataWidth();
+    int n = len < 0 ? int(std::strlen(text)) : len;
+    if (myColumn + n > width && myColumn > 0)
+        flushLine();
+    // A field wider than the data columns goes on over as many lines as
+    // it needs.
+    while (n > 0)
+    {
+        const int take = n < width - myColumn ? n : width - myColumn;
+        std::memcpy(myLine + myColumn, text, size_t(take));
+        myColumn += take;
+        myLine[myColumn] = 0;
+        text += take;
+        n -= take;
+        if (n > 0)
+            flushLine();
+    }
+}
+
+int
+IGES_OutText::flushLine(bool force)
+{
+    const int width = getDataWidth();
+    if (myColumn == 0 && !force)
+        return width;
+    std::memset(myLine + myColumn, ' ', size_t(width - myColumn));
+    formatSequence(myLine + width);
+    myLine[80] = 0;
+    const int r = writeLine(myLine);
+    ++mySequence;
+    myColumn = 0;
+    myLine[0] = 0;
+    return r;
+}
+
+void
+IGES_OutText::writeInt(int value, bool last)
+{
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof(buf), "%d%c", value, last ? ';' : ',');
+    appendField(buf, n);
+}
+
+void
+IGES_OutText::writeReal(fpreal32 value, bool last)
+{
+    // "%.7f" of a huge float is up to 48 characters; appendField splits it
+    // when it is wider than a line.
+    char buf[400];
+    const int n = std::snprintf(buf, sizeof(buf), "%.7f%c", double(value), last ? ';' : ',');
+    appendField(buf, n);
+}
+
+void
+IGES_OutText::writeString(const char *text, bool last)
+{
+    const char d = last ? ';' : ',';
+    if (!text || !*text)
+    {
+        const char b[2] = {d, 0};
+        appendField(b, 1);
+        return;
+    }
+    std::string s = std::to_string(std::strlen(text));
+    s += 'H';
+    s += text;
+    s += d;
+    appendField(s.c_str(), int(s.size()));
+}
+
+void
+IGES_OutText::writeInt8(int value)
+{
+    char buf[32];
+    const int n = std::snprintf(buf, sizeof(buf), "%8d", value);
+    appendField(buf, n);
+}
+
+void
+IGES_OutText::writeBlank8()
+{
+    appendField("        ", 8);
+}
+
+void
+IGES_OutText::writeStatus(int a, int b, int c, int d)
+{
+    char buf[64];
+    const int n = std::snprintf(buf, sizeof(buf), "%02d%02d%02d%02d", a, b, c, d);
+    appendField(buf, n);
+}
+
+void
+IGES_OutText::writeCounts(int s, int g, int d, int p)
+{
+    char buf[80];
+    const int n = std::snprintf(buf, sizeof(buf), "%c%7d%c%7d%c%7d%c%7d", 'S', s, 'G', g, 'D', d,
+                                'P', p);
+    appendField(buf, n);
+}
+
+void
+IGES_OutText::writeText(const char *text)
+{
+    appendField(text);
+}
