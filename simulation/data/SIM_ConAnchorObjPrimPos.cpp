@@ -76,7 +76,9 @@ SIM_ConAnchorObjPrimPos::getPositionSubclass(const SIM_Time &t) const
             {
                 const UT_Vector2 uv = getOptions().getOptionUV("primuv");
                 UT_Vector4 e(0, 0, 0, 1);
-                gdp->primitives()(prim)->evaluatePoint(e, uv.x(), uv.y());
+                // Faces of three and four corners at their surface (u, v), as the
+                // closest-point search reports them.
+                gdp->primitives()(prim)->evaluateInteriorPoint(e, uv.x(), uv.y());
                 UT_Vector4 h(e.x() + offset.x(), e.y() + offset.y(), e.z() + offset.z(), e.w());
                 p = UT_Vector3(rowVecMult(h, gxform));
             }
