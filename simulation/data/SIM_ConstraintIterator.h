@@ -18,7 +18,7 @@ class SIM_Relationship;
 class SIM_ConstraintIterator
 {
 public:
-    // The caller keeps the time alive for the iterator's life.
+    // The time is copied, so a temporary may be passed.
     SIM_ConstraintIterator(const SIM_Object &object, const SIM_DataFilter *conrelfilter,
                            const SIM_DataFilter *currentfilter, const SIM_DataFilter *goalfilter,
                            const SIM_Time &t);
@@ -47,7 +47,7 @@ private:
     void skipInvalid();
 
     int myObjectId;
-    const SIM_Time &myTime;
+    SIM_Time myTime;
     const SIM_DataFilter *myConRelFilter;
     const SIM_DataFilter *myCurrentFilter;
     const SIM_DataFilter *myGoalFilter;
