@@ -173,6 +173,25 @@ SIM_ConAnchor::findIdOfPoint(const SIM_Object *object, const UT_String &attrib, 
     return id;
 }
 
+int
+SIM_ConAnchor::getPointById() const
+{
+    UT_String attrib;
+    getOptions().getOptionS("idattribname", attrib);
+    return findPointWithId(getReferencedObject(getEngine().getSimulationTime()), attrib,
+                           (int)getOptions().getOptionI("pointid"));
+}
+
+void
+SIM_ConAnchor::setPointById(int ptnum)
+{
+    UT_String attrib;
+    getOptions().getOptionS("idattribname", attrib);
+    getOptions().setOptionI(
+        "pointid",
+        findIdOfPoint(getReferencedObject(getEngine().getSimulationTime()), attrib, ptnum));
+}
+
 void
 simCreateSphere(GU_Detail *gdp, GEO_Point *pt, const UT_Matrix4 &xform, int cdoffset,
                 const UT_Vector3 &color)

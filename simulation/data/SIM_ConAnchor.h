@@ -54,6 +54,11 @@ public:
     // the id, -1 when none; and the id that a point carries, -1 when none.
     static int findPointWithId(const SIM_Object *object, const UT_String &attrib, int id);
     static int findIdOfPoint(const SIM_Object *object, const UT_String &attrib, int ptnum);
+    // The point of this anchor's "pointid" in its "idattribname", and the
+    // storing of a point's id there, through the object at the engine's
+    // current time.
+    int getPointById() const;
+    void setPointById(int ptnum);
 
 protected:
     explicit SIM_ConAnchor(const SIM_DataFactory *factory);

@@ -1,7 +1,6 @@
 #include "SIM_ConAnchorObjPointIdPos.h"
 
 #include "SIM_DopDescription.h"
-#include "SIM_Engine.h"
 #include "sim_ConAnchorParms.h"
 
 SIM_ConAnchorObjPointIdPos::SIM_ConAnchorObjPointIdPos(const SIM_DataFactory *factory) : SIM_ConAnchorObjPointPos(factory) {}
@@ -11,20 +10,13 @@ SIM_ConAnchorObjPointIdPos::~SIM_ConAnchorObjPointIdPos() {}
 int
 SIM_ConAnchorObjPointIdPos::getPointSubclass() const
 {
-    UT_String attrib;
-    getOptions().getOptionS("idattribname", attrib);
-    return findPointWithId(getReferencedObject(getEngine().getSimulationTime()), attrib,
-                           (int)getOptions().getOptionI("pointid"));
+    return getPointById();
 }
 
 void
 SIM_ConAnchorObjPointIdPos::setPointSubclass(int ptnum)
 {
-    UT_String attrib;
-    getOptions().getOptionS("idattribname", attrib);
-    getOptions().setOptionI(
-        "pointid",
-        findIdOfPoint(getReferencedObject(getEngine().getSimulationTime()), attrib, ptnum));
+    setPointById(ptnum);
 }
 
 const SIM_DopDescription *

@@ -1,7 +1,6 @@
 #include "SIM_ConAnchorObjPointIdRot.h"
 
 #include "SIM_DopDescription.h"
-#include "SIM_Engine.h"
 #include "sim_ConAnchorParms.h"
 
 SIM_ConAnchorObjPointIdRot::SIM_ConAnchorObjPointIdRot(const SIM_DataFactory *factory) : SIM_ConAnchorObjPointRot(factory) {}
@@ -11,20 +10,13 @@ SIM_ConAnchorObjPointIdRot::~SIM_ConAnchorObjPointIdRot() {}
 int
 SIM_ConAnchorObjPointIdRot::getPointSubclass() const
 {
-    UT_String attrib;
-    getOptions().getOptionS("idattribname", attrib);
-    return findPointWithId(getReferencedObject(getEngine().getSimulationTime()), attrib,
-                           (int)getOptions().getOptionI("pointid"));
+    return getPointById();
 }
 
 void
 SIM_ConAnchorObjPointIdRot::setPointSubclass(int ptnum)
 {
-    UT_String attrib;
-    getOptions().getOptionS("idattribname", attrib);
-    getOptions().setOptionI(
-        "pointid",
-        findIdOfPoint(getReferencedObject(getEngine().getSimulationTime()), attrib, ptnum));
+    setPointById(ptnum);
 }
 
 const SIM_DopDescription *

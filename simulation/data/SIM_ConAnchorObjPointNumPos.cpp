@@ -1,7 +1,6 @@
 #include "SIM_ConAnchorObjPointNumPos.h"
 
 #include "SIM_DopDescription.h"
-#include "SIM_Engine.h"
 #include "sim_ConAnchorParms.h"
 
 SIM_ConAnchorObjPointNumPos::SIM_ConAnchorObjPointNumPos(const SIM_DataFactory *factory) : SIM_ConAnchorObjPointPos(factory) {}

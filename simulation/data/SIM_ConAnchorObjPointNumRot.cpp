@@ -1,7 +1,6 @@
 #include "SIM_ConAnchorObjPointNumRot.h"
 
 #include "SIM_DopDescription.h"
-#include "SIM_Engine.h"
 #include "sim_ConAnchorParms.h"
 
 SIM_ConAnchorObjPointNumRot::SIM_ConAnchorObjPointNumRot(const SIM_DataFactory *factory) : SIM_ConAnchorObjPointRot(factory) {}

@@ -14,6 +14,17 @@ nearZero(fpreal32 x)
     return x >= -1e-5f && x <= 1e-5f;
 }
 
+// The separation of the ends in the constrained directions, as a unit
+// vector and a length; false when the ends coincide there.
+bool
+separation(const UT_Vector3 &pa, const UT_Vector3 &pb, const UT_Matrix3 &filter, UT_Vector3 &u,
+           fpreal32 &len)
+{
+    u = SIM_ConRelSpring::project(pa - pb, filter);
+    len = u.normalize();
+    return !nearZero(len);
+}
+
 UT_Matrix3
 outer(const UT_Vector3 &u)
 {
@@ -64,11 +75,12 @@ SIM_ConRelSpring::getForceSubclass(const UT_Vector3 &pa, const UT_Vector3 &va,
     const fpreal32 k = (fpreal32)getOptions().getOptionF("strength");
     const fpreal32 c = (fpreal32)getOptions().getOptionF("damping");
     const fpreal32 rest = (fpreal32)getOptions().getOptionF("restlength");
-    UT_Vector3 u = project(pa - pb, filter);
-    const fpreal32 len = u.normalize();
+    UT_Vector3 u;
+    fpreal32 len;
+    const bool apart = separation(pa, pb, filter, u, len);
     const UT_Vector3 w = project(va - vb, filter);
     UT_Vector3 f(0, 0, 0);
-    if (nearZero(len))
+    if (!apart)
     {
         if (nearZero(rest))
             f = -c * w;
@@ -105,23 +117,20 @@ SIM_ConRelSpring::getJacobianPosSubclass(const UT_Vector3 &pa, const UT_Vector3 
     const fpreal32 rest = (fpreal32)getOptions().getOptionF("restlength");
     UT_Matrix3 j;
     j.identity();
-    if (!nearZero(rest))
+    UT_Vector3 u;
+    fpreal32 len;
+    if (!nearZero(rest) && separation(pa, pb, filter, u, len))
     {
-        UT_Vector3 u = project(pa - pb, filter);
-        const fpreal32 len = u.normalize();
-        if (!nearZero(len))
+        const UT_Matrix3 uu = outer(u);
+        if (len >= rest)
         {
-            const UT_Matrix3 uu = outer(u);
-            if (len >= rest)
-            {
-                UT_Matrix3 across;
-                across.identity();
-                across -= uu;
-                j = across * (1.0f - rest / len) + uu;
-            }
-            else
-                j += uu;
+            UT_Matrix3 across;
+            across.identity();
+            across -= uu;
+            j = across * (1.0f - rest / len) + uu;
         }
+        else
+            j += uu;
     }
     return (j * -k) * filter;
 }
@@ -135,13 +144,10 @@ SIM_ConRelSpring::getJacobianVelSubclass(const UT_Vector3 &pa, const UT_Vector3 
     const fpreal32 rest = (fpreal32)getOptions().getOptionF("restlength");
     UT_Matrix3 j;
     j.identity();
-    if (!nearZero(rest))
-    {
-        UT_Vector3 u = project(pa - pb, filter);
-        const fpreal32 len = u.normalize();
-        if (!nearZero(len))
-            j = outer(u);
-    }
+    UT_Vector3 u;
+    fpreal32 len;
+    if (!nearZero(rest) && separation(pa, pb, filter, u, len))
+        j = outer(u);
     return (j * -c) * filter;
 }
 

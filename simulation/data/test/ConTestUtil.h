@@ -1,14 +1,45 @@
 #ifndef CONTESTUTIL_H
 #define CONTESTUTIL_H
 
-// What guide geometry holds: each primitive's type and colour.
+// Matrix and vector checks, and what guide geometry holds: each
+// primitive's type and colour.
 
 #include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
+#include "UT_Matrix3.h"
 #include "UT_Vector3.h"
 
+#include <gtest/gtest.h>
+
 #include <vector>
+
+inline UT_Matrix3
+conDiag(fpreal32 a, fpreal32 b, fpreal32 c)
+{
+    UT_Matrix3 m;
+    m.zero();
+    m(0, 0) = a;
+    m(1, 1) = b;
+    m(2, 2) = c;
+    return m;
+}
+
+inline void
+conExpectVec(const UT_Vector3 &v, fpreal32 x, fpreal32 y, fpreal32 z)
+{
+    EXPECT_NEAR(v.x(), x, 1e-5);
+    EXPECT_NEAR(v.y(), y, 1e-5);
+    EXPECT_NEAR(v.z(), z, 1e-5);
+}
+
+inline void
+conExpectMat(const UT_Matrix3 &m, const UT_Matrix3 &e)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m(r, c), e(r, c), 1e-5) << r << "," << c;
+}
 
 struct ConGuidePrim
 {

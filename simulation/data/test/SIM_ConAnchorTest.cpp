@@ -21,40 +21,13 @@
 
 namespace
 {
-UT_Matrix3
-diag(fpreal32 a, fpreal32 b, fpreal32 c)
-{
-    UT_Matrix3 m;
-    m.zero();
-    m(0, 0) = a;
-    m(1, 1) = b;
-    m(2, 2) = c;
-    return m;
-}
-
-void
-expectMat(const UT_Matrix3 &m, const UT_Matrix3 &e)
-{
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(m(r, c), e(r, c), 1e-5) << r << "," << c;
-}
-
-void
-expectVec(const UT_Vector3 &v, fpreal32 x, fpreal32 y, fpreal32 z)
-{
-    EXPECT_NEAR(v.x(), x, 1e-5);
-    EXPECT_NEAR(v.y(), y, 1e-5);
-    EXPECT_NEAR(v.z(), z, 1e-5);
-}
-
 void
 expectSameRotation(const UT_Quaternion &a, const UT_Quaternion &b)
 {
     for (const UT_Vector3 &v : {UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0), UT_Vector3(0, 0, 1)})
     {
         const UT_Vector3 ra = a.rotate(v), rb = b.rotate(v);
-        expectVec(ra, rb.x(), rb.y(), rb.z());
+        conExpectVec(ra, rb.x(), rb.y(), rb.z());
     }
 }
 
@@ -121,12 +94,12 @@ TEST_F(SIM_ConAnchorTest, PositionalFiltersByConstraintType)
         UT_Matrix3 con, uncon;
     };
     const Case cases[] = {
-        {2, UT_Vector3(0, 0, 2), diag(1, 1, 0), diag(0, 0, 1)},
-        {1, UT_Vector3(0, 3, 0), diag(0, 1, 0), diag(1, 0, 1)},
-        {3, UT_Vector3(0, 1, 0), diag(1, 1, 1), diag(0, 0, 0)},
-        {0, UT_Vector3(0, 1, 0), diag(0, 0, 0), diag(1, 1, 1)},
-        {7, UT_Vector3(0, 1, 0), diag(0, 0, 0), diag(1, 1, 1)},
-        {-1, UT_Vector3(0, 1, 0), diag(0, 0, 0), diag(1, 1, 1)},
+        {2, UT_Vector3(0, 0, 2), conDiag(1, 1, 0), conDiag(0, 0, 1)},
+        {1, UT_Vector3(0, 3, 0), conDiag(0, 1, 0), conDiag(1, 0, 1)},
+        {3, UT_Vector3(0, 1, 0), conDiag(1, 1, 1), conDiag(0, 0, 0)},
+        {0, UT_Vector3(0, 1, 0), conDiag(0, 0, 0), conDiag(1, 1, 1)},
+        {7, UT_Vector3(0, 1, 0), conDiag(0, 0, 0), conDiag(1, 1, 1)},
+        {-1, UT_Vector3(0, 1, 0), conDiag(0, 0, 0), conDiag(1, 1, 1)},
     };
     for (const Case &c : cases)
     {
@@ -136,8 +109,8 @@ TEST_F(SIM_ConAnchorTest, PositionalFiltersByConstraintType)
         a->getConDOFFilter(con, 0);
         a->getUnconDOFFilter(uncon, 0);
         SCOPED_TRACE(c.condof);
-        expectMat(con, c.con);
-        expectMat(uncon, c.uncon);
+        conExpectMat(con, c.con);
+        conExpectMat(uncon, c.uncon);
     }
 }
 
@@ -151,8 +124,8 @@ TEST_F(SIM_ConAnchorTest, RotationalFilterTurnsTheDirection)
     UT_Matrix3 con, uncon;
     a->getConDOFFilter(con, 0);
     a->getUnconDOFFilter(uncon, 0);
-    expectMat(con, diag(0, 1, 0));
-    expectMat(uncon, diag(1, 0, 1));
+    conExpectMat(con, conDiag(0, 1, 0));
+    conExpectMat(uncon, conDiag(1, 0, 1));
 }
 
 TEST_F(SIM_ConAnchorTest, WorldSpaceAnchors)
@@ -163,16 +136,16 @@ TEST_F(SIM_ConAnchorTest, WorldSpaceAnchors)
     rot->getOptions().setOptionV3("angvel", UT_Vector3(1, 2, 3));
     rot->getOptions().setOptionV3("worldspacepos", UT_Vector3(7, 8, 9));
     expectSameRotation(rot->getOrientation(0), quarterTurn(UT_Vector3(1, 0, 0)));
-    expectVec(rot->getAngularVelocity(3), 1, 2, 3);
-    expectVec(rot->getGuidePosition(0), 7, 8, 9);
+    conExpectVec(rot->getAngularVelocity(3), 1, 2, 3);
+    conExpectVec(rot->getGuidePosition(0), 7, 8, 9);
     EXPECT_FALSE(rot->getNeedsInit());
 
     SIM_ConAnchorWorldSpacePos *pos =
         anchor<SIM_ConAnchorWorldSpacePos>("SIM_ConAnchorWorldSpacePos");
     pos->initParmsFromWorldSpacePosition(UT_Vector3(4, 5, 6), nullptr);
-    expectVec(pos->getPosition(0), 4, 5, 6);
+    conExpectVec(pos->getPosition(0), 4, 5, 6);
     pos->getOptions().setOptionV3("vel", UT_Vector3(1, 0, 0));
-    expectVec(pos->getVelocity(12.5), 1, 0, 0);
+    conExpectVec(pos->getVelocity(12.5), 1, 0, 0);
     EXPECT_FALSE(pos->getNeedsInit());
     EXPECT_EQ(pos->getReferencedObject(0), nullptr);
 }
@@ -201,9 +174,9 @@ TEST_F(SIM_ConAnchorTest, AlignAxis)
     expectSameRotation(align->getOrientation(0), UT_Quaternion());
     b->getOptions().setOptionV3("t", UT_Vector3(0, 3, 0));
     const UT_Quaternion q = align->getOrientation(0);
-    expectVec(q.rotate(UT_Vector3(0, 0, -1)), 0, 1, 0);
+    conExpectVec(q.rotate(UT_Vector3(0, 0, -1)), 0, 1, 0);
     expectSameRotation(q, quarterTurn(UT_Vector3(1, 0, 0)));
-    expectVec(align->getAngularVelocity(0), 0, 0, 0);
+    conExpectVec(align->getAngularVelocity(0), 0, 0, 0);
     // Coincident ends or a zero axis: identity.
     b->getOptions().setOptionV3("t", UT_Vector3(0, 0, 0));
     expectSameRotation(align->getOrientation(0), UT_Quaternion());
@@ -215,7 +188,7 @@ TEST_F(SIM_ConAnchorTest, ObjectSpacePositionFollowsTheObject)
     SIM_ConAnchorObjSpacePos *a = anchor<SIM_ConAnchorObjSpacePos>("SIM_ConAnchorObjSpacePos");
     a->getOptions().setOptionV3("offset", UT_Vector3(0, 1, 0));
     EXPECT_TRUE(a->getNeedsInit());
-    expectVec(a->getPosition(0), 0, 1, 0);
+    conExpectVec(a->getPosition(0), 0, 1, 0);
     UT_String spec;
     EXPECT_TRUE(a->getObjectSpecification(spec));
     EXPECT_STREQ(spec.buffer(), "*");
@@ -223,7 +196,7 @@ TEST_F(SIM_ConAnchorTest, ObjectSpacePositionFollowsTheObject)
     a->initAnchor(o);
     EXPECT_FALSE(a->getNeedsInit());
     EXPECT_EQ(a->getReferencedObject(0), o);
-    expectVec(a->getPosition(0), 1, 3, 3);
+    conExpectVec(a->getPosition(0), 1, 3, 3);
 
     // World-space placement on an object moved by (2, 0, 0).
     SIM_Object *moved = object(UT_Vector3(2, 0, 0));
@@ -231,9 +204,9 @@ TEST_F(SIM_ConAnchorTest, ObjectSpacePositionFollowsTheObject)
     w->getOptions().setOptionB("useworldspacepos", true);
     w->getOptions().setOptionV3("worldspacepos", UT_Vector3(5, 0, 0));
     w->initAnchor(moved);
-    expectVec(w->getOptions().getOptionV3("offset"), 3, 0, 0);
+    conExpectVec(w->getOptions().getOptionV3("offset"), 3, 0, 0);
     EXPECT_FALSE(w->getOptions().getOptionB("useworldspacepos"));
-    expectVec(w->getPosition(0), 5, 0, 0);
+    conExpectVec(w->getPosition(0), 5, 0, 0);
 
     for (const auto &c : {std::make_pair(UT_Vector3(0, 0, 2e-5f), true),
                           std::make_pair(UT_Vector3(1e-5f, 0, 0), false)})
@@ -257,7 +230,7 @@ TEST_F(SIM_ConAnchorTest, ObjectSpaceRotationComposesObjectFirst)
     // The anchor's own turn, then the object's.
     expectSameRotation(a->getOrientation(0), qx * qy);
     // Without a motion the object does not turn.
-    expectVec(a->getAngularVelocity(0), 0, 0, 0);
+    conExpectVec(a->getAngularVelocity(0), 0, 0, 0);
 }
 
 TEST_F(SIM_ConAnchorTest, PrimitivePosition)
@@ -269,7 +242,7 @@ TEST_F(SIM_ConAnchorTest, PrimitivePosition)
     a->getOptions().setOptionV3("offset", UT_Vector3(0, 1, 0));
     a->initAnchor(o);
     // Primitive -1: the offset through the transforms.
-    expectVec(a->getPosition(0), 1, 3, 3);
+    conExpectVec(a->getPosition(0), 1, 3, 3);
 
     SIM_ConAnchorObjPrimPos *w = anchor<SIM_ConAnchorObjPrimPos>("SIM_ConAnchorObjPrimPos");
     w->getOptions().setOptionB("useworldspacepos", true);
@@ -277,7 +250,7 @@ TEST_F(SIM_ConAnchorTest, PrimitivePosition)
     w->initAnchor(o);
     EXPECT_EQ(w->getOptions().getOptionI("primitive"), 0);
     // The anchor sits at the closest point of the square.
-    expectVec(w->getPosition(0), 1.25f, 2.5f, 3);
+    conExpectVec(w->getPosition(0), 1.25f, 2.5f, 3);
 }
 
 TEST_F(SIM_ConAnchorTest, PointNumberAndIdPositions)
@@ -291,10 +264,10 @@ TEST_F(SIM_ConAnchorTest, PointNumberAndIdPositions)
     num->getOptions().setOptionI("pointnum", 2);
     num->getOptions().setOptionV3("offset", UT_Vector3(1, 0, 0));
     num->initAnchor(o);
-    expectVec(num->getPosition(0), 1, 1, 5);
+    conExpectVec(num->getPosition(0), 1, 1, 5);
     // Out of range: the offset in the object's space.
     num->getOptions().setOptionI("pointnum", 3);
-    expectVec(num->getPosition(0), 1, 0, 5);
+    conExpectVec(num->getPosition(0), 1, 0, 5);
 
     SIM_ConAnchorObjPointIdPos *id =
         anchor<SIM_ConAnchorObjPointIdPos>("SIM_ConAnchorObjPointIdPos");
@@ -303,7 +276,7 @@ TEST_F(SIM_ConAnchorTest, PointNumberAndIdPositions)
     id->initAnchor(o);
     EXPECT_EQ(id->getPoint(), 1);
     EXPECT_NE(o->getGeometry()->getConstNamedSubData("PointMapping_id"), nullptr);
-    expectVec(id->getPosition(0), 3, 0, 5);
+    conExpectVec(id->getPosition(0), 3, 0, 5);
     id->getOptions().setOptionI("pointid", 99);
     EXPECT_EQ(id->getPoint(), -1);
 
@@ -409,14 +382,14 @@ TEST_F(SIM_ConAnchorTest, GuideShapes)
     std::vector<ConGuidePrim> prims = conGuidePrims(gdh);
     ASSERT_EQ(prims.size(), 1u);
     EXPECT_EQ(prims[0].myType, (unsigned)GEOPRIMSPHERE);
-    expectVec(prims[0].myColor, 1, 1, 1);
+    conExpectVec(prims[0].myColor, 1, 1, 1);
     {
         const GU_Detail *gdp = gdh.readLock();
         const UT_Matrix4 m =
             static_cast<const GEO_Quadric *>(gdp->primitives()(0))->getTransform4();
         EXPECT_NEAR(m(0, 0), 0.02f, 1e-6);
         EXPECT_NEAR(m(1, 1), 0.02f, 1e-6);
-        expectVec(UT_Vector3(gdp->points()(0)->getPos()), 1, 2, 3);
+        conExpectVec(UT_Vector3(gdp->points()(0)->getPos()), 1, 2, 3);
         gdh.unlock(gdp);
     }
 
@@ -436,7 +409,7 @@ TEST_F(SIM_ConAnchorTest, GuideShapes)
         for (const ConGuidePrim &p : prims)
         {
             EXPECT_EQ(p.myType, (unsigned)GEOPRIMTUBE);
-            expectVec(p.myColor, 0, 1, 0);
+            conExpectVec(p.myColor, 0, 1, 0);
         }
     }
 

@@ -12,38 +12,6 @@
 #include "SIM_Relationship.h"
 #include "SIM_SimulationState.h"
 
-#include <sstream>
-
-namespace
-{
-UT_Matrix3
-diag(fpreal32 a, fpreal32 b, fpreal32 c)
-{
-    UT_Matrix3 m;
-    m.zero();
-    m(0, 0) = a;
-    m(1, 1) = b;
-    m(2, 2) = c;
-    return m;
-}
-
-void
-expectVec(const UT_Vector3 &v, fpreal32 x, fpreal32 y, fpreal32 z)
-{
-    EXPECT_NEAR(v.x(), x, 1e-5);
-    EXPECT_NEAR(v.y(), y, 1e-5);
-    EXPECT_NEAR(v.z(), z, 1e-5);
-}
-
-void
-expectMat(const UT_Matrix3 &m, const UT_Matrix3 &e)
-{
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(m(r, c), e(r, c), 1e-5) << r << "," << c;
-}
-} // namespace
-
 class SIM_ConRelTest : public SimDataTest
 {
 protected:
@@ -127,43 +95,43 @@ TEST_F(SIM_ConRelTest, QueryShowsTheState)
 
 TEST_F(SIM_ConRelTest, SpringForceCases)
 {
-    const UT_Matrix3 all = diag(1, 1, 1);
+    const UT_Matrix3 all = conDiag(1, 1, 1);
     const UT_Vector3 zero(0, 0, 0);
     SIM_ConRelSpring *s = spring(3, 0, 0.5f);
     s->setStateErrorCode(1);
     // Rest length 0, ends 2 apart along x, no velocity.
-    expectVec(s->getForce(UT_Vector3(2, 0, 0), zero, zero, zero, all), -6, 0, 0);
+    conExpectVec(s->getForce(UT_Vector3(2, 0, 0), zero, zero, zero, all), -6, 0, 0);
     EXPECT_NEAR(s->getStateForce(), 6, 1e-6);
     EXPECT_NEAR(s->getStateDistance(), 2, 1e-6);
     EXPECT_EQ(s->getStateErrorCode(), 0);
     // Ends coincide, rest length 0: damping alone.
-    expectVec(s->getForce(zero, UT_Vector3(1, 0, 0), zero, zero, all), -0.5f, 0, 0);
+    conExpectVec(s->getForce(zero, UT_Vector3(1, 0, 0), zero, zero, all), -0.5f, 0, 0);
     // A filter that keeps only y, the ends apart along x.
-    expectVec(s->getForce(UT_Vector3(2, 0, 0), zero, zero, zero, diag(0, 1, 0)), 0, 0, 0);
+    conExpectVec(s->getForce(UT_Vector3(2, 0, 0), zero, zero, zero, conDiag(0, 1, 0)), 0, 0, 0);
 
     // Ends coincide, rest length 1: no force.
     SIM_ConRelSpring *rest = spring(3, 1, 0.5f);
-    expectVec(rest->getForce(zero, UT_Vector3(1, 0, 0), zero, zero, all), 0, 0, 0);
+    conExpectVec(rest->getForce(zero, UT_Vector3(1, 0, 0), zero, zero, all), 0, 0, 0);
     EXPECT_EQ(rest->getStateForce(), 0.0);
 }
 
 TEST_F(SIM_ConRelTest, SpringJacobians)
 {
     const UT_Vector3 zero(0, 0, 0);
-    const UT_Matrix3 filter = diag(1, 1, 0);
+    const UT_Matrix3 filter = conDiag(1, 1, 0);
     // Zero rest length: -k P and -c P.
     SIM_ConRelSpring *s = spring(3, 0, 0.5f);
-    expectMat(s->getJacobianPos(UT_Vector3(2, 0, 0), zero, zero, zero, filter), diag(-3, -3, 0));
-    expectMat(s->getJacobianVel(UT_Vector3(2, 0, 0), zero, zero, zero, filter),
-              diag(-0.5f, -0.5f, 0));
+    conExpectMat(s->getJacobianPos(UT_Vector3(2, 0, 0), zero, zero, zero, filter), conDiag(-3, -3, 0));
+    conExpectMat(s->getJacobianVel(UT_Vector3(2, 0, 0), zero, zero, zero, filter),
+              conDiag(-0.5f, -0.5f, 0));
     // Compressed (length 1 < rest 2 along x): -k (I + u u^T) P.
     SIM_ConRelSpring *c = spring(3, 2, 0.5f);
-    expectMat(c->getJacobianPos(UT_Vector3(1, 0, 0), zero, zero, zero, filter), diag(-6, -3, 0));
+    conExpectMat(c->getJacobianPos(UT_Vector3(1, 0, 0), zero, zero, zero, filter), conDiag(-6, -3, 0));
     // Stretched (length 4 > rest 2): -k ((1 - 1/2)(I - u u^T) + u u^T) P.
-    expectMat(c->getJacobianPos(UT_Vector3(4, 0, 0), zero, zero, zero, filter),
-              diag(-3, -1.5f, 0));
-    expectMat(c->getJacobianVel(UT_Vector3(4, 0, 0), zero, zero, zero, filter),
-              diag(-0.5f, 0, 0));
+    conExpectMat(c->getJacobianPos(UT_Vector3(4, 0, 0), zero, zero, zero, filter),
+              conDiag(-3, -1.5f, 0));
+    conExpectMat(c->getJacobianVel(UT_Vector3(4, 0, 0), zero, zero, zero, filter),
+              conDiag(-0.5f, 0, 0));
     // A Jacobian leaves the recorded state alone.
     EXPECT_EQ(c->getStateForce(), 0.0);
 }
@@ -176,7 +144,7 @@ TEST_F(SIM_ConRelTest, SpringTorqueTurnsBack)
     qb.updateFromVectors(UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0));
     const UT_Vector3 tau = s->getTorque(UT_Quaternion(), UT_Vector3(0, 0, 0), qb,
                                         UT_Vector3(0, 0, 0));
-    expectVec(tau, 0, 0, 2 * (fpreal32)M_PI / 2);
+    conExpectVec(tau, 0, 0, 2 * (fpreal32)M_PI / 2);
     EXPECT_NEAR(s->getStateDistance(), M_PI / 2, 1e-5);
 }
 
@@ -283,7 +251,7 @@ TEST_F(SIM_ConRelTest, LinkLineColoursAndRedOnError)
     EXPECT_EQ(prims[1].myType, (unsigned)GEOPRIMSPHERE);
     EXPECT_EQ(prims[2].myType, (unsigned)GEOPRIMSPHERE);
     for (const ConGuidePrim &p : prims)
-        expectVec(p.myColor, 1, 1, 1);
+        conExpectVec(p.myColor, 1, 1, 1);
 
     hard->setStateErrorCode(1);
     GU_DetailHandle red = conNewGuide();
@@ -291,7 +259,7 @@ TEST_F(SIM_ConRelTest, LinkLineColoursAndRedOnError)
     prims = conGuidePrims(red);
     ASSERT_EQ(prims.size(), 3u);
     for (const ConGuidePrim &p : prims)
-        expectVec(p.myColor, 1, 0, 0);
+        conExpectVec(p.myColor, 1, 0, 0);
 
     // No link for "none" nor for a spring of strength 0.
     SIM_ConRel *none = makeAs<SIM_ConRel>("SIM_ConRelNone");
@@ -309,5 +277,5 @@ TEST_F(SIM_ConRelTest, LinkLineColoursAndRedOnError)
     strong->buildConRelGuideGeometry(yl, 0, *rel, *a, *b);
     prims = conGuidePrims(yl);
     ASSERT_EQ(prims.size(), 3u);
-    expectVec(prims[0].myColor, 0.9f, 0.9f, 0);
+    conExpectVec(prims[0].myColor, 0.9f, 0.9f, 0);
 }
