@@ -429,3 +429,31 @@ TEST_F(SIM_ConAnchorTest, GuideShapes)
     // No detail: nothing, and no crash.
     pos->buildAnchorGuideGeometry(options, GU_DetailHandle(), *rel, 0);
 }
+
+TEST_F(SIM_ConAnchorTest, ReferenceHoldsForOneStepOnly)
+{
+    // The first time set resets the simulation; objects are made after it.
+    myEngine->setSimulationTime(0, false, false);
+    SIM_Object *o = object(UT_Vector3(1, 0, 0));
+    const int id = o->getObjectId();
+    SIM_ConAnchorObjSpacePos *a = anchor<SIM_ConAnchorObjSpacePos>("SIM_ConAnchorObjSpacePos");
+    a->initAnchor(o);
+    const SIM_Time step = myEngine->getTimeStep();
+    myEngine->setSimulationTime(step, false, false);
+    const SIM_Time now = myEngine->getSimulationTime();
+    ASSERT_NEAR(now, step, 1e-9);
+    // Set in the step before: no object now, and initialisation is due.
+    EXPECT_EQ(a->getReferencedObject(now), nullptr);
+    EXPECT_TRUE(a->getNeedsInit());
+
+    const SIM_Object *current = myEngine->getSimulationObjectFromId(id);
+    ASSERT_NE(current, nullptr);
+    a->initAnchor(current);
+    EXPECT_EQ(a->getReferencedObject(now), current);
+    // Half a step back: the engine's object at that time.
+    const SIM_Object *half = a->getReferencedObject(now - step / 2);
+    EXPECT_EQ(half, myEngine->getObjectAtTime(*current, now - step / 2, true));
+    ASSERT_NE(half, nullptr);
+    EXPECT_NE(half, current);
+    EXPECT_EQ(half->getObjectId(), id);
+}
