@@ -2,6 +2,21 @@
 
 #include "SIM_ActiveValue.h"
 #include "SIM_BlendFactor.h"
+#include "SIM_ConRelHard.h"
+#include "SIM_ConRelNone.h"
+#include "SIM_ConRelSpring.h"
+#include "SIM_ConRelTwoState.h"
+#include "SIM_Constraint.h"
+#include "SIM_ConAnchorWorldSpacePos.h"
+#include "SIM_ConAnchorWorldSpaceRot.h"
+#include "SIM_ConAnchorAlignAxis.h"
+#include "SIM_ConAnchorObjSpacePos.h"
+#include "SIM_ConAnchorObjSpaceRot.h"
+#include "SIM_ConAnchorObjPrimPos.h"
+#include "SIM_ConAnchorObjPointNumPos.h"
+#include "SIM_ConAnchorObjPointNumRot.h"
+#include "SIM_ConAnchorObjPointIdPos.h"
+#include "SIM_ConAnchorObjPointIdRot.h"
 #include "SIM_Container.h"
 #include "SIM_ContainerAlt.h"
 #include "SIM_DataFactoryCreator.h"
@@ -81,6 +96,21 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_IndexField::createDataFactory,
     SIM_SDF::createDataFactory,
     SIM_MaskField::createDataFactory,
+    SIM_ConRelHard::createDataFactory,
+    SIM_ConRelNone::createDataFactory,
+    SIM_ConRelSpring::createDataFactory,
+    SIM_ConRelTwoState::createDataFactory,
+    SIM_Constraint::createDataFactory,
+    SIM_ConAnchorWorldSpacePos::createDataFactory,
+    SIM_ConAnchorWorldSpaceRot::createDataFactory,
+    SIM_ConAnchorAlignAxis::createDataFactory,
+    SIM_ConAnchorObjSpacePos::createDataFactory,
+    SIM_ConAnchorObjSpaceRot::createDataFactory,
+    SIM_ConAnchorObjPrimPos::createDataFactory,
+    SIM_ConAnchorObjPointNumPos::createDataFactory,
+    SIM_ConAnchorObjPointNumRot::createDataFactory,
+    SIM_ConAnchorObjPointIdPos::createDataFactory,
+    SIM_ConAnchorObjPointIdRot::createDataFactory,
 };
 } // namespace
 

@@ -1,0 +1,87 @@
+#ifndef SIM_CONANCHOR_H
+#define SIM_CONANCHOR_H
+
+// One end of a constraint.  Object-bound anchors cache the object they
+// were initialised with for the engine's current time only; every other
+// value lives in the options.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Time.h"
+#include "UT_Matrix3.h"
+#include "UT_Vector3.h"
+
+class GEO_Point;
+class GU_Detail;
+class GU_DetailHandle;
+class SIM_Object;
+class SIM_Options;
+class SIM_Relationship;
+
+class SIM_ConAnchor : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    bool getNeedsInit() const { return getNeedsInitSubclass(); }
+    void initAnchor(const SIM_Object *object) { initAnchorSubclass(object); }
+    void buildAnchorGuideGeometry(const SIM_Options &options, const GU_DetailHandle &gdh,
+                                  const SIM_Relationship &rel, const SIM_Time &t) const
+    {
+        buildAnchorGuideGeometrySubclass(options, gdh, rel, t);
+    }
+    bool getObjectSpecification(UT_String &spec) const
+    {
+        return getObjectSpecificationSubclass(spec);
+    }
+    // The object set in the engine's current step, as the engine sees it
+    // at t; null when it was set in another step or never.
+    const SIM_Object *getReferencedObject(const SIM_Time &t) const;
+    void setReferencedObject(const SIM_Object *object);
+
+    // The projections of the constraint types on a direction d (already
+    // normalised): 1 plane, 2 line, 3 point, anything else free.
+    static void getConDOFFilters(int condof, const UT_Vector3 &d, UT_Matrix3 &con,
+                                 UT_Matrix3 &uncon);
+    // The "condir" option normalised where that is possible.
+    UT_Vector3 getConDir() const;
+    // The guide radius and colour from the guide options.
+    static fpreal32 guideRadius(const SIM_Options &options);
+    static UT_Vector3 guideColor(const SIM_Options &options);
+
+    // The geometry point nearest to a position in the object's position
+    // space, -1 without geometry.
+    static int findNearestPoint(const SIM_Object &object, const UT_Vector3 &local);
+    // The point whose integer attribute (named, or "id" when empty) holds
+    // the id, -1 when none; and the id that a point carries, -1 when none.
+    static int findPointWithId(const SIM_Object *object, const UT_String &attrib, int id);
+    static int findIdOfPoint(const SIM_Object *object, const UT_String &attrib, int ptnum);
+    // The point of this anchor's "pointid" in its "idattribname", and the
+    // storing of a point's id there, through the object at the engine's
+    // current time.
+    int getPointById() const;
+    void setPointById(int ptnum);
+
+protected:
+    explicit SIM_ConAnchor(const SIM_DataFactory *factory);
+    ~SIM_ConAnchor() override;
+
+    virtual bool getNeedsInitSubclass() const;
+    virtual void initAnchorSubclass(const SIM_Object *object);
+    virtual void buildAnchorGuideGeometrySubclass(const SIM_Options &options,
+                                                  const GU_DetailHandle &gdh,
+                                                  const SIM_Relationship &rel,
+                                                  const SIM_Time &t) const;
+    virtual bool getObjectSpecificationSubclass(UT_String &spec) const;
+
+    void makeEqualSubclass(const SIM_Data *source) override;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchor)
+
+    const SIM_Object *myReferencedObject;
+    SIM_Time myReferenceTime;
+};
+
+// A sphere primitive through the transform at the point, in the colour.
+void simCreateSphere(GU_Detail *gdp, GEO_Point *pt, const UT_Matrix4 &xform, int cdoffset,
+                     const UT_Vector3 &color);
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef SIM_CONANCHOROBJPOINTIDPOS_H
+#define SIM_CONANCHOROBJPOINTIDPOS_H
+
+#include "SIM_ConAnchorObjPointPos.h"
+
+// The point chosen by the value "pointid" of its integer attribute "idattribname".
+class SIM_ConAnchorObjPointIdPos : public SIM_ConAnchorObjPointPos
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjPointIdPosDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjPointIdPos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointIdPos() override;
+
+    int getPointSubclass() const override;
+    void setPointSubclass(int ptnum) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPointIdPos)
+};
+
+#endif

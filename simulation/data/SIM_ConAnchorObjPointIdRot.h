@@ -1,0 +1,22 @@
+#ifndef SIM_CONANCHOROBJPOINTIDROT_H
+#define SIM_CONANCHOROBJPOINTIDROT_H
+
+#include "SIM_ConAnchorObjPointRot.h"
+
+// The point chosen by the value "pointid" of its integer attribute "idattribname".
+class SIM_ConAnchorObjPointIdRot : public SIM_ConAnchorObjPointRot
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjPointIdRotDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjPointIdRot(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointIdRot() override;
+
+    int getPointSubclass() const override;
+    void setPointSubclass(int ptnum) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPointIdRot)
+};
+
+#endif

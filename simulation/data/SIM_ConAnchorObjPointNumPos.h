@@ -1,0 +1,22 @@
+#ifndef SIM_CONANCHOROBJPOINTNUMPOS_H
+#define SIM_CONANCHOROBJPOINTNUMPOS_H
+
+#include "SIM_ConAnchorObjPointPos.h"
+
+// The point chosen by its number "pointnum".
+class SIM_ConAnchorObjPointNumPos : public SIM_ConAnchorObjPointPos
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjPointNumPosDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjPointNumPos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointNumPos() override;
+
+    int getPointSubclass() const override;
+    void setPointSubclass(int ptnum) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPointNumPos)
+};
+
+#endif

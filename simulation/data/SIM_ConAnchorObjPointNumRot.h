@@ -1,0 +1,22 @@
+#ifndef SIM_CONANCHOROBJPOINTNUMROT_H
+#define SIM_CONANCHOROBJPOINTNUMROT_H
+
+#include "SIM_ConAnchorObjPointRot.h"
+
+// The point chosen by its number "pointnum".
+class SIM_ConAnchorObjPointNumRot : public SIM_ConAnchorObjPointRot
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjPointNumRotDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjPointNumRot(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointNumRot() override;
+
+    int getPointSubclass() const override;
+    void setPointSubclass(int ptnum) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPointNumRot)
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef SIM_CONANCHOROBJPOINTPOS_H
+#define SIM_CONANCHOROBJPOINTPOS_H
+
+#include "SIM_ConAnchorObjSpatial.h"
+
+// A position at one point of the object's geometry plus "offset", in the
+// geometry's space; the leaves say how the point is stored.
+class SIM_ConAnchorObjPointPos : public SIM_ConAnchorObjSpatial
+{
+public:
+    int getPoint() const { return getPointSubclass(); }
+    void setPoint(int ptnum) { setPointSubclass(ptnum); }
+
+protected:
+    explicit SIM_ConAnchorObjPointPos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointPos() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
+    UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
+
+    virtual int getPointSubclass() const = 0;
+    virtual void setPointSubclass(int ptnum) = 0;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjPointPos)
+};
+
+#endif

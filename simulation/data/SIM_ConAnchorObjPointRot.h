@@ -1,0 +1,35 @@
+#ifndef SIM_CONANCHOROBJPOINTROT_H
+#define SIM_CONANCHOROBJPOINTROT_H
+
+#include "SIM_ConAnchorObjRotational.h"
+
+// An orientation "r" (degrees) relative to the frame of one point of the
+// object's geometry: its orient attribute, or else its up and out
+// attributes, under the object's transforms.
+class SIM_ConAnchorObjPointRot : public SIM_ConAnchorObjRotational
+{
+public:
+    int getPoint() const { return getPointSubclass(); }
+    void setPoint(int ptnum) { setPointSubclass(ptnum); }
+
+    // The frame with X = up x out, Y = up and Z = out, up made
+    // perpendicular to out; false (frame untouched) when out is zero or up
+    // has no part across out.
+    static bool buildUpOutFrame(const UT_Vector3 &up, const UT_Vector3 &out, UT_DMatrix4 &frame);
+
+protected:
+    explicit SIM_ConAnchorObjPointRot(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPointRot() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;
+    UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
+
+    virtual int getPointSubclass() const = 0;
+    virtual void setPointSubclass(int ptnum) = 0;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjPointRot)
+};
+
+#endif

@@ -1,0 +1,25 @@
+#ifndef SIM_CONANCHOROBJPRIMPOS_H
+#define SIM_CONANCHOROBJPRIMPOS_H
+
+#include "SIM_ConAnchorObjSpatial.h"
+
+// A position at ("primuv") on primitive "primitive" of the object's
+// geometry, plus "offset"; it follows the surface as it deforms.
+class SIM_ConAnchorObjPrimPos : public SIM_ConAnchorObjSpatial
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjPrimPosDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjPrimPos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjPrimPos() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
+    UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPrimPos)
+};
+
+#endif

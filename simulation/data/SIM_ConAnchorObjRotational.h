@@ -1,0 +1,32 @@
+#ifndef SIM_CONANCHOROBJROTATIONAL_H
+#define SIM_CONANCHOROBJROTATIONAL_H
+
+#include "SIM_ConAnchorRotational.h"
+
+// A rotational anchor on the object that its "object" pattern names; it
+// turns with the object's motion.
+class SIM_ConAnchorObjRotational : public SIM_ConAnchorRotational
+{
+public:
+    void initParmsFromWorldSpacePosition(const UT_Vector3 &pos, const SIM_Object *object)
+    {
+        initParmsFromWorldSpacePositionSubclass(pos, object);
+    }
+
+protected:
+    explicit SIM_ConAnchorObjRotational(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjRotational() override;
+
+    bool getNeedsInitSubclass() const override;
+    void initAnchorSubclass(const SIM_Object *object) override;
+    bool getObjectSpecificationSubclass(UT_String &spec) const override;
+    // The object's motion "angvel" in radians per second.
+    UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const override;
+
+    virtual void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                         const SIM_Object *object) = 0;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjRotational)
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef SIM_CONANCHOROBJSPACEPOS_H
+#define SIM_CONANCHOROBJSPACEPOS_H
+
+#include "SIM_ConAnchorObjSpatial.h"
+
+// A position fixed in the object's geometry space ("offset").
+class SIM_ConAnchorObjSpacePos : public SIM_ConAnchorObjSpatial
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjSpacePosDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjSpacePos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjSpacePos() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
+    UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjSpacePos)
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef SIM_CONANCHOROBJSPACEROT_H
+#define SIM_CONANCHOROBJSPACEROT_H
+
+#include "SIM_ConAnchorObjRotational.h"
+
+// An orientation "r" (degrees) fixed relative to the object's rotation.
+class SIM_ConAnchorObjSpaceRot : public SIM_ConAnchorObjRotational
+{
+public:
+    static const SIM_DopDescription *getConAnchorObjSpaceRotDopDescription();
+
+protected:
+    explicit SIM_ConAnchorObjSpaceRot(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjSpaceRot() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;
+    UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorObjSpaceRot)
+};
+
+#endif

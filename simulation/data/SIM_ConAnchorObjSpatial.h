@@ -1,0 +1,24 @@
+#ifndef SIM_CONANCHOROBJSPATIAL_H
+#define SIM_CONANCHOROBJSPATIAL_H
+
+#include "SIM_ConAnchorSpatial.h"
+
+// A positional anchor on the object that its "object" pattern names.
+class SIM_ConAnchorObjSpatial : public SIM_ConAnchorSpatial
+{
+public:
+    // Any component of "offset" outside [-1e-5, 1e-5].
+    bool hasOffset() const;
+
+protected:
+    explicit SIM_ConAnchorObjSpatial(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorObjSpatial() override;
+
+    bool getNeedsInitSubclass() const override;
+    void initAnchorSubclass(const SIM_Object *object) override;
+    bool getObjectSpecificationSubclass(UT_String &spec) const override;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjSpatial)
+};
+
+#endif

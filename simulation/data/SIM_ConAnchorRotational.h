@@ -1,0 +1,44 @@
+#ifndef SIM_CONANCHORROTATIONAL_H
+#define SIM_CONANCHORROTATIONAL_H
+
+#include "SIM_ConAnchor.h"
+#include "UT_Quaternion.h"
+
+// A rotational anchor: guide position, orientation, angular velocity and
+// the filters of the rotation directions it constrains (turned into world
+// space by the orientation).
+class SIM_ConAnchorRotational : public SIM_ConAnchor
+{
+public:
+    UT_Vector3 getGuidePosition(const SIM_Time &t) const { return getGuidePositionSubclass(t); }
+    UT_Quaternion getOrientation(const SIM_Time &t) const { return getOrientationSubclass(t); }
+    UT_Vector3 getAngularVelocity(const SIM_Time &t) const
+    {
+        return getAngularVelocitySubclass(t);
+    }
+    int getNumConDOFs() const { return (int)getOptions().getOptionI("condof"); }
+    void getConDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
+    void getUnconDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
+
+    // The rotation of Euler angles in degrees (rotations in x, y, z order).
+    static UT_Quaternion eulerToQuaternion(const UT_Vector3 &degrees);
+
+protected:
+    explicit SIM_ConAnchorRotational(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorRotational() override;
+
+    void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,
+                                          const SIM_Relationship &rel,
+                                          const SIM_Time &t) const override;
+
+    virtual UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const;
+    virtual UT_Quaternion getOrientationSubclass(const SIM_Time &t) const = 0;
+    virtual UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorRotational)
+
+private:
+    UT_Vector3 getWorldConDir(const SIM_Time &t) const;
+};
+
+#endif

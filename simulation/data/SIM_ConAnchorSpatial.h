@@ -1,0 +1,39 @@
+#ifndef SIM_CONANCHORSPATIAL_H
+#define SIM_CONANCHORSPATIAL_H
+
+#include "SIM_ConAnchor.h"
+
+// A positional anchor: position, velocity, world-space initialisation and
+// the filters of the directions it constrains.
+class SIM_ConAnchorSpatial : public SIM_ConAnchor
+{
+public:
+    UT_Vector3 getPosition(const SIM_Time &t) const { return getPositionSubclass(t); }
+    UT_Vector3 getVelocity(const SIM_Time &t) const { return getVelocitySubclass(t); }
+    void initParmsFromWorldSpacePosition(const UT_Vector3 &pos, const SIM_Object *object)
+    {
+        initParmsFromWorldSpacePositionSubclass(pos, object);
+    }
+    int getNumConDOFs() const { return (int)getOptions().getOptionI("condof"); }
+    void getConDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
+    void getUnconDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
+
+protected:
+    explicit SIM_ConAnchorSpatial(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorSpatial() override;
+
+    bool getNeedsInitSubclass() const override;
+    void initAnchorSubclass(const SIM_Object *object) override;
+    void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,
+                                          const SIM_Relationship &rel,
+                                          const SIM_Time &t) const override;
+
+    virtual void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                         const SIM_Object *object) = 0;
+    virtual UT_Vector3 getPositionSubclass(const SIM_Time &t) const = 0;
+    virtual UT_Vector3 getVelocitySubclass(const SIM_Time &t) const;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConAnchorSpatial)
+};
+
+#endif

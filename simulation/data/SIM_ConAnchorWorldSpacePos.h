@@ -1,0 +1,24 @@
+#ifndef SIM_CONANCHORWORLDSPACEPOS_H
+#define SIM_CONANCHORWORLDSPACEPOS_H
+
+#include "SIM_ConAnchorSpatial.h"
+
+// A positional anchor at the world position "t" moving with "vel".
+class SIM_ConAnchorWorldSpacePos : public SIM_ConAnchorSpatial
+{
+public:
+    static const SIM_DopDescription *getConAnchorWorldSpacePosDopDescription();
+
+protected:
+    explicit SIM_ConAnchorWorldSpacePos(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorWorldSpacePos() override;
+
+    void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
+                                                 const SIM_Object *object) override;
+    UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
+    UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorWorldSpacePos)
+};
+
+#endif

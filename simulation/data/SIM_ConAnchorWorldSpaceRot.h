@@ -1,0 +1,24 @@
+#ifndef SIM_CONANCHORWORLDSPACEROT_H
+#define SIM_CONANCHORWORLDSPACEROT_H
+
+#include "SIM_ConAnchorRotational.h"
+
+// A rotational anchor with the world rotation "r" (degrees), turning with
+// "angvel" as stored, drawn at "worldspacepos".
+class SIM_ConAnchorWorldSpaceRot : public SIM_ConAnchorRotational
+{
+public:
+    static const SIM_DopDescription *getConAnchorWorldSpaceRotDopDescription();
+
+protected:
+    explicit SIM_ConAnchorWorldSpaceRot(const SIM_DataFactory *factory);
+    ~SIM_ConAnchorWorldSpaceRot() override;
+
+    UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;
+    UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
+    UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConAnchorWorldSpaceRot)
+};
+
+#endif

@@ -1,0 +1,79 @@
+#ifndef SIM_CONREL_H
+#define SIM_CONREL_H
+
+// Base of the constraint relationships: how the two anchors of a
+// constraint are linked.  Solvers record the force, distance and an error
+// code of their last solve here; a relationship may stand for another one
+// (getSubConRel), change state between steps and draw its link.
+
+#include "SIM_DataUtils.h"
+#include "SIM_Time.h"
+#include "UT_Vector3.h"
+
+class GU_DetailHandle;
+class SIM_ConAnchor;
+class SIM_Options;
+class SIM_Relationship;
+
+// 0 solved, 1 not handled since initialisation, 2 goal object missing,
+// 3 kept for solvers' own use.
+typedef int SIM_ConRelError;
+
+class SIM_ConRel : public SIM_Data
+{
+public:
+    // The relationship acting for this one, resolved to the end; null when
+    // the chain loops back or ends in nothing.
+    SIM_ConRel *getSubConRel();
+    const SIM_ConRel *getConstSubConRel() const;
+    // Inner relationships change state before this one; an item with a
+    // non-zero error code does not pass the transition on.
+    void makeStateTransition(const SIM_Time &t);
+
+    void setStateForce(fpreal64 force) { setStateForceSubclass(force); }
+    fpreal64 getStateForce() const { return getStateForceSubclass(); }
+    void setStateDistance(fpreal64 distance) { setStateDistanceSubclass(distance); }
+    fpreal64 getStateDistance() const { return getStateDistanceSubclass(); }
+    void setStateErrorCode(SIM_ConRelError code) { myStateErrorCode = code; }
+    SIM_ConRelError getStateErrorCode() const { return myStateErrorCode; }
+
+    void buildConRelGuideGeometry(const GU_DetailHandle &gdh, const SIM_Time &t,
+                                  const SIM_Relationship &rel, const SIM_ConAnchor &a,
+                                  const SIM_ConAnchor &b) const
+    {
+        buildConRelGuideGeometrySubclass(gdh, t, rel, a, b);
+    }
+    // The link between two positions: one coloured two-point line.
+    virtual void buildConRelGuideSpatial(const GU_DetailHandle &gdh, const SIM_Options &options,
+                                         const UT_Vector3 &a, const UT_Vector3 &b) const;
+
+protected:
+    explicit SIM_ConRel(const SIM_DataFactory *factory);
+    ~SIM_ConRel() override;
+
+    virtual SIM_ConRel *getSubConRelSubclass();
+    virtual const SIM_ConRel *getConstSubConRelSubclass() const;
+    virtual void makeStateTransitionSubclass(const SIM_Time &t);
+    virtual void setStateForceSubclass(fpreal64 force);
+    virtual fpreal64 getStateForceSubclass() const;
+    virtual void setStateDistanceSubclass(fpreal64 distance);
+    virtual fpreal64 getStateDistanceSubclass() const;
+    virtual void buildConRelGuideGeometrySubclass(const GU_DetailHandle &gdh, const SIM_Time &t,
+                                                  const SIM_Relationship &rel,
+                                                  const SIM_ConAnchor &a,
+                                                  const SIM_ConAnchor &b) const;
+
+    void initializeSubclass() override;
+    void makeEqualSubclass(const SIM_Data *source) override;
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+    SIM_Query *createQueryObjectSubclass() const override;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ConRel)
+
+    SIM_ConRelError myStateErrorCode;
+    bool myTransitionGuard;
+    mutable bool mySubConRelGuard;
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef SIM_CONRELHARD_H
+#define SIM_CONRELHARD_H
+
+#include "SIM_ConRel.h"
+
+// The two anchors must coincide; keeps the force the solver needed.
+class SIM_ConRelHard : public SIM_ConRel
+{
+public:
+    static const SIM_DopDescription *getConRelHardDopDescription();
+
+protected:
+    explicit SIM_ConRelHard(const SIM_DataFactory *factory);
+    ~SIM_ConRelHard() override;
+
+    void setStateForceSubclass(fpreal64 force) override { myStateForce = (fpreal32)force; }
+    fpreal64 getStateForceSubclass() const override { return myStateForce; }
+
+    SIM_DECLARE_DATATYPE(SIM_ConRelHard)
+
+    fpreal32 myStateForce;
+};
+
+#endif

@@ -1,0 +1,30 @@
+#ifndef SIM_CONRELNONE_H
+#define SIM_CONRELNONE_H
+
+#include "SIM_ConRel.h"
+
+// No link between the anchors; keeps the distance the solver measured and
+// draws no line (the anchors still draw theirs).
+class SIM_ConRelNone : public SIM_ConRel
+{
+public:
+    static const SIM_DopDescription *getConRelNoneDopDescription();
+
+    void buildConRelGuideSpatial(const GU_DetailHandle &, const SIM_Options &,
+                                 const UT_Vector3 &, const UT_Vector3 &) const override
+    {
+    }
+
+protected:
+    explicit SIM_ConRelNone(const SIM_DataFactory *factory);
+    ~SIM_ConRelNone() override;
+
+    void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
+    fpreal64 getStateDistanceSubclass() const override { return myStateDistance; }
+
+    SIM_DECLARE_DATATYPE(SIM_ConRelNone)
+
+    fpreal32 myStateDistance;
+};
+
+#endif

@@ -1,0 +1,77 @@
+#ifndef SIM_CONRELSPRING_H
+#define SIM_CONRELSPRING_H
+
+#include "SIM_ConRel.h"
+#include "SIM_OptionsUser.h"
+#include "UT_Matrix3.h"
+#include "UT_Quaternion.h"
+
+class SIM_ConAnchorSpatial;
+
+// A damped spring between the anchors ("strength", "restlength",
+// "damping"), acting in the first anchor's constrained directions.  Every
+// force or torque evaluation records its magnitude and stretch.
+class SIM_ConRelSpring : public SIM_ConRel, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getConRelSpringDopDescription();
+
+    // The force on the first end; the Jacobians are filled when asked.
+    UT_Vector3 getForce(const SIM_Time &t, const SIM_ConAnchorSpatial &a,
+                        const SIM_ConAnchorSpatial &b, UT_Matrix3 *jacpos = nullptr,
+                        UT_Matrix3 *jacvel = nullptr);
+    UT_Vector3 getForce(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
+                        const UT_Vector3 &vb, const UT_Matrix3 &filter)
+    {
+        return getForceSubclass(pa, va, pb, vb, filter);
+    }
+    UT_Matrix3 getJacobianPos(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
+                              const UT_Vector3 &vb, const UT_Matrix3 &filter) const
+    {
+        return getJacobianPosSubclass(pa, va, pb, vb, filter);
+    }
+    UT_Matrix3 getJacobianVel(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
+                              const UT_Vector3 &vb, const UT_Matrix3 &filter) const
+    {
+        return getJacobianVelSubclass(pa, va, pb, vb, filter);
+    }
+    UT_Vector3 getTorque(const UT_Quaternion &qa, const UT_Vector3 &wa, const UT_Quaternion &qb,
+                         const UT_Vector3 &wb)
+    {
+        return getTorqueSubclass(qa, wa, qb, wb);
+    }
+    // The filter applied to v as a column vector.
+    static UT_Vector3 project(const UT_Vector3 &v, const UT_Matrix3 &filter);
+
+    void buildConRelGuideSpatial(const GU_DetailHandle &gdh, const SIM_Options &options,
+                                 const UT_Vector3 &a, const UT_Vector3 &b) const override;
+
+protected:
+    explicit SIM_ConRelSpring(const SIM_DataFactory *factory);
+    ~SIM_ConRelSpring() override;
+
+    virtual UT_Vector3 getForceSubclass(const UT_Vector3 &pa, const UT_Vector3 &va,
+                                        const UT_Vector3 &pb, const UT_Vector3 &vb,
+                                        const UT_Matrix3 &filter);
+    virtual UT_Vector3 getTorqueSubclass(const UT_Quaternion &qa, const UT_Vector3 &wa,
+                                         const UT_Quaternion &qb, const UT_Vector3 &wb);
+    virtual UT_Matrix3 getJacobianPosSubclass(const UT_Vector3 &pa, const UT_Vector3 &va,
+                                              const UT_Vector3 &pb, const UT_Vector3 &vb,
+                                              const UT_Matrix3 &filter) const;
+    virtual UT_Matrix3 getJacobianVelSubclass(const UT_Vector3 &pa, const UT_Vector3 &va,
+                                              const UT_Vector3 &pb, const UT_Vector3 &vb,
+                                              const UT_Matrix3 &filter) const;
+
+    void setStateForceSubclass(fpreal64 force) override { myStateForce = (fpreal32)force; }
+    fpreal64 getStateForceSubclass() const override { return myStateForce; }
+    void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
+    fpreal64 getStateDistanceSubclass() const override { return myStateDistance; }
+
+    SIM_DECLARE_DATATYPE(SIM_ConRelSpring)
+
+private:
+    fpreal32 myStateForce;
+    fpreal32 myStateDistance;
+};
+
+#endif

@@ -1,0 +1,28 @@
+#ifndef SIM_CONRELTWOSTATE_H
+#define SIM_CONRELTWOSTATE_H
+
+#include "SIM_ConRel.h"
+#include "SIM_OptionsUser.h"
+
+// Stands for one of its first two sub-data relationships ("currentstate")
+// and switches to the other when the force and distance recorded there
+// meet its thresholds and the state has lasted "minstatetime".
+class SIM_ConRelTwoState : public SIM_ConRel, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getConRelTwoStateDopDescription();
+
+protected:
+    explicit SIM_ConRelTwoState(const SIM_DataFactory *factory);
+    ~SIM_ConRelTwoState() override;
+
+    SIM_ConRel *getSubConRelSubclass() override;
+    const SIM_ConRel *getConstSubConRelSubclass() const override;
+    void makeStateTransitionSubclass(const SIM_Time &t) override;
+    fpreal64 getStateForceSubclass() const override;
+    fpreal64 getStateDistanceSubclass() const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ConRelTwoState)
+};
+
+#endif

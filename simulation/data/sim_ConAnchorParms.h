@@ -1,0 +1,52 @@
+#ifndef SIM_CONANCHORPARMS_H
+#define SIM_CONANCHORPARMS_H
+
+// Parameter templates shared by the anchor types.
+
+#include "PRM_Shared.h"
+#include "PRM_SpareData.h"
+#include "SIM_PRMShared.h"
+
+// The default of point and primitive numbers and ids: none.
+inline PRM_Default simAnchorNoneDefault(-1);
+
+inline PRM_Template
+simAnchorObjectParm()
+{
+    return PRM_Template(PRM_STRING, 1, &SIMobjectName, &SIMobjectDefault);
+}
+inline PRM_Template
+simAnchorConDofParm(bool rotational)
+{
+    return PRM_Template(PRM_ORD, 1, &SIMconDofName, &SIMconDofDefault,
+                        rotational ? &SIMconDofRotationalMenu : &SIMconDofSpatialMenu);
+}
+inline PRM_Template
+simAnchorConDirParm()
+{
+    return PRM_Template(PRM_DIRECTION_J, 3, &SIMconDirName, PRMyaxisDefaults);
+}
+inline PRM_Template
+simAnchorUseWorldSpacePosParm()
+{
+    return PRM_Template(PRM_TOGGLE, 1, &SIMuseworldspaceposName, PRMzeroDefaults);
+}
+inline PRM_Template
+simAnchorWorldSpacePosParm()
+{
+    return PRM_Template(PRM_XYZ_J, 3, &SIMworldspaceposName, PRMzeroDefaults, nullptr, nullptr,
+                        nullptr, &PRM_SpareData::unitsLength);
+}
+inline PRM_Template
+simAnchorOffsetParm()
+{
+    return PRM_Template(PRM_XYZ_J, 3, &SIMoffsetName, PRMzeroDefaults, nullptr, nullptr, nullptr,
+                        &PRM_SpareData::unitsLength);
+}
+inline PRM_Template
+simAnchorRotationParm()
+{
+    return PRM_Template(PRM_XYZ_J, 3, &SIMrotationName, PRMzeroDefaults, nullptr, &PRMangleRange);
+}
+
+#endif
