@@ -229,14 +229,6 @@ SIM_RawField::posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z, float &f
 }
 
 bool
-SIM_RawField::indexToPos(int x, int y, int z, UT_Vector3 &pos) const
-{
-    const bool valid = myField->indexToPos(x, y, z, pos);
-    pos = pos * mySampleSize + mySampleOrigin;
-    return valid;
-}
-
-bool
 SIM_RawField::posToCellIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const
 {
     int *out[3] = {&x, &y, &z};
@@ -266,12 +258,6 @@ SIM_RawField::cellIndexToPos(int x, int y, int z, UT_Vector3 &pos) const
             inside = false;
     }
     return inside;
-}
-
-float
-SIM_RawField::getValue(const UT_Vector3 &pos) const
-{
-    return (*myField)((pos - mySampleOrigin) / mySampleSize);
 }
 
 UT_Vector3
