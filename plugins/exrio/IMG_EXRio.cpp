@@ -497,6 +497,7 @@ IMG_EXRio::openHeader()
     const char *name = myStat.getFilename();
     if (!name || !*name || !headerIsSound(name))
         return false;
+    libraryThreads(); // before the file, which takes its thread count
     myHandles->inputFile = new Imf::InputFile(name);
     const Imf::Header &header = myHandles->inputFile->header();
 
@@ -1054,6 +1055,7 @@ IMG_EXRio::buildWriter(const char *filename)
         }
     }
     findSlices();
+    libraryThreads();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
     // Rows per block: up to theBlockRows, within theBlockBytes.
