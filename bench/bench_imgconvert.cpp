@@ -7,6 +7,8 @@
 // The picture is made by oiiotool: a gradient with gaussian noise.
 // imgtool and the EXR plug-in are taken from this build's folders.
 
+#include "bench_alternate.h"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -34,13 +36,6 @@ buildDir()
     return dir.substr(0, dir.rfind('/'));
 }
 
-double
-median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2]
-                                        : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
 
 // Wall seconds of a shell command; negative when it fails.
 double
@@ -111,7 +106,7 @@ main()
                 o.push_back(a);
                 p.push_back(b);
             }
-            const double om = median(o), pm = median(p);
+            const double om = bench::median(o), pm = bench::median(p);
             std::printf("%-5s %-8s %9.3fs %9.3fs %8.3f\n", comp, single ? "1" : "default", om,
                         pm, pm > 0 ? om / pm : 0.0);
         }

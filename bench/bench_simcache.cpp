@@ -8,6 +8,8 @@
 // spilling to disk, and every spilled state sought back: microseconds per
 // object-step and bytes per cached state.
 
+#include "bench_alternate.h"
+
 #include "SIM_CacheEntry.h"
 #include "SIM_CacheOptions.h"
 #include "SIM_DataFactoryCreator.h"
@@ -140,13 +142,6 @@ fileSize(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 ? (int64)st.st_size : -1;
 }
 
-double
-median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2]
-                                        : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
-}
 
 double
 timeCommand(const std::string &command)
@@ -211,7 +206,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
     std::remove(gzpath.c_str());
     std::remove((rawpath + ".out").c_str());
     const double mb = (double)raw.size() / 1e6;
-    const double ts = median(spill), tl = median(load), tz = median(gzip), tu = median(gunzip);
+    const double ts = bench::median(spill), tl = bench::median(load), tz = bench::median(gzip), tu = bench::median(gunzip);
     std::printf("one state: %.2f MB of records, %.2f MB spilled (gzip -6: %.2f MB); "
                 "medians of %d alternating rounds\n",
                 mb, packed / 1e6, gzsize / 1e6, rounds);

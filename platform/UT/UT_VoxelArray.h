@@ -86,6 +86,17 @@ public:
     bool insideCell(const UT_Vector3 &pos, int &x, int &y, int &z, float &fx, float &fy,
                     float &fz) const;
     T lerpInside(int x, int y, int z, float fx, float fy, float fz) const;
+    // Trilinear blend of the corners (x fastest, then y, then z).
+    static float lerp8(const float v[8], float fx, float fy, float fz)
+    {
+        const float x00 = (1 - fx) * v[0] + fx * v[1];
+        const float x10 = (1 - fx) * v[2] + fx * v[3];
+        const float x01 = (1 - fx) * v[4] + fx * v[5];
+        const float x11 = (1 - fx) * v[6] + fx * v[7];
+        const float y0 = (1 - fy) * x00 + fy * x10;
+        const float y1 = (1 - fy) * x01 + fy * x11;
+        return (1 - fz) * y0 + fz * y1;
+    }
 
     UT_VoxelTile<T> *getTile(int tx, int ty, int tz) const
     {
@@ -133,17 +144,6 @@ private:
     T sampleGeneral(const UT_Vector3 &pos) const;
     // lerpInside where the eight voxels are not all in one raw tile.
     T lerpAcrossTiles(int x, int y, int z, float fx, float fy, float fz) const;
-    // Trilinear blend of the corners (x fastest, then y, then z).
-    static float lerp8(const float v[8], float fx, float fy, float fz)
-    {
-        const float x00 = (1 - fx) * v[0] + fx * v[1];
-        const float x10 = (1 - fx) * v[2] + fx * v[3];
-        const float x01 = (1 - fx) * v[4] + fx * v[5];
-        const float x11 = (1 - fx) * v[6] + fx * v[7];
-        const float y0 = (1 - fy) * x00 + fy * x10;
-        const float y1 = (1 - fy) * x01 + fy * x11;
-        return (1 - fz) * y0 + fz * y1;
-    }
 
     int myRes[3] = {0, 0, 0};
     int myTileCount[3] = {0, 0, 0};

@@ -64,30 +64,36 @@ const int64 theBlockBytes = int64(1) << 20;
 const int64 theRowsPerThread = 32;
 const int64 theThreadedBlockBytes = int64(64) << 20;
 
-// OpenEXR's threads: one per processor, limited by CORVANE_MAXTHREADS,
-// set before the first file unless the program already runs them.
+// OpenEXR's threads: one per processor, limited by CORVANE_MAXTHREADS, set
+// before the first file unless the program already runs them; the count
+// the library runs now.
 int
 libraryThreads()
 {
-    static const int theThreads = [] {
+    static const bool theSet = [] {
         int n = (int)std::thread::hardware_concurrency();
         const int limit = UT_EnvControl::getInt(ENV_CORVANE_MAXTHREADS);
         if (limit > 0 && n > limit)
             n = limit;
-        if (n < 1)
-            n = 1;
         try
         {
             if (Imf::globalThreadCount() == 0 && n > 1)
                 Imf::setGlobalThreadCount(n);
-            return std::max(1, Imf::globalThreadCount());
         }
         catch (...)
         {
-            return 1;
         }
+        return true;
     }();
-    return theThreads;
+    (void)theSet;
+    try
+    {
+        return std::max(1, Imf::globalThreadCount());
+    }
+    catch (...)
+    {
+        return 1;
+    }
 }
 
 // Rows per block for rows of rowBytes: up to rows, within bytes, at least 1.

@@ -369,13 +369,7 @@ SIM_RawField::getCurvature(const UT_Vector3 &pos) const
     float v[8];
     for (int i = 0; i < 8; ++i)
         v[i] = getCurvatureAtIndex(x + (i & 1), y + ((i >> 1) & 1), z + ((i >> 2) & 1));
-    const float x00 = (1 - fx) * v[0] + fx * v[1];
-    const float x10 = (1 - fx) * v[2] + fx * v[3];
-    const float x01 = (1 - fx) * v[4] + fx * v[5];
-    const float x11 = (1 - fx) * v[6] + fx * v[7];
-    const float y0 = (1 - fy) * x00 + fy * x10;
-    const float y1 = (1 - fy) * x01 + fy * x11;
-    return (1 - fz) * y0 + fz * y1;
+    return UT_VoxelArrayF::lerp8(v, fx, fy, fz);
 }
 
 float
