@@ -51,6 +51,7 @@ struct IMG_EXRio::Handles
     int readBlockRows = 0;
     int64 readFirst = 0;
     int64 readRows = 0;
+    std::vector<char> readSelected; // the planes read into readBlock
 };
 
 namespace
@@ -853,8 +854,12 @@ IMG_EXRio::readScanline(int y, void *buffer)
     }
     if (h.readBlockRows > 1)
     {
-        // Rows come from the block; a row outside it reads the next block.
-        if (y < h.readFirst || y >= h.readFirst + h.readRows)
+        // Rows come from the block; a row outside it, or another choice
+        // of planes, reads the next block.
+        std::vector<char> selected(size_t(myStat.getNumPlanes()));
+        for (int i = 0; i < myStat.getNumPlanes(); ++i)
+            selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
+        if (y < h.readFirst || y >= h.readFirst + h.readRows || selected != h.readSelected)
         {
             const int64 rows =
                 std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
@@ -873,6 +878,7 @@ IMG_EXRio::readScanline(int y, void *buffer)
                 return false;
             h.readFirst = y;
             h.readRows = rows;
+            h.readSelected.swap(selected);
         }
         std::memcpy(buffer, h.readBlock.data() + (y - h.readFirst) * h.readRowBytes,
                     size_t(h.readRowBytes));
