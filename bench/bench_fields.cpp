@@ -9,7 +9,8 @@
 // Each case runs ours and the peer's alternately, several rounds, at 128^3
 // with one thread and with every hardware thread (256^3 too when
 // CORVANE_BENCH_FIELDS_LARGE is set; CORVANE_BENCH_FIELDS_SCALING=1 runs
-// 64^3, 128^3 and 256^3 at 1, 2, 4 and 8 threads).  The time column is
+// 64^3, 128^3 and 256^3 at 1, 2, 4 and 8 threads; pressure solves at
+// 256^3 take one round).  The time column is
 // ours; the counters give the medians ours_ms and peer_ms and their ratio
 // ours / peer.
 #include "SIM_RawField.h"
@@ -369,30 +370,74 @@ BM_PressureBaffles(benchmark::State &state)
     pressureCase(state, true);
 }
 
+// Sizes and thread counts; large: only 256^3 (which takes one round for
+// the pressure solves), else the rest.
 void
-sizes(benchmark::internal::Benchmark *b)
+sizesOf(benchmark::internal::Benchmark *b, bool large)
 {
+    std::vector<int> ns;
+    std::vector<int> threads = {1, 0};
     if (std::getenv("CORVANE_BENCH_FIELDS_SCALING"))
     {
-        for (int n : {64, 128, 256})
-            for (int threads : {1, 2, 4, 8})
-                b->Args({n, threads});
+        ns = {64, 128, 256};
+        threads = {1, 2, 4, 8};
     }
     else
     {
-        std::vector<int> ns = {128};
+        ns = {128};
         if (std::getenv("CORVANE_BENCH_FIELDS_LARGE"))
             ns.push_back(256);
-        for (int n : ns)
-            for (int which : {1, 0})
-                b->Args({n, which});
     }
+    for (int n : ns)
+        if ((n >= 256) == large)
+            for (int t : threads)
+                b->Args({n, t});
     b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
+void
+sizes(benchmark::internal::Benchmark *b)
+{
+    sizesOf(b, false);
+    sizesOf(b, true);
+}
+
+void
+smallSizes(benchmark::internal::Benchmark *b)
+{
+    sizesOf(b, false);
+}
+
+void
+largeSizes(benchmark::internal::Benchmark *b)
+{
+    sizesOf(b, true);
 }
 } // namespace
 
 BENCHMARK(BM_Advect)->Apply(sizes)->Iterations(5);
-BENCHMARK(BM_PressureOpen)->Apply(sizes)->Iterations(3);
-BENCHMARK(BM_PressureBaffles)->Apply(sizes)->Iterations(3);
+
+namespace
+{
+const bool theRegistered = [] {
+    const bool large =
+        std::getenv("CORVANE_BENCH_FIELDS_SCALING") || std::getenv("CORVANE_BENCH_FIELDS_LARGE");
+    benchmark::RegisterBenchmark("BM_PressureOpen", BM_PressureOpen)
+        ->Apply(smallSizes)
+        ->Iterations(3);
+    if (large)
+        benchmark::RegisterBenchmark("BM_PressureOpen", BM_PressureOpen)
+            ->Apply(largeSizes)
+            ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_PressureBaffles", BM_PressureBaffles)
+        ->Apply(smallSizes)
+        ->Iterations(3);
+    if (large)
+        benchmark::RegisterBenchmark("BM_PressureBaffles", BM_PressureBaffles)
+            ->Apply(largeSizes)
+            ->Iterations(1);
+    return true;
+}();
+} // namespace
 
 BENCHMARK_MAIN();
