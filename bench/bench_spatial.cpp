@@ -328,8 +328,10 @@ void BM_SDFSample(benchmark::State &state)
     openvdb::math::Transform::Ptr xf = openvdb::math::Transform::createLinearTransform(vdbVoxel());
     openvdb::FloatGrid::Ptr grid = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(
         *xf, m.pts, m.tris, m.quads, float(theRes), float(theRes));
+    // The sampler keeps a reference to the accessor: it must outlive it.
+    const openvdb::FloatGrid::ConstAccessor accessor = grid->getConstAccessor();
     openvdb::tools::GridSampler<openvdb::FloatGrid::ConstAccessor, openvdb::tools::BoxSampler>
-        sampler(grid->getConstAccessor(), grid->transform());
+        sampler(accessor, grid->transform());
     const std::vector<UT_Vector3> &pts = samplePoints();
     field();
     bench::alternate(
