@@ -1,8 +1,12 @@
 // The preprocessor beside two installed preprocessors (mcpp and cpp -P) on
 // the same input: 100,000 lines with 5,000 macros and nested includes,
-// written to the temporary directory.  Each runs whole (the peers as
-// processes, ours in process) several rounds, side by side in one run; the
-// best times and the ratios (ours / peer) are printed.
+// written to the temporary directory.  Each runs as a whole process: ours
+// is this program again as a small driver over CPP_Manager
+// ("bench_cpp --preprocess <options> <file>", the lines to its standard
+// output).  Rounds alternate which goes first; the medians and the ratios
+// (ours / peer) are printed.
+
+#include "bench_alternate.h"
 
 #include "CPP_Manager.h"
 
@@ -10,14 +14,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -108,27 +116,46 @@ readAll(const std::string &path)
                        std::istreambuf_iterator<char>());
 }
 
-double
-runOurs(const std::string &dir, size_t &bytes, std::string *text = nullptr)
+// The driver: preprocesses argv's file with its options to standard output.
+int
+preprocess(int argc, char **argv)
 {
-    auto t0 = Clock::now();
+    if (argc < 1)
+        return 2;
     CPP_Manager cpp(0, nullptr);
-    std::string inc = dir + "/inc";
-    char *argv[] = {(char *)"cpp", (char *)"-P", (char *)"-I", &inc[0], nullptr};
-    cpp.setOptions(4, argv);
-    std::string main = dir + "/main.zel";
-    if (!cpp.open(main.c_str(), 0))
-        return -1;
+    std::vector<char *> args;
+    args.push_back((char *)"cpp");
+    for (int i = 0; i + 1 < argc; ++i)
+        args.push_back(argv[i]);
+    args.push_back(nullptr);
+    cpp.setOptions((int)args.size() - 1, args.data());
+    if (!cpp.open(argv[argc - 1], 0))
+        return 1;
     UT_String line;
-    bytes = 0;
     while (cpp.getLine(line))
     {
-        bytes += (size_t)line.length();
-        if (text)
-            *text += line.nonNullBuffer();
+        const size_t n = (size_t)line.length();
+        if (n && std::fwrite(line.nonNullBuffer(), 1, n, stdout) != n)
+            return 1;
+        if ((!n || line.nonNullBuffer()[n - 1] != '\n') && std::fputc('\n', stdout) == EOF)
+            return 1;
     }
-    return seconds(t0);
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+std::string theSelf;
+
+double
+runOurs(const std::string &dir, const char *out = "/dev/null")
+{
+    std::string cmd = "LC_ALL=C '" + theSelf + "' --preprocess -P -I '" + dir + "/inc' '" + dir +
+                      "/main.zel' > " + out + " 2>/dev/null";
+    auto t0 = Clock::now();
+    int status = std::system(cmd.c_str());
+    double t = seconds(t0);
+    return status == 0 ? t : -1;
+}
+
 
 double
 runPeer(const char *command, const std::string &dir, const char *out = "/dev/null")
@@ -143,8 +170,16 @@ runPeer(const char *command, const std::string &dir, const char *out = "/dev/nul
 } // namespace
 
 int
-main()
+main(int argc, char **argv)
 {
+    if (argc > 1 && !std::strcmp(argv[1], "--preprocess"))
+        return preprocess(argc - 2, argv + 2);
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n <= 0)
+        return 1;
+    self[n] = '\0';
+    theSelf = self;
     char pattern[] = "/tmp/bench_cppXXXXXX";
     const char *made = ::mkdtemp(pattern);
     if (!made)
@@ -157,38 +192,52 @@ main()
 
     bool haveMcpp = ::access("/usr/bin/mcpp", X_OK) == 0;
     bool haveCpp = ::access("/usr/bin/cpp", X_OK) == 0;
-    double ours = 1e9, mcpp = 1e9, cpp = 1e9;
-    size_t bytes = 0;
+    std::vector<double> ours, mcpp, cpp;
+    auto keep = [](std::vector<double> &v, double t) {
+        if (t >= 0)
+            v.push_back(t);
+    };
     for (int r = 0; r < theRounds; r++)
     {
-        double t = runOurs(dir, bytes);
-        if (t >= 0 && t < ours)
-            ours = t;
-        if (haveMcpp && (t = runPeer("mcpp", dir)) >= 0 && t < mcpp)
-            mcpp = t;
-        if (haveCpp && (t = runPeer("cpp", dir)) >= 0 && t < cpp)
-            cpp = t;
+        // Each round starts with another of the three.
+        for (int i = 0; i < 3; ++i)
+            switch ((r + i) % 3)
+            {
+            case 0: keep(ours, runOurs(dir)); break;
+            case 1:
+                if (haveMcpp)
+                    keep(mcpp, runPeer("mcpp", dir));
+                break;
+            default:
+                if (haveCpp)
+                    keep(cpp, runPeer("cpp", dir));
+                break;
+            }
     }
-    std::printf("CPP_Manager (in process):  %.3f s  (%zu bytes out)\n", ours, bytes);
+    const double o = bench::median(ours), m = bench::median(mcpp), c = bench::median(cpp);
+    std::printf("CPP_Manager driver (process): %.3f s\n", o);
     if (haveMcpp)
-        std::printf("mcpp -P (process):         %.3f s\n", mcpp);
+        std::printf("mcpp -P (process):            %.3f s\n", m);
     if (haveCpp)
-        std::printf("cpp -P (process):          %.3f s\n", cpp);
+        std::printf("cpp -P (process):             %.3f s\n", c);
     if (haveMcpp)
-        std::printf("ratio ours / mcpp:         %.3f\n", ours / mcpp);
+        std::printf("ratio ours / mcpp:            %.3f\n", o / m);
     if (haveCpp)
-        std::printf("ratio ours / cpp -P:       %.3f\n", ours / cpp);
+        std::printf("ratio ours / cpp -P:          %.3f\n", o / c);
     if (std::getenv("BENCH_CPP_KEEP"))
         return 0;
     // The outputs agree once white space is removed.
-    std::string text;
-    runOurs(dir, bytes, &text);
-    std::string mine = squeeze(text);
+    if (runOurs(dir, (dir + "/ours.out").c_str()) < 0)
+    {
+        std::printf("the driver failed\n");
+        return 1;
+    }
+    std::string mine = squeeze(readAll(dir + "/ours.out"));
     if (haveMcpp && runPeer("mcpp", dir, (dir + "/mcpp.out").c_str()) >= 0)
-        std::printf("same output as mcpp:       %s\n",
+        std::printf("same output as mcpp:          %s\n",
                     squeeze(readAll(dir + "/mcpp.out")) == mine ? "yes" : "NO");
     if (haveCpp && runPeer("cpp", dir, (dir + "/cpp.out").c_str()) >= 0)
-        std::printf("same output as cpp -P:     %s\n",
+        std::printf("same output as cpp -P:        %s\n",
                     squeeze(readAll(dir + "/cpp.out")) == mine ? "yes" : "NO");
     std::string rm = "rm -rf '" + dir + "'";
     return std::system(rm.c_str()) == 0 ? 0 : 1;

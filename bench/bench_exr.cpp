@@ -2,11 +2,14 @@
 // plug-in (loaded from the image plug-in path) beside direct OpenEXR calls
 // on the same pixels: a 3840x2160 RGBA half picture with four more planes
 // (diffuse and specular RGB half, N RGB half, Pz float), with piz, zip and
-// no compression.  Both sides run single-threaded on the same scanline
-// buffer layout; each time is the best of a few rounds, taken in turns, in
-// CPU time of the working thread.
-// Prints the times and the ratios (plug-in / direct), and the times of
-// direct calls made one scanline at a time as the plug-in makes them.
+// no compression.  Both sides use the same scanline buffer layout: runs of
+// each component (planar) and pixels of interleaved components, as
+// imgtool and most callers read and write them; and the same threads: one,
+// then OpenEXR's thread pool with one thread per processor.  Rounds
+// alternate the plug-in and the direct calls; times are medians in wall
+// time.  Prints the times and the ratios (plug-in / direct).
+
+#include "bench_alternate.h"
 
 #include "IMG_File.h"
 #include "IMG_FileParms.h"
@@ -27,7 +30,8 @@
 #include <OpenEXR/ImfThreading.h>
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <thread>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -38,25 +42,15 @@
 
 namespace
 {
-const int theWidth = 3840, theHeight = 2160, theRounds = 10;
-// CPU time of the calling thread (which does all the work): on a shared
-// machine it swings far less with the load than the time on the wall.
-struct Clock
-{
-    typedef double time_point;
-    static time_point now()
-    {
-        timespec t;
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-    }
-};
+const int theWidth = 3840, theHeight = 2160, theRounds = 5;
+typedef std::chrono::steady_clock Clock;
 
 double
 seconds(Clock::time_point t0)
 {
-    return Clock::now() - t0;
+    return std::chrono::duration<double>(Clock::now() - t0).count();
 }
+
 
 IMG_Stat
 makeStat()
@@ -85,7 +79,7 @@ struct ChannelRun
 };
 
 std::vector<ChannelRun>
-channelRuns(const IMG_Stat &stat)
+channelRuns(const IMG_Stat &stat, bool interleaved)
 {
     static const char *colour[4] = {"R", "G", "B", "A"};
     std::vector<ChannelRun> runs;
@@ -100,8 +94,10 @@ channelRuns(const IMG_Stat &stat)
                                    ? std::string(pl->getName()) + "." + pl->getComponentName(c)
                                : !std::strcmp(pl->getName(), "Pz") ? "Z"
                                                                    : pl->getName();
+            const int n = pl->getComponentCount();
             runs.push_back({name, s == 2 ? Imf::HALF : Imf::FLOAT,
-                            stat.planeOffset(p) + int64_t(c) * s * theWidth, s});
+                            stat.planeOffset(p) + int64_t(c) * s * (interleaved ? 1 : theWidth),
+                            interleaved ? s * n : s});
         }
     }
     return runs;
@@ -161,60 +157,12 @@ directRead(const std::string &path, const std::vector<ChannelRun> &runs, unsigne
     }
 }
 
-// Direct calls one scanline at a time, as the plug-in makes them: the same
-// frame buffer with a y stride of 0, its bases moved per row.
-Imf::FrameBuffer
-rowBuffer(const std::vector<ChannelRun> &runs, unsigned char *row)
-{
-    return frameBuffer(runs, row, 0);
-}
-
-bool
-directWriteRows(const std::string &path, Imf::Compression comp,
-                const std::vector<ChannelRun> &runs, unsigned char *image, int64_t rowBytes)
-{
-    try
-    {
-        Imf::OutputFile out(path.c_str(), header(comp, runs));
-        for (int y = 0; y < theHeight; ++y)
-        {
-            out.setFrameBuffer(rowBuffer(runs, image + int64_t(y) * rowBytes));
-            out.writePixels(1);
-        }
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
-}
-
-bool
-directReadRows(const std::string &path, const std::vector<ChannelRun> &runs,
-               unsigned char *image, int64_t rowBytes)
-{
-    try
-    {
-        Imf::InputFile in(path.c_str());
-        for (int y = 0; y < theHeight; ++y)
-        {
-            in.setFrameBuffer(rowBuffer(runs, image + int64_t(y) * rowBytes));
-            in.readPixels(y);
-        }
-        return true;
-    }
-    catch (...)
-    {
-        return false;
-    }
-}
-
 bool
 pluginWrite(const std::string &path, const char *comp, const IMG_Stat &stat,
-            const unsigned char *image, int64_t rowBytes)
+            const unsigned char *image, int64_t rowBytes, bool interleaved)
 {
     IMG_FileParms parms;
-    parms.setInterleaved(false);
+    parms.setInterleaved(interleaved);
     parms.setOption("compression", comp);
     IMG_File *out = IMG_File::create(path.c_str(), stat, &parms);
     bool ok = out != nullptr;
@@ -227,10 +175,10 @@ pluginWrite(const std::string &path, const char *comp, const IMG_Stat &stat,
 }
 
 bool
-pluginRead(const std::string &path, unsigned char *image, int64_t rowBytes)
+pluginRead(const std::string &path, unsigned char *image, int64_t rowBytes, bool interleaved)
 {
     IMG_FileParms parms;
-    parms.setInterleaved(false);
+    parms.setInterleaved(interleaved);
     IMG_File *in = IMG_File::open(path.c_str(), &parms);
     bool ok = in && in->getStat().bytesPerScanline() == rowBytes;
     for (int y = 0; ok && y < theHeight; ++y)
@@ -262,6 +210,10 @@ int
 main()
 {
     usePluginFolder();
+    // One thread first: the plug-in sets up OpenEXR's threads at its first
+    // file under this limit; both sides then follow the library's count.
+    CorvaneSetenv("CORVANE_MAXTHREADS", "1");
+    UT_EnvControl::varChanged("CORVANE_MAXTHREADS");
     Imf::setGlobalThreadCount(0);
     const IMG_Format *exr = IMG_Format::findFormatByName("OpenEXR");
     if (!exr || !exr->getFormatLocation())
@@ -272,23 +224,7 @@ main()
     std::printf("plug-in: %s\n", exr->getFormatLocation());
     const IMG_Stat stat = makeStat();
     const int64_t rowBytes = stat.bytesPerScanline();
-    const std::vector<ChannelRun> runs = channelRuns(stat);
     std::vector<unsigned char> image(size_t(rowBytes * theHeight));
-    // A smooth picture: each value is a half or float ramp.
-    for (int y = 0; y < theHeight; ++y)
-        for (const ChannelRun &r : runs)
-            for (int x = 0; x < theWidth; ++x)
-            {
-                unsigned char *at = &image[size_t(y * rowBytes + r.offset + int64_t(x) * r.stride)];
-                float v = float(x + y) / float(theWidth + theHeight) + float(r.offset % 7) * 0.1f;
-                if (r.type == Imf::HALF)
-                {
-                    half h(v);
-                    std::memcpy(at, &h, 2);
-                }
-                else
-                    std::memcpy(at, &v, 4);
-            }
     std::vector<unsigned char> back(image.size());
     const char *dir = std::getenv("TMPDIR");
     const std::string base = std::string(dir && *dir ? dir : "/tmp") + "/bench_exr_" +
@@ -301,58 +237,81 @@ main()
     const Case cases[] = {{"piz", Imf::PIZ_COMPRESSION},
                           {"zip", Imf::ZIP_COMPRESSION},
                           {"none", Imf::NO_COMPRESSION}};
-    std::printf("%dx%d, %zu channels, %.0f MB of pixels, best of %d rounds\n", theWidth,
-                theHeight, runs.size(), double(image.size()) / 1048576.0, theRounds);
-    std::printf("%-6s %12s %12s %7s %12s   %12s %12s %7s %12s\n", "comp", "write plug-in",
-                "direct", "ratio", "direct/row", "read plug-in", "direct", "ratio",
-                "direct/row");
+    const int hw = std::max(1, (int)std::thread::hardware_concurrency());
+    std::printf("%dx%d, %zu channels, %.0f MB of pixels, medians of %d alternating rounds, "
+                "wall time\n",
+                theWidth, theHeight, channelRuns(stat, false).size(),
+                double(image.size()) / 1048576.0, theRounds);
+    std::printf("%-6s %-11s %7s %12s %12s %7s   %12s %12s %7s\n", "comp", "rows", "threads",
+                "write plug-in", "direct", "ratio", "read plug-in", "direct", "ratio");
     bool ok = true;
-    for (const Case &c : cases)
+    for (int threads : {1, hw})
     {
-        const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
-        double w[3] = {1e30, 1e30, 1e30}, r[3] = {1e30, 1e30, 1e30};
-        // Plug-in, direct, direct one row at a time; each round starts with
-        // another of them.  All read the plug-in's file, and every read is
-        // checked against the picture.
-        auto write = [&](int k) {
-            switch (k)
-            {
-            case 0: return pluginWrite(ours, c.option, stat, image.data(), rowBytes);
-            case 1: return directWrite(theirs, c.comp, runs, image.data(), rowBytes);
-            default: return directWriteRows(theirs, c.comp, runs, image.data(), rowBytes);
-            }
-        };
-        auto read = [&](int k) {
-            switch (k)
-            {
-            case 0: return pluginRead(ours, back.data(), rowBytes);
-            case 1: return directRead(ours, runs, back.data(), rowBytes);
-            default: return directReadRows(ours, runs, back.data(), rowBytes);
-            }
-        };
-        for (int round = 0; round < theRounds; ++round)
+        // 0: OpenEXR's calling thread only.
+        Imf::setGlobalThreadCount(threads > 1 ? threads : 0);
+        for (bool interleaved : {false, true})
         {
-            for (int i = 0; i < 3; ++i)
+            const std::vector<ChannelRun> runs = channelRuns(stat, interleaved);
+            // A smooth picture: each value is a half or float ramp.
+            for (int y = 0; y < theHeight; ++y)
+                for (const ChannelRun &r : runs)
+                    for (int x = 0; x < theWidth; ++x)
+                    {
+                        unsigned char *at =
+                            &image[size_t(y * rowBytes + r.offset + int64_t(x) * r.stride)];
+                        float v = float(x + y) / float(theWidth + theHeight) +
+                                  float(r.offset % 7) * 0.1f;
+                        if (r.type == Imf::HALF)
+                        {
+                            half h(v);
+                            std::memcpy(at, &h, 2);
+                        }
+                        else
+                            std::memcpy(at, &v, 4);
+                    }
+            for (const Case &c : cases)
             {
-                const int k = (round + i) % 3;
-                Clock::time_point t0 = Clock::now();
-                ok = write(k) && ok;
-                w[k] = std::min(w[k], seconds(t0));
-            }
-            for (int i = 0; i < 3; ++i)
-            {
-                const int k = (round + i) % 3;
-                std::fill(back.begin(), back.end(), 0);
-                Clock::time_point t0 = Clock::now();
-                ok = read(k) && ok;
-                r[k] = std::min(r[k], seconds(t0));
-                ok = ok && back == image;
+                const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
+                std::vector<double> w[2], r[2];
+                // Both read the plug-in's file; every read is checked.
+                auto write = [&](int k) {
+                    return k == 0 ? pluginWrite(ours, c.option, stat, image.data(), rowBytes,
+                                                interleaved)
+                                  : directWrite(theirs, c.comp, runs, image.data(), rowBytes);
+                };
+                auto read = [&](int k) {
+                    return k == 0 ? pluginRead(ours, back.data(), rowBytes, interleaved)
+                                  : directRead(ours, runs, back.data(), rowBytes);
+                };
+                for (int round = 0; round < theRounds; ++round)
+                {
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        const int k = (round + i) % 2;
+                        Clock::time_point t0 = Clock::now();
+                        ok = write(k) && ok;
+                        w[k].push_back(seconds(t0));
+                    }
+                    for (int i = 0; i < 2; ++i)
+                    {
+                        const int k = (round + i) % 2;
+                        std::fill(back.begin(), back.end(), 0);
+                        Clock::time_point t0 = Clock::now();
+                        ok = read(k) && ok;
+                        r[k].push_back(seconds(t0));
+                        ok = ok && back == image;
+                    }
+                }
+                const double w0 = bench::median(w[0]), w1 = bench::median(w[1]);
+                const double r0 = bench::median(r[0]), r1 = bench::median(r[1]);
+                std::printf("%-6s %-11s %7d %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %7.3f\n",
+                            c.option, interleaved ? "interleaved" : "planar", threads, w0, w1,
+                            w0 / w1, r0, r1, r0 / r1);
+                std::fflush(stdout);
+                std::remove(ours.c_str());
+                std::remove(theirs.c_str());
             }
         }
-        std::printf("%-6s %11.3fs %11.3fs %7.3f %11.3fs   %11.3fs %11.3fs %7.3f %11.3fs\n",
-                    c.option, w[0], w[1], w[0] / w[1], w[2], r[0], r[1], r[0] / r[1], r[2]);
-        std::remove(ours.c_str());
-        std::remove(theirs.c_str());
     }
     if (!ok)
     {

@@ -1,16 +1,24 @@
 // Raw field numerics beside peer libraries, in one run:
 //   advection of a density by a rotating velocity: our advectSelf beside
 //   OpenVDB's tools::VolumeAdvection (semi-Lagrangian, trilinear);
-//   a pressure projection in a closed box (one vent voxel pins the level):
+//   pressure projections in a closed box (one vent voxel pins the level),
+//   open and with solid baffles that make a long path through the box:
 //   our solvePressurePCG beside Eigen's ConjugateGradient with
-//   IncompleteCholesky on the same matrix.
-// Each at 128^3 (and 256^3 when CORVANE_BENCH_FIELDS_LARGE is set), with
-// one job and with every hardware thread.  The counters "ratio" on our
-// rows give ours / peer from the same run.
+//   IncompleteCholesky on the same row-major matrix, Eigen on as many
+//   OpenMP threads as we run jobs.
+// Each case runs ours and the peer's alternately, several rounds, at 128^3
+// with one thread and with every hardware thread (256^3 too when
+// CORVANE_BENCH_FIELDS_LARGE is set; CORVANE_BENCH_FIELDS_SCALING=1 runs
+// 64^3, 128^3 and 256^3 at 1, 2, 4 and 8 threads; pressure solves at
+// 256^3 take one round).  The time column is
+// ours; the counters give the medians ours_ms and peer_ms and their ratio
+// ours / peer.
 #include "SIM_RawField.h"
 #include "SIM_RawIndexField.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "bench_alternate.h"
 
+#include <Eigen/Core>
 #include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
 #include <benchmark/benchmark.h>
@@ -33,17 +41,10 @@ namespace
 int
 threadsFor(int which)
 {
+    if (which > 0)
+        return which;
     const int hw = (int)std::thread::hardware_concurrency();
-    return which == 1 ? 1 : (hw < 1 ? 1 : hw);
-}
-
-// Peer times of this run, ms per step, by (size, threads).
-std::map<std::string, double> thePeerMs;
-
-std::string
-key(const char *what, int n, int threads)
-{
-    return std::string(what) + std::to_string(n) + "/" + std::to_string(threads);
+    return hw < 1 ? 1 : hw;
 }
 
 UT_Vector3
@@ -133,54 +134,67 @@ sizeArg(const benchmark::State &state)
     return (int)state.range(0);
 }
 
+// Our jobs and the peers' threads: oneTBB (ours and OpenVDB) and OpenMP
+// (Eigen) limited to the same count.
+struct ThreadLimit
+{
+    tbb::global_control tbbLimit;
+    explicit ThreadLimit(int threads)
+        : tbbLimit(tbb::global_control::max_allowed_parallelism, threads)
+    {
+        UT_ThreadedAlgorithm::setMaxJobs(threads);
+        Eigen::setNbThreads(threads);
+    }
+    ~ThreadLimit() { UT_ThreadedAlgorithm::setMaxJobs(0); }
+};
+
 void
-BM_AdvectVdb(benchmark::State &state)
+BM_Advect(benchmark::State &state)
 {
     const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    VdbAdvection setup(n);
-    openvdb::tools::VolumeAdvection<openvdb::Vec3SGrid, false> advect(*setup.velocity);
+    ThreadLimit limit(threads);
+    VdbAdvection vdb(n);
+    openvdb::tools::VolumeAdvection<openvdb::Vec3SGrid, false> advect(*vdb.velocity);
     advect.setIntegrator(openvdb::tools::Scheme::SEMI);
     advect.setLimiter(openvdb::tools::Scheme::NO_LIMITER);
     advect.setSubSteps(1);
-    openvdb::FloatGrid::Ptr grid = setup.density;
-    double ms = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        grid = advect.advect<openvdb::FloatGrid, openvdb::tools::BoxSampler>(*grid, advectStep(n));
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        benchmark::DoNotOptimize(grid.get());
-    }
-    thePeerMs[key("advect", n, threads)] = ms / state.iterations();
+    openvdb::FloatGrid::Ptr grid = vdb.density;
+    OurAdvection ours(n);
     state.counters["threads"] = threads;
-    state.counters["ms_per_step"] = ms / state.iterations();
-}
-
-void
-BM_AdvectOurs(benchmark::State &state)
-{
-    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    UT_ThreadedAlgorithm::setMaxJobs(threads);
-    OurAdvection setup(n);
-    double ms = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        setup.density.advectSelf(&setup.v[0], &setup.v[1], &setup.v[2], (float)-advectStep(n),
-                                 nullptr);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    UT_ThreadedAlgorithm::setMaxJobs(0);
-    const double ours = ms / state.iterations();
-    state.counters["threads"] = threads;
-    state.counters["ms_per_step"] = ours;
-    auto peer = thePeerMs.find(key("advect", n, threads));
-    if (peer != thePeerMs.end() && peer->second > 0)
-        state.counters["ratio_vs_vdb"] = ours / peer->second;
+    bench::alternate(
+        state,
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            grid = advect.advect<openvdb::FloatGrid, openvdb::tools::BoxSampler>(*grid,
+                                                                                 advectStep(n));
+            benchmark::DoNotOptimize(grid.get());
+            return bench::msSince(t0);
+        },
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            ours.density.advectSelf(&ours.v[0], &ours.v[1], &ours.v[2], (float)-advectStep(n),
+                                    nullptr);
+            return bench::msSince(t0);
+        });
 }
 
 // ---- pressure
+
+// A baffle: a solid layer across the box at z = n (k + 1) / 8, k = 0 .. 6,
+// with one 2 x 2 hole at alternating corners, so that the pressure has to
+// travel the whole length of the box and back (hundreds of iterations).
+bool
+solidBaffle(int n, int x, int y, int z)
+{
+    const int gap = n / 8;
+    if (gap < 2 || z % gap != 0 || z == 0 || z / gap >= 8)
+        return false;
+    const bool left = (z / gap) & 1;
+    const int hx = left ? 0 : n - 2;
+    return !(x >= hx && x < hx + 2 && y >= hx && y < hx + 2);
+}
+
+typedef Eigen::SparseMatrix<double, Eigen::RowMajor> EigenMatrix;
 
 struct Projection
 {
@@ -191,7 +205,7 @@ struct Projection
     SIM_RawIndexField index;
     int N = 0;
 
-    explicit Projection(int n_) : n(n_)
+    Projection(int n_, bool baffles) : n(n_)
     {
         const UT_Vector3 size(1, 1, 1);
         std::mt19937 rng(7);
@@ -214,17 +228,31 @@ struct Projection
         div.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), size, n, n, n);
         div.buildDivergenceFace(velp);
         pressure.match(div);
-        // Fluid everywhere but one vent voxel in a top corner.
-        SIM_RawField surface;
+        // Fluid everywhere but one vent voxel in a top corner and the
+        // baffles (inside the surface and the collision: no part).
+        SIM_RawField surface, collision;
         surface.match(div);
+        collision.match(div);
         surface.fieldNC()->constant(-1.0f);
+        collision.fieldNC()->constant(-1.0f);
         surface.fieldNC()->setValue(n - 1, n - 1, n - 1, 1.0f);
+        if (baffles)
+            for (int z = 0; z < n; ++z)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                        if (solidBaffle(n, x, y, z))
+                        {
+                            surface.fieldNC()->setValue(x, y, z, 1.0f);
+                            collision.fieldNC()->setValue(x, y, z, 1.0f);
+                        }
         index.match(div);
-        N = (int)index.buildIndex(&surface, nullptr);
+        N = (int)index.buildIndex(&surface, &collision);
     }
 
-    // The same seven-point system, negated to be positive definite.
-    void eigenSystem(Eigen::SparseMatrix<double> &A, Eigen::VectorXd &b) const
+    // The same seven-point system, negated to be positive definite: a solid
+    // neighbour (index -1) or a closed wall adds nothing, an empty one
+    // (-2) counts on the diagonal only.
+    void eigenSystem(EigenMatrix &A, Eigen::VectorXd &b) const
     {
         const UT_VoxelArrayI &idx = *index.field();
         std::vector<Eigen::Triplet<double>> t;
@@ -245,6 +273,8 @@ struct Projection
                         if (q[k / 2] < 0 || q[k / 2] >= n)
                             continue; // closed walls
                         const long long j = idx(q[0], q[1], q[2]);
+                        if (j == -1)
+                            continue;
                         ++count;
                         if (j >= 0)
                             t.emplace_back((int)r, (int)j, -1.0);
@@ -255,108 +285,160 @@ struct Projection
         A.resize(N, N);
         A.setFromTriplets(t.begin(), t.end());
     }
+
+    // Relative residual of our pressure on the Eigen copy of the system.
+    double ourResidual() const
+    {
+        EigenMatrix A;
+        Eigen::VectorXd b, x(N);
+        eigenSystem(A, b);
+        const UT_VoxelArrayI &idx = *index.field();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int xx = 0; xx < n; ++xx)
+                    if (idx(xx, y, z) >= 0)
+                        x[idx(xx, y, z)] = (*pressure.field())(xx, y, z);
+        return (A * x - b).norm() / b.norm();
+    }
 };
 
-std::map<int, std::unique_ptr<Projection>> theProjections;
+std::map<std::pair<int, bool>, std::unique_ptr<Projection>> theProjections;
 
 Projection &
-projection(int n)
+projection(int n, bool baffles)
 {
-    std::unique_ptr<Projection> &p = theProjections[n];
+    std::unique_ptr<Projection> &p = theProjections[{n, baffles}];
     if (!p)
-        p.reset(new Projection(n));
+        p.reset(new Projection(n, baffles));
     return *p;
 }
 
 void
-BM_PressureEigen(benchmark::State &state)
+pressureCase(benchmark::State &state, bool baffles)
 {
     const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    Projection &p = projection(n);
-    double ms = 0;
+    ThreadLimit limit(threads);
+    Projection &p = projection(n, baffles);
     int iterations = 0;
     double error = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        Eigen::SparseMatrix<double> A;
-        Eigen::VectorXd b;
-        p.eigenSystem(A, b);
-        Eigen::ConjugateGradient<Eigen::SparseMatrix<double>, Eigen::Lower | Eigen::Upper,
-                                 Eigen::IncompleteCholesky<double, Eigen::Lower,
-                                                           Eigen::NaturalOrdering<int>>>
-            cg;
-        cg.setTolerance(1e-3);
-        cg.setMaxIterations(3 * 3 * n);
-        cg.compute(A);
-        Eigen::VectorXd x = cg.solve(b);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        iterations = (int)cg.iterations();
-        error = cg.error();
-        benchmark::DoNotOptimize(x.data());
-    }
-    thePeerMs[key("pressure", n, threads)] = ms / state.iterations();
+    bool ok = true;
     state.counters["threads"] = threads;
+    bench::alternate(
+        state,
+        [&] {
+            // The peer builds its matrix from our index, as a caller would.
+            const auto t0 = std::chrono::steady_clock::now();
+            EigenMatrix A;
+            Eigen::VectorXd b;
+            p.eigenSystem(A, b);
+            Eigen::ConjugateGradient<EigenMatrix, Eigen::Lower | Eigen::Upper,
+                                     Eigen::IncompleteCholesky<double, Eigen::Lower,
+                                                               Eigen::NaturalOrdering<int>>>
+                cg;
+            cg.setTolerance(1e-3);
+            cg.setMaxIterations(3 * 3 * n);
+            cg.compute(A);
+            Eigen::VectorXd x = cg.solve(b);
+            const double ms = bench::msSince(t0);
+            iterations = (int)cg.iterations();
+            error = cg.error();
+            benchmark::DoNotOptimize(x.data());
+            return ms;
+        },
+        [&] {
+            const auto t0 = std::chrono::steady_clock::now();
+            ok = p.pressure.solvePressurePCG(p.div, p.index, p.velp, nullptr, nullptr) && ok;
+            return bench::msSince(t0);
+        });
+    if (!ok)
+        state.SkipWithError("solve refused its inputs");
     state.counters["rows"] = p.N;
-    state.counters["cg_iterations"] = iterations;
-    state.counters["rel_residual"] = error;
-    state.counters["ms_per_solve"] = ms / state.iterations();
+    state.counters["peer_cg_iterations"] = iterations;
+    state.counters["peer_rel_residual"] = error;
+    state.counters["rel_residual"] = p.ourResidual();
 }
 
 void
-BM_PressureOurs(benchmark::State &state)
+BM_PressureOpen(benchmark::State &state)
 {
-    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    Projection &p = projection(n);
-    UT_ThreadedAlgorithm::setMaxJobs(threads);
-    double ms = 0;
-    for (auto _ : state)
+    pressureCase(state, false);
+}
+
+void
+BM_PressureBaffles(benchmark::State &state)
+{
+    pressureCase(state, true);
+}
+
+// Sizes and thread counts; large: only 256^3 (which takes one round for
+// the pressure solves), else the rest.
+void
+sizesOf(benchmark::internal::Benchmark *b, bool large)
+{
+    std::vector<int> ns;
+    std::vector<int> threads = {1, 0};
+    if (std::getenv("CORVANE_BENCH_FIELDS_SCALING"))
     {
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = p.pressure.solvePressurePCG(p.div, p.index, p.velp, nullptr, nullptr);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        if (!ok)
-            state.SkipWithError("solve refused its inputs");
+        ns = {64, 128, 256};
+        threads = {1, 2, 4, 8};
     }
-    UT_ThreadedAlgorithm::setMaxJobs(0);
-    // Relative residual of the result, on the Eigen copy of the system.
-    Eigen::SparseMatrix<double> A;
-    Eigen::VectorXd b, x(p.N);
-    p.eigenSystem(A, b);
-    const UT_VoxelArrayI &idx = *p.index.field();
-    for (int z = 0; z < n; ++z)
-        for (int y = 0; y < n; ++y)
-            for (int xx = 0; xx < n; ++xx)
-                if (idx(xx, y, z) >= 0)
-                    x[idx(xx, y, z)] = (*p.pressure.field())(xx, y, z);
-    const double ours = ms / state.iterations();
-    state.counters["threads"] = threads;
-    state.counters["rows"] = p.N;
-    state.counters["rel_residual"] = (A * x - b).norm() / b.norm();
-    state.counters["ms_per_solve"] = ours;
-    auto peer = thePeerMs.find(key("pressure", n, threads));
-    if (peer != thePeerMs.end() && peer->second > 0)
-        state.counters["ratio_vs_eigen"] = ours / peer->second;
+    else
+    {
+        ns = {128};
+        if (std::getenv("CORVANE_BENCH_FIELDS_LARGE"))
+            ns.push_back(256);
+    }
+    for (int n : ns)
+        if ((n >= 256) == large)
+            for (int t : threads)
+                b->Args({n, t});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
 
 void
 sizes(benchmark::internal::Benchmark *b)
 {
-    std::vector<int> ns = {128};
-    if (std::getenv("CORVANE_BENCH_FIELDS_LARGE"))
-        ns.push_back(256);
-    for (int n : ns)
-        for (int which : {1, 0})
-            b->Args({n, which});
-    b->Unit(benchmark::kMillisecond)->UseRealTime();
+    sizesOf(b, false);
+    sizesOf(b, true);
+}
+
+void
+smallSizes(benchmark::internal::Benchmark *b)
+{
+    sizesOf(b, false);
+}
+
+void
+largeSizes(benchmark::internal::Benchmark *b)
+{
+    sizesOf(b, true);
 }
 } // namespace
 
-// Peers first, so that our rows can name the ratio.
-BENCHMARK(BM_AdvectVdb)->Apply(sizes)->Iterations(3);
-BENCHMARK(BM_AdvectOurs)->Apply(sizes)->Iterations(3);
-BENCHMARK(BM_PressureEigen)->Apply(sizes)->Iterations(1);
-BENCHMARK(BM_PressureOurs)->Apply(sizes)->Iterations(1);
+BENCHMARK(BM_Advect)->Apply(sizes)->Iterations(5);
+
+namespace
+{
+const bool theRegistered = [] {
+    const bool large =
+        std::getenv("CORVANE_BENCH_FIELDS_SCALING") || std::getenv("CORVANE_BENCH_FIELDS_LARGE");
+    benchmark::RegisterBenchmark("BM_PressureOpen", BM_PressureOpen)
+        ->Apply(smallSizes)
+        ->Iterations(3);
+    if (large)
+        benchmark::RegisterBenchmark("BM_PressureOpen", BM_PressureOpen)
+            ->Apply(largeSizes)
+            ->Iterations(1);
+    benchmark::RegisterBenchmark("BM_PressureBaffles", BM_PressureBaffles)
+        ->Apply(smallSizes)
+        ->Iterations(3);
+    if (large)
+        benchmark::RegisterBenchmark("BM_PressureBaffles", BM_PressureBaffles)
+            ->Apply(largeSizes)
+            ->Iterations(1);
+    return true;
+}();
+} // namespace
 
 BENCHMARK_MAIN();
 

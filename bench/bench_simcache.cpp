@@ -1,10 +1,14 @@
 // The simulation cache under load: 10,000 objects with 8 sub-data each,
-// one solver that changes one item ("Position") of every object per step,
-// 200 steps with caching on (no limit), then 200 steps with a limit of 0
-// bytes and spilling to disk, then every spilled state sought back.
-// Prints microseconds per object-step, bytes per cached state, and the
-// spill and reload rates of one state (MB/s of state-file bytes before
-// compression) beside gzip -6 and gunzip on the same bytes, in one run.
+// one solver that changes one item ("Position") of every object per step.
+// First one state is spilled through a cache entry and its file reloaded
+// into a fresh engine (every item read back), alternating round by round
+// with gzip -6 and gunzip of the same bytes (whole processes, from and to
+// files as the spill does); the medians give ours / peer.  Then 200 steps
+// with caching on (no limit), 200 steps with a limit of 0 bytes and
+// spilling to disk, and every spilled state sought back: microseconds per
+// object-step and bytes per cached state.
+
+#include "bench_alternate.h"
 
 #include "SIM_CacheEntry.h"
 #include "SIM_CacheOptions.h"
@@ -29,6 +33,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // Moves every object's position by one step in x.
 class SIM_BenchSolver : public SIM_Solver
@@ -137,20 +142,80 @@ fileSize(const std::string &path)
     return ::stat(path.c_str(), &st) == 0 ? (int64)st.st_size : -1;
 }
 
+
 double
-bestOf(int rounds, const std::string &command)
+timeCommand(const std::string &command)
 {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r)
-    {
-        Clock::time_point t0 = Clock::now();
-        if (std::system(command.c_str()) != 0)
-            return -1;
-        best = std::min(best, seconds(t0));
-    }
-    return best;
+    Clock::time_point t0 = Clock::now();
+    if (std::system(command.c_str()) != 0)
+        return -1;
+    return seconds(t0);
 }
 
+// One state of engine spilled and reloaded beside gzip and gunzip, rounds
+// alternating; false when a step fails.
+bool
+spillAndReload(SIM_Engine &engine, int rounds)
+{
+    const std::string base = "/tmp/bench_simcache_" + std::to_string(::getpid());
+    const std::string rawpath = base + ".raw", gzpath = base + ".raw.gz";
+    std::vector<double> spill, load, gzip, gunzip;
+    std::string raw;
+    int64 packed = 0, gzsize = 0;
+    for (int r = 0; r < rounds; ++r)
+    {
+        SIM_CacheEntry entry(&engine, engine.getSimulationTime(), engine.getSimulationObjects());
+        Clock::time_point t0 = Clock::now();
+        if (!entry.saveToDisk())
+        {
+            std::fprintf(stderr, "bench_simcache: spill failed\n");
+            return false;
+        }
+        spill.push_back(seconds(t0));
+        const std::string path = entry.getCacheFile().buffer();
+        if (raw.empty())
+        {
+            raw = gunzipFile(path);
+            packed = fileSize(path);
+            FILE *fp = std::fopen(rawpath.c_str(), "wb");
+            if (!fp || std::fwrite(raw.data(), 1, raw.size(), fp) != raw.size() ||
+                std::fclose(fp) != 0)
+            {
+                std::fprintf(stderr, "bench_simcache: cannot write %s\n", rawpath.c_str());
+                return false;
+            }
+        }
+        gzip.push_back(timeCommand("gzip -6 -c " + rawpath + " > " + gzpath));
+        gzsize = fileSize(gzpath);
+        gunzip.push_back(timeCommand("gunzip -c " + gzpath + " > " + rawpath + ".out"));
+        SIM_Engine fresh(nullptr);
+        {
+            SIM_SimulationState state(&fresh);
+            t0 = Clock::now();
+            UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
+            bool ok = state.load(file, -1, false);
+            load.push_back(seconds(t0));
+            if (!ok || (int)state.getObjects().entries() != theObjects)
+            {
+                std::fprintf(stderr, "bench_simcache: reload failed\n");
+                return false;
+            }
+        }
+    }
+    std::remove(rawpath.c_str());
+    std::remove(gzpath.c_str());
+    std::remove((rawpath + ".out").c_str());
+    const double mb = (double)raw.size() / 1e6;
+    const double ts = bench::median(spill), tl = bench::median(load), tz = bench::median(gzip), tu = bench::median(gunzip);
+    std::printf("one state: %.2f MB of records, %.2f MB spilled (gzip -6: %.2f MB); "
+                "medians of %d alternating rounds\n",
+                mb, packed / 1e6, gzsize / 1e6, rounds);
+    std::printf("spill:  %7.1f ms (%6.1f MB/s)   gzip -6: %7.1f ms (%6.1f MB/s)   ours/peer %.2f\n",
+                ts * 1e3, mb / ts, tz * 1e3, mb / tz, ts / tz);
+    std::printf("reload: %7.1f ms (%6.1f MB/s)   gunzip:  %7.1f ms (%6.1f MB/s)   ours/peer %.2f\n",
+                tl * 1e3, mb / tl, tu * 1e3, mb / tu, tl / tu);
+    return true;
+}
 } // namespace
 
 int
@@ -158,6 +223,17 @@ main()
 {
     initializeSIM();
     const double objectsteps = (double)theObjects * theSteps;
+
+    // One state (one step in) spilled and reloaded beside gzip and gunzip.
+    {
+        SIM_Engine *engine = makeEngine(0, true);
+        engine->setSimulationTime(engine->getSimulationTime(2), false, false);
+        const bool ok = spillAndReload(*engine, 5);
+        delete engine;
+        if (!ok)
+            return 1;
+    }
+    std::fflush(stdout);
 
     // Caching on, nothing dropped.
     SIM_Engine *cached = makeEngine(1LL << 50, false);
@@ -169,52 +245,12 @@ main()
                 theObjects, theSteps, tcached, tcached * 1e6 / objectsteps,
                 (double)(after - before) / theSteps,
                 (double)(after - before) / theSteps / theObjects);
-
     delete cached;
 
     // Limit 0 with spilling: every state but the current one in a file.
     SIM_Engine *spilled = makeEngine(0, true);
     const double tspilled = runSteps(*spilled);
     const int files = SIM_CacheEntry::getNumCacheFiles();
-
-    // One state spilled through a cache entry, and its file loaded into a
-    // fresh engine (every item read back), best of five; the engine holds
-    // one state in memory, as spilling engines do.
-    double tspill = 1e30, tload = 1e30;
-    std::string raw;
-    int64 packed = 0;
-    for (int r = 0; r < 5; ++r)
-    {
-        SIM_CacheEntry entry(spilled, spilled->getSimulationTime(),
-                             spilled->getSimulationObjects());
-        Clock::time_point t0 = Clock::now();
-        if (!entry.saveToDisk())
-        {
-            std::fprintf(stderr, "bench_simcache: spill failed\n");
-            return 1;
-        }
-        tspill = std::min(tspill, seconds(t0));
-        const std::string path = entry.getCacheFile().buffer();
-        if (raw.empty())
-        {
-            raw = gunzipFile(path);
-            packed = fileSize(path);
-        }
-        SIM_Engine fresh(nullptr);
-        {
-            SIM_SimulationState state(&fresh);
-            t0 = Clock::now();
-            UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
-            bool ok = state.load(file, -1, false);
-            double t = seconds(t0);
-            if (!ok || (int)state.getObjects().entries() != theObjects)
-            {
-                std::fprintf(stderr, "bench_simcache: reload failed\n");
-                return 1;
-            }
-            tload = std::min(tload, t);
-        }
-    }
     Clock::time_point t0 = Clock::now();
     for (int s = theSteps - 1; s >= 1; --s)
         spilled->setSimulationTime(spilled->getSimulationTime(s + 1), false, false);
@@ -224,28 +260,5 @@ main()
                 theObjects, theSteps, tspilled, tspilled * 1e6 / objectsteps, files,
                 theSteps - 1, tseek, tseek * 1e3 / (theSteps - 1));
     delete spilled;
-
-    // The same bytes through gzip -6 and gunzip.
-    const std::string dir = "/tmp/bench_simcache_" + std::to_string(::getpid());
-    const std::string rawpath = dir + ".raw", gzpath = dir + ".raw.gz";
-    FILE *fp = std::fopen(rawpath.c_str(), "wb");
-    if (!fp || std::fwrite(raw.data(), 1, raw.size(), fp) != raw.size() || std::fclose(fp) != 0)
-    {
-        std::fprintf(stderr, "bench_simcache: cannot write %s\n", rawpath.c_str());
-        return 1;
-    }
-    const double tgzip = bestOf(3, "gzip -6 -c " + rawpath + " > " + gzpath);
-    const double tgunzip = bestOf(3, "gunzip -c " + gzpath + " > /dev/null");
-    const int64 gzsize = fileSize(gzpath);
-    std::remove(rawpath.c_str());
-    std::remove(gzpath.c_str());
-
-    const double mb = (double)raw.size() / 1e6;
-    std::printf("one state: %.2f MB of records, %.2f MB spilled (gzip -6: %.2f MB)\n", mb,
-                packed / 1e6, gzsize / 1e6);
-    std::printf("spill:  %7.1f MB/s   gzip -6: %7.1f MB/s   ratio %.2f\n", mb / tspill,
-                mb / tgzip, tgzip / tspill);
-    std::printf("reload: %7.1f MB/s   gunzip:  %7.1f MB/s   ratio %.2f\n", mb / tload,
-                mb / tgunzip, tgunzip / tload);
     return 0;
 }

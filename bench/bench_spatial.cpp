@@ -7,6 +7,10 @@
 //   - mesh to field: a 100k-triangle sphere to a 64^3 grid (GU_SDF::build),
 //     beside OpenVDB's mesh-to-volume with bands over the whole grid and
 //     with its default narrow band.
+// Each case runs ours and the peer's alternately in rounds; the time column
+// is ours, the counters give the medians ours_ms and peer_ms and the ratio
+// ours / peer (the mesh-to-field case also ratio_narrow, against OpenVDB's
+// narrow band, which does much less work).
 // The OpenVDB parts are built with CORVANE_BENCH_OPENVDB (and libopenvdb).
 
 #include "GEO_Point.h"
@@ -14,6 +18,8 @@
 #include "GU_Detail.h"
 #include "GU_PrimPoly.h"
 #include "GU_SDF.h"
+
+#include "bench_alternate.h"
 
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
@@ -102,21 +108,6 @@ const std::vector<UT_Vector3> &samplePoints()
     return *pts;
 }
 
-void BM_SDFSample(benchmark::State &state)
-{
-    const GU_SDF &sdf = field();
-    const std::vector<UT_Vector3> &pts = samplePoints();
-    for (auto _ : state)
-    {
-        float sum = 0;
-        for (const UT_Vector3 &p : pts)
-            sum += sdf.getDistance(p);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
-}
-BENCHMARK(BM_SDFSample)->Unit(benchmark::kMillisecond);
-
 // Nearest points.
 struct Cloud
 {
@@ -156,88 +147,94 @@ const std::vector<UT_Vector3> &queries()
 typedef nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Cloud>, Cloud, 3>
     FlannTree;
 
-void BM_PointTreeBuild(benchmark::State &state)
+void buildOurs(GEO_PointTree &tree)
 {
     const Cloud &c = cloud();
-    for (auto _ : state)
-    {
-        GEO_PointTree tree;
-        for (size_t i = 0; i < c.pts.size(); ++i)
-            tree.appendPt(c.pts[i], int(i));
-        tree.harden();
-        benchmark::DoNotOptimize(tree.entries());
-    }
-}
-BENCHMARK(BM_PointTreeBuild)->Unit(benchmark::kMillisecond);
-
-void BM_NanoflannBuild(benchmark::State &state)
-{
-    const Cloud &c = cloud();
-    for (auto _ : state)
-    {
-        FlannTree tree(3, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-        tree.buildIndex();
-        benchmark::DoNotOptimize(&tree);
-    }
-}
-BENCHMARK(BM_NanoflannBuild)->Unit(benchmark::kMillisecond);
-
-void BM_PointTreeNearest(benchmark::State &state)
-{
-    const Cloud &c = cloud();
-    GEO_PointTree tree;
     for (size_t i = 0; i < c.pts.size(); ++i)
         tree.appendPt(c.pts[i], int(i));
     tree.harden();
-    const std::vector<UT_Vector3> &q = queries();
-    for (auto _ : state)
-    {
-        long sum = 0;
-        for (const UT_Vector3 &p : q)
-            sum += tree.findNearestIdx(p);
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(q.size()));
 }
-BENCHMARK(BM_PointTreeNearest)->Unit(benchmark::kMillisecond);
 
-void BM_NanoflannNearest(benchmark::State &state)
+void BM_PointTreeBuild(benchmark::State &state)
 {
-    const Cloud &c = cloud();
-    FlannTree tree(3, c, nanoflann::KDTreeSingleIndexAdaptorParams(10));
-    tree.buildIndex();
+    bench::alternate(
+        state,
+        [] {
+            return bench::timeMs([] {
+                FlannTree tree(3, cloud(), nanoflann::KDTreeSingleIndexAdaptorParams(10));
+                tree.buildIndex();
+                benchmark::DoNotOptimize(&tree);
+            });
+        },
+        [] {
+            return bench::timeMs([] {
+                GEO_PointTree tree;
+                buildOurs(tree);
+                benchmark::DoNotOptimize(tree.entries());
+            });
+        });
+}
+BENCHMARK(BM_PointTreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+void BM_PointTreeNearest(benchmark::State &state)
+{
+    GEO_PointTree tree;
+    buildOurs(tree);
+    FlannTree flann(3, cloud(), nanoflann::KDTreeSingleIndexAdaptorParams(10));
+    flann.buildIndex();
     const std::vector<UT_Vector3> &q = queries();
-    for (auto _ : state)
-    {
-        long sum = 0;
-        for (const UT_Vector3 &p : q)
-        {
-            size_t idx = 0;
-            float d2 = 0;
-            nanoflann::KNNResultSet<float> res(1);
-            res.init(&idx, &d2);
-            tree.findNeighbors(res, p.data(), nanoflann::SearchParams(10));
-            sum += long(idx);
-        }
-        benchmark::DoNotOptimize(sum);
-    }
+    bench::alternate(
+        state,
+        [&] {
+            return bench::timeMs([&] {
+                long sum = 0;
+                for (const UT_Vector3 &p : q)
+                {
+                    size_t idx = 0;
+                    float d2 = 0;
+                    nanoflann::KNNResultSet<float> res(1);
+                    res.init(&idx, &d2);
+                    flann.findNeighbors(res, p.data(), nanoflann::SearchParams(10));
+                    sum += long(idx);
+                }
+                benchmark::DoNotOptimize(sum);
+            });
+        },
+        [&] {
+            return bench::timeMs([&] {
+                long sum = 0;
+                for (const UT_Vector3 &p : q)
+                    sum += tree.findNearestIdx(p);
+                benchmark::DoNotOptimize(sum);
+            });
+        });
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(q.size()));
 }
-BENCHMARK(BM_NanoflannNearest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PointTreeNearest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_MeshToSDF(benchmark::State &state)
+[[maybe_unused]] double meshToSDFOurs()
 {
     const GU_Detail &gdp = bigSphere();
     GU_SDFParms parms;
     parms.setDivisions(theRes, theRes, theRes);
-    for (auto _ : state)
-    {
+    return bench::timeMs([&] {
         GU_SDF sdf;
         sdf.build(&gdp, parms);
         benchmark::DoNotOptimize(sdf.getVoxelArray());
-    }
+    });
 }
-BENCHMARK(BM_MeshToSDF)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+[[maybe_unused]] double sampleOurs()
+{
+    const GU_SDF &sdf = field();
+    const std::vector<UT_Vector3> &pts = samplePoints();
+    return bench::timeMs([&] {
+        float sum = 0;
+        for (const UT_Vector3 &p : pts)
+            sum += sdf.getDistance(p);
+        benchmark::DoNotOptimize(sum);
+    });
+}
 
 #ifdef CORVANE_BENCH_OPENVDB
 struct VdbMesh
@@ -278,31 +275,37 @@ double vdbVoxel()
     return 2.0 / (theRes - 2);
 }
 
-void meshToVdb(benchmark::State &state, float band)
+double meshToVdb(float band)
 {
     const VdbMesh &m = vdbMesh();
     openvdb::math::Transform::Ptr xf = openvdb::math::Transform::createLinearTransform(vdbVoxel());
-    for (auto _ : state)
-    {
+    return bench::timeMs([&] {
         openvdb::FloatGrid::Ptr grid = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(
             *xf, m.pts, m.tris, m.quads, band, band);
         benchmark::DoNotOptimize(grid.get());
-    }
+    });
 }
 
-void BM_OpenVDBMeshToVolumeFull(benchmark::State &state)
+// Against bands over the whole grid (the same work); the narrow band's
+// median comes from rounds of its own between ours.
+void BM_MeshToSDF(benchmark::State &state)
 {
-    meshToVdb(state, float(theRes));
+    std::vector<double> narrow;
+    bench::alternate(
+        state, [] { return meshToVdb(float(theRes)); },
+        [&] {
+            const double ms = meshToSDFOurs();
+            narrow.push_back(meshToVdb(3.0f));
+            return ms;
+        });
+    const double nm = bench::median(narrow);
+    state.counters["peer_narrow_ms"] = nm;
+    if (nm > 0)
+        state.counters["ratio_narrow"] = state.counters["ours_ms"] / nm;
 }
-BENCHMARK(BM_OpenVDBMeshToVolumeFull)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_MeshToSDF)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-void BM_OpenVDBMeshToVolumeNarrow(benchmark::State &state)
-{
-    meshToVdb(state, 3.0f);
-}
-BENCHMARK(BM_OpenVDBMeshToVolumeNarrow)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_OpenVDBSample(benchmark::State &state)
+void BM_SDFSample(benchmark::State &state)
 {
     vdbMesh();
     GU_Detail small;
@@ -325,19 +328,26 @@ void BM_OpenVDBSample(benchmark::State &state)
     openvdb::math::Transform::Ptr xf = openvdb::math::Transform::createLinearTransform(vdbVoxel());
     openvdb::FloatGrid::Ptr grid = openvdb::tools::meshToSignedDistanceField<openvdb::FloatGrid>(
         *xf, m.pts, m.tris, m.quads, float(theRes), float(theRes));
+    // The sampler keeps a reference to the accessor: it must outlive it.
+    const openvdb::FloatGrid::ConstAccessor accessor = grid->getConstAccessor();
     openvdb::tools::GridSampler<openvdb::FloatGrid::ConstAccessor, openvdb::tools::BoxSampler>
-        sampler(grid->getConstAccessor(), grid->transform());
+        sampler(accessor, grid->transform());
     const std::vector<UT_Vector3> &pts = samplePoints();
-    for (auto _ : state)
-    {
-        float sum = 0;
-        for (const UT_Vector3 &p : pts)
-            sum += sampler.wsSample(openvdb::Vec3R(p.x(), p.y(), p.z()));
-        benchmark::DoNotOptimize(sum);
-    }
+    field();
+    bench::alternate(
+        state,
+        [&] {
+            return bench::timeMs([&] {
+                float sum = 0;
+                for (const UT_Vector3 &p : pts)
+                    sum += sampler.wsSample(openvdb::Vec3R(p.x(), p.y(), p.z()));
+                benchmark::DoNotOptimize(sum);
+            });
+        },
+        sampleOurs);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
 }
-BENCHMARK(BM_OpenVDBSample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SDFSample)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 #endif
 } // namespace
 

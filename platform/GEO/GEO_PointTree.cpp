@@ -10,7 +10,7 @@
 
 namespace
 {
-const int theLeafSize = 8;
+const int theLeafSize = 16;
 
 fpreal32 boxDist2(const UT_Vector3 &p, const UT_Vector3 &lo, const UT_Vector3 &hi)
 {
@@ -43,6 +43,7 @@ void GEO_PointTree::clear()
     myOrder.clear();
     mySorted.clear();
     myNodes.clear();
+    myQueryNodes.clear();
     touch();
 }
 
@@ -124,6 +125,23 @@ void GEO_PointTree::buildNodes()
     mySorted.resize(myOrder.size());
     for (size_t i = 0; i < myOrder.size(); ++i)
         mySorted[i] = myEntries[size_t(myOrder[i])].pos;
+    myQueryNodes.clear();
+    myQueryNodes.resize(myNodes.size());
+    for (size_t i = 0; i < myNodes.size(); ++i)
+    {
+        const Node &n = myNodes[i];
+        QueryNode &q = myQueryNodes[i];
+        q.left = n.left;
+        q.right = n.right;
+        q.start = n.start;
+        q.end = n.end;
+        if (n.left < 0)
+            continue;
+        q.lo[0] = myNodes[size_t(n.left)].lo;
+        q.hi[0] = myNodes[size_t(n.left)].hi;
+        q.lo[1] = myNodes[size_t(n.right)].lo;
+        q.hi[1] = myNodes[size_t(n.right)].hi;
+    }
 }
 
 int GEO_PointTree::buildRange(int start, int end)
@@ -186,7 +204,7 @@ int GEO_PointTree::nearest(const UT_Vector3 &p, fpreal32 maxdist2) const
         const auto e = stack[--top];
         if (e.second > bestd2)
             continue;
-        const Node &n = myNodes[size_t(e.first)];
+        const QueryNode &n = myQueryNodes[size_t(e.first)];
         if (n.left < 0)
         {
             for (int i = n.start; i < n.end; ++i)
@@ -204,8 +222,8 @@ int GEO_PointTree::nearest(const UT_Vector3 &p, fpreal32 maxdist2) const
             }
             continue;
         }
-        const fpreal32 dl = boxDist2(p, myNodes[size_t(n.left)].lo, myNodes[size_t(n.left)].hi);
-        const fpreal32 dr = boxDist2(p, myNodes[size_t(n.right)].lo, myNodes[size_t(n.right)].hi);
+        const fpreal32 dl = boxDist2(p, n.lo[0], n.hi[0]);
+        const fpreal32 dr = boxDist2(p, n.lo[1], n.hi[1]);
         // The nearer child is searched first (pushed last).
         if (dl <= dr)
         {
@@ -308,5 +326,6 @@ int64 GEO_PointTree::getMemoryUsage() const
 {
     return int64(sizeof(*this)) + int64(myEntries.capacity() * sizeof(Entry)) +
            int64(myOrder.capacity() * sizeof(int)) +
-           int64(mySorted.capacity() * sizeof(UT_Vector3)) + int64(myNodes.capacity() * sizeof(Node));
+           int64(mySorted.capacity() * sizeof(UT_Vector3)) + int64(myNodes.capacity() * sizeof(Node)) +
+           int64(myQueryNodes.capacity() * sizeof(QueryNode));
 }

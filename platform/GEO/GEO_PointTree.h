@@ -82,6 +82,15 @@ private:
         int left, right;    // children, -1 for a leaf
     };
 
+    // What a nearest query reads of a node, in one cache line: the boxes
+    // of both children, so that the far child is fetched only when visited.
+    struct alignas(64) QueryNode
+    {
+        UT_Vector3 lo[2], hi[2]; // left and right child's box
+        int left, right;         // children, -1 for a leaf
+        int start, end;          // a leaf's range in myOrder
+    };
+
     void touch();
     void ensureBuilt() const;
     void buildNodes();
@@ -93,6 +102,7 @@ private:
     std::vector<int> myOrder;
     std::vector<UT_Vector3> mySorted; // positions in myOrder's order
     std::vector<Node> myNodes;
+    std::vector<QueryNode> myQueryNodes; // myNodes' counterparts
     UT_DMatrix4 myXform;
     bool myHasXform;
     mutable std::atomic<bool> myBuilt;

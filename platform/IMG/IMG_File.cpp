@@ -111,29 +111,65 @@ struct PlaneRow
     }
 };
 
+// Moves count values of S bytes from one stride to another.
+template <int S>
+void
+copyStrided(const unsigned char *from, int64 fs, unsigned char *to, int64 ts, int64 count)
+{
+    for (int64 i = 0; i < count; ++i, from += fs, to += ts)
+        std::memcpy(to, from, S);
+}
+
 // Copies count values of one component, converting between types.
 void
 copyComponent(const PlaneRow &src, int sc, int64 sx, const PlaneRow &dst,
               int dc, int64 dx, int64 count)
 {
-    int64 s = IMGbytesPerValue(src.type);
-    for (int64 i = 0; i < count; ++i)
+    if (count <= 0)
+        return;
+    const int64 s = IMGbytesPerValue(src.type), d = IMGbytesPerValue(dst.type);
+    const int64 fs = src.interleaved ? s * src.components : s;
+    const int64 ts = dst.interleaved ? d * dst.components : d;
+    const unsigned char *from = src.at(sc, sx);
+    unsigned char *to = dst.at(dc, dx);
+    if (src.type != dst.type)
     {
-        const unsigned char *from = src.at(sc, sx + i);
-        unsigned char *to = dst.at(dc, dx + i);
-        if (src.type == dst.type)
-            std::memcpy(to, from, size_t(s));
-        else
+        for (int64 i = 0; i < count; ++i, from += fs, to += ts)
             storeValue(dst.type, to, loadValue(src.type, from));
+        return;
+    }
+    if (fs == s && ts == s)
+    {
+        std::memcpy(to, from, size_t(s * count));
+        return;
+    }
+    switch (s)
+    {
+    case 1: copyStrided<1>(from, fs, to, ts, count); break;
+    case 2: copyStrided<2>(from, fs, to, ts, count); break;
+    case 4: copyStrided<4>(from, fs, to, ts, count); break;
+    default:
+        for (int64 i = 0; i < count; ++i, from += fs, to += ts)
+            std::memcpy(to, from, size_t(s));
+        break;
     }
 }
 
 void
 zeroComponent(const PlaneRow &dst, int dc, int64 dx, int64 count)
 {
-    int64 s = IMGbytesPerValue(dst.type);
-    for (int64 i = 0; i < count; ++i)
-        std::memset(dst.at(dc, dx + i), 0, size_t(s));
+    if (count <= 0)
+        return;
+    const int64 s = IMGbytesPerValue(dst.type);
+    unsigned char *to = dst.at(dc, dx);
+    if (!dst.interleaved)
+    {
+        std::memset(to, 0, size_t(s * count));
+        return;
+    }
+    const int64 ts = s * dst.components;
+    for (int64 i = 0; i < count; ++i, to += ts)
+        std::memset(to, 0, size_t(s));
 }
 
 PlaneRow

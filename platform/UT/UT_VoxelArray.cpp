@@ -194,7 +194,19 @@ UT_VoxelArray<T>::getBorderedValue(int x, int y, int z) const
 
 template <>
 float
-UT_VoxelArray<float>::operator()(const UT_Vector3 &pos) const
+UT_VoxelArray<float>::lerpAcrossTiles(int x, int y, int z, float fx, float fy, float fz) const
+{
+    const float v[8] = {(*this)(x, y, z),         (*this)(x + 1, y, z),
+                        (*this)(x, y + 1, z),     (*this)(x + 1, y + 1, z),
+                        (*this)(x, y, z + 1),     (*this)(x + 1, y, z + 1),
+                        (*this)(x, y + 1, z + 1), (*this)(x + 1, y + 1, z + 1)};
+    return lerp8(v, fx, fy, fz);
+}
+
+// Any position: voxels outside the grid come from the border rule.
+template <>
+float
+UT_VoxelArray<float>::sampleGeneral(const UT_Vector3 &pos) const
 {
     if (!myTiles)
         return myBorderValue;
@@ -208,56 +220,13 @@ UT_VoxelArray<float>::operator()(const UT_Vector3 &pos) const
         f[a] = q - fl;
     }
     const int x = i[0], y = i[1], z = i[2];
-    float v[8];
-    const UT_VoxelTile<float> *tile = nullptr;
-    if (x >= 0 && y >= 0 && z >= 0 && (x & 15) != 15 && (y & 15) != 15 && (z & 15) != 15 &&
-        x + 1 < myRes[0] && y + 1 < myRes[1] && z + 1 < myRes[2] &&
-        (tile = getTile(x >> 4, y >> 4, z >> 4))->isRaw())
-    {
-        // All eight inside one full tile: read its block directly.
-        const int sx = tile->xres(), sxy = sx * tile->yres();
-        const float *b = static_cast<const float *>(tile->getRawData()) +
-                         ((z & 15) * tile->yres() + (y & 15)) * sx + (x & 15);
-        v[0] = b[0];
-        v[1] = b[1];
-        v[2] = b[sx];
-        v[3] = b[sx + 1];
-        v[4] = b[sxy];
-        v[5] = b[sxy + 1];
-        v[6] = b[sxy + sx];
-        v[7] = b[sxy + sx + 1];
-    }
-    else if (x >= 0 && y >= 0 && z >= 0 && x + 1 < myRes[0] && y + 1 < myRes[1] &&
-             z + 1 < myRes[2])
-    {
-        v[0] = (*this)(x, y, z);
-        v[1] = (*this)(x + 1, y, z);
-        v[2] = (*this)(x, y + 1, z);
-        v[3] = (*this)(x + 1, y + 1, z);
-        v[4] = (*this)(x, y, z + 1);
-        v[5] = (*this)(x + 1, y, z + 1);
-        v[6] = (*this)(x, y + 1, z + 1);
-        v[7] = (*this)(x + 1, y + 1, z + 1);
-    }
-    else
-    {
-        v[0] = getValue(x, y, z);
-        v[1] = getValue(x + 1, y, z);
-        v[2] = getValue(x, y + 1, z);
-        v[3] = getValue(x + 1, y + 1, z);
-        v[4] = getValue(x, y, z + 1);
-        v[5] = getValue(x + 1, y, z + 1);
-        v[6] = getValue(x, y + 1, z + 1);
-        v[7] = getValue(x + 1, y + 1, z + 1);
-    }
-    const float fx = f[0], fy = f[1], fz = f[2];
-    const float x00 = (1 - fx) * v[0] + fx * v[1];
-    const float x10 = (1 - fx) * v[2] + fx * v[3];
-    const float x01 = (1 - fx) * v[4] + fx * v[5];
-    const float x11 = (1 - fx) * v[6] + fx * v[7];
-    const float y0 = (1 - fy) * x00 + fy * x10;
-    const float y1 = (1 - fy) * x01 + fy * x11;
-    return (1 - fz) * y0 + fz * y1;
+    if (x >= 0 && y >= 0 && z >= 0 && x + 1 < myRes[0] && y + 1 < myRes[1] && z + 1 < myRes[2])
+        return lerpInside(x, y, z, f[0], f[1], f[2]);
+    const float v[8] = {getValue(x, y, z),         getValue(x + 1, y, z),
+                        getValue(x, y + 1, z),     getValue(x + 1, y + 1, z),
+                        getValue(x, y, z + 1),     getValue(x + 1, y, z + 1),
+                        getValue(x, y + 1, z + 1), getValue(x + 1, y + 1, z + 1)};
+    return lerp8(v, f[0], f[1], f[2]);
 }
 
 template <typename T>
@@ -282,20 +251,6 @@ UT_VoxelArray<T>::posToIndex(const UT_Vector3 &pos, UT_Vector3 &index) const
             inside = false;
     }
     return inside;
-}
-
-template <typename T>
-bool
-UT_VoxelArray<T>::indexToPos(int x, int y, int z, UT_Vector3 &pos) const
-{
-    const int i[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a)
-    {
-        pos[a] = (float)i[a] + 0.5f;
-        if (myRes[a] != 0)
-            pos[a] /= (float)myRes[a];
-    }
-    return isValidIndex(x, y, z);
 }
 
 template <typename T>

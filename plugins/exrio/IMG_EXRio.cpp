@@ -2,6 +2,7 @@
 
 #include "IMG_EXRioFormat.h"
 #include "IMG_Plane.h"
+#include "UT_EnvControl.h"
 #include "UT_WorkArgs.h"
 
 #include <OpenEXR/ImfChannelList.h>
@@ -10,6 +11,7 @@
 #include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfStringAttribute.h>
+#include <OpenEXR/ImfThreading.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,6 +22,7 @@
 #include <exception>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct IMG_EXRio::Handles
@@ -37,8 +40,18 @@ struct IMG_EXRio::Handles
     std::vector<unsigned char> block;
     int64 rowBytes = 0;
     int blockRows = 0;
+    int laterBlockRows = 0;
     int pendingRows = 0;
     bool writeFailed = false;
+    // Reading on several threads: rows [readFirst, readFirst + readRows)
+    // of the file wait in readBlock (readBlockRows at a time, 0: not yet
+    // sized, 1: row by row into the caller's buffer).
+    std::vector<unsigned char> readBlock;
+    int64 readRowBytes = 0;
+    int readBlockRows = 0;
+    int64 readFirst = 0;
+    int64 readRows = 0;
+    std::vector<char> readSelected; // the planes read into readBlock
 };
 
 namespace
@@ -47,6 +60,49 @@ const char *const theAbsent = "---";
 // Scanlines the writer gathers before handing them to the library.
 const int64 theBlockRows = 64;
 const int64 theBlockBytes = int64(1) << 20;
+// With threads, a block holds this many rows per thread (the most any
+// compression puts in one chunk), so that every thread has chunks to code.
+const int64 theRowsPerThread = 32;
+const int64 theThreadedBlockBytes = int64(64) << 20;
+
+// OpenEXR's threads: one per processor, limited by CORVANE_MAXTHREADS, set
+// before the first file unless the program already runs them; the count
+// the library runs now.
+int
+libraryThreads()
+{
+    static const bool theSet = [] {
+        int n = (int)std::thread::hardware_concurrency();
+        const int limit = UT_EnvControl::getInt(ENV_CORVANE_MAXTHREADS);
+        if (limit > 0 && n > limit)
+            n = limit;
+        try
+        {
+            if (Imf::globalThreadCount() == 0 && n > 1)
+                Imf::setGlobalThreadCount(n);
+        }
+        catch (...)
+        {
+        }
+        return true;
+    }();
+    (void)theSet;
+    try
+    {
+        return std::max(1, Imf::globalThreadCount());
+    }
+    catch (...)
+    {
+        return 1;
+    }
+}
+
+// Rows per block for rows of rowBytes: up to rows, within bytes, at least 1.
+int
+blockRowsFor(int64 rowBytes, int64 rows, int64 bytes)
+{
+    return int(std::max<int64>(1, std::min<int64>(rows, bytes / rowBytes)));
+}
 
 // f()'s answer; false when the library throws.
 template <typename F>
@@ -401,6 +457,9 @@ IMG_EXRio::closeFile()
         ok = false;
     }
     myHandles->inputFile = nullptr;
+    myHandles->readBlockRows = 0;
+    myHandles->readRows = 0;
+    std::vector<unsigned char>().swap(myHandles->readBlock);
     if (myHandles->outputFile && !flushBlock())
         ok = false;
     try
@@ -449,6 +508,7 @@ IMG_EXRio::openHeader()
     const char *name = myStat.getFilename();
     if (!name || !*name || !headerIsSound(name))
         return false;
+    libraryThreads(); // before the file, which takes its thread count
     myHandles->inputFile = new Imf::InputFile(name);
     const Imf::Header &header = myHandles->inputFile->header();
 
@@ -785,6 +845,49 @@ IMG_EXRio::readScanline(int y, void *buffer)
 {
     if (!myHandles->inputFile)
         return true;
+    Handles &h = *myHandles;
+    if (!h.readBlockRows)
+    {
+        h.readRowBytes = myStat.bytesPerScanline();
+        const int threads = libraryThreads();
+        h.readBlockRows = threads > 1 && h.readRowBytes > 0
+                              ? blockRowsFor(h.readRowBytes, threads * theRowsPerThread,
+                                             theThreadedBlockBytes)
+                              : 1;
+        h.readRows = 0;
+    }
+    if (h.readBlockRows > 1)
+    {
+        // Rows come from the block; a row outside it, or another choice
+        // of planes, reads the next block.
+        std::vector<char> selected(size_t(myStat.getNumPlanes()));
+        for (int i = 0; i < myStat.getNumPlanes(); ++i)
+            selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
+        if (y < h.readFirst || y >= h.readFirst + h.readRows || selected != h.readSelected)
+        {
+            const int64 rows =
+                std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
+            if (y < 0 || rows < 1)
+                return false;
+            h.readRows = 0;
+            h.readBlock.resize(size_t(h.readRowBytes * rows));
+            const int64 first = int64(y) + dataOriginY;
+            if (!libraryCall([this, &h, first, rows] {
+                    if (!setSliceBases(h.readBlock.data(), first, h.readRowBytes))
+                        return false;
+                    h.inputFile->setFrameBuffer(*h.frameBuffer);
+                    h.inputFile->readPixels(int(first), int(first + rows - 1));
+                    return true;
+                }))
+                return false;
+            h.readFirst = y;
+            h.readRows = rows;
+            h.readSelected.swap(selected);
+        }
+        std::memcpy(buffer, h.readBlock.data() + (y - h.readFirst) * h.readRowBytes,
+                    size_t(h.readRowBytes));
+        return true;
+    }
     return libraryCall([this, y, buffer] {
         if (!setSliceBases(buffer))
             return false;
@@ -968,6 +1071,7 @@ IMG_EXRio::buildWriter(const char *filename)
         }
     }
     findSlices();
+    libraryThreads();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
     // Rows per block: up to theBlockRows, within theBlockBytes.
@@ -975,8 +1079,16 @@ IMG_EXRio::buildWriter(const char *filename)
     if (rowBytes < 1)
         return false;
     myHandles->rowBytes = rowBytes;
-    myHandles->blockRows =
-        int(std::max<int64>(1, std::min<int64>(theBlockRows, theBlockBytes / rowBytes)));
+    // With threads, blocks after the first grow so that every thread has
+    // chunks to code; the first stays small, so that a file that takes no
+    // bytes fails early.
+    const int threads = libraryThreads();
+    myHandles->blockRows = blockRowsFor(rowBytes, theBlockRows, theBlockBytes);
+    myHandles->laterBlockRows =
+        threads > 1 ? std::max(myHandles->blockRows,
+                               blockRowsFor(rowBytes, threads * theRowsPerThread,
+                                            theThreadedBlockBytes))
+                    : myHandles->blockRows;
     myHandles->block.resize(size_t(rowBytes * myHandles->blockRows));
     myHandles->pendingRows = 0;
     myHandles->writeFailed = false;
@@ -1015,5 +1127,10 @@ IMG_EXRio::flushBlock()
     // The file's state is unknown after a failed write: take no more rows.
     if (!ok)
         h.writeFailed = true;
+    else if (h.blockRows < h.laterBlockRows)
+    {
+        h.blockRows = h.laterBlockRows;
+        h.block.resize(size_t(h.rowBytes * h.blockRows));
+    }
     return ok;
 }

@@ -229,14 +229,6 @@ SIM_RawField::posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z, float &f
 }
 
 bool
-SIM_RawField::indexToPos(int x, int y, int z, UT_Vector3 &pos) const
-{
-    const bool valid = myField->indexToPos(x, y, z, pos);
-    pos = pos * mySampleSize + mySampleOrigin;
-    return valid;
-}
-
-bool
 SIM_RawField::posToCellIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const
 {
     int *out[3] = {&x, &y, &z};
@@ -266,12 +258,6 @@ SIM_RawField::cellIndexToPos(int x, int y, int z, UT_Vector3 &pos) const
             inside = false;
     }
     return inside;
-}
-
-float
-SIM_RawField::getValue(const UT_Vector3 &pos) const
-{
-    return (*myField)((pos - mySampleOrigin) / mySampleSize);
 }
 
 UT_Vector3
@@ -383,13 +369,7 @@ SIM_RawField::getCurvature(const UT_Vector3 &pos) const
     float v[8];
     for (int i = 0; i < 8; ++i)
         v[i] = getCurvatureAtIndex(x + (i & 1), y + ((i >> 1) & 1), z + ((i >> 2) & 1));
-    const float x00 = (1 - fx) * v[0] + fx * v[1];
-    const float x10 = (1 - fx) * v[2] + fx * v[3];
-    const float x01 = (1 - fx) * v[4] + fx * v[5];
-    const float x11 = (1 - fx) * v[6] + fx * v[7];
-    const float y0 = (1 - fy) * x00 + fy * x10;
-    const float y1 = (1 - fy) * x01 + fy * x11;
-    return (1 - fz) * y0 + fz * y1;
+    return UT_VoxelArrayF::lerp8(v, fx, fy, fz);
 }
 
 float

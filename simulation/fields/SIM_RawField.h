@@ -69,12 +69,20 @@ public:
     // The voxel below pos and the weights toward the next one.
     bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z, float &fx, float &fy,
                     float &fz) const;
-    bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
+    bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const
+    {
+        const bool valid = myField->indexToPos(x, y, z, pos);
+        pos = pos * mySampleSize + mySampleOrigin;
+        return valid;
+    }
     bool posToCellIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
     bool cellIndexToPos(int x, int y, int z, UT_Vector3 &pos) const;
 
     // Trilinear value at a world position (border rule outside).
-    float getValue(const UT_Vector3 &pos) const;
+    float getValue(const UT_Vector3 &pos) const
+    {
+        return (*myField)((pos - mySampleOrigin) / mySampleSize);
+    }
     UT_Vector3 getGradient(const UT_Vector3 &pos) const;
     UT_Vector3 getGradientAtIndex(int x, int y, int z) const;
     // Mean curvature, clamped to one over the smallest voxel size.

@@ -4,7 +4,9 @@
 
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
+#include "UT_ThreadedAlgorithm.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace
@@ -105,11 +107,29 @@ traceMidpoint(UT_Vector3 &pos, const Velocity &velocity, float time, const UT_Ve
 
 struct sim_FieldVelocity
 {
-    const SIM_RawField *vx, *vy, *vz;
+    sim_FieldVelocity(const SIM_RawField *x, const SIM_RawField *y, const SIM_RawField *z)
+        : vx(x), vy(y), vz(z)
+    {
+        // Components of one placement share the voxel and weights of a lookup.
+        const UT_VoxelArrayF &a = *x->field(), &b = *y->field(), &c = *z->field();
+        shared = x->getOrig() == y->getOrig() && x->getOrig() == z->getOrig() &&
+                 x->getSize() == y->getSize() && x->getSize() == z->getSize();
+        for (int i = 0; i < 3; ++i)
+            shared = shared && a.getRes(i) == b.getRes(i) && a.getRes(i) == c.getRes(i);
+    }
     UT_Vector3 operator()(const UT_Vector3 &p) const
     {
+        int x, y, z;
+        float fx, fy, fz;
+        if (shared &&
+            vx->field()->insideCell((p - vx->getOrig()) / vx->getSize(), x, y, z, fx, fy, fz))
+            return UT_Vector3(vx->field()->lerpInside(x, y, z, fx, fy, fz),
+                              vy->field()->lerpInside(x, y, z, fx, fy, fz),
+                              vz->field()->lerpInside(x, y, z, fx, fy, fz));
         return UT_Vector3(vx->getValue(p), vy->getValue(p), vz->getValue(p));
     }
+    const SIM_RawField *vx, *vy, *vz;
+    bool shared;
 };
 
 struct sim_CallbackVelocity
@@ -119,8 +139,27 @@ struct sim_CallbackVelocity
     UT_Vector3 operator()(const UT_Vector3 &p) const { return velocity.getVelocity(p, thread); }
 };
 
-// Job body: each voxel of field's share takes source's value where
-// trace(pos) moves the voxel's position.
+// Each voxel of vit's range of field takes source's value where trace(pos)
+// moves the voxel's position; false when interrupted.
+template <typename Trace>
+bool
+advectRange(UT_VoxelArrayIteratorF &vit, SIM_RawField &field, const SIM_RawField &source,
+            const Trace &trace)
+{
+    vit.setCompressOnExit(true);
+    UT_Vector3 p;
+    for (; !vit.atEnd(); vit.advance())
+    {
+        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
+            return false;
+        field.indexToPos(vit.x(), vit.y(), vit.z(), p);
+        trace(p);
+        vit.setValue(source.getValue(p));
+    }
+    return true;
+}
+
+// Job body: the job's share of field's tiles.
 template <typename Trace>
 void
 advectVoxels(SIM_RawField &field, const SIM_RawField &source, const UT_JobInfo &info,
@@ -128,15 +167,41 @@ advectVoxels(SIM_RawField &field, const SIM_RawField &source, const UT_JobInfo &
 {
     UT_VoxelArrayIteratorF vit;
     field.getPartialRange(vit, info);
-    vit.setCompressOnExit(true);
-    UT_Vector3 p;
-    for (; !vit.atEnd(); vit.advance())
+    advectRange(vit, field, source, trace);
+}
+
+// Advects every voxel of field, the jobs taking one tile at a time so that
+// a job the machine holds back leaves its tiles to the others; each voxel's
+// value is the same whichever job takes it.  trace(pos, info) traces one
+// position.
+template <typename Trace>
+void
+advectAllVoxels(SIM_RawField &field, const SIM_RawField &source, const Trace &trace)
+{
+    const int tiles = field.field()->numTiles();
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    auto job = [&](const UT_JobInfo &info) {
+        UT_VoxelArrayIteratorF vit(field.fieldNC());
+        for (int t; !stop.load(std::memory_order_relaxed) &&
+                    (t = next.fetch_add(1, std::memory_order_relaxed)) < tiles;)
+        {
+            vit.setPartialRange(t, tiles);
+            vit.rewind();
+            if (!advectRange(vit, field, source, [&](UT_Vector3 &p) { trace(p, info); }))
+                stop.store(true, std::memory_order_relaxed);
+        }
+    };
+    if (tiles > 1)
     {
-        if (vit.isStartOfTile() && UTgetInterrupt()->opInterrupt())
-            break;
-        field.indexToPos(vit.x(), vit.y(), vit.z(), p);
-        trace(p);
-        vit.setValue(source.getValue(p));
+        UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
+        alg->run(job, nullptr);
+        UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
+    }
+    else
+    {
+        UT_Lock lock;
+        job(UT_JobInfo(0, 1, &lock));
     }
 }
 } // namespace
@@ -226,8 +291,9 @@ SIM_RawField::advectSelf(const SIM_RawField *vx, const SIM_RawField *vy, const S
     temp->match(*this);
     // The result replaces this field's array, which keeps its tolerance.
     temp->fieldNC()->setTolerance(field()->getTolerance());
-    temp->runPartial(&SIM_RawField::advectInvokePartial,
-                     AdvectArgs(this, vx, vy, vz, time, collision));
+    advectAllVoxels(*temp, *this, [&](UT_Vector3 &p, const UT_JobInfo &) {
+        advect(p, vx, vy, vz, time, collision);
+    });
     UT_VoxelArrayF *result = temp->fieldNC();
     temp->myField = new UT_VoxelArrayF;
     delete temp;
@@ -241,8 +307,9 @@ SIM_RawField::advectSelf(const SIM_PointVelocity &velocity, float time, float vo
     SIM_RawField *temp = new SIM_RawField;
     temp->match(*this);
     temp->fieldNC()->setTolerance(field()->getTolerance());
-    temp->runPartial(&SIM_RawField::advect2InvokePartial,
-                     Advect2Args(this, &velocity, time, voxelSize, collision));
+    advectAllVoxels(*temp, *this, [&](UT_Vector3 &p, const UT_JobInfo &info) {
+        advect(p, velocity, time, voxelSize, info.job(), collision);
+    });
     UT_VoxelArrayF *result = temp->fieldNC();
     temp->myField = new UT_VoxelArrayF;
     delete temp;

@@ -39,6 +39,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -215,25 +216,40 @@ SIM_SimulationState::save(std::ostream &os) const
     SIM_SimulationState *self = const_cast<SIM_SimulationState *>(this);
     self->clearCantBeSavedToDiskData();
 
-    UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
+    // Every item in use once, in unique id order.  Each root's items are
+    // gathered apart and merged through a set: one sorted array of all of
+    // them would move most of itself on every insertion.
+    std::vector<const SIM_Data *> items;
+    std::unordered_set<const SIM_Data *> seen;
+    auto gather = [&](const SIM_Data *root) {
+        UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
+        getAllDataInUse(inuse, root);
+        for (unsigned i = 0; i < inuse.entries(); ++i)
+            if (seen.insert(inuse(i)).second)
+                items.push_back(inuse(i));
+    };
     for (unsigned i = 0; i < myObjects.entries(); ++i)
-        getAllDataInUse(inuse, myObjects(i));
+        gather(myObjects(i));
     int64 numcopies = 0;
     for (unsigned r = 0; r < mySubSteps.entries(); ++r)
     {
         const SIM_ObjectAtTimeArray *row = mySubSteps(r);
         for (unsigned k = 0; k < row->entries(); ++k)
         {
-            getAllDataInUse(inuse, (*row)(k)->myObject);
+            gather((*row)(k)->myObject);
             ++numcopies;
         }
     }
     for (unsigned i = 0; i < myRelationships.entries(); ++i)
-        getAllDataInUse(inuse, myRelationships(i));
-    std::vector<const SIM_Data *> items;
-    items.reserve(inuse.entries());
-    for (unsigned i = 0; i < inuse.entries(); ++i)
-        items.push_back(inuse(i));
+        gather(myRelationships(i));
+    std::sort(items.begin(), items.end(), [](const SIM_Data *a, const SIM_Data *b) {
+        return compareByUniqueId(&a, &b) < 0;
+    });
+    items.erase(std::unique(items.begin(), items.end(),
+                            [](const SIM_Data *a, const SIM_Data *b) {
+                                return compareByUniqueId(&a, &b) == 0;
+                            }),
+                items.end());
 
     bool ok = true;
     // Set at the first write the stream refused: nothing more is written.

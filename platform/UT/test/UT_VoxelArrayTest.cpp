@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace
@@ -116,6 +118,58 @@ TEST(UT_VoxelArray, TrilinearIsExactOnLinearData)
     EXPECT_NEAR(a(centre), linear(16, 3, 15), 1e-5f);
     // Below the first centre the streak border flattens the ramp.
     EXPECT_NEAR(a(UT_Vector3(0.0f, 0.5f, 0.5f)), a(UT_Vector3(0.5f / 20, 0.5f, 0.5f)), 1e-5f);
+}
+
+// Every lookup, whether its eight voxels sit in one raw tile, straddle a
+// tile seam, touch a constant tile or fall outside, blends the eight
+// voxels the border rule gives with the weights of q = pos * res - 0.5.
+TEST(UT_VoxelArray, TrilinearMatchesTheBlendOfEightVoxels)
+{
+    UT_VoxelArray<float> a;
+    a.size(37, 20, 33);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> val(-2.0f, 2.0f);
+    for (int z = 0; z < 33; ++z)
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 37; ++x)
+                a.setValue(x, y, z, val(rng));
+    a.getTile(1, 0, 1)->makeConstant(0.75f);
+    ASSERT_FALSE(a.getTile(1, 0, 1)->isRaw());
+    std::uniform_real_distribution<float> pos(-0.1f, 1.1f);
+    auto blend = [&](const UT_Vector3 &p) {
+        int i[3];
+        float f[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            const float q = p[k] * (float)a.getRes(k) - 0.5f;
+            i[k] = (int)std::floor(q);
+            f[k] = q - std::floor(q);
+        }
+        float v[2][2][2];
+        for (int dz = 0; dz < 2; ++dz)
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx)
+                    v[dz][dy][dx] = a.getValue(i[0] + dx, i[1] + dy, i[2] + dz);
+        float y0[2];
+        for (int dz = 0; dz < 2; ++dz)
+        {
+            const float x0 = (1 - f[0]) * v[dz][0][0] + f[0] * v[dz][0][1];
+            const float x1 = (1 - f[0]) * v[dz][1][0] + f[0] * v[dz][1][1];
+            y0[dz] = (1 - f[1]) * x0 + f[1] * x1;
+        }
+        return (1 - f[2]) * y0[0] + f[2] * y0[1];
+    };
+    for (UT_VoxelBorderType border : {UT_VOXELBORDER_STREAK, UT_VOXELBORDER_CONSTANT})
+    {
+        a.setBorder(border, -3.0f);
+        for (int k = 0; k < 20000; ++k)
+        {
+            UT_Vector3 p(pos(rng), pos(rng), pos(rng));
+            if (k % 4 == 0) // on a tile seam in x
+                p[0] = (15.0f + 0.5f + 0.9f * (pos(rng) + 0.1f) / 1.2f) / 37.0f;
+            ASSERT_EQ(a(p), blend(p)) << p.x() << " " << p.y() << " " << p.z();
+        }
+    }
 }
 
 TEST(UT_VoxelArray, PositionsAndIndices)
