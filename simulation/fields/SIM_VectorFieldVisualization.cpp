@@ -146,7 +146,11 @@ SIM_VectorFieldVisualization::buildStreamers(GU_Detail *gdp, const SIM_Options &
     const float minstep = std::min(1.0f, std::min(half.x(), std::min(half.y(), half.z())));
     int64 maxsteps = hardcap;
     if (std::isfinite(maxlen) && minstep > 0)
-        maxsteps = std::min<int64>(hardcap, int64(std::ceil(std::max(maxlen, 0.0f) / minstep)) + 1);
+    {
+        const double bylength = std::ceil(std::max(double(maxlen), 0.0) / minstep) + 1;
+        if (bylength < double(hardcap))
+            maxsteps = int64(bylength);
+    }
 
     UT_Interrupt *boss = UTgetInterrupt();
     int64 polls = 0;
