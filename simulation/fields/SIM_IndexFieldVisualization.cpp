@@ -10,7 +10,6 @@
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
 #include "SIM_RawIndexField.h"
-#include "SIM_ScalarFieldVisualization.h"
 #include "UT_Color.h"
 #include "sim_FieldGuide.h"
 
@@ -89,28 +88,23 @@ SIM_IndexFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &,
 
     if (G::getB(options, "guideuseplane", false))
     {
-        const int64 mode = G::getI(options, "guidevismode", 0);
-        const UT_Vector2 range = G::getV2(options, "guiderange", UT_Vector2(0, 1));
-        const UT_Vector3 pos = G::getV3(options, "guideplanepos", UT_Vector3(0, 0, 0));
         const UT_VoxelArrayI &voxels = *raw.field();
         const int res[3] = {voxels.getXRes(), voxels.getYRes(), voxels.getZRes()};
-        G::buildPlane(
-            gdp, res, G::getI(options, "guideplane", 0), pos,
-            [field](int x, int y, int z, UT_Vector3 &p) { return field->indexToPos(x, y, z, p); },
-            [field, mode, range](const UT_Vector3 &s) {
-                const int64 v = field->getValue(s);
-                if (mode == theUniqueMode)
-                {
-                    float r, g, b;
-                    UT_Color::getUniqueColor(v).getRGB(&r, &g, &b);
-                    return UT_Vector3(r, g, b);
-                }
-                return G::rampColor(mode, G::rampParm(float(v), range.x(), range.y()));
+        G::ColorAt colorAt;
+        if (G::getI(options, "guidevismode", 0) == theUniqueMode)
+            colorAt = [field](const UT_Vector3 &s) {
+                float r, g, b;
+                UT_Color::getUniqueColor(field->getValue(s)).getRGB(&r, &g, &b);
+                return UT_Vector3(r, g, b);
+            };
+        else
+            colorAt = G::rampOf(options, [field](const UT_Vector3 &s) {
+                return float(field->getValue(s));
             });
-        if (usebox)
-            SIM_ScalarFieldVisualization::createBoundingBoxGuide(
-                gdp, box, hash[0], hash[1], hash[2], color, -1,
-                gdp->findDiffuseAttribute(GEO_POINT_DICT));
+        G::planeGuide(
+            gdp, options, res,
+            [field](int x, int y, int z, UT_Vector3 &p) { return field->indexToPos(x, y, z, p); },
+            colorAt, box, hash, color, usebox);
     }
     else
     {
@@ -118,12 +112,8 @@ SIM_IndexFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &,
         raw.getVoxelRes(res[0], res[1], res[2]);
         theCurrentBBox = box;
         theCurrentField = field;
-        G::buildIsoSurface(gdp, pointDensity, box, res, color);
+        G::isoGuide(gdp, pointDensity, box, res, hash, color, usebox);
         theCurrentField = nullptr;
-        if (usebox)
-            SIM_ScalarFieldVisualization::createBoundingBoxGuide(
-                gdp, box, hash[0], hash[1], hash[2], color,
-                gdp->findDiffuseAttribute(GEO_PRIMITIVE_DICT), -1);
     }
     gdh.unlock(gdp);
 }

@@ -162,24 +162,17 @@ SIM_ScalarFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
         if (gdp->getNumPrimitives() > 0)
             colorPrim(gdp->primitives()(0), cd, color);
         if (usebox)
-            createBoundingBoxGuide(gdp, box, hash[0], hash[1], hash[2], color, cd, -1);
+            G::boxGuide(gdp, box, hash, color, false);
     }
     else if (G::getB(options, "guideuseplane", false))
     {
-        const int64 mode = G::getI(options, "guidevismode", 0);
-        const UT_Vector2 range = G::getV2(options, "guiderange", UT_Vector2(0, 1));
-        const UT_Vector3 pos = G::getV3(options, "guideplanepos", UT_Vector3(0, 0, 0));
         const UT_VoxelArrayF &voxels = *raw.field();
         const int res[3] = {voxels.getXRes(), voxels.getYRes(), voxels.getZRes()};
-        G::buildPlane(
-            gdp, res, G::getI(options, "guideplane", 0), pos,
+        G::planeGuide(
+            gdp, options, res,
             [field](int x, int y, int z, UT_Vector3 &p) { return field->indexToPos(x, y, z, p); },
-            [field, mode, range](const UT_Vector3 &s) {
-                return G::rampColor(mode, G::rampParm(field->getValue(s), range.x(), range.y()));
-            });
-        if (usebox)
-            createBoundingBoxGuide(gdp, box, hash[0], hash[1], hash[2], color, -1,
-                                   gdp->findDiffuseAttribute(GEO_POINT_DICT));
+            G::rampOf(options, [field](const UT_Vector3 &s) { return field->getValue(s); }), box,
+            hash, color, usebox);
     }
     else
     {
@@ -187,11 +180,8 @@ SIM_ScalarFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
         raw.getVoxelRes(res[0], res[1], res[2]);
         theCurrentBBox = box;
         theCurrentField = field;
-        G::buildIsoSurface(gdp, pointDensity, box, res, color);
+        G::isoGuide(gdp, pointDensity, box, res, hash, color, usebox);
         theCurrentField = nullptr;
-        if (usebox)
-            createBoundingBoxGuide(gdp, box, hash[0], hash[1], hash[2], color,
-                                   gdp->findDiffuseAttribute(GEO_PRIMITIVE_DICT), -1);
     }
     gdh.unlock(gdp);
 }

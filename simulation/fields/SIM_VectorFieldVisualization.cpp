@@ -11,7 +11,6 @@
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
 #include "SIM_RawField.h"
-#include "SIM_ScalarFieldVisualization.h"
 #include "SIM_VectorField.h"
 #include "UT_BoundingBox.h"
 #include "UT_Color.h"
@@ -325,24 +324,19 @@ SIM_VectorFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
         for (int n = 0; n < 3 && first + n < gdp->getNumPrimitives(); ++n)
             G::setColor(gdp->primitives()(first + n)->getAttribData(), cd, theAxisColors[n]);
         if (usebox)
-            SIM_ScalarFieldVisualization::createBoundingBoxGuide(gdp, box, hash[0], hash[1],
-                                                                 hash[2], color, cd, -1);
+            G::boxGuide(gdp, box, hash, color, false);
     }
     else if (G::getB(options, "guideusestreamers", false))
     {
         buildStreamers(gdp, options, div, color);
         if (usebox)
-            SIM_ScalarFieldVisualization::createBoundingBoxGuide(
-                gdp, box, hash[0], hash[1], hash[2], color, -1,
-                gdp->findDiffuseAttribute(GEO_POINT_DICT));
+            G::boxGuide(gdp, box, hash, color, true);
     }
     else
     {
         buildArrows(gdp, options, div, color);
         if (usebox)
-            SIM_ScalarFieldVisualization::createBoundingBoxGuide(
-                gdp, box, hash[0], hash[1], hash[2], color,
-                gdp->findDiffuseAttribute(GEO_PRIMITIVE_DICT), -1);
+            G::boxGuide(gdp, box, hash, color, false);
     }
     gdh.unlock(gdp);
 }

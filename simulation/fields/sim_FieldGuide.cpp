@@ -5,6 +5,7 @@
 #include "GU_Detail.h"
 #include "GU_PrimMesh.h"
 #include "SIM_Options.h"
+#include "SIM_ScalarFieldVisualization.h"
 #include "UT_BoundingBox.h"
 #include "UT_Color.h"
 
@@ -99,17 +100,38 @@ sim_FieldGuide::setColor(void *record, int offset, const UT_Vector3 &c)
     std::memcpy(static_cast<char *>(record) + offset, v, sizeof(v));
 }
 
+sim_FieldGuide::ColorAt
+sim_FieldGuide::rampOf(const SIM_Options &o, const ValueAt &value)
+{
+    const int64 mode = getI(o, "guidevismode", 0);
+    const UT_Vector2 range = getV2(o, "guiderange", UT_Vector2(0, 1));
+    return [mode, range, value](const UT_Vector3 &s) {
+        return rampColor(mode, rampParm(value(s), range.x(), range.y()));
+    };
+}
+
 void
-sim_FieldGuide::buildPlane(GU_Detail *gdp, const int res[3], int64 plane, const UT_Vector3 &pos,
-                           const IndexToPos &indexToPos, const ColorAt &colorAt)
+sim_FieldGuide::boxGuide(GU_Detail *gdp, const UT_BoundingBox &box, const int hash[3],
+                         const UT_Vector3 &color, bool onpoints)
+{
+    const int cd = gdp->addDiffuseAttribute(onpoints ? GEO_POINT_DICT : GEO_PRIMITIVE_DICT);
+    SIM_ScalarFieldVisualization::createBoundingBoxGuide(gdp, box, hash[0], hash[1], hash[2],
+                                                         color, onpoints ? -1 : cd,
+                                                         onpoints ? cd : -1);
+}
+
+void
+sim_FieldGuide::planeGuide(GU_Detail *gdp, const SIM_Options &o, const int res[3],
+                           const IndexToPos &indexToPos, const ColorAt &colorAt,
+                           const UT_BoundingBox &box, const int hash[3], const UT_Vector3 &color,
+                           bool usebox)
 {
     int a, b;
-    const int f = planeAxes(plane, a, b);
+    const int f = planeAxes(getI(o, "guideplane", 0), a, b);
+    const UT_Vector3 pos = getV3(o, "guideplanepos", UT_Vector3(0, 0, 0));
     const int cd = gdp->addDiffuseAttribute(GEO_POINT_DICT);
     GU_PrimMesh *mesh = GU_PrimMesh::build(gdp, res[a], res[b], GEO_PATCH_QUADS, 0, 0, 1);
-    if (!mesh)
-        return;
-    for (int i = 0; i < res[a]; ++i)
+    for (int i = 0; mesh && i < res[a]; ++i)
         for (int j = 0; j < res[b]; ++j)
         {
             int idx[3];
@@ -128,12 +150,14 @@ sim_FieldGuide::buildPlane(GU_Detail *gdp, const int res[3], int64 plane, const 
             pt->setPos(s);
             setColor(pt->getAttribData(), cd, colorAt(s));
         }
+    if (usebox)
+        boxGuide(gdp, box, hash, color, true);
 }
 
 void
-sim_FieldGuide::buildIsoSurface(GU_Detail *gdp, fpreal32 (*density)(const UT_Vector3 &),
-                                const UT_BoundingBox &box, const int res[3],
-                                const UT_Vector3 &color)
+sim_FieldGuide::isoGuide(GU_Detail *gdp, fpreal32 (*density)(const UT_Vector3 &),
+                         const UT_BoundingBox &box, const int res[3], const int hash[3],
+                         const UT_Vector3 &color, bool usebox)
 {
     UT_BoundingBox grown = box;
     const UT_Vector3 size = box.size();
@@ -142,14 +166,14 @@ sim_FieldGuide::buildIsoSurface(GU_Detail *gdp, fpreal32 (*density)(const UT_Vec
     GEO_Primitive *first =
         gdp->polyIsoSurface(density, grown, 2 * (res[0] + 1), 2 * (res[1] + 1), 2 * (res[2] + 1));
     const int cd = gdp->addDiffuseAttribute(GEO_PRIMITIVE_DICT);
-    if (!first)
-        return;
     bool found = false;
-    for (int i = 0; i < gdp->getNumPrimitives(); ++i)
+    for (int i = 0; first && i < gdp->getNumPrimitives(); ++i)
     {
         GEO_Primitive *prim = gdp->primitives()(i);
         found = found || prim == first;
         if (found)
             setColor(prim->getAttribData(), cd, color);
     }
+    if (usebox)
+        boxGuide(gdp, box, hash, color, false);
 }

@@ -37,16 +37,27 @@ public:
 
     typedef std::function<bool(int, int, int, UT_Vector3 &)> IndexToPos;
     typedef std::function<UT_Vector3(const UT_Vector3 &)> ColorAt;
-    // A res[a] x res[b] mesh on the plane through pos; every point sits at
-    // a voxel's sample position with pos on the fixed axis and takes the
-    // colour of the value there in its point "Cd".
-    static void buildPlane(GU_Detail *gdp, const int res[3], int64 plane, const UT_Vector3 &pos,
-                           const IndexToPos &indexToPos, const ColorAt &colorAt);
+    typedef std::function<float(const UT_Vector3 &)> ValueAt;
+    // The ramp colour ("guidevismode") of the value over "guiderange".
+    static ColorAt rampOf(const SIM_Options &o, const ValueAt &value);
+    // The plane slice of the options ("guideplane", "guideplanepos"): a
+    // res[a] x res[b] mesh whose points sit at voxel sample positions with
+    // the plane position on the fixed axis, coloured in their "Cd"; then,
+    // with usebox, the box guide coloured on its points.
+    static void planeGuide(GU_Detail *gdp, const SIM_Options &o, const int res[3],
+                           const IndexToPos &indexToPos, const ColorAt &colorAt,
+                           const UT_BoundingBox &box, const int hash[3], const UT_Vector3 &color,
+                           bool usebox);
     // Polygonises the density over the box grown by one voxel with
-    // 2 (res + 1) divisions per axis; the new primitives take the colour.
-    static void buildIsoSurface(GU_Detail *gdp, fpreal32 (*density)(const UT_Vector3 &),
-                                const UT_BoundingBox &box, const int res[3],
-                                const UT_Vector3 &color);
+    // 2 (res + 1) divisions per axis, the new primitives in the colour;
+    // then, with usebox, the (ungrown) box guide coloured on primitives.
+    static void isoGuide(GU_Detail *gdp, fpreal32 (*density)(const UT_Vector3 &),
+                         const UT_BoundingBox &box, const int res[3], const int hash[3],
+                         const UT_Vector3 &color, bool usebox);
+    // The bounding-box guide with the hash divisions, coloured on its
+    // points or on its primitives (adding the colour attribute).
+    static void boxGuide(GU_Detail *gdp, const UT_BoundingBox &box, const int hash[3],
+                         const UT_Vector3 &color, bool onpoints);
     // Writes the colour at a float attribute offset of a record.
     static void setColor(void *record, int offset, const UT_Vector3 &c);
 
