@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 SIMHOST_CommandLine::SIMHOST_CommandLine()
-    : myHelp(false), myHasFrames(false), myFirst(1), myLast(1), myBack(0)
+    : myHelp(false), myHasFrames(false), myFirst(1), myLast(1), myBack(0), myListTypes(false)
 {
 }
 
@@ -16,6 +16,7 @@ SIMHOST_CommandLine::usage()
 {
     return "usage: simhost [-f first last] [-b frame] [-s statefile] [-l statefile]\n"
            "               [-g pattern] scene.json\n"
+           "       simhost -t [TYPE]\n"
            "  -f first last  step through these frames (frame 1 is time 0; default: the\n"
            "                 scene's \"frames\", else 1 1)\n"
            "  -b frame       then go back to this frame; a cached frame is not solved again\n"
@@ -25,6 +26,9 @@ SIMHOST_CommandLine::usage()
            "  -g pattern     write each frame's geometry to files named by the pattern: $F\n"
            "                 is the frame number, $F4 pads it to 4 digits (2 to 9); names\n"
            "                 ending in .bgeo are binary\n"
+           "  -t             list the data types a scene may use: name, label and default\n"
+           "                 data name\n"
+           "  -t TYPE        list the options of the data type: name, kind and default\n"
            "  -h             show this help\n";
 }
 
@@ -87,6 +91,12 @@ SIMHOST_CommandLine::parse(const std::vector<std::string> &args)
             if (!value("a frame", frame) || !frameNumber(frame, "frame to go back to", myBack))
                 return false;
         }
+        else if (options && a == "-t")
+        {
+            myListTypes = true;
+            if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-')
+                myListType = args[++i];
+        }
         else if (options && a == "-s")
         {
             if (!value("a file name", mySave))
@@ -118,6 +128,15 @@ SIMHOST_CommandLine::parse(const std::vector<std::string> &args)
     }
     if (myHelp)
         return true;
+    if (myListTypes)
+    {
+        if (!myScene.empty())
+        {
+            myError = "-t takes no scene file";
+            return false;
+        }
+        return true;
+    }
     if (myScene.empty())
     {
         myError = "no scene file given";

@@ -4,6 +4,7 @@
 // simhost's command line:
 //   simhost [-f first last] [-b frame] [-s statefile] [-l statefile]
 //           [-g pattern] scene.json
+//   simhost -t [TYPE]
 
 #include <string>
 #include <vector>
@@ -28,6 +29,9 @@ public:
     const std::string &getLoadFile() const { return myLoad; }
     const std::string &getGeometryPattern() const { return myGeometry; }
     const std::string &getSceneFile() const { return myScene; }
+    // -t: list the data types, or with a type its options (no scene).
+    bool getListTypes() const { return myListTypes; }
+    const std::string &getListType() const { return myListType; }
 
 private:
     bool frameNumber(const std::string &text, const char *what, int &out);
@@ -42,6 +46,8 @@ private:
     std::string myLoad;
     std::string myGeometry;
     std::string myScene;
+    bool myListTypes;
+    std::string myListType;
 };
 
 #endif

@@ -2,7 +2,10 @@
 
 #include "GB_PrimitiveGroup.h"
 #include "GU_Detail.h"
+#include "GU_DetailHandle.h"
+#include "SIM_DataFilterAll.h"
 #include "SIM_DataFilterByType.h"
+#include "SIM_Engine.h"
 #include "SIM_DataFilterNone.h"
 #include "SIM_Geometry.h"
 #include "SIM_MatrixField.h"
@@ -82,6 +85,39 @@ addFieldVolumes(const SIM_Object &obj, const char *type, GU_Detail &gdp)
         static_cast<const Field *>(SIM_Data::castConstPointerToType(fields(i), type))
             ->addSmokeRepresentation(obj, &gdp);
 }
+
+// The guides of the field visualisations anywhere below the object (plane
+// slices, iso-surfaces, streamers, arrows: in world space like the fields).
+const char *const theFieldVisualizations[] = {
+    "SIM_ScalarFieldVisualization", "SIM_VectorFieldVisualization",
+    "SIM_MatrixFieldVisualization", "SIM_IndexFieldVisualization"};
+
+void
+addFieldGuides(const SIM_Object &obj, GU_Detail &gdp)
+{
+    for (const char *type : theFieldVisualizations)
+    {
+        SIM_ConstDataArray found;
+        obj.filterConstSubData(found, nullptr, SIM_DataFilterByType(type), nullptr,
+                               SIM_DataFilterAll());
+        for (unsigned i = 0; i < found.entries(); ++i)
+        {
+            GU_DetailHandle gdh;
+            gdh.allocateAndSet(new GU_Detail(), true);
+            UT_DMatrix4 xform(1.0);
+            if (!found(i)->buildGuideGeometry(obj, gdh, &xform,
+                                              obj.getEngine().getSimulationTime()))
+                continue;
+            GU_Detail *guide = gdh.writeLock();
+            if (guide)
+            {
+                guide->transform(UT_Matrix4(xform));
+                gdp.merge(*guide);
+            }
+            gdh.unlock(guide);
+        }
+    }
+}
 } // namespace
 
 void
@@ -109,6 +145,7 @@ SIMHOST_GeometryWriter::collect(const SIM_SimulationState &state, GU_Detail &out
         addFieldVolumes<SIM_ScalarField>(*obj, "SIM_ScalarField", copy);
         addFieldVolumes<SIM_VectorField>(*obj, "SIM_VectorField", copy);
         addFieldVolumes<SIM_MatrixField>(*obj, "SIM_MatrixField", copy);
+        addFieldGuides(*obj, copy);
         if (!copy.getNumPoints() && !copy.getNumPrimitives())
             continue;
         // A group of the object's name that the geometry holds already

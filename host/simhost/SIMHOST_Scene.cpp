@@ -60,6 +60,7 @@
 
 #include "SIMHOST_Scene.h"
 
+#include "SIMHOST_TypeList.h"
 #include "GU_Detail.h"
 #include "SIM_Data.h"
 #include "SIM_DopDescription.h"
@@ -650,28 +651,14 @@ SIMHOST_Scene::loadGeometry(Item &item)
     return true;
 }
 
-// The options an item's type takes: its parameters (an option such as an
-// Euler rotation may be turned into another as soon as it is set) and what
-// the item holds.
-static void
-knownOptions(const SIM_Data &item, SIM_Options &known)
-{
-    const SIM_DopDescription *desc = item.getEngine().getDopDescription(item.getDataType());
-    if (desc && desc->getTemplates())
-        known.setOptionsFromTemplateDefaults(desc->getTemplates());
-    if (const SIM_Options *held = item.getOptionsPointer())
-        for (int i = 0; i < held->getNumOptions(); ++i)
-            if (!known.hasOption(held->getOptionName(i)))
-                known.setOptionEntry(held->getOptionName(i), held->getOptionEntry(i)->clone());
-}
-
 bool
 SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *basetype,
                          const char *fixedpath)
 {
     const std::string typeptr = member(item.myPointer, "type");
     if (!engine.getDataFactory(item.myType.c_str()))
-        return fail(typeptr, "no data type is named " + inQuotes(item.myType));
+        return fail(typeptr,
+                    "no data type is named " + inQuotes(item.myType) + " (simhost -t lists them)");
     SIM_Data *probe = engine.newData(item.myType.c_str());
     if (!probe)
         return fail(typeptr, "the data type " + inQuotes(item.myType) + " cannot be made");
@@ -700,12 +687,14 @@ SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *baset
     }
 
     SIM_Options known;
-    knownOptions(*probe, known);
+    SIMHOST_TypeList::knownOptions(*probe, known);
     const SIM_Options *defaults = probe->getOptionsPointer() ? &known : nullptr;
     for (const Option &opt : item.myOptions)
     {
         if (!defaults || !defaults->hasOption(opt.myName.c_str()))
-            return fail(opt.myPointer, inQuotes(item.myType) + " has no option " + inQuotes(opt.myName));
+            return fail(opt.myPointer, inQuotes(item.myType) + " has no option " +
+                                           inQuotes(opt.myName) + " (simhost -t " + item.myType +
+                                           " lists them)");
         const UT_OptionType type = defaults->getOptionType(opt.myName.c_str());
         const Value &v = opt.myValue;
         switch (type)
@@ -789,7 +778,7 @@ SIMHOST_Scene::buildItem(SIM_Data &parent, const Item &item) const
     if (!item.myOptions.empty())
     {
         SIM_Options opts, known;
-        knownOptions(*data, known);
+        SIMHOST_TypeList::knownOptions(*data, known);
         for (const Option &opt : item.myOptions)
         {
             const char *name = opt.myName.c_str();

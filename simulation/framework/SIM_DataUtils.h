@@ -25,7 +25,12 @@ private:
     {                                                                                   \
         return new CLASS(factory);                                                      \
     }                                                                                   \
-    void CLASS::destructor(SIM_Data *data) { delete static_cast<CLASS *>(data); }       \
+    void CLASS::destructor(SIM_Data *data)                                              \
+    {                                                                                   \
+        if (!data)                                                                      \
+            return;                                                                     \
+        delete static_cast<CLASS *>(data->getPointerToType(#CLASS));                    \
+    }                                                                                   \
     void CLASS::createDataFactory(SIM_Engine *engine)                                   \
     {                                                                                   \
         SIM_DataFactoryCreator::addDataFactory(                                         \

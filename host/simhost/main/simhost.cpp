@@ -10,6 +10,7 @@
 #include "SIMHOST_Interrupt.h"
 #include "SIMHOST_Progress.h"
 #include "SIMHOST_Scene.h"
+#include "SIMHOST_TypeList.h"
 #include "SIM_CacheOptions.h"
 #include "SIM_SimulationState.h"
 #include "UT_DSO.h"
@@ -131,6 +132,21 @@ run(int argc, char **argv)
     if (cl.getHelp())
     {
         std::fputs(SIMHOST_CommandLine::usage(), stdout);
+        return finish(0);
+    }
+
+    if (cl.getListTypes())
+    {
+        std::string error;
+        if (!registerTypes(error))
+            return failure(error);
+        SIMHOST_Engine engine(nullptr);
+        std::string out;
+        if (cl.getListType().empty())
+            out = SIMHOST_TypeList::listTypes(engine);
+        else if (!SIMHOST_TypeList::listOptions(engine, cl.getListType().c_str(), out, error))
+            return failure(error);
+        std::fputs(out.c_str(), stdout);
         return finish(0);
     }
 

@@ -1,0 +1,134 @@
+// simhost -t and the field guides in simhost's geometry output.
+
+#include "ProgramRun.h"
+
+#include "GEO_AttributeHandle.h"
+#include "GEO_Point.h"
+#include "GEO_PrimTypeCompat.h"
+#include "GEO_Primitive.h"
+#include "GU_Detail.h"
+#include "UT_Color.h"
+#include "UT_IStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+const std::string theProgram = SIMHOST_PROGRAM;
+const std::string theFieldScene = std::string(CORVANE_SOURCE_DIR) + "/examples/sim/fields.json";
+
+bool
+contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+TEST(SimhostTypes, ListsTypesAndTheirOptions)
+{
+    progtest::Result all = progtest::run({theProgram, "-t"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(contains(all.out, "SIM_ScalarField                  ScalarField"
+                                  "                      ScalarField\n"))
+        << all.out;
+    EXPECT_TRUE(contains(all.out, "SIM_ActiveValue                  Active Value"
+                                  "                     SolverParms/ActiveValue\n"));
+    EXPECT_TRUE(contains(all.out, "SIM_Impacts                      Impact Information"
+                                  "               -\n"));
+
+    progtest::Result one = progtest::run({theProgram, "-t", "SIM_VectorFieldVisualization"});
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_TRUE(contains(one.out, "SIM_VectorFieldVisualization: VectorFieldVisualization, "
+                                  "data name Visualization\n"));
+    EXPECT_TRUE(contains(one.out, "  guidestreamerlen             float        1  (guide)\n"))
+        << one.out;
+    EXPECT_TRUE(contains(one.out, "  guidediv                     3 floats     [10, 10, 10]"));
+    EXPECT_TRUE(contains(one.out, "  guidebarbs                   toggle       true  (guide)"));
+
+    progtest::Result plain = progtest::run({theProgram, "-t", "SIM_PositionSimple"});
+    EXPECT_TRUE(contains(plain.out, "  t                            3 floats     [0, 0, 0]\n"))
+        << plain.out;
+
+    progtest::Result bad = progtest::run({theProgram, "-t", "SIM_Nothing"});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.err, "simhost: no data type is named \"SIM_Nothing\" (simhost -t lists them)\n");
+    progtest::Result scene = progtest::run({theProgram, "-t", "SIM_Motion", theFieldScene});
+    EXPECT_EQ(scene.status, 1);
+}
+
+TEST(SimhostTypes, SceneErrorsPointToTheListing)
+{
+    progtest::ScratchDir dir;
+    progtest::writeFile(dir.file("type.json"),
+                        "{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_Nope\"}]}]}");
+    progtest::writeFile(dir.file("opt.json"),
+                        "{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": "
+                        "\"SIM_PositionSimple\", \"options\": {\"nope\": 1}}]}]}");
+    progtest::Result t = progtest::run({theProgram, dir.file("type.json")});
+    EXPECT_EQ(t.status, 1);
+    EXPECT_TRUE(contains(t.err, "no data type is named \"SIM_Nope\" (simhost -t lists them)"))
+        << t.err;
+    progtest::Result o = progtest::run({theProgram, dir.file("opt.json")});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_TRUE(contains(o.err, "\"SIM_PositionSimple\" has no option \"nope\" (simhost -t "
+                                "SIM_PositionSimple lists them)"))
+        << o.err;
+}
+
+// The example scene's density slice (black-body ramp at 0.25), its
+// temperature iso-surface (orange) and its velocity streamers.
+TEST(SimhostTypes, FieldGuidesInTheGeometryOutput)
+{
+    progtest::ScratchDir dir;
+    progtest::Result r =
+        progtest::run({theProgram, "-f", "1", "1", "-g", dir.file("f$F.geo"), theFieldScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    GU_Detail gdp;
+    UT_IStream is(dir.file("f1.geo").c_str());
+    ASSERT_TRUE(gdp.load(is));
+
+    int meshes = 0, orange = 0, volumes = 0, streamers = 0;
+    GEO_AttributeHandle cd = gdp.getPrimAttribute("Cd");
+    GEO_AttributeHandle pcd = gdp.getPointAttribute("Cd");
+    float r0, g0, b0;
+    UT_Color::getRampColor(UT_COLORRAMP_BLACKBODY, 0.25f).getRGB(&r0, &g0, &b0);
+    for (int i = 0; i < gdp.getNumPrimitives(); ++i)
+    {
+        GEO_Primitive *prim = gdp.primitives()(i);
+        if (prim->getPrimitiveId() == GEOPRIMVOLUME)
+            ++volumes;
+        if (prim->getPrimitiveId() == GEOPRIMMESH)
+        {
+            ++meshes;
+            // 20 x 10 voxels on the XY plane through z = 0.
+            EXPECT_EQ(prim->getVertexCount(), 200);
+            pcd.setElement(prim->getVertex(57).getPt());
+            EXPECT_NEAR(pcd.getF(0), r0, 1e-5f);
+            EXPECT_NEAR(pcd.getF(1), g0, 1e-5f);
+            EXPECT_EQ(prim->getVertex(57).getPt()->getPos().z(), 0.0f);
+        }
+        cd.setElement(prim);
+        if (prim->getPrimitiveId() == GEOPRIMPOLY && prim->getVertexCount() == 3 &&
+            cd.getV3() == UT_Vector3(1, 0.5f, 0))
+        {
+            ++orange;
+            EXPECT_GT(prim->getVertex(0).getPt()->getPos().x(), 2.4f);
+        }
+        // Streamers start on the plane x = -3.5 and run half a unit.
+        if (prim->getPrimitiveId() == GEOPRIMPOLY && prim->getVertexCount() > 3)
+        {
+            ++streamers;
+            EXPECT_EQ(prim->getVertex(0).getPt()->getPos().x(), -3.5f);
+            const float end = prim->getVertex(prim->getVertexCount() - 1).getPt()->getPos().x();
+            EXPECT_NEAR(end, -3.0f, 0.051f);
+        }
+    }
+    EXPECT_EQ(volumes, 5);
+    EXPECT_EQ(meshes, 1);
+    EXPECT_GT(orange, 0);
+    EXPECT_EQ(streamers, 100);
+}
+
+} // namespace

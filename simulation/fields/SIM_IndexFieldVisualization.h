@@ -1,0 +1,44 @@
+#ifndef SIM_INDEXFIELDVISUALIZATION_H
+#define SIM_INDEXFIELDVISUALIZATION_H
+
+// The guide of an index field it is attached under: a plane slice with a
+// colour per index, or the closed hull of the voxels holding one index.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "UT_BoundingBox.h"
+
+class SIM_IndexField;
+
+class SIM_IndexFieldVisualization : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    // -1 where the index is the one looked for, +1 elsewhere (swapped when
+    // inverted); 1 outside the box.
+    static fpreal32 pointDensity(const UT_Vector3 &pos);
+
+    static const SIM_DopDescription *getIndexFieldVisualizationDopDescription();
+
+protected:
+    explicit SIM_IndexFieldVisualization(const SIM_DataFactory *factory);
+    ~SIM_IndexFieldVisualization() override;
+
+    void initializeSubclass() override;
+    SIM_Guide *createGuideObjectSubclass() const override;
+    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                    const SIM_Time &t) const override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+
+    SIM_DECLARE_DATATYPE(SIM_IndexFieldVisualization)
+
+    const SIM_IndexField *visualizedField;
+
+    static const SIM_IndexField *theCurrentField;
+    static int64 theCurrentIso;
+    static bool theInvertGuide;
+    static UT_BoundingBox theCurrentBBox;
+};
+
+#endif

@@ -1,0 +1,34 @@
+#ifndef SIM_PARTICLEFIELDVISUALIZATION_H
+#define SIM_PARTICLEFIELDVISUALIZATION_H
+
+// The guide of the geometry data it is attached under: a sphere per point
+// or one particle primitive of sprites, sized by "pscale".
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class SIM_Geometry;
+
+class SIM_ParticleFieldVisualization : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getParticleFieldVisualizationDopDescription();
+
+protected:
+    explicit SIM_ParticleFieldVisualization(const SIM_DataFactory *factory);
+    ~SIM_ParticleFieldVisualization() override;
+
+    void initializeSubclass() override;
+    SIM_Guide *createGuideObjectSubclass() const override;
+    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                    const SIM_Time &t) const override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ParticleFieldVisualization)
+
+    const SIM_Geometry *visualizedField;
+};
+
+#endif

@@ -1,0 +1,50 @@
+#ifndef SIM_SCALARFIELDVISUALIZATION_H
+#define SIM_SCALARFIELDVISUALIZATION_H
+
+// The guide of a scalar field it is attached under: smoke, a plane slice
+// coloured by a ramp, or an iso-surface, with an optional hashed box.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "UT_BoundingBox.h"
+
+class GU_Detail;
+class SIM_ScalarField;
+
+class SIM_ScalarFieldVisualization : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    // The density the iso-surface build polygonises.
+    static fpreal32 pointDensity(const UT_Vector3 &pos);
+    // The box's 12 edges over its 8 corners, with hash marks at the
+    // divisions along the three edges from the minimum corner.  A negative
+    // offset leaves that element class uncoloured.
+    static void createBoundingBoxGuide(GU_Detail *gdp, const UT_BoundingBox &box, int xdiv,
+                                       int ydiv, int zdiv, const UT_Vector3 &color,
+                                       int primcoloroffset, int pointcoloroffset);
+
+    static const SIM_DopDescription *getScalarFieldVisualizationDopDescription();
+
+protected:
+    explicit SIM_ScalarFieldVisualization(const SIM_DataFactory *factory);
+    ~SIM_ScalarFieldVisualization() override;
+
+    void initializeSubclass() override;
+    SIM_Guide *createGuideObjectSubclass() const override;
+    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                    const SIM_Time &t) const override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+
+    SIM_DECLARE_DATATYPE(SIM_ScalarFieldVisualization)
+
+    const SIM_ScalarField *visualizedField;
+
+    static const SIM_ScalarField *theCurrentField;
+    static float theCurrentIso;
+    static bool theInvertGuide;
+    static UT_BoundingBox theCurrentBBox;
+};
+
+#endif
