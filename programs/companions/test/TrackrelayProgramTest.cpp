@@ -318,7 +318,8 @@ TEST(TrackrelayProgram, TextPacketsFromTheTrackersAddressOnly)
     EXPECT_NE(out.find(".\n" + echoLine({10, 20, 30, 40, 50, 60})), std::string::npos);
     EXPECT_NE(out.find("\n\n" + echoLine({10, 20, 30, 40, 50, 60}) + echoLine({1.5f, 2.5f, 3.5f, 4.5f, 5.5f, 0})),
               std::string::npos);
-    EXPECT_EQ(out.find("99"), std::string::npos);
+    // (after the start lines: the port number itself may hold "99")
+    EXPECT_EQ(out.find("99", start.size()), std::string::npos);
 }
 
 TEST(TrackrelayProgram, BinaryPacketsIntoTheHostsBlock)
