@@ -7,6 +7,7 @@
 #include "UT_XformOrder.h"
 
 #include <cstring>
+#include <string>
 
 SIM_PositionSimple::SIM_PositionSimple(const SIM_DataFactory *factory)
     : SIM_Position(factory), SIM_OptionsUser(this)
@@ -69,6 +70,8 @@ SIM_PositionSimple::worldToSelfSubclass(const UT_Vector3 &y) const
 void
 SIM_PositionSimple::optionChangedSubclass(const char *name)
 {
+    // name may be the option's own key, which removing "r" frees
+    const std::string held(name ? name : "");
     if ((!name || std::strcmp(name, "r") == 0) && getOptions().hasOption("r"))
     {
         UT_Vector3 r = getOptions().getOptionV3("r");
@@ -80,7 +83,7 @@ SIM_PositionSimple::optionChangedSubclass(const char *name)
         getOptions().removeOption("r");
         getOptions().setOptionQ("orient", q);
     }
-    SIM_OptionsUser::optionChangedSubclass(name);
+    SIM_OptionsUser::optionChangedSubclass(name ? held.c_str() : nullptr);
 }
 
 const SIM_DopDescription *
