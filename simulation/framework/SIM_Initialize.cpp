@@ -9,7 +9,11 @@
 #include "SIM_IndexField.h"
 #include "SIM_MaskField.h"
 #include "SIM_MatrixField.h"
+#include "SIM_BVTree.h"
+#include "SIM_BVTreeStructure.h"
 #include "SIM_ColliderLabel.h"
+#include "SIM_ColliderNone.h"
+#include "SIM_ColliderPoint.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
 #include "SIM_Motion.h"
@@ -61,6 +65,10 @@ SIM_CreateDataFactoryFunc theCoreTypes[] = {
     SIM_SolverStatic::createDataFactory,
     SIM_SwitchValue::createDataFactory,
     SIM_ColliderLabel::createDataFactory,
+    SIM_ColliderNone::createDataFactory,
+    SIM_ColliderPoint::createDataFactory,
+    SIM_BVTreeStructure::createDataFactory,
+    SIM_BVTree::createDataFactory,
     SIM_PositionSimple::createDataFactory,
     SIM_PositionComposite::createDataFactory,
     SIM_Motion::createDataFactory,
