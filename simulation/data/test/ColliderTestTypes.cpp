@@ -1,0 +1,77 @@
+#include "ColliderTestTypes.h"
+
+#include "GU_Detail.h"
+#include "SIM_BVLeafIterator.h"
+#include "SIM_Geometry.h"
+#include "SIM_Initialize.h"
+#include "SIM_Object.h"
+#include "SIM_TriangulatedGeometry.h"
+#include "SimSweepLeafIterator.h"
+#include "UT_DMatrix3.h"
+
+BV_LeafIterator *
+SIM_TestColliderBFA::createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
+                                  bool staticboxes) const
+{
+    const SIM_Geometry *geo = object.getGeometry();
+    if (!geo)
+        return nullptr;
+    if (getOptions().getOptionB("rigid"))
+    {
+        // Rigid geometry in its own frame: the placements come with the
+        // tree intersection.
+        const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
+            SIM_Data::castConstPointerToType(
+                geo->getOrCreateAlternateRepresentation("TriangulatedGeometry",
+                                                        "SIM_TriangulatedGeometry"),
+                "SIM_TriangulatedGeometry"));
+        if (!tri)
+            return nullptr;
+        tri->init();
+        return new SIM_BVLeafIterator(*tri, UT_DMatrix4(1.0), staticboxes);
+    }
+    GU_ConstDetailHandle gdh;
+    const GU_Detail *gdp = nullptr;
+    UT_DMatrix4 xform;
+    retrieveGeometry(object, gdh, gdp, &xform, nullptr);
+    if (!gdp)
+        return nullptr;
+    // The detail outlives the iterator: the object holds it.
+    gdh.unlock(gdp);
+    return new SimSweepLeafIterator(*gdp, xform, (fpreal32)steplength, staticboxes);
+}
+
+SIM_IMPLEMENT_DATATYPE(SIM_TestColliderBFA, SIM_ColliderBFA, "Test Triangle Collider",
+                       SIM_Data::getEmptyDopDescription())
+
+void
+SIM_TestParticleSolver::getPointImpulseMassMatrixSubclass(const SIM_Object &, int,
+                                                          UT_DMatrix3 &m) const
+{
+    m = UT_DMatrix3(1.0);
+}
+
+fpreal64
+SIM_TestParticleSolver::getPropertyAtPointSubclass(const SIM_Object &, int,
+                                                   const SIM_Property &p) const
+{
+    return p == SIM_PROPERTY_BOUNCE ? 0.5 : 0.0;
+}
+
+fpreal64
+SIM_TestParticleSolver::getPropertyAtPositionSubclass(const SIM_Object &, const UT_Vector3 &,
+                                                      const SIM_Property &p) const
+{
+    return p == SIM_PROPERTY_BOUNCE ? 0.5 : 0.0;
+}
+
+SIM_IMPLEMENT_DATATYPE(SIM_TestParticleSolver, SIM_SingleSolver, "Test Particle Solver",
+                       SIM_Data::getEmptyDopDescription())
+
+void
+registerColliderTestTypes()
+{
+    initializeSIM();
+    static SIM_DataFactoryCreator collider(SIM_TestColliderBFA::createDataFactory);
+    static SIM_DataFactoryCreator solver(SIM_TestParticleSolver::createDataFactory);
+}
