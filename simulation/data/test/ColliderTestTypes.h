@@ -39,11 +39,9 @@ class SIM_TestParticleSolver : public SIM_SingleSolver
 protected:
     explicit SIM_TestParticleSolver(const SIM_DataFactory *f) : SIM_SingleSolver(f) {}
     ~SIM_TestParticleSolver() override {}
-    int solveSingleObjectSubclass(SIM_Engine &, SIM_Object &, SIM_ObjectArray &, const SIM_Time &,
-                                  bool) override
-    {
-        return 0;
-    }
+    // Moves every point by its velocity over the step.
+    int solveSingleObjectSubclass(SIM_Engine &, SIM_Object &object, SIM_ObjectArray &,
+                                  const SIM_Time &timestep, bool) override;
     void getPointImpulseMassMatrixSubclass(const SIM_Object &, int, UT_DMatrix3 &m) const override;
     fpreal64 getPropertyAtPointSubclass(const SIM_Object &, int,
                                         const SIM_Property &p) const override;
