@@ -413,3 +413,28 @@ TEST_F(SIM_ColliderBFATest, SelfCollisionTestsEachPairOnceAndSkipsSharedFeatures
     }
     EXPECT_EQ(fv, 1) << "point 4 through triangle 0, once";
 }
+
+// Rigid snapshots: points placed by the two transforms, velocity from the
+// step; a step of no length has velocity 0 rather than a division by zero.
+TEST_F(SIM_ColliderBFATest, RigidSnapshotVelocitiesAndZeroStep)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
+        SIM_Data::castConstPointerToType(
+            g->getOrCreateAlternateRepresentation("TriangulatedGeometry",
+                                                  "SIM_TriangulatedGeometry"),
+            "SIM_TriangulatedGeometry"));
+    tri->init();
+    GU_DetailHandle gdh = g->getGeometry();
+    const GU_Detail *gdp = gdh.readLock();
+    UT_DMatrix4 m0(1.0), m1(1.0);
+    m1.translate(0, 2, 0);
+    Snapshot s(1, *gdp, tri, m0, m1, 1.0, 1.5);
+    expectVec(s.getPointVel(1), UT_Vector3(0, 4, 0), 1e-5f);
+    expectVec(s.getPointPos(1, 1.25), UT_Vector3(1, 1, 0), 1e-5f);
+    EXPECT_FALSE(s.hasTriEdges());
+    Snapshot z(1, *gdp, tri, m0, m1, 1.0, 1.0);
+    expectVec(z.getPointVel(1), UT_Vector3(0, 0, 0), 0);
+    gdh.unlock(gdp);
+}

@@ -274,3 +274,48 @@ TEST_F(SIM_ColliderPointTest, VolumeCases)
         }
     }
 }
+
+// The collider base: impacts recorded on an affector copy at a sub-step
+// time move to the real affector; reversed roles put the real object's
+// contacts in its own "NewImpacts".
+TEST_F(SIM_ColliderPointTest, CopyImpactsMoveAndReversedRoles)
+{
+    SIM_Object *g = ground("ThinPlate");
+    SIM_Object *p = particles({0, 0.5f}, 1, -0.5f);
+    SIM_Object *q = particles({0, 0.5f}, 1, -0.5f);
+    step();
+    g = now(g);
+    p = now(p);
+    q = now(q);
+    const SIM_Time mid = 0.25;
+    SIM_ColliderPoint *c = collider();
+    // The particles' own end is used as it stands; the ground at the
+    // sub-step time is a copy.
+    EXPECT_TRUE(c->collideObjects(*myEngine, *p, *g, theStart, mid,
+                                  SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK, 0));
+    const SIM_Object *copy = myEngine->getObjectAtTime(*g, mid, true);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, g);
+    EXPECT_EQ(copy->getConstNamedSubData("NewFeedback"), nullptr) << "moved off the copy";
+    ASSERT_NE(impacts(*g, "NewFeedback"), nullptr);
+    EXPECT_EQ(impacts(*g, "NewFeedback")->getNumImpacts(), 2);
+    EXPECT_EQ(impacts(*p)->getNumImpacts(), 2);
+
+    // Both: the copy keeps what it got; the real ground receives nothing.
+    SIM_Object *g2 = g;
+    EXPECT_TRUE(collider()->collideObjects(*myEngine, *q, *g2, theStart, mid,
+                                           SIM_Collider::SIM_IMPACTAPPLY_BOTH, 0));
+    EXPECT_EQ(g->getConstNamedSubData("NewImpacts"), nullptr);
+
+    // Reversed, one way: the ground is the real object and gets the
+    // contacts; the particles (the affector) record nothing.
+    SIM_ColliderPoint *r = collider();
+    r->setReverseObjectRoles(true);
+    SIM_Object *q2 = now(q);
+    EXPECT_TRUE(r->collideObjects(*myEngine, *g, *q2, theStart, theEnd,
+                                  SIM_Collider::SIM_IMPACTAPPLY_ONEWAY, 0));
+    ASSERT_NE(impacts(*g), nullptr);
+    EXPECT_EQ(impacts(*g)->getNumImpacts(), 2);
+    EXPECT_EQ(impacts(*g)->getPointNumber(0), -1);
+    EXPECT_GE(impacts(*g)->getPrimitiveNumber(0), 0);
+}
