@@ -40,14 +40,8 @@ public:
     BV_LeafIterator *createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
                                   bool staticboxes) const override
     {
-        GU_ConstDetailHandle gdh;
-        const GU_Detail *gdp = nullptr;
-        UT_DMatrix4 xform;
-        retrieveGeometry(object, gdh, gdp, &xform, nullptr);
-        if (!gdp)
-            return nullptr;
-        gdh.unlock(gdp);
-        return new SimSweepLeafIterator(*gdp, xform, (fpreal32)steplength, staticboxes);
+        return SimSweepLeafIterator::forObject(*this, object, (fpreal32)steplength,
+                                               staticboxes);
     }
     void convertLeafToPrim(const BV_LeafIterator &, int leaf, int &prim,
                            int &secondary) const override

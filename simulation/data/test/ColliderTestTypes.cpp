@@ -32,15 +32,7 @@ SIM_TestColliderBFA::createLeafIt(const SIM_Object &object, const SIM_Time &step
         tri->init();
         return new SIM_BVLeafIterator(*tri, UT_DMatrix4(1.0), staticboxes);
     }
-    GU_ConstDetailHandle gdh;
-    const GU_Detail *gdp = nullptr;
-    UT_DMatrix4 xform;
-    retrieveGeometry(object, gdh, gdp, &xform, nullptr);
-    if (!gdp)
-        return nullptr;
-    // The detail outlives the iterator: the object holds it.
-    gdh.unlock(gdp);
-    return new SimSweepLeafIterator(*gdp, xform, (fpreal32)steplength, staticboxes);
+    return SimSweepLeafIterator::forObject(*this, object, (fpreal32)steplength, staticboxes);
 }
 
 SIM_IMPLEMENT_DATATYPE(SIM_TestColliderBFA, SIM_ColliderBFA, "Test Triangle Collider",

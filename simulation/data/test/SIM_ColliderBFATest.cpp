@@ -34,6 +34,18 @@ snapshot(int id, const GU_Detail &gdp)
 class SIM_ColliderBFATest : public ColliderTest
 {
 protected:
+    // The geometry's triangles, brought up to date.
+    static const SIM_TriangulatedGeometry *triangulated(const SIM_Geometry &g)
+    {
+        const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
+            SIM_Data::castConstPointerToType(
+                g.getOrCreateAlternateRepresentation("TriangulatedGeometry",
+                                                     "SIM_TriangulatedGeometry"),
+                "SIM_TriangulatedGeometry"));
+        if (tri)
+            tri->init();
+        return tri;
+    }
     SIM_TestColliderBFA *collider()
     {
         return makeAs<SIM_TestColliderBFA>("SIM_TestColliderBFA");
@@ -100,13 +112,8 @@ TEST_F(SIM_ColliderBFATest, TreeKindsRoundTripAndUnknownKindFailsTheLoad)
     SIM_Object *o = newObject();
     SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
                                            {{0, 1, 2}, {1, 3, 2}}));
-    const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
-        SIM_Data::castConstPointerToType(
-            g->getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                  "SIM_TriangulatedGeometry"),
-            "SIM_TriangulatedGeometry"));
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
     ASSERT_NE(tri, nullptr);
-    tri->init();
     std::string none;
     for (int kind = -1; kind <= 4; ++kind)
     {
@@ -145,12 +152,8 @@ TEST_F(SIM_ColliderBFATest, WorkingTreeStartsFromTheStructureAndLeafIteratorForm
 {
     SIM_Object *o = newObject();
     SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
-    const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
-        SIM_Data::castConstPointerToType(
-            g->getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                  "SIM_TriangulatedGeometry"),
-            "SIM_TriangulatedGeometry"));
-    tri->init();
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
+    ASSERT_NE(tri, nullptr);
     UT_DMatrix4 move(1.0);
     move.translate(0, 0, 3);
     {
@@ -420,12 +423,8 @@ TEST_F(SIM_ColliderBFATest, RigidSnapshotVelocitiesAndZeroStep)
 {
     SIM_Object *o = newObject();
     SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
-    const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
-        SIM_Data::castConstPointerToType(
-            g->getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                  "SIM_TriangulatedGeometry"),
-            "SIM_TriangulatedGeometry"));
-    tri->init();
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
+    ASSERT_NE(tri, nullptr);
     GU_DetailHandle gdh = g->getGeometry();
     const GU_Detail *gdp = gdh.readLock();
     UT_DMatrix4 m0(1.0), m1(1.0);

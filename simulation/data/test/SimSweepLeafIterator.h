@@ -9,6 +9,7 @@
 #include "GEO_Point.h"
 #include "GEO_Primitive.h"
 #include "GU_Detail.h"
+#include "SIM_ColliderBFA.h"
 #include "UT_Matrix4.h"
 
 class SimSweepLeafIterator : public BV_LeafIterator
@@ -18,6 +19,21 @@ public:
         : myGdp(gdp), myXform(xform), myH(h), myStatic(isstatic),
           myVOffset(gdp.findVelocityAttribute(GEO_POINT_DICT))
     {
+    }
+
+    // Over the object's geometry in world space (its geometry and position
+    // transforms); null without geometry.  The object keeps the detail.
+    static SimSweepLeafIterator *forObject(const SIM_ColliderBFA &collider,
+                                           const SIM_Object &object, fpreal32 h, bool isstatic)
+    {
+        GU_ConstDetailHandle gdh;
+        const GU_Detail *gdp = nullptr;
+        UT_DMatrix4 xform;
+        collider.retrieveGeometry(object, gdh, gdp, &xform, nullptr);
+        if (!gdp)
+            return nullptr;
+        gdh.unlock(gdp);
+        return new SimSweepLeafIterator(*gdp, xform, h, isstatic);
     }
 
 protected:
