@@ -3,6 +3,7 @@
 #include "SIM_BVLeafIterator.h"
 #include "SIM_BVTree.h"
 #include "SIM_BVTreeStructure.h"
+#include "SIM_ColliderInfo.h"
 #include "SIM_ColliderNone.h"
 #include "SIM_Impacts.h"
 #include "SIM_TriangulatedGeometry.h"
@@ -436,4 +437,33 @@ TEST_F(SIM_ColliderBFATest, RigidSnapshotVelocitiesAndZeroStep)
     Snapshot z(1, *gdp, tri, m0, m1, 1.0, 1.0);
     expectVec(z.getPointVel(1), UT_Vector3(0, 0, 0), 0);
     gdh.unlock(gdp);
+}
+
+// Records, labels and the solver's default collider.
+TEST_F(SIM_ColliderBFATest, RecordsLabelsAndTheDefaultCollider)
+{
+    const SIM_ColliderInfo none;
+    EXPECT_EQ(none.getAffector(), nullptr);
+    EXPECT_EQ(none.getCollider(nullptr), nullptr);
+    EXPECT_EQ(none.getImpactApplyType(), SIM_Collider::SIM_IMPACTAPPLY_NONE);
+    EXPECT_EQ(none.getPriority(), -1);
+
+    SIM_Object *bare = newObject();
+    SIM_Object *labelled = newObject();
+    labelled->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+    SIM_Object *solved = newObject();
+    solved->createNamedSubData("Solver", "SIM_TestParticleSolver", 0);
+    UT_String label;
+    bare->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "Volume");
+    labelled->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "None");
+    solved->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "None");
+    // A solver that names no collider gets the empty one.
+    const SIM_Collider *c = solved->getCollider(*bare);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->getConstPointerToType("SIM_ColliderNone"), nullptr);
+    const SIM_ColliderInfo stored(bare, c, SIM_Collider::SIM_IMPACTAPPLY_BOTH, 2);
+    EXPECT_EQ(stored.getCollider(labelled), c);
 }
