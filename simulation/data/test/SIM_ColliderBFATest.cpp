@@ -467,3 +467,31 @@ TEST_F(SIM_ColliderBFATest, RecordsLabelsAndTheDefaultCollider)
     const SIM_ColliderInfo stored(bare, c, SIM_Collider::SIM_IMPACTAPPLY_BOTH, 2);
     EXPECT_EQ(stored.getCollider(labelled), c);
 }
+
+// Rigid geometry placed by the four transforms: the trees are built in the
+// geometry's own frame and the placements carry them, once.
+TEST_F(SIM_ColliderBFATest, RigidPlacementsFindTheCrossing)
+{
+    SIM_TestColliderBFA *c = collider();
+    c->getOptions().setOptionB("rigid", true);
+    c->getOptions().setOptionF("radius", 0.005);
+    SIM_Object *plate = newObject();
+    SIM_Object *drop = newObject();
+    setGeometry(*plate, mesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    setGeometry(*drop, mesh({{0, 0, 0}, {3, 0, 1}, {0, 3, 1}}, {{0, 1, 2}}));
+    UT_DMatrix4 s0(1.0), e0(1.0), s1(1.0), e1(1.0);
+    s1.translate(0, 0, 0.5);
+    e1.translate(0, 0, -0.5);
+    UT_RefArray<SIM_Isect> out;
+    c->getCollisions(out, *plate, *drop, 1, 2, 3, false, false, &s0, &s1, &e0, &e1);
+    int fv = 0;
+    for (unsigned i = 0; i < out.entries(); ++i)
+        if (out(i).first.featureType == SIM_Isect::SIM_FEATURE_FACE &&
+            out(i).second.primitive == 0)
+        {
+            ++fv;
+            EXPECT_NEAR(out(i).time, 2.5, 1e-5);
+            expectVec(out(i).first.position, UT_Vector3(0, 0, 0), 1e-4f);
+        }
+    EXPECT_EQ(fv, 1);
+}
