@@ -495,3 +495,31 @@ TEST_F(SIM_ColliderBFATest, RigidPlacementsFindTheCrossing)
         }
     EXPECT_EQ(fv, 1);
 }
+
+// Refitting keeps the tree while the leaves are those of the build and
+// rebuilds it when their count changed.
+TEST_F(SIM_ColliderBFATest, UpdateExtentsRefitsOrRebuilds)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+                                           {{0, 1, 2}, {1, 3, 2}}));
+    SIM_Object *o1 = newObject();
+    SIM_Geometry *g1 = setGeometry(*o1, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    const SIM_TriangulatedGeometry *two = triangulated(*g), *one = triangulated(*g1);
+    SIM_BVTree *t = static_cast<SIM_BVTree *>(SIM_Data::castPointerToType(
+        g->getOrCreateAlternateRepresentation("BVTreeMoving", "SIM_BVTree"), "SIM_BVTree"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getTree(), nullptr) << "no structure: no tree yet";
+    SIM_BVLeafIterator it2(*two, UT_DMatrix4(1.0), true);
+    t->createTree(SIM_BVTreeBase::SIM_BVTREE_KDOP26, it2);
+    ASSERT_NE(t->getTree(), nullptr);
+    UT_DMatrix4 up(1.0);
+    up.translate(0, 5, 0);
+    SIM_BVLeafIterator moved(*two, UT_DMatrix4(1.0), up, false);
+    t->updateExtents(moved);
+    EXPECT_EQ(t->getTree()->getNumLeaves(), 2);
+    SIM_BVLeafIterator it1(*one, UT_DMatrix4(1.0), true);
+    t->updateExtents(it1);
+    EXPECT_EQ(t->getTree()->getNumLeaves(), 1);
+    EXPECT_EQ(t->getTreeType(), SIM_BVTreeBase::SIM_BVTREE_KDOP26);
+}
