@@ -169,6 +169,10 @@ public:
     {
         return SIM_BVTreeBase::SIM_BVTREE_OBB;
     }
+    // Leaves of the object's tree.  Deforming geometry: in world space,
+    // swept over the step.  Rigid geometry: in the geometry's own frame, as
+    // the four transforms of getCollisions place the trees (placing them
+    // here as well would place them twice).
     virtual BV_LeafIterator *createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
                                           bool staticboxes) const = 0;
     virtual void convertLeafToPrim(const BV_LeafIterator &it, int leaf, int &prim,
