@@ -1,11 +1,17 @@
 #ifndef SIM_COLLIDER_H
 #define SIM_COLLIDER_H
 
-// Finds contacts between an object and an affector.  Reads its option
-// reverseobjectroles to swap the two objects' roles.
+// Finds contacts between an object and an affector over a time interval and
+// records them as impacts.  Reads its option reverseobjectroles to swap the
+// two objects' roles.
 
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
+#include "SIM_Time.h"
+
+class SIM_Engine;
+class SIM_Impacts;
+class SIM_Object;
 
 class SIM_Collider : public SIM_Data, public SIM_OptionsUser
 {
@@ -21,9 +27,36 @@ public:
     bool getReverseObjectRoles() const { return getOptions().getOptionB("reverseobjectroles"); }
     void setReverseObjectRoles(bool v) { getOptions().setOptionB("reverseobjectroles", v); }
 
+    // Runs the hook on the pair (swapped when the roles are reversed), the
+    // affector taken at the end time unless the collider says otherwise;
+    // impacts recorded on such a copy move to the real affector.
+    bool collideObjects(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
+                        const SIM_Time &starttime, const SIM_Time &endtime,
+                        SIM_ImpactApplyType impactapplytype, int impactflags) const;
+    bool getAffectorInterpolatedToEndTime() const
+    {
+        return getAffectorInterpolatedToEndTimeSubclass();
+    }
+
+    // The impact list of the hook's first (object) or second (affector)
+    // object for the apply type, created when absent; null when that
+    // object records nothing.  The real object always gets "NewImpacts".
+    SIM_Impacts *getObjectImpactData(SIM_Object &object, SIM_ImpactApplyType type) const;
+    SIM_Impacts *getAffectorImpactData(SIM_Object &affector, SIM_ImpactApplyType type) const;
+    // The sub-data name of those lists; null for none.
+    const char *getObjectImpactName(SIM_ImpactApplyType type) const;
+    const char *getAffectorImpactName(SIM_ImpactApplyType type) const;
+
 protected:
     explicit SIM_Collider(const SIM_DataFactory *factory);
     ~SIM_Collider() override;
+
+    virtual bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object,
+                                        SIM_Object &affector, const SIM_Time &starttime,
+                                        const SIM_Time &endtime,
+                                        SIM_ImpactApplyType impactapplytype,
+                                        int impactflags) const;
+    virtual bool getAffectorInterpolatedToEndTimeSubclass() const { return true; }
 
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;

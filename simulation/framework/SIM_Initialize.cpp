@@ -4,6 +4,8 @@
 #include "UT_VoxelTileCompress.h"
 
 #include "SIM_ActiveValue.h"
+#include "SIM_BVTree.h"
+#include "SIM_BVTreeStructure.h"
 #include "SIM_BlendFactor.h"
 #include "SIM_ConAnchorAlignAxis.h"
 #include "SIM_ConAnchorObjPointIdPos.h"
@@ -21,6 +23,8 @@
 #include "SIM_ConRelTwoState.h"
 #include "SIM_Constraint.h"
 #include "SIM_ColliderLabel.h"
+#include "SIM_ColliderNone.h"
+#include "SIM_ColliderPoint.h"
 #include "SIM_Container.h"
 #include "SIM_ContainerAlt.h"
 #include "SIM_EmptyData.h"
@@ -76,11 +80,11 @@ initializeSIM()
 {
     SIM_REGISTER_TYPE(SIM_ActiveValue)
     SIM_REGISTER_TYPE(SIM_BlendFactor)
-    SIM_TYPE_NOT_BUILT(SIM_BVTree)
-    SIM_TYPE_NOT_BUILT(SIM_BVTreeStructure)
+    SIM_REGISTER_TYPE(SIM_BVTree)
+    SIM_REGISTER_TYPE(SIM_BVTreeStructure)
     SIM_REGISTER_TYPE(SIM_ColliderLabel)
-    SIM_TYPE_NOT_BUILT(SIM_ColliderNone)
-    SIM_TYPE_NOT_BUILT(SIM_ColliderPoint)
+    SIM_REGISTER_TYPE(SIM_ColliderNone)
+    SIM_REGISTER_TYPE(SIM_ColliderPoint)
     SIM_REGISTER_TYPE(SIM_ConAnchorAlignAxis)
     SIM_REGISTER_TYPE(SIM_ConAnchorWorldSpacePos)
     SIM_REGISTER_TYPE(SIM_ConAnchorWorldSpaceRot)

@@ -1,0 +1,27 @@
+#ifndef SIM_BVTREESTRUCTURE_H
+#define SIM_BVTREESTRUCTURE_H
+
+// A bounding-volume tree saved and loaded with the simulation: the kind as
+// one 32-bit integer (-1 without a tree), then the tree's own binary form.
+
+#include "SIM_BVTreeBase.h"
+
+class BV_LeafIterator;
+
+class SIM_BVTreeStructure : public SIM_BVTreeBase
+{
+public:
+    void createTree(simBVTreeType kind, BV_LeafIterator &it);
+    const BV_Tree *getTree() const { return myTree; }
+
+protected:
+    explicit SIM_BVTreeStructure(const SIM_DataFactory *factory);
+    ~SIM_BVTreeStructure() override;
+
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+
+    SIM_DECLARE_DATATYPE(SIM_BVTreeStructure)
+};
+
+#endif

@@ -1,0 +1,539 @@
+#include "SIM_ColliderBFA.h"
+
+#include "BV_LeafIterator.h"
+#include "BV_Tree.h"
+#include "GEO_Point.h"
+#include "GEO_Primitive.h"
+#include "GU_Detail.h"
+#include "SIM_BVTree.h"
+#include "SIM_BVTreeStructure.h"
+#include "SIM_Geometry.h"
+#include "SIM_Object.h"
+#include "SIM_Position.h"
+#include "SIM_TriangulatedGeometry.h"
+
+#include <ostream>
+
+SIM_ColliderBFA::SIM_ColliderBFA(const SIM_DataFactory *factory) : SIM_Collider(factory) {}
+
+SIM_ColliderBFA::~SIM_ColliderBFA() {}
+
+// ---- snapshot ------------------------------------------------------------------
+
+SIM_ColliderBFA::simDetail::simDetail(int objid, const GU_Detail &gdp,
+                                      const SIM_TriangulatedGeometry *trigeo,
+                                      const UT_DMatrix4 &start, const UT_DMatrix4 &end,
+                                      fpreal64 t0, fpreal64 t1)
+    : myMassOffset(-1), myObjectId(objid), myGdp(&gdp), myTriGeo(trigeo), myStartXform(start),
+      myEndXform(end), myStartTime(t0), myEndTime(t1)
+{
+    const int npts = trigeo ? trigeo->getPointCount() : gdp.getNumPoints();
+    const int ntris = trigeo ? trigeo->getPrimitiveCount() : gdp.getNumPrimitives();
+    myStartPos.assign((size_t)npts, UT_Vector3(0, 0, 0));
+    myEndPos.assign((size_t)npts, UT_Vector3(0, 0, 0));
+    myVel.assign((size_t)npts, UT_Vector3(0, 0, 0));
+    myTriPoints.assign((size_t)ntris * 3, 0);
+    myCheckedPoints.resize((size_t)ntris);
+    const fpreal64 h = t1 - t0;
+
+    if (trigeo)
+    {
+        for (int p = 0; p < npts; ++p)
+        {
+            const UT_Vector3 pos = getDetailPointPos(p);
+            myStartPos[(size_t)p] = rowVecMult(pos, start);
+            myEndPos[(size_t)p] = rowVecMult(pos, end);
+            // A step of no length has no velocity.
+            if (h != 0)
+                myVel[(size_t)p] =
+                    (myEndPos[(size_t)p] - myStartPos[(size_t)p]) * (fpreal32)(1.0 / h);
+        }
+        for (int t = 0; t < ntris; ++t)
+            for (int k = 0; k < 3; ++k)
+                myTriPoints[(size_t)(3 * t + k)] = trigeo->getPointId(t, k);
+        return;
+    }
+
+    const GB_AttributeDict &attribs = gdp.pointAttribs();
+    const int voff = gdp.findVelocityAttribute(GEO_POINT_DICT);
+    myMassOffset = attribs.getOffset("mass", 4, GB_ATTRIB_FLOAT);
+    const int fuseoff = attribs.getOffset("simfusemap", 4, GB_ATTRIB_INT);
+    if (fuseoff >= 0)
+        myFuseIds.assign((size_t)npts, 0);
+    const GEO_PointList &pts = gdp.points();
+    for (int p = 0; p < npts; ++p)
+    {
+        const GEO_Point *pt = pts(p);
+        UT_Vector3 vel(0, 0, 0);
+        if (voff >= 0)
+        {
+            const fpreal32 *v = pt->castAttribData<fpreal32>(voff);
+            vel = rowVecMult3(UT_Vector3(v[0], v[1], v[2]), end);
+        }
+        myVel[(size_t)p] = vel;
+        myEndPos[(size_t)p] = rowVecMult(getDetailPointPos(p), end);
+        myStartPos[(size_t)p] = myEndPos[(size_t)p] - vel * (fpreal32)h;
+        if (fuseoff >= 0)
+            myFuseIds[(size_t)p] = *pt->castAttribData<int>(fuseoff);
+    }
+    const GEO_PrimList &prims = gdp.primitives();
+    for (int t = 0; t < ntris; ++t)
+    {
+        const GEO_Primitive *prim = prims(t);
+        if (!prim || prim->getVertexCount() != 3)
+            continue;
+        for (int k = 0; k < 3; ++k)
+        {
+            const GEO_Point *pt = prim->getVertex(k).getPt();
+            const int n = pt ? pt->getNum() : 0;
+            myTriPoints[(size_t)(3 * t + k)] = (n >= 0 && n < npts) ? n : 0;
+        }
+    }
+    SIMcalcEdgeData(myEdges, gdp);
+    myTriEdges.assign((size_t)ntris * 3, -1);
+    for (unsigned e = 0; e < myEdges.entries(); ++e)
+    {
+        const sim_EdgeDataEntry &ed = myEdges(e);
+        for (int tri : {ed.myPrim0, ed.myPrim1})
+        {
+            if (tri < 0 || tri >= ntris)
+                continue;
+            for (int k = 0; k < 3; ++k)
+            {
+                const int a = getTriPointId(tri, k), b = getTriPointId(tri, (k + 1) % 3);
+                if ((a == ed.myPoint0 && b == ed.myPoint1) ||
+                    (a == ed.myPoint1 && b == ed.myPoint0))
+                {
+                    myTriEdges[(size_t)(3 * tri + k)] = (int)e;
+                    break;
+                }
+            }
+        }
+    }
+}
+
+int
+SIM_ColliderBFA::simDetail::getPrimPointId(int tri, int k) const
+{
+    if (myTriGeo)
+        return getTriPointId(tri, k);
+    const GEO_Primitive *prim = myGdp->primitives()(tri);
+    if (!prim || k >= prim->getVertexCount())
+        return 0;
+    const GEO_Point *pt = prim->getVertex(k).getPt();
+    return pt ? pt->getNum() : 0;
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getDetailPointPos(int pt) const
+{
+    const UT_Vector4 &p = myTriGeo ? myTriGeo->getPointPos(pt) : myGdp->points()(pt)->getPos();
+    return UT_Vector3(p.x(), p.y(), p.z());
+}
+
+fpreal32
+SIM_ColliderBFA::simDetail::getPointMass(int pt) const
+{
+    if (myTriGeo || myMassOffset < 0)
+        return 1;
+    return *myGdp->points()(pt)->castAttribData<fpreal32>(myMassOffset);
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getPointPos(int pt, fpreal64 t) const
+{
+    return myEndPos[(size_t)pt] + myVel[(size_t)pt] * (fpreal32)(t - myEndTime);
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getTriBaryPos(int tri, const UT_Vector3 &w, fpreal64 t) const
+{
+    return getPointPos(getTriPointId(tri, 0), t) * w[0] +
+           getPointPos(getTriPointId(tri, 1), t) * w[1] +
+           getPointPos(getTriPointId(tri, 2), t) * w[2];
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getTriBaryVel(int tri, const UT_Vector3 &w) const
+{
+    return getPointVel(getTriPointId(tri, 0)) * w[0] + getPointVel(getTriPointId(tri, 1)) * w[1] +
+           getPointVel(getTriPointId(tri, 2)) * w[2];
+}
+
+fpreal32
+SIM_ColliderBFA::simDetail::getTriBaryMass(int tri, const UT_Vector3 &w) const
+{
+    return getPointMass(getTriPointId(tri, 0)) * w[0] + getPointMass(getTriPointId(tri, 1)) * w[1] +
+           getPointMass(getTriPointId(tri, 2)) * w[2];
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getTriEdgePos(int tri, int k, fpreal32 s, fpreal64 t) const
+{
+    return getPointPos(getTriPointId(tri, k), t) * (1 - s) +
+           getPointPos(getTriPointId(tri, (k + 1) % 3), t) * s;
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getPrimEdgePos(int tri, int k, fpreal32 s, fpreal64 t) const
+{
+    return getPointPos(getPrimPointId(tri, k), t) * (1 - s) +
+           getPointPos(getPrimPointId(tri, (k + 1) % 3), t) * s;
+}
+
+UT_Vector3
+SIM_ColliderBFA::simDetail::getTriStartBaryCenter(int tri) const
+{
+    return (getStartPos(getTriPointId(tri, 0)) + getStartPos(getTriPointId(tri, 1)) +
+            getStartPos(getTriPointId(tri, 2))) *
+           (1.0f / 3.0f);
+}
+
+bool
+SIM_ColliderBFA::simDetail::setPointChecked(int tri, const simDetail &other, int otherpt)
+{
+    const int key = (hasFuseIds() && other.hasFuseIds()) ? other.getFuseId(otherpt) : otherpt;
+    std::vector<int> &list = myCheckedPoints[(size_t)tri];
+    for (int k : list)
+        if (k == key)
+            return true;
+    list.push_back(key);
+    return false;
+}
+
+bool
+SIM_ColliderBFA::simDetail::setEdgeChecked(int edge, const simDetail &, int otheredge)
+{
+    if (edge < 0 || otheredge < 0)
+        return false;
+    if ((size_t)edge >= myCheckedEdges.size())
+        myCheckedEdges.resize((size_t)edge + 1);
+    std::vector<int> &list = myCheckedEdges[(size_t)edge];
+    for (int k : list)
+        if (k == otheredge)
+            return true;
+    list.push_back(otheredge);
+    return false;
+}
+
+// ---- shared points -------------------------------------------------------------
+
+bool
+SIM_ColliderBFA::testFaceSharesPoint(const simDetail &a, int p0, int p1, int p2,
+                                     const simDetail &b, int p) const
+{
+    if (a.hasFuseIds() && b.hasFuseIds())
+    {
+        const int f = b.getFuseId(p);
+        return f == a.getFuseId(p0) || f == a.getFuseId(p1) || f == a.getFuseId(p2);
+    }
+    return &a.getGdp() == &b.getGdp() && (p == p0 || p == p1 || p == p2);
+}
+
+bool
+SIM_ColliderBFA::testEdgesSharePoint(const simDetail &a, int a0, int a1, const simDetail &b,
+                                     int b0, int b1) const
+{
+    if (a.hasFuseIds() && b.hasFuseIds())
+    {
+        const int fa0 = a.getFuseId(a0), fa1 = a.getFuseId(a1);
+        const int fb0 = b.getFuseId(b0), fb1 = b.getFuseId(b1);
+        return fa0 == fb0 || fa0 == fb1 || fa1 == fb0 || fa1 == fb1;
+    }
+    return &a.getGdp() == &b.getGdp() && (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1);
+}
+
+// ---- trees and geometry ------------------------------------------------------------
+
+int
+SIM_ColliderBFA::simBVCallback::callback(int leaf0, int leaf1)
+{
+    int prim = -1, sec = -1;
+    myCollider.convertLeafToPrim(myIt0, leaf0, prim, sec);
+    myPrims.append(prim);
+    mySecondaries.append(sec);
+    myRadii.append(myCollider.getLeafRadius(myIt0, leaf0));
+    prim = sec = -1;
+    myCollider.convertLeafToPrim(myIt1, leaf1, prim, sec);
+    myPrims.append(prim);
+    mySecondaries.append(sec);
+    myRadii.append(myCollider.getLeafRadius(myIt1, leaf1));
+    return 0;
+}
+
+void
+SIM_ColliderBFA::retrieveGeometry(const SIM_Object &object, GU_ConstDetailHandle &gdh,
+                                  const GU_Detail *&gdp, UT_DMatrix4 *xform,
+                                  const SIM_TriangulatedGeometry **trigeo) const
+{
+    UT_DMatrix4 m(1.0);
+    const SIM_Geometry *geo = object.getGeometry();
+    GU_DetailHandle h = geo ? geo->getGeometry() : GU_DetailHandle();
+    if (!geo || h.isNull())
+    {
+        gdh = GU_ConstDetailHandle();
+        gdp = nullptr;
+        if (xform)
+            *xform = m;
+        return;
+    }
+    gdh = h;
+    gdp = gdh.readLock();
+    geo->getTransform(m);
+    if (const SIM_Position *pos = object.getPosition())
+    {
+        UT_DMatrix4 p;
+        pos->getTransform(p);
+        m = m * p;
+    }
+    if (trigeo)
+    {
+        const SIM_Data *alt =
+            geo->getOrCreateAlternateRepresentation("TriangulatedGeometry", "SIM_TriangulatedGeometry");
+        *trigeo = static_cast<const SIM_TriangulatedGeometry *>(
+            SIM_Data::castConstPointerToType(alt, "SIM_TriangulatedGeometry"));
+        if (*trigeo)
+            (*trigeo)->init();
+    }
+    if (xform)
+        *xform = m;
+}
+
+SIM_BVTree *
+SIM_ColliderBFA::getBVTree(BV_LeafIterator *&it, SIM_Object &object, const SIM_Time &steplength,
+                           bool staticboxes, bool deforming) const
+{
+    it = nullptr;
+    const SIM_Geometry *geo = object.getGeometry();
+    if (!geo)
+        return nullptr;
+    if (deforming)
+    {
+        const SIM_BVTreeStructure *structure = static_cast<const SIM_BVTreeStructure *>(
+            SIM_Data::castConstPointerToType(geo->getConstNamedSubData("BVStructure"),
+                                             "SIM_BVTreeStructure"));
+        if (!structure || structure->getTreeType() != getBVTreeType() || !structure->getTree())
+        {
+            SIM_Data *mod = object.getNamedSubData("Geometry");
+            SIM_Geometry *modgeo =
+                static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(mod, "SIM_Geometry"));
+            if (!modgeo)
+                return nullptr;
+            SIM_BVTreeStructure *s = static_cast<SIM_BVTreeStructure *>(SIM_Data::castPointerToType(
+                modgeo->createNamedSubData("BVStructure", "SIM_BVTreeStructure", 0),
+                "SIM_BVTreeStructure"));
+            it = createLeafIt(object, steplength, staticboxes);
+            if (s && it)
+                s->createTree(getBVTreeType(), *it);
+            geo = object.getGeometry();
+        }
+        else
+            it = createLeafIt(object, steplength, staticboxes);
+    }
+    else
+        it = createLeafIt(object, steplength, staticboxes);
+    if (!it || !geo)
+        return nullptr;
+
+    SIM_BVTree *tree = static_cast<SIM_BVTree *>(SIM_Data::castPointerToType(
+        geo->getOrCreateAlternateRepresentation(staticboxes ? "BVTree" : "BVTreeMoving",
+                                                "SIM_BVTree"),
+        "SIM_BVTree"));
+    if (!tree)
+        return nullptr;
+    if (!deforming)
+        tree->createTree(getBVTreeType(), *it);
+    else
+        tree->updateExtents(*it);
+    tree->setCreationInfo(getCreatorId(), getCreatorIndex(), getCreationTime());
+    return tree;
+}
+
+// ---- the service ---------------------------------------------------------------
+
+void
+SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &object0,
+                               SIM_Object &object1, fpreal32 radiusscale,
+                               const SIM_Time &starttime, const SIM_Time &endtime,
+                               bool deforming, bool staticboxes, const UT_DMatrix4 *start0,
+                               const UT_DMatrix4 *start1, const UT_DMatrix4 *end0,
+                               const UT_DMatrix4 *end1) const
+{
+    const SIM_Time steplength = endtime - starttime;
+    const bool self = object0.getObjectId() == object1.getObjectId();
+    UT_DMatrix4 s0(1.0), s1(1.0), e0(1.0), e1(1.0);
+    if (!deforming)
+    {
+        if (!start0 || !start1 || !end0 || !end1)
+            return;
+        s0 = *start0;
+        s1 = *start1;
+        e0 = *end0;
+        e1 = *end1;
+    }
+
+    BV_LeafIterator *it0 = nullptr, *it1 = nullptr;
+    SIM_BVTree *tree0 = getBVTree(it0, object0, steplength, staticboxes, deforming);
+    SIM_BVTree *tree1 = tree0;
+    if (self)
+        it1 = it0;
+    else
+        tree1 = getBVTree(it1, object1, steplength, staticboxes, deforming);
+
+    GU_ConstDetailHandle h0, h1;
+    const GU_Detail *g0 = nullptr, *g1 = nullptr;
+    const SIM_TriangulatedGeometry *tg0 = nullptr, *tg1 = nullptr;
+    if (deforming)
+    {
+        retrieveGeometry(object0, h0, g0, &e0, nullptr);
+        retrieveGeometry(object1, h1, g1, &e1, nullptr);
+    }
+    else
+    {
+        retrieveGeometry(object0, h0, g0, nullptr, &tg0);
+        retrieveGeometry(object1, h1, g1, nullptr, &tg1);
+    }
+
+    if (g0 && g1 && tree0 && tree1 && it0 && it1 && (deforming || (tg0 && tg1)))
+    {
+        simDetail d0(object0.getObjectId(), *g0, tg0, s0, e0, starttime, endtime);
+        simDetail d1(object1.getObjectId(), *g1, tg1, s1, e1, starttime, endtime);
+        simDetail &second = self ? d0 : d1;
+        const BV_Tree *bv0 = tree0->getTree();
+        const BV_Tree *bv1 = tree1->getTree();
+        simBVCallback cb(*this, *it0, *it1);
+        if (bv0 && bv1)
+        {
+            const UT_DMatrix4 id(1.0);
+            // The tree is called on the second object: its leaves come
+            // second in the callback.
+            if (deforming)
+                bv1->intersect(cb, *bv0, id, id, id, id, 0.001f);
+            else
+                bv1->intersect(cb, *bv0, s1, s0, e1, e0, 0.001f);
+        }
+        const bool surface = getEventsAtSurface();
+        const int id0 = object0.getObjectId(), id1 = object1.getObjectId();
+        for (unsigned i = 0; i + 1 < cb.myPrims.entries(); i += 2)
+        {
+            int shares = 0;
+            simPrimPairEvent pair(cb.myPrims(i), cb.myPrims(i + 1), cb.mySecondaries(i),
+                                  cb.mySecondaries(i + 1), cb.myRadii(i), cb.myRadii(i + 1),
+                                  shares);
+            if (pair.prim[0] < 0 || pair.prim[0] >= d0.getNumTriangles() || pair.prim[1] < 0 ||
+                pair.prim[1] >= second.getNumTriangles())
+                continue;
+            const fpreal32 tol = radiusscale * (pair.radius[0] + pair.radius[1]);
+            intersectPrims(pair, d0, second, tol, staticboxes, self);
+
+            for (unsigned k = 0; k < pair.isects.entries(); ++k)
+            {
+                SIM_Isect rec = pair.isects(k);
+                rec.normal = -rec.normal;
+                rec.first = SIM_Isect::simSide();
+                rec.first.objectId = id0;
+                rec.first.position = pair.isects(k).first.position;
+                rec.second = rec.first;
+                rec.second.objectId = id1;
+                isects.append(rec);
+            }
+            for (unsigned k = 0; k < pair.edgeEdgeEvents.entries(); ++k)
+            {
+                const simEdgeEdgeEvent &e = pair.edgeEdgeEvents(k);
+                UT_Vector3 a = d0.getPrimEdgePos(pair.prim[0], e.edges[0], e.bary[0], e.time);
+                UT_Vector3 b = second.getPrimEdgePos(pair.prim[1], e.edges[1], e.bary[1], e.time);
+                if (surface)
+                {
+                    a += e.normal * pair.radius[0];
+                    b -= e.normal * pair.radius[1];
+                }
+                SIM_Isect rec;
+                rec.depth = -e.distance;
+                rec.normal = -e.normal;
+                rec.time = e.time;
+                rec.first.objectId = id0;
+                rec.first.position = a;
+                rec.first.featureType = SIM_Isect::SIM_FEATURE_EDGE;
+                rec.first.primitive = pair.prim[0];
+                rec.first.setEdge(e.edges[0]);
+                rec.first.paramOrV = e.bary[0];
+                rec.second.objectId = id1;
+                rec.second.position = b;
+                rec.second.featureType = SIM_Isect::SIM_FEATURE_EDGE;
+                rec.second.primitive = pair.prim[1];
+                rec.second.setEdge(e.edges[1]);
+                rec.second.paramOrV = e.bary[1];
+                isects.append(rec);
+            }
+            for (unsigned k = 0; k < pair.faceVertexEvents.entries(); ++k)
+            {
+                const simFaceVertexEvent &f = pair.faceVertexEvents(k);
+                // firstisface: the face is the first object's triangle.
+                const simDetail &vd = f.firstisface ? second : d0;
+                const simDetail &fd = f.firstisface ? d0 : second;
+                const int vtri = f.firstisface ? pair.prim[1] : pair.prim[0];
+                const int ftri = f.firstisface ? pair.prim[0] : pair.prim[1];
+                const fpreal32 vrad = f.firstisface ? pair.radius[1] : pair.radius[0];
+                const fpreal32 frad = f.firstisface ? pair.radius[0] : pair.radius[1];
+                const int pt = vd.getTriPointId(vtri, f.vid);
+                UT_Vector3 pv = vd.getPointPos(pt, f.time);
+                UT_Vector3 pf = fd.getTriBaryPos(
+                    ftri, UT_Vector3(f.bary[0], f.bary[1], 1 - f.bary[0] - f.bary[1]), f.time);
+                if (surface)
+                {
+                    pv -= f.normal * vrad;
+                    pf += f.normal * frad;
+                }
+                SIM_Isect::simSide vs, fs;
+                vs.objectId = f.firstisface ? id1 : id0;
+                vs.position = pv;
+                vs.featureType = SIM_Isect::SIM_FEATURE_POINT;
+                vs.primitive = pt;
+                fs.objectId = f.firstisface ? id0 : id1;
+                fs.position = pf;
+                fs.featureType = SIM_Isect::SIM_FEATURE_FACE;
+                fs.primitive = ftri;
+                fs.setU(f.bary[0]);
+                fs.paramOrV = f.bary[1];
+                SIM_Isect rec;
+                rec.depth = -f.distance;
+                rec.time = f.time;
+                rec.normal = f.firstisface ? -f.normal : f.normal;
+                rec.first = f.firstisface ? fs : vs;
+                rec.second = f.firstisface ? vs : fs;
+                isects.append(rec);
+            }
+        }
+    }
+
+    if (g0)
+        h0.unlock(g0);
+    if (g1)
+        h1.unlock(g1);
+    delete it0;
+    if (it1 != it0)
+        delete it1;
+}
+
+std::ostream &
+operator<<(std::ostream &os, const SIM_ColliderBFA::simFaceVertexEvent &e)
+{
+    os << "FV(" << "  normal = ";
+    e.normal.save(os, false);
+    os << "\n" << "  distance = " << e.distance << "  firstisface = " << e.firstisface << "\n"
+       << "  vid = " << e.vid << "\n" << "  bary = " << e.bary[0] << "," << e.bary[1] << "\n"
+       << ")";
+    return os;
+}
+
+std::ostream &
+operator<<(std::ostream &os, const SIM_ColliderBFA::simEdgeEdgeEvent &e)
+{
+    os << "EE(" << "  normal = ";
+    e.normal.save(os, false);
+    os << "\n" << "  distance = " << e.distance << "\n" << "  edges = " << e.edges[0] << ","
+       << e.edges[1] << "\n" << "  bary = " << e.bary[0] << "," << e.bary[1] << "\n" << ")";
+    return os;
+}
+
+SIM_IMPLEMENT_CLASSTYPE(SIM_ColliderBFA, SIM_Collider)

@@ -1,0 +1,196 @@
+#ifndef SIM_COLLIDERBFA_H
+#define SIM_COLLIDERBFA_H
+
+// Base of the colliders between two triangle meshes moving over one step.
+// getCollisions finds every face-vertex, edge-edge and (optionally) tangle
+// event between two objects (or an object and itself) over [start, end]:
+// bounding-volume trees give candidate triangle pairs, and each pair is
+// tested on snapshots of the geometry whose points move linearly.
+
+#include "BV_Callback.h"
+#include "GU_ConstDetailHandle.h"
+#include "SIM_BVTreeBase.h"
+#include "SIM_Collider.h"
+#include "SIM_Isect.h"
+#include "SIM_Utils.h"
+#include "UT_FloatArray.h"
+#include "UT_IntArray.h"
+#include "UT_Matrix4.h"
+#include "UT_RefArray.h"
+
+#include <iosfwd>
+#include <vector>
+
+class BV_LeafIterator;
+class GU_Detail;
+class SIM_BVTree;
+class SIM_TriangulatedGeometry;
+
+class SIM_ColliderBFA : public SIM_Collider
+{
+public:
+    // The geometry of one object over the step.
+    class simDetail
+    {
+    public:
+        simDetail(int objid, const GU_Detail &gdp, const SIM_TriangulatedGeometry *trigeo,
+                  const UT_DMatrix4 &start, const UT_DMatrix4 &end, fpreal64 t0, fpreal64 t1);
+
+        int getObjectId() const { return myObjectId; }
+        const GU_Detail &getGdp() const { return *myGdp; }
+        const SIM_TriangulatedGeometry *getTriGeo() const { return myTriGeo; }
+        fpreal64 getStartTime() const { return myStartTime; }
+        fpreal64 getEndTime() const { return myEndTime; }
+        int getNumPoints() const { return (int)myEndPos.size(); }
+        int getNumTriangles() const { return (int)(myTriPoints.size() / 3); }
+        bool hasFuseIds() const { return !myFuseIds.empty(); }
+        int getFuseId(int pt) const { return myFuseIds[(size_t)pt]; }
+        bool hasTriEdges() const { return !myTriEdges.empty(); }
+        int getTriEdge(int tri, int k) const { return myTriEdges[(size_t)(3 * tri + k)]; }
+        const UT_RefArray<sim_EdgeDataEntry> &getEdges() const { return myEdges; }
+
+        int getTriPointId(int tri, int k) const { return myTriPoints[(size_t)(3 * tri + k)]; }
+        int getPrimPointId(int tri, int k) const;
+        UT_Vector3 getDetailPointPos(int pt) const;
+        fpreal32 getPointMass(int pt) const;
+        const UT_Vector3 &getStartPos(int pt) const { return myStartPos[(size_t)pt]; }
+        const UT_Vector3 &getEndPos(int pt) const { return myEndPos[(size_t)pt]; }
+        const UT_Vector3 &getPointVel(int pt) const { return myVel[(size_t)pt]; }
+        UT_Vector3 getPointPos(int pt, fpreal64 t) const;
+        UT_Vector3 getTriBaryPos(int tri, const UT_Vector3 &w, fpreal64 t) const;
+        UT_Vector3 getTriBaryVel(int tri, const UT_Vector3 &w) const;
+        fpreal32 getTriBaryMass(int tri, const UT_Vector3 &w) const;
+        UT_Vector3 getTriEdgePos(int tri, int k, fpreal32 s, fpreal64 t) const;
+        UT_Vector3 getPrimEdgePos(int tri, int k, fpreal32 s, fpreal64 t) const;
+        UT_Vector3 getTriStartBaryCenter(int tri) const;
+
+        // True when the other's point (or its fuse id) was already tested
+        // against the triangle; otherwise it is remembered.
+        bool setPointChecked(int tri, const simDetail &other, int otherpt);
+        // The same for an edge of this snapshot and an edge of the other.
+        bool setEdgeChecked(int edge, const simDetail &other, int otheredge);
+
+    private:
+        int myMassOffset;
+        int myObjectId;
+        const GU_Detail *myGdp;
+        UT_RefArray<sim_EdgeDataEntry> myEdges;
+        std::vector<int> myTriEdges;
+        const SIM_TriangulatedGeometry *myTriGeo;
+        UT_DMatrix4 myStartXform, myEndXform;
+        fpreal64 myStartTime, myEndTime;
+        std::vector<UT_Vector3> myStartPos, myEndPos, myVel;
+        std::vector<int> myTriPoints;
+        std::vector<int> myFuseIds;
+        std::vector<std::vector<int>> myCheckedPoints;
+        std::vector<std::vector<int>> myCheckedEdges;
+    };
+
+    struct simFaceVertexEvent
+    {
+        fpreal64 time = 0;
+        UT_Vector3 normal = UT_Vector3(0, 0, 0);
+        fpreal32 distance = 0;
+        bool firstisface = false;
+        int32 vid = 0;
+        fpreal32 bary[2] = {0, 0};
+    };
+    struct simEdgeEdgeEvent
+    {
+        fpreal64 time = 0;
+        UT_Vector3 normal = UT_Vector3(0, 0, 0);
+        fpreal32 distance = 0;
+        int32 edges[2] = {0, 0};
+        fpreal32 bary[2] = {0, 0};
+    };
+
+    // One candidate triangle pair and what its tests found.
+    class simPrimPairEvent
+    {
+    public:
+        simPrimPairEvent(int prim0, int prim1, int sec0, int sec1, fpreal32 r0, fpreal32 r1,
+                         int &sharespoint)
+            : prim{prim0, prim1}, secondary{sec0, sec1}, radius{r0, r1}, sharesPoint(sharespoint)
+        {
+        }
+        int32 prim[2];
+        int32 secondary[2];
+        fpreal32 radius[2];
+        int &sharesPoint;
+        UT_RefArray<simEdgeEdgeEvent> edgeEdgeEvents;
+        UT_RefArray<simFaceVertexEvent> faceVertexEvents;
+        UT_RefArray<SIM_Isect> isects;
+    };
+
+    // Collects the overlapping leaf pairs of a tree intersection.
+    class simBVCallback : public BV_Callback
+    {
+    public:
+        simBVCallback(const SIM_ColliderBFA &collider, const BV_LeafIterator &it0,
+                      const BV_LeafIterator &it1)
+            : myCollider(collider), myIt0(it0), myIt1(it1)
+        {
+        }
+        int callback(int leaf0, int leaf1) override;
+
+        const SIM_ColliderBFA &myCollider;
+        const BV_LeafIterator &myIt0;
+        const BV_LeafIterator &myIt1;
+        UT_IntArray myPrims;
+        UT_IntArray mySecondaries;
+        UT_FloatArray myRadii;
+    };
+
+    // Appends the events of [start, end] between the two objects.
+    void getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &object0, SIM_Object &object1,
+                       fpreal32 radiusscale, const SIM_Time &starttime, const SIM_Time &endtime,
+                       bool deforming, bool staticboxes, const UT_DMatrix4 *start0,
+                       const UT_DMatrix4 *start1, const UT_DMatrix4 *end0,
+                       const UT_DMatrix4 *end1) const;
+
+    void retrieveGeometry(const SIM_Object &object, GU_ConstDetailHandle &gdh,
+                          const GU_Detail *&gdp, UT_DMatrix4 *xform,
+                          const SIM_TriangulatedGeometry **trigeo) const;
+    SIM_BVTree *getBVTree(BV_LeafIterator *&it, SIM_Object &object, const SIM_Time &steplength,
+                          bool staticboxes, bool deforming) const;
+    bool testFaceSharesPoint(const simDetail &a, int p0, int p1, int p2, const simDetail &b,
+                             int p) const;
+    bool testEdgesSharePoint(const simDetail &a, int a0, int a1, const simDetail &b, int b0,
+                             int b1) const;
+
+    int intersectFaceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool which,
+                            int k, bool continuous, fpreal32 tol) const;
+    int intersectEdgeEdge(simPrimPairEvent &pair, int i, simDetail &d0, int j, simDetail &d1,
+                          bool continuous, fpreal32 tol) const;
+    bool intersectTriTri(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool &notangle,
+                         fpreal32 tol) const;
+
+    virtual SIM_BVTreeBase::simBVTreeType getBVTreeType() const
+    {
+        return SIM_BVTreeBase::SIM_BVTREE_OBB;
+    }
+    // Leaves of the object's tree.  Deforming geometry: in world space,
+    // swept over the step.  Rigid geometry: in the geometry's own frame, as
+    // the four transforms of getCollisions place the trees (placing them
+    // here as well would place them twice).
+    virtual BV_LeafIterator *createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
+                                          bool staticboxes) const = 0;
+    virtual void convertLeafToPrim(const BV_LeafIterator &it, int leaf, int &prim,
+                                   int &secondary) const = 0;
+    virtual fpreal32 getLeafRadius(const BV_LeafIterator &it, int leaf) const = 0;
+    virtual bool getEventsAtSurface() const { return false; }
+    virtual bool doCheckTangle() const { return false; }
+    virtual void intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
+                                fpreal32 tol, bool staticboxes, bool self) const;
+
+protected:
+    explicit SIM_ColliderBFA(const SIM_DataFactory *factory);
+    ~SIM_ColliderBFA() override;
+
+    SIM_DECLARE_CLASSTYPE(SIM_ColliderBFA)
+};
+
+std::ostream &operator<<(std::ostream &os, const SIM_ColliderBFA::simFaceVertexEvent &e);
+std::ostream &operator<<(std::ostream &os, const SIM_ColliderBFA::simEdgeEdgeEvent &e);
+
+#endif

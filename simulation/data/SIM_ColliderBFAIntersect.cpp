@@ -1,0 +1,358 @@
+// The continuous tests of SIM_ColliderBFA on one candidate triangle pair.
+
+#include "SIM_ColliderBFA.h"
+
+#include "BV_Overlap.h"
+#include "UT_Collider.h"
+#include "UT_Matrix2.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Normalises like the vector class; the length (or the squared length when
+// too small to divide).
+fpreal32
+unit(UT_Vector3 &v)
+{
+    return v.normalize();
+}
+
+// The kernels' times in [0, h] for the four moving points; -1 when they
+// stay coplanar.
+int
+coplanarTimes(const UT_Vector3 *x[4], const UT_Vector3 *v[4], fpreal32 h, fpreal32 times[3])
+{
+    return UT_Collider::findTimes4PointsCoplanar(x, v, times, h);
+}
+} // namespace
+
+void
+SIM_ColliderBFA::intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
+                                fpreal32 tol, bool staticboxes, bool self) const
+{
+    if (self && !(pair.prim[0] < pair.prim[1]))
+        return;
+    bool continuous = !staticboxes;
+    if (doCheckTangle())
+    {
+        bool notangle = true;
+        if (intersectTriTri(pair, d0, d1, notangle, tol))
+            return;
+        continuous = notangle;
+    }
+    if (d0.hasFuseIds() && d1.hasFuseIds())
+    {
+        pair.sharesPoint = 0;
+        for (int a = 0; a < 3 && !pair.sharesPoint; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (d0.getFuseId(d0.getTriPointId(pair.prim[0], a)) ==
+                    d1.getFuseId(d1.getTriPointId(pair.prim[1], b)))
+                {
+                    pair.sharesPoint = 1;
+                    break;
+                }
+    }
+    else if (self)
+    {
+        pair.sharesPoint = 0;
+        for (int a = 0; a < 3 && !pair.sharesPoint; ++a)
+            for (int b = 0; b < 3; ++b)
+                if (d0.getTriPointId(pair.prim[0], a) == d1.getTriPointId(pair.prim[1], b))
+                {
+                    pair.sharesPoint = 1;
+                    break;
+                }
+    }
+    for (int i = 0; i < 3; ++i)
+    {
+        intersectFaceVertex(pair, d0, d1, false, i, continuous, tol);
+        intersectFaceVertex(pair, d0, d1, true, i, continuous, tol);
+        for (int j = 0; j < 3; ++j)
+            intersectEdgeEdge(pair, i, d0, j, d1, continuous, tol);
+    }
+}
+
+bool
+SIM_ColliderBFA::intersectTriTri(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
+                                 bool &notangle, fpreal32) const
+{
+    notangle = true;
+    if (&d0.getGdp() == &d1.getGdp())
+        return false;
+    UT_Vector3 t0[3], t1[3];
+    for (int k = 0; k < 3; ++k)
+    {
+        t0[k] = d0.getStartPos(d0.getTriPointId(pair.prim[0], k));
+        t1[k] = d1.getStartPos(d1.getTriPointId(pair.prim[1], k));
+    }
+    bool coplanar = false;
+    UT_Vector3 p0, p1;
+    if (!BV_Overlap::doTriTriOverlap(t0, t1, coplanar, p0, p1, 1e-6f))
+        return false;
+    if (coplanar)
+    {
+        notangle = false;
+        return false;
+    }
+    SIM_Isect rec;
+    // A tangle has no separation to measure: depth 0 (its time says when).
+    rec.depth = 0;
+    rec.time = d0.getStartTime();
+    rec.normal = d1.getTriStartBaryCenter(pair.prim[1]) - d0.getTriStartBaryCenter(pair.prim[0]);
+    unit(rec.normal);
+    rec.first.objectId = rec.second.objectId = -1;
+    rec.first.position = rec.second.position = (p0 + p1) * 0.5f;
+    pair.isects.append(rec);
+    return true;
+}
+
+int
+SIM_ColliderBFA::intersectFaceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
+                                     bool which, int k, bool continuous, fpreal32 tol) const
+{
+    simDetail &fd = which ? d0 : d1;
+    simDetail &vd = which ? d1 : d0;
+    const int ftri = which ? pair.prim[0] : pair.prim[1];
+    const int vtri = which ? pair.prim[1] : pair.prim[0];
+    const int f0 = fd.getTriPointId(ftri, 0), f1 = fd.getTriPointId(ftri, 1),
+              f2 = fd.getTriPointId(ftri, 2);
+    const int p = vd.getTriPointId(vtri, k);
+    if (testFaceSharesPoint(fd, f0, f1, f2, vd, p) || fd.setPointChecked(ftri, vd, p))
+        return 0;
+
+    const fpreal64 t0 = d0.getStartTime(), t1 = d0.getEndTime();
+    const fpreal32 h = (fpreal32)(t1 - t0);
+    fpreal64 times[4];
+    int ntimes = 0;
+    if (!continuous)
+        times[ntimes++] = t0;
+    else
+    {
+        const UT_Vector3 *x[4] = {&fd.getStartPos(f0), &fd.getStartPos(f1), &fd.getStartPos(f2),
+                                  &vd.getStartPos(p)};
+        const UT_Vector3 *v[4] = {&fd.getPointVel(f0), &fd.getPointVel(f1), &fd.getPointVel(f2),
+                                  &vd.getPointVel(p)};
+        fpreal32 roots[3];
+        const int n = coplanarTimes(x, v, h, roots);
+        for (int r = 0; r < n; ++r)
+            times[ntimes++] = t0 + roots[r];
+        times[ntimes++] = t1;
+    }
+
+    const UT_Vector3 &x0p = vd.getStartPos(p);
+    int added = 0;
+    for (int ti = 0; ti < ntimes; ++ti)
+    {
+        const fpreal64 t = times[ti];
+        const UT_Vector3 A = fd.getPointPos(f0, t), B = fd.getPointPos(f1, t),
+                         C = fd.getPointPos(f2, t), P = vd.getPointPos(p, t);
+        UT_Vector3 n = cross(A - C, B - C);
+        const fpreal32 l2 = n.length2();
+        unit(n);
+        if (std::sqrt(l2) < 1e-6f)
+            continue;
+        const fpreal32 dist = std::abs(dot(P - C, n));
+        if (dot(x0p - fd.getStartPos(f2), n) < 0)
+            n = -n;
+        if (dist > tol)
+            continue;
+        bool outside = false;
+        const UT_Vector3 w = P.getBary(A, B, C, &outside);
+        if (outside)
+            continue;
+        const fpreal32 e = tol / (0.5f * ((A - C).length() + (B - C).length()));
+        if (!(w[0] > e && w[1] > e && w[2] > e))
+            continue;
+        const UT_Vector3 Q = A * w[0] + B * w[1] + C * w[2];
+        const UT_Vector3 S0 = fd.getStartPos(f0) * w[0] + fd.getStartPos(f1) * w[1] +
+                              fd.getStartPos(f2) * w[2];
+        if (dot(x0p - S0, n) < 0)
+            n = -n;
+        simFaceVertexEvent ev;
+        ev.time = t;
+        ev.normal = n;
+        ev.distance = std::abs(dot(P - Q, n));
+        ev.firstisface = which;
+        ev.vid = k;
+        ev.bary[0] = w[0];
+        ev.bary[1] = w[1];
+        pair.faceVertexEvents.append(ev);
+        ++added;
+    }
+    return added;
+}
+
+int
+SIM_ColliderBFA::intersectEdgeEdge(simPrimPairEvent &pair, int i, simDetail &d0, int j,
+                                   simDetail &d1, bool continuous, fpreal32 tol) const
+{
+    const int tri0 = pair.prim[0], tri1 = pair.prim[1];
+    const int a0 = d0.getTriPointId(tri0, i), a1 = d0.getTriPointId(tri0, (i + 1) % 3);
+    const int b0 = d1.getTriPointId(tri1, j), b1 = d1.getTriPointId(tri1, (j + 1) % 3);
+    if (testEdgesSharePoint(d0, a0, a1, d1, b0, b1))
+        return 0;
+    // An edge of no length has no direction to meet another along (its
+    // corners are the face-vertex tests' business).
+    if (a0 == a1 || b0 == b1)
+        return 0;
+    if (d0.hasTriEdges() && d1.hasTriEdges() &&
+        d0.setEdgeChecked(d0.getTriEdge(tri0, i), d1, d1.getTriEdge(tri1, j)))
+        return 0;
+
+    const fpreal64 t0 = d0.getStartTime(), t1 = d0.getEndTime();
+    const fpreal32 h = (fpreal32)(t1 - t0);
+    const int ends[4] = {a0, a1, b0, b1};
+    const simDetail *owner[4] = {&d0, &d0, &d1, &d1};
+    // Up to four collinear or coincidence times per end point, then t1.
+    fpreal64 times[18];
+    int ntimes = 0;
+    bool parallel = false;
+    if (!continuous)
+        times[ntimes++] = t0;
+    else
+    {
+        const UT_Vector3 *x[4], *v[4];
+        for (int c = 0; c < 4; ++c)
+        {
+            x[c] = &owner[c]->getStartPos(ends[c]);
+            v[c] = &owner[c]->getPointVel(ends[c]);
+        }
+        fpreal32 roots[3];
+        const int n = coplanarTimes(x, v, h, roots);
+        if (n >= 0)
+        {
+            for (int r = 0; r < n; ++r)
+                times[ntimes++] = t0 + roots[r];
+        }
+        else
+        {
+            parallel = true;
+            fpreal32 found[16];
+            int nfound = 0;
+            for (int c = 0; c < 4; ++c)
+            {
+                // The end point against the other edge's two ends.
+                const int o0 = c < 2 ? 2 : 0, o1 = c < 2 ? 3 : 1;
+                const UT_Vector3 *x3[3] = {x[c], x[o0], x[o1]};
+                const UT_Vector3 *v3[3] = {v[c], v[o0], v[o1]};
+                fpreal32 col[2];
+                const int nc = UT_Collider::findTimes3PointsCollinear(x3, v3, col, h);
+                if (nc >= 0)
+                {
+                    for (int r = 0; r < nc; ++r)
+                        found[nfound++] = col[r];
+                }
+                else
+                {
+                    for (int o : {o0, o1})
+                    {
+                        const UT_Vector3 *x2[2] = {x[c], x[o]};
+                        const UT_Vector3 *v2[2] = {v[c], v[o]};
+                        fpreal32 tc = 0;
+                        if (UT_Collider::findTimes2CollinearPointsCoincident(x2, v2, tc, h, tol) == 1)
+                            found[nfound++] = tc;
+                    }
+                }
+            }
+            std::sort(found, found + nfound);
+            for (int r = 0; r < nfound; ++r)
+                times[ntimes++] = t0 + found[r];
+        }
+        times[ntimes++] = t1;
+    }
+
+    int added = 0;
+    for (int ti = 0; ti < ntimes; ++ti)
+    {
+        const fpreal64 t = times[ti];
+        const UT_Vector3 A0 = d0.getPointPos(a0, t), A1 = d0.getPointPos(a1, t);
+        const UT_Vector3 B0 = d1.getPointPos(b0, t), B1 = d1.getPointPos(b1, t);
+        const UT_Vector3 eA = A1 - A0, eB = B1 - B0, d = B0 - A0;
+        const fpreal32 la = eA.length(), lb = eB.length();
+        if (!(la > 0) || !(lb > 0))
+            continue;
+        const fpreal32 sc = 1.0f / (la * lb);
+        const UT_Matrix2 m(dot(eA, eA) * sc, -dot(eA, eB) * sc, -dot(eA, eB) * sc,
+                           dot(eB, eB) * sc);
+        const UT_Vector2 rhs(dot(eA, d) * sc, -dot(eB, d) * sc);
+        UT_Vector2 x;
+        fpreal32 s, u, dist;
+        UT_Vector3 PA, PB, normal;
+        if (m.solve(rhs, x) == 0)
+        {
+            s = x.x();
+            u = x.y();
+            const fpreal32 overs = s < 0 ? la * -s : (s > 1 ? la * (s - 1) : 0);
+            const fpreal32 overu = u < 0 ? lb * -u : (u > 1 ? lb * (u - 1) : 0);
+            bool crossnormal = false;
+            if (overs <= 0 && overu <= 0)
+            {
+                PA = A0 + eA * s;
+                PB = B0 + eB * u;
+                normal = cross(eA, eB);
+                unit(normal);
+                crossnormal = true;
+            }
+            else
+            {
+                if (overs >= overu)
+                {
+                    s = std::clamp(s, 0.0f, 1.0f);
+                    PA = A0 + eA * s;
+                    u = std::clamp(dot(PA - B0, eB) / (lb * lb), 0.0f, 1.0f);
+                }
+                else
+                {
+                    u = std::clamp(u, 0.0f, 1.0f);
+                    PB = B0 + eB * u;
+                    s = std::clamp(dot(PB - A0, eA) / (la * la), 0.0f, 1.0f);
+                }
+                PA = A0 + eA * s;
+                PB = B0 + eB * u;
+                normal = PB - PA;
+                unit(normal);
+                if (normal.length2() < 0.5f)
+                {
+                    normal = cross(eA, eB);
+                    unit(normal);
+                    crossnormal = true;
+                }
+            }
+            dist = (PB - PA).length();
+            const UT_Vector3 QA0 = d0.getStartPos(a0) + (d0.getStartPos(a1) - d0.getStartPos(a0)) * s;
+            const UT_Vector3 QB0 = d1.getStartPos(b0) + (d1.getStartPos(b1) - d1.getStartPos(b0)) * u;
+            if (dot(QB0 - QA0, normal) < 0)
+                normal = -normal;
+            if (crossnormal && (parallel || (!continuous && doCheckTangle())))
+            {
+                normal = d1.getTriStartBaryCenter(tri1) - d0.getTriStartBaryCenter(tri0);
+                unit(normal);
+            }
+        }
+        else
+        {
+            segmentClosestParallel(A0, A1, B0, B1, s, u);
+            PA = A0 + eA * s;
+            PB = B0 + eB * u;
+            dist = (PB - PA).length();
+            normal = PB - PA;
+            unit(normal);
+        }
+        if (dist <= tol)
+        {
+            simEdgeEdgeEvent ev;
+            ev.time = t;
+            ev.normal = normal;
+            ev.distance = dist;
+            ev.edges[0] = i;
+            ev.edges[1] = j;
+            ev.bary[0] = s;
+            ev.bary[1] = u;
+            pair.edgeEdgeEvents.append(ev);
+            ++added;
+        }
+    }
+    return added;
+}

@@ -1,0 +1,53 @@
+#ifndef SIM_ISECT_H
+#define SIM_ISECT_H
+
+// One collision event between two triangle meshes: signed depth (at most 0
+// for contacts, 0 for a tangle), the unit normal from the second object
+// toward the first, the event time and one side record per object.
+
+#include "SYS_Types.h"
+#include "UT_Vector3.h"
+
+#include <cstring>
+
+class SIM_Isect
+{
+public:
+    enum simFeatureType
+    {
+        SIM_FEATURE_NONE = 0, // triangle-triangle tangle
+        SIM_FEATURE_EDGE = 1,
+        SIM_FEATURE_FACE = 2,
+        SIM_FEATURE_POINT = 3
+    };
+
+    // One object's side.  An edge keeps its local index (0-2) in edgeOrU
+    // and its parameter in paramOrV; a face its barycentric u and v.
+    struct simSide
+    {
+        int32 objectId = -1;
+        UT_Vector3 position = UT_Vector3(0, 0, 0);
+        int32 featureType = SIM_FEATURE_NONE;
+        int32 primitive = -1;
+        uint32 edgeOrU = 0;
+        fpreal32 paramOrV = 0;
+
+        int32 getEdge() const { return (int32)edgeOrU; }
+        void setEdge(int32 e) { edgeOrU = (uint32)e; }
+        fpreal32 getU() const
+        {
+            fpreal32 u;
+            std::memcpy(&u, &edgeOrU, sizeof(u));
+            return u;
+        }
+        void setU(fpreal32 u) { std::memcpy(&edgeOrU, &u, sizeof(u)); }
+    };
+
+    fpreal64 depth = 0;
+    UT_Vector3 normal = UT_Vector3(0, 0, 0);
+    fpreal64 time = 0;
+    simSide first;
+    simSide second;
+};
+
+#endif

@@ -1,0 +1,525 @@
+#include "ColliderTestUtil.h"
+
+#include "SIM_BVLeafIterator.h"
+#include "SIM_BVTree.h"
+#include "SIM_BVTreeStructure.h"
+#include "SIM_ColliderInfo.h"
+#include "SIM_ColliderNone.h"
+#include "SIM_Impacts.h"
+#include "SIM_TriangulatedGeometry.h"
+#include "BV_Tree.h"
+
+#include <cmath>
+#include <memory>
+#include <random>
+
+namespace
+{
+typedef SIM_ColliderBFA::simDetail Snapshot;
+typedef SIM_ColliderBFA::simPrimPairEvent Pair;
+
+// A detail owned by the test.
+struct OwnedDetail
+{
+    explicit OwnedDetail(GU_Detail *g) : gdp(g) {}
+    std::unique_ptr<GU_Detail> gdp;
+};
+
+Snapshot
+snapshot(int id, const GU_Detail &gdp)
+{
+    return Snapshot(id, gdp, nullptr, UT_DMatrix4(1.0), UT_DMatrix4(1.0), 0.0, 1.0);
+}
+} // namespace
+
+class SIM_ColliderBFATest : public ColliderTest
+{
+protected:
+    // The geometry's triangles, brought up to date.
+    static const SIM_TriangulatedGeometry *triangulated(const SIM_Geometry &g)
+    {
+        const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
+            SIM_Data::castConstPointerToType(
+                g.getOrCreateAlternateRepresentation("TriangulatedGeometry",
+                                                     "SIM_TriangulatedGeometry"),
+                "SIM_TriangulatedGeometry"));
+        if (tri)
+            tri->init();
+        return tri;
+    }
+    SIM_TestColliderBFA *collider()
+    {
+        return makeAs<SIM_TestColliderBFA>("SIM_TestColliderBFA");
+    }
+};
+
+// ---- collider base: the impact-data names ---------------------------------------
+
+TEST_F(SIM_ColliderBFATest, ImpactDataNameTable)
+{
+    SIM_Collider *c = makeAs<SIM_Collider>("SIM_ColliderNone");
+    ASSERT_NE(c, nullptr);
+    struct Row
+    {
+        const char *obj, *objrev, *aff, *affrev;
+    };
+    const Row rows[4] = {{nullptr, nullptr, nullptr, nullptr},
+                         {"NewImpacts", nullptr, nullptr, "NewImpacts"},
+                         {"NewImpacts", "NewImpacts", "NewImpacts", "NewImpacts"},
+                         {"NewImpacts", "NewFeedback", "NewFeedback", "NewImpacts"}};
+    auto same = [](const char *a, const char *b) {
+        return (!a && !b) || (a && b && std::string(a) == b);
+    };
+    for (int type = 0; type < 4; ++type)
+    {
+        const SIM_Collider::SIM_ImpactApplyType t = (SIM_Collider::SIM_ImpactApplyType)type;
+        c->setReverseObjectRoles(false);
+        EXPECT_TRUE(same(c->getObjectImpactName(t), rows[type].obj)) << type;
+        EXPECT_TRUE(same(c->getAffectorImpactName(t), rows[type].aff)) << type;
+        c->setReverseObjectRoles(true);
+        EXPECT_TRUE(same(c->getObjectImpactName(t), rows[type].objrev)) << type;
+        EXPECT_TRUE(same(c->getAffectorImpactName(t), rows[type].affrev)) << type;
+    }
+    // The lists themselves: created on request, none where nothing is recorded.
+    SIM_Object *o = newObject();
+    c->setReverseObjectRoles(false);
+    EXPECT_EQ(c->getAffectorImpactData(*o, SIM_Collider::SIM_IMPACTAPPLY_ONEWAY), nullptr);
+    SIM_Impacts *fb = c->getAffectorImpactData(*o, SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK);
+    ASSERT_NE(fb, nullptr);
+    EXPECT_EQ(o->getConstNamedSubData("NewFeedback"), fb);
+    EXPECT_EQ(c->getAffectorImpactData(*o, SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK), fb);
+}
+
+TEST_F(SIM_ColliderBFATest, EmptyColliderAndApplyTypeNoneRecordNothing)
+{
+    SIM_Collider *none = makeAs<SIM_Collider>("SIM_ColliderNone");
+    SIM_Object *a = newObject();
+    SIM_Object *b = newObject();
+    for (int type = 0; type < 4; ++type)
+        EXPECT_FALSE(none->collideObjects(*myEngine, *a, *b, 0, 0,
+                                          (SIM_Collider::SIM_ImpactApplyType)type, 0));
+    EXPECT_FALSE(none->getAffectorInterpolatedToEndTime());
+    for (SIM_Object *o : {a, b})
+    {
+        EXPECT_EQ(o->getConstNamedSubData("NewImpacts"), nullptr);
+        EXPECT_EQ(o->getConstNamedSubData("NewFeedback"), nullptr);
+    }
+}
+
+// ---- bounding-volume tree data ------------------------------------------------------
+
+TEST_F(SIM_ColliderBFATest, TreeKindsRoundTripAndUnknownKindFailsTheLoad)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+                                           {{0, 1, 2}, {1, 3, 2}}));
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
+    ASSERT_NE(tri, nullptr);
+    std::string none;
+    for (int kind = -1; kind <= 4; ++kind)
+    {
+        SIM_BVTreeStructure *s = makeAs<SIM_BVTreeStructure>("SIM_BVTreeStructure");
+        SIM_BVLeafIterator it(*tri, UT_DMatrix4(1.0), true);
+        s->createTree((SIM_BVTreeBase::simBVTreeType)kind, it);
+        EXPECT_EQ(s->getTree() != nullptr, kind >= 0) << kind;
+        const BV_Tree *before = s->getTree();
+        s->createTree((SIM_BVTreeBase::simBVTreeType)kind, it);
+        EXPECT_EQ(s->getTree(), before) << "same kind keeps the tree object";
+
+        const std::string bytes = packet(*s);
+        if (kind < 0)
+            none = bytes;
+        SIM_BVTreeStructure *l = makeAs<SIM_BVTreeStructure>("SIM_BVTreeStructure");
+        ASSERT_TRUE(loadPacket(*l, bytes)) << kind;
+        EXPECT_EQ((int)l->getTreeType(), kind);
+        ASSERT_EQ(l->getTree() != nullptr, kind >= 0);
+        if (kind >= 0)
+        {
+            EXPECT_EQ(l->getTree()->getNumLeaves(), 2);
+        }
+    }
+    // Kind -1 ends the packet's record as a big-endian -1; a 5 there names
+    // no tree at all and must not load as an empty structure.
+    const std::string minus1("\xff\xff\xff\xff", 4);
+    const size_t at = none.rfind(minus1);
+    ASSERT_NE(at, std::string::npos);
+    std::string bad = none;
+    bad.replace(at, 4, std::string("\0\0\0\5", 4));
+    SIM_BVTreeStructure *l = makeAs<SIM_BVTreeStructure>("SIM_BVTreeStructure");
+    EXPECT_FALSE(loadPacket(*l, bad));
+}
+
+TEST_F(SIM_ColliderBFATest, WorkingTreeStartsFromTheStructureAndLeafIteratorForms)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
+    ASSERT_NE(tri, nullptr);
+    UT_DMatrix4 move(1.0);
+    move.translate(0, 0, 3);
+    {
+        SIM_BVLeafIterator it(*tri, UT_DMatrix4(1.0), move, false);
+        int n = 0;
+        it.rewind();
+        for (it.rewindVertex(); !it.atEndVertex(); it.advanceVertex())
+            ++n;
+        EXPECT_EQ(n, 6) << "moving: each point at both ends";
+        // Barycentres are placed like the vertices, translation included.
+        expectVec(it.calcBarycenter(), UT_Vector3(1 / 3.f, 1 / 3.f, 1.5f), 1e-5f);
+        SIM_BVLeafIterator st(*tri, move, true);
+        st.rewind();
+        n = 0;
+        for (st.rewindVertex(); !st.atEndVertex(); st.advanceVertex())
+            ++n;
+        EXPECT_EQ(n, 3);
+        expectVec(st.calcBarycenter(), UT_Vector3(1 / 3.f, 1 / 3.f, 3), 1e-5f);
+
+        SIM_BVTreeStructure *s = static_cast<SIM_BVTreeStructure *>(SIM_Data::castPointerToType(
+            g->createNamedSubData("BVStructure", "SIM_BVTreeStructure", 0),
+            "SIM_BVTreeStructure"));
+        s->createTree(SIM_BVTreeBase::SIM_BVTREE_KDOP14, it);
+    }
+    const SIM_BVTree *t = static_cast<const SIM_BVTree *>(SIM_Data::castConstPointerToType(
+        g->getOrCreateAlternateRepresentation("BVTree", "SIM_BVTree"), "SIM_BVTree"));
+    ASSERT_NE(t, nullptr);
+    ASSERT_NE(t->getTree(), nullptr);
+    EXPECT_EQ(t->getTreeType(), SIM_BVTreeBase::SIM_BVTREE_KDOP14);
+    EXPECT_FALSE(t->getCanBeSavedToDisk());
+}
+
+// ---- continuous tests -----------------------------------------------------------------
+
+// A vertex crossing a still triangle: the crossing event and, ending within
+// the tolerance beyond it, the end-of-step event; normals toward the start.
+TEST_F(SIM_ColliderBFATest, VertexThroughStaticTriangle)
+{
+    SIM_TestColliderBFA *c = collider();
+    OwnedDetail face(mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    struct Case
+    {
+        float z1;       // end height of the vertex (it starts at 0.5)
+        int events;     // expected
+        double cross;   // crossing time, or -1
+    };
+    const Case cases[] = {{-0.5f, 1, 0.5}, {-0.005f, 2, 0.5 / 0.505}, {0.005f, 1, -1}, {0.2f, 0, -1}};
+    for (const Case &cs : cases)
+    {
+        // The vertex is point 0 of the second object's triangle; its other
+        // points stay far off.
+        OwnedDetail vert(mesh({{0.25f, 0.25f, 0.5f}, {5, 5, 5}, {6, 5, 5}}, {{0, 1, 2}},
+                              {{0, 0, cs.z1 - 0.5f}, {0, 0, 0}, {0, 0, 0}}));
+        // End positions are the stored ones: move the vertex to its end.
+        vert.gdp->points()(0)->setPos(UT_Vector3(0.25f, 0.25f, cs.z1));
+        Snapshot d0 = snapshot(1, *face.gdp), d1 = snapshot(2, *vert.gdp);
+        int shares = 0;
+        Pair pair(0, 0, -1, -1, 0.005f, 0.005f, shares);
+        c->intersectFaceVertex(pair, d0, d1, true, 0, true, 0.01f);
+        ASSERT_EQ((int)pair.faceVertexEvents.entries(), cs.events) << cs.z1;
+        for (unsigned i = 0; i < pair.faceVertexEvents.entries(); ++i)
+        {
+            const SIM_ColliderBFA::simFaceVertexEvent &e = pair.faceVertexEvents(i);
+            expectVec(e.normal, UT_Vector3(0, 0, 1), 1e-5f, "toward the start side");
+            EXPECT_TRUE(e.firstisface);
+            EXPECT_NEAR(e.bary[0], 0.5f, 1e-4f);
+            EXPECT_NEAR(e.bary[1], 0.25f, 1e-4f);
+        }
+        if (cs.cross >= 0)
+        {
+            EXPECT_NEAR(pair.faceVertexEvents(0).time, cs.cross, 1e-5);
+            EXPECT_NEAR(pair.faceVertexEvents(0).distance, 0, 1e-5f);
+        }
+        if (cs.events == 2 || (cs.cross < 0 && cs.events > 0))
+        {
+            EXPECT_DOUBLE_EQ(pair.faceVertexEvents(cs.events - 1).time, 1.0);
+        }
+        // The same pair is tested once per call.
+        EXPECT_EQ(c->intersectFaceVertex(pair, d0, d1, true, 0, true, 0.01f), 0);
+    }
+}
+
+// Two parallel edges 0.5 tol apart: the closest points of the segments give
+// the normal, with no start orientation.
+TEST_F(SIM_ColliderBFATest, ParallelEdges)
+{
+    SIM_TestColliderBFA *c = collider();
+    OwnedDetail a(mesh({{0, 0, 0}, {1, 0, 0}, {0, -1, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    OwnedDetail b(mesh({{0.2f, 0.005f, 0}, {0.8f, 0.005f, 0}, {0.5f, 1, 0}}, {{0, 1, 2}},
+                       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    Snapshot d0 = snapshot(1, *a.gdp), d1 = snapshot(2, *b.gdp);
+    int shares = 0;
+    Pair pair(0, 0, -1, -1, 0, 0, shares);
+    ASSERT_EQ(c->intersectEdgeEdge(pair, 0, d0, 0, d1, true, 0.01f), 1);
+    const SIM_ColliderBFA::simEdgeEdgeEvent &e = pair.edgeEdgeEvents(0);
+    EXPECT_DOUBLE_EQ(e.time, 1.0);
+    EXPECT_NEAR(e.distance, 0.005f, 1e-6f);
+    expectVec(e.normal, UT_Vector3(0, 1, 0), 1e-5f);
+    EXPECT_NEAR(e.bary[0], 0.5f, 1e-5f);
+    EXPECT_NEAR(e.bary[1], 0.5f, 1e-5f);
+    // Not continuous: the start only.
+    Snapshot s0 = snapshot(1, *a.gdp), s1 = snapshot(2, *b.gdp);
+    Pair p2(0, 0, -1, -1, 0, 0, shares);
+    ASSERT_EQ(c->intersectEdgeEdge(p2, 0, s0, 0, s1, false, 0.01f), 1);
+    EXPECT_DOUBLE_EQ(p2.edgeEdgeEvents(0).time, 0.0);
+}
+
+// Edges moving within one plane: the collinearity times, sorted and placed
+// in the step, then the end; the edge normal gives way to the triangles'
+// centre direction.
+TEST_F(SIM_ColliderBFATest, CoplanarEdgesAllStep)
+{
+    SIM_TestColliderBFA *c = collider();
+    OwnedDetail a(mesh({{0, 0, 0}, {1, 0, 0}, {0.5f, -1, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    // b0 goes from (0.5, 0.5) to (0.5, -0.5), b1 from (0.5, 1.5) to (0.5, 0.5).
+    OwnedDetail b(mesh({{0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {1.5f, 0.5f, 0}}, {{0, 1, 2}},
+                       {{0, -1, 0}, {0, -1, 0}, {0, -1, 0}}));
+    Snapshot d0 = snapshot(1, *a.gdp), d1 = snapshot(2, *b.gdp);
+    int shares = 0;
+    Pair pair(0, 0, -1, -1, 0, 0, shares);
+    ASSERT_EQ(c->intersectEdgeEdge(pair, 0, d0, 0, d1, true, 0.01f), 2);
+    EXPECT_NEAR(pair.edgeEdgeEvents(0).time, 0.5, 1e-5);
+    EXPECT_DOUBLE_EQ(pair.edgeEdgeEvents(1).time, 1.0);
+    UT_Vector3 centres = d1.getTriStartBaryCenter(0) - d0.getTriStartBaryCenter(0);
+    centres.normalize();
+    for (unsigned i = 0; i < 2; ++i)
+    {
+        EXPECT_NEAR(pair.edgeEdgeEvents(i).distance, 0, 1e-5f);
+        expectVec(pair.edgeEdgeEvents(i).normal, centres, 1e-5f);
+    }
+}
+
+// A zero-length edge (two points at one place) gives no event rather than
+// one with an undefined normal.
+TEST_F(SIM_ColliderBFATest, ZeroLengthEdgeIsSkipped)
+{
+    SIM_TestColliderBFA *c = collider();
+    OwnedDetail a(mesh({{0, 0, 0}, {0, 0, 0}, {0, -1, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    OwnedDetail b(mesh({{0, 0, 0.001f}, {1, 0, 0.001f}, {0, 1, 0.001f}}, {{0, 1, 2}},
+                       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    Snapshot d0 = snapshot(1, *a.gdp), d1 = snapshot(2, *b.gdp);
+    int shares = 0;
+    Pair pair(0, 0, -1, -1, 0, 0, shares);
+    EXPECT_EQ(c->intersectEdgeEdge(pair, 0, d0, 0, d1, true, 0.01f), 0);
+    for (int j = 0; j < 3; ++j)
+        c->intersectEdgeEdge(pair, 0, d0, j, d1, false, 0.01f);
+    for (unsigned i = 0; i < pair.edgeEdgeEvents.entries(); ++i)
+        EXPECT_FALSE(std::isnan(pair.edgeEdgeEvents(i).normal.x()));
+}
+
+// Rigid plates already crossing at the start: one tangle of depth 0 and
+// nothing else for the pair.
+TEST_F(SIM_ColliderBFATest, TangleHasDepthZeroAndStopsThePair)
+{
+    SIM_TestColliderBFA *c = collider();
+    c->getOptions().setOptionB("tangle", true);
+    OwnedDetail a(mesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    OwnedDetail b(mesh({{0, 0, -1}, {0, 0, 1}, {0, 2, 0}}, {{0, 1, 2}}, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}));
+    Snapshot d0 = snapshot(1, *a.gdp), d1 = snapshot(2, *b.gdp);
+    int shares = 0;
+    Pair pair(0, 0, -1, -1, 0.01f, 0.01f, shares);
+    c->intersectPrims(pair, d0, d1, 0.02f, false, false);
+    ASSERT_EQ(pair.isects.entries(), 1u);
+    EXPECT_EQ(pair.isects(0).depth, 0.0);
+    EXPECT_EQ(pair.isects(0).time, 0.0);
+    EXPECT_EQ(pair.faceVertexEvents.entries() + pair.edgeEdgeEvents.entries(), 0u);
+    // The same geometry is never a tangle.
+    Pair self(0, 0, -1, -1, 0.01f, 0.01f, shares);
+    bool notangle = false;
+    EXPECT_FALSE(c->intersectTriTri(self, d0, d0, notangle, 0));
+    EXPECT_TRUE(notangle);
+}
+
+// ---- the service ----------------------------------------------------------------------
+
+// A cloth-like sheet whose one corner point falls through a second, still
+// sheet: records name the face on its object's side, and the normal is
+// negated when the face is the first object's.
+TEST_F(SIM_ColliderBFATest, GetCollisionsRecordsSidesAndAppends)
+{
+    SIM_TestColliderBFA *c = collider();
+    c->getOptions().setOptionF("radius", 0.005);
+    SIM_Object *floor = newObject();
+    SIM_Object *drop = newObject();
+    setGeometry(*floor, mesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    // A triangle whose lowest corner ends 0.5 below the floor, having moved
+    // down by 1 over the step.
+    setGeometry(*drop, mesh({{0, 0, -0.5f}, {3, 0, 0.5f}, {0, 3, 0.5f}}, {{0, 1, 2}},
+                            {{0, 0, -1}, {0, 0, 0}, {0, 0, 0}}));
+    UT_RefArray<SIM_Isect> out;
+    out.append(SIM_Isect());
+    c->getCollisions(out, *floor, *drop, 1, 0, 1, true, false, nullptr, nullptr, nullptr,
+                     nullptr);
+    ASSERT_GE(out.entries(), 2u) << "the old record stays first";
+    EXPECT_EQ(out(0).first.objectId, -1);
+    bool found = false;
+    for (unsigned i = 1; i < out.entries(); ++i)
+    {
+        const SIM_Isect &r = out(i);
+        if (r.first.featureType != SIM_Isect::SIM_FEATURE_FACE)
+            continue;
+        found = true;
+        EXPECT_EQ(r.first.objectId, floor->getObjectId());
+        EXPECT_EQ(r.second.objectId, drop->getObjectId());
+        EXPECT_EQ(r.second.featureType, SIM_Isect::SIM_FEATURE_POINT);
+        EXPECT_EQ(r.second.primitive, 0);
+        EXPECT_NEAR(r.time, 0.5, 1e-5);
+        EXPECT_LE(r.depth, 0);
+        // The vertex started above: the event normal is +z, and the record
+        // (from the second object toward the first) is -z.
+        expectVec(r.normal, UT_Vector3(0, 0, -1), 1e-5f);
+        expectVec(r.first.position, UT_Vector3(0, 0, 0), 1e-4f);
+    }
+    EXPECT_TRUE(found);
+
+    // Swapped: the vertex side is first and the normal is the event's.
+    UT_RefArray<SIM_Isect> swapped;
+    c->getCollisions(swapped, *drop, *floor, 1, 0, 1, true, false, nullptr, nullptr, nullptr,
+                     nullptr);
+    found = false;
+    for (unsigned i = 0; i < swapped.entries(); ++i)
+        if (swapped(i).second.featureType == SIM_Isect::SIM_FEATURE_FACE)
+        {
+            found = true;
+            EXPECT_EQ(swapped(i).first.featureType, SIM_Isect::SIM_FEATURE_POINT);
+            expectVec(swapped(i).normal, UT_Vector3(0, 0, 1), 1e-5f);
+        }
+    EXPECT_TRUE(found);
+    // The structure was made for the deforming geometry.
+    EXPECT_NE(floor->getGeometry()->getConstNamedSubData("BVStructure"), nullptr);
+}
+
+TEST_F(SIM_ColliderBFATest, SelfCollisionTestsEachPairOnceAndSkipsSharedFeatures)
+{
+    SIM_TestColliderBFA *c = collider();
+    c->getOptions().setOptionF("radius", 0.01);
+    SIM_Object *cloth = newObject();
+    // Two triangles sharing an edge, and a third falling through the first.
+    setGeometry(*cloth,
+                mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}, {0.2f, 0.2f, -0.5f}, {3, 3, 3}, {4, 3, 3}},
+                     {{0, 1, 2}, {1, 3, 2}, {4, 5, 6}},
+                     {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, -1}, {0, 0, 0}, {0, 0, 0}}));
+    UT_RefArray<SIM_Isect> out;
+    c->getCollisions(out, *cloth, *cloth, 1, 0, 1, true, false, nullptr, nullptr, nullptr,
+                     nullptr);
+    int fv = 0;
+    for (unsigned i = 0; i < out.entries(); ++i)
+    {
+        EXPECT_EQ(out(i).first.objectId, cloth->getObjectId());
+        if (out(i).first.featureType == SIM_Isect::SIM_FEATURE_FACE ||
+            out(i).second.featureType == SIM_Isect::SIM_FEATURE_FACE)
+        {
+            ++fv;
+            EXPECT_NEAR(out(i).time, 0.5, 1e-5);
+        }
+        // Never the two neighbours against each other.
+        const int p0 = out(i).first.featureType == SIM_Isect::SIM_FEATURE_POINT ? -1 : out(i).first.primitive;
+        const int p1 = out(i).second.featureType == SIM_Isect::SIM_FEATURE_POINT ? -1 : out(i).second.primitive;
+        EXPECT_FALSE((p0 == 0 && p1 == 1) || (p0 == 1 && p1 == 0));
+    }
+    EXPECT_EQ(fv, 1) << "point 4 through triangle 0, once";
+}
+
+// Rigid snapshots: points placed by the two transforms, velocity from the
+// step; a step of no length has velocity 0 rather than a division by zero.
+TEST_F(SIM_ColliderBFATest, RigidSnapshotVelocitiesAndZeroStep)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    const SIM_TriangulatedGeometry *tri = triangulated(*g);
+    ASSERT_NE(tri, nullptr);
+    GU_DetailHandle gdh = g->getGeometry();
+    const GU_Detail *gdp = gdh.readLock();
+    UT_DMatrix4 m0(1.0), m1(1.0);
+    m1.translate(0, 2, 0);
+    Snapshot s(1, *gdp, tri, m0, m1, 1.0, 1.5);
+    expectVec(s.getPointVel(1), UT_Vector3(0, 4, 0), 1e-5f);
+    expectVec(s.getPointPos(1, 1.25), UT_Vector3(1, 1, 0), 1e-5f);
+    EXPECT_FALSE(s.hasTriEdges());
+    Snapshot z(1, *gdp, tri, m0, m1, 1.0, 1.0);
+    expectVec(z.getPointVel(1), UT_Vector3(0, 0, 0), 0);
+    gdh.unlock(gdp);
+}
+
+// Records, labels and the solver's default collider.
+TEST_F(SIM_ColliderBFATest, RecordsLabelsAndTheDefaultCollider)
+{
+    const SIM_ColliderInfo none;
+    EXPECT_EQ(none.getAffector(), nullptr);
+    EXPECT_EQ(none.getCollider(nullptr), nullptr);
+    EXPECT_EQ(none.getImpactApplyType(), SIM_Collider::SIM_IMPACTAPPLY_NONE);
+    EXPECT_EQ(none.getPriority(), -1);
+
+    SIM_Object *bare = newObject();
+    SIM_Object *labelled = newObject();
+    labelled->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+    SIM_Object *solved = newObject();
+    solved->createNamedSubData("Solver", "SIM_TestParticleSolver", 0);
+    UT_String label;
+    bare->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "Volume");
+    labelled->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "None");
+    solved->getColliderLabel(label);
+    EXPECT_STREQ(label.buffer(), "None");
+    // A solver that names no collider gets the empty one.
+    const SIM_Collider *c = solved->getCollider(*bare);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c->getConstPointerToType("SIM_ColliderNone"), nullptr);
+    const SIM_ColliderInfo stored(bare, c, SIM_Collider::SIM_IMPACTAPPLY_BOTH, 2);
+    EXPECT_EQ(stored.getCollider(labelled), c);
+}
+
+// Rigid geometry placed by the four transforms: the trees are built in the
+// geometry's own frame and the placements carry them, once.
+TEST_F(SIM_ColliderBFATest, RigidPlacementsFindTheCrossing)
+{
+    SIM_TestColliderBFA *c = collider();
+    c->getOptions().setOptionB("rigid", true);
+    c->getOptions().setOptionF("radius", 0.005);
+    SIM_Object *plate = newObject();
+    SIM_Object *drop = newObject();
+    setGeometry(*plate, mesh({{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    setGeometry(*drop, mesh({{0, 0, 0}, {3, 0, 1}, {0, 3, 1}}, {{0, 1, 2}}));
+    UT_DMatrix4 s0(1.0), e0(1.0), s1(1.0), e1(1.0);
+    s1.translate(0, 0, 0.5);
+    e1.translate(0, 0, -0.5);
+    UT_RefArray<SIM_Isect> out;
+    c->getCollisions(out, *plate, *drop, 1, 2, 3, false, false, &s0, &s1, &e0, &e1);
+    int fv = 0;
+    for (unsigned i = 0; i < out.entries(); ++i)
+        if (out(i).first.featureType == SIM_Isect::SIM_FEATURE_FACE &&
+            out(i).second.primitive == 0)
+        {
+            ++fv;
+            EXPECT_NEAR(out(i).time, 2.5, 1e-5);
+            expectVec(out(i).first.position, UT_Vector3(0, 0, 0), 1e-4f);
+        }
+    EXPECT_EQ(fv, 1);
+}
+
+// Refitting keeps the tree while the leaves are those of the build and
+// rebuilds it when their count changed.
+TEST_F(SIM_ColliderBFATest, UpdateExtentsRefitsOrRebuilds)
+{
+    SIM_Object *o = newObject();
+    SIM_Geometry *g = setGeometry(*o, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}},
+                                           {{0, 1, 2}, {1, 3, 2}}));
+    SIM_Object *o1 = newObject();
+    SIM_Geometry *g1 = setGeometry(*o1, mesh({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}));
+    const SIM_TriangulatedGeometry *two = triangulated(*g), *one = triangulated(*g1);
+    SIM_BVTree *t = static_cast<SIM_BVTree *>(SIM_Data::castPointerToType(
+        g->getOrCreateAlternateRepresentation("BVTreeMoving", "SIM_BVTree"), "SIM_BVTree"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->getTree(), nullptr) << "no structure: no tree yet";
+    SIM_BVLeafIterator it2(*two, UT_DMatrix4(1.0), true);
+    t->createTree(SIM_BVTreeBase::SIM_BVTREE_KDOP26, it2);
+    ASSERT_NE(t->getTree(), nullptr);
+    UT_DMatrix4 up(1.0);
+    up.translate(0, 5, 0);
+    SIM_BVLeafIterator moved(*two, UT_DMatrix4(1.0), up, false);
+    t->updateExtents(moved);
+    EXPECT_EQ(t->getTree()->getNumLeaves(), 2);
+    SIM_BVLeafIterator it1(*one, UT_DMatrix4(1.0), true);
+    t->updateExtents(it1);
+    EXPECT_EQ(t->getTree()->getNumLeaves(), 1);
+    EXPECT_EQ(t->getTreeType(), SIM_BVTreeBase::SIM_BVTREE_KDOP26);
+}
