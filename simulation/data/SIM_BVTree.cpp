@@ -125,13 +125,13 @@ SIM_BVTree::getBVTreeDopDescription()
     static PRM_Name theDepthName("guidedepth", "Guide Depth");
     static PRM_Name thePrimName("guideprim", "Guide Primitive");
     static PRM_Default theMinusOne(-1);
-    static const PRM_Template theTemplates[] = {PRM_Template()};
     static const PRM_Template theGuideTemplates[] = {
         PRM_Template(PRM_TOGGLE, 1, &SIMshowguideName, PRMzeroDefaults),
         PRM_Template(PRM_INT, 1, &theDepthName, &theMinusOne),
         PRM_Template(PRM_INT, 1, &thePrimName, &theMinusOne), PRM_Template()};
     static SIM_DopDescription theDescription(false, "bvtree", "Bounding Volume Tree", "BVTree",
-                                             "SIM_BVTree", theTemplates);
+                                             "SIM_BVTree",
+                                             SIM_Data::getEmptyTemplateList());
     theDescription.setGuideTemplates(theGuideTemplates);
     return &theDescription;
 }
