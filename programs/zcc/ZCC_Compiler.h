@@ -16,7 +16,9 @@
 #include <UT_String.h>
 #include <UT_StringArray.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 class CPP_Manager;
 class ZCC_ErrorLog;
@@ -144,10 +146,36 @@ public:
     const UT_StringArray &helpFunctionNames() const { return myHelpNames; }
     const UT_IntArray &helpLineMarks() const { return myHelpMarks; }
 
+    // Code generation: the shader function expanded into the target list,
+    // its statements lowered to the context's instructions.
+    void expandShader(const char *name, ZCC_StatementList *target);
+    int emit(const char *name, ZCC_ArgList &args, ZCC_StatementList *&target,
+             int expected, int fileId, int line, int column,
+             const UT_PtrArray<ZCC_Instruction *> *candidates);
+    int lowerStatement(ZCC_Statement &s, ZCC_StatementList *&target);
+    int expandFunction(ZCC_UserFunction *f, ZCC_ArgList &args, int fileId,
+                       int line, int column, ZCC_StatementList *&target);
+    void propagateCopies(ZCC_StatementList *list);
+    std::string ambiguityText(const char *name, const ZCC_Instruction *chosen,
+                              const std::vector<ZCC_Instruction *> &candidates);
+
     // The string pool of output argument names.
     const char *poolString(const char *text);
 
 private:
+    struct Expansion;
+    int checkArgument(const ZCC_Instruction &ins, int mode, ZCC_Statement &s,
+                      int argIndex, std::vector<ZCC_Symbol *> &setLater,
+                      std::vector<ZCC_Symbol *> &release);
+    int replay(Expansion &x, ZCC_StatementList *&target);
+    int lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerReturn(Expansion &x, ZCC_Statement &b, bool last,
+                    ZCC_StatementList *&target);
+    int conditionOf(Expansion &x, ZCC_Statement &b, ZCC_Symbol *&cond);
+    void skipStatements(ZCC_StatementList &list, int index, const char *closing,
+                        bool backwards);
+    ZCC_Symbol *findVariable(const char *name, bool all);
+
     ZEL_Context *myContext;
     UT_String myContextName;
     UT_BitArray myExpansionGuard;
@@ -164,6 +192,9 @@ private:
     UT_StringArray myHelpNames;
     UT_IntArray myHelpMarks;
     UT_PtrArray<UT_String *> myHelpLines;
+    int myInsideIlluminance = 0;
+    ZCC_Statement *myPendingLight = nullptr;
+    std::set<ZCC_Symbol *> myDiscardable;
 };
 
 // The symbols visible in the inline expansion in progress: a push hides

@@ -205,3 +205,10 @@ zccResetValue(ParseValue &value)
 {
     resetParseValue(value);
 }
+
+void
+zccExpandShader(const char *name, ZCC_StatementList *list)
+{
+    if (compiler())
+        compiler()->expandShader(name, list);
+}
