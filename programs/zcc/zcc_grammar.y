@@ -835,6 +835,7 @@ blockLoop(const char *before, const char *op, int line, ParseValue &args,
 void
 finishShader(ParseValue &definition)
 {
+    zccFinishFunctions();
     ZCC_StatementList *code = nullptr;
     if (theFunction)
     {
