@@ -2148,19 +2148,22 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                     ++depth;
                 else if (named(sn, "if@LI"))
                     --depth;
+                const int acc = argumentAccess(myInstructions, s, tv.c_str());
+                if (acc == 2)
+                {
+                    // the writer may read d: it runs before d is replaced
+                    if (depth == 0)
+                    {
+                        writer = k;
+                        continue;
+                    }
+                    break;
+                }
                 if (argumentAccess(myInstructions, s, d.c_str()) & 1)
                 {
                     if (depth != 0)
                         writer = -1;
                     break;
-                }
-                const int acc = argumentAccess(myInstructions, s, tv.c_str());
-                if (acc == 2)
-                {
-                    if (depth == 0)
-                        writer = k;
-                    else
-                        break;
                 }
             }
             for (unsigned k = (unsigned)i + 1; writer >= 0 && k < list->entries(); ++k)

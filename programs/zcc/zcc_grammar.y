@@ -366,7 +366,7 @@ foldBinary(char op, const ParseValue &a, const ParseValue &b, ParseValue &r)
             v = (double)(x % y);
         }
         else
-            v = (double)(float)std::trunc(std::fmod((float)a.dval, (float)b.dval));
+            v = (double)(float)std::fmod((float)a.dval, (float)b.dval);
         break;
     default: return false;
     }

@@ -1,0 +1,221 @@
+// Code generation end to end: zcc compiles shaders written for these tests
+// and the compiled code is compared with what the language's rules give.
+#include "ProgramRun.h"
+#include "ZccTestSupport.h"
+
+#include <ZEL_IStream.h>
+#include <UT_WorkBuffer.h>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using progtest::Result;
+
+namespace
+{
+const std::string theData = CORVANE_TEST_DATA_DIR;
+
+struct Dir
+{
+    progtest::ScratchDir dir;
+    std::string path(const std::string &name) const { return dir.path() + "/" + name; }
+    void write(const std::string &name, const std::string &text) const
+    {
+        progtest::writeFile(path(name), text);
+    }
+    // zcc under a fixed clock, run in this directory.
+    Result zcc(const std::string &args) const
+    {
+        return progtest::run({"/bin/sh", "-c",
+                              "cd '" + dir.path() + "' && SOURCE_DATE_EPOCH=0 exec '"
+                                  ZCC_PROGRAM "' " + args},
+                             "");
+    }
+    bool exists(const std::string &name) const
+    {
+        struct stat st;
+        return stat(path(name).c_str(), &st) == 0;
+    }
+    // The code lines of a shader body compiled in the surface context.
+    std::string body(const std::string &decls, const std::string &code,
+                     Result *out = nullptr) const
+    {
+        write("t.zsl", decls + "surface t()\n{\n" + code + "\n}\n");
+        Result r = zcc("t.zsl");
+        if (out)
+            *out = r;
+        return exists("t.zel") ? progtest::readFile(path("t.zel")) : std::string();
+    }
+};
+
+bool
+has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+}
+
+// The golden file was checked by hand line by line: x = a + b copies a into
+// the destination and adds in place; the if/else is "if L1 c, A, L1, else L2
+// c, B, L2, endel c" with the first block's :LABEL1; the while is "bwhile, L1,
+// condition, while L2 c, body, jump L1, L2"; illuminance(P) takes N, pi/2 and
+// 6; the call of half is wrapped in pushinline/:half_0/popinline with its
+// return variable _ret_half0_; int literals meeting floats become float
+// constants; the header has four lines with the fixed clock's date.
+TEST(ZccCodeGen, GoldenShaderWithUserFunctionBlocksAndLoops)
+{
+    Dir d;
+    Result r = d.zcc("'" + theData + "/golden/lit.zsl'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.exists("lit.zel")) << r.err;
+    EXPECT_EQ(progtest::readFile(d.path("lit.zel")),
+              progtest::readFile(theData + "/golden/lit.zel.golden"));
+}
+
+TEST(ZccCodeGen, LiteralArithmeticFolds)
+{
+    Dir d;
+    const struct
+    {
+        const char *expr;
+        const char *decl;
+        const char *set;
+    } table[] = {
+        {"2 * 3 + 1", "\tint\tconst\t7\n", "set@FI\ta\t&constci"},
+        {"7 / 2", "\tfloat\tconst\t3.5\n", "set@FF\ta\t&constcf"},
+        {"7 % 2", "\tint\tconst\t1\n", "set@FI\ta\t&constci"},
+        {"7.5 % 2", "\tfloat\tconst\t1.5\n", "set@FF\ta\t&constcf"},
+        {"-(3)", "\tint\tconst\t-3\n", "set@FI\ta\t&constci"},
+    };
+    for (const auto &row : table)
+    {
+        const std::string zel = d.body("", std::string("float a; a = ") + row.expr + ";");
+        EXPECT_TRUE(has(zel, row.decl)) << row.expr << "\n" << zel;
+        EXPECT_TRUE(has(zel, row.set)) << row.expr << "\n" << zel;
+        // nothing is computed at run time
+        EXPECT_FALSE(has(zel, "mul@") || has(zel, "div@") || has(zel, "mod@")) << zel;
+    }
+}
+
+TEST(ZccCodeGen, LoweringOfExpressionsAndAssignments)
+{
+    Dir d;
+    const struct
+    {
+        const char *code;
+        std::vector<const char *> lines;
+    } table[] = {
+        // the copy collapses into the destination
+        {"float x, a = 1, b = 2; x = a + b;", {"    set@FF\tx\ta\n    add@FF\tx\tb\n"}},
+        // an int constant meeting a float becomes the float constant
+        {"float x = 1; x = x * 2;", {"    mul@FF\tx\t&constcf"}},
+        // y = x++ sets y before the increment
+        {"int x = 1, y; y = x++;", {"    set@II\ty\tx\n    add@II\tx\t&constci"}},
+        // component write-back: getcomp, add, setcomp
+        {"vector v = 0; v.y += 3;", {"getcomp@FVI", "add@FF", "setcomp@VFI\tv\t"}},
+        // component store without a getcomp
+        {"vector v = 0; v.y = 3;", {"setcomp@VFI\tv\t&constcf"}},
+        // a ? 1 : 2.5 makes the 1 a float
+        {"int i = 1; float f; f = i ? 1 : 2.5;", {"if@LI", "set@FF\t", "else@LI", "endel@I"}},
+    };
+    for (const auto &row : table)
+    {
+        Result r;
+        const std::string zel = d.body("", row.code, &r);
+        EXPECT_EQ(r.status, 0) << row.code << r.err;
+        for (const char *l : row.lines)
+            EXPECT_TRUE(has(zel, l)) << row.code << " lacks " << l << "\n" << zel;
+        EXPECT_FALSE(has(zel, "getcomp") && has(std::string(row.code), "v.y = 3")) << zel;
+    }
+}
+
+TEST(ZccCodeGen, InlineExpansionAndReturns)
+{
+    Dir d;
+    // two expansions get their own end labels and one return variable each
+    std::string zel = d.body("float sq(float x) { if (x < 0) return 0; return x * x; }\n",
+                             "float a = 2, b; b = sq(a) + sq(1);");
+    EXPECT_TRUE(has(zel, ":sq_0\n")) << zel;
+    EXPECT_TRUE(has(zel, ":sq_1\n")) << zel;
+    EXPECT_TRUE(has(zel, "_ret_sq0_")) << zel;
+    EXPECT_TRUE(has(zel, "_ret_sq1_")) << zel;
+    // the early return jumps to the end label, the last one does not
+    EXPECT_EQ(countOf(zel, "returninline\n"), 2) << zel;
+    // f(1) with a float parameter takes the float constant 1
+    EXPECT_TRUE(has(zel, "set@FF\t_ret_sq1_\t&constcf")) << zel;
+}
+
+TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
+{
+    Dir d;
+    const struct
+    {
+        const char *decls;
+        const char *code;
+        const char *message;
+    } table[] = {
+        {"", "int i; i = 7 % 0;", "ERROR (1016)"},
+        {"", "int i; i = -2147483647 - 1; i = (-2147483647 - 1) % -1;", "ERROR (1016)"},
+        {"", "int i = 1; float f; f = i ? 1 : \"s\";", "ERROR (1042)"},
+        {"float f(float x) { return f(x); }\n", "float a = f(1);", "ERROR (1006)"},
+        {"", "float a = add(1, 2);", "ERROR (1005)"},
+        {"", "vector v = 0; float a = v.w;", "ERROR (1012)"},
+        {"", "vector v = 0; float a = v.q;", "ERROR (1013)"},
+        {"", "float f = 0; float a = f.x;", "ERROR (1011)"},
+        {"", "string s2; s2++;", "ERROR (1020) ++"},
+        {"", "float a, b; (a + b)++;", "ERROR (1030)"},
+        {"", "float a; if (a) a = 1;", "ERROR (1035)"},
+        {"", "float a; a = nosuch(1);", "ERROR (1010)"},
+        {"", "vector v; v = \"text\";", "ERROR (1022)"},
+    };
+    for (const auto &row : table)
+    {
+        Result r;
+        d.body(row.decls, row.code, &r);
+        EXPECT_EQ(r.status, 1) << row.code << r.err;
+        EXPECT_TRUE(has(r.err, row.message)) << row.code << "\n" << r.err;
+        EXPECT_TRUE(has(r.err, "REMARK (3007)")) << row.code << r.err;
+        EXPECT_FALSE(d.exists("t.zel")) << row.code;
+    }
+}
+
+TEST(ZccCodeGen, CryptPragmasAndTheReaderRestoresTheText)
+{
+    Dir d;
+    Result plain = d.zcc("'" + theData + "/golden/lit.zsl'");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string text = progtest::readFile(d.path("lit.zel"));
+    Result r = d.zcc("-c -o crypted '" + theData + "/golden/lit.zsl'");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string crypted = progtest::readFile(d.path("crypted.zel"));
+    EXPECT_EQ(crypted.rfind("#\n#  \"crypted.zel\" created and encrypted on ", 0), 0u)
+        << crypted;
+    EXPECT_TRUE(has(crypted, "#pragma crypt\n"));
+    EXPECT_FALSE(has(crypted, "set@FF\tb\ta")) << "the body is scrambled";
+    // read back: the same statement lines as the plain file
+    auto lines = [](const std::string &t) {
+        std::vector<std::string> out;
+        size_t p = t.find("_name");
+        p = t.find('\n', p);
+        while (p != std::string::npos && p + 1 < t.size())
+        {
+            const size_t e = t.find('\n', p + 1);
+            std::string l = t.substr(p + 1, e == std::string::npos ? e : e - p - 1);
+            if (!l.empty() && l.find_first_not_of(' ') != std::string::npos)
+                out.push_back(l);
+            p = e;
+        }
+        return out;
+    };
+    ZEL_IStream in(0);
+    ASSERT_TRUE(in.open(d.path("crypted.zel").c_str()));
+    std::string back;
+    UT_WorkBuffer line;
+    while (in.getLine(line))
+    {
+        back += line.buffer();
+        if (back.empty() || back.back() != '\n')
+            back += '\n';
+    }
+    EXPECT_EQ(lines(back), lines(text)) << back;
+}
