@@ -1,6 +1,12 @@
 #include "ZEL_Context.h"
 
+#include "ZEL_Assemble.h"
 #include "ZEL_OpCode.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include "zel_Catalogue.h"
 
 ZEL_Context::ZEL_Context(int type) : myType(type)
@@ -67,4 +73,54 @@ ZEL_Context::addOpCode(const ZEL_OpCode *op)
         return false;
     myOps.push_back(op);
     return true;
+}
+
+ZEL_Assemble *
+ZEL_Context::loadSymbolTable(ZEL_Context *context, const char *path)
+{
+    FILE *fp = path ? fopen(path, "rb") : nullptr;
+    if (!fp)
+        return nullptr;
+    ZEL_Assemble *as = new ZEL_Assemble(context);
+    char line[8192];
+    bool ok = true;
+    while (ok && fgets(line, sizeof line, fp))
+    {
+        // words split at blanks; a quoted string value keeps its blanks
+        std::vector<std::string> words;
+        const char *p = line;
+        while (*p)
+        {
+            while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+                ++p;
+            if (!*p)
+                break;
+            const char *start = p;
+            if (*p == '"')
+            {
+                ++p;
+                while (*p && *p != '"')
+                    p += (*p == '\\' && p[1]) ? 2 : 1;
+                if (*p)
+                    ++p;
+            }
+            else
+                while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                    ++p;
+            words.emplace_back(start, (size_t)(p - start));
+        }
+        if (words.empty() || words[0] != "_decl")
+            continue;
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(&w[0]);
+        ok = ZEL_Assemble::ld_decl(as, (int)argv.size(), argv.data()) != 0;
+    }
+    fclose(fp);
+    if (!ok)
+    {
+        delete as;
+        return nullptr;
+    }
+    return as;
 }

@@ -4,6 +4,8 @@
 #include "ZCC_ErrorLog.h"
 #include "ZCC_Instruction.h"
 #include "ZCC_Messages.h"
+#include "ZCC_ParmCreator.h"
+#include "ZCC_ParmReader.h"
 #include "ZCC_Reserved.h"
 #include "ZCC_SymbolTable.h"
 #include "ZCC_Types.h"
@@ -20,6 +22,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -408,6 +411,88 @@ void
 ZCC_Compiler::writeDialogScript(std::string &text)
 {
     text.clear();
+    if (!uiMode && !opDefinitionFile.isstring() && !opLibraryFile.isstring())
+        return;
+    std::unique_ptr<ZEL_Assemble> as(new ZEL_Assemble(myContext));
+    if (!mySymbols->loadDeclarations(as.get()))
+    {
+        printError("Failed to print the symbols!\n");
+        exit(1);
+    }
+    ZCC_ParmReader reader(this, as.get(), myContext, false);
+    reader.parmsPerGroup = (int16)groupSize;
+    ZCC_ParmCreator creator(&reader, theContextType, false, nullptr);
+    applyPragmas(&reader);
+    std::ostringstream os;
+    if (!creator.openOutput(os, outputBaseName.nonNullBuffer()))
+        return;
+    creator.prepareToWriteOutput();
+    creator.writeOutput();
+    creator.closeOutput();
+    text = os.str();
+}
+
+int
+ZCC_Compiler::applyPragmas(ZCC_ParmReader *reader)
+{
+    if (!reader)
+        return 0;
+    int all = 1;
+    for (unsigned i = 0; i < myPragmas.entries(); ++i)
+    {
+        const ZCC_Pragma *p = myPragmas(i);
+        if (!reader->parsePragma(p->getText()))
+        {
+            report(2009, p->getFileId(), p->getLine(), 0, p->getText(), "");
+            all = 0;
+        }
+    }
+    return all;
+}
+
+int
+ZCC_Compiler::setOperatorInfo(int argc, char **argv)
+{
+    if (argc != 3 || !argv[1] || !argv[2])
+        return 0;
+    const std::string key = argv[1];
+    const char *value = argv[2];
+    if (key == "opicon")
+    {
+        if (!icon.isstring())
+            icon.harden(value);
+    }
+    else if (key == "opname")
+    {
+        if (!operatorName.isstring())
+        {
+            operatorName.harden(value);
+            operatorName.forceAlphaNumeric();
+        }
+    }
+    else if (key == "opshader")
+    {
+        if (!shaderFileName.isstring())
+            shaderFileName.harden(value);
+    }
+    else if (key == "oplabel")
+    {
+        if (!operatorLabel.isstring())
+            operatorLabel.harden(value);
+    }
+    else if (key == "opmininputs")
+    {
+        if (minInputs < 0)
+            minInputs = (int)strtol(value, nullptr, 10);
+    }
+    else if (key == "opmaxinputs")
+    {
+        if (maxInputs < 0)
+            maxInputs = (int)strtol(value, nullptr, 10);
+    }
+    else
+        return 0;
+    return 1;
 }
 
 void

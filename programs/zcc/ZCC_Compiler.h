@@ -21,6 +21,7 @@
 #include <vector>
 
 class CPP_Manager;
+class ZCC_ParmReader;
 class ZCC_ErrorLog;
 class ZCC_SymbolTable;
 class ZEL_Assemble;
@@ -80,6 +81,11 @@ public:
     // nothing to write.
     void writeCode(ZCC_StatementList *list, std::string &text);
     void writeDialogScript(std::string &text);
+    // The operator pragmas (opicon, opname, opshader, oplabel, opmininputs,
+    // opmaxinputs): 1 when taken; the command line's settings win.
+    int setOperatorInfo(int argc, char **argv);
+    // Every kept pragma to the reader; message 2009 for each refused one.
+    int applyPragmas(ZCC_ParmReader *reader);
     void writeZlopDialogScript(std::string &text);
     // The operator type library outputs (-l/-L and -m/-M).
     void writeOperatorLibrary(const std::string &code, const std::string &ui);
