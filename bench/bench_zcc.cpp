@@ -36,6 +36,7 @@ runProgram(const std::vector<std::string> &args, Run &run)
     for (const std::string &a : args)
         argv.push_back(const_cast<char *>(a.c_str()));
     argv.push_back(nullptr);
+    std::fflush(stdout);
     const Clock::time_point t0 = Clock::now();
     const pid_t pid = fork();
     if (pid < 0)

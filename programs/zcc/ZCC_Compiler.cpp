@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <ctime>
 #include <map>
+#include <unordered_map>
 #include <memory>
 #include <cstdio>
 #include <cstdlib>
@@ -1156,6 +1157,17 @@ ZCC_Compiler::lowerStatement(ZCC_Statement &s, ZCC_StatementList *&target)
         myInstructions.match(cands, s.getName(), a, s.getExpectedType(), false);
     if (cands.size() > 1)
     {
+        // a version that takes every argument as given beats one that
+        // leaves its result out (set v f: set@VF, not set@PVF)
+        std::vector<ZCC_Instruction *> full;
+        for (ZCC_Instruction *c : cands)
+            if (!c->matchMark && c->getArgCount() == a.count)
+                full.push_back(c);
+        if (!full.empty())
+            cands = full;
+    }
+    if (cands.size() > 1)
+    {
         reportAt(2005, &s, ambiguityText(s.getName(), cands[0], cands).c_str(), "");
         status = 3;
     }
@@ -2203,6 +2215,29 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
     if (optimisation >= 2)
     {
         std::vector<char> gone(list->entries(), 0);
+        // where each name is read, kept up to date as arguments change
+        std::unordered_map<std::string, std::set<int>> readers;
+        auto index = [&](int k, bool add) {
+            const ZCC_Statement *s = (*list)(k);
+            const ZCC_Instruction *ins = myInstructions.findInstruction(s->getName());
+            const ZCC_ArgList &a = s->getArgs();
+            if (!ins || !a.names)
+                return;
+            for (int j = 0; j < a.count; ++j)
+                if (a.names[j] && (j >= ins->getArgCount() || (ins->getArgMode(j) & 1)))
+                {
+                    if (add)
+                        readers[a.names[j]].insert(k);
+                    else
+                        readers[a.names[j]].erase(k);
+                }
+        };
+        for (int k = 0; k < (int)list->entries(); ++k)
+            index(k, true);
+        auto drop = [&](int k) {
+            index(k, false);
+            gone[(size_t)k] = 1;
+        };
         for (int i = (int)list->entries() - 1; i >= 0; --i)
         {
             if (gone[(size_t)i])
@@ -2210,7 +2245,7 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
             ZCC_Statement *t = (*list)(i);
             if (isSelfCopy(t))
             {
-                gone[(size_t)i] = 1;
+                drop(i);
                 continue;
             }
             const char *nm = t->getName();
@@ -2251,9 +2286,12 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                     break;
                 }
             }
-            for (unsigned k = (unsigned)i + 1; writer >= 0 && k < list->entries(); ++k)
-                if (!gone[k] && (argumentAccess(myInstructions, (*list)(k), tv.c_str()) & 1))
+            if (writer >= 0)
+            {
+                const auto it = readers.find(tv);
+                if (it != readers.end() && !it->second.empty() && *it->second.rbegin() > i)
                     writer = -1;
+            }
             if (writer < 0)
                 continue;
             for (int k = writer; k <= i; ++k)
@@ -2272,12 +2310,14 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                     }
                 if (changed)
                 {
+                    index(k, false);
                     s->setArgs(copy);
                     s->setOwnership(ZCC_Statement::ARGS_OWNED);
+                    index(k, true);
                 }
                 copy.clear(true);
                 if (isSelfCopy(s))
-                    gone[(size_t)k] = 1;
+                    drop(k);
             }
         }
         ZCC_StatementList kept;
