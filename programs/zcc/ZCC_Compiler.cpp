@@ -434,6 +434,52 @@ ZCC_Compiler::writeDialogScript(std::string &text)
 }
 
 int
+ZCC_Compiler::createDialogScriptsFromCode(int count, char **args, const char *context)
+{
+    setContext(context, contextTypeFromName(context));
+    int failed = 0;
+    for (int i = 1; i < count; ++i)
+    {
+        std::string in = args[i] ? args[i] : "";
+        const size_t dot = in.rfind('.');
+        if (dot == std::string::npos || in.compare(dot, std::string::npos, ".zel") != 0)
+            in += ".zel";
+        const std::string out = in.substr(0, in.size() - 4) + ".ds";
+        ZEL_Assemble *as = ZEL_Context::loadSymbolTable(myContext, in.c_str());
+        if (!as)
+        {
+            fprintf(stderr, "Unable to open .zel file '%s'\r\n", in.c_str());
+            ++failed;
+            continue;
+        }
+        std::string source = in.substr(0, in.size() - 4);
+        if (source.rfind('/') != std::string::npos)
+            source = source.substr(source.rfind('/') + 1);
+        ZEL_Assemble::setName(source.c_str());
+        bool ok = false;
+        {
+            ZCC_ParmReader reader(this, as, myContext, false);
+            reader.parmsPerGroup = (int16)groupSize;
+            ZCC_ParmCreator creator(&reader, theContextType, true, nullptr);
+            std::ostringstream os;
+            if (creator.openOutput(os, source.c_str()))
+            {
+                creator.prepareToWriteOutput();
+                creator.writeOutput();
+                ok = creator.closeOutput() && replaceFile(out, os.str());
+            }
+        }
+        delete as;
+        if (!ok)
+        {
+            fprintf(stderr, "Unable to create dialog script '%s'\r\n", out.c_str());
+            ++failed;
+        }
+    }
+    return failed;
+}
+
+int
 ZCC_Compiler::applyPragmas(ZCC_ParmReader *reader)
 {
     if (!reader)

@@ -81,6 +81,9 @@ public:
     // nothing to write.
     void writeCode(ZCC_StatementList *list, std::string &text);
     void writeDialogScript(std::string &text);
+    // -v: a dialog script beside every compiled file named by args[1] to
+    // args[count - 1]; returns the number of files that failed.
+    int createDialogScriptsFromCode(int count, char **args, const char *context);
     // The operator pragmas (opicon, opname, opshader, oplabel, opmininputs,
     // opmaxinputs): 1 when taken; the command line's settings win.
     int setOperatorInfo(int argc, char **argv);

@@ -219,3 +219,51 @@ TEST(ZccCodeGen, CryptPragmasAndTheReaderRestoresTheText)
     }
     EXPECT_EQ(lines(back), lines(text)) << back;
 }
+
+// uis.ds.golden, checked by hand: the context line and an empty line before
+// the header; the opname pragma names the operator, the shader keeps its
+// name; "VSolvik" is the render mask of a shading context without a mask
+// pragma; Kd takes its label and a range with a hard upper end (1 3); base
+// is a color of three defaults; the int parameter is "integer" with its two
+// choices; the hidden parameter is left out; the string keeps its text; the
+// label pragma without a text is refused with 2009 and the script is
+// written all the same.
+TEST(ZccDialogScript, PragmasDriveTheUiScript)
+{
+    Dir d;
+    Result r = d.zcc("-u '" + theData + "/golden/uis.zsl'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(r.err, "WARNING (2009)")) << r.err;
+    ASSERT_TRUE(d.exists("uis.ds")) << r.err;
+    EXPECT_TRUE(d.exists("uis.zel"));
+    EXPECT_EQ(progtest::readFile(d.path("uis.ds")),
+              progtest::readFile(theData + "/golden/uis.ds.golden"));
+    // -U writes the dialog script only
+    Result u = d.zcc("-U -o only '" + theData + "/golden/uis.zsl'");
+    EXPECT_EQ(u.status, 0) << u.err;
+    EXPECT_TRUE(d.exists("only.ds"));
+    EXPECT_FALSE(d.exists("only.zel"));
+}
+
+TEST(ZccDialogScript, ScriptsFromCompiledFiles)
+{
+    Dir d;
+    ASSERT_EQ(d.zcc("'" + theData + "/golden/uis.zsl'").status, 0);
+    d.write("shade.vfx.zel", progtest::readFile(d.path("uis.zel")));
+    Result r = d.zcc("-v uis shade.vfx");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string ds = progtest::readFile(d.path("uis.ds"));
+    // the only scripts with the include guard; no pragma hints survive
+    EXPECT_EQ(ds.rfind("# Context: surface\n\n#ifndef __uis_ds_\n#define __uis_ds_\n\n", 0),
+              0u) << ds;
+    EXPECT_TRUE(has(ds, "#endif\t// __uis_ds_\n")) << ds;
+    EXPECT_TRUE(has(ds, "\tname\t\"secret\"\n")) << ds;
+    EXPECT_TRUE(has(ds, "\tlabel\t\"Kd\"\n")) << ds;
+    EXPECT_TRUE(d.exists("shade.vfx.ds"));
+    // a missing file is reported, the others are converted, the run fails
+    Result m = d.zcc("-v nosuch uis.zel");
+    EXPECT_EQ(m.status, 1);
+    EXPECT_TRUE(has(m.err, "Unable to open .zel file 'nosuch.zel'\r\n")) << m.err;
+    // no operand: nothing to do
+    EXPECT_EQ(d.zcc("-v").status, 0);
+}
