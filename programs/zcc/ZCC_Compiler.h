@@ -89,7 +89,7 @@ public:
     int setOperatorInfo(int argc, char **argv);
     // Every kept pragma to the reader; message 2009 for each refused one.
     int applyPragmas(ZCC_ParmReader *reader);
-    void writeZlopDialogScript(std::string &text);
+    void writeZlopDialogScript(ZCC_StatementList *list, std::string &text);
     // The operator type library outputs (-l/-L and -m/-M).
     void writeOperatorLibrary(const std::string &code, const std::string &ui);
     void writeZlopLibrary(const std::string &zlop);
@@ -150,6 +150,8 @@ public:
     const UT_PtrArray<ZCC_Pragma *> &pragmas() const { return myPragmas; }
     void addHelpLine(int fileId, int line, const char *text);
     void closeHelpBlock();
+    // Ends the help lines of the named function.
+    void closeHelpBlockOf(const char *name);
     bool zlopOutputsWanted() const;
     const UT_PtrArray<UT_String *> &helpLines() const { return myHelpLines; }
     const UT_StringArray &helpFunctionNames() const { return myHelpNames; }
@@ -180,6 +182,11 @@ private:
     int lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
     int lowerReturn(Expansion &x, ZCC_Statement &b, bool last,
                     ZCC_StatementList *&target);
+    void prepareZlopCode(ZCC_StatementList *list, std::vector<ZCC_Symbol *> &outputs,
+                         std::vector<ZCC_Symbol *> &tests);
+    void finishZlopCode(ZCC_ParmReader &reader, const std::vector<ZCC_Symbol *> &outputs,
+                        const std::vector<ZCC_Symbol *> &tests);
+    std::string uniqueName(const std::string &name);
     int conditionOf(Expansion &x, ZCC_Statement &b, ZCC_Symbol *&cond);
     void skipStatements(ZCC_StatementList &list, int index, const char *closing,
                         bool backwards);
@@ -204,6 +211,7 @@ private:
     int myInsideIlluminance = 0;
     ZCC_Statement *myPendingLight = nullptr;
     std::set<ZCC_Symbol *> myDiscardable;
+    std::string myShaderName;
 };
 
 // The symbols visible in the inline expansion in progress: a push hides

@@ -212,3 +212,10 @@ zccExpandShader(const char *name, ZCC_StatementList *list)
     if (compiler())
         compiler()->expandShader(name, list);
 }
+
+void
+zccCloseHelpBlock(const char *name)
+{
+    if (compiler())
+        compiler()->closeHelpBlockOf(name);
+}

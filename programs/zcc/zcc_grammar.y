@@ -836,6 +836,7 @@ void
 finishShader(ParseValue &definition)
 {
     zccFinishFunctions();
+    zccCloseHelpBlock(theFunction);
     ZCC_StatementList *code = nullptr;
     if (theFunction)
     {
@@ -1158,9 +1159,11 @@ function
         { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "forward declaration is");
           theFunction = nullptr; }
     | forward_declaration compound_statement
-        { zccSetFunctionBody(theFunction, $2.code); $2.code = nullptr; theFunction = nullptr; }
+        { zccSetFunctionBody(theFunction, $2.code); $2.code = nullptr;
+          zccCloseHelpBlock(theFunction); theFunction = nullptr; }
     | forward_declaration compound_statement ';'
-        { zccSetFunctionBody(theFunction, $2.code); $2.code = nullptr; theFunction = nullptr; }
+        { zccSetFunctionBody(theFunction, $2.code); $2.code = nullptr;
+          zccCloseHelpBlock(theFunction); theFunction = nullptr; }
     ;
 forward_declaration
     : fd1 fd2

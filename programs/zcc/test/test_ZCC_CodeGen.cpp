@@ -267,3 +267,21 @@ TEST(ZccDialogScript, ScriptsFromCompiledFiles)
     // no operand: nothing to do
     EXPECT_EQ(d.zcc("-v").status, 0);
 }
+
+// zl.ds.golden, checked by hand: Cf is written, so it is the one output
+// (Cl, written nowhere and a light variable, is not); the shader becomes
+// "$zl" taking Kd, mask, tex, the vector myCf and the int texIsConnected,
+// with "myCf = Cf;" first in its body; isbound("tex") became texIsConnected;
+// the user function became "$__gain" with the output and the test ahead of
+// its own parameter ("; " at its definition, ", " at the call); the export
+// mask is copied to mask_out before the single call and listed again as an
+// output; the source's backslash is escaped with its quote.
+TEST(ZccZlop, OperatorDialogScript)
+{
+    Dir d;
+    Result r = d.zcc("-p '" + theData + "/golden/zl.zsl'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(d.exists("zl.ds")) << r.err;
+    EXPECT_EQ(progtest::readFile(d.path("zl.ds")),
+              progtest::readFile(theData + "/golden/zl.ds.golden"));
+}
