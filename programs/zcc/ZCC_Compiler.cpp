@@ -12,6 +12,11 @@
 #include "ZCC_UserFunction.h"
 
 #include <UT_MakeDirectory.h>
+#include <FS_IndexFile.h>
+#include <FS_Writer.h>
+#include <OP_OTLDefinition.h>
+#include <OP_OTLLibrary.h>
+#include <UT_OStream.h>
 #include <ZEL_Assemble.h>
 #include <ZEL_Context.h>
 #include <ZEL_ContextManager.h>
@@ -904,14 +909,157 @@ ZCC_Compiler::writeZlopDialogScript(ZCC_StatementList *list, std::string &text)
     text = os.str();
 }
 
-void
-ZCC_Compiler::writeOperatorLibrary(const std::string &, const std::string &)
+namespace
 {
+const char *
+contextNameList(int type)
+{
+    switch (type)
+    {
+    case 1: return "surface";
+    case 2: return "displace";
+    case 4: return "light";
+    case 8: return "shadow";
+    case 16: return "fog";
+    case 32: return "photon";
+    case 0x10000: return "image3d";
+    case 0x20000: return "cvex";
+    case 256: return "chop";
+    case 1024: return "pop";
+    case 2048: return "sop";
+    case 4096: return "cop2gen cop2filter";
+    default: return "";
+    }
+}
 }
 
 void
-ZCC_Compiler::writeZlopLibrary(const std::string &)
+ZCC_Compiler::writeOperatorLibrary(const std::string &code, const std::string &ui)
 {
+    const UT_String &path = opLibraryFile.isstring() ? opLibraryFile : opDefinitionFile;
+    OP_OTLLibrary lib(path.nonNullBuffer(), nullptr);
+    FS_IndexFile index;
+    OP_OTLDefinition def;
+    std::string table = "Shop";
+    switch (theContextType)
+    {
+    case 2048:
+        table = "Sop";
+        if (minInputs < 1)
+            minInputs = 1;
+        break;
+    case 1024:
+        table = "Pop";
+        minInputs = maxInputs = 1;
+        break;
+    case 256: table = "Chop"; break;
+    case 4096: table = "Cop2"; break;
+    default: minInputs = maxInputs = 0; break;
+    }
+    def.setExtraInfo(contextNameList(theContextType));
+    const std::string name = operatorName.isstring() ? operatorName.buffer() : myShaderName;
+    def.setName(name.c_str());
+    def.setLabel(operatorLabel.isstring() ? operatorLabel.buffer() : myShaderName.c_str());
+    if (icon.isstring())
+        def.setIcon(icon.buffer());
+    if (minInputs >= 0)
+    {
+        def.setMinInputs(minInputs);
+        def.setMaxInputs(minInputs);
+        if (maxInputs >= 0 && maxInputs >= minInputs)
+            def.setMaxInputs(maxInputs);
+    }
+    const std::string section = table + "/" + name;
+    def.setPath(opLibraryFile.isstring() ? opDefinitionFile.buffer()
+                                         : ("oplib:/" + section + "?" + section).c_str());
+    def.setOpTableName(table.c_str());
+    lib.addDefinition(def, -1);
+    index.addSection("DialogScript", ui.c_str(), -1);
+    if (uiMode < 2)
+    {
+        index.addSection("ZelCode", code.c_str(), -1);
+        if (sourceFileName.isstring())
+            index.addSection("ZsrcCode", sourceFileName.buffer());
+    }
+    writeLibraryFiles(opLibraryFile, opDefinitionFile, section, lib, index);
+}
+
+void
+ZCC_Compiler::writeZlopLibrary(const std::string &zlop)
+{
+    const UT_String &path = zlopLibraryFile.isstring() ? zlopLibraryFile : zlopDefinitionFile;
+    OP_OTLLibrary lib(path.nonNullBuffer(), nullptr);
+    FS_IndexFile index;
+    OP_OTLDefinition def;
+    const std::string table = "Zlop";
+    def.setExtraInfo(contextNameList(theContextType));
+    const std::string name = operatorName.isstring() ? operatorName.buffer() : myShaderName;
+    def.setName(name.c_str());
+    def.setLabel(operatorLabel.isstring() ? operatorLabel.buffer() : myShaderName.c_str());
+    if (icon.isstring())
+        def.setIcon(icon.buffer());
+    if (minInputs >= 0)
+    {
+        def.setMaxInputs(minInputs);
+        if (maxInputs >= 0 && maxInputs >= minInputs)
+            def.setMaxInputs(maxInputs);
+    }
+    const std::string section = table + "/" + name;
+    def.setPath(zlopLibraryFile.isstring() ? zlopDefinitionFile.buffer()
+                                           : ("oplib:/" + section + "?" + section).c_str());
+    def.setOpTableName(table.c_str());
+    lib.addDefinition(def, -1);
+    index.addSection("DialogScript", zlop.c_str(), -1);
+    writeLibraryFiles(zlopLibraryFile, zlopDefinitionFile, section, lib, index);
+}
+
+void
+ZCC_Compiler::writeLibraryFiles(const UT_String &library, const UT_String &definition,
+                                const std::string &section, OP_OTLLibrary &lib,
+                                FS_IndexFile &index)
+{
+    UTcreateDirectoryForFile(library.nonNullBuffer());
+    UTcreateDirectoryForFile(definition.nonNullBuffer());
+    if (library.isstring())
+    {
+        if (backup && !OP_OTLLibrary::createBackupFile(definition.buffer()))
+        {
+            report(34, -1, -1, 0, definition.buffer(), "");
+            return;
+        }
+        FS_Writer w(definition.buffer());
+        std::ostream *os = w.getStream();
+        if (!os || !*os || !index.writeFile(*os) || !w.close())
+        {
+            w.abandon();
+            report(33, -1, -1, 0, definition.buffer(), "");
+        }
+    }
+    else
+    {
+        std::ostringstream os;
+        index.writeFile(os);
+        const std::string bytes = os.str();
+        lib.addSection(section.c_str(), bytes.data(), (int64)bytes.size());
+    }
+    std::string buffer;
+    buffer.reserve((size_t)std::max<int64>(0, lib.guessStreamSize()));
+    std::ostringstream os(std::move(buffer));
+    lib.writeToStream(os);
+    const UT_String &target = library.isstring() ? library : definition;
+    if (backup && !OP_OTLLibrary::createBackupFile(target.nonNullBuffer()))
+    {
+        report(34, -1, -1, 0, target.nonNullBuffer(), "");
+        return;
+    }
+    FS_Writer w(target.nonNullBuffer());
+    std::ostream *out = w.getStream();
+    const std::string bytes = os.str();
+    if (!out || !*out || !out->write(bytes.data(), (std::streamsize)bytes.size()) || !w.close())
+    {
+        w.abandon();
+        report(33, -1, -1, 0, target.nonNullBuffer(), "");
+    }
 }
 
 int

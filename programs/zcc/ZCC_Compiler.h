@@ -21,6 +21,8 @@
 #include <vector>
 
 class CPP_Manager;
+class FS_IndexFile;
+class OP_OTLLibrary;
 class ZCC_ParmReader;
 class ZCC_ErrorLog;
 class ZCC_SymbolTable;
@@ -187,6 +189,9 @@ private:
     void finishZlopCode(ZCC_ParmReader &reader, const std::vector<ZCC_Symbol *> &outputs,
                         const std::vector<ZCC_Symbol *> &tests);
     std::string uniqueName(const std::string &name);
+    void writeLibraryFiles(const UT_String &library, const UT_String &definition,
+                           const std::string &section, OP_OTLLibrary &lib,
+                           FS_IndexFile &index);
     int conditionOf(Expansion &x, ZCC_Statement &b, ZCC_Symbol *&cond);
     void skipStatements(ZCC_StatementList &list, int index, const char *closing,
                         bool backwards);

@@ -3,6 +3,9 @@
 #include "ProgramRun.h"
 #include "ZccTestSupport.h"
 
+#include <FS_IndexFile.h>
+#include <OP_OTLDefinition.h>
+#include <OP_OTLLibrary.h>
 #include <ZEL_IStream.h>
 #include <UT_WorkBuffer.h>
 
@@ -284,4 +287,54 @@ TEST(ZccZlop, OperatorDialogScript)
     ASSERT_TRUE(d.exists("zl.ds")) << r.err;
     EXPECT_EQ(progtest::readFile(d.path("zl.ds")),
               progtest::readFile(theData + "/golden/zl.ds.golden"));
+}
+
+TEST(ZccLibrary, OperatorTypeLibraryWithItsThreeSections)
+{
+    Dir d;
+    d.write("rust.zsl", "surface rust(float Kd = 0.5)\n{\n    Cf = Kd;\n}\n");
+    Result r = d.zcc("-l x.otl rust.zsl");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(d.exists("rust.zel")) << "the code goes into the library only";
+    OP_OTLLibrary lib(d.path("x.otl").c_str(), nullptr);
+    ASSERT_EQ(lib.getLoadError(), "");
+    ASSERT_EQ(lib.getNumDefinitions(), 1);
+    const OP_OTLDefinition &def = lib.getDefinition(0);
+    EXPECT_STREQ(def.getOpTableName(), "Shop");
+    EXPECT_STREQ(def.getName(), "rust");
+    EXPECT_EQ(def.getMinInputs(), 0);
+    EXPECT_EQ(def.getMaxInputs(), 0);
+    EXPECT_STREQ(def.getExtraInfo(), "surface");
+    EXPECT_STREQ(def.getPath(), "oplib:/Shop/rust?Shop/rust");
+    const std::string *section = lib.findSection("Shop/rust");
+    ASSERT_TRUE(section);
+    FS_IndexFile index;
+    std::string error;
+    ASSERT_TRUE(index.readFile(section->data(), section->size(), error)) << error;
+    ASSERT_EQ(index.getNumSections(), 3);
+    EXPECT_STREQ(index.getSectionName(0), "DialogScript");
+    EXPECT_STREQ(index.getSectionName(1), "ZelCode");
+    EXPECT_STREQ(index.getSectionName(2), "ZsrcCode");
+    EXPECT_TRUE(has(*index.findSection("DialogScript"), "\tname\t\"Kd\"\n"));
+    EXPECT_TRUE(has(*index.findSection("ZelCode"), "set@VF\tCf\tKd\n"));
+    EXPECT_EQ(*index.findSection("ZsrcCode"), progtest::readFile(d.path("rust.zsl")));
+
+    // -U: no code sections; a sop takes at least one input
+    d.write("s.zsl", "sop grow(float k = 1)\n{\n}\n");
+    ASSERT_EQ(d.zcc("-U -t 0 -T 3 -l s.otl s.zsl").status, 0);
+    OP_OTLLibrary sop(d.path("s.otl").c_str(), nullptr);
+    ASSERT_EQ(sop.getNumDefinitions(), 1);
+    EXPECT_STREQ(sop.getDefinition(0).getOpTableName(), "Sop");
+    EXPECT_EQ(sop.getDefinition(0).getMinInputs(), 1);
+    EXPECT_EQ(sop.getDefinition(0).getMaxInputs(), 3);
+    FS_IndexFile sopIndex;
+    const std::string *ss = sop.findSection("Sop/grow");
+    ASSERT_TRUE(ss);
+    ASSERT_TRUE(sopIndex.readFile(ss->data(), ss->size(), error));
+    EXPECT_EQ(sopIndex.getNumSections(), 1);
+
+    // a library that cannot be written fails the run (message 33)
+    Result bad = d.zcc("-l /proc/no/such/x.otl rust.zsl");
+    EXPECT_EQ(bad.status, 1) << bad.err;
+    EXPECT_TRUE(has(bad.err, "(33)")) << bad.err;
 }
