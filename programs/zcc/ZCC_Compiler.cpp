@@ -2218,6 +2218,24 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
             int expected = b.getExpectedType();
             if (expected == -2 && a.count > 0 && a.types[0] >= 0 && a.types[0] <= 8)
                 expected = a.types[0];
+            if (expected == -1)
+                // the value's destination, when a set of this source
+                // statement stores it, asks for its type
+                for (int k = i + 1; k < n; ++k)
+                {
+                    const ZCC_Statement *u = body(k);
+                    if (named(u->getName(), "End_Of_Stmt"))
+                        break;
+                    const ZCC_ArgList &ua = u->getArgs();
+                    if (named(u->getName(), "set") && ua.count == 2
+                        && named(ua.names[1], b.getRefName()))
+                    {
+                        const int t = variableType(x.map(ua.names[0]), true);
+                        if (t >= 0 && t <= 8)
+                            expected = t;
+                        break;
+                    }
+                }
             if (arith && a.count == 2)
             {
                 std::vector<ZCC_Instruction *> c;

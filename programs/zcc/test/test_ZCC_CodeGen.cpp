@@ -3,6 +3,8 @@
 #include "ProgramRun.h"
 #include "ZccTestSupport.h"
 
+#include "ZCC_UserFunction.h"
+
 #include <FS_IndexFile.h>
 #include <OP_OTLDefinition.h>
 #include <OP_OTLLibrary.h>
@@ -337,4 +339,45 @@ TEST(ZccLibrary, OperatorTypeLibraryWithItsThreeSections)
     Result bad = d.zcc("-l /proc/no/such/x.otl rust.zsl");
     EXPECT_EQ(bad.status, 1) << bad.err;
     EXPECT_TRUE(has(bad.err, "(33)")) << bad.err;
+}
+
+// export applies to every declarator of its declaration, those after an
+// initialised one included
+TEST(ZccCodeGen, ExportHoldsForEveryDeclarator)
+{
+    CapturedSession s;
+    s.parse("surface e()\n{\n    export float a = 1, b, c = 2;\n    float d;\n}\n");
+    ZCC_UserFunction *f = s.session->compiler().userFunctions().findFunction("e");
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->declarations.entries(), 4u) << s.text();
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_EQ(f->declarations(i)->getStorage(), 3) << f->declarations(i)->getName();
+    EXPECT_EQ(f->declarations(3)->getStorage(), 1);
+}
+
+TEST(ZccCodeGen, OverloadChoiceAndTheAmbiguityWarning)
+{
+    Dir d;
+    Result r;
+    // the destination's type picks the version
+    std::string zel = d.body("", "int i = 1; float f; vector v; f = random(i); v = random(i);", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(zel, "random@FI\tf\ti\n")) << zel;
+    EXPECT_TRUE(has(zel, "random@VI\tv\ti\n")) << zel;
+    EXPECT_FALSE(has(r.err, "2005")) << r.err;
+    // without one: the first version with the long text, then the short one
+    d.body("", "int i = 1; random(i); random(i);", &r);
+    const std::string first = "WARNING (2005) Implicit casting failed for random().\n"
+                              "\tThis is because there are multiple versions of the function\n"
+                              "\tand the compiler cannot determine which version to use\n"
+                              "\tbased solely on the arguments given.\n"
+                              "\tThe compiler has chosen \"float random(int)\" instead of:\n"
+                              "\t    vector random(int)";
+    EXPECT_TRUE(has(r.err, first)) << r.err;
+    EXPECT_EQ(countOf(r.err, "This is because"), 1) << r.err;
+    EXPECT_EQ(countOf(r.err, "Implicit casting failed for random()"), 2) << r.err;
+    // add with a float first and an open operand second swaps them
+    zel = d.body("", "float a = 2; vector v = 1, w; w = a * (v + v);", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(zel, "mul@VF\t")) << zel;
 }
