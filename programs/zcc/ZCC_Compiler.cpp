@@ -598,25 +598,6 @@ changeWord(const std::string &text, const std::string &from, const std::string &
     }
     return out + text.substr(std::min(i, text.size()));
 }
-
-const char *
-zlopTypeName(int type)
-{
-    switch (type)
-    {
-    case -3: return "error";
-    case -2: return "void";
-    case 0: return "vector4";
-    case 1: return "vector";
-    case 2: return "float";
-    case 3: return "int";
-    case 4: return "string";
-    case 5: return "matrix3";
-    case 6: return "matrix";
-    case 7: return "bsdf";
-    default: return "undef";
-    }
-}
 }
 
 std::string
@@ -754,7 +735,7 @@ ZCC_Compiler::prepareZlopCode(ZCC_StatementList *list, std::vector<ZCC_Symbol *>
                 const bool closes = !rest.empty() && rest[0] == ')';
                 std::vector<std::string> items;
                 for (size_t k = 0; k < outputs.size(); ++k)
-                    items.push_back((first ? std::string(zlopTypeName(outputs[k]->type)) + " " : "")
+                    items.push_back((first ? std::string(typeName(outputs[k]->type)) + " " : "")
                                     + mine[k]);
                 for (ZCC_Symbol *c : tests)
                     items.push_back((first ? "int " : "") + std::string(c->name.nonNullBuffer())
@@ -788,10 +769,10 @@ ZCC_Compiler::prepareZlopCode(ZCC_StatementList *list, std::vector<ZCC_Symbol *>
     head.push_back(quoted("$" + std::string(myShaderName) + "("));
     const ZCC_SymbolList &parms = mySymbols->parameters();
     for (unsigned i = 0; i < parms.entries(); ++i)
-        head.push_back(quoted(std::string("\t") + zlopTypeName(parms(i)->type) + " "
+        head.push_back(quoted(std::string("\t") + typeName(parms(i)->type) + " "
                               + parms(i)->name.nonNullBuffer() + ";"));
     for (size_t k = 0; k < outputs.size(); ++k)
-        head.push_back(quoted(std::string("\t") + zlopTypeName(outputs[k]->type) + " "
+        head.push_back(quoted(std::string("\t") + typeName(outputs[k]->type) + " "
                               + mine[k] + ";"));
     for (ZCC_Symbol *c : tests)
         head.push_back(quoted(std::string("\tint ") + c->name.nonNullBuffer() + "IsConnected;"));
@@ -864,16 +845,16 @@ ZCC_Compiler::finishZlopCode(ZCC_ParmReader &reader, const std::vector<ZCC_Symbo
     add("    }");
     add("");
     for (unsigned i = 0; i < parms.entries(); ++i)
-        add(std::string("    input\t") + zlopTypeName(parms(i)->type) + "\t"
+        add(std::string("    input\t") + typeName(parms(i)->type) + "\t"
             + parms(i)->name.nonNullBuffer() + "\t\"" + label(parms(i)->name.nonNullBuffer())
             + "\"");
     add("");
     for (ZCC_Symbol *o : outputs)
-        add(std::string("    output\t") + zlopTypeName(o->type) + "\t" + o->name.nonNullBuffer()
+        add(std::string("    output\t") + typeName(o->type) + "\t" + o->name.nonNullBuffer()
             + "\t\"" + o->globalText.nonNullBuffer() + "\"");
     for (unsigned i = 0; i < parms.entries(); ++i)
         if (parms(i)->isExport)
-            add(std::string("    output\t") + zlopTypeName(parms(i)->type) + "\t" + outNames[i]
+            add(std::string("    output\t") + typeName(parms(i)->type) + "\t" + outNames[i]
                 + "\t\"" + label(parms(i)->name.nonNullBuffer()) + "\"");
     add("");
 }
@@ -931,6 +912,26 @@ contextNameList(int type)
     default: return "";
     }
 }
+
+// Name, label, icon, context list, table and path of an operator type;
+// returns its section name.
+std::string
+describeOperator(OP_OTLDefinition &def, const std::string &table, const UT_String &name,
+                 const UT_String &label, const UT_String &icon, const std::string &shader,
+                 int contextType, const UT_String &library, const UT_String &definition)
+{
+    def.setExtraInfo(contextNameList(contextType));
+    const std::string opName = name.isstring() ? name.buffer() : shader;
+    def.setName(opName.c_str());
+    def.setLabel(label.isstring() ? label.buffer() : shader.c_str());
+    if (icon.isstring())
+        def.setIcon(icon.buffer());
+    const std::string section = table + "/" + opName;
+    def.setPath(library.isstring() ? definition.buffer()
+                                   : ("oplib:/" + section + "?" + section).c_str());
+    def.setOpTableName(table.c_str());
+    return section;
+}
 }
 
 void
@@ -956,12 +957,9 @@ ZCC_Compiler::writeOperatorLibrary(const std::string &code, const std::string &u
     case 4096: table = "Cop2"; break;
     default: minInputs = maxInputs = 0; break;
     }
-    def.setExtraInfo(contextNameList(theContextType));
-    const std::string name = operatorName.isstring() ? operatorName.buffer() : myShaderName;
-    def.setName(name.c_str());
-    def.setLabel(operatorLabel.isstring() ? operatorLabel.buffer() : myShaderName.c_str());
-    if (icon.isstring())
-        def.setIcon(icon.buffer());
+    const std::string section =
+        describeOperator(def, table, operatorName, operatorLabel, icon, myShaderName,
+                         theContextType, opLibraryFile, opDefinitionFile);
     if (minInputs >= 0)
     {
         def.setMinInputs(minInputs);
@@ -969,10 +967,6 @@ ZCC_Compiler::writeOperatorLibrary(const std::string &code, const std::string &u
         if (maxInputs >= 0 && maxInputs >= minInputs)
             def.setMaxInputs(maxInputs);
     }
-    const std::string section = table + "/" + name;
-    def.setPath(opLibraryFile.isstring() ? opDefinitionFile.buffer()
-                                         : ("oplib:/" + section + "?" + section).c_str());
-    def.setOpTableName(table.c_str());
     lib.addDefinition(def, -1);
     index.addSection("DialogScript", ui.c_str(), -1);
     if (uiMode < 2)
@@ -991,23 +985,15 @@ ZCC_Compiler::writeZlopLibrary(const std::string &zlop)
     OP_OTLLibrary lib(path.nonNullBuffer(), nullptr);
     FS_IndexFile index;
     OP_OTLDefinition def;
-    const std::string table = "Zlop";
-    def.setExtraInfo(contextNameList(theContextType));
-    const std::string name = operatorName.isstring() ? operatorName.buffer() : myShaderName;
-    def.setName(name.c_str());
-    def.setLabel(operatorLabel.isstring() ? operatorLabel.buffer() : myShaderName.c_str());
-    if (icon.isstring())
-        def.setIcon(icon.buffer());
+    const std::string section =
+        describeOperator(def, "Zlop", operatorName, operatorLabel, icon, myShaderName,
+                         theContextType, zlopLibraryFile, zlopDefinitionFile);
     if (minInputs >= 0)
     {
         def.setMaxInputs(minInputs);
         if (maxInputs >= 0 && maxInputs >= minInputs)
             def.setMaxInputs(maxInputs);
     }
-    const std::string section = table + "/" + name;
-    def.setPath(zlopLibraryFile.isstring() ? zlopDefinitionFile.buffer()
-                                           : ("oplib:/" + section + "?" + section).c_str());
-    def.setOpTableName(table.c_str());
     lib.addDefinition(def, -1);
     index.addSection("DialogScript", zlop.c_str(), -1);
     writeLibraryFiles(zlopLibraryFile, zlopDefinitionFile, section, lib, index);

@@ -1,6 +1,7 @@
 // Code generation end to end: zcc compiles shaders written for these tests
 // and the compiled code is compared with what the language's rules give.
 #include "ProgramRun.h"
+#include "ZccDir.h"
 #include "ZccTestSupport.h"
 
 #include "ZCC_UserFunction.h"
@@ -20,27 +21,8 @@ namespace
 {
 const std::string theData = CORVANE_TEST_DATA_DIR;
 
-struct Dir
+struct Dir : ZccDir
 {
-    progtest::ScratchDir dir;
-    std::string path(const std::string &name) const { return dir.path() + "/" + name; }
-    void write(const std::string &name, const std::string &text) const
-    {
-        progtest::writeFile(path(name), text);
-    }
-    // zcc under a fixed clock, run in this directory.
-    Result zcc(const std::string &args) const
-    {
-        return progtest::run({"/bin/sh", "-c",
-                              "cd '" + dir.path() + "' && SOURCE_DATE_EPOCH=0 exec '"
-                                  ZCC_PROGRAM "' " + args},
-                             "");
-    }
-    bool exists(const std::string &name) const
-    {
-        struct stat st;
-        return stat(path(name).c_str(), &st) == 0;
-    }
     // The code lines of a shader body compiled in the surface context.
     std::string body(const std::string &decls, const std::string &code,
                      Result *out = nullptr) const
