@@ -166,6 +166,17 @@ join(ZCC_StatementList *first, ZCC_StatementList *second)
     return concatStatementLists(first, second);
 }
 
+// Frees the statements of a list that no value keeps.
+void
+discardCode(ZCC_StatementList *&list)
+{
+    if (!list)
+        return;
+    deleteStatements(list);
+    delete list;
+    list = nullptr;
+}
+
 void
 setError(ParseValue &v)
 {
@@ -235,17 +246,18 @@ recordOperation(const char *op, int expected, ParseValue *a, ParseValue *b,
     {
         if (!ops[i])
             continue;
-        if (!ops[i]->name)
+        if (!ops[i]->name || isError(*ops[i]))
         {
-            Pos p = here();
-            reportMessage(8 + i, p.file, p.line, p.column, op);
+            if (!ops[i]->name)
+            {
+                Pos p = here();
+                reportMessage(8 + i, p.file, p.line, p.column, op);
+            }
             args.clear(true);
-            setError(r);
-            return;
-        }
-        if (isError(*ops[i]))
-        {
-            args.clear(true);
+            discardCode(list);
+            for (int k = i; k < 3; ++k)
+                if (ops[k])
+                    discardCode(ops[k]->code);
             setError(r);
             return;
         }
@@ -690,7 +702,9 @@ plainAssign(ParseValue &l, ParseValue &rv, ParseValue &r)
     if (l.componentVector && l.componentIndex && !isError(rv))
     {
         ParseValue holder = l;
+        ZCC_Statement *read = l.code && l.code->entries() ? l.code->last() : nullptr;
         zccRemoveLastStatement(l.code);
+        delete read;
         r = rv;
         r.code = join(l.code, rv.code);
         l.code = rv.code = nullptr;
@@ -757,14 +771,20 @@ blockIf(ParseValue &kw, ParseValue &cond, ParseValue &then, ParseValue *els, Par
         {
             r.code = then.code;
             then.code = nullptr;
+            if (els)
+                discardCode(els->code);
         }
         else if (els)
         {
             r.code = els->code;
             els->code = nullptr;
+            discardCode(then.code);
         }
         else
+        {
+            discardCode(then.code);
             return;
+        }
         recordEndOfStatement(nullptr, r);
         return;
     }
@@ -901,6 +921,10 @@ zccParserReset()
 %token MUL_ASSIGN DIV_ASSIGN MOD_ASSIGN ADD_ASSIGN SUB_ASSIGN AND_ASSIGN
 %token XOR_ASSIGN OR_ASSIGN
 
+// statements of values that error recovery throws away
+%destructor { discardCode($$.code); }
+    nc_primary_expr lhs_postfix_expr nc_postfix_expr postfix_expr const_postfix_expr const_primary_expr const_unary_expr lhs_unary_expr nc_unary_expr unary_expr const_cast_expr nc_cast_expr cast_expr multiplicative_expr additive_expr shift_expr relational_expr equality_expr and_expr exclusive_or_expr inclusive_or_expr logical_and_expr logical_or_expr conditional_expr lhs_assignment_expr rhs_assignment_expr assignment_expr expr lhs_expr argument_expr_list signature constant_expr declaration init_declarator_list init_declarator return_statement statement compound_statement declaration_list statement_list expression_statement selection_statement iteration_statement for_start for_statement for_ender jump_statement shader_definition shader_body
+
 %expect 3
 %start zsrc_file
 
@@ -956,7 +980,7 @@ nc_postfix_expr
     | postfix_expr '.' identifier                       { componentRead($1, $3.name, $$); }
     | postfix_expr '[' expr ']'
         { Pos p = here(); reportMessage(1040, p.file, p.line, p.column, "Arrays are");
-          setError($$); }
+          discardCode($1.code); discardCode($3.code); setError($$); }
     ;
 const_postfix_expr
     : const_primary_expr
@@ -1128,7 +1152,8 @@ declarator
     | declarator '[' ']'
         { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "array declaration is"); }
     | declarator '[' constant_expr ']'
-        { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "array declaration is"); }
+        { Pos p = here(); reportMessage(1039, p.file, p.line, p.column, "array declaration is");
+          discardCode($3.code); }
     | declarator '(' ')'
         { Pos p = here();
           reportMessage(1039, p.file, p.line, p.column,
@@ -1280,6 +1305,7 @@ shader_body
         { Pos p = here();
           reportMessage(1039, p.file, p.line, p.column,
                         "Variable/Function declaration before shader block is");
+          discardCode($1.code);
           $$ = $2; }
     ;
 shader_declaration
