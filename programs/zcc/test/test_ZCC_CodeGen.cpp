@@ -363,3 +363,32 @@ TEST(ZccCodeGen, OverloadChoiceAndTheAmbiguityWarning)
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(zel, "mul@VF\t")) << zel;
 }
+
+// Every context compiles the same body to the same code; forpoints in the
+// image3d context is "bpointloop, L1, pointloop L2 P radius, body, jump L1,
+// L2" with the first block's labels.
+TEST(ZccCodeGen, EveryContextAndTheForpointsLoop)
+{
+    Dir d;
+    for (const char *ctx : {"surface", "displace", "light", "shadow", "fog", "photon",
+                            "image3d", "cvex", "chop", "pop", "sop", "cop2", "czav"})
+    {
+        d.write("c.zsl", std::string(ctx) + " c(float k = 1)\n{\n    float a;\n    a = k * 2;\n}\n");
+        Result r = d.zcc("c.zsl");
+        EXPECT_EQ(r.status, 0) << ctx << r.err;
+        const std::string zel = progtest::readFile(d.path("c.zel"));
+        EXPECT_TRUE(has(zel, "\n    set@FF\ta\tk\n    mul@FF\ta\t&constcf")) << ctx << zel;
+        EXPECT_TRUE(has(zel, "\n_code_end\n")) << ctx;
+    }
+    Result r = d.zcc("-o fp '" + theData + "/forpoints.zsl'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string zel = progtest::readFile(d.path("fp.zel"));
+    EXPECT_TRUE(has(zel, "    bpointloop\n:LABEL1\n    pointloop@LVF\t:LABEL0\tP\trad\n"
+                         "        add@FF\tdsum\t&constcf0\n    jump@L\t:LABEL1\n:LABEL0\n"))
+        << zel;
+    // forpoints outside image3d, illuminance outside the lit contexts
+    d.write("b.zsl", "surface b()\n{\n    forpoints (P) ;\n}\n");
+    EXPECT_TRUE(has(d.zcc("b.zsl").err, "ERROR (1046)"));
+    d.write("b.zsl", "light b()\n{\n    illuminance (P) ;\n}\n");
+    EXPECT_TRUE(has(d.zcc("b.zsl").err, "ERROR (1036)"));
+}
