@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using progtest::Result;
 
@@ -28,6 +29,7 @@ struct Dir : ZccDir
                      Result *out = nullptr) const
     {
         write("t.zsl", decls + "surface t()\n{\n" + code + "\n}\n");
+        unlink(path("t.zel").c_str());
         Result r = zcc("t.zsl");
         if (out)
             *out = r;
@@ -154,6 +156,12 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
         {"", "float a; if (a) a = 1;", "ERROR (1035)"},
         {"", "float a; a = nosuch(1);", "ERROR (1010)"},
         {"", "vector v; v = \"text\";", "ERROR (1022)"},
+        {"", "float a = 1; t2 = a;", "ERROR (1008)"},
+        {"float g(float x);\nfloat h(float x) { return g(x); }\n"
+         "float g(float x) { return h(x); }\n", "float a = g(1);", "ERROR (1007)"},
+        {"void v() { }\nfloat w(float x) { return x; }\n", "float a = w(v());", "ERROR (1041)"},
+        {"", "int i = 1; if (i) i = 2;", "ERROR (1028)"},
+        {"", "float a; a = length(1, 2, 3);", "ERROR (1022)"},
     };
     for (const auto &row : table)
     {
@@ -163,6 +171,30 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
         EXPECT_TRUE(has(r.err, row.message)) << row.code << "\n" << r.err;
         EXPECT_TRUE(has(r.err, "REMARK (3007)")) << row.code << r.err;
         EXPECT_FALSE(d.exists("t.zel")) << row.code;
+    }
+}
+
+TEST(ZccCodeGen, WarningsOfTheLowering)
+{
+    Dir d;
+    const struct
+    {
+        const char *code;
+        const char *message;
+        int count;
+    } table[] = {
+        // a local read before it is set, once per use; none after the set
+        {"float a, b; b = a; b = a; a = 1; b = a;", "WARNING (2003) a is read before it is set", 2},
+        // a value nothing uses
+        {"float a = 1; sqrt(a);", "WARNING (2001)", 1},
+        // a parameter cannot be written
+        {"float a = 1; Kd = a;", "ERROR (1027) The shader parameter Kd", 1},
+    };
+    for (const auto &row : table)
+    {
+        d.write("w.zsl", std::string("surface w(float Kd = 1)\n{\n") + row.code + "\n}\n");
+        Result r = d.zcc("w.zsl");
+        EXPECT_EQ(countOf(r.err, row.message), row.count) << row.code << "\n" << r.err;
     }
 }
 
