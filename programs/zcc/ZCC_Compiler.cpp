@@ -1791,11 +1791,19 @@ ZCC_Compiler::lowerStatement(ZCC_Statement &s, ZCC_StatementList *&target)
             myExpansionGuard.resize(f->serial + 1);
         if (f->serial >= 0)
             myExpansionGuard.setBit(f->serial, true);
+        // messages from the expansion are preceded by a remark naming the call
+        myLog->pushContext(s.getFileId(), s.getLine(), s.getColumn());
         ZCC_SymbolList locked;
         mySymbols->stack().lockTemporaries(locked);
         status = std::max(status, expandFunction(f, a, s.getFileId(), s.getLine(),
                                                  s.getColumn(), target));
         mySymbols->stack().unlockTemporaries(locked);
+        myLog->popContext();
+        // arguments that name unlocked temporaries are free again
+        for (int i = 0; i < a.count; ++i)
+            if (ZCC_Symbol *t = mySymbols->stack().findSymbol(a.names[i], true))
+                if (t->temporary && t->lockCount == 0)
+                    t->inUse = false;
         if (f->serial >= 0)
             myExpansionGuard.setBit(f->serial, false);
         return status;
