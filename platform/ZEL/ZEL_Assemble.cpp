@@ -108,6 +108,18 @@ ZEL_Assemble::uiFor(const char *name)
 
 namespace
 {
+// Every word there (none null).
+bool
+wordsGiven(int argc, char **argv)
+{
+    if (!argv || argc < 0)
+        return false;
+    for (int i = 0; i < argc; ++i)
+        if (!argv[i])
+            return false;
+    return true;
+}
+
 std::string
 joinWords(int from, int argc, char **argv)
 {
@@ -137,11 +149,8 @@ rangeEnd(const char *text, double &value, bool &hard)
 int
 ZEL_Assemble::ld_ui(ZEL_Assemble *as, int argc, char **argv)
 {
-    if (!as || argc < 3 || !argv)
+    if (!as || argc < 3 || !wordsGiven(argc, argv))
         return 0;
-    for (int i = 0; i < argc; ++i)
-        if (!argv[i])
-            return 0;
     const std::string key = argv[1];
     if (key == "bindselector" || key == "bindselectorreserved")
     {
@@ -239,7 +248,7 @@ ZEL_Assemble::ld_ui(ZEL_Assemble *as, int argc, char **argv)
 int
 ZEL_Assemble::ld_help(ZEL_Assemble *as, int argc, char **argv)
 {
-    if (!as || argc < 2)
+    if (!as || argc < 2 || !wordsGiven(argc, argv))
         return 0;
     if (!as->help.empty())
         as->help += '\n';
@@ -250,7 +259,7 @@ ZEL_Assemble::ld_help(ZEL_Assemble *as, int argc, char **argv)
 int
 ZEL_Assemble::ld_info(ZEL_Assemble *as, int argc, char **argv)
 {
-    if (!as || argc < 2)
+    if (!as || argc < 2 || !wordsGiven(argc, argv))
         return 0;
     if (!as->info.empty())
         as->info += '\n';
@@ -261,7 +270,7 @@ ZEL_Assemble::ld_info(ZEL_Assemble *as, int argc, char **argv)
 int
 ZEL_Assemble::ld_rendermask(ZEL_Assemble *as, int argc, char **argv)
 {
-    if (!as || argc != 3)
+    if (!as || argc != 3 || !wordsGiven(argc, argv))
         return 0;
     as->renderMask = argv[2];
     return 1;
@@ -270,7 +279,7 @@ ZEL_Assemble::ld_rendermask(ZEL_Assemble *as, int argc, char **argv)
 int
 ZEL_Assemble::ld_inputlabel(ZEL_Assemble *as, int argc, char **argv)
 {
-    if (!as || argc != 4)
+    if (!as || argc != 4 || !wordsGiven(argc, argv))
         return 0;
     char *end = nullptr;
     const long n = strtol(argv[2], &end, 10);

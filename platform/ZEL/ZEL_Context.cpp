@@ -81,17 +81,35 @@ ZEL_Context::loadSymbolTable(ZEL_Context *context, const char *path)
     FILE *fp = path ? fopen(path, "rb") : nullptr;
     if (!fp)
         return nullptr;
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
+        text.append(buf, n);
+    const bool failed = ferror(fp) != 0;
+    fclose(fp);
+    return failed ? nullptr : loadSymbolTableFromText(context, text);
+}
+
+ZEL_Assemble *
+ZEL_Context::loadSymbolTableFromText(ZEL_Context *context, const std::string &text)
+{
     ZEL_Assemble *as = new ZEL_Assemble(context);
-    char line[8192];
     bool ok = true;
-    while (ok && fgets(line, sizeof line, fp))
+    size_t pos = 0;
+    while (ok && pos < text.size())
     {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
         // words split at blanks; a quoted string value keeps its blanks
         std::vector<std::string> words;
-        const char *p = line;
+        const char *p = line.c_str();
         while (*p)
         {
-            while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')
+            while (*p == ' ' || *p == '\t' || *p == '\r')
                 ++p;
             if (!*p)
                 break;
@@ -105,7 +123,7 @@ ZEL_Context::loadSymbolTable(ZEL_Context *context, const char *path)
                     ++p;
             }
             else
-                while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+                while (*p && *p != ' ' && *p != '\t' && *p != '\r')
                     ++p;
             words.emplace_back(start, (size_t)(p - start));
         }
@@ -116,7 +134,6 @@ ZEL_Context::loadSymbolTable(ZEL_Context *context, const char *path)
             argv.push_back(&w[0]);
         ok = ZEL_Assemble::ld_decl(as, (int)argv.size(), argv.data()) != 0;
     }
-    fclose(fp);
     if (!ok)
     {
         delete as;

@@ -25,6 +25,9 @@ public:
     // handed to a new assembler of the context; null when the file cannot
     // be read or a declaration is refused.
     static ZEL_Assemble *loadSymbolTable(ZEL_Context *context, const char *path);
+    // The same from the compiled text itself.
+    static ZEL_Assemble *loadSymbolTableFromText(ZEL_Context *context,
+                                                 const std::string &text);
     const char *getName() const { return myName.c_str(); }
 
     int getNumGlobals() const { return (int)myGlobals.size(); }

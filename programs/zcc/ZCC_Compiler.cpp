@@ -12,6 +12,7 @@
 #include "ZCC_UserFunction.h"
 
 #include <UT_MakeDirectory.h>
+#include <UT_WorkBuffer.h>
 #include <FS_IndexFile.h>
 #include <FS_Writer.h>
 #include <OP_OTLDefinition.h>
@@ -450,7 +451,24 @@ ZCC_Compiler::createDialogScriptsFromCode(int count, char **args, const char *co
         if (dot == std::string::npos || in.compare(dot, std::string::npos, ".zel") != 0)
             in += ".zel";
         const std::string out = in.substr(0, in.size() - 4) + ".ds";
-        ZEL_Assemble *as = ZEL_Context::loadSymbolTable(myContext, in.c_str());
+        // read through the scrambling stream, so scrambled files convert too
+        ZEL_Assemble *as = nullptr;
+        {
+            ZEL_IStream reader(0);
+            if (reader.open(in.c_str()))
+            {
+                std::string text;
+                UT_WorkBuffer line;
+                while (reader.getLine(line))
+                {
+                    text += line.buffer();
+                    if (text.empty() || text.back() != '\n')
+                        text += '\n';
+                }
+                if (!reader.getReadError() || !*reader.getReadError())
+                    as = ZEL_Context::loadSymbolTableFromText(myContext, text);
+            }
+        }
         if (!as)
         {
             fprintf(stderr, "Unable to open .zel file '%s'\r\n", in.c_str());

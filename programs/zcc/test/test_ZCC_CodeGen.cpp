@@ -279,6 +279,10 @@ TEST(ZccDialogScript, ScriptsFromCompiledFiles)
     EXPECT_TRUE(has(ds, "\tname\t\"secret\"\n")) << ds;
     EXPECT_TRUE(has(ds, "\tlabel\t\"Kd\"\n")) << ds;
     EXPECT_TRUE(d.exists("shade.vfx.ds"));
+    // a scrambled compiled file converts the same
+    ASSERT_EQ(d.zcc("-c -o crypt '" + theData + "/golden/uis.zsl'").status, 0);
+    ASSERT_EQ(d.zcc("-v crypt").status, 0);
+    EXPECT_TRUE(has(progtest::readFile(d.path("crypt.ds")), "\tname\t\"secret\"\n"));
     // a missing file is reported, the others are converted, the run fails
     Result m = d.zcc("-v nosuch uis.zel");
     EXPECT_EQ(m.status, 1);
