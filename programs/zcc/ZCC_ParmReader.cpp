@@ -130,6 +130,8 @@ ZCC_ParmReader::parsePragma(const char *text)
         {"choicetogglescript", 4, 4, 0}, {"group", 4, -1, 0}, {"export", 4, 4, 0},
         {"bindselector", 12, 12, 0}, {"rendermask", 3, 3, 4}, {"inputlabel", 4, 4, 5},
         {"crypt", 2, 2, 6},
+        // the end of a scrambled section is the source reader's too
+        {"endcrypt", 2, 2, 6},
     };
     for (const Row &r : theRows)
     {

@@ -428,3 +428,30 @@ TEST(ZccCodeGen, EveryContextAndTheForpointsLoop)
     d.write("b.zsl", "light b()\n{\n    illuminance (P) ;\n}\n");
     EXPECT_TRUE(has(d.zcc("b.zsl").err, "ERROR (1036)"));
 }
+
+TEST(ZccDialogScript, PragmaWordCountsAndOperatorPragmas)
+{
+    Dir d;
+    d.write("p.zsl",
+            "#pragma crypt\n"
+            "#pragma endcrypt\n"
+            "#pragma crypt extra\n"
+            "#pragma opname fromPragma\n"
+            "#pragma oplabel \"Pragma Label\"\n"
+            "#pragma bindselector points \"Pick\" prompt 0 1 0xffffffff 0 grp 0 kd\n"
+            "#pragma nosuch thing\n"
+            "#pragma rendermask PRMan\n"
+            "surface p(float kd = 1) { }\n");
+    Result r = d.zcc("-u -n fromOption p.zsl");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // "crypt extra" and the unknown keyword are refused; endcrypt, like
+    // crypt, belongs to the source reader and draws no warning
+    EXPECT_EQ(countOf(r.err, "WARNING (2009)"), 2) << r.err;
+    EXPECT_TRUE(has(r.err, "#pragma crypt extra")) << r.err;
+    EXPECT_TRUE(has(r.err, "#pragma nosuch thing")) << r.err;
+    const std::string ds = progtest::readFile(d.path("p.ds"));
+    // the command line wins over the pragma; the label pragma is taken
+    EXPECT_TRUE(has(ds, "\n    name\t\"fromOption\"\n")) << ds;
+    EXPECT_TRUE(has(ds, "\n    label\t\"Pragma Label\"\n")) << ds;
+    EXPECT_TRUE(has(ds, "    rendermask\tPRMan\n")) << ds;
+}
