@@ -161,6 +161,9 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
          "float g(float x) { return h(x); }\n", "float a = g(1);", "ERROR (1007)"},
         {"void v() { }\nfloat w(float x) { return x; }\n", "float a = w(v());", "ERROR (1041)"},
         {"", "int i = 1; if (i) i = 2;", "ERROR (1028)"},
+        {"", "float a = 1; if (a > 0) return;", "ERROR (1014)"},
+        {"float q() { return; }\n", "float a = q();", "ERROR (1024)"},
+        {"float q() { string s = \"x\"; return s; }\n", "float a = q();", "ERROR (1025)"},
         {"", "float a; a = length(1, 2, 3);", "ERROR (1022)"},
     };
     for (const auto &row : table)
@@ -189,10 +192,13 @@ TEST(ZccCodeGen, WarningsOfTheLowering)
         {"float a = 1; sqrt(a);", "WARNING (2001)", 1},
         // a parameter cannot be written
         {"float a = 1; Kd = a;", "ERROR (1027) The shader parameter Kd", 1},
+        // a value returned from a void function is dropped
+        {"z();", "WARNING (2002) The function z returns void", 1},
     };
     for (const auto &row : table)
     {
-        d.write("w.zsl", std::string("surface w(float Kd = 1)\n{\n") + row.code + "\n}\n");
+        d.write("w.zsl", std::string("void z() { return 1; }\nsurface w(float Kd = 1)\n{\n")
+                             + row.code + "\n}\n");
         Result r = d.zcc("w.zsl");
         EXPECT_EQ(countOf(r.err, row.message), row.count) << row.code << "\n" << r.err;
     }
