@@ -2374,6 +2374,30 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
         myIterationStack.getLabel(which, l);
         return std::string(l.nonNullBuffer());
     };
+    // A loop's opening: its block, the marker and label 1.
+    auto openLoop = [&](int kind, int message, const char *marker) {
+        if (!myIterationStack.push(kind, nullptr, nullptr))
+        {
+            reportAt(message, &b, "", "");
+            return 5;
+        }
+        ++myOpenBlocks;
+        appendBareStatement(target, marker);
+        appendBareStatement(target, label(1).c_str());
+        return 0;
+    };
+    // A block instruction emitted: a failed one pops its block again, a
+    // good one indents what follows.
+    auto opened = [&](int st) {
+        if (st >= 4)
+        {
+            UT_String dummy;
+            myIterationStack.pop(dummy);
+        }
+        else
+            ++blockDepth;
+        return st;
+    };
     auto condText = [](ZCC_Symbol *c) {
         return std::string(c->internalName.isstring() && c->temporary
                                ? c->internalName.buffer() : c->name.nonNullBuffer());
@@ -2394,15 +2418,7 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
             return 5;
         }
         ++myOpenBlocks;
-        st = std::max(st, emitArgs("if", {{label(1), 8}, {cn, 3}}, true));
-        if (st >= 4)
-        {
-            UT_String dummy;
-            myIterationStack.pop(dummy);
-        }
-        else
-            ++blockDepth;
-        return st;
+        return opened(std::max(st, emitArgs("if", {{label(1), 8}, {cn, 3}}, true)));
     }
     if (named(nm, "else"))
     {
@@ -2456,17 +2472,7 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
         }
     }
     if (named(nm, "bwhile"))
-    {
-        if (!myIterationStack.push(ITER_WHILE, nullptr, nullptr))
-        {
-            reportAt(13, &b, "", "");
-            return 5;
-        }
-        ++myOpenBlocks;
-        appendBareStatement(target, "bwhile");
-        appendBareStatement(target, label(1).c_str());
-        return 0;
-    }
+        return openLoop(ITER_WHILE, 13, "bwhile");
     if (named(nm, "while"))
     {
         ZCC_Symbol *c;
@@ -2481,15 +2487,7 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
             reportAt(13, &b, "", "");
             return 5;
         }
-        st = std::max(st, emitArgs("while", {{label(2), 8}, {condText(c), 3}}, true));
-        if (st >= 4)
-        {
-            UT_String dummy;
-            myIterationStack.pop(dummy);
-        }
-        else
-            ++blockDepth;
-        return st;
+        return opened(std::max(st, emitArgs("while", {{label(2), 8}, {condText(c), 3}}, true)));
     }
     // loops with arguments: gather, forpoints, illuminance
     std::vector<std::pair<std::string, int>> args;
@@ -2526,14 +2524,8 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
             reportAt(1053, &b, getContextName(), "");
             return 4;
         }
-        if (!myIterationStack.push(ITER_GATHER, nullptr, nullptr))
-        {
-            reportAt(35, &b, "", "");
+        if (openLoop(ITER_GATHER, 35, "bgather"))
             return 5;
-        }
-        ++myOpenBlocks;
-        appendBareStatement(target, "bgather");
-        appendBareStatement(target, label(1).c_str());
         ZCC_Symbol *h = mySymbols->makeVariable(nullptr, ZCC_TYPE_INT,
                                                 temporaryClass(ZCC_TYPE_INT));
         if (!h)
@@ -2566,30 +2558,12 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
             reportAt(14, &b, "", "");
             return 5;
         }
-        st = std::max(st, emitArgs("if", {{label(1), 8}, {h->internalName.buffer(), 3}},
-                                   true));
-        if (st >= 4)
-        {
-            UT_String dummy;
-            myIterationStack.pop(dummy);
-        }
-        else
-            ++blockDepth;
         ++myOpenBlocks;
-        return st;
+        return opened(std::max(st, emitArgs("if", {{label(1), 8},
+                                                   {h->internalName.buffer(), 3}}, true)));
     }
     if (named(nm, "bpointloop"))
-    {
-        if (!myIterationStack.push(ITER_FORPOINTS, nullptr, nullptr))
-        {
-            reportAt(32, &b, "", "");
-            return 5;
-        }
-        ++myOpenBlocks;
-        appendBareStatement(target, "bpointloop");
-        appendBareStatement(target, label(1).c_str());
-        return 0;
-    }
+        return openLoop(ITER_FORPOINTS, 32, "bpointloop");
     if (named(nm, "pointloop"))
     {
         const ZCC_ArgList &a = b.getArgs();
@@ -2631,15 +2605,7 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
             zero.setDouble(0);
             r = constantName(nullptr, ZCC_TYPE_FLOAT, &zero);
         }
-        st = emitArgs("pointloop", {{label(2), 8}, {pos, 1}, {r, 2}}, true);
-        if (st >= 4)
-        {
-            UT_String dummy;
-            myIterationStack.pop(dummy);
-        }
-        else
-            ++blockDepth;
-        return st;
+        return opened(emitArgs("pointloop", {{label(2), 8}, {pos, 1}, {r, 2}}, true));
     }
     if (named(nm, "blight"))
     {
@@ -2705,14 +2671,7 @@ ZCC_Compiler::lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&tar
                                               {cone, lead > 2 ? args[2].second : 2},
                                               {bits, lead > 3 ? args[3].second : 3}},
                                    true));
-        if (st >= 4)
-        {
-            UT_String dummy;
-            myIterationStack.pop(dummy);
-        }
-        else
-            ++blockDepth;
-        return st;
+        return opened(st);
     }
     return 0;
 }
