@@ -15,8 +15,9 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FILE *sink = fopen("/dev/null", "w");
     ZCC_Session session(sink, nullptr);
-    // an operator definition file is named, so the clean end writes nothing
-    session.compiler().opDefinitionFile = "fuzz";
+    // the outputs of a clean end go into an operator library that cannot
+    // be written, so no file is made
+    session.compiler().opDefinitionFile = "/dev/null";
     session.setText(std::string((const char *)data, size));
     session.parse();
     return 0;

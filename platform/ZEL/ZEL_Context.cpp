@@ -1,6 +1,12 @@
 #include "ZEL_Context.h"
 
+#include "ZEL_Assemble.h"
 #include "ZEL_OpCode.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 #include "zel_Catalogue.h"
 
 ZEL_Context::ZEL_Context(int type) : myType(type)
@@ -67,4 +73,71 @@ ZEL_Context::addOpCode(const ZEL_OpCode *op)
         return false;
     myOps.push_back(op);
     return true;
+}
+
+ZEL_Assemble *
+ZEL_Context::loadSymbolTable(ZEL_Context *context, const char *path)
+{
+    FILE *fp = path ? fopen(path, "rb") : nullptr;
+    if (!fp)
+        return nullptr;
+    std::string text;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, fp)) > 0)
+        text.append(buf, n);
+    const bool failed = ferror(fp) != 0;
+    fclose(fp);
+    return failed ? nullptr : loadSymbolTableFromText(context, text);
+}
+
+ZEL_Assemble *
+ZEL_Context::loadSymbolTableFromText(ZEL_Context *context, const std::string &text)
+{
+    ZEL_Assemble *as = new ZEL_Assemble(context);
+    bool ok = true;
+    size_t pos = 0;
+    while (ok && pos < text.size())
+    {
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(pos, end - pos);
+        pos = end + 1;
+        // words split at blanks; a quoted string value keeps its blanks
+        std::vector<std::string> words;
+        const char *p = line.c_str();
+        while (*p)
+        {
+            while (*p == ' ' || *p == '\t' || *p == '\r')
+                ++p;
+            if (!*p)
+                break;
+            const char *start = p;
+            if (*p == '"')
+            {
+                ++p;
+                while (*p && *p != '"')
+                    p += (*p == '\\' && p[1]) ? 2 : 1;
+                if (*p)
+                    ++p;
+            }
+            else
+                while (*p && *p != ' ' && *p != '\t' && *p != '\r')
+                    ++p;
+            words.emplace_back(start, (size_t)(p - start));
+        }
+        if (words.empty() || words[0] != "_decl")
+            continue;
+        std::vector<char *> argv;
+        for (std::string &w : words)
+            argv.push_back(&w[0]);
+        ok = ZEL_Assemble::ld_decl(as, (int)argv.size(), argv.data()) != 0;
+    }
+    if (!ok)
+    {
+        delete as;
+        return nullptr;
+    }
+    return as;
 }

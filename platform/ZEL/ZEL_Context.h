@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+class ZEL_Assemble;
 class ZEL_OpCode;
 
 // One shading context of the runtime: its type, its name, its global
@@ -20,6 +21,13 @@ public:
     ZEL_Context &operator=(const ZEL_Context &) = delete;
 
     int getContextType() const { return myType; }
+    // The declarations of a compiled file ("_decl" lines of plain text)
+    // handed to a new assembler of the context; null when the file cannot
+    // be read or a declaration is refused.
+    static ZEL_Assemble *loadSymbolTable(ZEL_Context *context, const char *path);
+    // The same from the compiled text itself.
+    static ZEL_Assemble *loadSymbolTableFromText(ZEL_Context *context,
+                                                 const std::string &text);
     const char *getName() const { return myName.c_str(); }
 
     int getNumGlobals() const { return (int)myGlobals.size(); }

@@ -16,9 +16,14 @@
 #include <UT_String.h>
 #include <UT_StringArray.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 class CPP_Manager;
+class FS_IndexFile;
+class OP_OTLLibrary;
+class ZCC_ParmReader;
 class ZCC_ErrorLog;
 class ZCC_SymbolTable;
 class ZEL_Assemble;
@@ -78,7 +83,15 @@ public:
     // nothing to write.
     void writeCode(ZCC_StatementList *list, std::string &text);
     void writeDialogScript(std::string &text);
-    void writeZlopDialogScript(std::string &text);
+    // -v: a dialog script beside every compiled file named by args[1] to
+    // args[count - 1]; returns the number of files that failed.
+    int createDialogScriptsFromCode(int count, char **args, const char *context);
+    // The operator pragmas (opicon, opname, opshader, oplabel, opmininputs,
+    // opmaxinputs): 1 when taken; the command line's settings win.
+    int setOperatorInfo(int argc, char **argv);
+    // Every kept pragma to the reader; message 2009 for each refused one.
+    int applyPragmas(ZCC_ParmReader *reader);
+    void writeZlopDialogScript(ZCC_StatementList *list, std::string &text);
     // The operator type library outputs (-l/-L and -m/-M).
     void writeOperatorLibrary(const std::string &code, const std::string &ui);
     void writeZlopLibrary(const std::string &zlop);
@@ -139,15 +152,51 @@ public:
     const UT_PtrArray<ZCC_Pragma *> &pragmas() const { return myPragmas; }
     void addHelpLine(int fileId, int line, const char *text);
     void closeHelpBlock();
+    // Ends the help lines of the named function.
+    void closeHelpBlockOf(const char *name);
     bool zlopOutputsWanted() const;
     const UT_PtrArray<UT_String *> &helpLines() const { return myHelpLines; }
     const UT_StringArray &helpFunctionNames() const { return myHelpNames; }
     const UT_IntArray &helpLineMarks() const { return myHelpMarks; }
 
+    // Code generation: the shader function expanded into the target list,
+    // its statements lowered to the context's instructions.
+    void expandShader(const char *name, ZCC_StatementList *target);
+    int emit(const char *name, ZCC_ArgList &args, ZCC_StatementList *&target,
+             int expected, int fileId, int line, int column,
+             const UT_PtrArray<ZCC_Instruction *> *candidates);
+    int lowerStatement(ZCC_Statement &s, ZCC_StatementList *&target);
+    int expandFunction(ZCC_UserFunction *f, ZCC_ArgList &args, int fileId,
+                       int line, int column, ZCC_StatementList *&target);
+    void propagateCopies(ZCC_StatementList *list);
+    std::string ambiguityText(const char *name, const ZCC_Instruction *chosen,
+                              const std::vector<ZCC_Instruction *> &candidates);
+
     // The string pool of output argument names.
     const char *poolString(const char *text);
 
 private:
+    struct Expansion;
+    int checkArgument(const ZCC_Instruction &ins, int mode, ZCC_Statement &s,
+                      int argIndex, std::vector<ZCC_Symbol *> &setLater,
+                      std::vector<ZCC_Symbol *> &release);
+    int replay(Expansion &x, ZCC_StatementList *&target);
+    int lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerReturn(Expansion &x, ZCC_Statement &b, bool last,
+                    ZCC_StatementList *&target);
+    void prepareZlopCode(ZCC_StatementList *list, std::vector<ZCC_Symbol *> &outputs,
+                         std::vector<ZCC_Symbol *> &tests);
+    void finishZlopCode(ZCC_ParmReader &reader, const std::vector<ZCC_Symbol *> &outputs,
+                        const std::vector<ZCC_Symbol *> &tests);
+    std::string uniqueName(const std::string &name);
+    void writeLibraryFiles(const UT_String &library, const UT_String &definition,
+                           const std::string &section, OP_OTLLibrary &lib,
+                           FS_IndexFile &index);
+    int conditionOf(Expansion &x, ZCC_Statement &b, ZCC_Symbol *&cond);
+    void skipStatements(ZCC_StatementList &list, int index, const char *closing,
+                        bool backwards);
+    ZCC_Symbol *findVariable(const char *name, bool all);
+
     ZEL_Context *myContext;
     UT_String myContextName;
     UT_BitArray myExpansionGuard;
@@ -164,6 +213,10 @@ private:
     UT_StringArray myHelpNames;
     UT_IntArray myHelpMarks;
     UT_PtrArray<UT_String *> myHelpLines;
+    int myInsideIlluminance = 0;
+    ZCC_Statement *myPendingLight = nullptr;
+    std::set<ZCC_Symbol *> myDiscardable;
+    std::string myShaderName;
 };
 
 // The symbols visible in the inline expansion in progress: a push hides

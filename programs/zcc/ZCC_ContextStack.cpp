@@ -71,7 +71,12 @@ ZCC_ContextStack::addSymbol(const char *name, ZCC_Symbol *symbol, bool global,
     UT_SymbolTable *scope = global ? myScopes(0) : myScopes.last();
     scope->addSymbol(key, UT_Thing(symbol));
     if (!untracked)
+    {
         myUnreferenced.append(symbol);
+        symbol->unreferenced = true;
+    }
+    if (symbol->temporary)
+        myTemporaries.append(symbol);
     internSymbolName(symbol->name.nonNullBuffer());
 }
 
@@ -107,22 +112,28 @@ ZCC_ContextStack::markReferenced(ZCC_Symbol *symbol)
 {
     if (!symbol)
         return;
-    myUnreferenced.remove(symbol);
+    symbol->unreferenced = false;
     symbol->inUse = true;
 }
 
 bool
 ZCC_ContextStack::isReferenced(const ZCC_Symbol *symbol) const
 {
-    return symbol && myUnreferenced.find(const_cast<ZCC_Symbol *>(symbol)) < 0;
+    return symbol && !symbol->unreferenced;
 }
 
 void
 ZCC_ContextStack::lockTemporaries(ZCC_SymbolList &list) const
 {
-    ScopeWalk w{&list, true, false};
-    for (int i = (int)myScopes.entries() - 1; i >= 0; --i)
-        myScopes(i)->traverseConst(walkScope, &w);
+    for (unsigned i = 0; i < myTemporaries.entries(); ++i)
+    {
+        ZCC_Symbol *s = myTemporaries(i);
+        if (s->inUse || s->lockCount > 0)
+        {
+            list.append(s);
+            ++s->lockCount;
+        }
+    }
 }
 
 void
@@ -141,7 +152,7 @@ ZCC_ContextStack::unusedVariableNames(const char ***names) const
     for (unsigned i = 0; i < myUnreferenced.entries(); ++i)
     {
         const ZCC_Symbol *s = myUnreferenced(i);
-        if (!s->temporary && s->value.isEmpty() && !s->rFlag)
+        if (s->unreferenced && !s->temporary && s->value.isEmpty() && !s->rFlag)
             ++n;
     }
     if (!n)
@@ -153,7 +164,7 @@ ZCC_ContextStack::unusedVariableNames(const char ***names) const
     for (unsigned i = 0; i < myUnreferenced.entries(); ++i)
     {
         const ZCC_Symbol *s = myUnreferenced(i);
-        if (!s->temporary && s->value.isEmpty() && !s->rFlag)
+        if (s->unreferenced && !s->temporary && s->value.isEmpty() && !s->rFlag)
             (*names)[k++] = s->name.nonNullBuffer();
     }
     return n;

@@ -33,7 +33,8 @@ public:
 
 private:
     UT_PtrArray<UT_SymbolTable *> myScopes;
-    ZCC_SymbolList myUnreferenced;
+    ZCC_SymbolList myUnreferenced;  // in order of addition; see the symbols' flag
+    ZCC_SymbolList myTemporaries;
 };
 
 #endif

@@ -242,13 +242,14 @@ zccMain(int argc, char **argv)
     const int operands = argc - optind;
     if (v)
     {
-        // Dialog scripts from compiled files are written by the dialog
-        // script converter; with none here every file is only named.
         printInfo("Creating dialog scripts from compiled objects\n");
         printInfo("No compiling will be done\n");
-        compiler->setContext("surface", contextTypeFromName("surface"));
+        // a file that fails makes the run fail once the others are done
+        const int failed = compiler->createDialogScriptsFromCode(
+            operands + 1, argv + optind - 1, "surface");
         int errors, warnings;
         compiler->getMessageCounts(errors, warnings);
+        errors += failed;
         destroyAll(compiler, cpp);
         return errors ? 1 : 0;
     }

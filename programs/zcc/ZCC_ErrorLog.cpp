@@ -22,11 +22,13 @@ destroyLog()
 }
 
 // Unpositioned messages that report a job that failed: they count as
-// errors so that the run's exit status tells the failure.
+// errors so that the run's exit status tells the failure (33 and 34: an
+// operator type library that was not written).
 bool
 isFailedJob(int code)
 {
-    return code == 20 || code == 21 || code == 24 || code == 25 || code == 31;
+    return code == 20 || code == 21 || code == 24 || code == 25 || code == 31
+           || code == 33 || code == 34;
 }
 }
 

@@ -205,3 +205,17 @@ zccResetValue(ParseValue &value)
 {
     resetParseValue(value);
 }
+
+void
+zccExpandShader(const char *name, ZCC_StatementList *list)
+{
+    if (compiler())
+        compiler()->expandShader(name, list);
+}
+
+void
+zccCloseHelpBlock(const char *name)
+{
+    if (compiler())
+        compiler()->closeHelpBlockOf(name);
+}

@@ -44,6 +44,10 @@ void zccRemoveLastStatement(ZCC_StatementList *list);
 int zccReportUnusedVariables();
 void zccGetMessageCounts(int &errors, int &warnings);
 int zccWriteOutputs(ZCC_StatementList *list);
+// Ends the help lines of a function (ZLOP outputs).
+void zccCloseHelpBlock(const char *name);
+// Lowers the shader function (inline expansion of its body) into the list.
+void zccExpandShader(const char *name, ZCC_StatementList *list);
 // The grammar's value reset (not forwarded).
 void zccResetValue(ParseValue &value);
 

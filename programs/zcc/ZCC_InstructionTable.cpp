@@ -2,6 +2,9 @@
 
 #include "ZCC_Instruction.h"
 #include "ZCC_Types.h"
+#include "ZCC_ArgList.h"
+
+#include <algorithm>
 
 #include <ZEL_Context.h>
 #include <ZEL_OpCode.h>
@@ -168,4 +171,237 @@ ZCC_InstructionTable::loadContext(const ZEL_Context &context)
             addSignatureLine(functionBaseName(ins->getOpName()), line.c_str(),
                              ins->getOpName());
     }
+}
+
+// ---------------------------------------------------------------- matching
+
+namespace
+{
+int
+instructionKind(const ZCC_Instruction &ins)
+{
+    if (!((ins.getWrittenCount() == 1 && ins.getReadWriteCount() == 0) || ins.getFlag6()))
+        return 0;
+    const char *base = functionBaseName(ins.getOpName());
+    for (const char *n : {"set", "mod", "band", "bor", "bxor"})
+        if (base && !strcmp(base, n))
+            return 2;
+    return 1;
+}
+
+bool
+promotable(const ZCC_ArgList &args, int j)
+{
+    return args.types[j] == 3 && args.names[j] && args.names[j][0] == '&';
+}
+
+bool
+fits(int ptype, const ZCC_ArgList &args, int j, std::vector<char> &promoted)
+{
+    if (j < 0 || j >= args.count)
+        return false;
+    if (ptype == args.types[j] || args.types[j] == -2)
+        return true;
+    if (ptype == 2 && promotable(args, j))
+    {
+        promoted[(size_t)j] = 1;
+        return true;
+    }
+    return false;
+}
+}
+
+int
+ZCC_InstructionTable::matchCandidates(std::vector<ZCC_Instruction *> &out,
+                                      const char *name, const ZCC_ArgList &args,
+                                      int wanted) const
+{
+    out.clear();
+    std::vector<char> promoted((size_t)args.count + 1, 0);
+    std::string base(name ? name : "");
+    const size_t at = base.find('@');
+    if (at != std::string::npos)
+        base.resize(at);
+    const std::vector<ZCC_Instruction *> *list = instructions(base.c_str());
+    if (!list)
+        return 0;
+    const bool arith = base == "add" || base == "sub" || base == "mul" || base == "div";
+    if (arith && args.count >= 2
+        && ((args.types[0] == 3 && args.types[1] == 2 && promotable(args, 0))
+            || (args.types[0] == 2 && args.types[1] == 3 && promotable(args, 1))))
+    {
+        for (auto it = list->rbegin(); it != list->rend(); ++it)
+            if ((*it)->getArgCount() >= 2 && (*it)->getArgType(0) == 2
+                && (*it)->getArgType(1) == 2)
+            {
+                (*it)->matchMark = 0;
+                out.push_back(*it);
+            }
+        return (int)out.size();
+    }
+    std::vector<ZCC_Instruction *> near;
+    bool variadicMatch = false;
+    auto omittedTest = [&](ZCC_Instruction *ins, int &fails, bool &mismatch) {
+        const int n = ins->getArgCount(), rp = ins->getFirstWritten();
+        fails = 0;
+        mismatch = false;
+        for (int k = 0; k < n; ++k)
+        {
+            if (k == rp)
+            {
+                if (!(wanted < 0 || ins->getArgType(k) == wanted))
+                {
+                    mismatch = true;
+                    ++fails;
+                }
+                continue;
+            }
+            if (!fits(ins->getArgType(k), args, k < rp ? k : k - 1, promoted))
+                ++fails;
+        }
+    };
+    for (ZCC_Instruction *ins : *list)
+    {
+        ins->matchMark = 0;
+        const int n = ins->getArgCount();
+        const int kind = instructionKind(*ins);
+        int fails = 0;
+        bool mismatch = false;
+        if (ins->isVariadic())
+        {
+            if (n > args.count + (kind ? 1 : 0))
+                continue;
+            if (kind)
+            {
+                omittedTest(ins, fails, mismatch);
+                if (!fails)
+                {
+                    ins->matchMark = 1;
+                    out.push_back(ins);
+                    variadicMatch = true;
+                }
+                else if (fails == 1 && mismatch)
+                    near.push_back(ins);
+            }
+            else
+            {
+                for (int k = 0; k < n; ++k)
+                    if (!fits(ins->getArgType(k), args, k, promoted))
+                        ++fails;
+                if (!fails)
+                {
+                    out.push_back(ins);
+                    variadicMatch = true;
+                }
+            }
+            continue;
+        }
+        if (args.count > n)
+            continue;
+        if (args.count == n && kind != 1)
+        {
+            for (int k = 0; k < n; ++k)
+                if (!fits(ins->getArgType(k), args, k, promoted))
+                    ++fails;
+            if (!fails)
+                out.push_back(ins);
+        }
+        else if (args.count == n - 1
+                 && (ins->getWrittenCount() || ins->getReadWriteCount())
+                 && ins->getFirstWritten() >= 0
+                 && !(ins->getArgMode(ins->getFirstWritten()) & 1))
+        {
+            omittedTest(ins, fails, mismatch);
+            if (!fails)
+            {
+                ins->matchMark = 1;
+                out.push_back(ins);
+            }
+            else if (fails == 1 && mismatch)
+                near.push_back(ins);
+        }
+    }
+    if (out.empty())
+        out = near;
+    bool anyPromoted = false;
+    for (char c : promoted)
+        anyPromoted = anyPromoted || c;
+    if (out.size() >= 2 && anyPromoted)
+    {
+        auto needs = [&](ZCC_Instruction *ins, int j) {
+            int k = j;
+            if (ins->matchMark && k >= ins->getFirstWritten())
+                ++k;
+            return k < ins->getArgCount() && ins->getArgType(k) != args.types[j];
+        };
+        for (auto it = out.rbegin(); it != out.rend(); ++it)
+        {
+            bool clean = true;
+            for (int j = 0; j < args.count; ++j)
+                if (promoted[(size_t)j] && needs(*it, j))
+                    clean = false;
+            if (clean)
+            {
+                std::vector<ZCC_Instruction *> keep;
+                for (ZCC_Instruction *c : out)
+                {
+                    bool need = false;
+                    for (int j = 0; j < args.count; ++j)
+                        if (promoted[(size_t)j] && needs(c, j))
+                            need = true;
+                    if (!need)
+                        keep.push_back(c);
+                }
+                out = keep;
+                break;
+            }
+        }
+    }
+    if (variadicMatch)
+    {
+        int most = 0;
+        for (ZCC_Instruction *c : out)
+            most = std::max(most, c->getArgCount());
+        std::vector<ZCC_Instruction *> keep;
+        for (ZCC_Instruction *c : out)
+            if (c->getArgCount() == most)
+                keep.push_back(c);
+        out = keep;
+    }
+    return (int)out.size();
+}
+
+int
+ZCC_InstructionTable::match(std::vector<ZCC_Instruction *> &out, const char *name,
+                            ZCC_ArgList &args, int wanted, bool commutative) const
+{
+    const bool swappable = commutative && args.count == 2 && name
+                           && (!strcmp(name, "add") || !strcmp(name, "mul"));
+    auto swap = [&]() {
+        std::swap(args.names[0], args.names[1]);
+        std::swap(args.types[0], args.types[1]);
+    };
+    if (swappable && (args.types[0] == 2 || args.types[0] == 3) && args.types[1] == -2)
+        swap();
+    int n = matchCandidates(out, name, args, wanted);
+    if (!n && swappable)
+    {
+        swap();
+        n = matchCandidates(out, name, args, wanted);
+    }
+    return n;
+}
+
+bool
+ZCC_InstructionTable::matchesWithResultOmitted(const ZCC_Instruction &ins,
+                                               const ZCC_ArgList &args)
+{
+    if (!instructionKind(ins))
+        return false;
+    std::vector<char> promoted((size_t)args.count + 1, 0);
+    const int n = ins.getArgCount(), rp = ins.getFirstWritten();
+    for (int k = 0; k < n; ++k)
+        if (k != rp && !fits(ins.getArgType(k), args, k < rp ? k : k - 1, promoted))
+            return false;
+    return true;
 }

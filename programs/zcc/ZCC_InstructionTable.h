@@ -7,6 +7,7 @@
 #include <vector>
 
 class ZCC_Instruction;
+struct ZCC_ArgList;
 class ZEL_Context;
 
 // The instructions of the current context filed by base name (the op name
@@ -31,6 +32,14 @@ public:
 
     // Builds the signature text and line of one instruction; false for an
     // operator or hidden op code, which gets none.
+    // The instructions of a name that take the arguments (the result
+    // parameter may be left out); add and mul may swap their two operands.
+    int match(std::vector<ZCC_Instruction *> &out, const char *name,
+              ZCC_ArgList &args, int wanted, bool commutative) const;
+    int matchCandidates(std::vector<ZCC_Instruction *> &out, const char *name,
+                        const ZCC_ArgList &args, int wanted) const;
+    static bool matchesWithResultOmitted(const ZCC_Instruction &ins,
+                                         const ZCC_ArgList &args);
     static bool makeSignature(ZCC_Instruction &ins, std::string &line);
 
 private:

@@ -48,6 +48,8 @@ public:
     int pop(UT_String &condName);
     bool isConditionVariable(const char *name, const char *internalName) const;
     int entries() const { return (int)myElems.entries(); }
+    // The kind of the top block, 0 for an empty stack.
+    int topKind() const { return myElems.entries() ? myElems.last()->kind : 0; }
     int labelCount() const { return myLabelCount; }
 
 private:

@@ -40,6 +40,7 @@ public:
     // Stores the type only while the expected type is still open (-1).
     void setExpectedType(int type);
     const ZCC_ArgList &getArgs() const { return myArgs; }
+    ZCC_ArgList &mutableArgs() { return myArgs; }
     // Replaces the arguments by an owned deep copy of the list.
     bool setArgs(const ZCC_ArgList &args);
     void setOwnership(int ownership) { myOwnership = ownership; }

@@ -42,6 +42,8 @@ public:
     bool visible = false;
     int lockCount = 0;
     bool inUse = false;
+    // added to the scopes and not referenced by the final code yet
+    bool unreferenced = false;
     int bindCount = 0;
     int savedAccess = 0;
 

@@ -1,10 +1,12 @@
 #include "ZCC_SymbolTable.h"
 
+
 #include "ZCC_Types.h"
 
 #include <ZEL_Assemble.h>
 #include <UT_String.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -124,9 +126,42 @@ ZCC_SymbolTable::addParameter(const char *name, int type, ZCC_ValueHolder *value
     return s;
 }
 
+// The lookup key of a constant's value: equal values (as valuesEqual
+// compares them) give equal keys; empty for values that are never equal.
+std::string
+ZCC_SymbolTable::constantKey(int type, const ZCC_ValueHolder &v)
+{
+    if (v.isEmpty())
+        return std::string();
+    std::string key(1, (char)('0' + type));
+    if (type == ZCC_TYPE_STRING)
+        return key + v.string();
+    const int n = typeValueSize(type);
+    if (n == 0)
+        return std::string();
+    for (int i = 0; i < n; ++i)
+    {
+        double d = v.doubles()[i];
+        if (d != d)
+            return std::string();
+        if (d == 0)
+            d = 0;  // -0 equals 0
+        char buf[32];
+        snprintf(buf, sizeof buf, "%a,", d);
+        key += buf;
+    }
+    return key;
+}
+
 ZCC_Symbol *
 ZCC_SymbolTable::findEqualConstant(int type, const ZCC_ValueHolder &v) const
 {
+    const std::string key = constantKey(type, v);
+    if (!key.empty())
+    {
+        auto it = myConstantIndex.find(key);
+        return it == myConstantIndex.end() ? nullptr : it->second;
+    }
     const ZCC_SymbolList &l = myLists[type][0];
     for (unsigned i = 0; i < l.entries(); ++i)
         if (!l(i)->value.isEmpty() && l(i)->type == type
@@ -150,6 +185,9 @@ ZCC_SymbolTable::makeConstant(const char *name, int type, ZCC_ValueHolder *value
     s->constant = true;
     s->visible = true;
     myStack.addSymbol(name, s, true, false);
+    const std::string key = constantKey(type, s->value);
+    if (!key.empty())
+        myConstantIndex.emplace(key, s);
     return s;
 }
 

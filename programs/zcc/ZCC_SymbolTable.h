@@ -4,6 +4,9 @@
 #include "ZCC_ContextStack.h"
 #include "ZCC_Symbol.h"
 
+#include <string>
+#include <unordered_map>
+
 class ZEL_Assemble;
 
 // The process-wide table of every symbol: the scopes for lookup, the
@@ -54,12 +57,14 @@ private:
                                         bool allowNamed);
     static ZCC_Symbol *findIn(const ZCC_SymbolList &list, const char *name);
     ZCC_Symbol *findEqualConstant(int type, const ZCC_ValueHolder &v) const;
+    static std::string constantKey(int type, const ZCC_ValueHolder &v);
     template <typename F> void eachLine(bool oneParameterPass, F line) const;
 
     ZCC_ContextStack myStack;
     ZCC_SymbolList myGlobals;
     ZCC_SymbolList myParameters;
     ZCC_SymbolList myLists[9][4];
+    std::unordered_map<std::string, ZCC_Symbol *> myConstantIndex;
 };
 
 // The generated internal name: prefix, base word, storage letter, type

@@ -169,3 +169,51 @@ TEST(ZELZelOp, RegistryKeepsSignaturesAndLocations)
     EXPECT_EQ(ZEL_ZelOp::getZelOp(1), nullptr);
     ZEL_ZelOp::clearZelOps();
 }
+
+TEST(ZELAssemble, HintsOfParametersAndDeclarationsFromText)
+{
+    ZEL_Assemble *as = ZEL_Context::loadSymbolTableFromText(
+        nullptr, "#\n_name   s\n    _decl\tKd\tfloat\tparm\t0.5\n"
+                 "    _decl\tmap\tstring\tparm\t\"a b.pic\"\n    _decl\tx\tfloat\tlocal\n"
+                 "    set@FF\tx\tKd\n_code_end\n");
+    ASSERT_TRUE(as);
+    ASSERT_EQ(as->declarations().size(), 3u);
+    EXPECT_EQ(as->declarations()[1].value, "\"a b.pic\"");
+    auto words = [](std::vector<std::string> w) {
+        static std::vector<std::string> keep;
+        keep = std::move(w);
+        static std::vector<char *> argv;
+        argv.clear();
+        for (std::string &s : keep)
+            argv.push_back(&s[0]);
+        return argv;
+    };
+    std::vector<char *> a = words({"#pragma", "label", "Kd", "Diffuse"});
+    EXPECT_EQ(ZEL_Assemble::ld_ui(as, (int)a.size(), a.data()), 1);
+    a = words({"#pragma", "range", "Kd", "0", "1!"});
+    EXPECT_EQ(ZEL_Assemble::ld_ui(as, (int)a.size(), a.data()), 1);
+    a = words({"#pragma", "hint", "Kd", "hidden"});
+    EXPECT_EQ(ZEL_Assemble::ld_ui(as, (int)a.size(), a.data()), 1);
+    // hints name parameters only
+    a = words({"#pragma", "label", "x", "X"});
+    EXPECT_EQ(ZEL_Assemble::ld_ui(as, (int)a.size(), a.data()), 0);
+    a = words({"#pragma", "range", "Kd", "low", "1"});
+    EXPECT_EQ(ZEL_Assemble::ld_ui(as, (int)a.size(), a.data()), 0);
+    const ZEL_Assemble::UIRecord *ui = as->getUI("Kd");
+    ASSERT_TRUE(ui);
+    EXPECT_EQ(ui->label, "Diffuse");
+    EXPECT_EQ(ui->flags, 1 | 2 | 64);
+    EXPECT_EQ(ui->range[1], 1.0);
+    EXPECT_EQ(as->getUI("map"), nullptr);
+    a = words({"#pragma", "inputlabel", "2", "Second"});
+    EXPECT_EQ(ZEL_Assemble::ld_inputlabel(as, (int)a.size(), a.data()), 1);
+    EXPECT_EQ(as->inputLabels.size(), 2u);
+    EXPECT_EQ(as->inputLabels[1], "Second");
+    a = words({"#pragma", "inputlabel", "65", "Far"});
+    EXPECT_EQ(ZEL_Assemble::ld_inputlabel(as, (int)a.size(), a.data()), 0);
+    EXPECT_EQ(ZEL_Assemble::ld_inputlabel(as, 4, nullptr), 0);
+    delete as;
+    // a bad declaration refuses the whole text
+    EXPECT_EQ(ZEL_Context::loadSymbolTableFromText(nullptr, "_decl\tk\tnosuch\tparm\t1\n"),
+              nullptr);
+}

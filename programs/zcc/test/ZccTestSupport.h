@@ -5,6 +5,8 @@
 #include "ZCC_Session.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -18,14 +20,19 @@ struct CapturedSession
     {
         session.reset(new ZCC_Session(messages, ZCC_DATABASE));
         // with an operator definition file named, a clean parse writes no
-        // compiled-code file into the working directory
-        session->compiler().opDefinitionFile = "unit-test";
+        // compiled-code file into the working directory: only this library
+        const char *tmp = getenv("TMPDIR");
+        library = std::string(tmp && *tmp ? tmp : "/tmp") + "/zcc-unit-"
+                  + std::to_string(getpid()) + ".otl";
+        session->compiler().opDefinitionFile = library.c_str();
     }
     ~CapturedSession()
     {
         session.reset();
         fclose(messages);
+        unlink(library.c_str());
     }
+    std::string library;
     std::string text()
     {
         fflush(messages);

@@ -1,5 +1,6 @@
 // zcc run as a user runs it, on shader files written for these tests.
 #include "ProgramRun.h"
+#include "ZccDir.h"
 #include "ZccTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,27 +12,7 @@ namespace
 {
 const std::string theData = CORVANE_TEST_DATA_DIR;
 
-struct Dir
-{
-    progtest::ScratchDir dir;
-    std::string path(const std::string &name) const { return dir.path() + "/" + name; }
-    void write(const std::string &name, const std::string &text) const
-    {
-        progtest::writeFile(path(name), text);
-    }
-    // zcc with the arguments, run in this directory.
-    Result zcc(const std::string &args, const std::string &input = "") const
-    {
-        return progtest::run({"/bin/sh", "-c",
-                              "cd '" + dir.path() + "' && exec '" ZCC_PROGRAM "' " + args},
-                             input);
-    }
-    bool exists(const std::string &name) const
-    {
-        struct stat st;
-        return stat(path(name).c_str(), &st) == 0;
-    }
-};
+typedef ZccDir Dir;
 }
 
 TEST(ZccProgram, UsageTextAndItsExitStatus)

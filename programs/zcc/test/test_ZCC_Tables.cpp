@@ -212,10 +212,12 @@ TEST(ZccSignatures, OverloadSetsOfTheContext)
     const auto *adds = t.instructions("add");
     ASSERT_TRUE(adds);
     EXPECT_GE(adds->size(), 5u);
-    ZCC_Instruction *vf = t.findInstruction("add@VVF");
+    // arithmetic works in place on its first operand
+    ZCC_Instruction *vf = t.findInstruction("add@VF");
     ASSERT_TRUE(vf);
     EXPECT_EQ(vf->getArgType(0), ZCC_TYPE_VECTOR);
-    EXPECT_EQ(vf->getArgType(2), ZCC_TYPE_FLOAT);
+    EXPECT_EQ(vf->getArgType(1), ZCC_TYPE_FLOAT);
+    EXPECT_EQ(vf->getArgMode(0), 3);
     EXPECT_EQ(vf->getFirstWritten(), 0);
     EXPECT_EQ(t.findInstruction("add@SSF"), nullptr);
     // every set signature is filed, only two are listed
