@@ -5,7 +5,9 @@
 //   open and with solid baffles that make a long path through the box:
 //   our solvePressurePCG beside Eigen's ConjugateGradient with
 //   IncompleteCholesky on the same row-major matrix, Eigen on as many
-//   OpenMP threads as we run jobs.
+//   OpenMP threads as we run jobs;
+//   the smoke step of a face velocity in a closed box (self-advection and
+//   projectToNonDivergent) beside OpenVDB advection and the same Eigen solve.
 // Each case runs ours and the peer's alternately, several rounds, at 128^3
 // with one thread and with every hardware thread (256^3 too when
 // CORVANE_BENCH_FIELDS_LARGE is set; CORVANE_BENCH_FIELDS_SCALING=1 runs
@@ -440,7 +442,6 @@ const bool theRegistered = [] {
 }();
 } // namespace
 
-BENCHMARK_MAIN();
 
 // ---- smoke step: a staggered velocity in a closed box advected through
 // itself and made divergence free, against OpenVDB advection and Eigen's
@@ -624,56 +625,34 @@ struct VdbSmoke
 };
 
 void
-BM_SmokeStepPeer(benchmark::State &state)
+BM_SmokeStep(benchmark::State &state)
 {
     const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-    Eigen::setNbThreads(threads);
+    ThreadLimit limit(threads);
     VdbSmoke smoke(n);
-    double ms = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        smoke.step(smokeStep(n));
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    thePeerMs[key("smoke", n, threads)] = ms / state.iterations();
-    state.counters["threads"] = threads;
-    state.counters["rel_residual"] = smoke.residual;
-    state.counters["ms_per_step"] = ms / state.iterations();
-}
-
-void
-BM_SmokeStepOurs(benchmark::State &state)
-{
-    const int n = sizeArg(state), threads = threadsFor((int)state.range(1));
-    UT_ThreadedAlgorithm::setMaxJobs(threads);
     SIM_VectorField *vel = ourSmokeField(n);
-    double ms = 0;
-    for (auto _ : state)
-    {
-        const auto t0 = std::chrono::steady_clock::now();
-        vel->advect(vel, (float)-smokeStep(n), nullptr);
-        vel->projectToNonDivergent(nullptr, nullptr, nullptr, false, nullptr, nullptr);
-        ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    }
-    UT_ThreadedAlgorithm::setMaxJobs(0);
+    state.counters["threads"] = threads;
+    bench::alternate(
+        state,
+        [&] { return bench::timeMs([&] { smoke.step(smokeStep(n)); }); },
+        [&] {
+            return bench::timeMs([&] {
+                vel->advect(vel, (float)-smokeStep(n), nullptr);
+                vel->projectToNonDivergent(nullptr, nullptr, nullptr, false, nullptr, nullptr);
+            });
+        });
     // What divergence is left.
     SIM_RawField div;
     div.init(SIM_SAMPLE_CENTER, UT_Vector3(0, 0, 0), UT_Vector3(1, 1, 1), n, n, n);
     const SIM_RawField *velp[3] = {vel->getField(0), vel->getField(1), vel->getField(2)};
     div.buildDivergenceFace(velp);
-    const double ours = ms / state.iterations();
-    state.counters["threads"] = threads;
+    state.counters["peer_rel_residual"] = smoke.residual;
     state.counters["max_div_flux"] = std::max(std::fabs(div.field()->getValue(n / 2, n / 2, n / 2)),
                                               std::fabs(div.field()->getValue(1, 1, 1)));
-    state.counters["ms_per_step"] = ours;
-    auto peer = thePeerMs.find(key("smoke", n, threads));
-    if (peer != thePeerMs.end() && peer->second > 0)
-        state.counters["ratio_vs_peer"] = ours / peer->second;
     vel->getEngine().deleteData(vel);
 }
 } // namespace
 
-BENCHMARK(BM_SmokeStepPeer)->Apply(sizes)->Iterations(3);
-BENCHMARK(BM_SmokeStepOurs)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_SmokeStep)->Apply(sizes)->Iterations(4);
+
+BENCHMARK_MAIN();
