@@ -1,0 +1,35 @@
+#ifndef RBD_SPHERETREENODE_H
+#define RBD_SPHERETREENODE_H
+
+// A node of a sphere tree: a bounding sphere and either two children
+// (the lower and the upper half of a split) or none (a leaf).  A node owns
+// its children.
+
+#include "UT_Vector3.h"
+
+class RBD_SphereTreeNode
+{
+public:
+    RBD_SphereTreeNode();
+    virtual ~RBD_SphereTreeNode();
+
+    RBD_SphereTreeNode(const RBD_SphereTreeNode &) = delete;
+    RBD_SphereTreeNode &operator=(const RBD_SphereTreeNode &) = delete;
+
+    const UT_Vector3 &getCenter() const { return center; }
+    fpreal32 getRadius() const { return radius; }
+    const RBD_SphereTreeNode *getChild1() const { return child1; }
+    const RBD_SphereTreeNode *getChild2() const { return child2; }
+    bool isLeaf() const { return !child1 && !child2; }
+
+    UT_Vector3 center;
+    fpreal32 radius;
+    RBD_SphereTreeNode *child1;
+    RBD_SphereTreeNode *child2;
+
+protected:
+    // The split axis of a box of extents dx, dy, dz: ties go to z, then x.
+    static int splitAxis(const UT_Vector3 &extent);
+};
+
+#endif
