@@ -28,6 +28,9 @@
 #include "SIM_Container.h"
 #include "SIM_ContainerAlt.h"
 #include "SIM_EmptyData.h"
+#include "SIM_ForceBuoyancy.h"
+#include "SIM_ForceDrag.h"
+#include "SIM_ForceFan.h"
 #include "SIM_ForceGravity.h"
 #include "SIM_ForceImpulse.h"
 #include "SIM_ForcePoint.h"
@@ -108,9 +111,9 @@ initializeSIM()
     SIM_REGISTER_TYPE(SIM_Container)
     SIM_REGISTER_TYPE(SIM_ContainerAlt)
     SIM_REGISTER_TYPE(SIM_EmptyData)
-    SIM_TYPE_NOT_BUILT(SIM_ForceBuoyancy)
-    SIM_TYPE_NOT_BUILT(SIM_ForceDrag)
-    SIM_TYPE_NOT_BUILT(SIM_ForceFan)
+    SIM_REGISTER_TYPE(SIM_ForceBuoyancy)
+    SIM_REGISTER_TYPE(SIM_ForceDrag)
+    SIM_REGISTER_TYPE(SIM_ForceFan)
     SIM_TYPE_NOT_BUILT(SIM_ForceField)
     SIM_REGISTER_TYPE(SIM_ForceGravity)
     SIM_REGISTER_TYPE(SIM_ForceImpulse)

@@ -160,3 +160,31 @@ TEST_F(SIM_ForceSimpleTest, ThePointForceTakesItsNoiseAtTheOffset)
     // Gravity at the sample position itself.
     expectVec(sample(g, at, 2).myForce[0], UT_Vector3(2, 0, 0), "gravity");
 }
+
+TEST_F(SIM_ForceSimpleTest, NoiseOnDragAndFanButNotBuoyancy)
+{
+    SIM_TestConstNoise::theValue.assign(2, 1, 0.5f);
+    SIM_Force *drag = force("SIM_ForceDrag"), *fan = force("SIM_ForceFan"),
+              *buoy = force("SIM_ForceBuoyancy");
+    setV3(buoy, "force", UT_Vector3(0, 10, 0));
+    SIM_Data *field = buoy->createNamedSubData("Medium", "SIM_ScalarField", 0);
+    ASSERT_NE(field, nullptr);
+    for (SIM_Force *f : {drag, fan, buoy})
+        ASSERT_NE(SIM_TestConstNoise::add(f, "Noise"), nullptr);
+
+    UT_Vector3 force, torque;
+    // On the velocity before the scales.
+    dynamic_cast<SIM_OptionsUser *>(drag)->getOptions().setOptionF("forcescale", 2);
+    drag->getForce(*myObject, UT_Vector3(0, 0, 0), UT_Vector3(1, 1, 1), UT_Vector3(1, 1, 1), 1,
+                   force, torque);
+    expectVec(force, UT_Vector3(-4, -2, -1), "drag force");
+    expectVec(torque, UT_Vector3(-2, -1, -0.5f), "drag torque");
+    fan->getForce(*myObject, UT_Vector3(0, 0, 2), UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 1,
+                  force, torque);
+    expectVec(force, UT_Vector3(0, 0, 1.25f), "fan force");
+    expectVec(torque, UT_Vector3(0, 0, 0), "fan torque");
+    // A field of zero: half the unit sphere submerged, unchanged by the noise.
+    buoy->getForce(*myObject, UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), 1,
+                   force, torque);
+    expectVec(force, UT_Vector3(0, 20.943951f, 0), "buoyancy");
+}

@@ -113,9 +113,6 @@ const CoreRow theCoreRows[] = {
 // Rows of types not yet in the library (their registration lines are
 // disabled); a type leaves this list when its line is enabled.
 const std::set<std::string> theTypesNotBuilt = {
-    "SIM_ForceBuoyancy",
-    "SIM_ForceDrag",
-    "SIM_ForceFan",
     "SIM_ForceField",
     "SIM_ForceMagnet",
     "SIM_ForceReferenceFrame",
