@@ -1,6 +1,8 @@
 #include "RBD_Object.h"
 
 #include "GB_AttributeDict.h"
+#include "GEO_PrimBBox.h"
+#include "GEO_Primitive.h"
 #include "GEO_Point.h"
 #include "GEO_PointTree.h"
 #include "GU_Detail.h"
@@ -16,7 +18,9 @@
 #include "SIM_PointTree.h"
 #include "SIM_SDF.h"
 #include "SIM_Solver.h"
+#include "UT_BoundingSphere.h"
 #include "UT_Matrix4.h"
+#include "UT_String.h"
 
 RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
     : SIM_ObjectSolveInfo(solver, obj), visiting(false), object(obj), state(nullptr),
@@ -267,4 +271,175 @@ RBD_Object::getStashedTransform(UT_DMatrix4 &xform) const
     xform.pretranslate(-p);
     xform.translate(p);
     xform.translate(stashedPosition);
+}
+
+// ---- collision set-up -------------------------------------------------------------
+
+void
+RBD_Object::initForCollisions()
+{
+    UT_String label;
+    object->getColliderLabel(label);
+    const bool thinPlate = label.isstring() && label == "ThinPlate";
+    if (thinPlate)
+        initFromGeometry();
+    else
+        initSDF();
+    initRadius();
+    initBBox(!thinPlate);
+}
+
+void
+RBD_Object::initSDF()
+{
+    if (sdf)
+        return;
+    for (int i = 0; i < getNumGlueSubObjects(); ++i)
+        getNthGlueSubObject(i)->initForCollisions();
+    if (geometry)
+    {
+        sdf = static_cast<const SIM_SDF *>(
+            SIM_Data::castConstPointerToType(geometry->getConstNamedSubData("Volume"), "SIM_SDF"));
+        if (!sdf)
+            sdf = static_cast<const SIM_SDF *>(SIM_Data::castConstPointerToType(
+                geometry->getOrCreateAlternateRepresentation("Volume", "SIM_SDF"), "SIM_SDF"));
+    }
+    state->updatePhysicalValues(this, sdf ? &sdf->getSDF() : nullptr, nullptr, false);
+}
+
+void
+RBD_Object::initFromGeometry()
+{
+    if (initializedFromGeometry)
+        return;
+    for (int i = 0; i < getNumGlueSubObjects(); ++i)
+        getNthGlueSubObject(i)->initForCollisions();
+    state->updatePhysicalValues(this, nullptr, geometry, false);
+    initializedFromGeometry = true;
+}
+
+namespace
+{
+UT_Vector3
+worldPivot(const RBD_State &state)
+{
+    return state.getOptions().getOptionV3("t") + state.getOptions().getOptionV3("p");
+}
+
+// How far the geometry transform stretches, probed along the rows and
+// columns of a basis made from it.
+fpreal64
+geometryStretch(const UT_DMatrix4 &g)
+{
+    const UT_DMatrix3 m(g);
+    UT_Matrix3 basis(m);
+    basis.getBasis();
+    fpreal64 k = -1;
+    for (int i = 0; i < 3; ++i)
+    {
+        const UT_Vector3D r(basis(i, 0), basis(i, 1), basis(i, 2));
+        const UT_Vector3D c(basis(0, i), basis(1, i), basis(2, i));
+        k = std::max(k, (r * m).length() / r.length());
+        k = std::max(k, (c * m).length() / c.length());
+    }
+    return k;
+}
+} // namespace
+
+void
+RBD_Object::initRadius()
+{
+    if (radius >= 0)
+        return;
+    radius = 0;
+    const UT_Vector3 c = worldPivot(*state);
+    for (int i = 0; i < getNumGlueSubObjects(); ++i)
+    {
+        RBD_Object *child = getNthGlueSubObject(i);
+        child->initRadius();
+        const fpreal32 d = (worldPivot(*child->state) - c).length() + child->radius;
+        if (d > radius)
+            radius = d;
+    }
+    if (geometry)
+    {
+        GU_DetailHandle gdh = geometry->getGeometry();
+        const GU_Detail *gdp = gdh.isNull() ? nullptr : gdh.readLock();
+        if (gdp)
+        {
+            UT_DMatrix4 sinv, g, ginv;
+            state->getInverseTransform(sinv);
+            geometry->getTransform(g);
+            ginv = g;
+            ginv.invert();
+            const UT_Vector3 cg = rowVecMult(rowVecMult(c, sinv), ginv);
+            fpreal32 rg = 0;
+            UT_BoundingSphere sphere;
+            for (int i = 0; i < gdp->getNumPrimitives(); ++i)
+            {
+                sphere.initialize(1);
+                GEO_PrimBBox::enlargeSphere(*gdp->primitives()(i), sphere);
+                rg = std::max(rg, sphere.computeRadius(cg));
+            }
+            const fpreal32 r = (fpreal32)(rg * geometryStretch(g));
+            if (r > radius)
+                radius = r;
+            gdh.unlock(gdp);
+        }
+    }
+    if (radius < 0)
+        radius = 0;
+}
+
+void
+RBD_Object::initBBox(bool useSDF)
+{
+    if (bboxValid)
+        return;
+    UT_DMatrix4 sinv;
+    state->getInverseTransform(sinv);
+    if (useSDF && sdf)
+    {
+        const GU_SDF &field = sdf->getSDF();
+        bbox.initBounds(field.getOrig(), field.getOrig() + field.getSize());
+        if (field.getType() != GU_SDF::SDF_GRID)
+        {
+            int xdiv, ydiv, zdiv;
+            field.getDivisions(xdiv, ydiv, zdiv);
+            field.expandBounds(bbox, xdiv, ydiv, zdiv);
+        }
+        bboxValid = true;
+    }
+    else if (geometry)
+    {
+        GU_DetailHandle gdh = geometry->getGeometry();
+        const GU_Detail *gdp = gdh.isNull() ? nullptr : gdh.readLock();
+        if (gdp)
+        {
+            // A detail without primitives has no box; the children or the
+            // pivot give it instead of an inverted one.
+            bboxValid = GEO_PrimBBox::detailBBox(*gdp, &bbox);
+            gdh.unlock(gdp);
+        }
+    }
+    for (int i = 0; i < getNumGlueSubObjects(); ++i)
+    {
+        RBD_Object *child = getNthGlueSubObject(i);
+        child->initBBox(useSDF);
+        UT_BoundingBox b;
+        child->getBBox(b);
+        UT_DMatrix4 tc;
+        child->state->getTransform(tc);
+        b.transform(UT_Matrix4(tc * sinv));
+        if (bboxValid)
+            bbox.enlargeBounds(b);
+        else
+            bbox = b;
+        bboxValid = true;
+    }
+    if (!bboxValid)
+    {
+        bbox.initBounds(state->getOptions().getOptionV3("p"));
+        bboxValid = true;
+    }
 }

@@ -7,6 +7,8 @@
 #include "RBD_SphereTreeNode.h"
 #include "SIM_DataUtils.h"
 
+class PRM_Template;
+
 class RBD_SphereTree : public SIM_Data
 {
 public:
@@ -17,6 +19,10 @@ public:
 protected:
     explicit RBD_SphereTree(const SIM_DataFactory *factory);
     ~RBD_SphereTree() override;
+
+    // The parameters both kinds of tree take: polyconvert, triangulate,
+    // polylod and addbarycenter.
+    static const PRM_Template *getSphereTreeTemplates();
 
     SIM_DECLARE_CLASSTYPE(RBD_SphereTree)
 };

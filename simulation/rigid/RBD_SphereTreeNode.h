@@ -7,6 +7,8 @@
 
 #include "UT_Vector3.h"
 
+class UT_BoundingBox;
+
 class RBD_SphereTreeNode
 {
 public:
@@ -30,6 +32,14 @@ public:
 protected:
     // The split axis of a box of extents dx, dy, dz: ties go to z, then x.
     static int splitAxis(const UT_Vector3 &extent);
+    // For a node of count items within box: false when it stays a leaf
+    // (5 items or less, or no extent along the split axis), else the axis
+    // and the split value at its middle.
+    static bool chooseSplit(const UT_BoundingBox &box, int count, int &axis, fpreal32 &mid);
+    // The estimate of getMemoryUsage for a node record of recordSize bytes
+    // whose list holds entries items in slots slots of slotSize bytes.
+    static int64 memoryEstimate(int64 recordSize, int64 slotSize, unsigned slots,
+                                unsigned entries);
 };
 
 #endif

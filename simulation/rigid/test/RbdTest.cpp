@@ -4,6 +4,8 @@
 #include "GEO_PrimPoly.h"
 #include "GU_Detail.h"
 #include "RBD_Object.h"
+#include "RBD_SphereEdgeTree.h"
+#include "RBD_SpherePointTree.h"
 #include "RBD_State.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_Geometry.h"
@@ -19,6 +21,8 @@ registerRigidTypes()
 {
     initializeSIM();
     static SIM_DataFactoryCreator state(RBD_State::createDataFactory);
+    static SIM_DataFactoryCreator pointTree(RBD_SpherePointTree::createDataFactory);
+    static SIM_DataFactoryCreator edgeTree(RBD_SphereEdgeTree::createDataFactory);
 }
 } // namespace
 
