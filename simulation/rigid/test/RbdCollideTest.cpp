@@ -3,6 +3,8 @@
 #include "GEO_Point.h"
 #include "GEO_PrimPoly.h"
 #include "GU_Detail.h"
+#include "RBD_ColliderBFA.h"
+#include "RBD_ColliderSDF.h"
 #include "RBD_Object.h"
 #include "RBD_State.h"
 #include "RBD_Visualization.h"
@@ -16,6 +18,8 @@
 
 RbdCollideTest::RbdCollideTest()
 {
+    static SIM_DataFactoryCreator sdf(RBD_ColliderSDF::createDataFactory);
+    static SIM_DataFactoryCreator bfa(RBD_ColliderBFA::createDataFactory);
     static SIM_DataFactoryCreator vis(RBD_Visualization::createDataFactory);
     // An engine that knows them.
     delete myEngine;
