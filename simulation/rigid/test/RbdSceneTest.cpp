@@ -202,7 +202,9 @@ RbdSceneTest::collideAll()
 void
 RbdSceneTest::pinToWorld(SIM_Object *body, const UT_Vector3 &local, const UT_Vector3 &world)
 {
-    const std::string name = std::string("pin_") + body->getName().buffer();
+    static int count = 0;
+    const std::string name =
+        std::string("pin_") + body->getName().buffer() + "_" + std::to_string(++count);
     SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship(name.c_str(), 0);
     SIM_Data *c = rel->createNamedSubData("Constraint", "SIM_Constraint", 0);
     c->createNamedSubData("Rel", "SIM_ConRelHard", 0);
