@@ -34,14 +34,9 @@ RBD_ColliderBFA::createLeafIt(const SIM_Object &object, const SIM_Time &, bool) 
     const SIM_Geometry *geo = object.getGeometry();
     if (!geo)
         return nullptr;
-    const SIM_TriangulatedGeometry *tri =
-        static_cast<const SIM_TriangulatedGeometry *>(SIM_Data::castConstPointerToType(
-            geo->getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                    "SIM_TriangulatedGeometry"),
-            "SIM_TriangulatedGeometry"));
+    const SIM_TriangulatedGeometry *tri = SIM_TriangulatedGeometry::getUpToDate(*geo);
     if (!tri)
         return nullptr;
-    tri->init();
     const UT_DMatrix4 identity(1.0);
     return new SIM_BVLeafIterator(*tri, identity, identity, true);
 }
