@@ -8,6 +8,7 @@
 #include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_PointForceCallback.h"
+#include "SIM_PositionSimple.h"
 #include "UT_Matrix.h"
 
 #include <cmath>
@@ -263,6 +264,17 @@ TEST_F(SIM_ForceTest, PointForcesInGeometrySpace)
     f->getPointForces(moved, *myObject, gdh, m, nullptr, motion, true);
     ASSERT_EQ(SIM_TestForce::theCalls.size(), 1u);
     expectVec(SIM_TestForce::theCalls[0].myAngVel, UT_Vector3(0, 0, (fpreal32)M_PI), "spin");
-    expectVec(SIM_TestForce::theCalls[0].myVel, motion->getVelocityAtPosition(UT_Vector3(1, 0, 0)),
+    // (0, 0, pi) x (1, 0, 0) about the origin, plus the linear velocity.
+    expectVec(SIM_TestForce::theCalls[0].myVel, UT_Vector3(0, (fpreal32)M_PI, 3),
               "motion velocity");
+
+    // A position's transform follows the geometry's.
+    SIM_PositionSimple *position = makeAs<SIM_PositionSimple>("SIM_PositionSimple");
+    position->getOptions().setOptionV3("t", UT_Vector3(0, 0, 10));
+    SIM_TestForce::theCalls.clear();
+    Collector placed(gdh);
+    f->getPointForces(placed, *myObject, gdh, m, position, nullptr, false);
+    ASSERT_EQ(SIM_TestForce::theCalls.size(), 1u);
+    expectVec(SIM_TestForce::theCalls[0].myPos, UT_Vector3(5, 1, 10), "placed position");
+    expectVec(placed.myCalls[0].myForce, UT_Vector3(0, -1, 0), "placed geometry space");
 }
