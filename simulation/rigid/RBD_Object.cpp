@@ -118,7 +118,7 @@ RBD_Object::findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &p
                 found = true;
                 bestDistance = d;
                 const int code = int(property);
-                int &o = const_cast<int &>(propertyAttribOffsets[code]);
+                int &o = propertyAttribOffsets[code];
                 if (o == -2)
                     o = gdp->pointAttribs().getOffset(SIM_Solver::getPropertyAttribName(property),
                                                       4, GB_ATTRIB_FLOAT);

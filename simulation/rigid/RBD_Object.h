@@ -113,7 +113,7 @@ public:
     const SIM_Geometry *geometry;
     const SIM_SDF *sdf;
     // Per property code: -2 not looked up yet, -1 no such point attribute.
-    int propertyAttribOffsets[4];
+    mutable int propertyAttribOffsets[4];
     mutable const RBD_SphereTree *sphereTree;
     fpreal32 radius; // < 0: not computed
     bool bboxValid;

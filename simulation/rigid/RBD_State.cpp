@@ -328,7 +328,8 @@ RBD_State::updatePhysicalValues(RBD_Object *object, const GU_SDF *sdf,
         UT_Vector3Array positions, velocities;
         object->accumulatePointVelocity(positions, velocities);
         UT_Vector3 v, w;
-        projectRigidMotion(v, w, pivot, positions, velocities);
+        // the points are in world space, so the fit is about the world pivot
+        projectRigidMotion(v, w, opts.getOptionV3("t") + pivot, positions, velocities);
         changeVelocity(object, v, w);
     }
 }

@@ -374,6 +374,31 @@ TEST_F(RBD_SphereTreeTest, EveryItemInsideItsNodes)
         EXPECT_EQ(all.size(), size_t(n));
     }
 
+    // a point tree from geometry: every point and the convex polygon's
+    // barycentre (not the dart's), placed by the geometry transform
+    GU_Detail *polys = makeDetail({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {3, 0, 0}, {5, 0, 0},
+                                   {4, 0.2f, 0}, {4, 2, 0}},
+                                  {{0, 1, 2, 3}, {4, 5, 6, 7}});
+    SIM_Geometry *pgeo = attachGeometry(newObject("polys"), polys);
+    UT_DMatrix4 *shift = new UT_DMatrix4(1.0);
+    shift->translate(0, 0, 7);
+    pgeo->setOwnTransform(shift);
+    const RBD_SphereTree *ptree = static_cast<const RBD_SphereTree *>(SIM_Data::castConstPointerToType(
+        pgeo->getOrCreateAlternateRepresentation("SphereTree", "RBD_SpherePointTree"),
+        "RBD_SphereTree"));
+    ASSERT_NE(ptree, nullptr);
+    std::vector<UT_Vector3> samples;
+    collectPoints(ptree->getRoot(), samples);
+    ASSERT_EQ(samples.size(), 9u);
+    checkContained(ptree->getRoot(), {}, leafPoints);
+    size_t bary = 0;
+    for (const UT_Vector3 &p : samples)
+    {
+        EXPECT_FLOAT_EQ(p.z(), 7.0f);
+        bary += (p - UT_Vector3(0.5f, 0.5f, 7)).length() < 1e-5f;
+    }
+    EXPECT_EQ(bary, 1u);
+
     // edges of a mesh: both end points inside every node above them
     GU_Detail *gdp = mesh(9, 7, 1, 0);
     SIM_Geometry *geo = attachGeometry(newObject(), gdp);
