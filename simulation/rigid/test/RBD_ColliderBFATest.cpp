@@ -112,6 +112,37 @@ TEST_F(RBD_ColliderBFATest, DescriptionAndLeafAnswers)
     EXPECT_FLOAT_EQ(myCollider->getLeafRadius(*it, 0), 0.001f);
 }
 
+// Kinds (2, 3), (3, 2) and (1, 1) sort by the event's time, all others by
+// its depth.
+TEST_F(RBD_ColliderBFATest, RecordOfAnEvent)
+{
+    struct Case
+    {
+        int a, b;
+        bool byTime;
+    };
+    const Case cases[] = {{2, 3, true},  {3, 2, true},  {1, 1, true}, {1, 3, false},
+                          {3, 1, false}, {2, 2, false}, {0, 0, false}};
+    for (const Case &c : cases)
+    {
+        SIM_Isect e;
+        e.depth = -0.25;
+        e.time = 0.75;
+        e.normal = UT_Vector3(0, 0.6f, 0.8f);
+        e.first.featureType = c.a;
+        e.second.featureType = c.b;
+        e.first.objectId = 11;
+        e.second.objectId = 12;
+        std::unique_ptr<SIM_Isect> r(RBD_ColliderBFA::makeRecord(e, 3, -1));
+        EXPECT_EQ(r->depth, c.byTime ? 0.75 : -0.25) << c.a << c.b;
+        EXPECT_EQ(r->time, 0.75);
+        EXPECT_EQ(r->normal, UT_Vector3(0, -0.6f, -0.8f));
+        EXPECT_EQ(r->first.objectId, 3);
+        EXPECT_EQ(r->second.objectId, -1);
+        EXPECT_EQ(r->first.featureType, c.a);
+    }
+}
+
 // A triangle passing through a plate between its stashed and its current
 // placement is found; each record is the base collider's event with the
 // normal negated, no sub-objects, and sorted by time for face-point and
