@@ -380,3 +380,39 @@ TEST_F(RBD_MechanicsTest, GlueBreaksOrAccumulates)
 }
 
 } // namespace
+
+#include "RBD_ResolveEachImpactsCallback.h"
+#include "RBD_SumEachImpactsCallback.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ImpactVisitors)
+{
+    RBD_Object *r = body("a", 2);
+    SIM_Object *o = r->object;
+    // two items at time 1 and one at time 2
+    for (const char *name : {"Impacts", "Feedback", "Later"})
+    {
+        SIM_Impacts *i = static_cast<SIM_Impacts *>(o->createNamedSubData(name, "SIM_Impacts", 0));
+        const SIM_Time t = std::string(name) == "Later" ? 2.0 : 1.0;
+        i->addPositionImpact(UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0), 1, -1, -1, -1, 0, 0, t, 0);
+        i->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 1, 0), 2, -1, -1, -1, 0, 0, t, 0);
+    }
+    SIM_DataFilterByType type("SIM_Impacts");
+    SIM_DataFilterNone none;
+    RBD_SumEachImpactsCallback sum(1.0);
+    o->forEachConstSubData(sum, type, nullptr, none);
+    EXPECT_FLOAT_EQ(sum.getTotal(), 6);
+
+    // time 2: impulses 1 at (1, 0, 0) and 2 at the centre, scaled by 2, on
+    // mass 2 with inverse tensor E: vel (0, 3, 0), spin (0, 0, 2)
+    RBD_ResolveEachImpactsCallback resolve(r->state, 2.0, 2.0);
+    o->forEachConstSubData(resolve, type, nullptr, none);
+    expectNear(vel(r), UT_Vector3(0, 3, 0));
+    expectNear(angvelRad(r), UT_Vector3(0, 0, 2));
+}
+
+} // namespace
