@@ -37,7 +37,7 @@ protected:
     RBD_Object *body(const char *name, fpreal32 m, const UT_Vector3 &t = UT_Vector3(0, 0, 0),
                      fpreal32 itensor = 1)
     {
-        SIM_Object *o = myEngine->addSimulationObject(false);
+        SIM_Object *o = myEngine->addSimulationObject(true);
         o->setName(name);
         o->setSolveState(SIM_Object::SIM_SOLVESTATE_SOLVING);
         RBD_Object *r = new RBD_Object(mySolver, o);
@@ -413,6 +413,77 @@ TEST_F(RBD_MechanicsTest, ImpactVisitors)
     o->forEachConstSubData(resolve, type, nullptr, none);
     expectNear(vel(r), UT_Vector3(0, 3, 0));
     expectNear(angvelRad(r), UT_Vector3(0, 0, 2));
+}
+
+} // namespace
+
+#include "RBD_SharedAffectorList.h"
+#include "SIM_ObjectSolveInfo.h"
+#include "SIM_SimulationState.h"
+#include "UT_HashTable.h"
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ObjectsWithTheSameCollidersShareOneList)
+{
+    RBD_Object *a = body("a", 1);
+    RBD_Object *b = body("b", 1);
+    RBD_Object *c = body("c", 1);
+    SIM_Object *wall = myEngine->addSimulationObject(false);
+    wall->setName("wall");
+    SIM_Object *floor = myEngine->addSimulationObject(false);
+    floor->setName("floor");
+    for (SIM_Object *s : {wall, floor})
+        s->setSolveState(SIM_Object::SIM_SOLVESTATE_DONE);
+    auto collide = [&](const char *name, std::vector<SIM_Object *> group,
+                       std::vector<SIM_Object *> affectors) {
+        SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship(name, 0);
+        rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+        SIM_ObjectArray g, aff;
+        for (SIM_Object *o : group)
+            g.uniqueSortedInsert(o);
+        for (SIM_Object *o : affectors)
+            aff.uniqueSortedInsert(o);
+        rel->setGroup(g);
+        rel->setAffGroup(aff);
+    };
+    collide("ab", {a->object, b->object}, {wall, floor, c->object});
+    collide("c", {c->object}, {floor});
+
+    UT_PtrArray<RBD_SharedAffectorList *> lists;
+    UT_HashTable table;
+    for (RBD_Object *r : {a, b, c})
+        r->rebuildAffectorList(mySolver, *myEngine, 0, 0.1, lists, table);
+    ASSERT_EQ(lists.entries(), 2u);
+    EXPECT_EQ(a->sharedAffectors, b->sharedAffectors);
+    EXPECT_NE(a->sharedAffectors, c->sharedAffectors);
+    const RBD_SharedAffectorList &ab = *a->sharedAffectors;
+    ASSERT_EQ(ab.getNumAffectors(), 3);
+    // the solved affector is its own record; the static ones get new ones
+    // that the other list reuses
+    for (int i = 0; i < 3; ++i)
+    {
+        const RBD_Object *rec = ab.getAffectorRecord(i);
+        ASSERT_NE(rec, nullptr);
+        if (rec->object == c->object)
+        {
+            EXPECT_EQ(rec, c);
+        }
+        if (rec->object == floor)
+        {
+            EXPECT_EQ(rec, c->sharedAffectors->getAffectorRecord(0));
+        }
+    }
+    // Resting affectors come first in every query; with no culling every
+    // one is a candidate.
+    mySolver->getOptions().setOptionI("cullmode", 0);
+    UT_IntArray idx;
+    a->sharedAffectors->findOverlapIdx(mySolver, a, idx);
+    ASSERT_EQ(idx.entries(), 3u);
+    EXPECT_EQ(ab.getAffectorRecord(idx(2)), c);
+    for (unsigned i = 0; i < lists.entries(); ++i)
+        delete lists(i);
 }
 
 } // namespace

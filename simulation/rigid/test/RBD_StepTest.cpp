@@ -393,3 +393,22 @@ TEST_F(RBD_StepTest, InterruptStillRunsTheGlueWrapUp)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RBD_StepTest, EmptyBlockStillMakesTheRandomStream)
+{
+    SIM_Object *holder = myEngine->addSimulationObject(false);
+    RBD_Solver *s = static_cast<RBD_Solver *>(SIM_Data::castPointerToType(
+        holder->createNamedSubData("Solver", "RBD_Solver", 0), "RBD_Solver"));
+    ASSERT_EQ(s->getConstNamedSubData("Random"), nullptr);
+    SIM_ObjectArray none;
+    EXPECT_EQ(s->solveObjects(*myEngine, none, none, none, theH), 0);
+    const SIM_Data *random = s->getConstNamedSubData("Random");
+    ASSERT_NE(random, nullptr);
+    EXPECT_TRUE(random->getIsOfType("SIM_RandomTwister"));
+    EXPECT_NEAR(s->getSubstepLength(), theH, 1e-12);
+}
+
+} // namespace
