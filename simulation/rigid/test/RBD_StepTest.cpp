@@ -12,6 +12,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_ObjectSolveInfo.h"
+#include "SIM_Position.h"
 #include "SIM_SimulationState.h"
 #include "UT_HashTable.h"
 #include "UT_Interrupt.h"
@@ -289,6 +290,43 @@ TEST_F(RBD_StepTest, PendulumKeepsItsPinDistance)
     EXPECT_LT(worst, 0.05f);
     EXPECT_LT(lowest, 3.3f); // it swung down towards the bottom of its arc
     EXPECT_EQ(myEngine->myErrorCount, 0);
+}
+
+TEST_F(RBD_StepTest, DoublePendulumKeepsItsHingeAndPin)
+{
+    // Two 1.6 long bars, the first pinned to the world at its left end,
+    // the second hinged to the first's right end; solved together.
+    const UT_Vector3 pivot(0, 4, 0);
+    start([&] {
+        Body a;
+        a.name = "upper";
+        a.t = UT_Vector3(0.8f, 4, 0);
+        a.size = UT_Vector3(1.6f, 0.2f, 0.2f);
+        SIM_Object *oa = addBox(a);
+        Body b = a;
+        b.name = "lower";
+        b.t = UT_Vector3(2.4f, 4, 0);
+        SIM_Object *ob = addBox(b);
+        pinToWorld(oa, UT_Vector3(-0.8f, 0, 0), pivot);
+        pinTogether(ob, UT_Vector3(-0.8f, 0, 0), oa, UT_Vector3(0.8f, 0, 0));
+    });
+    fpreal32 worstPin = 0, worstHinge = 0, highest = -1e9f, lowest = 1e9f;
+    for (int f = 2; f <= 61; ++f)
+    {
+        stepTo(f);
+        const UT_Vector3 pin = find("upper")->getPosition()->selfToWorld(UT_Vector3(-0.8f, 0, 0));
+        const UT_Vector3 ha = find("upper")->getPosition()->selfToWorld(UT_Vector3(0.8f, 0, 0));
+        const UT_Vector3 hb = find("lower")->getPosition()->selfToWorld(UT_Vector3(-0.8f, 0, 0));
+        worstPin = std::max(worstPin, (pin - pivot).length());
+        worstHinge = std::max(worstHinge, (ha - hb).length());
+        highest = std::max(highest, position("lower").y());
+        lowest = std::min(lowest, position("lower").y());
+    }
+    EXPECT_LT(worstPin, 0.05f);
+    EXPECT_LT(worstHinge, 0.05f);
+    // it swings down and never climbs above where it started
+    EXPECT_LT(lowest, 3.0f);
+    EXPECT_LT(highest, 4.05f);
 }
 
 TEST_F(RBD_StepTest, RerunsAreBitIdentical)
