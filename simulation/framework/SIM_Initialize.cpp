@@ -28,6 +28,10 @@
 #include "SIM_Container.h"
 #include "SIM_ContainerAlt.h"
 #include "SIM_EmptyData.h"
+#include "SIM_ForceField.h"
+#include "SIM_ForceMagnet.h"
+#include "SIM_ForceReferenceFrame.h"
+#include "SIM_ForceVortex.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
 #include "SIM_IndexField.h"
@@ -106,15 +110,15 @@ initializeSIM()
     SIM_TYPE_NOT_BUILT(SIM_ForceBuoyancy)
     SIM_TYPE_NOT_BUILT(SIM_ForceDrag)
     SIM_TYPE_NOT_BUILT(SIM_ForceFan)
-    SIM_TYPE_NOT_BUILT(SIM_ForceField)
+    SIM_REGISTER_TYPE(SIM_ForceField)
     SIM_TYPE_NOT_BUILT(SIM_ForceGravity)
     SIM_TYPE_NOT_BUILT(SIM_ForceImpulse)
-    SIM_TYPE_NOT_BUILT(SIM_ForceMagnet)
+    SIM_REGISTER_TYPE(SIM_ForceMagnet)
     SIM_TYPE_NOT_BUILT(SIM_ForcePoint)
-    SIM_TYPE_NOT_BUILT(SIM_ForceReferenceFrame)
+    SIM_REGISTER_TYPE(SIM_ForceReferenceFrame)
     SIM_TYPE_NOT_BUILT(SIM_ForceUniform)
     SIM_TYPE_NOT_BUILT(SIM_ForceVelImpulse)
-    SIM_TYPE_NOT_BUILT(SIM_ForceVortex)
+    SIM_REGISTER_TYPE(SIM_ForceVortex)
     SIM_REGISTER_TYPE(SIM_GeometryCopy)
     SIM_REGISTER_TYPE(SIM_Impacts)
     SIM_REGISTER_TYPE(SIM_IndexField)

@@ -114,8 +114,8 @@ const CoreRow theCoreRows[] = {
 // disabled); a type leaves this list when its line is enabled.
 const std::set<std::string> theTypesNotBuilt = {
     "SIM_ForceBuoyancy", "SIM_ForceDrag", "SIM_ForceFan",
-    "SIM_ForceField", "SIM_ForceGravity", "SIM_ForceImpulse", "SIM_ForceMagnet", "SIM_ForcePoint",
-    "SIM_ForceReferenceFrame", "SIM_ForceUniform", "SIM_ForceVelImpulse", "SIM_ForceVortex"};
+    "SIM_ForceGravity", "SIM_ForceImpulse", "SIM_ForcePoint",
+    "SIM_ForceUniform", "SIM_ForceVelImpulse"};
 
 typedef void (*InitFunc)();
 
