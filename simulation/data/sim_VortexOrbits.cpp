@@ -84,7 +84,7 @@ sim_VortexOrbits::buildSamples()
         for (int i = 1; i < c.myCount; ++i)
         {
             const fpreal32 n = myVertices[size_t(c.myFirst + i)].mySegN;
-            // a segment of n < 1 has no samples (n = 0 would sample at 0 / 0)
+            // a segment of n < 1 has no samples
             if (n >= 1)
                 total += fpreal64(n) + 1;
         }
