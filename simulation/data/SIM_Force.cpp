@@ -69,10 +69,9 @@ SIM_Force::getPointForces(SIM_PointForceCallback &callback, const SIM_Object &ob
     m.invert(minv);
 
     const GB_AttributeDict *dict = gdp->getAttribDict(GEO_POINT_DICT);
-    const int massoff =
-        dict ? dict->getOffset(GEO_Detail::getStdAttributeName(GEO_ATTRIBUTE_MASS),
-                               (int)sizeof(fpreal32), GB_ATTRIB_FLOAT)
-             : -1;
+    const int massoff = dict ? dict->getOffset(GEO_Detail::getStdAttributeName(GEO_ATTRIBUTE_MASS),
+                                               (int)sizeof(fpreal32), GB_ATTRIB_FLOAT)
+                             : -1;
     const int veloff = gdp->findVelocityAttribute(GEO_POINT_DICT);
 
     UT_Vector3 w(0, 0, 0);
@@ -146,9 +145,9 @@ SIM_Force::getForceSubclass(const SIM_Object &, const UT_Vector3 &, const UT_Vec
 }
 
 bool
-SIM_Force::getForceSetSubclass(const SIM_Object &, const UT_Vector3Array &,
-                               const UT_Vector3Array &, const UT_Vector3Array &,
-                               const UT_FloatArray &, UT_Vector3Array &, UT_Vector3Array &) const
+SIM_Force::getForceSetSubclass(const SIM_Object &, const UT_Vector3Array &, const UT_Vector3Array &,
+                               const UT_Vector3Array &, const UT_FloatArray &, UT_Vector3Array &,
+                               UT_Vector3Array &) const
 {
     return false;
 }

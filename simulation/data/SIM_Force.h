@@ -32,9 +32,9 @@ enum SIM_ForceSampling
 class SIM_Force : public SIM_Data
 {
 public:
-    void getForce(const SIM_Object &object, const UT_Vector3 &position,
-                  const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
-                  UT_Vector3 &force, UT_Vector3 &torque) const
+    void getForce(const SIM_Object &object, const UT_Vector3 &position, const UT_Vector3 &velocity,
+                  const UT_Vector3 &angvel, const fpreal32 mass, UT_Vector3 &force,
+                  UT_Vector3 &torque) const
     {
         getForceSubclass(object, position, velocity, angvel, mass, force, torque);
     }
@@ -45,15 +45,14 @@ public:
                      const UT_FloatArray &masses, UT_Vector3Array &forces,
                      UT_Vector3Array &torques) const
     {
-        return getForceSetSubclass(object, positions, velocities, angvels, masses, forces,
-                                   torques);
+        return getForceSetSubclass(object, positions, velocities, angvels, masses, forces, torques);
     }
     // The disc of the radius about position, perpendicular to normal (of
     // any length).
     void getForceOnCircle(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &normal, const fpreal32 radius,
-                          const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                          const fpreal32 mass, UT_Vector3 &force, UT_Vector3 &torque) const
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
+                          UT_Vector3 &force, UT_Vector3 &torque) const
     {
         getForceOnCircleSubclass(object, position, normal, radius, velocity, angvel, mass, force,
                                  torque);
@@ -68,8 +67,8 @@ public:
     // Both matrices become 6x6 zero (indices 1 to 6) before the hook fills
     // the blocks it knows.
     void getForceJacobian(const SIM_Object &object, const UT_Vector3 &position,
-                          const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                          const fpreal32 mass, UT_Matrix &dfdx, UT_Matrix &dfdv) const;
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
+                          UT_Matrix &dfdx, UT_Matrix &dfdv) const;
     int getOptimalForceSampling() const { return getOptimalForceSamplingSubclass(); }
 
     // Evaluates the force at every point of the geometry (point mass and
@@ -94,8 +93,7 @@ protected:
     // Base: zero force and torque.
     virtual void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                                   const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                                  const fpreal32 mass, UT_Vector3 &force,
-                                  UT_Vector3 &torque) const;
+                                  const fpreal32 mass, UT_Vector3 &force, UT_Vector3 &torque) const;
     // Base: false, outputs untouched.
     virtual bool getForceSetSubclass(const SIM_Object &object, const UT_Vector3Array &positions,
                                      const UT_Vector3Array &velocities,

@@ -3,6 +3,7 @@
 #include "SIM_DataFactory.h"
 
 UT_Vector3 SIM_TestConstNoise::theValue(1, 1, 1);
+bool SIM_TestConstNoise::theAtPosition = false;
 UT_Vector3 SIM_TestForce::theForce(1, 0, 0);
 UT_Vector3 SIM_TestForce::theTorque(0, 0, 0);
 std::vector<SIM_TestForce::Call> SIM_TestForce::theCalls;
@@ -20,6 +21,18 @@ void
 SIM_TestConstNoise::registerType()
 {
     static SIM_DataFactoryCreator creator(SIM_TestConstNoise::createDataFactory);
+}
+
+SIM_Noise *
+SIM_TestConstNoise::add(SIM_Data *under, const char *name)
+{
+    SIM_Data *d = under->createNamedSubData(name, "SIM_TestConstNoise", 0);
+    if (!d)
+        return nullptr;
+    SIM_Noise *n = static_cast<SIM_Noise *>(d->getPointerToType("SIM_Noise"));
+    n->getOptions().setOptionF("minvalue", 0);
+    n->getOptions().setOptionF("maxvalue", 1);
+    return n;
 }
 
 void

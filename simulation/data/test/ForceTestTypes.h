@@ -9,18 +9,24 @@
 
 #include <vector>
 
-// Raw noise equal to theValue, limits 0..1: with options minvalue 0 and
-// maxvalue 1 it reaches the force unchanged.
+// Raw noise equal to theValue, or to the position with theAtPosition;
+// limits 0..1, so that as made by add it reaches the force unchanged.
 class SIM_TestConstNoise : public SIM_Noise
 {
 public:
     static UT_Vector3 theValue;
+    static bool theAtPosition;
     static void registerType();
+    // A new one under the data (minvalue 0, maxvalue 1).
+    static SIM_Noise *add(SIM_Data *under, const char *name);
 
 protected:
     explicit SIM_TestConstNoise(const SIM_DataFactory *f);
     void getNoiseLimitsSubclass(fpreal32 &lo, fpreal32 &hi) const override;
-    void getNoiseSubclass(const UT_Vector3 &, UT_Vector3 &n) const override { n = theValue; }
+    void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &n) const override
+    {
+        n = theAtPosition ? pos : theValue;
+    }
     SIM_DECLARE_DATATYPE(SIM_TestConstNoise)
 };
 

@@ -8,6 +8,7 @@
 #include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_PointForceCallback.h"
+#include "SIM_PositionSimple.h"
 #include "UT_Matrix.h"
 
 #include <cmath>
@@ -25,16 +26,13 @@ protected:
         SIM_TestForce::theForce.assign(1, 0, 0);
         SIM_TestForce::theTorque.assign(0, 0, 0);
         SIM_TestForce::theCalls.clear();
+        SIM_TestConstNoise::theAtPosition = false;
         myObject = newObject();
     }
     SIM_Force *testForce() { return makeAs<SIM_Force>("SIM_TestForce"); }
     static void addNoise(SIM_Data *under, const char *name)
     {
-        SIM_Data *n = under->createNamedSubData(name, "SIM_TestConstNoise", 0);
-        ASSERT_NE(n, nullptr);
-        SIM_Noise *noise = static_cast<SIM_Noise *>(n->getPointerToType("SIM_Noise"));
-        noise->getOptions().setOptionF("minvalue", 0);
-        noise->getOptions().setOptionF("maxvalue", 1);
+        ASSERT_NE(SIM_TestConstNoise::add(under, name), nullptr);
     }
 
     SIM_Object *myObject;
@@ -140,8 +138,8 @@ TEST_F(SIM_ForceTest, APointDensityScalesByAreaAndVolume)
     for (const Case &c : cases)
     {
         UT_Vector3 force, torque;
-        f->getForceOnCircle(*myObject, UT_Vector3(1, 1, 1), c.normal, c.radius, myZero, myZero,
-                            1, force, torque);
+        f->getForceOnCircle(*myObject, UT_Vector3(1, 1, 1), c.normal, c.radius, myZero, myZero, 1,
+                            force, torque);
         expectVec(force, UT_Vector3(c.circle, 0, 0), "circle force");
         expectVec(torque, UT_Vector3(0, 2 * c.circle, 0), "circle torque");
         f->getForceOnSphere(*myObject, UT_Vector3(1, 1, 1), c.radius, myZero, myZero, 1, force,
@@ -197,8 +195,8 @@ TEST_F(SIM_ForceTest, PointForcesWalkEveryPointUnderTheReadLock)
         EXPECT_EQ(plain.myCalls[(size_t)i].myNum, i);
         EXPECT_EQ(plain.myCalls[(size_t)i].myForce, UT_Vector3(1, 0, 0));
         const SIM_TestForce::Call &c = SIM_TestForce::theCalls[(size_t)i];
-        EXPECT_EQ(c.myPos, UT_Vector3(gdp->points()(i)->getPos().x(),
-                                      gdp->points()(i)->getPos().y(), 0));
+        EXPECT_EQ(c.myPos,
+                  UT_Vector3(gdp->points()(i)->getPos().x(), gdp->points()(i)->getPos().y(), 0));
         EXPECT_EQ(c.myVel, myZero);
         EXPECT_EQ(c.myAngVel, myZero);
         EXPECT_EQ(c.myMass, 1.0f);
@@ -266,6 +264,17 @@ TEST_F(SIM_ForceTest, PointForcesInGeometrySpace)
     f->getPointForces(moved, *myObject, gdh, m, nullptr, motion, true);
     ASSERT_EQ(SIM_TestForce::theCalls.size(), 1u);
     expectVec(SIM_TestForce::theCalls[0].myAngVel, UT_Vector3(0, 0, (fpreal32)M_PI), "spin");
-    expectVec(SIM_TestForce::theCalls[0].myVel,
-              motion->getVelocityAtPosition(UT_Vector3(1, 0, 0)), "motion velocity");
+    // (0, 0, pi) x (1, 0, 0) about the origin, plus the linear velocity.
+    expectVec(SIM_TestForce::theCalls[0].myVel, UT_Vector3(0, (fpreal32)M_PI, 3),
+              "motion velocity");
+
+    // A position's transform follows the geometry's.
+    SIM_PositionSimple *position = makeAs<SIM_PositionSimple>("SIM_PositionSimple");
+    position->getOptions().setOptionV3("t", UT_Vector3(0, 0, 10));
+    SIM_TestForce::theCalls.clear();
+    Collector placed(gdh);
+    f->getPointForces(placed, *myObject, gdh, m, position, nullptr, false);
+    ASSERT_EQ(SIM_TestForce::theCalls.size(), 1u);
+    expectVec(SIM_TestForce::theCalls[0].myPos, UT_Vector3(5, 1, 10), "placed position");
+    expectVec(placed.myCalls[0].myForce, UT_Vector3(0, -1, 0), "placed geometry space");
 }

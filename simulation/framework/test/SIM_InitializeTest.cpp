@@ -112,10 +112,7 @@ const CoreRow theCoreRows[] = {
 
 // Rows of types not yet in the library (their registration lines are
 // disabled); a type leaves this list when its line is enabled.
-const std::set<std::string> theTypesNotBuilt = {
-    "SIM_ForceBuoyancy", "SIM_ForceDrag", "SIM_ForceFan",
-    "SIM_ForceGravity", "SIM_ForceImpulse", "SIM_ForcePoint",
-    "SIM_ForceUniform", "SIM_ForceVelImpulse"};
+const std::set<std::string> theTypesNotBuilt = {};
 
 typedef void (*InitFunc)();
 
