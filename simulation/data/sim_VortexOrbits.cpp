@@ -74,6 +74,24 @@ sim_VortexOrbits::makeSample(const Curve &c, const Vertex &a, const Vertex &b, f
     return s;
 }
 
+template <typename F>
+void
+sim_VortexOrbits::forEachSample(const F &f) const
+{
+    for (const Curve &c : myCurves)
+        for (int i = 1; i < c.myCount; ++i)
+        {
+            const Vertex &a = myVertices[size_t(c.myFirst + i - 1)];
+            const Vertex &b = myVertices[size_t(c.myFirst + i)];
+            const fpreal32 n = b.mySegN;
+            // a segment of n < 1 has no samples
+            if (!(n >= 1))
+                continue;
+            for (int64 j = 0; fpreal32(j) <= n; ++j)
+                f(makeSample(c, a, b, fpreal32(j) / n));
+        }
+}
+
 void
 sim_VortexOrbits::buildSamples()
 {
@@ -84,24 +102,13 @@ sim_VortexOrbits::buildSamples()
         for (int i = 1; i < c.myCount; ++i)
         {
             const fpreal32 n = myVertices[size_t(c.myFirst + i)].mySegN;
-            // a segment of n < 1 has no samples
             if (n >= 1)
                 total += fpreal64(n) + 1;
         }
     if (total > fpreal64(theMaxTableSamples))
         return;
     mySamples.reserve(size_t(total));
-    for (const Curve &c : myCurves)
-        for (int i = 1; i < c.myCount; ++i)
-        {
-            const Vertex &a = myVertices[size_t(c.myFirst + i - 1)];
-            const Vertex &b = myVertices[size_t(c.myFirst + i)];
-            const fpreal32 n = b.mySegN;
-            if (!(n >= 1))
-                continue;
-            for (int64 j = 0; fpreal32(j) <= n; ++j)
-                mySamples.push_back(makeSample(c, a, b, fpreal32(j) / n));
-        }
+    forEachSample([this](const Sample &smp) { mySamples.push_back(smp); });
     myHaveTable = true;
 }
 
@@ -139,19 +146,7 @@ sim_VortexOrbits::pointForce(const UT_Vector3 &P, const UT_Vector3 &V, fpreal32 
             consider(smp);
     }
     else
-    {
-        for (const Curve &c : myCurves)
-            for (int i = 1; i < c.myCount; ++i)
-            {
-                const Vertex &a = myVertices[size_t(c.myFirst + i - 1)];
-                const Vertex &b = myVertices[size_t(c.myFirst + i)];
-                const fpreal32 n = b.mySegN;
-                if (!(n >= 1))
-                    continue;
-                for (int64 j = 0; fpreal32(j) <= n; ++j)
-                    consider(makeSample(c, a, b, fpreal32(j) / n));
-            }
-    }
+        forEachSample(consider);
 
     F.assign(0, 0, 0);
     if (!chosen)

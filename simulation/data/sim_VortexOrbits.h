@@ -97,6 +97,9 @@ public:
     static const int64 theMaxTableSamples = 1 << 20;
 
 private:
+    // Calls f with every sample in walk order: curves, their segments, and
+    // t = j / n for j = 0..n.
+    template <typename F> void forEachSample(const F &f) const;
     Sample makeSample(const Curve &c, const Vertex &a, const Vertex &b, fpreal32 t) const;
 
     std::vector<Curve> myCurves;
