@@ -1,3 +1,4 @@
+#include "ForceTestUtil.h"
 #include "SimDataTest.h"
 
 #include "GB_AttributeDict.h"
@@ -96,15 +97,6 @@ protected:
     SIM_Options *myOptions;
 };
 
-#define EXPECT_VEC_NEAR(a, b)                                                                   \
-    do                                                                                          \
-    {                                                                                           \
-        const UT_Vector3 a_ = (a), b_ = (b);                                                    \
-        EXPECT_NEAR(a_.x(), b_.x(), 1e-4) << #a;                                                \
-        EXPECT_NEAR(a_.y(), b_.y(), 1e-4) << #a;                                                \
-        EXPECT_NEAR(a_.z(), b_.z(), 1e-4) << #a;                                                \
-    } while (0)
-
 TEST_F(SIM_ForceFieldTest, NearestPointWithinTheMaximumDistance)
 {
     attachPoints({{0, 0, 0}}, {{1, 0, 0}}, {{0, 0, 2}});
@@ -128,33 +120,33 @@ TEST_F(SIM_ForceFieldTest, NearestPointWithinTheMaximumDistance)
         myOptions->setOptionF("maxdistance", c.maxd);
         UT_Vector3 t;
         EXPECT_VEC_NEAR(force(c.at, UT_Vector3(0, 0, 0), &t),
-                        c.reached ? UT_Vector3(1, 0, 0) : UT_Vector3(0, 0, 0));
-        EXPECT_VEC_NEAR(t, c.reached ? UT_Vector3(0, 0, 2) : UT_Vector3(0, 0, 0));
+                        c.reached ? UT_Vector3(1, 0, 0) : UT_Vector3(0, 0, 0), 1e-4);
+        EXPECT_VEC_NEAR(t, c.reached ? UT_Vector3(0, 0, 2) : UT_Vector3(0, 0, 0), 1e-4);
     }
     myOptions->setOptionF("forcescale", 3);
     myOptions->setOptionF("torquescale", -1);
     UT_Vector3 t;
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), &t), UT_Vector3(3, 0, 0));
-    EXPECT_VEC_NEAR(t, UT_Vector3(0, 0, -2));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), &t), UT_Vector3(3, 0, 0), 1e-4);
+    EXPECT_VEC_NEAR(t, UT_Vector3(0, 0, -2), 1e-4);
 }
 
 TEST_F(SIM_ForceFieldTest, PositionAndGeometryTransformCarryTheField)
 {
     attachPoints({{0, 0, 0}}, {{1, 0, 0}});
     position(UT_Vector3(10, 0, 0), UT_Vector3(0, 0, 0));
-    EXPECT_VEC_NEAR(force(UT_Vector3(10.5f, 0, 0)), UT_Vector3(1, 0, 0));
-    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0)), UT_Vector3(0, 0, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(10.5f, 0, 0)), UT_Vector3(1, 0, 0), 1e-4);
+    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0)), UT_Vector3(0, 0, 0), 1e-4);
 
     myForce->removeNamedSubData("Position");
     position(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 90));
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 1, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 1, 0), 1e-4);
 
     myForce->removeNamedSubData("Position");
     SIM_Geometry *g = attachPoints({{0, 0, 0}}, {{1, 0, 0}});
     UT_DMatrix4 *rot = new UT_DMatrix4(1.0);
     (*rot)(0, 0) = 0, (*rot)(0, 1) = 1, (*rot)(1, 0) = -1, (*rot)(1, 1) = 0;
     g->setOwnTransform(rot);
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 1, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 1, 0), 1e-4);
 }
 
 TEST_F(SIM_ForceFieldTest, WindActsOnTheAreaFacingIt)
@@ -162,16 +154,16 @@ TEST_F(SIM_ForceFieldTest, WindActsOnTheAreaFacingIt)
     myOptions->setOptionB("treataswind", true);
     EXPECT_EQ(myForce->getOptimalForceSampling(), 1);
     const UT_Vector3 v(2, 0, 0), zero(0, 0, 0);
-    EXPECT_VEC_NEAR(force(zero, v), UT_Vector3(-2, 0, 0));
+    EXPECT_VEC_NEAR(force(zero, v), UT_Vector3(-2, 0, 0), 1e-4);
     UT_Vector3 f, t;
     myForce->getForceOnCircle(*myObject, zero, UT_Vector3(1, 0, 0), 1, v, zero, 1, f, t);
-    EXPECT_VEC_NEAR(f, UT_Vector3(-2 * M_PI, 0, 0));
+    EXPECT_VEC_NEAR(f, UT_Vector3(-2 * M_PI, 0, 0), 1e-4);
     myForce->getForceOnCircle(*myObject, zero, UT_Vector3(0, 1, 0), 1, v, zero, 1, f, t);
-    EXPECT_VEC_NEAR(f, zero);
+    EXPECT_VEC_NEAR(f, zero, 1e-4);
 
     myOptions->setOptionB("treataswind", false);
     EXPECT_EQ(myForce->getOptimalForceSampling(), 2);
-    EXPECT_VEC_NEAR(force(zero, v), zero);
+    EXPECT_VEC_NEAR(force(zero, v), zero, 1e-4);
 }
 
 TEST_F(SIM_ForceFieldTest, FieldsAddUnrotatedAndScaled)
@@ -193,7 +185,7 @@ TEST_F(SIM_ForceFieldTest, FieldsAddUnrotatedAndScaled)
         v->getField(axis)->fieldNC()->constant(axis == 2 ? 3.0f : 0.0f);
     position(UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 90));
     myOptions->setOptionF("forcescale", 2);
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(2, 0, 6));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(2, 0, 6), 1e-4);
 }
 
 TEST_F(SIM_ForceFieldTest, GuideDrawsForceAndTorqueLines)
@@ -229,12 +221,12 @@ TEST_F(SIM_ForceFieldTest, GuideDrawsForceAndTorqueLines)
         for (int k = 0; k < 2; ++k)
         {
             const fpreal32 *c = prim->getVertex(k).castAttribData<fpreal32>(cd);
-            EXPECT_VEC_NEAR(UT_Vector3(c[0], c[1], c[2]), want);
+            EXPECT_VEC_NEAR(UT_Vector3(c[0], c[1], c[2]), want, 1e-4);
         }
     }
     // the first force line runs from the point by twice its attribute
     const UT_Vector4 &tip = gdp->primitives()(0)->getVertex(1).getPt()->getPos();
-    EXPECT_VEC_NEAR(UT_Vector3(tip.x(), tip.y(), tip.z()), UT_Vector3(2, 0, 0));
+    EXPECT_VEC_NEAR(UT_Vector3(tip.x(), tip.y(), tip.z()), UT_Vector3(2, 0, 0), 1e-4);
     EXPECT_EQ(xform(3, 0), 1);
     EXPECT_EQ(xform(3, 1), 4);
 }

@@ -1,3 +1,4 @@
+#include "ForceTestUtil.h"
 #include "SimDataTest.h"
 
 #include "GEO_PrimMetaBall.h"
@@ -77,15 +78,6 @@ protected:
     SIM_ForceMagnet *myMagnet;
 };
 
-#define EXPECT_VEC_NEAR(a, b)                                                                   \
-    do                                                                                          \
-    {                                                                                           \
-        const UT_Vector3 a_ = (a), b_ = (b);                                                    \
-        EXPECT_NEAR(a_.x(), b_.x(), 1e-5) << #a;                                                \
-        EXPECT_NEAR(a_.y(), b_.y(), 1e-5) << #a;                                                \
-        EXPECT_NEAR(a_.z(), b_.z(), 1e-5) << #a;                                                \
-    } while (0)
-
 TEST_F(SIM_ForceMagnetTest, NoMetaballsGiveZero)
 {
     const UT_Vector3 zero(0, 0, 0);
@@ -108,30 +100,30 @@ TEST_F(SIM_ForceMagnetTest, AlongTheGradientByTheFieldValue)
 {
     attach(metaball(UT_Vector3(0, 0, 0), 1));
     UT_Vector3 t;
-    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0), &t), UT_Vector3(-0.5625f, 0, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0), &t), UT_Vector3(-0.5625f, 0, 0), 1e-5);
     EXPECT_EQ(t, UT_Vector3(0, 0, 0));
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 0, 0)); // flat at the centre
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 2, 0)), UT_Vector3(0, 0, 0)); // outside
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0, 0)), UT_Vector3(0, 0, 0), 1e-5); // flat at the centre
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 2, 0)), UT_Vector3(0, 0, 0), 1e-5); // outside
 
     myMagnet->getOptions().setOptionF("forcescale", 2);
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0.5f, 0)), UT_Vector3(0, -1.125f, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0.5f, 0)), UT_Vector3(0, -1.125f, 0), 1e-5);
     myMagnet->getOptions().setOptionF("forcescale", -1);
-    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0.5f, 0)), UT_Vector3(0, 0.5625f, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(0, 0.5f, 0)), UT_Vector3(0, 0.5625f, 0), 1e-5);
 
     UT_Vector3 f;
     const UT_Vector3 zero(0, 0, 0), p(0, 0.5f, 0);
     myForce->getForceOnCircle(*myObject, p, UT_Vector3(1, 0, 0), 2, zero, zero, 1, f, t);
-    EXPECT_VEC_NEAR(f, UT_Vector3(0, 0.5625f * 4 * M_PI, 0));
+    EXPECT_VEC_NEAR(f, UT_Vector3(0, 0.5625f * 4 * M_PI, 0), 1e-5);
     myForce->getForceOnSphere(*myObject, p, 1, zero, zero, 1, f, t);
-    EXPECT_VEC_NEAR(f, UT_Vector3(0, 0.5625f * 4 * M_PI / 3, 0));
+    EXPECT_VEC_NEAR(f, UT_Vector3(0, 0.5625f * 4 * M_PI / 3, 0), 1e-5);
 }
 
 TEST_F(SIM_ForceMagnetTest, PositionMovesTheMetaballs)
 {
     attach(metaball(UT_Vector3(0, 0, 0), 1));
     position(UT_Vector3(5, 0, 0));
-    EXPECT_VEC_NEAR(force(UT_Vector3(5.5f, 0, 0)), UT_Vector3(-0.5625f, 0, 0));
-    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0)), UT_Vector3(0, 0, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(5.5f, 0, 0)), UT_Vector3(-0.5625f, 0, 0), 1e-5);
+    EXPECT_VEC_NEAR(force(UT_Vector3(0.5f, 0, 0)), UT_Vector3(0, 0, 0), 1e-5);
 }
 
 TEST_F(SIM_ForceMagnetTest, GuideMetaballsTakeTheScaleMagnitude)
@@ -155,7 +147,7 @@ TEST_F(SIM_ForceMagnetTest, GuideMetaballsTakeTheScaleMagnitude)
     EXPECT_FLOAT_EQ(b->getWeight(), 3);
     EXPECT_STREQ(a->getMetaKernel(), "quartic");
     EXPECT_STREQ(b->getMetaKernel(), "prman");
-    EXPECT_VEC_NEAR(a->getCenter(), UT_Vector3(1, 2, 3));
+    EXPECT_VEC_NEAR(a->getCenter(), UT_Vector3(1, 2, 3), 1e-5);
     EXPECT_EQ(xform(3, 0), 5);
 }
 

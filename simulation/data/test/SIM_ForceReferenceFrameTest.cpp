@@ -1,3 +1,4 @@
+#include "ForceTestUtil.h"
 #include "SimDataTest.h"
 
 #include "SIM_Force.h"
@@ -50,15 +51,6 @@ protected:
     SIM_Force *myForce;
     SIM_Options *myOptions;
 };
-
-#define EXPECT_VEC_NEAR(a, b, tol)                                                              \
-    do                                                                                          \
-    {                                                                                           \
-        const UT_Vector3 a_ = (a), b_ = (b);                                                    \
-        EXPECT_NEAR(a_.x(), b_.x(), tol) << #a;                                                 \
-        EXPECT_NEAR(a_.y(), b_.y(), tol) << #a;                                                 \
-        EXPECT_NEAR(a_.z(), b_.z(), tol) << #a;                                                 \
-    } while (0)
 
 TEST_F(SIM_ForceReferenceFrameTest, MissingFramesGiveZero)
 {

@@ -1,3 +1,4 @@
+#include "ForceTestUtil.h"
 #include "SimDataTest.h"
 
 #include "GB_AttributeDict.h"
@@ -135,15 +136,6 @@ protected:
     const UT_Vector3 myP{2, 0, 0.5f};
 };
 
-#define EXPECT_VEC_NEAR(a, b)                                                                   \
-    do                                                                                          \
-    {                                                                                           \
-        const UT_Vector3 a_ = (a), b_ = (b);                                                    \
-        EXPECT_NEAR(a_.x(), b_.x(), 1e-5) << #a;                                                \
-        EXPECT_NEAR(a_.y(), b_.y(), 1e-5) << #a;                                                \
-        EXPECT_NEAR(a_.z(), b_.z(), 1e-5) << #a;                                                \
-    } while (0)
-
 TEST_F(SIM_ForceVortexTest, WorkedExampleAndItsVariations)
 {
     struct Case
@@ -185,25 +177,25 @@ TEST_F(SIM_ForceVortexTest, WorkedExampleAndItsVariations)
         myOptions->setOptionF("falloff", c.falloff);
         myOptions->setOptionI("veltype", c.veltype);
         UT_Vector3 t;
-        EXPECT_VEC_NEAR(force(myP, c.v, c.mass, &t), c.expect);
-        EXPECT_VEC_NEAR(t, UT_Vector3(0, 0, 0));
+        EXPECT_VEC_NEAR(force(myP, c.v, c.mass, &t), c.expect, 1e-5);
+        EXPECT_VEC_NEAR(t, UT_Vector3(0, 0, 0), 1e-5);
     }
 }
 
 TEST_F(SIM_ForceVortexTest, CurvesThatTakeNoPartAndMissingInputsGiveZero)
 {
-    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0)); // no geometry
+    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0), 1e-5); // no geometry
 
     GU_Detail *closed = polyline({{0, 0, 0}, {0, 0, 1}}, true);
     floatAttrib(closed, "orbitrad", 1);
     floatAttrib(closed, "orbitvel", 2);
     attach(closed);
-    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0));
+    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0), 1e-5);
 
     GU_Detail *novel = polyline({{0, 0, 0}, {0, 0, 1}});
     floatAttrib(novel, "orbitrad", 1);
     attach(novel);
-    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0));
+    EXPECT_VEC_NEAR(force(myP), UT_Vector3(0, 0, 0), 1e-5);
 }
 
 TEST_F(SIM_ForceVortexTest, GeometryTransformMovesTheCentres)
@@ -212,7 +204,7 @@ TEST_F(SIM_ForceVortexTest, GeometryTransformMovesTheCentres)
     UT_DMatrix4 *m = new UT_DMatrix4(1.0);
     (*m)(3, 0) = 5;
     g->setOwnTransform(m);
-    EXPECT_VEC_NEAR(force(UT_Vector3(7, 0, 0.5f)), UT_Vector3(0, -2, 0));
+    EXPECT_VEC_NEAR(force(UT_Vector3(7, 0, 0.5f)), UT_Vector3(0, -2, 0), 1e-5);
 }
 
 // A negative density can leave n at 0 or below: such a segment has no
@@ -252,7 +244,7 @@ TEST_F(SIM_ForceVortexTest, SetEvaluationChecksLengthsAndFillsEveryEntry)
     ASSERT_EQ(torques.entries(), 3u);
     for (unsigned i = 0; i < 3; ++i)
     {
-        EXPECT_VEC_NEAR(forces(i), UT_Vector3(0, -2, 0));
+        EXPECT_VEC_NEAR(forces(i), UT_Vector3(0, -2, 0), 1e-5);
         EXPECT_EQ(torques(i), UT_Vector3(0, 0, 0));
     }
 
@@ -367,11 +359,11 @@ TEST_F(SIM_ForceVortexTest, GuideDrawsVertexAndInterpolatedOrbits)
     const fpreal32 z[] = {0, 1, 0.5f};
     for (int i = 0; i < 3; ++i)
     {
-        EXPECT_VEC_NEAR(c[i].myCenter, UT_Vector3(0, 0, z[i]));
+        EXPECT_VEC_NEAR(c[i].myCenter, UT_Vector3(0, 0, z[i]), 1e-5);
         EXPECT_NEAR(c[i].myRadius, 1, 1e-5);
         EXPECT_EQ(c[i].myPoints, 20);
         EXPECT_NEAR(std::fabs(c[i].myNormal.z()), 1, 1e-5);
-        EXPECT_VEC_NEAR(c[i].myColor, i < 2 ? control : interp);
+        EXPECT_VEC_NEAR(c[i].myColor, i < 2 ? control : interp, 1e-5);
     }
 
     myOptions->setOptionF("density", 0);
@@ -400,8 +392,8 @@ TEST_F(SIM_ForceVortexTest, GuideMaxOrbitsFollowEachCircle)
     {
         EXPECT_NEAR(c[i].myRadius, 1, 1e-5);
         EXPECT_NEAR(c[i + 1].myRadius, 2, 1e-5);
-        EXPECT_VEC_NEAR(c[i + 1].myCenter, c[i].myCenter);
-        EXPECT_VEC_NEAR(c[i + 1].myColor, c[i].myColor);
+        EXPECT_VEC_NEAR(c[i + 1].myCenter, c[i].myCenter, 1e-5);
+        EXPECT_VEC_NEAR(c[i + 1].myColor, c[i].myColor, 1e-5);
     }
 }
 
@@ -414,7 +406,7 @@ TEST_F(SIM_ForceVortexTest, GuideWithoutOptionKeysIsBlackWithTwentyDivisions)
     for (const Circle &k : c)
     {
         EXPECT_EQ(k.myPoints, 20);
-        EXPECT_VEC_NEAR(k.myColor, UT_Vector3(0, 0, 0));
+        EXPECT_VEC_NEAR(k.myColor, UT_Vector3(0, 0, 0), 1e-5);
     }
 }
 
