@@ -487,3 +487,57 @@ TEST_F(RBD_MechanicsTest, ObjectsWithTheSameCollidersShareOneList)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ContactGrouping)
+{
+    RBD_Object *a = body("a", 1, UT_Vector3(0, 0, 0));
+    RBD_Object *b = body("b", 1, UT_Vector3(0, 2, 0));
+    // depths -0.3 (off centre), -0.2995 (central), -0.1 (beyond the band)
+    auto fill = [&](RBD_IsectQueue &q) {
+        const fpreal64 depth[] = {-0.3, -0.2995, -0.1};
+        const UT_Vector3 pos[] = {UT_Vector3(3, 1, 0), UT_Vector3(0, 1, 0), UT_Vector3(1, 1, 1)};
+        const int sub[] = {-1, 2, 5};
+        for (int i = 0; i < 3; ++i)
+        {
+            SIM_Isect *x = new SIM_Isect();
+            x->depth = depth[i];
+            x->normal = UT_Vector3(0, i == 1 ? 1.0f : 0.0f, i == 1 ? 0.0f : 1.0f);
+            x->first.position = x->second.position = pos[i];
+            x->first.objectId = sub[i];
+            x->second.objectId = -1;
+            q.insert(x);
+        }
+    };
+    mySolver->getOptions().setOptionF("contactgrouptol", 0.001);
+    struct Case
+    {
+        int method;
+        UT_Vector3 pos;
+        unsigned left;
+    } cases[] = {{0, UT_Vector3(3, 1, 0), 2},      // the deepest alone
+                 {1, UT_Vector3(0, 1, 0), 1},      // the most central within the band
+                 {2, UT_Vector3(1.5f, 1, 0), 1}};  // the average of the band
+    for (const Case &c : cases)
+    {
+        mySolver->getOptions().setOptionI("contactgroupmethod", c.method);
+        RBD_IsectQueue q;
+        fill(q);
+        SIM_Isect *g = mySolver->groupContacts(q, a, b, false);
+        expectNear(g->first.position, c.pos);
+        EXPECT_EQ(q.entries(), c.left) << c.method;
+        if (c.method == 2)
+        {
+            // the normals' mean, normalised, and the first index found
+            expectNear(g->normal, UT_Vector3(0, 1, 1) * (1 / std::sqrt(2.0f)));
+            EXPECT_EQ(g->first.objectId, 2);
+            EXPECT_DOUBLE_EQ(g->depth, -0.3);
+        }
+        delete g;
+        RBD_Solver::drainQueue(q);
+    }
+}
+
+} // namespace

@@ -450,3 +450,39 @@ TEST_F(RBD_StepTest, EmptyBlockStillMakesTheRandomStream)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(RBD_StepTest, PenetrationPassPushesOutByTheDepth)
+{
+    struct Case
+    {
+        int passes;
+        fpreal32 want; // centre height after the first solve
+    } cases[] = {{1, 0.5f}, {0, 0.3f}};
+    for (const Case &c : cases)
+    {
+        SIM_ObjectSolveInfo::clearAllSolveInfo();
+        delete myEngine;
+        myEngine = new RbdSceneEngine();
+        mySolved.clear();
+        myAll.clear();
+        mySolverData = nullptr;
+        mySolverOptions = {{"resolvepenetration", c.passes}, {"subcontactiterations", 1}};
+        start([&] {
+            addGround(0, 0);
+            Body b;
+            b.name = "box";
+            b.t = UT_Vector3(0, 0.3f, 0); // 0.2 into the ground
+            b.gravity = false;
+            b.bounce = 0;
+            addBox(b);
+            collideAll();
+        });
+        EXPECT_NEAR(origin("box").y(), c.want, 0.01f) << c.passes;
+        EXPECT_NEAR(origin("box").x(), 0.0f, 1e-4f);
+    }
+}
+
+} // namespace
