@@ -2176,11 +2176,13 @@ ZCC_Compiler::inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
         explicit Depth(int &depth) : d(depth) { ++d; }
         ~Depth() { --d; }
     } depth(myInferDepth);
+    unsigned spare = 0;
     auto maskOf = [&](const ZCC_Statement *r) -> unsigned & {
-        static unsigned none;
-        none = 0;
         const int serial = r->getSerial();
-        return serial >= 0 && serial < (int)masks.size() ? masks[(size_t)serial] : none;
+        if (serial >= 0 && serial < (int)masks.size())
+            return masks[(size_t)serial];
+        spare = 0;
+        return spare;
     };
     ZCC_ArgList &a = s.mutableArgs();
     const int n = a.count;
@@ -2218,7 +2220,7 @@ ZCC_Compiler::inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
             }
             continue;
         }
-        auto it = a.names[i] ? rename.find(a.names[i]) : rename.end();
+        auto it = rename.find(a.names[i]);
         const int t = variableType(it == rename.end() ? a.names[i] : it->second.c_str(), true);
         if (isTypeCode(t))
             a.types[i] = t;
@@ -2385,7 +2387,7 @@ ZCC_Compiler::inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
                 std::vector<ZCC_Instruction *> all;
                 for (const Candidate &c : cands)
                     all.push_back(c.ins);
-                reportAt(2005, &s, ambiguityText(s.getName(), cands[chosen].ins, all).c_str(),
+                reportAt(2005, &s, ambiguityText(op.c_str(), cands[chosen].ins, all).c_str(),
                          "");
                 status = std::max(status, 3);
             }
