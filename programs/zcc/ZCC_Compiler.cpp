@@ -2212,11 +2212,20 @@ ZCC_Compiler::inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
                 a.types[i] = e;
                 break;
             }
-            if (e == ZCC_TYPE_VOID || e == -4 || rm == 0)
+            if (e == ZCC_TYPE_VOID || e == -4)
             {
+                // a void value
                 reportAt(1041, r, "", "");
                 r->setDead(1);
                 return 4;
+            }
+            if (rm == 0)
+            {
+                // an operand that inference could not type: the lowering
+                // chooses by the types the operands turn out to have and
+                // names what is wrong with them
+                s.candidates().resize(0);
+                return 0;
             }
             continue;
         }

@@ -162,7 +162,7 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
         {"", "string s2; s2++;", "ERROR (1020) ++"},
         {"", "float a, b; (a + b)++;", "ERROR (1030)"},
         {"", "float a; if (a) a = 1;", "ERROR (1035)"},
-        {"", "nosuch(1);", "ERROR (1010)"},
+        {"", "float a; a = nosuch(1);", "ERROR (1010)"},
         {"", "vector v; v = \"text\";", "ERROR (1022)"},
         {"", "float a = 1; t2 = a;", "ERROR (1008)"},
         {"float g(float x);\nfloat h(float x) { return g(x); }\n"
@@ -172,7 +172,7 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
         {"", "float a = 1; if (a > 0) return;", "ERROR (1014)"},
         {"float q() { return; }\n", "float a = q();", "ERROR (1024)"},
         {"float q() { string s = \"x\"; return s; }\n", "float a = q();", "ERROR (1025)"},
-        {"", "length(1, 2, 3);", "ERROR (1022)"},
+        {"", "float a; a = length(1, 2, 3);", "ERROR (1022)"},
     };
     for (const auto &row : table)
     {
@@ -438,6 +438,9 @@ TEST(ZccCodeGen, InferenceChoosesTheVersionItsUseAsks)
         {"", "float f; f = max(noise(P), 0.5);", {"noise@FV\tf\tP\n", "max@FFF\t"}},
         {"", "int i = 1; vector v; v = random(i) * 2.0;",
          {"    random@VI\tv\ti\n    mul@VF\tv\t&constcf"}},
+        // no version gives the int that the call's record asks for: the
+        // near matches still take their operand after the left-out result
+        {"", "int i = 1; i = noise(N / N);", {"noise@FV\t", "set@IF\ti\t"}},
         {"vector h(vector x) { return x; }\n", "Cf = h(noise(P));", {"noise@VV\t"}},
         {"float g(float x) { return x; }\n", "float f; f = g(noise(P));", {"noise@FV\t"}},
         {"vector k() { return noise(P); }\n", "Cf = k();", {"noise@VV\t_ret_k0_\tP\n"}},
@@ -478,9 +481,26 @@ TEST(ZccCodeGen, ConditionalBranchesAreUnified)
     EXPECT_FALSE(d.exists("t.zel"));
 }
 
+// x - 2 with x of open type matches the int version first (the constant
+// needs no promotion), which no noise gives: inference gives up on that
+// chain and the lowering chooses by the types the operands turned out, so
+// valid code still compiles.
+TEST(ZccCodeGen, WhatInferenceCannotTypeIsLoweredByItsTypes)
+{
+    Dir d;
+    Result r;
+    const std::string zel =
+        d.body("", "float f; vector v = 0; f = noise(v / (noise(P) - 2));", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "ERROR")) << r.err;
+    EXPECT_TRUE(has(zel, "sub@FF\t")) << zel;
+    EXPECT_TRUE(has(zel, "div@VF\t")) << zel;
+}
+
 // The highest status of an inference: 0 for a body it resolves, 3 after an
-// ambiguous choice (2005), 4 for an operand without a type (1041, at the
-// operand, which is dropped).
+// ambiguous choice (2005), 4 for a void value used as an operand (1041, at
+// the operand, which is dropped). An operand that no version takes is left
+// to the lowering, which names what is wrong with it (1010, 1022).
 TEST(ZccCodeGen, InferenceStatuses)
 {
     const struct
@@ -491,13 +511,15 @@ TEST(ZccCodeGen, InferenceStatuses)
     } table[] = {
         {"Cf = noise(P) + Cf;", 0, nullptr},
         {"noise(P);", 3, "WARNING (2005) Implicit casting failed for noise()."},
-        {"float a; a = nosuch(1);", 4, "ERROR (1041)"},
-        {"vector v = 0; v = cross(v, 1.5);", 4, "ERROR (1041)"},
+        {"float a = w(z());", 4, "ERROR (1041)"},
+        {"float a; a = nosuch(1);", 0, nullptr},
+        {"vector v = 0; v = cross(v, 1.5);", 0, nullptr},
     };
     for (const auto &row : table)
     {
         CapturedSession s;
-        s.parse(std::string("void t()\n{\n") + row.body + "\n}\nsurface s() { }\n");
+        s.parse(std::string("void z() { }\nfloat w(float x) { return x; }\nvoid t()\n{\n")
+                + row.body + "\n}\nsurface s() { }\n");
         ZCC_Compiler &c = s.session->compiler();
         ZCC_UserFunction *f = c.userFunctions().findFunction("t");
         ASSERT_TRUE(f) << s.text();
