@@ -495,6 +495,12 @@ TEST(ZccCodeGen, WhatInferenceCannotTypeIsLoweredByItsTypes)
     EXPECT_FALSE(has(r.err, "ERROR")) << r.err;
     EXPECT_TRUE(has(zel, "sub@FF\t")) << zel;
     EXPECT_TRUE(has(zel, "div@VF\t")) << zel;
+    // inference takes the last + 1 as int; the float operands it turned out
+    // to have choose the float add
+    const std::string sum = d.body("", "float f; f = noise(P) + noise(P) * 2.0 + 1;", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(sum, "add@FF\tf\t&constcf")) << sum;
+    EXPECT_FALSE(has(sum, "add@II")) << sum;
 }
 
 // The highest status of an inference: 0 for a body it resolves, 3 after an
