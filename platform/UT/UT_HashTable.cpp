@@ -69,18 +69,17 @@ UT_HashTable::findEntry(const UT_Hash &key, uint32 h) const
 {
     if (!mySize)
         return nullptr;
+    // Only keys of the same hash are compared: an ordered chain is short,
+    // and reading the stored hash is cheaper than reaching the key.
     for (Entry *e = myBuckets[h % (uint32)mySize]; e; e = e->next)
     {
-        if (myOrdered)
-        {
-            const int c = key.compare(*e->key);
-            if (c == 0)
-                return e;
-            if (c < 0)
-                return nullptr;
-        }
-        else if (e->hash == h && key.compare(*e->key) == 0)
+        if (e->hash != h)
+            continue;
+        const int c = key.compare(*e->key);
+        if (c == 0)
             return e;
+        if (c < 0 && myOrdered)
+            return nullptr;
     }
     return nullptr;
 }
@@ -142,8 +141,19 @@ UT_HashTable::resize(int size)
     const int oldsize = mySize;
     myBuckets = buckets;
     mySize = size;
+    // Entries and keys lie all over memory: the ones a few buckets ahead
+    // are fetched early, first the entry, then its key and new bucket.
+    const int ahead = 8;
     for (int b = 0; b < oldsize; ++b)
     {
+        if (b + 2 * ahead < oldsize && old[b + 2 * ahead])
+            __builtin_prefetch(old[b + 2 * ahead]);
+        if (b + ahead < oldsize && old[b + ahead])
+        {
+            const Entry *p = old[b + ahead];
+            __builtin_prefetch(p->key);
+            __builtin_prefetch(&myBuckets[p->hash % (uint32)mySize]);
+        }
         for (Entry *e = old[b]; e;)
         {
             Entry *next = e->next;
