@@ -2,11 +2,17 @@
 
 #include "UT_Hash.h"
 #include "UT_NumericUtil.h"
+#include "UT_SmallObject.h"
 
 #include <new>
 
-struct UT_HashTable::Entry
+// Entries come from a small-object allocator, as the keys do: entries
+// made one after another lie side by side, so that lookups in the order
+// of insertion share cache lines.
+struct UT_HashTable::Entry : public UT_SmallObject<UT_HashTable::Entry>
 {
+    Entry(UT_Hash *k, UT_Thing v, uint32 h) : key(k), value(v), hash(h), dead(false), next(nullptr) {}
+
     UT_Hash *key;
     UT_Thing value;
     uint32 hash;
@@ -198,7 +204,7 @@ UT_HashTable::addSymbol(const UT_Hash &key, UT_Thing value)
     UT_Hash *copy = key.copy();
     if (!copy)
         return -1;
-    Entry *e = new (std::nothrow) Entry{copy, value, h, false, nullptr};
+    Entry *e = new Entry(copy, value, h);
     growCheck();
     if (!e || !mySize)
     {
