@@ -54,7 +54,9 @@
 //     "type": "SIM_RelationshipCollide",  required; a relationship type
 //     "options": { ... },           the type's options
 //     "group": ["ball"],            objects acted on, by name
-//     "affectors": ["ground"] }     objects that act on them, by name
+//     "affectors": ["ground"],      objects that act on them, by name
+//     "data": [ item, ... ] }       the type's own sub-data (a constraint's
+//                                   relationship and anchors, ...)
 //
 // Objects are made in the order given, with ids from 0, at time 0.
 
@@ -602,7 +604,8 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
             Relationship &rel = myRelationships[i];
             rel.myPointer = pointer;
             if (!r.isObject(j, pointer) ||
-                !r.onlyKeys(j, pointer, {"name", "type", "options", "group", "affectors"}) ||
+                !r.onlyKeys(j, pointer,
+                            {"name", "type", "options", "group", "affectors", "data"}) ||
                 !r.getName(j, pointer, rel.myName))
                 return false;
             for (size_t o = 0; o < i; ++o)
@@ -623,6 +626,9 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
                     return false;
             if (const json *v = r.find(j, "affectors"))
                 if (!r.getMembers(*v, member(pointer, "affectors"), myObjects, rel.myAffectors))
+                    return false;
+            if (const json *v = r.find(j, "data"))
+                if (!r.getItems(*v, member(pointer, "data"), myDir, rel.myType.mySubData))
                     return false;
         }
     }

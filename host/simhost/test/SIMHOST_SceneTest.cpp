@@ -2,6 +2,9 @@
 
 #include "GU_Detail.h"
 #include "ProgramRun.h"
+#include "SIM_ConAnchor.h"
+#include "SIM_ConRel.h"
+#include "SIM_ConstraintIterator.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Initialize.h"
@@ -199,6 +202,46 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
     EXPECT_EQ(rel->getGroupObject(0), ball);
     ASSERT_EQ(rel->getAffGroupEntries(), 1);
     EXPECT_EQ(rel->getAffGroupObject(0), ground);
+}
+
+// A constraint is a relationship whose type data holds its constraint
+// relationship and its two anchors.
+TEST_F(SceneTest, ConstraintsTakeTheirRelationshipAndAnchors)
+{
+    const char *text = R"({
+      "objects": [
+        {"name": "bob", "data": [{"type": "SIM_PositionSimple", "options": {"t": [1, 2, 0]}}]}
+      ],
+      "relationships": [
+        {"name": "pin", "type": "SIM_Constraint", "group": ["bob"],
+         "data": [{"type": "SIM_ConRelHard"},
+                  {"type": "SIM_ConAnchorObjSpacePos", "path": "CurrentAnchor",
+                   "options": {"object": "bob", "offset": [0, 1, 0]}},
+                  {"type": "SIM_ConAnchorWorldSpacePos", "path": "GoalAnchor",
+                   "options": {"t": [1, 3, 0]}}]}
+      ]})";
+    SIMHOST_Scene scene;
+    ASSERT_TRUE(scene.loadFromText(text, "s.json", myDir.path())) << scene.getError();
+    ASSERT_TRUE(scene.check(*myEngine)) << scene.getError();
+    SIM_SimulationState state(myEngine.get());
+    ASSERT_TRUE(scene.build(state));
+    const SIM_Object *bob = state.getObjects()(0);
+    SIM_ConstraintIterator::initConstraints(*bob, 0);
+    SIM_ConstraintIterator it(*bob, nullptr, nullptr, nullptr, 0);
+    ASSERT_FALSE(it.atEnd());
+    EXPECT_TRUE(it.getConRel()->getIsOfType("SIM_ConRelHard"));
+    EXPECT_EQ(it.getCurrentAnchor()->getReferencedObject(0), bob);
+    EXPECT_TRUE(it.getGoalAnchor()->getIsOfType("SIM_ConAnchorWorldSpacePos"));
+    it.advance();
+    EXPECT_TRUE(it.atEnd());
+
+    // The sub-data are checked like any other.
+    EXPECT_NE(errorOf(R"({"objects": [{"name": "a"}], "relationships": [{"name": "r",
+                "type": "SIM_Constraint", "data": [{"type": "SIM_ConRelHard", "options":
+                {"strength": 1}}]}]})")
+                  .find("s.json: /relationships/0/data/0/options/strength: \"SIM_ConRelHard\" "
+                        "has no option \"strength\""),
+              std::string::npos);
 }
 
 TEST_F(SceneTest, OptionKindsFollowTheType)
