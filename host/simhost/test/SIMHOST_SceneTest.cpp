@@ -113,6 +113,17 @@ TEST_F(SceneTest, BadScenesNameTheFieldAndTheFault)
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_GeometryCopy\", \"file\": "
          "\"notgeo.geo\"}]}]}",
          "notgeo.geo (bad or truncated geometry data near byte"},
+        {"{\"objects\": [{\"name\": \"a\", \"sharesolver\": \"b\"}, {\"name\": \"b\", "
+         "\"solver\": {\"type\": \"SIM_SolverStatic\"}}]}",
+         "s.json: /objects/0/sharesolver: no object before this one is named \"b\""},
+        {"{\"objects\": [{\"name\": \"a\"}, {\"name\": \"b\", \"sharesolver\": \"a\"}]}",
+         "s.json: /objects/1/sharesolver: \"a\" has no solver"},
+        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverStatic\"}}, "
+         "{\"name\": \"b\", \"solver\": {\"type\": \"SIM_SolverStatic\"}, \"sharesolver\": \"a\"}]}",
+         "s.json: /objects/1/sharesolver: an object has either a \"solver\" or a \"sharesolver\""},
+        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverStatic\"}}, "
+         "{\"name\": \"b\", \"sharesolver\": \"a\", \"data\": [{\"type\": \"SIM_SolverStatic\"}]}]}",
+         "s.json: /objects/1/data/0: another item has the path \"Solver\""},
         {"{\"relationships\": [{\"name\": \"r\"}]}",
          "s.json: /relationships/0: a relationship needs a \"type\""},
         {"{\"relationships\": [{\"name\": \"r\", \"type\": \"SIM_PositionSimple\"}]}",
@@ -147,7 +158,9 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
                               "options": {"srcdata": "Start"}}]},
          "data": [{"type": "SIM_PositionSimple", "options": {"t": [1, 2.5, -3]}},
                   {"type": "SIM_Container", "path": "SolverParms",
-                   "data": [{"type": "SIM_BlendFactor", "path": "a"}]}]}
+                   "data": [{"type": "SIM_BlendFactor", "path": "a"}]}]},
+        {"name": "ball2", "sharesolver": "ball"},
+        {"name": "ball3", "sharesolver": "ball2"}
       ],
       "relationships": [
         {"name": "hits", "type": "SIM_RelationshipCollide", "group": ["ball"],
@@ -166,7 +179,7 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
 
     SIM_SimulationState state(myEngine.get());
     ASSERT_TRUE(scene.build(state));
-    ASSERT_EQ(state.getObjects().entries(), 2u);
+    ASSERT_EQ(state.getObjects().entries(), 4u);
     const SIM_Object *ground = state.getObjects()(0);
     const SIM_Object *ball = state.getObjects()(1);
     EXPECT_STREQ(ground->getName().buffer(), "ground");
@@ -183,6 +196,9 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
     ASSERT_NE(ball->getSolver(), nullptr);
     EXPECT_STREQ(ball->getSolver()->getDataType().buffer(), "SIM_SolverMulti");
     EXPECT_EQ(ball->getSolver()->getOptionsPointer()->getOptionI("primarysolver"), 1);
+    // One solver data for the three balls: they are solved as one block.
+    EXPECT_EQ(state.getObjects()(2)->getSolver(), ball->getSolver());
+    EXPECT_EQ(state.getObjects()(3)->getSolver(), ball->getSolver());
     const SIM_Data *first = ball->getConstNamedSubData("Solver/first");
     ASSERT_NE(first, nullptr);
     UT_String src;
