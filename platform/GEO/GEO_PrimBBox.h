@@ -4,6 +4,7 @@
 class GEO_Detail;
 class GEO_Primitive;
 class UT_BoundingBox;
+class UT_BoundingSphere;
 
 // Boxes that hold the primitives' shapes, not only their points: a circle,
 // sphere, tube, metaball or volume (one vertex, the centre, and a 3x3
@@ -15,6 +16,9 @@ class GEO_PrimBBox
 public:
     // Enlarges the box by the primitive.
     static void enlarge(const GEO_Primitive &prim, UT_BoundingBox &box);
+    // Enlarges the sphere by the primitive: its points, or for the shapes
+    // above the corners of their transformed cube.
+    static void enlargeSphere(const GEO_Primitive &prim, UT_BoundingSphere &sphere);
     // The box of every primitive of the detail; false, with the box left
     // empty, when there is none with a vertex.
     static bool detailBBox(const GEO_Detail &gdp, UT_BoundingBox *box);

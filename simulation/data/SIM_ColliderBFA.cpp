@@ -287,14 +287,7 @@ SIM_ColliderBFA::retrieveGeometry(const SIM_Object &object, GU_ConstDetailHandle
         m = m * p;
     }
     if (trigeo)
-    {
-        const SIM_Data *alt =
-            geo->getOrCreateAlternateRepresentation("TriangulatedGeometry", "SIM_TriangulatedGeometry");
-        *trigeo = static_cast<const SIM_TriangulatedGeometry *>(
-            SIM_Data::castConstPointerToType(alt, "SIM_TriangulatedGeometry"));
-        if (*trigeo)
-            (*trigeo)->init();
-    }
+        *trigeo = SIM_TriangulatedGeometry::getUpToDate(*geo);
     if (xform)
         *xform = m;
 }

@@ -111,5 +111,18 @@ SIM_TriangulatedGeometry::getMemorySizeSubclass() const
            4 * (int64)myCorners.capacity() + 4 * (int64)myDensities.capacity();
 }
 
+const SIM_TriangulatedGeometry *
+SIM_TriangulatedGeometry::getUpToDate(const SIM_Data &geometry)
+{
+    const SIM_TriangulatedGeometry *tri =
+        static_cast<const SIM_TriangulatedGeometry *>(SIM_Data::castConstPointerToType(
+            geometry.getOrCreateAlternateRepresentation("TriangulatedGeometry",
+                                                        "SIM_TriangulatedGeometry"),
+            "SIM_TriangulatedGeometry"));
+    if (tri)
+        tri->init();
+    return tri;
+}
+
 SIM_IMPLEMENT_DATATYPE(SIM_TriangulatedGeometry, SIM_Data, "TriangulatedGeometry",
                        SIM_Data::getEmptyDopDescription())

@@ -15,6 +15,9 @@ class SIM_TriangulatedGeometry : public SIM_Data
 public:
     // Builds from the parent when it changed; call before the queries.
     void init() const { initAlternateRepresentation(); }
+    // The geometry's triangles ("TriangulatedGeometry"), made on first
+    // request and brought up to date; null when they cannot be made.
+    static const SIM_TriangulatedGeometry *getUpToDate(const SIM_Data &geometry);
 
     int getPointCount() const { return (int)myPoints.entries(); }
     // ptnum must be a valid point number.

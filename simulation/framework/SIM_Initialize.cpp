@@ -28,6 +28,14 @@
 #include "SIM_Container.h"
 #include "SIM_ContainerAlt.h"
 #include "SIM_EmptyData.h"
+#include "SIM_ForceBuoyancy.h"
+#include "SIM_ForceDrag.h"
+#include "SIM_ForceFan.h"
+#include "SIM_ForceGravity.h"
+#include "SIM_ForceImpulse.h"
+#include "SIM_ForcePoint.h"
+#include "SIM_ForceUniform.h"
+#include "SIM_ForceVelImpulse.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
 #include "SIM_IndexField.h"
@@ -103,17 +111,17 @@ initializeSIM()
     SIM_REGISTER_TYPE(SIM_Container)
     SIM_REGISTER_TYPE(SIM_ContainerAlt)
     SIM_REGISTER_TYPE(SIM_EmptyData)
-    SIM_TYPE_NOT_BUILT(SIM_ForceBuoyancy)
-    SIM_TYPE_NOT_BUILT(SIM_ForceDrag)
-    SIM_TYPE_NOT_BUILT(SIM_ForceFan)
+    SIM_REGISTER_TYPE(SIM_ForceBuoyancy)
+    SIM_REGISTER_TYPE(SIM_ForceDrag)
+    SIM_REGISTER_TYPE(SIM_ForceFan)
     SIM_TYPE_NOT_BUILT(SIM_ForceField)
-    SIM_TYPE_NOT_BUILT(SIM_ForceGravity)
-    SIM_TYPE_NOT_BUILT(SIM_ForceImpulse)
+    SIM_REGISTER_TYPE(SIM_ForceGravity)
+    SIM_REGISTER_TYPE(SIM_ForceImpulse)
     SIM_TYPE_NOT_BUILT(SIM_ForceMagnet)
-    SIM_TYPE_NOT_BUILT(SIM_ForcePoint)
+    SIM_REGISTER_TYPE(SIM_ForcePoint)
     SIM_TYPE_NOT_BUILT(SIM_ForceReferenceFrame)
-    SIM_TYPE_NOT_BUILT(SIM_ForceUniform)
-    SIM_TYPE_NOT_BUILT(SIM_ForceVelImpulse)
+    SIM_REGISTER_TYPE(SIM_ForceUniform)
+    SIM_REGISTER_TYPE(SIM_ForceVelImpulse)
     SIM_TYPE_NOT_BUILT(SIM_ForceVortex)
     SIM_REGISTER_TYPE(SIM_GeometryCopy)
     SIM_REGISTER_TYPE(SIM_Impacts)

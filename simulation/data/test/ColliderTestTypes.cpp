@@ -22,14 +22,9 @@ SIM_TestColliderBFA::createLeafIt(const SIM_Object &object, const SIM_Time &step
     {
         // Rigid geometry in its own frame: the placements come with the
         // tree intersection.
-        const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
-            SIM_Data::castConstPointerToType(
-                geo->getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                        "SIM_TriangulatedGeometry"),
-                "SIM_TriangulatedGeometry"));
+        const SIM_TriangulatedGeometry *tri = SIM_TriangulatedGeometry::getUpToDate(*geo);
         if (!tri)
             return nullptr;
-        tri->init();
         return new SIM_BVLeafIterator(*tri, UT_DMatrix4(1.0), staticboxes);
     }
     return SimSweepLeafIterator::forObject(*this, object, (fpreal32)steplength, staticboxes);

@@ -38,14 +38,7 @@ protected:
     // The geometry's triangles, brought up to date.
     static const SIM_TriangulatedGeometry *triangulated(const SIM_Geometry &g)
     {
-        const SIM_TriangulatedGeometry *tri = static_cast<const SIM_TriangulatedGeometry *>(
-            SIM_Data::castConstPointerToType(
-                g.getOrCreateAlternateRepresentation("TriangulatedGeometry",
-                                                     "SIM_TriangulatedGeometry"),
-                "SIM_TriangulatedGeometry"));
-        if (tri)
-            tri->init();
-        return tri;
+        return SIM_TriangulatedGeometry::getUpToDate(g);
     }
     SIM_TestColliderBFA *collider()
     {

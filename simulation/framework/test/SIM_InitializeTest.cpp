@@ -113,9 +113,11 @@ const CoreRow theCoreRows[] = {
 // Rows of types not yet in the library (their registration lines are
 // disabled); a type leaves this list when its line is enabled.
 const std::set<std::string> theTypesNotBuilt = {
-    "SIM_ForceBuoyancy", "SIM_ForceDrag", "SIM_ForceFan",
-    "SIM_ForceField", "SIM_ForceGravity", "SIM_ForceImpulse", "SIM_ForceMagnet", "SIM_ForcePoint",
-    "SIM_ForceReferenceFrame", "SIM_ForceUniform", "SIM_ForceVelImpulse", "SIM_ForceVortex"};
+    "SIM_ForceField",
+    "SIM_ForceMagnet",
+    "SIM_ForceReferenceFrame",
+    "SIM_ForceVortex",
+};
 
 typedef void (*InitFunc)();
 

@@ -1,0 +1,32 @@
+#ifndef SIM_FORCEBUOYANCY_H
+#define SIM_FORCEBUOYANCY_H
+
+#include "SIM_Force.h"
+#include "SIM_OptionsUser.h"
+
+// Pushes a submerged volume along "force" (per unit volume), in proportion
+// to the part of the sphere inside the medium.  The medium is the first
+// scalar-field sub-data, read as a signed distance, negative inside.
+class SIM_ForceBuoyancy : public SIM_Force, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getForceBuoyancyDopDescription();
+
+protected:
+    explicit SIM_ForceBuoyancy(const SIM_DataFactory *factory);
+    ~SIM_ForceBuoyancy() override;
+
+    // The sphere of radius 1 about the position.
+    void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
+                          UT_Vector3 &force, UT_Vector3 &torque) const override;
+    void getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                  const fpreal32 radius, const UT_Vector3 &velocity,
+                                  const UT_Vector3 &angvel, const fpreal32 mass, UT_Vector3 &force,
+                                  UT_Vector3 &torque) const override;
+    int getOptimalForceSamplingSubclass() const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ForceBuoyancy)
+};
+
+#endif

@@ -1,0 +1,61 @@
+#include "SIM_ForceGravity.h"
+
+#include "PRM_Shared.h"
+#include "PRM_SpareData.h"
+#include "SIM_DopDescription.h"
+#include "SIM_PRMShared.h"
+
+SIM_ForceGravity::SIM_ForceGravity(const SIM_DataFactory *factory)
+    : SIM_Force(factory), SIM_OptionsUser(this)
+{
+}
+
+SIM_ForceGravity::~SIM_ForceGravity() {}
+
+void
+SIM_ForceGravity::getForceSubclass(const SIM_Object &, const UT_Vector3 &position,
+                                   const UT_Vector3 &, const UT_Vector3 &, const fpreal32 mass,
+                                   UT_Vector3 &force, UT_Vector3 &torque) const
+{
+    force = getOptions().getOptionV3("force") * mass;
+    torque.assign(0, 0, 0);
+    applyNoise(position, force);
+}
+
+void
+SIM_ForceGravity::getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                           const UT_Vector3 &, const fpreal32,
+                                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
+                                           const fpreal32 mass, UT_Vector3 &force,
+                                           UT_Vector3 &torque) const
+{
+    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+}
+
+void
+SIM_ForceGravity::getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                           const fpreal32, const UT_Vector3 &velocity,
+                                           const UT_Vector3 &angvel, const fpreal32 mass,
+                                           UT_Vector3 &force, UT_Vector3 &torque) const
+{
+    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+}
+
+const SIM_DopDescription *
+SIM_ForceGravity::getForceGravityDopDescription()
+{
+    static PRM_Name theHandleName("handlepos", "Handle Position");
+    static PRM_Default theHandleDefaults[] = {PRM_Default(0), PRM_Default(3), PRM_Default(0)};
+    static const PRM_Template theTemplates[] = {
+        PRM_Template(PRM_XYZ_J, 3, &SIMforceName, SIMgravityDefaults, nullptr, nullptr, nullptr,
+                     &PRM_SpareData::unitsAcceleration),
+        PRM_Template(PRM_TYPE_INVISIBLE | PRM_XYZ_J, 3, &theHandleName, theHandleDefaults),
+        PRM_Template()};
+    static SIM_DopDescription theDescription(true, "gravity", "Gravity Force", "Forces/Gravity",
+                                             "SIM_ForceGravity", theTemplates);
+    theDescription.setDefaultUniqueDataName(1);
+    return &theDescription;
+}
+
+SIM_IMPLEMENT_DATATYPE(SIM_ForceGravity, SIM_Force, "Gravity Force",
+                       getForceGravityDopDescription())

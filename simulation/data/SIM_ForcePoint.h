@@ -1,0 +1,25 @@
+#ifndef SIM_FORCEPOINT_H
+#define SIM_FORCEPOINT_H
+
+#include "SIM_Force.h"
+#include "SIM_OptionsUser.h"
+
+// The force "force" applied at the point "t", with its torque about the
+// sample point.
+class SIM_ForcePoint : public SIM_Force, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getForcePointDopDescription();
+
+protected:
+    explicit SIM_ForcePoint(const SIM_DataFactory *factory);
+    ~SIM_ForcePoint() override;
+
+    void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
+                          UT_Vector3 &force, UT_Vector3 &torque) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ForcePoint)
+};
+
+#endif

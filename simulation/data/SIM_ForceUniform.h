@@ -1,0 +1,25 @@
+#ifndef SIM_FORCEUNIFORM_H
+#define SIM_FORCEUNIFORM_H
+
+#include "SIM_Force.h"
+#include "SIM_OptionsUser.h"
+
+// A force "force" and torque "torque", the same everywhere (a density over
+// circles and spheres).
+class SIM_ForceUniform : public SIM_Force, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getForceUniformDopDescription();
+
+protected:
+    explicit SIM_ForceUniform(const SIM_DataFactory *factory);
+    ~SIM_ForceUniform() override;
+
+    void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
+                          UT_Vector3 &force, UT_Vector3 &torque) const override;
+
+    SIM_DECLARE_DATATYPE(SIM_ForceUniform)
+};
+
+#endif

@@ -1,0 +1,64 @@
+#include "SIM_ForceVelImpulse.h"
+
+#include "PRM_Shared.h"
+#include "PRM_SpareData.h"
+#include "SIM_DopDescription.h"
+#include "SIM_PRMShared.h"
+#include "SIM_Engine.h"
+
+SIM_ForceVelImpulse::SIM_ForceVelImpulse(const SIM_DataFactory *factory)
+    : SIM_Force(factory), SIM_OptionsUser(this)
+{
+}
+
+SIM_ForceVelImpulse::~SIM_ForceVelImpulse() {}
+
+void
+SIM_ForceVelImpulse::getForceSubclass(const SIM_Object &, const UT_Vector3 &position,
+                                      const UT_Vector3 &, const UT_Vector3 &, const fpreal32 mass,
+                                      UT_Vector3 &force, UT_Vector3 &torque) const
+{
+    const fpreal32 inv = 1.0f / (fpreal32)getEngine().getTimeStep();
+    force = getOptions().getOptionV3("deltavel") * mass * inv;
+    torque.assign(0, 0, 0);
+    applyNoise(position, force);
+}
+
+void
+SIM_ForceVelImpulse::getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                              const UT_Vector3 &, const fpreal32,
+                                              const UT_Vector3 &velocity, const UT_Vector3 &angvel,
+                                              const fpreal32 mass, UT_Vector3 &force,
+                                              UT_Vector3 &torque) const
+{
+    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+}
+
+void
+SIM_ForceVelImpulse::getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                              const fpreal32, const UT_Vector3 &velocity,
+                                              const UT_Vector3 &angvel, const fpreal32 mass,
+                                              UT_Vector3 &force, UT_Vector3 &torque) const
+{
+    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+}
+
+const SIM_DopDescription *
+SIM_ForceVelImpulse::getForceVelImpulseDopDescription()
+{
+    static PRM_Name theName("deltavel", "Velocity Change");
+    static PRM_Name theHandleName("handlepos", "Handle Position");
+    static const PRM_Template theTemplates[] = {
+        PRM_Template(PRM_XYZ_J, 3, &theName, PRMzeroDefaults, nullptr, nullptr, nullptr,
+                     &PRM_SpareData::unitsVelocity),
+        PRM_Template(PRM_TYPE_INVISIBLE | PRM_XYZ_J, 3, &theHandleName, PRMzeroDefaults),
+        PRM_Template()};
+    static SIM_DopDescription theDescription(true, "velimpulseforce", "Velocity Impulse Force",
+                                             "Forces/VelImpulse", "SIM_ForceVelImpulse",
+                                             theTemplates);
+    theDescription.setDefaultUniqueDataName(1);
+    return &theDescription;
+}
+
+SIM_IMPLEMENT_DATATYPE(SIM_ForceVelImpulse, SIM_Force, "Velocity Impulse Force",
+                       getForceVelImpulseDopDescription())

@@ -1,0 +1,15 @@
+#ifndef SIM_ISECTCOMPARE_H
+#define SIM_ISECTCOMPARE_H
+
+// Orders intersection records in a UT_PriorityQueue: the record with the
+// smaller depth (the deeper contact) is served first.
+
+#include "SIM_Isect.h"
+
+class SIM_IsectCompare
+{
+public:
+    bool isLess(const SIM_Isect *a, const SIM_Isect *b) const { return a->depth > b->depth; }
+};
+
+#endif

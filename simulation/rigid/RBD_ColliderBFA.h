@@ -1,0 +1,41 @@
+#ifndef RBD_COLLIDERBFA_H
+#define RBD_COLLIDERBFA_H
+
+// The rigid-body solver's thin-plate collider: the continuous triangle
+// collider over rigid objects' triangulated geometry, followed from each
+// object's placement at the start of the tested interval to its current
+// one.  intersectRBDObjects turns the events of an object pair (and of
+// their glue sub-objects) into intersection records of the caller's queue,
+// as the volume collider does.
+
+#include "RBD_ColliderSDF.h"
+#include "SIM_ColliderBFA.h"
+
+class RBD_ColliderBFA : public SIM_ColliderBFA
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
+                             bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
+                             const SIM_Time &starttime, const SIM_Time &endtime,
+                             SIM_ImpactApplyType impactapplytype, int impactflags, int indexA,
+                             int indexB) const;
+
+    // The object's triangles in its geometry's own frame; null without
+    // geometry.  The caller owns the iterator.
+    BV_LeafIterator *createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
+                                  bool staticboxes) const override;
+    void convertLeafToPrim(const BV_LeafIterator &it, int leaf, int &prim,
+                           int &secondary) const override;
+    fpreal32 getLeafRadius(const BV_LeafIterator &it, int leaf) const override;
+    bool doCheckTangle() const override { return true; }
+
+protected:
+    explicit RBD_ColliderBFA(const SIM_DataFactory *factory);
+    ~RBD_ColliderBFA() override;
+
+    SIM_DECLARE_DATATYPE(RBD_ColliderBFA)
+};
+
+#endif

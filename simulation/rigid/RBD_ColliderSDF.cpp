@@ -1,0 +1,245 @@
+#include "RBD_ColliderSDF.h"
+
+#include "GU_SDF.h"
+#include "RBD_Object.h"
+#include "RBD_SphereEdgeTree.h"
+#include "RBD_SphereEdgeTreeNode.h"
+#include "RBD_SpherePointTree.h"
+#include "RBD_SpherePointTreeNode.h"
+#include "RBD_SphereTree.h"
+#include "RBD_State.h"
+#include "SIM_DopDescription.h"
+#include "SIM_Object.h"
+#include "SIM_SDF.h"
+#include "UT_Interrupt.h"
+#include "UT_Matrix3.h"
+#include "UT_Matrix4.h"
+#include "UT_Quaternion.h"
+#include "rbd_nodeentryCompare.h"
+
+#include <limits>
+
+namespace
+{
+typedef UT_PriorityQueue<rbd_nodeentry *, rbd_nodeentryCompare, false> rbd_NodeQueue;
+
+const float theSmallestNormal = std::numeric_limits<float>::min();
+const float theSeparatingSpeed = 0.00001f;
+
+void
+pushNode(rbd_NodeQueue &nodes, const RBD_SphereTreeNode *node, float distance)
+{
+    rbd_nodeentry *e = new rbd_nodeentry;
+    e->node = node;
+    e->distance = distance;
+    if (nodes.insert(e) < 0)
+        delete e;
+}
+
+void
+emptyNodes(rbd_NodeQueue &nodes)
+{
+    while (!nodes.isEmpty())
+        delete nodes.remove(nodes.entries() - 1);
+}
+
+// The signed distance from a node's sphere, carried into the field's frame,
+// to the field's surface.
+float
+nodeDistance(const GU_SDF &sdf, const RBD_SphereTreeNode &node, const UT_DMatrix4 &m)
+{
+    return sdf.getDistance(rowVecMult(node.getCenter(), m)) - node.getRadius();
+}
+} // namespace
+
+RBD_ColliderSDF::RBD_ColliderSDF(const SIM_DataFactory *factory) : SIM_Collider(factory) {}
+
+RBD_ColliderSDF::~RBD_ColliderSDF() = default;
+
+bool
+RBD_ColliderSDF::collideObjectsSubclass(SIM_Engine &, SIM_Object &object, SIM_Object &affector,
+                                        const SIM_Time &, const SIM_Time &,
+                                        SIM_ImpactApplyType impactapplytype, int) const
+{
+    getObjectImpactData(object, impactapplytype);
+    getAffectorImpactData(affector, impactapplytype);
+    return false;
+}
+
+void
+RBD_ColliderSDF::trimToDeepest(RBD_IsectQueue &queue)
+{
+    while (queue.entries() > 1)
+        delete queue.remove(queue.entries() - 1);
+}
+
+void
+RBD_ColliderSDF::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
+                                     bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
+                                     bool ignoreVelocity, bool volumeVelocity,
+                                     bool pointVelocity) const
+{
+    findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
+                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
+    findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
+                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
+}
+
+void
+RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &search,
+                                         RBD_Object &field, bool reversed, bool stopAtFirst,
+                                         bool deepestOnly, fpreal32 tolerance,
+                                         bool ignoreVelocity, bool volumeVelocity,
+                                         bool pointVelocity, int searchIndex,
+                                         int fieldIndex) const
+{
+    for (int k = 0; k < search.getNumGlueSubObjects(); ++k)
+        findVertexIntersections(queue, *search.getNthGlueSubObject(k), field, reversed,
+                                stopAtFirst, deepestOnly, tolerance, ignoreVelocity,
+                                volumeVelocity, pointVelocity, searchIndex == -1 ? k : searchIndex,
+                                fieldIndex);
+    for (int k = 0; k < field.getNumGlueSubObjects(); ++k)
+        findVertexIntersections(queue, search, *field.getNthGlueSubObject(k), reversed,
+                                stopAtFirst, deepestOnly, tolerance, ignoreVelocity,
+                                volumeVelocity, pointVelocity, searchIndex,
+                                fieldIndex == -1 ? k : fieldIndex);
+
+    const RBD_SphereTree *tree = search.getSphereTree();
+    const SIM_SDF *fieldsdf = field.sdf;
+    if (!tree || !fieldsdf)
+        return;
+    const RBD_SpherePointTree *pointtree = static_cast<const RBD_SpherePointTree *>(
+        tree->getConstPointerToType("RBD_SpherePointTree"));
+    const RBD_SphereEdgeTree *edgetree = static_cast<const RBD_SphereEdgeTree *>(
+        tree->getConstPointerToType("RBD_SphereEdgeTree"));
+    if (!pointtree && !edgetree)
+        return;
+    const RBD_SphereTreeNode *root = tree->getRoot();
+    if (!root)
+        return;
+    const GU_SDF &sdf = fieldsdf->getSDF();
+
+    UT_DMatrix4 ts, tf, tfinv;
+    search.state->getTransform(ts);
+    field.state->getTransform(tf);
+    field.state->getInverseTransform(tfinv);
+    const UT_DMatrix4 m = ts * tfinv;
+    UT_Matrix3 rf;
+    field.state->getOptions().getOptionQ("orient").getRotationMatrix(rf);
+
+    SIM_Object &searchobj = *search.object;
+    SIM_Object &fieldobj = *field.object;
+    UT_Interrupt *boss = UTgetInterrupt();
+
+    float bound = 0;
+    rbd_NodeQueue nodes;
+    pushNode(nodes, root, nodeDistance(sdf, *root, m));
+    unsigned pops = 0;
+    while (!nodes.isEmpty())
+    {
+        if (++pops % 256 == 0 && boss && boss->opInterrupt(-1))
+            break;
+        rbd_nodeentry *entry = nodes.remove(0);
+        const RBD_SphereTreeNode *node = entry->node;
+        const float distance = entry->distance;
+        delete entry;
+        if (distance > bound)
+            break;
+        for (const RBD_SphereTreeNode *child : {node->getChild1(), node->getChild2()})
+        {
+            if (!child)
+                continue;
+            const float d = nodeDistance(sdf, *child, m);
+            if (d <= bound)
+                pushNode(nodes, child, d);
+        }
+
+        const int nitems = pointtree ? (int)static_cast<const RBD_SpherePointTreeNode *>(node)
+                                           ->getPoints()
+                                           .entries()
+                                     : (int)static_cast<const RBD_SphereEdgeTreeNode *>(node)
+                                           ->getEdges()
+                                           .entries();
+        bool stop = false;
+        for (int i = nitems - 1; i >= 0 && !stop; --i)
+        {
+            UT_Vector3 p;
+            float d;
+            if (pointtree)
+            {
+                p = rowVecMult(static_cast<const RBD_SpherePointTreeNode *>(node)->getPoints()(
+                                   (unsigned)i),
+                               m);
+                d = sdf.getDistance(p);
+                if (!(d < bound))
+                    continue;
+            }
+            else
+            {
+                const rbd_sphereedge &e =
+                    static_cast<const RBD_SphereEdgeTreeNode *>(node)->getEdges()((unsigned)i);
+                const UT_Vector3 pa = rowVecMult(edgetree->getPoint(e.p0), m);
+                const UT_Vector3 pb = rowVecMult(edgetree->getPoint(e.p1), m);
+                if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
+                    continue;
+            }
+
+            UT_Vector3 n = -(sdf.getGradient(p) * rf);
+            const float len2 = n.length2();
+            if (len2 > theSmallestNormal && len2 != 1.0f)
+                n /= std::sqrt(len2);
+            const UT_Vector3 w = rowVecMult(p, tf);
+            if (!ignoreVelocity)
+            {
+                const UT_Vector3 vs =
+                    searchobj.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
+                const UT_Vector3 vf =
+                    fieldobj.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
+                if (dot(vs - vf, n) <= theSeparatingSpeed)
+                    continue;
+            }
+
+            SIM_Isect *isect = new SIM_Isect;
+            isect->depth = d;
+            isect->time = 0;
+            isect->first.position = w;
+            isect->second.position = w;
+            isect->first.featureType = SIM_Isect::SIM_FEATURE_NONE;
+            isect->second.featureType = SIM_Isect::SIM_FEATURE_NONE;
+            if (!reversed)
+            {
+                isect->normal = n;
+                isect->first.objectId = searchIndex;
+                isect->second.objectId = fieldIndex;
+            }
+            else
+            {
+                isect->normal = -n;
+                isect->first.objectId = fieldIndex;
+                isect->second.objectId = searchIndex;
+            }
+            if (deepestOnly)
+                bound = std::min(bound, d + tolerance);
+            if (queue.insert(isect) < 0)
+                delete isect;
+            if (stopAtFirst)
+                stop = true;
+            else if (deepestOnly && tolerance == 0)
+                trimToDeepest(queue);
+        }
+        if (stop)
+            break;
+    }
+    emptyNodes(nodes);
+}
+
+const SIM_DopDescription *
+RBD_ColliderSDF::getDopDescription()
+{
+    static SIM_DopDescription theDescription(true, "volumecollider", "Volume/Volume Collider",
+                                             "Volume", "RBD_ColliderSDF",
+                                             SIM_Data::getEmptyTemplateList());
+    return &theDescription;
+}
+
+SIM_IMPLEMENT_DATATYPE(RBD_ColliderSDF, SIM_Collider, "Volume/Volume Collider", getDopDescription())

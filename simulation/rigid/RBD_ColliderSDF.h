@@ -1,0 +1,49 @@
+#ifndef RBD_COLLIDERSDF_H
+#define RBD_COLLIDERSDF_H
+
+// The rigid-body solver's volume collider: the sample points or edges of
+// one object's sphere tree against the other's signed-distance field, in
+// both directions, best first.  Every hit becomes an intersection record
+// in the caller's queue, deepest first; records carry the normal from A
+// into B and the glue sub-object indices of A and B.  Through the generic
+// collider interface it records nothing.
+
+#include "SIM_Collider.h"
+#include "SIM_IsectCompare.h"
+#include "UT_PriorityQueue.h"
+
+class RBD_Object;
+
+typedef UT_PriorityQueue<SIM_Isect *, SIM_IsectCompare, false> RBD_IsectQueue;
+
+class RBD_ColliderSDF : public SIM_Collider
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
+                             bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
+                             bool ignoreVelocity, bool volumeVelocity, bool pointVelocity) const;
+    // The points or edges of search against the field of field; reversed
+    // when search is B of the pair.
+    void findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &search, RBD_Object &field,
+                                 bool reversed, bool stopAtFirst, bool deepestOnly,
+                                 fpreal32 tolerance, bool ignoreVelocity, bool volumeVelocity,
+                                 bool pointVelocity, int searchIndex, int fieldIndex) const;
+
+    // Removes and deletes all but the deepest record.
+    static void trimToDeepest(RBD_IsectQueue &queue);
+
+protected:
+    explicit RBD_ColliderSDF(const SIM_DataFactory *factory);
+    ~RBD_ColliderSDF() override;
+
+    bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
+                                const SIM_Time &starttime, const SIM_Time &endtime,
+                                SIM_ImpactApplyType impactapplytype,
+                                int impactflags) const override;
+
+    SIM_DECLARE_DATATYPE(RBD_ColliderSDF)
+};
+
+#endif

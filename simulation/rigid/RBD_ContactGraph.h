@@ -1,0 +1,54 @@
+#ifndef RBD_CONTACTGRAPH_H
+#define RBD_CONTACTGRAPH_H
+
+// Orders the free records of one substep into levels: an edge runs from j
+// to i when i, moved as it would move over the substep, overlaps j (j
+// supports i).  The levels are the strongly connected components of that
+// graph in topological order, so level 0 holds what nothing supports.
+
+#include "SIM_Time.h"
+#include "UT_IntArray.h"
+#include "UT_PtrArray.h"
+
+class RBD_Object;
+class RBD_Solver;
+class SIM_ObjectArray;
+class SIM_Random;
+
+class RBD_ContactGraph
+{
+public:
+    RBD_ContactGraph();
+    ~RBD_ContactGraph();
+
+    RBD_ContactGraph(const RBD_ContactGraph &) = delete;
+    RBD_ContactGraph &operator=(const RBD_ContactGraph &) = delete;
+
+    void build(const UT_PtrArray<RBD_Object *> &list, const SIM_ObjectArray &objects,
+               const RBD_Solver *solver, const SIM_Time &t, const SIM_Time &dt);
+
+    int getNumLevels() const { return (int)levels.entries(); }
+    int getNumObjects(int level) const { return (int)levels(level)->entries(); }
+    RBD_Object *getObject(int level, int i) const { return (*levels(level))(i); }
+
+    void shuffle(SIM_Random *random);
+
+    void addEdge(int from, int to);
+    // The components of the graph over n records in topological order, each
+    // in the order the backward search reached it; records whose entry in
+    // take is 0 stand in none.  The edge lists are kept.
+    void findComponents(const UT_IntArray &take, UT_PtrArray<UT_IntArray *> &components);
+    void forwardDepthFirstSearch(int index);
+    void backwardDepthFirstSearch(int index, UT_IntArray &component);
+    void destroyGraph();
+
+private:
+    UT_PtrArray<UT_IntArray *> inEdges;
+    UT_PtrArray<UT_IntArray *> outEdges;
+    UT_IntArray visited;
+    UT_IntArray finishTimes;
+    int searchCounter;
+    UT_PtrArray<UT_PtrArray<RBD_Object *> *> levels;
+};
+
+#endif

@@ -1,0 +1,137 @@
+#ifndef RBD_OBJECT_H
+#define RBD_OBJECT_H
+
+// The record the rigid-body solver keeps for one object (solved or
+// affector) during one solve call: its state, its cached collision
+// representations, its glue links, pins and the stash of its motion.
+// Registered with the framework, which deletes it after the solve.
+
+#include "SIM_Collider.h"
+#include "SIM_ObjectSolveInfo.h"
+#include "SIM_Property.h"
+#include "SIM_Time.h"
+#include "UT_BoundingBox.h"
+#include "UT_DMatrix3.h"
+#include "UT_Matrix3.h"
+#include "UT_PtrArray.h"
+#include "UT_Quaternion.h"
+#include "UT_Vector3.h"
+#include "UT_Vector3Array.h"
+
+class RBD_SharedAffectorList;
+class RBD_Solver;
+class RBD_SphereTree;
+class RBD_State;
+class SIM_Engine;
+class SIM_Geometry;
+class SIM_Impacts;
+class SIM_Object;
+class SIM_SDF;
+class SIM_Solver;
+class UT_HashTable;
+
+class RBD_Object : public SIM_ObjectSolveInfo
+{
+public:
+    RBD_Object(const SIM_Solver *solver, SIM_Object *object);
+    ~RBD_Object() override;
+
+    // ---- collision representations ------------------------------------------
+    const RBD_SphereTree *getSphereTree() const;
+    void getBBox(UT_BoundingBox &box) const { box = bbox; }
+    // The volume is a field of unbounded extent (a plane).
+    bool isInfiniteExtent() const;
+    // Collision set-up: volume or geometry physical values, radius, box.
+    void initForCollisions();
+    void initSDF();
+    void initFromGeometry();
+    void initRadius();
+    void initBBox(bool useSDF);
+
+    // ---- properties and point velocities ------------------------------------
+    // The property at a world position from the nearest geometry point of
+    // the compound; the physical parameters (or 1) without one; never < 0.
+    fpreal32 getPropertyAtPosition(const SIM_Property &property,
+                                   const UT_Vector3 &worldPos) const;
+    void findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &property,
+                                       const UT_Vector3 &worldPos, bool &found,
+                                       fpreal32 &bestDistance) const;
+    // Appends world positions and velocities of the compound's points.
+    void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
+
+    // ---- impacts -----------------------------------------------------------
+    SIM_Impacts *getImpacts() { return impacts; }
+    void reloadImpacts(SIM_Collider::SIM_ImpactApplyType type);
+    void preserveImpacts(SIM_Engine *engine);
+
+    // ---- glue hierarchy ------------------------------------------------------
+    void getGlueSubObjects(UT_PtrArray<RBD_Object *> &children) const;
+    RBD_Object *getNthGlueSubObject(int n) const { return glueSubObjects(n); }
+    int getNumGlueSubObjects() const { return (int)glueSubObjects.entries(); }
+    bool hasGlueSubObjects() const { return glueSubObjects.entries() != 0; }
+    // Refused silently when it would make a cycle.
+    void addGlueSubObject(RBD_Object *child);
+    void removeGlueSubObject(RBD_Object *child);
+    // other is this record or lies in its glue subtree.
+    bool hasAsGlueChild(const RBD_Object *other) const;
+
+    // ---- stash of motion -----------------------------------------------------
+    void stashState();
+    void restoreStatePos();
+    void restoreStateVel();
+    void restoreState();
+    // The stashed position and orientation about the current pivot.
+    void getStashedTransform(UT_DMatrix4 &xform) const;
+
+    // ---- affector lists, constraints, impulses and integration --------------
+    void rebuildAffectorList(const RBD_Solver *solver, SIM_Engine &engine,
+                             const SIM_Time &startTime, const SIM_Time &timeStep,
+                             UT_PtrArray<RBD_SharedAffectorList *> &sharedLists,
+                             UT_HashTable &table);
+    void buildConstraints(const RBD_Solver *solver, const SIM_Time &time,
+                          const SIM_Time &endTime);
+    void removeConstraints();
+    void buildImpulseModel(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b) const;
+    void buildImpulseModelForA(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b,
+                               RBD_Object *other) const;
+    void applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3 &dir);
+    void applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,
+                      const SIM_Time &timeStep);
+    void integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep);
+    void integratePosition(const SIM_Time &startTime, const SIM_Time &timeStep);
+
+    // ---- fields, read and written by the solver's parts ----------------------
+    bool visiting;
+    UT_PtrArray<RBD_Object *> pinObjects;
+    UT_Vector3Array pinLocalPositions;
+    UT_Vector3Array pinOtherLocalPositions;
+    SIM_Object *object;
+    RBD_State *state;
+    SIM_Impacts *impacts;
+    RBD_SharedAffectorList *sharedAffectors;
+    int solveIndex;
+    const SIM_Geometry *geometry;
+    const SIM_SDF *sdf;
+    // Per property code: -2 not looked up yet, -1 no such point attribute.
+    mutable int propertyAttribOffsets[4];
+    mutable const RBD_SphereTree *sphereTree;
+    fpreal32 radius; // < 0: not computed
+    bool bboxValid;
+    UT_BoundingBox bbox; // object space
+    UT_Vector3 stashedPosition;
+    UT_Quaternion stashedOrientation;
+    UT_Vector3 stashedVelocity;
+    UT_Vector3 stashedAngularVelocity; // radians per second
+    bool isGlueChild;
+    bool hasConstrainedDOF;
+    UT_Matrix3 stashedInertialTensor;
+    UT_Vector3 stashedPivot;
+    UT_Vector3 pivotShift;
+    UT_Matrix3 constrainedLinearDOF;
+    UT_Matrix3 constrainedAngularDOF;
+    RBD_Object *glueParent;
+    UT_PtrArray<RBD_Object *> glueSubObjects;
+    bool initializedFromGeometry;
+};
+
+#endif

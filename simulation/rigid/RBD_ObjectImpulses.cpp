@@ -1,0 +1,265 @@
+// The mechanics of a rigid-body record: the impulse model through its
+// pins, impulses, stored impacts and the integration over a substep.
+
+#include "RBD_Object.h"
+
+#include "RBD_State.h"
+#include "SIM_Impacts.h"
+#include "SIM_Object.h"
+
+namespace
+{
+// u - P u, P applied to u as a column.
+UT_Vector3
+filtered(const UT_Vector3 &u, const UT_Matrix3 &p)
+{
+    return u - colVecMult(p, u);
+}
+
+int
+findPin(const UT_PtrArray<RBD_Object *> &pins)
+{
+    for (unsigned k = 0; k < pins.entries(); ++k)
+        if (pins(k) && !pins(k)->visiting)
+            return (int)k;
+    return -1;
+}
+
+UT_DMatrix3
+safeInverse(const UT_DMatrix3 &m)
+{
+    UT_DMatrix3 inv(m);
+    inv.safeInvertSymmetric(0.001);
+    return inv;
+}
+} // namespace
+
+void
+RBD_Object::buildImpulseModel(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b) const
+{
+    RBD_Object *self = const_cast<RBD_Object *>(this);
+    const bool wasVisiting = visiting;
+    self->visiting = true;
+
+    const int k = findPin(pinObjects);
+    if (k >= 0)
+    {
+        RBD_Object *o = pinObjects((unsigned)k);
+        o->visiting = true;
+        const UT_Vector3 w = state->selfToWorld(pinLocalPositions((unsigned)k));
+        UT_DMatrix3 k1, k2, k3, k4;
+        buildImpulseModel(k1, a, w);
+        buildImpulseModel(k2, w, b);
+        buildImpulseModel(k3, a, b);
+        buildImpulseModel(k4, w, w);
+        if (o->pinObjects.find(self) >= 0)
+        {
+            UT_DMatrix3 ko;
+            o->buildImpulseModel(ko, w, w);
+            k4 += ko;
+        }
+        K = k3 - k2 * safeInverse(k4) * k1;
+        o->visiting = false;
+        self->visiting = wasVisiting;
+        return;
+    }
+
+    const SIM_Options &opt = state->getOptions();
+    const fpreal64 m = opt.getOptionF("mass");
+    if (m == 0)
+    {
+        K.zero();
+        self->visiting = wasVisiting;
+        return;
+    }
+    const UT_Vector3 c = opt.getOptionV3("t") + opt.getOptionV3("p");
+    UT_DMatrix3 db, da;
+    (b - c).getDual(db);
+    (a - c).getDual(da);
+    const UT_DMatrix3 iinv(opt.getOptionM3("itensorlocalinv"));
+    K = db.transposed();
+    if (hasConstrainedDOF)
+    {
+        const UT_DMatrix3 af(UT_Matrix3(1.0f) - constrainedAngularDOF);
+        K = K * af * iinv * af * da;
+        K += UT_DMatrix3(UT_Matrix3(1.0f) - constrainedLinearDOF) * (1.0 / m);
+    }
+    else
+    {
+        K = K * iinv * da;
+        for (int i = 0; i < 3; ++i)
+            K(i, i) += 1.0 / m;
+    }
+    self->visiting = wasVisiting;
+}
+
+void
+RBD_Object::buildImpulseModelForA(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b,
+                                  RBD_Object *other) const
+{
+    if (other == this)
+    {
+        buildImpulseModel(K, a, b);
+        return;
+    }
+    RBD_Object *self = const_cast<RBD_Object *>(this);
+    K.zero();
+    const bool wasVisiting = visiting;
+    self->visiting = true;
+    for (unsigned k = 0; k < pinObjects.entries(); ++k)
+    {
+        RBD_Object *o = pinObjects(k);
+        if (!o || o->visiting)
+            continue;
+        o->visiting = true;
+        const UT_Vector3 w = state->selfToWorld(pinLocalPositions(k));
+        UT_DMatrix3 m1, m2, m3, m4;
+        buildImpulseModel(m1, w, b);
+        buildImpulseModel(m2, w, w);
+        o->buildImpulseModel(m3, w, w);
+        o->buildImpulseModelForA(m4, a, w, other);
+        K += m1 * safeInverse(m2 + m3) * m4;
+        o->visiting = false;
+    }
+    self->visiting = wasVisiting;
+}
+
+void
+RBD_Object::applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3 &dir)
+{
+    const UT_Vector3 j = scale * dir;
+    const bool wasVisiting = visiting;
+    visiting = true;
+
+    const int k = findPin(pinObjects);
+    if (k >= 0)
+    {
+        RBD_Object *o = pinObjects((unsigned)k);
+        o->visiting = true;
+        const UT_Vector3 w = state->selfToWorld(pinLocalPositions((unsigned)k));
+        const bool mutual = o->pinObjects.find(this) >= 0;
+        UT_DMatrix3 k1, k2;
+        buildImpulseModel(k1, w, w);
+        if (mutual)
+        {
+            UT_DMatrix3 ko;
+            o->buildImpulseModel(ko, w, w);
+            k1 += ko;
+        }
+        buildImpulseModel(k2, pos, w);
+        UT_Matrix3 s(k1);
+        s.safeInvertSymmetric(0.001f);
+        const UT_Vector3 lambda = colVecMult(s * UT_Matrix3(k2), j);
+        applyImpulse(pos, 1.0f, j);
+        applyImpulse(w, -1.0f, lambda);
+        if (mutual)
+            o->applyImpulse(w, 1.0f, lambda);
+        o->visiting = false;
+        visiting = wasVisiting;
+        return;
+    }
+
+    const SIM_Options &opt = state->getOptions();
+    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
+    if (m == 0)
+    {
+        visiting = wasVisiting;
+        return;
+    }
+    const UT_Vector3 v = opt.getOptionV3("vel");
+    UT_Vector3 w = opt.getOptionV3("angvel");
+    w.degToRad();
+    UT_Vector3 dv = j * (1.0f / m);
+    if (hasConstrainedDOF)
+        dv = filtered(dv, constrainedLinearDOF);
+    const UT_Vector3 r = pos - opt.getOptionV3("t") - opt.getOptionV3("p");
+    UT_Vector3 tau = r.cross(j);
+    if (hasConstrainedDOF)
+        tau = filtered(tau, constrainedAngularDOF);
+    UT_Vector3 dw = colVecMult(opt.getOptionM3("itensorlocalinv"), tau);
+    if (hasConstrainedDOF)
+        dw = filtered(dw, constrainedAngularDOF);
+    state->changeVelocity(this, v + dv, w + dw);
+    visiting = wasVisiting;
+}
+
+void
+RBD_Object::applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,
+                         const SIM_Time &timeStep)
+{
+    if (isGlueChild && glueParent)
+    {
+        glueParent->applyImpacts(impacts, startTime, timeStep);
+        return;
+    }
+    if (!impacts)
+        return;
+    const SIM_Time end = startTime + timeStep;
+    for (int i = 0; i < impacts->getNumImpacts(); ++i)
+    {
+        const SIM_Time ti = impacts->getTime(i);
+        if (ti - end <= 1e-5 && ti - startTime > 1e-5)
+            applyImpulse(impacts->getPosition(i), impacts->getImpulse(i), impacts->getNormal(i));
+    }
+}
+
+void
+RBD_Object::integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep)
+{
+    const SIM_Options &opt = state->getOptions();
+    const UT_Vector3 t = opt.getOptionV3("t");
+    const UT_Vector3 p = opt.getOptionV3("p");
+    UT_Vector3 w0 = opt.getOptionV3("angvel");
+    w0.degToRad();
+    UT_Vector3 v, w;
+    if (!hasConstrainedDOF)
+    {
+        state->getNewVelocity(this, startTime, timeStep, t + p, v, w);
+        state->changeVelocity(this, v, w);
+        return;
+    }
+
+    const UT_Quaternion orient = opt.getOptionQ("orient");
+    const UT_Matrix3 &pl = constrainedLinearDOF;
+    const UT_Matrix3 &pa = constrainedAngularDOF;
+    const UT_Vector3 cm = t + p + orient.rotate(stashedPivot - p);
+    const UT_Vector3 vm = state->getVelocityAtPosition(cm);
+    UT_Vector3 vn, wn;
+    state->getNewVelocity(this, startTime, timeStep, cm, vn, wn);
+    const UT_Vector3 vs = opt.getOptionV3("vel");
+    const UT_Vector3 delta = vm - vs;
+    const UT_Vector3 dv = vn - vm;
+    v = vn - delta - colVecMult(pl, dv);
+
+    UT_Vector3 f = colVecMult(pl, dv);
+    const UT_Vector3 r = orient.rotate(pivotShift);
+    const fpreal32 rf = r.dot(f);
+    if (rf > 1e-5f || rf < -1e-5f)
+        f = f - r * (rf / r.length2());
+    const UT_Vector3 g = f.cross(r);
+    const fpreal32 den = g.cross(r).dot(f);
+    UT_Vector3 dw(0, 0, 0);
+    if (den > 1e-5f || den < -1e-5f)
+        dw = g * (f.length2() / den);
+    dw = filtered(dw, pa);
+    wn += dw;
+    const UT_Vector3 u = dw.cross(r);
+    v = v - filtered(u, pl);
+    w = wn - colVecMult(pa, wn - w0);
+    state->changeVelocity(this, v, w);
+}
+
+void
+RBD_Object::integratePosition(const SIM_Time &startTime, const SIM_Time &timeStep)
+{
+    UT_Vector3 t;
+    UT_Quaternion q;
+    state->getNewPosition(*object, startTime, timeStep, t, q);
+    if (hasConstrainedDOF)
+    {
+        const UT_Vector3 t0 = state->getOptions().getOptionV3("t");
+        const UT_Vector3 d = t - t0;
+        t = t0 + d - colVecMult(constrainedLinearDOF, d);
+    }
+    state->changePosition(this, t, q);
+}

@@ -1,0 +1,41 @@
+#ifndef RBD_OBJECTTREE_H
+#define RBD_OBJECTTREE_H
+
+// Broad phase over rigid objects: which objects of the tree may touch a
+// given one.  Objects are named by the caller's integer ids; the objects
+// are not owned.
+
+#include "UT_Matrix4.h"
+#include "UT_Vector3.h"
+
+class RBD_Object;
+class UT_IntArray;
+
+class RBD_ObjectTree
+{
+public:
+    RBD_ObjectTree() = default;
+    virtual ~RBD_ObjectTree();
+    RBD_ObjectTree(const RBD_ObjectTree &) = delete;
+    RBD_ObjectTree &operator=(const RBD_ObjectTree &) = delete;
+
+    void appendObject(RBD_Object *object, int id) { appendObjectSubclass(object, id); }
+    // Empties the result, then lists the ids of the candidates for the
+    // object (its own id among them when it is in the tree).
+    void findOverlapIdx(const RBD_Object *object, UT_IntArray &result);
+    // The objects have moved: the next query rebuilds the index.
+    void setDirty() { setDirtySubclass(); }
+
+    // What an object shows the broad phase: the world position of its
+    // pivot, its radius about it and its placement.
+    static UT_Vector3 getCentre(const RBD_Object &object);
+    static fpreal32 getRadius(const RBD_Object &object);
+    static void getTransform(const RBD_Object &object, UT_DMatrix4 &xform);
+
+protected:
+    virtual void appendObjectSubclass(RBD_Object *object, int id) = 0;
+    virtual void findOverlapIdxSubclass(const RBD_Object *object, UT_IntArray &result) = 0;
+    virtual void setDirtySubclass() = 0;
+};
+
+#endif

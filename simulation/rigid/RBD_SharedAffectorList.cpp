@@ -1,0 +1,57 @@
+#include "RBD_SharedAffectorList.h"
+
+#include "RBD_Object.h"
+#include "RBD_ObjectTree.h"
+#include "RBD_Solver.h"
+#include "SIM_Object.h"
+
+RBD_SharedAffectorList::RBD_SharedAffectorList() : movingTree(nullptr), restingTree(nullptr) {}
+
+RBD_SharedAffectorList::~RBD_SharedAffectorList()
+{
+    delete movingTree;
+    delete restingTree;
+}
+
+void
+RBD_SharedAffectorList::resizeAffectors()
+{
+    const unsigned n = colliderInfos.entries();
+    affectorRecords.resize(n);
+    affectorRecords.entries(n);
+    for (unsigned i = 0; i < n; ++i)
+        affectorRecords(i) = nullptr;
+}
+
+void
+RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *record,
+                                       UT_IntArray &result)
+{
+    result.entries(0);
+    if (!movingTree)
+    {
+        movingTree = solver->createObjectTree();
+        restingTree = solver->createObjectTree();
+        for (unsigned i = 0; i < affectorRecords.entries(); ++i)
+        {
+            RBD_Object *a = affectorRecords(i);
+            if (!a)
+                continue;
+            if (a->object->getSolveState() == SIM_Object::SIM_SOLVESTATE_SOLVING)
+                movingTree->appendObject(a, (int)i);
+            else
+                restingTree->appendObject(a, (int)i);
+        }
+    }
+    restingTree->findOverlapIdx(record, result);
+    UT_IntArray moving;
+    movingTree->findOverlapIdx(record, moving);
+    result.concat(moving);
+}
+
+void
+RBD_SharedAffectorList::setObjectTreeDirty()
+{
+    if (movingTree)
+        movingTree->setDirty();
+}

@@ -1,0 +1,45 @@
+#ifndef RBD_SHAREDAFFECTORLIST_H
+#define RBD_SHAREDAFFECTORLIST_H
+
+// What one rigid object can collide with during one substep: per collider
+// record, the affector's record.  Objects with the same collide
+// relationships share one list; it answers overlap queries through two
+// broad-phase trees (affectors solved now, and all others) built on the
+// first query.
+
+#include "SIM_ColliderInfo.h"
+#include "UT_IntArray.h"
+#include "UT_PtrArray.h"
+#include "UT_RefArray.h"
+
+class RBD_Object;
+class RBD_ObjectTree;
+class RBD_Solver;
+
+class RBD_SharedAffectorList
+{
+public:
+    RBD_SharedAffectorList();
+    ~RBD_SharedAffectorList();
+
+    RBD_SharedAffectorList(const RBD_SharedAffectorList &) = delete;
+    RBD_SharedAffectorList &operator=(const RBD_SharedAffectorList &) = delete;
+
+    void resizeAffectors();
+    // Indices of the affectors that overlap the record: resting ones first.
+    void findOverlapIdx(const RBD_Solver *solver, RBD_Object *record, UT_IntArray &result);
+    void setObjectTreeDirty();
+
+    RBD_Object *getAffectorRecord(int i) const { return affectorRecords((unsigned)i); }
+    const SIM_ColliderInfo &getColliderInfo(int i) const { return colliderInfos((unsigned)i); }
+    int getNumAffectors() const { return (int)affectorRecords.entries(); }
+
+    UT_PtrArray<RBD_Object *> affectorRecords;
+    UT_RefArray<SIM_ColliderInfo> colliderInfos;
+
+private:
+    RBD_ObjectTree *movingTree;
+    RBD_ObjectTree *restingTree;
+};
+
+#endif

@@ -1,0 +1,145 @@
+#ifndef RBD_SOLVER_H
+#define RBD_SOLVER_H
+
+// The rigid-body solver: its parameters, the values of the solve in
+// progress, the queries other solvers and colliders put to it, and the
+// passes of a solve (collisions, contacts, shock propagation, penetration
+// and pins over the substeps of one step).
+
+#include "SIM_Collider.h"
+#include "SIM_DataUtils.h"
+#include "SIM_IsectCompare.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Solver.h"
+#include "SIM_Time.h"
+#include "UT_PriorityQueue.h"
+#include "UT_PtrArray.h"
+
+class RBD_ContactGraph;
+class RBD_Object;
+class RBD_ObjectTree;
+class SIM_ObjectArray;
+class SIM_Random;
+class UT_String;
+
+typedef UT_PriorityQueue<SIM_Isect *, SIM_IsectCompare, false> RBD_IsectQueue;
+
+class RBD_Solver : public SIM_Solver, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getSolverDopDescription();
+
+    // Parameters.
+    int getCollisionIterations() const { return optI("collisioniterations"); }
+    int getContactIterations() const { return optI("contactiterations"); }
+    int getSubContactIterations() const { return optI("subcontactiterations"); }
+    int getShockPropagation() const { return optI("shockpropagation"); }
+    int getResolvePenetration() const { return optI("resolvepenetration"); }
+    bool getUsePointVelocity() const { return getOptions().getOptionB("usepointvelocity"); }
+    bool getUseVolumeVelocity() const { return getOptions().getOptionB("usevolumevelocity"); }
+    bool getAddImpacts() const { return getOptions().getOptionB("addimpacts"); }
+    int getCullMode() const { return optI("cullmode"); }
+    int getContactGroupMethod() const { return optI("contactgroupmethod"); }
+    fpreal32 getContactGroupTol() const
+    {
+        return (fpreal32)getOptions().getOptionF("contactgrouptol");
+    }
+    int getMinimumSubsteps() const { return optI("minimumsubsteps"); }
+    int getMaximumSubsteps() const { return optI("maximumsubsteps"); }
+    fpreal32 getCflCond() const { return (fpreal32)getOptions().getOptionF("cflcond"); }
+
+    // Shared operations of the passes.
+    SIM_Random *createRandomData();
+    // A new broad-phase tree of the kind cullmode names (owned by the
+    // caller); a cull mode outside 0..2 gives the tree of mode 0.
+    RBD_ObjectTree *createObjectTree() const;
+    // The record this solver made for the object in the solve in progress.
+    RBD_Object *convertToRBDObject(SIM_Object *object) const;
+    fpreal32 getPropertyFromState(const SIM_Object &object, const SIM_Property &property) const;
+
+    SIM_Engine *getEngine() const { return myEngine; }
+    const SIM_Time &getSubstepStart() const { return mySubstepStart; }
+    const SIM_Time &getSubstepLength() const { return mySubstepLength; }
+    bool getRepeatPass() const { return myRepeatPass; }
+    void setRepeatPass(bool v) const { myRepeatPass = v; }
+
+    // The number of substeps of a step of length timestep: v the largest
+    // (already doubled) speed, h the smallest voxel size.
+    int computeSubsteps(fpreal64 v, fpreal32 h, const SIM_Time &timestep) const;
+
+    // Contact graph edge test: whether A overlaps B where they stand now.
+    bool doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
+                          const SIM_Time &dt) const;
+
+    // Collision resolution.
+    bool resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_Time &t,
+                                  const SIM_Time &dt) const;
+    bool elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e, bool contact,
+                        bool usebounce, const SIM_Time &t, const SIM_Time &dt,
+                        const SIM_Collider *collider,
+                        SIM_Collider::SIM_ImpactApplyType type) const;
+    SIM_Isect *groupContacts(RBD_IsectQueue &queue, RBD_Object *a, RBD_Object *b,
+                             bool bfixed) const;
+    bool collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Isect *isect,
+                      fpreal32 e, bool usebounce, const SIM_Time &time, bool volvel, bool ptvel,
+                      int suba, int subb) const;
+    void applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpreal32 scale,
+                               const UT_Vector3 &pos, const UT_Vector3 &impulse,
+                               const SIM_Time &time, int suba, int subb,
+                               bool immovable) const;
+    bool findClosestChild(RBD_Object *o, const UT_Vector3 &pos, RBD_Object *&best,
+                          fpreal32 &dist, bool direct, int index) const;
+    void addImpactData(RBD_Object *a, RBD_Object *b, int otherid, const UT_Vector3 &pos,
+                       const UT_Vector3 &dir, fpreal32 magnitude, const SIM_Time &time) const;
+    bool collideObjects(RBD_Object *a, RBD_Object *b, const SIM_Time &t0, const SIM_Time &t1,
+                        SIM_Collider::SIM_ImpactApplyType type) const;
+
+    // Contact, shock propagation, penetration and pins.
+    bool resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_Object *> &list,
+                              const SIM_Time &t, const SIM_Time &dt, bool shock) const;
+    bool resolvePenetrations(const RBD_ContactGraph &graph, UT_PtrArray<RBD_Object *> &list,
+                             const SIM_Time &t, const SIM_Time &dt) const;
+    bool fixPenetrations(RBD_Object *a, RBD_Object *b, const SIM_Collider *collider,
+                         fpreal32 fraction, SIM_Time t, SIM_Time dt) const;
+    void resolvePinConstraintVelocities(RBD_Object *object) const;
+    void shockPropagatePinConstraints(UT_PtrArray<RBD_Object *> &list) const;
+
+    // Empties a queue, deleting its records.
+    static void drainQueue(RBD_IsectQueue &queue);
+
+protected:
+    explicit RBD_Solver(const SIM_DataFactory *factory);
+    ~RBD_Solver() override;
+
+    int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                             SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
+                             const SIM_Time &timestep) override;
+    void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                      UT_DMatrix3 &matrix) const override;
+    void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
+                                           UT_DMatrix3 &matrix) const override;
+    fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                           const SIM_Property &property) const override;
+    fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
+                                        const SIM_Property &property) const override;
+    void getDefaultColliderLabelSubclass(const SIM_Object &object,
+                                         UT_String &label) const override;
+    void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
+                                    UT_String &collidertype, bool &reverse) const override;
+
+private:
+    int optI(const char *name) const { return (int)getOptions().getOptionI(name); }
+
+    void solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
+                           const SIM_Time &start, const SIM_Time &timestep);
+
+    mutable bool myRepeatPass;
+    bool myRecordImpacts;
+    SIM_Time mySubstepStart;
+    SIM_Time mySubstepLength;
+    SIM_Engine *myEngine;
+
+    SIM_DECLARE_DATATYPE(RBD_Solver)
+};
+
+#endif

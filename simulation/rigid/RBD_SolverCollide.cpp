@@ -1,0 +1,491 @@
+// The rigid-body solver's impulse machinery: collision passes, contact
+// grouping, the impulse at one contact with restitution and friction, glue
+// breaking and impact recording.
+
+#include "RBD_Solver.h"
+
+#include "GU_SDF.h"
+#include "RBD_ColliderBFA.h"
+#include "RBD_ColliderSDF.h"
+#include "RBD_Object.h"
+#include "RBD_SharedAffectorList.h"
+#include "RBD_State.h"
+#include "SIM_Impacts.h"
+#include "SIM_Isect.h"
+#include "SIM_Object.h"
+#include "SIM_SDF.h"
+#include "UT_DMatrix4.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const fpreal32 theMinNormal = std::numeric_limits<fpreal32>::min();
+
+const RBD_ColliderSDF *
+asVolumeCollider(const SIM_Collider *c)
+{
+    return static_cast<const RBD_ColliderSDF *>(
+        SIM_Data::castConstPointerToType(c, "RBD_ColliderSDF"));
+}
+
+const RBD_ColliderBFA *
+asThinPlateCollider(const SIM_Collider *c)
+{
+    return static_cast<const RBD_ColliderBFA *>(
+        SIM_Data::castConstPointerToType(c, "RBD_ColliderBFA"));
+}
+
+UT_Vector3
+centreOf(const RBD_Object *o)
+{
+    const SIM_Options &opt = o->state->getOptions();
+    return opt.getOptionV3("t") + opt.getOptionV3("p");
+}
+} // namespace
+
+void
+RBD_Solver::drainQueue(RBD_IsectQueue &queue)
+{
+    while (!queue.isEmpty())
+        delete queue.remove(0);
+}
+
+bool
+RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
+                             const SIM_Time &dt) const
+{
+    const SIM_Collider *collider = a->object->getCollider(*b->object);
+    RBD_IsectQueue queue;
+    if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
+        sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
+                                 getUsePointVelocity());
+    else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
+        bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
+                                 SIM_Collider::SIM_IMPACTAPPLY_BOTH, 0, -1, -1);
+    const bool hit = !queue.isEmpty();
+    drainQueue(queue);
+    return hit;
+}
+
+bool
+RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_Time &t,
+                                     const SIM_Time &dt) const
+{
+    const unsigned n = list.entries();
+    for (unsigned i = 0; i < n; ++i)
+        list(i)->stashState();
+    for (unsigned i = 0; i < n; ++i)
+    {
+        RBD_Object *x = list(i);
+        if (x->isGlueChild)
+            continue;
+        x->integrateVelocity(t, dt);
+        x->integratePosition(t, dt);
+        x->restoreStateVel();
+    }
+    shockPropagatePinConstraints(list);
+    const SIM_Time t1 = t + dt;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        RBD_Object *x = list(i);
+        if (x->isGlueChild)
+            continue;
+        UT_Vector3 pos;
+        UT_Quaternion orient;
+        x->state->constrainPosition(*x->object, t1, dt, pos, orient);
+        x->state->changePosition(x, pos, orient);
+    }
+    for (unsigned i = 0; i < n; ++i)
+    {
+        if (list(i)->sharedAffectors)
+            list(i)->sharedAffectors->setObjectTreeDirty();
+        list(i)->solveIndex = (int)i;
+    }
+
+    bool hit = false;
+    UT_IntArray overlaps;
+    for (unsigned i = 0; i < n; ++i)
+    {
+        RBD_Object *x = list(i);
+        RBD_SharedAffectorList *shared = x->sharedAffectors;
+        if (x->isGlueChild || !shared)
+            continue;
+        shared->findOverlapIdx(this, x, overlaps);
+        for (unsigned k = 0; k < overlaps.entries(); ++k)
+        {
+            const int idx = overlaps(k);
+            RBD_Object *y = shared->getAffectorRecord(idx);
+            const SIM_ColliderInfo &info = shared->getColliderInfo(idx);
+            if (!y || y->solveIndex >= x->solveIndex || y->isGlueChild)
+                continue;
+            const SIM_Collider::SIM_ImpactApplyType type = info.getImpactApplyType();
+            hit |= elasticCollide(x, y, type == SIM_Collider::SIM_IMPACTAPPLY_ONEWAY, 1.0f,
+                                  false, true, t, dt, info.getCollider(x->object), type);
+        }
+    }
+    for (unsigned i = 0; i < n; ++i)
+        if (!list(i)->isGlueChild)
+            list(i)->restoreStatePos();
+    return hit;
+}
+
+bool
+RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e, bool contact,
+                           bool usebounce, const SIM_Time &t, const SIM_Time &dt,
+                           const SIM_Collider *collider,
+                           SIM_Collider::SIM_ImpactApplyType type) const
+{
+    const RBD_ColliderSDF *sdf = asVolumeCollider(collider);
+    const RBD_ColliderBFA *bfa = asThinPlateCollider(collider);
+    if (!sdf && !bfa)
+    {
+        if (!collider)
+            return false;
+        const bool hit = collideObjects(a, b, t, t + dt, type);
+        if (hit)
+        {
+            resolvePinConstraintVelocities(a);
+            resolvePinConstraintVelocities(b);
+        }
+        return hit;
+    }
+    const fpreal32 tol = getContactGroupMethod() == 0 ? 0.0f : getContactGroupTol();
+    const bool volvel = getUseVolumeVelocity();
+    const bool ptvel = getUsePointVelocity();
+    RBD_IsectQueue queue;
+    if (sdf)
+        sdf->intersectRBDObjects(queue, *a, *b, false, contact, tol, false, volvel, ptvel);
+    else
+        bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
+
+    bool hit = false;
+    while (!queue.isEmpty())
+    {
+        SIM_Isect *g = groupContacts(queue, a, b, bfixed);
+        hit |= collidePoint(a, b, bfixed, g, e, usebounce, mySubstepStart, volvel, ptvel,
+                            g->first.objectId, g->second.objectId);
+        delete g;
+        if ((hit && bfa) || contact || myRepeatPass)
+            break;
+    }
+    drainQueue(queue);
+    if (hit)
+    {
+        resolvePinConstraintVelocities(a);
+        resolvePinConstraintVelocities(b);
+    }
+    return hit;
+}
+
+SIM_Isect *
+RBD_Solver::groupContacts(RBD_IsectQueue &queue, RBD_Object *a, RBD_Object *b,
+                          bool bfixed) const
+{
+    const fpreal64 tol = getContactGroupTol();
+    SIM_Isect *f = queue.remove(0);
+    const fpreal64 d0 = f->depth;
+    const int method = getContactGroupMethod();
+    if (method == 1)
+    {
+        const UT_Vector3 ca = centreOf(a);
+        const UT_Vector3 cb = centreOf(b);
+        auto score = [&](const SIM_Isect *x) {
+            fpreal32 s = (ca - x->first.position).length2();
+            if (!bfixed)
+                s += (cb - x->second.position).length2();
+            return s;
+        };
+        SIM_Isect *best = f;
+        while (!queue.isEmpty() && tol > std::fabs(queue.head()->depth - d0))
+        {
+            SIM_Isect *x = queue.remove(0);
+            if (score(x) < score(best))
+            {
+                delete best;
+                best = x;
+            }
+            else
+                delete x;
+        }
+        return best;
+    }
+    if (method == 2)
+    {
+        UT_Vector3 sum = f->first.position;
+        UT_Vector3 nsum = f->normal;
+        int ia = f->first.objectId, ib = f->second.objectId;
+        int count = 1;
+        while (!queue.isEmpty() && tol > std::fabs(queue.head()->depth - d0))
+        {
+            SIM_Isect *x = queue.remove(0);
+            sum += x->first.position;
+            nsum += x->normal;
+            if (ia < 0)
+            {
+                ia = x->first.objectId;
+                if (x->second.objectId >= 0)
+                    ib = x->second.objectId;
+            }
+            if (ib < 0)
+            {
+                ib = x->second.objectId;
+                if (x->first.objectId >= 0)
+                    ia = x->first.objectId;
+            }
+            ++count;
+            delete x;
+        }
+        const UT_Vector3 p = sum / (fpreal32)count;
+        UT_Vector3 n = nsum / (fpreal32)count;
+        n.normalize();
+        f->depth = d0;
+        f->time = d0;
+        f->normal = n;
+        f->first.position = p;
+        f->second.position = p;
+        f->first.objectId = ia;
+        f->second.objectId = ib;
+        f->first.featureType = 0;
+        f->second.featureType = 0;
+        return f;
+    }
+    return f;
+}
+
+bool
+RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Isect *isect,
+                         fpreal32 e, bool usebounce, const SIM_Time &time, bool volvel,
+                         bool ptvel, int suba, int subb) const
+{
+    const UT_Vector3 n = isect->normal;
+    const UT_Vector3 pa = isect->first.position;
+    const UT_Vector3 pb = isect->second.position;
+    const SIM_Object &oa = *a->object;
+    const SIM_Object &ob = *b->object;
+
+    const fpreal32 mu = oa.getPropertyAtPosition(pa, SIM_PROPERTY_FRICTION) *
+                        ob.getPropertyAtPosition(pb, SIM_PROPERTY_FRICTION);
+    const UT_Vector3 va = oa.getVelocityAtPosition(pa, volvel, ptvel);
+    const UT_Vector3 vb = ob.getVelocityAtPosition(pb, volvel, ptvel);
+    if (usebounce)
+        e = e * oa.getPropertyAtPosition(pa, SIM_PROPERTY_BOUNCE) *
+            ob.getPropertyAtPosition(pb, SIM_PROPERTY_BOUNCE);
+    const UT_Vector3 v = va - vb;
+    const fpreal32 vn = v.dot(n);
+    if (vn <= 1e-5f)
+        return false;
+    const UT_Vector3 w = -e * (vn / n.dot(n)) * n;
+
+    UT_DMatrix3 ka, kab, kb, kba;
+    a->buildImpulseModel(ka, pa, pa);
+    b->buildImpulseModelForA(kab, pa, pa, a);
+    if (bfixed)
+    {
+        kb.zero();
+        kba.zero();
+    }
+    else
+    {
+        b->buildImpulseModel(kb, pb, pb);
+        a->buildImpulseModelForA(kba, pa, pa, b);
+    }
+    const UT_DMatrix3 k = ka + kb - kba - kab;
+    UT_DMatrix3 kinv(k);
+    kinv.safeInvertSymmetric(0.001);
+    bool immovable = true;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            if (kinv(r, c) != 0)
+                immovable = false;
+
+    UT_Vector3 j = colVecMult(kinv, w - v);
+    const UT_Vector3 jn = j.dot(n) * n;
+    const UT_Vector3 jt = j - jn;
+    if (!(jt.length() <= std::fabs(mu * j.dot(n))))
+    {
+        const UT_Vector3 that = jt / jt.length();
+        fpreal32 dyn = oa.getPropertyAtPosition(pa, SIM_PROPERTY_DYNAMICFRICTION) *
+                       ob.getPropertyAtPosition(pb, SIM_PROPERTY_DYNAMICFRICTION);
+        if (dyn > 1)
+            dyn = 1;
+        const fpreal32 muk = mu * dyn;
+        const UT_Vector3 d = n - muk * that;
+        const fpreal32 den = n.dot(colVecMult(k, d));
+        // When the sliding direction takes (next to) no normal response the
+        // quotient would blow up: the sticking impulse is kept then.
+        const fpreal32 knn = std::fabs(n.dot(colVecMult(k, n)));
+        if (std::fabs(den) > 1e-6f * knn && std::fabs(den) > 1e-20f)
+        {
+            const fpreal32 s = -(1 + e) * vn / den;
+            j = s * d;
+        }
+    }
+    applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, pa, j, time, suba,
+                          subb, immovable);
+    return true;
+}
+
+void
+RBD_Solver::applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpreal32 scale,
+                                  const UT_Vector3 &pos, const UT_Vector3 &impulse,
+                                  const SIM_Time &time, int suba, int subb,
+                                  bool immovable) const
+{
+    UT_Vector3 j = impulse * scale;
+    fpreal32 m;
+    UT_Vector3 u = j;
+    const fpreal32 l2 = j.length2();
+    if (l2 > theMinNormal && l2 != 1.0f)
+    {
+        m = std::sqrt(l2);
+        u = j / m;
+    }
+    else
+        m = l2;
+
+    bool breakA = false, breakB = false;
+    RBD_Object *ca = nullptr, *cb = nullptr;
+    auto breaks = [&](RBD_Object *c, fpreal32 &mag) {
+        const SIM_Options &opt = c->state->getOptions();
+        const fpreal32 g = (fpreal32)opt.getOptionF("glueimpulse");
+        const fpreal32 s = (fpreal32)opt.getOptionF("gluethreshold");
+        if (s >= 0 && (immovable || mag + g > s))
+        {
+            mag = (!immovable && g < s) ? s - g : 0.0f;
+            return true;
+        }
+        return false;
+    };
+    const fpreal32 m0 = m;
+    if (a->hasGlueSubObjects())
+    {
+        fpreal32 dist = 0;
+        findClosestChild(a, pos, ca, dist, true, suba);
+        if (ca && ca != a)
+            breakA = breaks(ca, m);
+    }
+    if (b && b->hasGlueSubObjects())
+    {
+        fpreal32 dist = 0;
+        findClosestChild(b, pos, cb, dist, true, subb);
+        if (cb && cb != b)
+        {
+            fpreal32 mb = m0;
+            if (breaks(cb, mb))
+            {
+                breakB = true;
+                breakA = false;
+                m = mb;
+            }
+        }
+    }
+    if (myRecordImpacts)
+        addImpactData(a, b, otherid, pos, u, m, time);
+
+    auto breakOrAccumulate = [&](RBD_Object *o, RBD_Object *c, bool brk) {
+        if (brk)
+        {
+            SIM_Options &opt = c->state->getOptions();
+            opt.setOptionS("glueobject", "");
+            opt.setOptionF("glueimpulse", 0);
+            o->removeGlueSubObject(c);
+            myRepeatPass = true;
+        }
+        else if (c && c != o)
+            c->state->accumulateGlueImpulse(m);
+        else
+            o->state->accumulateGlueImpulse(m);
+    };
+    a->applyImpulse(pos, m, u);
+    breakOrAccumulate(a, ca, breakA);
+    if (!b)
+        return;
+    b->applyImpulse(pos, -m, u);
+    breakOrAccumulate(b, cb, breakB);
+}
+
+bool
+RBD_Solver::findClosestChild(RBD_Object *o, const UT_Vector3 &pos, RBD_Object *&best,
+                             fpreal32 &dist, bool direct, int index) const
+{
+    bool found = false;
+    if (o->sdf)
+    {
+        UT_DMatrix4 xinv;
+        o->state->getInverseTransform(xinv);
+        const fpreal32 d = o->sdf->getSDF().getDistance(rowVecMult(pos, xinv));
+        if (!best || dist > d)
+        {
+            best = o;
+            dist = d;
+            found = true;
+        }
+    }
+    else
+    {
+        if (index >= 0 && index < o->getNumGlueSubObjects())
+        {
+            best = o->getNthGlueSubObject(index);
+            found = true;
+            if (direct)
+                return true;
+        }
+        else if (index < 0 && !best)
+        {
+            best = o;
+            found = true;
+        }
+    }
+    for (int k = 0; k < o->getNumGlueSubObjects(); ++k)
+    {
+        if (findClosestChild(o->getNthGlueSubObject(k), pos, best, dist, direct, -1))
+        {
+            found = true;
+            if (direct)
+                best = o->getNthGlueSubObject(k);
+        }
+    }
+    return found;
+}
+
+void
+RBD_Solver::addImpactData(RBD_Object *a, RBD_Object *b, int otherid, const UT_Vector3 &pos,
+                          const UT_Vector3 &dir, fpreal32 magnitude, const SIM_Time &time) const
+{
+    const SIM_Time when = time + 0.5 * mySubstepLength;
+    UT_Vector3 n = dir;
+    n.normalize();
+    const fpreal32 impulse = dir.length() * magnitude;
+    if (a && a->getImpacts())
+        a->getImpacts()->addPositionImpact(pos, n, impulse, otherid, -1, -1, 0, 0, when, 0);
+    if (b && b->getImpacts())
+        b->getImpacts()->addPositionImpact(pos, -n, impulse, a ? a->object->getObjectId() : -1,
+                                           -1, -1, 0, 0, when, 0);
+}
+
+bool
+RBD_Solver::collideObjects(RBD_Object *a, RBD_Object *b, const SIM_Time &t0, const SIM_Time &t1,
+                           SIM_Collider::SIM_ImpactApplyType type) const
+{
+    const SIM_Collider *collider = a->object->getCollider(*b->object);
+    if (!collider)
+        return false;
+    const bool hit =
+        collider->collideObjects(*myEngine, *a->object, *b->object, t0, t1, type, 0);
+    if (hit)
+    {
+        a->applyImpacts(static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+                            a->object->getConstNamedSubData("NewImpacts"), "SIM_Impacts")),
+                        t0, t1 - t0);
+        b->applyImpacts(static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+                            b->object->getConstNamedSubData("NewImpacts"), "SIM_Impacts")),
+                        t0, t1 - t0);
+    }
+    a->preserveImpacts(myEngine);
+    a->reloadImpacts(SIM_Collider::SIM_IMPACTAPPLY_BOTH);
+    b->preserveImpacts(myEngine);
+    b->reloadImpacts(type);
+    return hit;
+}

@@ -1,0 +1,54 @@
+#ifndef RBD_SPHEREEDGETREE_H
+#define RBD_SPHEREEDGETREE_H
+
+// A sphere tree over the edges of its parent geometry (face and hull
+// edges, and spokes from convex polygons' barycentres), in the geometry's
+// frame.  Built on first use, rebuilt when the geometry changes, never
+// saved.
+
+#include "RBD_SphereEdgeTreeNode.h"
+#include "RBD_SphereTree.h"
+#include "SIM_OptionsUser.h"
+#include "UT_Vector3Array.h"
+
+class GEO_Point;
+class SIM_Geometry;
+class UT_HashTable;
+
+class RBD_SphereEdgeTree : public RBD_SphereTree, public SIM_OptionsUser
+{
+public:
+    const RBD_SphereTreeNode *getRoot() const override;
+    // The point an edge index refers to (the origin for an index out of
+    // range).
+    UT_Vector3 getPoint(int index) const;
+    // The point array as it stands, without bringing the tree up to date.
+    const UT_Vector3Array &getPoints() const { return myPoints; }
+
+    // Replaces the tree by one over the edges of geometry (may be null).
+    void buildSphereEdgeTree(const SIM_Geometry *geometry);
+    // Adds the edge {a, b} unless seen before; whether it was added.
+    static bool addEdge(UT_RefArray<rbd_sphereedge> &edges, UT_HashTable &seen, int a, int b);
+    // The point carries a non-zero integer or a float of at least 0.5 in
+    // the attribute at either offset (negative: absent).
+    bool isDisabled(const GEO_Point &point, int intOffset, int floatOffset) const;
+
+    static const SIM_DopDescription *getSphereEdgeTreeDopDescription();
+
+protected:
+    explicit RBD_SphereEdgeTree(const SIM_DataFactory *factory);
+    ~RBD_SphereEdgeTree() override;
+
+    void initializeSubclass() override;
+    int64 getMemorySizeSubclass() const override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+    bool getCanBeSavedToDiskSubclass() const override { return false; }
+
+    SIM_DECLARE_DATATYPE(RBD_SphereEdgeTree)
+
+    RBD_SphereEdgeTreeNode *myRoot;
+    UT_Vector3Array myPoints;
+};
+
+#endif

@@ -1,0 +1,36 @@
+#ifndef RBD_SPHEREPOINTTREE_H
+#define RBD_SPHEREPOINTTREE_H
+
+// A sphere tree over sample points of its parent geometry (its points and
+// the barycentres of its convex polygons), in the geometry's frame.  Built
+// on first use, rebuilt when the geometry changes, never saved.
+
+#include "RBD_SpherePointTreeNode.h"
+#include "RBD_SphereTree.h"
+#include "SIM_OptionsUser.h"
+
+class RBD_SpherePointTree : public RBD_SphereTree, public SIM_OptionsUser
+{
+public:
+    const RBD_SphereTreeNode *getRoot() const override;
+    // Replaces the tree by one over the points.
+    void buildSpherePointTree(const UT_Vector3Array &points);
+
+    static const SIM_DopDescription *getSpherePointTreeDopDescription();
+
+protected:
+    explicit RBD_SpherePointTree(const SIM_DataFactory *factory);
+    ~RBD_SpherePointTree() override;
+
+    void initializeSubclass() override;
+    int64 getMemorySizeSubclass() const override;
+    bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
+    bool getCanBeSavedToDiskSubclass() const override { return false; }
+
+    SIM_DECLARE_DATATYPE(RBD_SpherePointTree)
+
+    RBD_SpherePointTreeNode *myRoot;
+};
+
+#endif

@@ -1,0 +1,22 @@
+#ifndef RBD_SPHEREPOINTTREENODE_H
+#define RBD_SPHEREPOINTTREENODE_H
+
+// A node of a sphere point tree; a leaf holds its points.
+
+#include "RBD_SphereTreeNode.h"
+#include "UT_Vector3Array.h"
+
+class RBD_SpherePointTreeNode : public RBD_SphereTreeNode
+{
+public:
+    // Builds the subtree over the points.
+    explicit RBD_SpherePointTreeNode(const UT_Vector3Array &pointList);
+    ~RBD_SpherePointTreeNode() override;
+
+    const UT_Vector3Array &getPoints() const { return points; }
+    int64 getMemoryUsage() const;
+
+    UT_Vector3Array points; // empty in an interior node
+};
+
+#endif

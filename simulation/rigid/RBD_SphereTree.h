@@ -1,0 +1,30 @@
+#ifndef RBD_SPHERETREE_H
+#define RBD_SPHERETREE_H
+
+// Base of the sphere trees over a geometry's surface (points or edges),
+// kept below the geometry as an alternate representation.
+
+#include "RBD_SphereTreeNode.h"
+#include "SIM_DataUtils.h"
+
+class PRM_Template;
+
+class RBD_SphereTree : public SIM_Data
+{
+public:
+    // Rebuilds the tree when its geometry changed; null when none could be
+    // built.
+    virtual const RBD_SphereTreeNode *getRoot() const = 0;
+
+protected:
+    explicit RBD_SphereTree(const SIM_DataFactory *factory);
+    ~RBD_SphereTree() override;
+
+    // The parameters both kinds of tree take: polyconvert, triangulate,
+    // polylod and addbarycenter.
+    static const PRM_Template *getSphereTreeTemplates();
+
+    SIM_DECLARE_CLASSTYPE(RBD_SphereTree)
+};
+
+#endif

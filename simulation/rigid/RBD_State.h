@@ -1,0 +1,142 @@
+#ifndef RBD_STATE_H
+#define RBD_STATE_H
+
+// The position and motion of a rigid body, all kept in options: t, p
+// (pivot, at the centre of mass), orient, vel, angvel (degrees per second),
+// mass, density, itensor (per unit mass about the pivot, object frame),
+// the derived itensorlocalinv and the glue bookkeeping.
+
+#include "SIM_Motion.h"
+#include "SIM_Time.h"
+#include "UT_DMatrix3.h"
+#include "UT_Vector3Array.h"
+
+class GEO_Primitive;
+class GU_Detail;
+class GU_SDF;
+class RBD_Object;
+class SIM_Geometry;
+class SIM_Force;
+class SIM_Object;
+class SIM_ObjectArray;
+class UT_Matrix;
+class UT_Quaternion;
+
+class RBD_State : public SIM_Motion
+{
+public:
+    static const SIM_DopDescription *getStateDopDescription();
+
+    // Recomputes itensorlocalinv = R^T (mass stiffness itensor)^-1 R; a
+    // singular product gives the zero matrix.
+    void updateInertialTensor();
+
+    // Moves the pivot to pivot (object space) without moving the body;
+    // shiftTensor carries itensor to the new pivot, keepVelocity keeps the
+    // rigid motion.
+    void changePivot(const UT_Vector3 &pivot, bool shiftTensor, bool keepVelocity);
+
+    // First-order prediction of t and orient one time step ahead.
+    void getNewPosition(const SIM_Object &object, const SIM_Time &time,
+                        const SIM_Time &timestep, UT_Vector3 &t, UT_Quaternion &orient) const;
+
+    void accumulateGlueImpulse(fpreal32 impulse);
+    void decayGlueImpulse(SIM_Time timestep);
+
+    // Moves the body of object and carries its glued children rigidly.
+    void changePosition(RBD_Object *object, const UT_Vector3 &t, const UT_Quaternion &orient);
+    // Sets the motion of the body of object and of its glued children
+    // (angular velocity in radians per second).
+    void changeVelocity(RBD_Object *object, const UT_Vector3 &vel,
+                        const UT_Vector3 &angvelRadians);
+
+    // Serves the one-shot requests computemass, computecom,
+    // computeinertialtensor and inheritvelocity for the compound of object.
+    void updatePhysicalValues(RBD_Object *object, const GU_SDF *sdf, const SIM_Geometry *geometry,
+                              bool keepVelocity);
+
+    fpreal32 computeMassFromSDF(const GU_SDF *sdf) const;
+    fpreal32 computeMassFromGeometry(const SIM_Geometry *geometry) const;
+    void computeCenterOfMassFromSDF(UT_Vector3 &com, const GU_SDF *sdf) const;
+    void computeCenterOfMassFromGeometry(UT_Vector3 &com, const SIM_Geometry *geometry) const;
+    void computeInertialTensorFromSDF(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
+                                      const GU_SDF *sdf) const;
+    void computeInertialTensorFromGeometry(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
+                                           const SIM_Geometry *geometry) const;
+    static fpreal32 computePrimMass(const GU_Detail *gdp, const GEO_Primitive *prim);
+    static UT_Vector3 computePrimBaryCenter(const GU_Detail *gdp, const GEO_Primitive *prim);
+
+    // The rigid motion that best matches point velocities about centre.
+    static void projectRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, const UT_Vector3 &centre,
+                                   const UT_Vector3Array &positions,
+                                   const UT_Vector3Array &velocities);
+
+    // ---- constraints ----------------------------------------------------------
+    // The position and orientation the hard constraints allow.
+    void constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM_Time &timestep,
+                           UT_Vector3 &t, UT_Quaternion &orient) const;
+    // The rigid move that carries the current world points onto the goal
+    // ones (the filter applies to a single point only).
+    void constrainAccordingToPositions(const UT_Vector3Array &current,
+                                       const UT_Vector3Array &goal, const UT_Matrix3 &filter,
+                                       UT_Vector3 &t, UT_Quaternion &orient) const;
+    // 0 no points, 1 one point, 2 points on a line, 3 general.
+    int findConstraintType(const UT_Vector3Array &current, const UT_Vector3Array &goal,
+                           UT_Vector3 &currentCentre, UT_Vector3 &goalCentre,
+                           UT_Vector3 &currentAxis, UT_Vector3 &goalAxis,
+                           UT_Quaternion &rotation) const;
+    // The impulse at a world position whose velocity change there is the
+    // given one.
+    UT_Vector3 solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocityChange) const;
+    // The velocity and angular velocity (radians per second) the hard
+    // constraints to the world allow.
+    void constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedObjects,
+                           const SIM_Time &time, const SIM_Time &timestep, UT_Vector3 &vel,
+                           UT_Vector3 &angvel) const;
+    // Adds the spring constraints' forces, torques and 6x6 Jacobians.
+    void calculateConstraintForces(SIM_Object &object, const UT_Vector3 &position,
+                                   const SIM_Time &time, const SIM_Time &timestep,
+                                   UT_Vector3 &force, UT_Vector3 &torque,
+                                   UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+
+    // ---- forces and the velocity update ---------------------------------------
+    void calculateForceForces(const RBD_Object *object, const UT_Vector3 &position,
+                              UT_Vector3 &force, UT_Vector3 &torque, UT_Matrix &positionJacobian,
+                              UT_Matrix &velocityJacobian) const;
+    void sampleForce(const RBD_Object *object, const UT_Vector3 &position, const SIM_Force *force,
+                     UT_Vector3 &sumForce, UT_Vector3 &sumTorque, UT_Matrix &positionJacobian,
+                     UT_Matrix &velocityJacobian) const;
+    void samplePointForce(const RBD_Object *object, const UT_Vector3 &position,
+                          const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                          UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    void sampleAreaForce(const RBD_Object *object, const UT_Vector3 &position,
+                         const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                         UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    void sampleVolumeForce(const RBD_Object *object, const UT_Vector3 &position,
+                           const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                           UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    void calculateImpactForces(RBD_Object *object, const UT_Vector3 &position,
+                               const SIM_Time &time, const SIM_Time &timestep,
+                               const char *impactsName, UT_Vector3 &force,
+                               UT_Vector3 &torque) const;
+    // The velocities after one backward-Euler step about the centre of mass
+    // or a world position; angular velocity in radians per second.
+    void getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                        UT_Vector3 &vel, UT_Vector3 &angvel) const;
+    void getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                        const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const;
+    // The velocities after the impulse scale * impulse.
+    UT_Vector3 getNewVelocity(fpreal32 scale, const UT_Vector3 &impulse) const;
+    UT_Vector3 getNewAngularVelocity(fpreal32 scale, const UT_Vector3 &position,
+                                     const UT_Vector3 &impulse) const;
+
+protected:
+    explicit RBD_State(const SIM_DataFactory *factory);
+    ~RBD_State() override;
+
+    void optionChangedSubclass(const char *name) override;
+
+    SIM_DECLARE_DATATYPE(RBD_State)
+};
+
+#endif

@@ -1,0 +1,339 @@
+// The rigid-body state's dynamics: forces gathered and sampled over the
+// body, and the linearised backward-Euler velocity update.
+
+#include "RBD_State.h"
+
+#include "GU_SDF.h"
+#include "RBD_Object.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
+#include "SIM_Force.h"
+#include "SIM_Impacts.h"
+#include "SIM_Object.h"
+#include "SIM_SDF.h"
+#include "UT_DMatrix4.h"
+#include "UT_Interrupt.h"
+#include "UT_Matrix.h"
+#include "UT_MatrixSolver.h"
+#include "UT_Permutation.h"
+#include "UT_Vector.h"
+#include "UT_VoxelArray.h"
+#include "UT_VoxelArrayIterator.h"
+
+#include <cmath>
+
+namespace
+{
+// The record's volume when it is a voxel grid, else null.
+const GU_SDF *
+gridOf(const RBD_Object *object)
+{
+    if (!object || !object->sdf)
+        return nullptr;
+    const GU_SDF &sdf = object->sdf->getSDF();
+    if (sdf.getType() != GU_SDF::SDF_GRID || !sdf.getVoxelArray())
+        return nullptr;
+    return &sdf;
+}
+
+bool
+isSurfaceVoxel(const UT_VoxelArrayF &a, int x, int y, int z, fpreal32 v)
+{
+    if (v > 0)
+        return false;
+    return a.getValue(x - 1, y, z) > 0 || a.getValue(x + 1, y, z) > 0 ||
+           a.getValue(x, y - 1, z) > 0 || a.getValue(x, y + 1, z) > 0 ||
+           a.getValue(x, y, z - 1) > 0 || a.getValue(x, y, z + 1) > 0;
+}
+
+// Walks the voxels the test accepts, polling the interrupt at every tile;
+// false when interrupted.
+template <typename Test, typename Visit>
+bool
+walkVoxels(const GU_SDF &sdf, Test &&test, Visit &&visit)
+{
+    UT_VoxelArrayF *array = const_cast<UT_VoxelArrayF *>(sdf.getVoxelArray());
+    UT_VoxelArrayIterator<fpreal32> it;
+    it.setArray(array);
+    it.setPartialRange(0, 1);
+    UT_Interrupt *boss = UTgetInterrupt();
+    for (it.rewind(); !it.atEnd(); it.advance())
+    {
+        if (it.isStartOfTile() && boss && boss->opInterrupt(-1))
+            return false;
+        if (test(*array, it.x(), it.y(), it.z(), it.getValue()))
+            visit(it.x(), it.y(), it.z());
+    }
+    return true;
+}
+
+UT_Vector3
+voxelPosition(const GU_SDF &sdf, int x, int y, int z)
+{
+    UT_Vector3 p;
+    sdf.getVoxelArray()->indexToPos(x, y, z, p);
+    return sdf.getOrig() + sdf.getSize() * p;
+}
+} // namespace
+
+void
+RBD_State::calculateForceForces(const RBD_Object *object, const UT_Vector3 &position,
+                                UT_Vector3 &force, UT_Vector3 &torque,
+                                UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
+{
+    SIM_DataFilterByType forces("SIM_Force");
+    SIM_DataFilterNone none;
+    SIM_ConstDataArray found;
+    object->object->filterConstSubData(found, nullptr, forces, "Forces", none);
+    for (unsigned i = 0; i < found.entries(); ++i)
+    {
+        const SIM_Force *f =
+            static_cast<const SIM_Force *>(SIM_Data::castConstPointerToType(found(i), "SIM_Force"));
+        if (f)
+            sampleForce(object, position, f, force, torque, positionJacobian, velocityJacobian);
+    }
+}
+
+void
+RBD_State::sampleForce(const RBD_Object *object, const UT_Vector3 &position,
+                       const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                       UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
+{
+    switch (force->getOptimalForceSampling())
+    {
+    case 1:
+        sampleAreaForce(object, position, force, sumForce, sumTorque, positionJacobian,
+                        velocityJacobian);
+        break;
+    case 2:
+        sampleVolumeForce(object, position, force, sumForce, sumTorque, positionJacobian,
+                          velocityJacobian);
+        break;
+    default:
+        samplePointForce(object, position, force, sumForce, sumTorque, positionJacobian,
+                         velocityJacobian);
+        break;
+    }
+}
+
+void
+RBD_State::samplePointForce(const RBD_Object *object, const UT_Vector3 &position,
+                            const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                            UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
+{
+    const SIM_Options &opt = getOptions();
+    UT_Vector3 w = opt.getOptionV3("angvel");
+    w.degToRad();
+    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
+    const UT_Vector3 v = getVelocityAtPosition(position);
+    UT_Vector3 f(0, 0, 0), t(0, 0, 0);
+    force->getForce(*object->object, position, v, w, m, f, t);
+    UT_Matrix jx, jv;
+    force->getForceJacobian(*object->object, position, v, w, m, jx, jv);
+    positionJacobian.addScaledMatrix(jx, 1);
+    velocityJacobian.addScaledMatrix(jv, 1);
+    sumForce += f;
+    sumTorque += t;
+}
+
+void
+RBD_State::sampleAreaForce(const RBD_Object *object, const UT_Vector3 &position,
+                           const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
+                           UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
+{
+    const GU_SDF *sdf = gridOf(object);
+    if (!sdf)
+    {
+        samplePointForce(object, position, force, sumForce, sumTorque, positionJacobian,
+                         velocityJacobian);
+        return;
+    }
+    UT_DMatrix4 x;
+    getTransform(x);
+    const UT_Matrix3 r3{UT_DMatrix3(x)};
+    const UT_Vector3 &vs = sdf->getVoxelSize();
+    const fpreal32 a = (vs.x() * vs.y() + vs.y() * vs.z() + vs.x() * vs.z()) / 3.0f;
+    const fpreal32 radius = std::sqrt(a / (fpreal32)M_PI);
+
+    int count = 0;
+    walkVoxels(*sdf, isSurfaceVoxel, [&](int, int, int) { ++count; });
+    const fpreal32 area = a * (fpreal32)count;
+    if (area == 0)
+        return;
+    const SIM_Options &opt = getOptions();
+    const fpreal32 ms = (fpreal32)opt.getOptionF("mass") * a / area;
+    UT_Vector3 w = opt.getOptionV3("angvel");
+    w.degToRad();
+    walkVoxels(*sdf, isSurfaceVoxel, [&](int i, int j, int k) {
+        const UT_Vector3 p = voxelPosition(*sdf, i, j, k);
+        const UT_Vector3 n = sdf->getGradient(p);
+        const UT_Vector3 pw = rowVecMult(p, x);
+        const UT_Vector3 nw = rowVecMult(n, r3);
+        const UT_Vector3 v = getVelocityAtPosition(pw);
+        UT_Vector3 f(0, 0, 0), t(0, 0, 0);
+        force->getForceOnCircle(*object->object, pw, nw, radius, v, w, ms, f, t);
+        sumForce += f;
+        sumTorque += (pw - position).cross(f) + t;
+    });
+}
+
+void
+RBD_State::sampleVolumeForce(const RBD_Object *object, const UT_Vector3 &position,
+                             const SIM_Force *force, UT_Vector3 &sumForce,
+                             UT_Vector3 &sumTorque, UT_Matrix &positionJacobian,
+                             UT_Matrix &velocityJacobian) const
+{
+    const GU_SDF *sdf = gridOf(object);
+    if (!sdf)
+    {
+        samplePointForce(object, position, force, sumForce, sumTorque, positionJacobian,
+                         velocityJacobian);
+        return;
+    }
+    UT_DMatrix4 x;
+    getTransform(x);
+    const UT_Vector3 &vs = sdf->getVoxelSize();
+    const fpreal32 wv = vs.x() * vs.y() * vs.z();
+    const fpreal32 radius = std::cbrt(0.238732414637843f * wv);
+    auto inside = [](const UT_VoxelArrayF &, int, int, int, fpreal32 v) { return v < 0; };
+
+    int count = 0;
+    walkVoxels(*sdf, inside, [&](int, int, int) { ++count; });
+    const fpreal32 volume = wv * (fpreal32)count;
+    if (volume == 0)
+        return;
+    const SIM_Options &opt = getOptions();
+    const fpreal32 ms = (fpreal32)opt.getOptionF("mass") * wv / volume;
+    UT_Vector3 w = opt.getOptionV3("angvel");
+    w.degToRad();
+    walkVoxels(*sdf, inside, [&](int i, int j, int k) {
+        const UT_Vector3 pw = rowVecMult(voxelPosition(*sdf, i, j, k), x);
+        const UT_Vector3 v = getVelocityAtPosition(pw);
+        UT_Vector3 f(0, 0, 0), t(0, 0, 0);
+        force->getForceOnSphere(*object->object, pw, radius, v, w, ms, f, t);
+        sumForce += f;
+        sumTorque += (pw - position).cross(f) + t;
+    });
+}
+
+void
+RBD_State::calculateImpactForces(RBD_Object *object, const UT_Vector3 &position,
+                                 const SIM_Time &time, const SIM_Time &timestep,
+                                 const char *impactsName, UT_Vector3 &force,
+                                 UT_Vector3 &torque) const
+{
+    for (int i = 0; i < object->getNumGlueSubObjects(); ++i)
+        calculateImpactForces(object->getNthGlueSubObject(i), position, time, timestep,
+                              impactsName, force, torque);
+    const SIM_Impacts *impacts = static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+        object->object->getConstNamedSubData(impactsName), "SIM_Impacts"));
+    if (!impacts)
+        return;
+    for (int i = 0; i < impacts->getNumImpacts(); ++i)
+    {
+        const SIM_Time ti = impacts->getTime(i);
+        if (!(time + 0.00001 < ti && ti <= time + timestep + 0.00001))
+            continue;
+        const UT_Vector3 f = impacts->getNormal(i) * (impacts->getImpulse(i) / (fpreal32)timestep);
+        force += f;
+        torque += (impacts->getPosition(i) - position).cross(f);
+    }
+}
+
+void
+RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                          UT_Vector3 &vel, UT_Vector3 &angvel) const
+{
+    const SIM_Options &opt = getOptions();
+    getNewVelocity(object, time, timestep, opt.getOptionV3("t") + opt.getOptionV3("p"), vel,
+                   angvel);
+}
+
+void
+RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                          const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
+{
+    const SIM_Options &opt = getOptions();
+    const fpreal64 h = timestep;
+    const UT_Vector3 v0 = getVelocityAtPosition(position);
+    UT_Vector3 w0 = opt.getOptionV3("angvel");
+    w0.degToRad();
+    const fpreal64 m = opt.getOptionF("mass");
+    vel = v0;
+    angvel = w0;
+    if (m == 0)
+        return;
+
+    UT_Vector3 f(0, 0, 0), tq(0, 0, 0);
+    UT_Matrix jx(1, 6, 1, 6), jv(1, 6, 1, 6);
+    jx.zero();
+    jv.zero();
+    calculateForceForces(object, position, f, tq, jx, jv);
+    calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
+    calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
+
+    const UT_Matrix3 iinv = opt.getOptionM3("itensorlocalinv");
+    UT_Matrix minv(1, 6, 1, 6);
+    minv.zero();
+    for (int i = 1; i <= 3; ++i)
+        minv(i, i) = 1.0 / m;
+    minv.setSubmatrix3(4, 4, UT_DMatrix3(iinv));
+
+    UT_Matrix a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    a.makeIdentity();
+    minv.postMult(jv, tmp);
+    a.addScaledMatrix(tmp, -h);
+    minv.postMult(jx, tmp);
+    a.addScaledMatrix(tmp, -h * h);
+
+    UT_Vector x(1, 6), fv(1, 6), jxx(1, 6), b(1, 6);
+    for (int i = 0; i < 3; ++i)
+    {
+        x(i + 1) = v0(i);
+        x(i + 4) = w0(i);
+        fv(i + 1) = f(i);
+        fv(i + 4) = tq(i);
+    }
+    jx.postMult(x, jxx);
+    fv.addScaledVec(h, jxx);
+    minv.postMult(fv, b);
+    b *= h;
+
+    UT_Permutation perm(1, 6);
+    if (UT_MatrixSolver::LUDecomp(a, perm, 1e-20))
+    {
+        UT_MatrixSolver::LUBackSub(a, perm, b);
+        for (int i = 0; i < 3; ++i)
+        {
+            vel(i) = v0(i) + (fpreal32)b(i + 1);
+            angvel(i) = w0(i) + (fpreal32)b(i + 4);
+        }
+        return;
+    }
+    vel = v0 + f * (fpreal32)(h / m);
+    angvel = w0 + colVecMult(iinv, tq) * (fpreal32)h;
+}
+
+UT_Vector3
+RBD_State::getNewVelocity(fpreal32 scale, const UT_Vector3 &impulse) const
+{
+    const SIM_Options &opt = getOptions();
+    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
+    const UT_Vector3 v = opt.getOptionV3("vel");
+    if (m == 0)
+        return v;
+    return v + scale * impulse / m;
+}
+
+UT_Vector3
+RBD_State::getNewAngularVelocity(fpreal32 scale, const UT_Vector3 &position,
+                                 const UT_Vector3 &impulse) const
+{
+    const SIM_Options &opt = getOptions();
+    UT_Vector3 w = opt.getOptionV3("angvel");
+    w.degToRad();
+    if (opt.getOptionF("mass") == 0)
+        return w;
+    const UT_Vector3 r = position - (opt.getOptionV3("t") + opt.getOptionV3("p"));
+    return w + colVecMult(opt.getOptionM3("itensorlocalinv"), r.cross(scale * impulse));
+}

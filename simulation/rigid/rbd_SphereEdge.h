@@ -1,0 +1,12 @@
+#ifndef RBD_SPHEREEDGE_H
+#define RBD_SPHEREEDGE_H
+
+// An edge of a sphere edge tree: two indices into the tree's point array,
+// the smaller first.
+struct rbd_sphereedge
+{
+    int p0;
+    int p1;
+};
+
+#endif

@@ -1,0 +1,15 @@
+#ifndef RBD_NODEENTRY_H
+#define RBD_NODEENTRY_H
+
+// A sphere-tree node waiting in the volume collider's search, with the
+// signed distance from its sphere to the other object's surface.
+
+class RBD_SphereTreeNode;
+
+struct rbd_nodeentry
+{
+    const RBD_SphereTreeNode *node;
+    float distance;
+};
+
+#endif

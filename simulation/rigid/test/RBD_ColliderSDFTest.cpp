@@ -1,0 +1,385 @@
+#include "RbdCollideTest.h"
+
+#include "GU_Detail.h"
+#include "GU_SDF.h"
+#include "RBD_ColliderSDF.h"
+#include "RBD_Object.h"
+#include "RBD_SphereEdgeTree.h"
+#include "RBD_SphereEdgeTreeNode.h"
+#include "RBD_State.h"
+#include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
+#include "SIM_Object.h"
+#include "SIM_Options.h"
+#include "SIM_SDF.h"
+#include "UT_Matrix4.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+class RBD_ColliderSDFTest : public RbdCollideTest
+{
+protected:
+    RBD_ColliderSDFTest()
+    {
+        myCollider = static_cast<RBD_ColliderSDF *>(
+            SIM_Data::castPointerToType(make("RBD_ColliderSDF"), "RBD_ColliderSDF"));
+    }
+    ~RBD_ColliderSDFTest() override { clear(); }
+
+    // The exact distance field of the box lo .. hi (an implicit box).
+    SIM_SDF *boxVolume(const UT_Vector3 &lo, const UT_Vector3 &hi)
+    {
+        SIM_Object *holder = newObject("volume");
+        SIM_Geometry *geo = attachGeometry(holder, makeBoxMesh(lo, hi));
+        SIM_SDF *sdf = static_cast<SIM_SDF *>(SIM_Data::castPointerToType(
+            geo->createNamedSubData("Volume", "SIM_SDF", 0), "SIM_SDF"));
+        sdf->getOptions().setOptionI("mode", 2);
+        sdf->buildSDF(geo);
+        return sdf;
+    }
+    // A body whose samples are the given points and whose field, when
+    // given, is that volume.
+    RBD_Object *sampled(const char *name, const std::vector<UT_Vector3> &points, SIM_SDF *field)
+    {
+        RBD_Object *r = body(name, makePoints(points));
+        r->sdf = field;
+        return r;
+    }
+    // The ground: the box [-2, 2] x [-2, 2] x [-1, 0].
+    SIM_SDF *ground() { return boxVolume(UT_Vector3(-2, -2, -1), UT_Vector3(2, 2, 0)); }
+
+    void run(RBD_Object *a, RBD_Object *b, bool stopAtFirst, bool deepestOnly, fpreal32 tol,
+             bool ignoreVelocity)
+    {
+        myCollider->intersectRBDObjects(myQueue, *a, *b, stopAtFirst, deepestOnly, tol,
+                                        ignoreVelocity, false, false);
+    }
+    // The queue's records in the order it serves them; the queue is emptied.
+    std::vector<SIM_Isect> drain()
+    {
+        std::vector<SIM_Isect> out;
+        while (!myQueue.isEmpty())
+        {
+            SIM_Isect *r = myQueue.remove(0);
+            out.push_back(*r);
+            delete r;
+        }
+        return out;
+    }
+    void clear() { drain(); }
+
+    RBD_ColliderSDF *myCollider;
+    RBD_IsectQueue myQueue;
+};
+
+// ---- the Part's cases -------------------------------------------------------------------
+
+TEST_F(RBD_ColliderSDFTest, DisjointAndSurfacePointsGiveNothing)
+{
+    RBD_Object *floor = sampled("floor", {{-2, -2, 0}, {2, 2, 0}}, ground());
+    RBD_Object *above = sampled("above", {{0, 0, 0.5f}, {1, 0, 0.01f}},
+                                boxVolume(UT_Vector3(-1, -1, 0.01f), UT_Vector3(1, 1, 1)));
+    run(floor, above, false, false, 0, true);
+    EXPECT_TRUE(drain().empty());
+    // d = 0 exactly is no penetration
+    RBD_Object *touching = sampled("touching", {{0, 0, 0}, {1, 1, 0}}, nullptr);
+    run(floor, touching, false, false, 0, true);
+    EXPECT_TRUE(drain().empty());
+}
+
+// Records: depth d, second value 0, kinds 0, the hit as both positions and
+// the normal from A into B.
+TEST_F(RBD_ColliderSDFTest, RecordFieldsAndDeepestFirst)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    RBD_Object *box = sampled("box", {{0, 0, -0.1f}, {1, 0, -0.3f}, {0, 1, -0.2f}, {0, 0, 1}},
+                              nullptr);
+    place(box, UT_Vector3(0.5f, 0, 0));
+    run(floor, box, false, false, 0, true);
+    const std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), 3u);
+    const fpreal32 depth[] = {-0.3f, -0.2f, -0.1f};
+    const UT_Vector3 pos[] = {{1.5f, 0, -0.3f}, {0.5f, 1, -0.2f}, {0.5f, 0, -0.1f}};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(r[i].depth, depth[i], 1e-6);
+        EXPECT_EQ(r[i].time, 0);
+        expectNear(r[i].normal, UT_Vector3(0, 0, 1), 1e-6f);
+        expectNear(r[i].first.position, pos[i], 1e-6f);
+        expectNear(r[i].second.position, pos[i], 1e-6f);
+        EXPECT_EQ(r[i].first.featureType, 0);
+        EXPECT_EQ(r[i].second.featureType, 0);
+        EXPECT_EQ(r[i].first.objectId, -1);
+        EXPECT_EQ(r[i].second.objectId, -1);
+    }
+}
+
+// A resting contact is dropped unless velocity is ignored; approaching at
+// 0.00001 counts as resting too.
+TEST_F(RBD_ColliderSDFTest, VelocityTest)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    RBD_Object *box = sampled("box", {{0, 0, -0.1f}, {1, 0, -0.2f}}, nullptr);
+    struct Case
+    {
+        fpreal32 vz;
+        bool ignore;
+        size_t records;
+    };
+    const Case cases[] = {{0, false, 0},        {0, true, 2},     {-0.00001f, false, 0},
+                          {-0.001f, false, 2}, {0.5f, false, 0}, {0.5f, true, 2}};
+    for (const Case &c : cases)
+    {
+        place(box, UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), UT_Quaternion(0, 0, 0, 1),
+              UT_Vector3(0, 0, c.vz));
+        run(floor, box, false, false, 0, c.ignore);
+        EXPECT_EQ(drain().size(), c.records) << c.vz << " " << c.ignore;
+    }
+    // the field object's motion counts against the sample's: a floor
+    // rising into a still box
+    place(floor, UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), UT_Quaternion(0, 0, 0, 1),
+          UT_Vector3(0, 0, 1));
+    place(box, UT_Vector3(0, 0, 0));
+    run(floor, box, false, false, 0, false);
+    EXPECT_EQ(drain().size(), 2u);
+}
+
+// deepestOnly with tolerance 0 leaves the deepest record of the call, and
+// cuts a shallower record the queue held before.
+TEST_F(RBD_ColliderSDFTest, DeepestOnlyKeepsOne)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    RBD_Object *box = sampled("box", {{0, 0, -0.2f}, {1, 0, -0.3f}, {0, 1, -0.1f}}, nullptr);
+    SIM_Isect *old = new SIM_Isect;
+    old->depth = 1;
+    myQueue.insert(old);
+    run(floor, box, false, true, 0, true);
+    const std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0].depth, -0.3, 1e-6);
+    // an earlier deeper record survives instead
+    SIM_Isect *deeper = new SIM_Isect;
+    deeper->depth = -5;
+    myQueue.insert(deeper);
+    run(floor, box, false, true, 0, true);
+    const std::vector<SIM_Isect> r2 = drain();
+    ASSERT_EQ(r2.size(), 1u);
+    EXPECT_EQ(r2[0].depth, -5);
+}
+
+// Tolerance 0.1: a first hit at -0.5 sets the bound to -0.4; a later
+// candidate at -0.45 is recorded, one at -0.35 is not.  (Samples of one
+// leaf are tested from the last to the first.)
+TEST_F(RBD_ColliderSDFTest, DeepestOnlyBand)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    RBD_Object *box = sampled("box", {{0, 0, -0.35f}, {0.5f, 0, -0.45f}, {1, 0, -0.5f}}, nullptr);
+    run(floor, box, false, true, 0.1f, true);
+    std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0].depth, -0.5, 1e-6);
+    EXPECT_NEAR(r[1].depth, -0.45, 1e-6);
+    // without deepestOnly every penetrating point is reported
+    run(floor, box, false, false, 0.1f, true);
+    EXPECT_EQ(drain().size(), 3u);
+    // stopAtFirst: one record per direction, the first accepted
+    run(floor, box, true, false, 0, true);
+    r = drain();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0].depth, -0.5, 1e-6);
+}
+
+// A above B, each with a sample inside the other: both records point from
+// A towards B (down), the reversed one through its negated normal.
+TEST_F(RBD_ColliderSDFTest, BothDirectionsPointFromAIntoB)
+{
+    RBD_Object *a = sampled("a", {{0, 0, -0.1f}}, boxVolume(UT_Vector3(-1, -1, 0), UT_Vector3(1, 1, 2)));
+    RBD_Object *b = sampled("b", {{0, 0, 0.2f}}, boxVolume(UT_Vector3(-1, -1, -2), UT_Vector3(1, 1, 0)));
+    run(a, b, false, false, 0, true);
+    const std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_NEAR(r[0].depth, -0.2, 1e-6); // B's sample in A
+    expectNear(r[0].first.position, UT_Vector3(0, 0, 0.2f), 1e-6f);
+    EXPECT_NEAR(r[1].depth, -0.1, 1e-6); // A's sample in B
+    for (const SIM_Isect &i : r)
+        expectNear(i.normal, UT_Vector3(0, 0, -1), 1e-6f);
+}
+
+// A glued compound of two children against a plain body: the children's
+// records carry their index on A (a grandchild its child's), the
+// compound's own samples -1; B's samples in a child's field carry that
+// child's index on A as well.
+TEST_F(RBD_ColliderSDFTest, GlueSubObjectIndices)
+{
+    RBD_Object *a = sampled("a", {{0, 0, -0.1f}}, nullptr);
+    RBD_Object *c0 = sampled("c0", {{1, 0, -0.2f}}, nullptr);
+    RBD_Object *c1 = sampled("c1", {{-1, 0, -0.3f}},
+                             boxVolume(UT_Vector3(-3, -3, 0.5f), UT_Vector3(3, 3, 1)));
+    RBD_Object *g = sampled("g", {{-1, 1, -0.05f}}, nullptr);
+    a->addGlueSubObject(c0);
+    a->addGlueSubObject(c1);
+    c1->addGlueSubObject(g);
+    RBD_Object *b = sampled("b", {{0, 0, 0.6f}}, ground());
+    run(a, b, false, false, 0, true);
+    std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), 5u);
+    struct Expect
+    {
+        fpreal32 depth;
+        int onA, onB;
+    };
+    // deepest first: c1, c0, b's sample inside c1's field, a, g
+    const Expect e[] = {
+        {-0.3f, 1, -1}, {-0.2f, 0, -1}, {-0.1f, 1, -1}, {-0.1f, -1, -1}, {-0.05f, 1, -1}};
+    std::sort(r.begin(), r.end(), [](const SIM_Isect &x, const SIM_Isect &y) {
+        return x.depth != y.depth ? x.depth < y.depth : x.first.objectId > y.first.objectId;
+    });
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_NEAR(r[i].depth, e[i].depth, 1e-6) << i;
+        EXPECT_EQ(r[i].first.objectId, e[i].onA) << i;
+        EXPECT_EQ(r[i].second.objectId, e[i].onB) << i;
+    }
+}
+
+// An edge tree reports one record per edge that dips into the field, at
+// the edge's deepest point, never its end points separately.
+TEST_F(RBD_ColliderSDFTest, EdgeTreeOneRecordPerEdge)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    // a triangle dipping one corner 0.4 into the floor; a second one with
+    // its base edge 0.2 deep
+    RBD_Object *tri = body("tri", makeDetail({{0, 0, -0.4f}, {1, 0, 0.6f}, {0, 1, 0.6f},
+                                              {-1, 1.5f, -0.2f}, {0, 1.5f, -0.2f}, {-0.5f, 1.5f, 1}},
+                                             {{0, 1, 2}, {3, 4, 5}}));
+    SIM_Geometry *geo = const_cast<SIM_Geometry *>(tri->geometry);
+    RBD_SphereEdgeTree *edges = static_cast<RBD_SphereEdgeTree *>(SIM_Data::castPointerToType(
+        geo->createNamedSubData("SphereTree", "RBD_SphereEdgeTree", 0), "RBD_SphereEdgeTree"));
+    ASSERT_NE(edges, nullptr);
+    edges->buildSphereEdgeTree(geo);
+    ASSERT_EQ(tri->getSphereTree(), edges);
+    // the lower end of every edge of the tree's leaves that dips below 0
+    std::vector<fpreal32> dips;
+    std::vector<const RBD_SphereTreeNode *> stack{edges->getRoot()};
+    while (!stack.empty())
+    {
+        const RBD_SphereTreeNode *n = stack.back();
+        stack.pop_back();
+        if (!n)
+            continue;
+        stack.push_back(n->getChild1());
+        stack.push_back(n->getChild2());
+        const UT_RefArray<rbd_sphereedge> &list =
+            static_cast<const RBD_SphereEdgeTreeNode *>(n)->getEdges();
+        for (unsigned i = 0; i < list.entries(); ++i)
+        {
+            const fpreal32 low =
+                std::min(edges->getPoint(list(i).p0).z(), edges->getPoint(list(i).p1).z());
+            if (low < 0)
+                dips.push_back(low);
+        }
+    }
+    ASSERT_GE(dips.size(), 3u) << "two edges at the corner, the base edge, its two sides";
+    run(floor, tri, false, false, 0, true);
+    const std::vector<SIM_Isect> r = drain();
+    ASSERT_EQ(r.size(), dips.size());
+    std::vector<fpreal32> found;
+    for (const SIM_Isect &i : r)
+        found.push_back((fpreal32)i.depth);
+    std::sort(dips.begin(), dips.end());
+    for (size_t i = 0; i < dips.size(); ++i)
+        EXPECT_NEAR(found[i], dips[i], 0.01f) << i;
+}
+
+// Through the generic interface nothing is recorded: empty impact data
+// appear on both objects and the answer is false.
+TEST_F(RBD_ColliderSDFTest, GenericInterfaceRecordsNothing)
+{
+    RBD_Object *floor = sampled("floor", {}, ground());
+    RBD_Object *box = sampled("box", {{0, 0, -0.5f}}, nullptr);
+    const SIM_Time now = myEngine->getSimulationTime();
+    EXPECT_FALSE(myCollider->collideObjects(*myEngine, *box->object, *floor->object, now, now,
+                                            SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK, 0));
+    for (RBD_Object *o : {box, floor})
+    {
+        const SIM_Impacts *imp = static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+            o->object->getConstNamedSubData(o == box ? "NewImpacts" : "NewFeedback"),
+            "SIM_Impacts"));
+        ASSERT_NE(imp, nullptr) << (o == box);
+        EXPECT_EQ(imp->getNumImpacts(), 0);
+    }
+}
+
+// ---- a box mesh on a ground mesh ----------------------------------------------------
+
+// A unit cube tilted about x and y, its lowest corner 0.08 below the top
+// of a ground slab, both volumes from their meshes, the cube falling:
+// every corner below the ground is found with its depth (within a voxel of
+// the ground's field), deepest first, with normals up from the ground into
+// the cube; nothing is found for corners above.
+TEST_F(RBD_ColliderSDFTest, BoxRestingOnGroundMesh)
+{
+    RBD_Object *floor = body("ground", makeBoxMesh(UT_Vector3(-3, -3, -1), UT_Vector3(3, 3, 0)));
+    floor->sdf = attachVolume(floor, 0, 60);
+    RBD_Object *box =
+        body("box", makeBoxMesh(UT_Vector3(-0.5f, -0.5f, -0.5f), UT_Vector3(0.5f, 0.5f, 0.5f)));
+    box->sdf = attachVolume(box, 0, 20);
+    const UT_Quaternion q = quatAbout(UT_Vector3(1, 0, 0), 3) * quatAbout(UT_Vector3(0, 1, 0), 2);
+    place(box, UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), q, UT_Vector3(0, 0, -1));
+    // exact corners in world space; lift the box so the lowest is at -0.08
+    UT_DMatrix4 xf;
+    box->state->getTransform(xf);
+    std::vector<UT_Vector3> corners;
+    fpreal32 lowest = 1e9f;
+    for (int k = 0; k < 8; ++k)
+    {
+        const UT_Vector3 c((k & 1) ? 0.5f : -0.5f, (k & 2) ? 0.5f : -0.5f, (k & 4) ? 0.5f : -0.5f);
+        corners.push_back(rowVecMult(c, xf));
+        lowest = std::min(lowest, corners.back().z());
+    }
+    const UT_Vector3 lift(0, 0, -0.08f - lowest);
+    place(box, lift, UT_Vector3(0, 0, 0), q, UT_Vector3(0, 0, -1));
+    std::vector<UT_Vector3> below;
+    for (UT_Vector3 &c : corners)
+    {
+        c += lift;
+        if (c.z() < -0.02f)
+            below.push_back(c);
+    }
+    std::sort(below.begin(), below.end(),
+              [](const UT_Vector3 &x, const UT_Vector3 &y) { return x.z() < y.z(); });
+    ASSERT_GE(below.size(), 2u);
+
+    run(floor, box, false, false, 0, false);
+    const std::vector<SIM_Isect> r = drain();
+    ASSERT_FALSE(r.empty());
+    const fpreal32 voxel = floor->sdf->getSDF().getVoxelDiameter();
+    // served deepest first
+    for (size_t i = 1; i < r.size(); ++i)
+        EXPECT_LE(r[i - 1].depth, r[i].depth);
+    // the first is the lowest corner
+    expectNear(r[0].first.position, below[0], 1e-4f);
+    EXPECT_NEAR(r[0].depth, below[0].z(), voxel);
+    // every corner below is found, with the normal from the ground up
+    for (const UT_Vector3 &c : below)
+    {
+        bool found = false;
+        for (const SIM_Isect &i : r)
+            if ((i.first.position - c).length() < 1e-4f)
+            {
+                found = true;
+                EXPECT_NEAR(i.depth, c.z(), voxel);
+                EXPECT_GT(i.normal.z(), 0.95f);
+                EXPECT_NEAR(i.normal.length(), 1, 1e-4f);
+            }
+        EXPECT_TRUE(found) << c.x() << " " << c.y() << " " << c.z();
+    }
+    // and every record lies below the ground's top, inside the box
+    for (const SIM_Isect &i : r)
+    {
+        EXPECT_LT(i.first.position.z(), voxel);
+        EXPECT_LT(i.depth, 0);
+    }
+}
