@@ -8,9 +8,12 @@
 // multiplied per contact on both sides), and are measured alike from their
 // poses and velocities after every step, outside the timing: the deepest
 // penetration of a box into the ground or into another box, and the
-// kinetic energy after the last step.  Rounds alternate; the ratio is ours
-// / Bullet's milliseconds per step.  Without a rigid-body solver in the
-// library only Bullet's side runs.
+// kinetic energy after the last step.  One round of each side (ours takes
+// minutes); the ratio is ours / Bullet's milliseconds per step.  Our side
+// stops early once its steps have taken CORVANE_BENCH_RBD_SECONDS (default
+// 600) and reports the steps it ran (ours_steps); its figures are then those
+// of the steps run.  Without a rigid-body solver in the library only
+// Bullet's side runs.
 
 #include "bench_alternate.h"
 
@@ -40,7 +43,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -200,10 +205,20 @@ kinetic(const double v[3], const double w[3])
 struct Result
 {
     double ms = 0;      // all steps
+    int steps = 0;      // steps run
     double peak = 0;    // deepest penetration after any step
     double energy = 0;  // after the last step
     bool ok = true;
 };
+
+// Seconds our side may step before it stops.
+double
+budget()
+{
+    const char *v = std::getenv("CORVANE_BENCH_RBD_SECONDS");
+    const double s = v ? std::atof(v) : 0;
+    return s > 0 ? s : 600;
+}
 
 // ---- Bullet ----
 
@@ -263,6 +278,7 @@ runBullet(const std::vector<Pose> &poses)
             }
         }
         r.peak = std::max(r.peak, penetration(boxes));
+        ++r.steps;
     }
     for (const std::unique_ptr<btRigidBody> &b : bodies)
     {
@@ -431,10 +447,13 @@ runOurs(const std::vector<Pose> &poses)
     std::unique_ptr<SIM_Engine> engine = buildOurs(poses, objects);
     Result r;
     std::vector<Box> boxes(poses.size());
-    for (int s = 1; s <= theSteps && r.ok; ++s)
+    const double limit = budget() * 1000;
+    for (int s = 1; s <= theSteps && r.ok && r.ms < limit; ++s)
     {
         r.ms += bench::timeMs(
             [&] { engine->setSimulationTime(engine->getSimulationTime(s + 1), false, false); });
+        r.steps = s;
+        r.energy = 0;
         const SIM_ObjectArray &live = engine->getSimulationObjects().getObjects();
         size_t b = 0;
         for (unsigned i = 0; i < live.entries() && b < boxes.size(); ++i)
@@ -457,15 +476,12 @@ runOurs(const std::vector<Pose> &poses)
                 for (int k = 0; k < 3; ++k)
                     boxes[b].axis[k][c] = m(k, c);
             }
-            if (s == theSteps)
-            {
-                const SIM_Options *opts = pos->getOptionsPointer();
-                UT_Vector3 v = opts ? opts->getOptionV3("vel") : UT_Vector3();
-                UT_Vector3 w = opts ? opts->getOptionV3("angvel") : UT_Vector3();
-                const double vv[3] = {v.x(), v.y(), v.z()};
-                const double ww[3] = {w.x() * M_PI / 180, w.y() * M_PI / 180, w.z() * M_PI / 180};
-                r.energy += kinetic(vv, ww);
-            }
+            const SIM_Options *opts = pos->getOptionsPointer();
+            UT_Vector3 v = opts ? opts->getOptionV3("vel") : UT_Vector3();
+            UT_Vector3 w = opts ? opts->getOptionV3("angvel") : UT_Vector3();
+            const double vv[3] = {v.x(), v.y(), v.z()};
+            const double ww[3] = {w.x() * M_PI / 180, w.y() * M_PI / 180, w.z() * M_PI / 180};
+            r.energy += kinetic(vv, ww);
             ++b;
         }
         r.ok = r.ok && b == boxes.size();
@@ -503,14 +519,20 @@ BM_BoxPile(benchmark::State &state)
     }
     // The medians of the rounds (the last round when only Bullet runs).
     const double peerms = ours ? state.counters["peer_ms"].value : peer.ms;
-    state.counters["peer_ms/step"] = peerms / theSteps;
+    state.counters["peer_ms/step"] = peerms / std::max(1, peer.steps);
     state.counters["peer_peak_pen"] = peer.peak;
     state.counters["peer_final_ke"] = peer.energy;
     if (ours)
     {
         if (!mine.ok)
             state.SkipWithError("our pile lost its boxes' positions");
-        state.counters["ours_ms/step"] = state.counters["ours_ms"].value / theSteps;
+        state.counters["ours_ms/step"] = state.counters["ours_ms"].value / std::max(1, mine.steps);
+        state.counters["ours_steps"] = mine.steps;
+        if (mine.steps < theSteps)
+            state.SetLabel("ours stopped after " + std::to_string(mine.steps) +
+                           " steps: CORVANE_BENCH_RBD_SECONDS");
+        state.counters["ratio"] = state.counters["ours_ms/step"].value /
+                                  std::max(1e-9, state.counters["peer_ms/step"].value);
         state.counters["ours_peak_pen"] = mine.peak;
         state.counters["ours_final_ke"] = mine.energy;
     }
@@ -519,7 +541,7 @@ BM_BoxPile(benchmark::State &state)
 }
 } // namespace
 
-BENCHMARK(BM_BoxPile)->Arg(100)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BoxPile)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoxPile)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

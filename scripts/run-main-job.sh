@@ -8,8 +8,9 @@
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
 # break, a double pendulum) when the library has the rigid-body solver,
 # renders every frame of each simulation with ostik (one command file per
-# frame, the camera from the scene's .view file) and tiles every tenth frame
-# into one contact sheet.
+# frame, the camera from the scene's .view file; RENDER_EVERY=n renders only
+# every n-th frame and the sheet's) and tiles every tenth frame into one
+# contact sheet.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost and
 # contactsheet).  Every output is kept under the build tree and its path
 # printed.
@@ -143,6 +144,19 @@ fi
 # rendered a few at a time (JOBS, default the processor count).
 renders="$build/render-run"
 rm -rf "$renders"
+every=${RENDER_EVERY:-1}
+case "$every" in
+''|*[!0-9]*|0*) echo "run-main-job: RENDER_EVERY must be a whole number from 1, not \"$every\"" >&2
+  exit 1 ;;
+esac
+# The frames rendered: every n-th and every tenth (the sheet's).
+rendered() { [ $((($1 - 1) % every)) -eq 0 ] || [ $((($1 - 1) % 10)) -eq 0 ]; }
+last=1
+k=1
+while [ "$k" -le $frames ]; do
+  if rendered "$k"; then last=$k; fi
+  k=$((k + 1))
+done
 commands() {
   out="$renders/$1"
   mkdir -p "$out"
@@ -151,8 +165,10 @@ commands() {
   k=1
   while [ "$k" -le $frames ]; do
     f=$(printf '%04d' "$k")
-    printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
-      "$clipping" "$out/frame$f.png" "$2/frame$f.geo" "$transform" > "$out/frame$f.cmd"
+    if rendered "$k"; then
+      printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+        "$clipping" "$out/frame$f.png" "$2/frame$f.geo" "$transform" > "$out/frame$f.cmd"
+    fi
     k=$((k + 1))
   done
 }
@@ -164,15 +180,24 @@ jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 find "$renders" -name 'frame*.cmd' | sort |
   xargs -P "$jobs" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
 echo
-echo "Every frame rendered by ostik, from each frame's geometry and a command file:"
+if [ "$every" -eq 1 ]; then
+  echo "Every frame rendered by ostik, from each frame's geometry and a command file:"
+else
+  echo "Every $every-th and every tenth frame rendered by ostik, from each frame's geometry and"
+  echo "a command file:"
+fi
 for s in blend $rigid; do
   k=1
+  n=0
   while [ "$k" -le $frames ]; do
-    png=$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")
-    [ -s "$png" ] || { echo "run-main-job: ostik wrote no $png" >&2; exit 1; }
+    if rendered "$k"; then
+      png=$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")
+      [ -s "$png" ] || { echo "run-main-job: ostik wrote no $png" >&2; exit 1; }
+      n=$((n + 1))
+    fi
     k=$((k + 1))
   done
-  echo "  $s: $frames frames"
+  echo "  $s: $n frames"
 done
 [ -x "$contactsheet" ] || exit 0
 sheet="$renders/contact-sheet.png"
@@ -190,6 +215,6 @@ done
 "$contactsheet" -c 10 -s 2 "$sheet" $tiles
 echo "Outputs of the renders:"
 for s in blend $rigid; do
-  printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $frames "$renders/$s" $frames
+  printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
 done
 echo "  contact sheet of every tenth frame: $sheet"

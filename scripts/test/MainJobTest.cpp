@@ -96,12 +96,12 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     ASSERT_EQ(::symlink(CONTACTSHEET_PROGRAM,
                         build.file("host/contactsheet/contactsheet").c_str()),
               0);
-    // The whole job renders hundreds of frames, four at a time: up to 280 s
-    // (make test gives a test 300).
+    // Each frame is an ostik process of about half a second: the job here
+    // renders the contact sheet's frames only (every tenth), four at a time.
     progtest::Process job;
     ASSERT_TRUE(job.start({"/bin/sh", std::string(CORVANE_SOURCE_DIR) + "/scripts/run-main-job.sh",
                            build.path()},
-                          "", {{"JOBS", "4"}}));
+                          "", {{"JOBS", "4"}, {"RENDER_EVERY", "10"}}));
     progtest::Result r{job.wait(280000), job.out(), job.err()};
     if (r.status < 0)
         job.signal(SIGKILL);
@@ -146,9 +146,9 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
         for (const std::string &p : pathsOf(line))
             EXPECT_TRUE(exists(p)) << p;
 
-    // Every frame of every simulation is a 320 x 240 image; the sheet
-    // holds ten of each rigid-body scene (of the blend scene without them),
-    // halved, with 2-pixel gaps.
+    // Every tenth frame of every simulation is a 320 x 240 image, the
+    // others are not rendered; the sheet holds ten of each rigid-body scene
+    // (of the blend scene without them), halved, with 2-pixel gaps.
     const std::vector<std::string> images = listAfter(all, "Outputs of the renders:");
     ASSERT_EQ(images.size(), 1 + rigid.size() + 1);
     for (size_t i = 0; i + 1 < images.size(); ++i)
@@ -160,9 +160,12 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
         {
             char name[32];
             std::snprintf(name, sizeof(name), "frame%04d.png", k);
-            ASSERT_EQ(pngSize(folder + name), std::make_pair(320, 240)) << folder + name;
+            if (k % 10 == 1)
+                ASSERT_EQ(pngSize(folder + name), std::make_pair(320, 240)) << folder + name;
+            else
+                EXPECT_FALSE(exists(folder + name)) << folder + name;
         }
-        EXPECT_EQ(ends[1], folder + "frame0100.png");
+        EXPECT_EQ(ends[1], folder + "frame0091.png");
     }
     const std::vector<std::string> sheet = pathsOf(images.back());
     ASSERT_EQ(sheet.size(), 1u);
