@@ -7,35 +7,14 @@
 #include "UT_BoundingBox.h"
 #include "UT_BoundingSphere.h"
 
-#include <cmath>
 
-void
-GEO_PrimBBox::enlarge(const GEO_Primitive &prim, UT_BoundingBox &box)
+namespace
 {
-    const GEO_Quadric *q = dynamic_cast<const GEO_Quadric *>(&prim);
-    for (int i = 0; i < prim.getVertexCount(); ++i)
-    {
-        const GEO_Point *pt = prim.getVertex(i).getPt();
-        if (!pt)
-            continue;
-        const UT_Vector4 &p = pt->getPos();
-        if (!q)
-        {
-            box.enlargeBounds(p.x(), p.y(), p.z());
-            continue;
-        }
-        // row vectors: a corner c of the unit cube lands at p + c * T
-        const UT_Matrix3 &t = q->getTransform();
-        float ext[3];
-        for (int a = 0; a < 3; ++a)
-            ext[a] = std::fabs(t(0, a)) + std::fabs(t(1, a)) + std::fabs(t(2, a));
-        box.enlargeBounds(p.x() - ext[0], p.y() - ext[1], p.z() - ext[2]);
-        box.enlargeBounds(p.x() + ext[0], p.y() + ext[1], p.z() + ext[2]);
-    }
-}
-
+// Calls f with every point that spans the primitive's shape: its points,
+// or for a quadric the corners of its transformed unit cube.
+template <typename F>
 void
-GEO_PrimBBox::enlargeSphere(const GEO_Primitive &prim, UT_BoundingSphere &sphere)
+forExtentPoints(const GEO_Primitive &prim, F &&f)
 {
     const GEO_Quadric *q = dynamic_cast<const GEO_Quadric *>(&prim);
     for (int i = 0; i < prim.getVertexCount(); ++i)
@@ -47,16 +26,27 @@ GEO_PrimBBox::enlargeSphere(const GEO_Primitive &prim, UT_BoundingSphere &sphere
         const UT_Vector3 p(p4.x(), p4.y(), p4.z());
         if (!q)
         {
-            sphere.addPoint(p);
+            f(p);
             continue;
         }
+        // row vectors: a corner c of the unit cube lands at p + c * T
         const UT_Matrix3 &t = q->getTransform();
         for (int k = 0; k < 8; ++k)
-        {
-            const UT_Vector3 c((k & 1) ? 1.f : -1.f, (k & 2) ? 1.f : -1.f, (k & 4) ? 1.f : -1.f);
-            sphere.addPoint(p + c * t);
-        }
+            f(p + UT_Vector3((k & 1) ? 1.f : -1.f, (k & 2) ? 1.f : -1.f, (k & 4) ? 1.f : -1.f) * t);
     }
+}
+} // namespace
+
+void
+GEO_PrimBBox::enlarge(const GEO_Primitive &prim, UT_BoundingBox &box)
+{
+    forExtentPoints(prim, [&](const UT_Vector3 &p) { box.enlargeBounds(p); });
+}
+
+void
+GEO_PrimBBox::enlargeSphere(const GEO_Primitive &prim, UT_BoundingSphere &sphere)
+{
+    forExtentPoints(prim, [&](const UT_Vector3 &p) { sphere.addPoint(p); });
     sphere.computeBound();
 }
 

@@ -31,11 +31,15 @@
 #include "SIM_ForceBuoyancy.h"
 #include "SIM_ForceDrag.h"
 #include "SIM_ForceFan.h"
+#include "SIM_ForceField.h"
 #include "SIM_ForceGravity.h"
 #include "SIM_ForceImpulse.h"
+#include "SIM_ForceMagnet.h"
 #include "SIM_ForcePoint.h"
+#include "SIM_ForceReferenceFrame.h"
 #include "SIM_ForceUniform.h"
 #include "SIM_ForceVelImpulse.h"
+#include "SIM_ForceVortex.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
 #include "SIM_IndexField.h"
@@ -114,15 +118,15 @@ initializeSIM()
     SIM_REGISTER_TYPE(SIM_ForceBuoyancy)
     SIM_REGISTER_TYPE(SIM_ForceDrag)
     SIM_REGISTER_TYPE(SIM_ForceFan)
-    SIM_TYPE_NOT_BUILT(SIM_ForceField)
+    SIM_REGISTER_TYPE(SIM_ForceField)
     SIM_REGISTER_TYPE(SIM_ForceGravity)
     SIM_REGISTER_TYPE(SIM_ForceImpulse)
-    SIM_TYPE_NOT_BUILT(SIM_ForceMagnet)
+    SIM_REGISTER_TYPE(SIM_ForceMagnet)
     SIM_REGISTER_TYPE(SIM_ForcePoint)
-    SIM_TYPE_NOT_BUILT(SIM_ForceReferenceFrame)
+    SIM_REGISTER_TYPE(SIM_ForceReferenceFrame)
     SIM_REGISTER_TYPE(SIM_ForceUniform)
     SIM_REGISTER_TYPE(SIM_ForceVelImpulse)
-    SIM_TYPE_NOT_BUILT(SIM_ForceVortex)
+    SIM_REGISTER_TYPE(SIM_ForceVortex)
     SIM_REGISTER_TYPE(SIM_GeometryCopy)
     SIM_REGISTER_TYPE(SIM_Impacts)
     SIM_REGISTER_TYPE(SIM_IndexField)

@@ -11,19 +11,6 @@
 #include "UT_Matrix4.h"
 #include "UT_RefArray.h"
 
-namespace
-{
-// Kinds of event whose time, not depth, orders them.
-bool
-sortedByTime(const SIM_Isect &e)
-{
-    const int a = e.first.featureType, b = e.second.featureType;
-    return (a == SIM_Isect::SIM_FEATURE_FACE && b == SIM_Isect::SIM_FEATURE_POINT) ||
-           (a == SIM_Isect::SIM_FEATURE_POINT && b == SIM_Isect::SIM_FEATURE_FACE) ||
-           (a == SIM_Isect::SIM_FEATURE_EDGE && b == SIM_Isect::SIM_FEATURE_EDGE);
-}
-} // namespace
-
 RBD_ColliderBFA::RBD_ColliderBFA(const SIM_DataFactory *factory) : SIM_ColliderBFA(factory) {}
 
 RBD_ColliderBFA::~RBD_ColliderBFA() = default;
@@ -53,6 +40,22 @@ fpreal32
 RBD_ColliderBFA::getLeafRadius(const BV_LeafIterator &, int) const
 {
     return 0.001f;
+}
+
+SIM_Isect *
+RBD_ColliderBFA::makeRecord(const SIM_Isect &event, int indexA, int indexB)
+{
+    SIM_Isect *isect = new SIM_Isect(event);
+    isect->first.objectId = indexA;
+    isect->second.objectId = indexB;
+    isect->normal = -isect->normal;
+    // face-point and edge-edge events are ordered by their time
+    const int a = event.first.featureType, b = event.second.featureType;
+    if ((a == SIM_Isect::SIM_FEATURE_FACE && b == SIM_Isect::SIM_FEATURE_POINT) ||
+        (a == SIM_Isect::SIM_FEATURE_POINT && b == SIM_Isect::SIM_FEATURE_FACE) ||
+        (a == SIM_Isect::SIM_FEATURE_EDGE && b == SIM_Isect::SIM_FEATURE_EDGE))
+        isect->depth = isect->time;
+    return isect;
 }
 
 void
@@ -94,12 +97,7 @@ RBD_ColliderBFA::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_O
                   false, &starta, &startb, &enda, &endb);
     for (unsigned i = 0; i < events.entries(); ++i)
     {
-        SIM_Isect *isect = new SIM_Isect(events(i));
-        isect->first.objectId = indexA;
-        isect->second.objectId = indexB;
-        isect->normal = -isect->normal;
-        if (sortedByTime(*isect))
-            isect->depth = isect->time;
+        SIM_Isect *isect = makeRecord(events(i), indexA, indexB);
         if (queue.insert(isect) < 0)
             delete isect;
     }

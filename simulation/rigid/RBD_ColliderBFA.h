@@ -21,6 +21,9 @@ public:
                              const SIM_Time &starttime, const SIM_Time &endtime,
                              SIM_ImpactApplyType impactapplytype, int impactflags, int indexA,
                              int indexB) const;
+    // A new record of an event: the normal negated, the sub-object indices
+    // given, and the time as sort key for face-point and edge-edge events.
+    static SIM_Isect *makeRecord(const SIM_Isect &event, int indexA, int indexB);
 
     // The object's triangles in its geometry's own frame; null without
     // geometry.  The caller owns the iterator.

@@ -1,10 +1,10 @@
 #include "RBD_Object.h"
 
 #include "GB_AttributeDict.h"
-#include "GEO_PrimBBox.h"
-#include "GEO_Primitive.h"
 #include "GEO_Point.h"
 #include "GEO_PointTree.h"
+#include "GEO_PrimBBox.h"
+#include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"

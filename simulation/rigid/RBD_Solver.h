@@ -106,6 +106,12 @@ public:
 
     // Empties a queue, deleting its records.
     static void drainQueue(RBD_IsectQueue &queue);
+    // Sub-pass k of m of a contact pass: its restitution, min(h / (1 - k h)
+    // - 1, 0) with h = 1 / m, so that each sub-pass removes an equal share
+    // of what is left; and the share of the depth a penetration sub-pass
+    // moves, min(h / (1 - k h), 1).
+    static fpreal32 getContactRestitution(int k, int m);
+    static fpreal32 getPenetrationFraction(int k, int m);
 
 protected:
     explicit RBD_Solver(const SIM_DataFactory *factory);

@@ -89,6 +89,22 @@ rbd_comparePins(RBD_Object *const *a, RBD_Object *const *b)
 }
 } // namespace
 
+fpreal32
+RBD_Solver::getContactRestitution(int k, int m)
+{
+    const fpreal32 h = m != 0 ? 1.0f / (fpreal32)m : 0.0f;
+    const fpreal32 c = h / (1.0f - (fpreal32)k * h) - 1.0f;
+    return c > 0 ? 0.0f : c;
+}
+
+fpreal32
+RBD_Solver::getPenetrationFraction(int k, int m)
+{
+    const fpreal32 h = m != 0 ? 1.0f / (fpreal32)m : 0.0f;
+    const fpreal32 f = h / (1.0f - (fpreal32)k * h);
+    return f > 1 ? 1.0f : f;
+}
+
 bool
 RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_Object *> &list,
                                  const SIM_Time &t, const SIM_Time &dt, bool shock) const
@@ -114,15 +130,12 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
     {
         bool any = false;
         const int m = getSubContactIterations();
-        const fpreal32 h = m != 0 ? 1.0f / (fpreal32)m : 0.0f;
         bool more = m > 1;
         for (int k = 0; k < m && !abort; ++k)
         {
             if (k == m - 1)
                 more = false;
-            fpreal32 c = h / (1.0f - (fpreal32)k * h) - 1.0f;
-            if (c > 0)
-                c = 0;
+            const fpreal32 c = getContactRestitution(k, m);
             for (int i = 0; i < graph.getNumObjects(l0) && !abort; ++i)
             {
                 RBD_Object *x = graph.getObject(l0, i);
@@ -202,12 +215,9 @@ RBD_Solver::resolvePenetrations(const RBD_ContactGraph &graph, UT_PtrArray<RBD_O
     {
         bool any = false;
         const int m = getSubContactIterations();
-        const fpreal32 h = m != 0 ? 1.0f / (fpreal32)m : 0.0f;
         for (int k = 0; k < getSubContactIterations() && !abort; ++k)
         {
-            fpreal32 f = h / (1.0f - (fpreal32)k * h);
-            if (f > 1)
-                f = 1;
+            const fpreal32 f = getPenetrationFraction(k, m);
             for (int i = 0; i < graph.getNumObjects(l0) && !abort; ++i)
             {
                 RBD_Object *x = graph.getObject(l0, i);

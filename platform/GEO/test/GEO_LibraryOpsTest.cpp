@@ -21,12 +21,14 @@
 #include "GU_PrimSphere.h"
 #include "GU_PrimSphereParms.h"
 #include "UT_BoundingBox.h"
+#include "UT_BoundingSphere.h"
 #include "UT_Color.h"
 
 #include "GEO_ScratchDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 namespace
@@ -93,6 +95,17 @@ TEST(GEO_LibraryOps, LoadSaveMergeTransformBounds)
     UT_BoundingBox empty;
     GU_Detail nothing;
     EXPECT_FALSE(GEO_PrimBBox::detailBBox(nothing, &empty));
+
+    // spheres: a quad's points, the sphere's surface (within the corners of
+    // its transformed cube)
+    UT_BoundingSphere bs;
+    GEO_PrimBBox::enlargeSphere(*g.primitives()(0), bs);
+    EXPECT_NEAR(bs.computeRadius(UT_Vector3(0, 0, 0)), std::sqrt(2.0f), 1e-5f)
+        << "the unit quad's smallest sphere, about the origin";
+    bs.initialize(1);
+    GEO_PrimBBox::enlargeSphere(*s.primitives()(0), bs);
+    EXPECT_GE(bs.computeRadius(UT_Vector3(0, 3, 0)), 0.5f);
+    EXPECT_LE(bs.computeRadius(UT_Vector3(0, 3, 0)), 0.5f * std::sqrt(3.0f) + 1e-5f);
 }
 
 TEST(GEO_LibraryOps, ConvertConsolidateTriangulate)

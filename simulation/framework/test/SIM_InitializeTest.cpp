@@ -112,12 +112,7 @@ const CoreRow theCoreRows[] = {
 
 // Rows of types not yet in the library (their registration lines are
 // disabled); a type leaves this list when its line is enabled.
-const std::set<std::string> theTypesNotBuilt = {
-    "SIM_ForceField",
-    "SIM_ForceMagnet",
-    "SIM_ForceReferenceFrame",
-    "SIM_ForceVortex",
-};
+const std::set<std::string> theTypesNotBuilt = {};
 
 typedef void (*InitFunc)();
 

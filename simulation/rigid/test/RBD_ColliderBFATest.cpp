@@ -23,7 +23,7 @@ protected:
         myCollider = static_cast<RBD_ColliderBFA *>(
             SIM_Data::castPointerToType(make("RBD_ColliderBFA"), "RBD_ColliderBFA"));
     }
-    ~RBD_ColliderBFATest() override { drain(); }
+    ~RBD_ColliderBFATest() override { drain(myQueue); }
 
     // A still plate at z = 0.
     RBD_Object *plate(const char *name)
@@ -61,17 +61,6 @@ protected:
         UT_RefArray<SIM_Isect> out;
         myCollider->getCollisions(out, *a->object, *b->object, 1, 0, 1, false, false, &sa, &sb,
                                   &ea, &eb);
-        return out;
-    }
-    std::vector<SIM_Isect> drain()
-    {
-        std::vector<SIM_Isect> out;
-        while (!myQueue.isEmpty())
-        {
-            SIM_Isect *r = myQueue.remove(0);
-            out.push_back(*r);
-            delete r;
-        }
         return out;
     }
     static bool sortedByTime(const SIM_Isect &e)
@@ -112,6 +101,37 @@ TEST_F(RBD_ColliderBFATest, DescriptionAndLeafAnswers)
     EXPECT_FLOAT_EQ(myCollider->getLeafRadius(*it, 0), 0.001f);
 }
 
+// Kinds (2, 3), (3, 2) and (1, 1) sort by the event's time, all others by
+// its depth.
+TEST_F(RBD_ColliderBFATest, RecordOfAnEvent)
+{
+    struct Case
+    {
+        int a, b;
+        bool byTime;
+    };
+    const Case cases[] = {{2, 3, true},  {3, 2, true},  {1, 1, true}, {1, 3, false},
+                          {3, 1, false}, {2, 2, false}, {0, 0, false}};
+    for (const Case &c : cases)
+    {
+        SIM_Isect e;
+        e.depth = -0.25;
+        e.time = 0.75;
+        e.normal = UT_Vector3(0, 0.6f, 0.8f);
+        e.first.featureType = c.a;
+        e.second.featureType = c.b;
+        e.first.objectId = 11;
+        e.second.objectId = 12;
+        std::unique_ptr<SIM_Isect> r(RBD_ColliderBFA::makeRecord(e, 3, -1));
+        EXPECT_EQ(r->depth, c.byTime ? 0.75 : -0.25) << c.a << c.b;
+        EXPECT_EQ(r->time, 0.75);
+        EXPECT_EQ(r->normal, UT_Vector3(0, -0.6f, -0.8f));
+        EXPECT_EQ(r->first.objectId, 3);
+        EXPECT_EQ(r->second.objectId, -1);
+        EXPECT_EQ(r->first.featureType, c.a);
+    }
+}
+
 // A triangle passing through a plate between its stashed and its current
 // placement is found; each record is the base collider's event with the
 // normal negated, no sub-objects, and sorted by time for face-point and
@@ -123,7 +143,7 @@ TEST_F(RBD_ColliderBFATest, FindsThePlateCrossing)
     const UT_RefArray<SIM_Isect> base = events(a, b);
     ASSERT_GT(base.entries(), 0u);
     run(a, b, false, false, 0.01f);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), base.entries());
     int faceVertex = 0;
     for (unsigned i = 0; i < base.entries(); ++i)
@@ -153,11 +173,11 @@ TEST_F(RBD_ColliderBFATest, FindsThePlateCrossing)
 
     // deepestOnly with tolerance 0 cuts the queue to one record
     run(a, b, false, true, 0);
-    EXPECT_EQ(drain().size(), 1u);
+    EXPECT_EQ(drain(myQueue).size(), 1u);
     // far apart: nothing
     RBD_Object *far = dropping("far", UT_Vector3(10, 10, 0));
     run(a, far, false, false, 0);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(drain(myQueue).empty());
 }
 
 // stopAtFirst on a compound of three: the last sub-object is tested first,
@@ -173,14 +193,14 @@ TEST_F(RBD_ColliderBFATest, StopAtFirstOnACompound)
         a->addGlueSubObject(kids[k]);
     }
     run(a, b, true, false, 0);
-    std::vector<SIM_Isect> r = drain();
+    std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].first.objectId, 2);
     EXPECT_EQ(r[0].second.objectId, -1);
     // without stopping every sub-object contributes, the compound's own
     // triangle (far away) nothing
     run(a, b, false, false, 0.01f);
-    r = drain();
+    r = drain(myQueue);
     bool seen[3] = {false, false, false};
     for (const SIM_Isect &x : r)
     {
@@ -190,7 +210,7 @@ TEST_F(RBD_ColliderBFATest, StopAtFirstOnACompound)
     EXPECT_TRUE(seen[0] && seen[1] && seen[2]);
     // with B as the compound the indices are on B
     run(b, a, true, false, 0);
-    r = drain();
+    r = drain(myQueue);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].first.objectId, -1);
     EXPECT_EQ(r[0].second.objectId, 2);

@@ -26,7 +26,7 @@ protected:
         myCollider = static_cast<RBD_ColliderSDF *>(
             SIM_Data::castPointerToType(make("RBD_ColliderSDF"), "RBD_ColliderSDF"));
     }
-    ~RBD_ColliderSDFTest() override { clear(); }
+    ~RBD_ColliderSDFTest() override { drain(myQueue); }
 
     // The exact distance field of the box lo .. hi (an implicit box).
     SIM_SDF *boxVolume(const UT_Vector3 &lo, const UT_Vector3 &hi)
@@ -56,19 +56,6 @@ protected:
         myCollider->intersectRBDObjects(myQueue, *a, *b, stopAtFirst, deepestOnly, tol,
                                         ignoreVelocity, false, false);
     }
-    // The queue's records in the order it serves them; the queue is emptied.
-    std::vector<SIM_Isect> drain()
-    {
-        std::vector<SIM_Isect> out;
-        while (!myQueue.isEmpty())
-        {
-            SIM_Isect *r = myQueue.remove(0);
-            out.push_back(*r);
-            delete r;
-        }
-        return out;
-    }
-    void clear() { drain(); }
 
     RBD_ColliderSDF *myCollider;
     RBD_IsectQueue myQueue;
@@ -82,11 +69,11 @@ TEST_F(RBD_ColliderSDFTest, DisjointAndSurfacePointsGiveNothing)
     RBD_Object *above = sampled("above", {{0, 0, 0.5f}, {1, 0, 0.01f}},
                                 boxVolume(UT_Vector3(-1, -1, 0.01f), UT_Vector3(1, 1, 1)));
     run(floor, above, false, false, 0, true);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(drain(myQueue).empty());
     // d = 0 exactly is no penetration
     RBD_Object *touching = sampled("touching", {{0, 0, 0}, {1, 1, 0}}, nullptr);
     run(floor, touching, false, false, 0, true);
-    EXPECT_TRUE(drain().empty());
+    EXPECT_TRUE(drain(myQueue).empty());
 }
 
 // Records: depth d, second value 0, kinds 0, the hit as both positions and
@@ -98,7 +85,7 @@ TEST_F(RBD_ColliderSDFTest, RecordFieldsAndDeepestFirst)
                               nullptr);
     place(box, UT_Vector3(0.5f, 0, 0));
     run(floor, box, false, false, 0, true);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 3u);
     const fpreal32 depth[] = {-0.3f, -0.2f, -0.1f};
     const UT_Vector3 pos[] = {{1.5f, 0, -0.3f}, {0.5f, 1, -0.2f}, {0.5f, 0, -0.1f}};
@@ -135,7 +122,7 @@ TEST_F(RBD_ColliderSDFTest, VelocityTest)
         place(box, UT_Vector3(0, 0, 0), UT_Vector3(0, 0, 0), UT_Quaternion(0, 0, 0, 1),
               UT_Vector3(0, 0, c.vz));
         run(floor, box, false, false, 0, c.ignore);
-        EXPECT_EQ(drain().size(), c.records) << c.vz << " " << c.ignore;
+        EXPECT_EQ(drain(myQueue).size(), c.records) << c.vz << " " << c.ignore;
     }
     // the field object's motion counts against the sample's: a floor
     // rising into a still box
@@ -143,7 +130,7 @@ TEST_F(RBD_ColliderSDFTest, VelocityTest)
           UT_Vector3(0, 0, 1));
     place(box, UT_Vector3(0, 0, 0));
     run(floor, box, false, false, 0, false);
-    EXPECT_EQ(drain().size(), 2u);
+    EXPECT_EQ(drain(myQueue).size(), 2u);
 }
 
 // deepestOnly with tolerance 0 leaves the deepest record of the call, and
@@ -156,7 +143,7 @@ TEST_F(RBD_ColliderSDFTest, DeepestOnlyKeepsOne)
     old->depth = 1;
     myQueue.insert(old);
     run(floor, box, false, true, 0, true);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0].depth, -0.3, 1e-6);
     // an earlier deeper record survives instead
@@ -164,7 +151,7 @@ TEST_F(RBD_ColliderSDFTest, DeepestOnlyKeepsOne)
     deeper->depth = -5;
     myQueue.insert(deeper);
     run(floor, box, false, true, 0, true);
-    const std::vector<SIM_Isect> r2 = drain();
+    const std::vector<SIM_Isect> r2 = drain(myQueue);
     ASSERT_EQ(r2.size(), 1u);
     EXPECT_EQ(r2[0].depth, -5);
 }
@@ -177,16 +164,16 @@ TEST_F(RBD_ColliderSDFTest, DeepestOnlyBand)
     RBD_Object *floor = sampled("floor", {}, ground());
     RBD_Object *box = sampled("box", {{0, 0, -0.35f}, {0.5f, 0, -0.45f}, {1, 0, -0.5f}}, nullptr);
     run(floor, box, false, true, 0.1f, true);
-    std::vector<SIM_Isect> r = drain();
+    std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_NEAR(r[0].depth, -0.5, 1e-6);
     EXPECT_NEAR(r[1].depth, -0.45, 1e-6);
     // without deepestOnly every penetrating point is reported
     run(floor, box, false, false, 0.1f, true);
-    EXPECT_EQ(drain().size(), 3u);
+    EXPECT_EQ(drain(myQueue).size(), 3u);
     // stopAtFirst: one record per direction, the first accepted
     run(floor, box, true, false, 0, true);
-    r = drain();
+    r = drain(myQueue);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_NEAR(r[0].depth, -0.5, 1e-6);
 }
@@ -198,7 +185,7 @@ TEST_F(RBD_ColliderSDFTest, BothDirectionsPointFromAIntoB)
     RBD_Object *a = sampled("a", {{0, 0, -0.1f}}, boxVolume(UT_Vector3(-1, -1, 0), UT_Vector3(1, 1, 2)));
     RBD_Object *b = sampled("b", {{0, 0, 0.2f}}, boxVolume(UT_Vector3(-1, -1, -2), UT_Vector3(1, 1, 0)));
     run(a, b, false, false, 0, true);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_NEAR(r[0].depth, -0.2, 1e-6); // B's sample in A
     expectNear(r[0].first.position, UT_Vector3(0, 0, 0.2f), 1e-6f);
@@ -223,7 +210,7 @@ TEST_F(RBD_ColliderSDFTest, GlueSubObjectIndices)
     c1->addGlueSubObject(g);
     RBD_Object *b = sampled("b", {{0, 0, 0.6f}}, ground());
     run(a, b, false, false, 0, true);
-    std::vector<SIM_Isect> r = drain();
+    std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), 5u);
     struct Expect
     {
@@ -283,7 +270,7 @@ TEST_F(RBD_ColliderSDFTest, EdgeTreeOneRecordPerEdge)
     }
     ASSERT_GE(dips.size(), 3u) << "two edges at the corner, the base edge, its two sides";
     run(floor, tri, false, false, 0, true);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_EQ(r.size(), dips.size());
     std::vector<fpreal32> found;
     for (const SIM_Isect &i : r)
@@ -353,7 +340,7 @@ TEST_F(RBD_ColliderSDFTest, BoxRestingOnGroundMesh)
     ASSERT_GE(below.size(), 2u);
 
     run(floor, box, false, false, 0, false);
-    const std::vector<SIM_Isect> r = drain();
+    const std::vector<SIM_Isect> r = drain(myQueue);
     ASSERT_FALSE(r.empty());
     const fpreal32 voxel = floor->sdf->getSDF().getVoxelDiameter();
     // served deepest first

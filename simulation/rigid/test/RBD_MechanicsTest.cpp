@@ -37,7 +37,7 @@ protected:
     RBD_Object *body(const char *name, fpreal32 m, const UT_Vector3 &t = UT_Vector3(0, 0, 0),
                      fpreal32 itensor = 1)
     {
-        SIM_Object *o = myEngine->addSimulationObject(false);
+        SIM_Object *o = myEngine->addSimulationObject(true);
         o->setName(name);
         o->setSolveState(SIM_Object::SIM_SOLVESTATE_SOLVING);
         RBD_Object *r = new RBD_Object(mySolver, o);
@@ -377,6 +377,167 @@ TEST_F(RBD_MechanicsTest, GlueBreaksOrAccumulates)
                                     0, 0, false);
     EXPECT_EQ(a->getNumGlueSubObjects(), 1);
     EXPECT_EQ(b->getNumGlueSubObjects(), 0);
+}
+
+} // namespace
+
+#include "RBD_ResolveEachImpactsCallback.h"
+#include "RBD_SumEachImpactsCallback.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ImpactVisitors)
+{
+    RBD_Object *r = body("a", 2);
+    SIM_Object *o = r->object;
+    // two items at time 1 and one at time 2
+    for (const char *name : {"Impacts", "Feedback", "Later"})
+    {
+        SIM_Impacts *i = static_cast<SIM_Impacts *>(o->createNamedSubData(name, "SIM_Impacts", 0));
+        const SIM_Time t = std::string(name) == "Later" ? 2.0 : 1.0;
+        i->addPositionImpact(UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0), 1, -1, -1, -1, 0, 0, t, 0);
+        i->addPositionImpact(UT_Vector3(0, 0, 0), UT_Vector3(0, 1, 0), 2, -1, -1, -1, 0, 0, t, 0);
+    }
+    SIM_DataFilterByType type("SIM_Impacts");
+    SIM_DataFilterNone none;
+    RBD_SumEachImpactsCallback sum(1.0);
+    o->forEachConstSubData(sum, type, nullptr, none);
+    EXPECT_FLOAT_EQ(sum.getTotal(), 6);
+
+    // time 2: impulses 1 at (1, 0, 0) and 2 at the centre, scaled by 2, on
+    // mass 2 with inverse tensor E: vel (0, 3, 0), spin (0, 0, 2)
+    RBD_ResolveEachImpactsCallback resolve(r->state, 2.0, 2.0);
+    o->forEachConstSubData(resolve, type, nullptr, none);
+    expectNear(vel(r), UT_Vector3(0, 3, 0));
+    expectNear(angvelRad(r), UT_Vector3(0, 0, 2));
+}
+
+} // namespace
+
+#include "RBD_SharedAffectorList.h"
+#include "SIM_ObjectSolveInfo.h"
+#include "SIM_SimulationState.h"
+#include "UT_HashTable.h"
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ObjectsWithTheSameCollidersShareOneList)
+{
+    RBD_Object *a = body("a", 1);
+    RBD_Object *b = body("b", 1);
+    RBD_Object *c = body("c", 1);
+    SIM_Object *wall = myEngine->addSimulationObject(false);
+    wall->setName("wall");
+    SIM_Object *floor = myEngine->addSimulationObject(false);
+    floor->setName("floor");
+    for (SIM_Object *s : {wall, floor})
+        s->setSolveState(SIM_Object::SIM_SOLVESTATE_DONE);
+    auto collide = [&](const char *name, std::vector<SIM_Object *> group,
+                       std::vector<SIM_Object *> affectors) {
+        SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship(name, 0);
+        rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+        SIM_ObjectArray g, aff;
+        for (SIM_Object *o : group)
+            g.uniqueSortedInsert(o);
+        for (SIM_Object *o : affectors)
+            aff.uniqueSortedInsert(o);
+        rel->setGroup(g);
+        rel->setAffGroup(aff);
+    };
+    collide("ab", {a->object, b->object}, {wall, floor, c->object});
+    collide("c", {c->object}, {floor});
+
+    UT_PtrArray<RBD_SharedAffectorList *> lists;
+    UT_HashTable table;
+    for (RBD_Object *r : {a, b, c})
+        r->rebuildAffectorList(mySolver, *myEngine, 0, 0.1, lists, table);
+    ASSERT_EQ(lists.entries(), 2u);
+    EXPECT_EQ(a->sharedAffectors, b->sharedAffectors);
+    EXPECT_NE(a->sharedAffectors, c->sharedAffectors);
+    const RBD_SharedAffectorList &ab = *a->sharedAffectors;
+    ASSERT_EQ(ab.getNumAffectors(), 3);
+    // the solved affector is its own record; the static ones get new ones
+    // that the other list reuses
+    for (int i = 0; i < 3; ++i)
+    {
+        const RBD_Object *rec = ab.getAffectorRecord(i);
+        ASSERT_NE(rec, nullptr);
+        if (rec->object == c->object)
+        {
+            EXPECT_EQ(rec, c);
+        }
+        if (rec->object == floor)
+        {
+            EXPECT_EQ(rec, c->sharedAffectors->getAffectorRecord(0));
+        }
+    }
+    // Resting affectors come first in every query; with no culling every
+    // one is a candidate.
+    mySolver->getOptions().setOptionI("cullmode", 0);
+    UT_IntArray idx;
+    a->sharedAffectors->findOverlapIdx(mySolver, a, idx);
+    ASSERT_EQ(idx.entries(), 3u);
+    EXPECT_EQ(ab.getAffectorRecord(idx(2)), c);
+    for (unsigned i = 0; i < lists.entries(); ++i)
+        delete lists(i);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RBD_MechanicsTest, ContactGrouping)
+{
+    RBD_Object *a = body("a", 1, UT_Vector3(0, 0, 0));
+    RBD_Object *b = body("b", 1, UT_Vector3(0, 2, 0));
+    // depths -0.3 (off centre), -0.2995 (central), -0.1 (beyond the band)
+    auto fill = [&](RBD_IsectQueue &q) {
+        const fpreal64 depth[] = {-0.3, -0.2995, -0.1};
+        const UT_Vector3 pos[] = {UT_Vector3(3, 1, 0), UT_Vector3(0, 1, 0), UT_Vector3(1, 1, 1)};
+        const int sub[] = {-1, 2, 5};
+        for (int i = 0; i < 3; ++i)
+        {
+            SIM_Isect *x = new SIM_Isect();
+            x->depth = depth[i];
+            x->normal = UT_Vector3(0, i == 1 ? 1.0f : 0.0f, i == 1 ? 0.0f : 1.0f);
+            x->first.position = x->second.position = pos[i];
+            x->first.objectId = sub[i];
+            x->second.objectId = -1;
+            q.insert(x);
+        }
+    };
+    mySolver->getOptions().setOptionF("contactgrouptol", 0.001);
+    struct Case
+    {
+        int method;
+        UT_Vector3 pos;
+        unsigned left;
+    } cases[] = {{0, UT_Vector3(3, 1, 0), 2},      // the deepest alone
+                 {1, UT_Vector3(0, 1, 0), 1},      // the most central within the band
+                 {2, UT_Vector3(1.5f, 1, 0), 1}};  // the average of the band
+    for (const Case &c : cases)
+    {
+        mySolver->getOptions().setOptionI("contactgroupmethod", c.method);
+        RBD_IsectQueue q;
+        fill(q);
+        SIM_Isect *g = mySolver->groupContacts(q, a, b, false);
+        expectNear(g->first.position, c.pos);
+        EXPECT_EQ(q.entries(), c.left) << c.method;
+        if (c.method == 2)
+        {
+            // the normals' mean, normalised, and the first index found
+            expectNear(g->normal, UT_Vector3(0, 1, 1) * (1 / std::sqrt(2.0f)));
+            EXPECT_EQ(g->first.objectId, 2);
+            EXPECT_DOUBLE_EQ(g->depth, -0.3);
+        }
+        delete g;
+        RBD_Solver::drainQueue(q);
+    }
 }
 
 } // namespace

@@ -248,6 +248,22 @@ TEST_F(RBD_SolverTest, SubstepTable)
     }
 }
 
+TEST(RBD_SolverPasses, SubPassRestitutionsAndFractions)
+{
+    // Ten sub-passes: 1 + c = 1/10, 1/9, ..., 1/2, 1 and the penetration
+    // fractions 0.1, 0.1111, ..., 0.5, 1.
+    for (int k = 0; k < 10; ++k)
+    {
+        EXPECT_NEAR(1 + RBD_Solver::getContactRestitution(k, 10), 1.0 / (10 - k), 1e-5) << k;
+        EXPECT_NEAR(RBD_Solver::getPenetrationFraction(k, 10), 1.0 / (10 - k), 1e-5) << k;
+    }
+    EXPECT_NEAR(RBD_Solver::getContactRestitution(1, 10), -0.8889f, 1e-4f);
+    EXPECT_NEAR(RBD_Solver::getContactRestitution(2, 10), -0.875f, 1e-5f);
+    // one sub-pass: restitution 0, the whole depth
+    EXPECT_EQ(RBD_Solver::getContactRestitution(0, 1), 0.0f);
+    EXPECT_EQ(RBD_Solver::getPenetrationFraction(0, 1), 1.0f);
+}
+
 TEST_F(RBD_SolverTest, TokenStringKey)
 {
     UT_TokenString a, b;

@@ -12,6 +12,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_ObjectSolveInfo.h"
+#include "SIM_Position.h"
 #include "SIM_SimulationState.h"
 #include "UT_HashTable.h"
 #include "UT_Interrupt.h"
@@ -291,6 +292,43 @@ TEST_F(RBD_StepTest, PendulumKeepsItsPinDistance)
     EXPECT_EQ(myEngine->myErrorCount, 0);
 }
 
+TEST_F(RBD_StepTest, DoublePendulumKeepsItsHingeAndPin)
+{
+    // Two 1.6 long bars, the first pinned to the world at its left end,
+    // the second hinged to the first's right end; solved together.
+    const UT_Vector3 pivot(0, 4, 0);
+    start([&] {
+        Body a;
+        a.name = "upper";
+        a.t = UT_Vector3(0.8f, 4, 0);
+        a.size = UT_Vector3(1.6f, 0.2f, 0.2f);
+        SIM_Object *oa = addBox(a);
+        Body b = a;
+        b.name = "lower";
+        b.t = UT_Vector3(2.4f, 4, 0);
+        SIM_Object *ob = addBox(b);
+        pinToWorld(oa, UT_Vector3(-0.8f, 0, 0), pivot);
+        pinTogether(ob, UT_Vector3(-0.8f, 0, 0), oa, UT_Vector3(0.8f, 0, 0));
+    });
+    fpreal32 worstPin = 0, worstHinge = 0, highest = -1e9f, lowest = 1e9f;
+    for (int f = 2; f <= 61; ++f)
+    {
+        stepTo(f);
+        const UT_Vector3 pin = find("upper")->getPosition()->selfToWorld(UT_Vector3(-0.8f, 0, 0));
+        const UT_Vector3 ha = find("upper")->getPosition()->selfToWorld(UT_Vector3(0.8f, 0, 0));
+        const UT_Vector3 hb = find("lower")->getPosition()->selfToWorld(UT_Vector3(-0.8f, 0, 0));
+        worstPin = std::max(worstPin, (pin - pivot).length());
+        worstHinge = std::max(worstHinge, (ha - hb).length());
+        highest = std::max(highest, position("lower").y());
+        lowest = std::min(lowest, position("lower").y());
+    }
+    EXPECT_LT(worstPin, 0.05f);
+    EXPECT_LT(worstHinge, 0.05f);
+    // it swings down and never climbs above where it started
+    EXPECT_LT(lowest, 3.0f);
+    EXPECT_LT(highest, 4.05f);
+}
+
 TEST_F(RBD_StepTest, RerunsAreBitIdentical)
 {
     stackScene();
@@ -389,6 +427,61 @@ TEST_F(RBD_StepTest, InterruptStillRunsTheGlueWrapUp)
         // The substeps did not run: the piece has not fallen.
         EXPECT_FLOAT_EQ(position("piece").y(), before) << c.polls;
         EXPECT_EQ(optionS("piece", "glueobject").empty(), c.wrappedUp) << c.polls;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RBD_StepTest, EmptyBlockStillMakesTheRandomStream)
+{
+    SIM_Object *holder = myEngine->addSimulationObject(false);
+    RBD_Solver *s = static_cast<RBD_Solver *>(SIM_Data::castPointerToType(
+        holder->createNamedSubData("Solver", "RBD_Solver", 0), "RBD_Solver"));
+    ASSERT_EQ(s->getConstNamedSubData("Random"), nullptr);
+    SIM_ObjectArray none;
+    EXPECT_EQ(s->solveObjects(*myEngine, none, none, none, theH), 0);
+    const SIM_Data *random = s->getConstNamedSubData("Random");
+    ASSERT_NE(random, nullptr);
+    EXPECT_TRUE(random->getIsOfType("SIM_RandomTwister"));
+    EXPECT_NEAR(s->getSubstepLength(), theH, 1e-12);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(RBD_StepTest, PenetrationPassPushesOutByTheDepth)
+{
+    struct Case
+    {
+        int passes;
+        fpreal32 want; // centre height after the first solve
+    } cases[] = {{1, 0.5f}, {0, 0.3f}};
+    for (const Case &c : cases)
+    {
+        SIM_ObjectSolveInfo::clearAllSolveInfo();
+        delete myEngine;
+        myEngine = new RbdSceneEngine();
+        mySolved.clear();
+        myAll.clear();
+        mySolverData = nullptr;
+        mySolverOptions = {{"resolvepenetration", c.passes}, {"subcontactiterations", 1}};
+        start([&] {
+            addGround(0, 0);
+            Body b;
+            b.name = "box";
+            b.t = UT_Vector3(0, 0.3f, 0); // 0.2 into the ground
+            b.gravity = false;
+            b.bounce = 0;
+            addBox(b);
+            collideAll();
+        });
+        EXPECT_NEAR(origin("box").y(), c.want, 0.01f) << c.passes;
+        EXPECT_NEAR(origin("box").x(), 0.0f, 1e-4f);
     }
 }
 

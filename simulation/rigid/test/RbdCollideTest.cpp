@@ -94,3 +94,16 @@ RbdCollideTest::quatAbout(const UT_Vector3 &axis, fpreal32 degrees)
     q.updateFromAngleAxis(degrees * fpreal32(M_PI / 180.0), axis);
     return q;
 }
+
+std::vector<SIM_Isect>
+RbdCollideTest::drain(RBD_IsectQueue &queue)
+{
+    std::vector<SIM_Isect> out;
+    while (!queue.isEmpty())
+    {
+        SIM_Isect *r = queue.remove(0);
+        out.push_back(*r);
+        delete r;
+    }
+    return out;
+}

@@ -4,8 +4,11 @@
 // The rigid-body fixture with the collision types known too, and helpers
 // for placed bodies with box meshes, volumes and collider labels.
 
+#include "RBD_ColliderSDF.h"
 #include "RbdTest.h"
 #include "UT_Quaternion.h"
+
+#include <vector>
 
 class SIM_SDF;
 
@@ -30,6 +33,9 @@ protected:
                       const UT_Quaternion &q = UT_Quaternion(0, 0, 0, 1),
                       const UT_Vector3 &vel = UT_Vector3(0, 0, 0));
     static UT_Quaternion quatAbout(const UT_Vector3 &axis, fpreal32 degrees);
+    // The queue's records in the order it serves them; the queue is
+    // emptied and the records deleted.
+    static std::vector<SIM_Isect> drain(RBD_IsectQueue &queue);
 };
 
 #endif

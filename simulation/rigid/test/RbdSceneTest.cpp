@@ -219,6 +219,29 @@ RbdSceneTest::pinToWorld(SIM_Object *body, const UT_Vector3 &local, const UT_Vec
 }
 
 void
+RbdSceneTest::pinTogether(SIM_Object *a, const UT_Vector3 &localA, SIM_Object *b,
+                          const UT_Vector3 &localB)
+{
+    SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship("hinge", 0);
+    SIM_Data *c = rel->createNamedSubData("Constraint", "SIM_Constraint", 0);
+    c->createNamedSubData("Rel", "SIM_ConRelHard", 0);
+    const std::pair<const char *, std::pair<SIM_Object *, UT_Vector3>> ends[] = {
+        {"CurrentAnchor", {a, localA}}, {"GoalAnchor", {b, localB}}};
+    for (const auto &end : ends)
+    {
+        SIM_Data *anchor = c->createNamedSubData(end.first, "SIM_ConAnchorObjSpacePos", 0);
+        anchor->initializeFromParmDefaults();
+        optionsOf(anchor).setOptionS("object", end.second.first->getName().buffer());
+        optionsOf(anchor).setOptionV3("offset", end.second.second);
+    }
+    SIM_ObjectArray both;
+    both.uniqueSortedInsert(a);
+    both.uniqueSortedInsert(b);
+    rel->setGroup(both);
+    rel->setAffGroup(both);
+}
+
+void
 RbdSceneTest::stepTo(int frame)
 {
     myEngine->setSimulationTime(myEngine->getSimulationTime(frame), false, false);

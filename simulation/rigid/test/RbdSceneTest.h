@@ -80,6 +80,11 @@ protected:
     void collideAll();
     // A hard pin of a body's own-space point to a world point.
     void pinToWorld(SIM_Object *body, const UT_Vector3 &local, const UT_Vector3 &world);
+    // A hard pin between two bodies' own-space points; both are in the
+    // relationship's group and affect each other, so they are solved
+    // together.
+    void pinTogether(SIM_Object *a, const UT_Vector3 &localA, SIM_Object *b,
+                     const UT_Vector3 &localB);
 
     void stepTo(int frame);
     SIM_Object *find(const char *name) const;

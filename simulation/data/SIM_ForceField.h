@@ -1,0 +1,52 @@
+#ifndef SIM_FORCEFIELD_H
+#define SIM_FORCEFIELD_H
+
+// A force field from attached data: the force and torque attributes of the
+// geometry point nearest to the sample (within "maxdistance" when
+// "usemaxdistance" is on), plus the gradient of a scalar field and the
+// value of a vector field.  With "treataswind" the field is a wind
+// velocity and the force the relative velocity, acting on the area that
+// faces the wind.
+#include "SIM_Force.h"
+#include "SIM_OptionsUser.h"
+#include "UT_Matrix4.h"
+
+class GB_AttributeDict;
+
+class SIM_ForceField : public SIM_Force, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getForceFieldDopDescription();
+
+protected:
+    explicit SIM_ForceField(const SIM_DataFactory *factory);
+    ~SIM_ForceField() override;
+
+    void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                          const UT_Vector3 &velocity, const UT_Vector3 &angvel,
+                          const fpreal32 mass, UT_Vector3 &force,
+                          UT_Vector3 &torque) const override;
+    void getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
+                                  const UT_Vector3 &normal, const fpreal32 radius,
+                                  const UT_Vector3 &velocity, const UT_Vector3 &angvel,
+                                  const fpreal32 mass, UT_Vector3 &force,
+                                  UT_Vector3 &torque) const override;
+    int getOptimalForceSamplingSubclass() const override;
+
+    SIM_Guide *createGuideObjectSubclass() const override;
+    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                    const SIM_Time &t) const override;
+
+    // The frame of the force (its position sub-data) and its inverse;
+    // identity without one.
+    void getPositionTransform(UT_DMatrix4 &xform) const;
+    void getPositionInverseTransform(UT_DMatrix4 &xform) const;
+    // Offsets of the force and torque point attributes (3 floats, stored
+    // as floats or as a vector); -1 for a missing one.
+    void getAttribOffsets(const GB_AttributeDict &dict, int &forceoff, int &torqueoff) const;
+
+    SIM_DECLARE_DATATYPE(SIM_ForceField)
+};
+
+#endif

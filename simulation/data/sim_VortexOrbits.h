@@ -1,0 +1,116 @@
+#ifndef SIM_VORTEXORBITS_H
+#define SIM_VORTEXORBITS_H
+
+// The orbits of a vortex force's curves for one evaluation: a record per
+// vertex of every curve that takes part, and the orbit samples between
+// them.  The records do not depend on the point pushed, so a set of points
+// shares one table; every point then walks the same samples in the same
+// order, which keeps the set's results equal to single evaluations.
+
+#include "SYS_Types.h"
+#include "UT_Quaternion.h"
+#include "UT_Vector3.h"
+
+#include <vector>
+
+class GEO_Face;
+class GEO_Point;
+
+class sim_VortexOrbits
+{
+public:
+    // One vertex of a curve.
+    struct Vertex
+    {
+        const GEO_Point *myPt;
+        UT_Vector3 myPos;
+        UT_Vector3 myDir;
+        fpreal32 myU;
+        fpreal32 myRadius;
+        fpreal32 myMaxDist;
+        UT_Quaternion myOrient;
+        fpreal32 myLift;
+        fpreal32 mySpeed;
+        // n of the segment that ends here (samples at t = j / n, j = 0..n);
+        // unused for a curve's first vertex.
+        fpreal32 mySegN;
+    };
+    // One curve: its primitive and its run of vertices.
+    struct Curve
+    {
+        const GEO_Face *myPrim;
+        bool myIsCurve; // evaluated parametrically (spline curves)
+        int myFirst;
+        int myCount;
+    };
+    // One orbit sample.
+    struct Sample
+    {
+        UT_Vector3 myCenter;
+        UT_Vector3 myAxis;
+        fpreal32 myRadius;
+        fpreal32 myMaxDist;
+        fpreal32 myLift;
+        fpreal32 mySpeed;
+    };
+
+    sim_VortexOrbits();
+
+    // What the chosen sample's force reads.
+    void setForceParms(fpreal32 drag, fpreal32 liftmult, fpreal32 falloff, bool angular)
+    {
+        myDrag = drag;
+        myLiftMult = liftmult;
+        myFalloff = falloff;
+        myAngular = angular;
+    }
+    // Whether the curves carry their own axis directions.
+    void setHasDirection(bool on) { myHasDirection = on; }
+
+    void addCurve(const GEO_Face *prim, bool iscurve) { myCurves.push_back({prim, iscurve, int(myVertices.size()), 0}); }
+    void addVertex(const Vertex &v)
+    {
+        myVertices.push_back(v);
+        ++myCurves.back().myCount;
+    }
+    // Drops a curve whose vertices could not all be placed.
+    void dropLastCurve();
+
+    const std::vector<Curve> &getCurves() const { return myCurves; }
+    const Vertex &getVertex(int i) const { return myVertices[size_t(i)]; }
+
+    // Centre, axis, orientation (only with orient), radius and maximum
+    // distance at t between two vertices of the curve.
+    void interpolate(const Curve &c, const Vertex &a, const Vertex &b, fpreal32 t,
+                     UT_Vector3 &center, UT_Vector3 &axis, UT_Quaternion *orient,
+                     fpreal32 &radius, fpreal32 &maxdist) const;
+
+    // Lays out the samples once when they fit the table's limit; larger
+    // sets are made afresh for every point.
+    void buildSamples();
+
+    // The force of the orbit sample nearest to P (velocity V, mass m), before
+    // the mass and noise are applied; zero when no sample is chosen.
+    void pointForce(const UT_Vector3 &P, const UT_Vector3 &V, fpreal32 m, UT_Vector3 &F) const;
+
+    // Samples laid out at most (about 40 MB).
+    static const int64 theMaxTableSamples = 1 << 20;
+
+private:
+    // Calls f with every sample in walk order: curves, their segments, and
+    // t = j / n for j = 0..n.
+    template <typename F> void forEachSample(const F &f) const;
+    Sample makeSample(const Curve &c, const Vertex &a, const Vertex &b, fpreal32 t) const;
+
+    std::vector<Curve> myCurves;
+    std::vector<Vertex> myVertices;
+    std::vector<Sample> mySamples;
+    bool myHaveTable;
+    bool myHasDirection;
+    bool myAngular;
+    fpreal32 myDrag;
+    fpreal32 myLiftMult;
+    fpreal32 myFalloff;
+};
+
+#endif
