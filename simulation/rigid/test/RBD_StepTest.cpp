@@ -486,3 +486,42 @@ TEST_F(RBD_StepTest, PenetrationPassPushesOutByTheDepth)
 }
 
 } // namespace
+
+#include "GU_SDF.h"
+#include "SIM_Geometry.h"
+#include "SIM_SDF.h"
+
+namespace
+{
+
+TEST_F(RBD_StepTest, SubstepsFollowTheFastestPointAndTheFinestVoxel)
+{
+    // No upper limit, CFL 1: n = ceil(2 v dt / h) with v = 10 units per
+    // second (doubled to 20) and h the smallest voxel size of the volume.
+    mySolverOptions = {{"maximumsubsteps", 0}, {"cflcond", 1}};
+    start([&] {
+        Body b;
+        b.name = "box";
+        b.t = UT_Vector3(0, 5, 0);
+        b.vel = UT_Vector3(10, 0, 0);
+        b.size = UT_Vector3(0.8f, 0.8f, 0.8f); // voxels of 0.1 (a margin of a voxel each side)
+        b.gravity = false;
+        addBox(b);
+    });
+    const SIM_SDF *sdf = static_cast<const SIM_SDF *>(SIM_Data::castConstPointerToType(
+        find("box")->getGeometry()->getConstNamedSubData("Volume"), "SIM_SDF"));
+    ASSERT_NE(sdf, nullptr);
+    const UT_Vector3 &vs = sdf->getSDF().getVoxelSize();
+    const fpreal32 h = std::min(vs.x(), std::min(vs.y(), vs.z()));
+    ASSERT_GT(h, 0);
+    const int want = (int)std::ceil(20.0 * theH / h);
+    // the worked example: ceil((20 / 30) / 0.1) = 7
+    EXPECT_NEAR(h, 0.1f, 1e-6f);
+    EXPECT_EQ(want, 7);
+    stepTo(2);
+    EXPECT_NEAR(solver()->getSubstepLength(), theH / want, 1e-9);
+    // the substeps add up to the step: the box moved 10 dt per step
+    EXPECT_NEAR(position("box").x(), 2 * 10 * theH, 1e-4);
+}
+
+} // namespace
