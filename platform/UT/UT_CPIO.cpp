@@ -172,10 +172,17 @@ UT_CPIO::open(UT_IStream &is, UT_String &name)
     }
 
     uint32 nameBytes = nameLength == theNoName ? 0 : nameLength;
-    std::string text(nameBytes, '\0');
+    // Short names are read on the stack.
+    char small[128];
+    std::string large;
+    char *text = small;
+    if (nameBytes > sizeof(small))
+    {
+        large.resize(nameBytes);
+        text = &large[0];
+    }
     unsigned char len[8];
-    if (is.bread(&text[0], nameBytes) != (int64)nameBytes ||
-        std::memchr(text.data(), 0, nameBytes) ||
+    if (is.bread(text, nameBytes) != (int64)nameBytes || std::memchr(text, 0, nameBytes) ||
         is.bread((char *)len, 8) != 8)
     {
         is.setError();
@@ -196,7 +203,7 @@ UT_CPIO::open(UT_IStream &is, UT_String &name)
     if (nameLength == theNoName)
         name = UT_String();
     else
-        name.harden(text.c_str(), (int)nameBytes);
+        name.harden(text, (int)nameBytes);
     return 0;
 }
 

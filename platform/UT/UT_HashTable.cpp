@@ -2,11 +2,17 @@
 
 #include "UT_Hash.h"
 #include "UT_NumericUtil.h"
+#include "UT_SmallObject.h"
 
 #include <new>
 
-struct UT_HashTable::Entry
+// Entries come from a small-object allocator, as the keys do: entries
+// made one after another lie side by side, so that lookups in the order
+// of insertion share cache lines.
+struct UT_HashTable::Entry : public UT_SmallObject<UT_HashTable::Entry>
 {
+    Entry(UT_Hash *k, UT_Thing v, uint32 h) : key(k), value(v), hash(h), dead(false), next(nullptr) {}
+
     UT_Hash *key;
     UT_Thing value;
     uint32 hash;
@@ -69,18 +75,17 @@ UT_HashTable::findEntry(const UT_Hash &key, uint32 h) const
 {
     if (!mySize)
         return nullptr;
+    // Only keys of the same hash are compared: an ordered chain is short,
+    // and reading the stored hash is cheaper than reaching the key.
     for (Entry *e = myBuckets[h % (uint32)mySize]; e; e = e->next)
     {
-        if (myOrdered)
-        {
-            const int c = key.compare(*e->key);
-            if (c == 0)
-                return e;
-            if (c < 0)
-                return nullptr;
-        }
-        else if (e->hash == h && key.compare(*e->key) == 0)
+        if (e->hash != h)
+            continue;
+        const int c = key.compare(*e->key);
+        if (c == 0)
             return e;
+        if (c < 0 && myOrdered)
+            return nullptr;
     }
     return nullptr;
 }
@@ -142,8 +147,19 @@ UT_HashTable::resize(int size)
     const int oldsize = mySize;
     myBuckets = buckets;
     mySize = size;
+    // Entries and keys lie all over memory: the ones a few buckets ahead
+    // are fetched early, first the entry, then its key and new bucket.
+    const int ahead = 8;
     for (int b = 0; b < oldsize; ++b)
     {
+        if (b + 2 * ahead < oldsize && old[b + 2 * ahead])
+            __builtin_prefetch(old[b + 2 * ahead]);
+        if (b + ahead < oldsize && old[b + ahead])
+        {
+            const Entry *p = old[b + ahead];
+            __builtin_prefetch(p->key);
+            __builtin_prefetch(&myBuckets[p->hash % (uint32)mySize]);
+        }
         for (Entry *e = old[b]; e;)
         {
             Entry *next = e->next;
@@ -188,7 +204,7 @@ UT_HashTable::addSymbol(const UT_Hash &key, UT_Thing value)
     UT_Hash *copy = key.copy();
     if (!copy)
         return -1;
-    Entry *e = new (std::nothrow) Entry{copy, value, h, false, nullptr};
+    Entry *e = new Entry(copy, value, h);
     growCheck();
     if (!e || !mySize)
     {

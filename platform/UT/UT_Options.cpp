@@ -455,7 +455,7 @@ loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
     for (uint32 i = 0; i < count; ++i)
     {
         bool isNull;
-        if (!in.getText(optName, isNull) || isNull || opts.hasOption(optName.c_str()))
+        if (!in.getText(optName, isNull) || isNull)
             return false;
         uint32 type = in.get8();
         if (!in.ok() || type >= UT_OPTION_NUM_TYPES)
@@ -463,7 +463,11 @@ loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
         UT_OptionEntry *e = readBinaryValue(in, (UT_OptionType)type);
         if (!e)
             return false;
+        // A name given twice replaces nothing: it fails the set.
+        const int had = opts.getNumOptions();
         opts.setOptionEntry(optName.c_str(), e);
+        if (opts.getNumOptions() == had)
+            return false;
     }
     return in.atEnd();
 }
@@ -1226,21 +1230,25 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
     std::string out;
     if (binary)
     {
-        std::string payload;
-        bool ok = putText(payload, name);
-        put32(payload, (uint32)myCount);
+        // The header goes first; its payload size is filled in at the end.
+        const size_t head = 8;
+        out.reserve(256);
+        out.append((const char *)theMagic, 4);
+        put32(out, 0);
+        bool ok = putText(out, name);
+        put32(out, (uint32)myCount);
         for (int i = 0; ok && i < myCount; ++i)
         {
-            ok = putText(payload, mySlots[i].myName);
-            put8(payload, (uint32)mySlots[i].myEntry->getType());
-            ok = ok && putValue(payload, *mySlots[i].myEntry);
-            ok = ok && payload.size() <= theMaxPayload;
+            ok = putText(out, mySlots[i].myName);
+            put8(out, (uint32)mySlots[i].myEntry->getType());
+            ok = ok && putValue(out, *mySlots[i].myEntry);
+            ok = ok && out.size() - head <= theMaxPayload;
         }
-        if (!ok || payload.size() > theMaxPayload)
+        if (!ok || out.size() - head > theMaxPayload)
             return false;
-        out.append((const char *)theMagic, 4);
-        put32(out, (uint32)payload.size());
-        out += payload;
+        const uint32 size = (uint32)(out.size() - head);
+        for (int b = 0; b < 4; ++b)
+            out[4 + b] = (char)(size >> (8 * (3 - b)));
     }
     else
     {

@@ -16,6 +16,7 @@
 #include <UT_String.h>
 #include <UT_StringArray.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class ZCC_ErrorLog;
 class ZCC_SymbolTable;
 class ZEL_Assemble;
 class ZEL_Context;
+
+// Names of a recorded body to the names that stand for them in one
+// expansion (parameters, locals, statement references).
+typedef std::map<std::string, std::string> ZCC_RenameTable;
 
 // Everything the compiler knows during one run: the settings from the
 // command line, the current context and its instructions, the symbols,
@@ -169,6 +174,22 @@ public:
     int expandFunction(ZCC_UserFunction *f, ZCC_ArgList &args, int fileId,
                        int line, int column, ZCC_StatementList *&target);
     void propagateCopies(ZCC_StatementList *list);
+
+    // Type inference of a recorded body before it is expanded: narrows each
+    // statement's instructions from the types its value is used as down to
+    // its operands. Statuses: 0 fine, 1 an argument was erroneous already,
+    // 3 a warning, 4 an error; each returns the highest reached.
+    int inferTypes(ZCC_UserFunction *f, const ZCC_RenameTable &rename);
+    int inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
+                       unsigned &mask, std::vector<unsigned> &masks, int expected,
+                       bool strict);
+    // The two branch values of the ?: closed by the "#END_COND" at index.
+    void unifyConditionalBranch(ZCC_StatementList &list, int index, int count);
+    // Int constants that a resolved statement's instruction takes as float
+    // become the float constants; false when another argument differs.
+    bool castConstantArgs(ZCC_Statement &s, bool resultOmitted);
+    // The arguments of the "returninline" statements take the return type.
+    void bindReturnTypes(ZCC_UserFunction *f);
     std::string ambiguityText(const char *name, const ZCC_Instruction *chosen,
                               const std::vector<ZCC_Instruction *> &candidates);
 
@@ -216,6 +237,7 @@ private:
     int myInsideIlluminance = 0;
     ZCC_Statement *myPendingLight = nullptr;
     std::set<ZCC_Symbol *> myDiscardable;
+    int myInferDepth = 0;
     std::string myShaderName;
 };
 

@@ -241,8 +241,10 @@ ZCC_InstructionTable::matchCandidates(std::vector<ZCC_Instruction *> &out,
     }
     std::vector<ZCC_Instruction *> near;
     bool variadicMatch = false;
+    // the result parameter left out of the call: marked, near matches too
     auto omittedTest = [&](ZCC_Instruction *ins, int &fails, bool &mismatch) {
         const int n = ins->getArgCount(), rp = ins->getFirstWritten();
+        ins->matchMark = 1;
         fails = 0;
         mismatch = false;
         for (int k = 0; k < n; ++k)
@@ -276,7 +278,6 @@ ZCC_InstructionTable::matchCandidates(std::vector<ZCC_Instruction *> &out,
                 omittedTest(ins, fails, mismatch);
                 if (!fails)
                 {
-                    ins->matchMark = 1;
                     out.push_back(ins);
                     variadicMatch = true;
                 }
@@ -313,10 +314,7 @@ ZCC_InstructionTable::matchCandidates(std::vector<ZCC_Instruction *> &out,
         {
             omittedTest(ins, fails, mismatch);
             if (!fails)
-            {
-                ins->matchMark = 1;
                 out.push_back(ins);
-            }
             else if (fails == 1 && mismatch)
                 near.push_back(ins);
         }

@@ -9,15 +9,17 @@ namespace
 std::vector<void *> &
 allocations()
 {
-    static std::vector<void *> theAllocations;
-    return theAllocations;
+    // Never destroyed: a run that exits during the parse (an output that
+    // cannot be written) keeps its parse values reachable to the end.
+    static std::vector<void *> *theAllocations = new std::vector<void *>;
+    return *theAllocations;
 }
 
 std::vector<ZCC_ArgList *> &
 argLists()
 {
-    static std::vector<ZCC_ArgList *> theLists;
-    return theLists;
+    static std::vector<ZCC_ArgList *> *theLists = new std::vector<ZCC_ArgList *>;
+    return *theLists;
 }
 }
 

@@ -39,6 +39,7 @@ public:
     int getExpectedType() const { return myExpectedType; }
     // Stores the type only while the expected type is still open (-1).
     void setExpectedType(int type);
+    void replaceExpectedType(int type) { myExpectedType = type; }
     const ZCC_ArgList &getArgs() const { return myArgs; }
     ZCC_ArgList &mutableArgs() { return myArgs; }
     // Replaces the arguments by an owned deep copy of the list.

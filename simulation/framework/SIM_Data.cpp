@@ -35,14 +35,10 @@
 #include "UT_SymbolTable.h"
 #include "UT_TaintCPIO.h"
 
-#include "sim_StopSink.h"
-
-#include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
+#include "sim_GZipStreamBuf.h"
 
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -1442,7 +1438,9 @@ SIM_Data::saveSubclass(std::ostream &os) const
     if (OP_Node *node = getCreatorNode())
         node->getFullPath(creator);
 
-    SIM_Options base;
+    // Set anew for every item: the slots and their order stay, so that
+    // each save does not build and free a set of its own.
+    static thread_local SIM_Options base;
     base.setOptionS("creatorid", creator.nonNullBuffer());
     base.setOptionI("creatorindex", myCreatorIndex);
     base.setOptionF("creationtime", (fpreal32)myCreationTime);
@@ -1559,29 +1557,18 @@ SIM_Data::saveToFile(const char *filename) const
     // The string writer reads errno: start from a clean one.
     errno = 0;
     bool ok = length <= 0x7fffffff && getDataType().save(*os, true);
-    bool failed = false;
     if (ok)
     {
-        try
-        {
-            namespace io = boost::iostreams;
-            io::filtering_ostream out;
-            out.push(io::gzip_compressor(io::gzip_params(), 4096));
-            out.push(sim_StopSink(*os, failed));
-            int32 len32 = (int32)length;
-            char lenbytes[4];
-            // Little-endian, as the file format has it.
-            for (int b = 0; b < 4; ++b)
-                lenbytes[b] = (char)(((uint32)len32 >> (8 * b)) & 0xff);
-            out.write(lenbytes, 4);
-            out.write(bytes, (std::streamsize)length);
-            out.reset();
-            ok = !failed;
-        }
-        catch (const std::exception &)
-        {
-            ok = false;
-        }
+        sim_GZipStreamBuf gzbuf(*os);
+        std::ostream out(&gzbuf);
+        int32 len32 = (int32)length;
+        char lenbytes[4];
+        // Little-endian, as the file format has it.
+        for (int b = 0; b < 4; ++b)
+            lenbytes[b] = (char)(((uint32)len32 >> (8 * b)) & 0xff);
+        out.write(lenbytes, 4);
+        out.write(bytes, (std::streamsize)length);
+        ok = gzbuf.finish() && out.good();
     }
     packet.freeze(false);
     // A write that did not reach the file leaves the old file as it was.

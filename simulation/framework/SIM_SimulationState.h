@@ -121,7 +121,9 @@ private:
 
     // Records of the state file.
     static void openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 count);
-    static bool closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio);
+    // With keep the memory stream is left for the next openOStream.
+    static bool closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio,
+                             bool keep = false);
     static bool openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer);
     static void closeIStream(UT_IStream *&record, std::vector<char> &buffer);
     void applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const;

@@ -26,20 +26,15 @@
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
 
-#include "sim_StopSink.h"
-
-#include <boost/iostreams/filter/gzip.hpp>
-#include <boost/iostreams/filtering_stream.hpp>
+#include "sim_GZipStreamBuf.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace
 {
@@ -118,7 +113,14 @@ openEntryOf(UT_IStream &rec, UT_TaintCPIO &entry, const char *want, bool &named)
 void
 SIM_SimulationState::openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 count)
 {
-    os = new UT_OStrStream();
+    // A stream kept from the last record starts over, keeping its block.
+    if (os)
+    {
+        os->clear();
+        os->seekp(0);
+    }
+    else
+        os = new UT_OStrStream();
     if (cpio)
     {
         std::string name = std::to_string((long long)count);
@@ -127,7 +129,8 @@ SIM_SimulationState::openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 c
 }
 
 bool
-SIM_SimulationState::closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio)
+SIM_SimulationState::closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio,
+                                  bool keep)
 {
     bool ok = true;
     if (cpio && cpio->close(*os) != 0)
@@ -152,8 +155,11 @@ SIM_SimulationState::closeOStream(UT_OStrStream *&os, std::ostream &out, UT_Tain
             ok = false;
     }
     os->freeze(false);
-    delete os;
-    os = nullptr;
+    if (!keep)
+    {
+        delete os;
+        os = nullptr;
+    }
     return ok;
 }
 
@@ -196,7 +202,8 @@ SIM_SimulationState::closeIStream(UT_IStream *&record, std::vector<char> &buffer
 {
     delete record;
     record = nullptr;
-    std::vector<char>().swap(buffer);
+    // The memory stays for the next record of the same load.
+    buffer.clear();
 }
 
 void
@@ -217,16 +224,16 @@ SIM_SimulationState::save(std::ostream &os) const
     self->clearCantBeSavedToDiskData();
 
     // Every item in use once, in unique id order.  Each root's items are
-    // gathered apart and merged through a set: one sorted array of all of
-    // them would move most of itself on every insertion.
+    // gathered apart and all of them sorted once, items shared by several
+    // roots then dropped: one sorted array of all of them would move most
+    // of itself on every insertion.
     std::vector<const SIM_Data *> items;
-    std::unordered_set<const SIM_Data *> seen;
+    UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
     auto gather = [&](const SIM_Data *root) {
-        UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
+        inuse.entries(0);
         getAllDataInUse(inuse, root);
         for (unsigned i = 0; i < inuse.entries(); ++i)
-            if (seen.insert(inuse(i)).second)
-                items.push_back(inuse(i));
+            items.push_back(inuse(i));
     };
     for (unsigned i = 0; i < myObjects.entries(); ++i)
         gather(myObjects(i));
@@ -252,15 +259,10 @@ SIM_SimulationState::save(std::ostream &os) const
                 items.end());
 
     bool ok = true;
-    // Set at the first write the stream refused: nothing more is written.
-    bool failed = false;
-    try
     {
-        namespace io = boost::iostreams;
-        io::filtering_ostream out;
-        out.push(io::gzip_compressor(io::gzip_params(), 4096));
-        out.push(sim_StopSink(os, failed));
-
+        sim_GZipStreamBuf gzbuf(os);
+        std::ostream out(&gzbuf);
+        // One memory stream serves every record in turn.
         UT_OStrStream *rec = nullptr;
         UT_TaintCPIO packet;
         openOStream(rec, &packet, (int64)items.size());
@@ -271,7 +273,7 @@ SIM_SimulationState::save(std::ostream &os) const
             d->getUniqueId().writeBinary(*rec);
             entry.close(*rec);
         }
-        ok = closeOStream(rec, out, &packet) && !failed;
+        ok = closeOStream(rec, out, &packet, true);
 
         for (const SIM_Data *d : items)
         {
@@ -282,7 +284,7 @@ SIM_SimulationState::save(std::ostream &os) const
                 d->save(*rec);
             else
                 self->addToCantBeSavedToDiskData(d);
-            ok = closeOStream(rec, out, nullptr) && !failed;
+            ok = closeOStream(rec, out, nullptr, true);
         }
 
         if (ok)
@@ -291,7 +293,7 @@ SIM_SimulationState::save(std::ostream &os) const
             openOStream(rec, &p, (int64)myObjects.entries());
             for (unsigned i = 0; i < myObjects.entries(); ++i)
                 myObjects(i)->save(*rec);
-            ok = closeOStream(rec, out, &p) && !failed;
+            ok = closeOStream(rec, out, &p, true);
         }
         if (ok)
         {
@@ -312,13 +314,13 @@ SIM_SimulationState::save(std::ostream &os) const
                     (*row)(k)->myObject->save(*rec);
                 }
             }
-            ok = closeOStream(rec, out, &p) && !failed;
+            ok = closeOStream(rec, out, &p, true);
         }
         if (ok)
         {
             UT_TaintCPIO p;
             openOStream(rec, &p, 0);
-            ok = closeOStream(rec, out, &p) && !failed;
+            ok = closeOStream(rec, out, &p, true);
         }
         if (ok)
         {
@@ -326,18 +328,15 @@ SIM_SimulationState::save(std::ostream &os) const
             openOStream(rec, &p, (int64)myRelationships.entries());
             for (unsigned i = 0; i < myRelationships.entries(); ++i)
                 myRelationships(i)->save(*rec);
-            ok = closeOStream(rec, out, &p) && !failed;
+            ok = closeOStream(rec, out, &p, true);
         }
-        if (!out.good())
+        delete rec;
+        // A refused write fails the member; nothing after it is written.
+        if (!gzbuf.finish() || !out.good())
             ok = false;
-        out.reset();
-    }
-    catch (const std::exception &)
-    {
-        ok = false;
     }
     os.flush();
-    return ok && !failed && os.good();
+    return ok && os.good();
 }
 
 // ---------------------------------------------------------------------------

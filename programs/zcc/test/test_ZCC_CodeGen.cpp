@@ -4,6 +4,7 @@
 #include "ZccDir.h"
 #include "ZccTestSupport.h"
 
+#include "ZCC_Instruction.h"
 #include "ZCC_UserFunction.h"
 
 #include <FS_IndexFile.h>
@@ -13,6 +14,7 @@
 #include <UT_WorkBuffer.h>
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +43,12 @@ bool
 has(const std::string &text, const std::string &part)
 {
     return text.find(part) != std::string::npos;
+}
+
+bool
+named(const char *name, const char *want)
+{
+    return name && !strcmp(name, want);
 }
 }
 
@@ -404,6 +412,144 @@ TEST(ZccCodeGen, OverloadChoiceAndTheAmbiguityWarning)
     zel = d.body("", "float a = 2; vector v = 1, w; w = a * (v + v);", &r);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has(zel, "mul@VF\t")) << zel;
+}
+
+// A call whose versions differ only in their result takes the version that
+// its use asks for: the parameter types of the operation or call it feeds,
+// the destination's type through an operation, a return type. The lines
+// follow from the ranking by distance to the wanted type and from copy
+// propagation into the destination.
+TEST(ZccCodeGen, InferenceChoosesTheVersionItsUseAsks)
+{
+    Dir d;
+    const struct
+    {
+        const char *decls;
+        const char *code;
+        std::vector<const char *> lines;
+    } table[] = {
+        {"", "Cf = noise(P) + Cf;", {"noise@VV\t", "add@VV\t"}},
+        {"", "Cf = noise(P) * 0.5;", {"    noise@VV\tCf\tP\n    mul@VF\tCf\t&constcf"}},
+        {"", "Cf = 0.5 * noise(P);", {"    noise@VV\tCf\tP\n    mul@VF\tCf\t&constcf"}},
+        {"", "float f; f = noise(P) * 0.5;", {"    noise@FV\tf\tP\n    mul@FF\tf\t&constcf"}},
+        {"", "float f; f = length(noise(P));", {"noise@VV\t", "length@FV\tf\t"}},
+        {"", "float f; f = noise(P).x;", {"noise@VV\t", "getcomp@FVI\tf\t"}},
+        {"", "Cf = mix(Cf, noise(P), 0.5);", {"noise@VV\t", "mix@VVVF\t"}},
+        {"", "float f; f = max(noise(P), 0.5);", {"noise@FV\tf\tP\n", "max@FFF\t"}},
+        {"", "int i = 1; vector v; v = random(i) * 2.0;",
+         {"    random@VI\tv\ti\n    mul@VF\tv\t&constcf"}},
+        // no version gives the int that the call's record asks for: the
+        // near matches still take their operand after the left-out result
+        {"", "int i = 1; i = noise(N / N);", {"noise@FV\t", "set@IF\ti\t"}},
+        {"vector h(vector x) { return x; }\n", "Cf = h(noise(P));", {"noise@VV\t"}},
+        {"float g(float x) { return x; }\n", "float f; f = g(noise(P));", {"noise@FV\t"}},
+        {"vector k() { return noise(P); }\n", "Cf = k();", {"noise@VV\t_ret_k0_\tP\n"}},
+    };
+    for (const auto &row : table)
+    {
+        Result r;
+        const std::string zel = d.body(row.decls, row.code, &r);
+        EXPECT_EQ(r.status, 0) << row.code << r.err;
+        EXPECT_FALSE(has(r.err, "2005")) << row.code << r.err;
+        for (const char *l : row.lines)
+            EXPECT_TRUE(has(zel, l)) << row.code << " lacks " << l << "\n" << zel;
+    }
+}
+
+TEST(ZccCodeGen, ConditionalBranchesAreUnified)
+{
+    Dir d;
+    Result r;
+    // an int constant meeting a branch that inference makes float becomes
+    // the float constant of the same value
+    std::string zel = d.body("", "int i = 1; float f; f = i ? 1 : noise(P);", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(zel, "\tfloat\tconst\t1\n")) << zel;
+    EXPECT_FALSE(has(zel, "set@FI")) << zel;
+    EXPECT_TRUE(has(zel, "noise@FV\t")) << zel;
+    // branch values of different types that both store a vector are accepted
+    zel = d.body("", "int i = 1; Cf = i ? length(P) : P;", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(zel, "set@VF\t")) << zel;
+    EXPECT_TRUE(has(zel, "set@VV\t")) << zel;
+    // a float branch and a vector branch: one message, no output
+    d.body("", "int i = 1; vector v = 0; v = (i ? length(P) : P) + v;", &r);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(countOf(r.err, "ERROR ("), 1) << r.err;
+    EXPECT_TRUE(has(r.err, "ERROR (1042)")) << r.err;
+    EXPECT_TRUE(has(r.err, "REMARK (3007)")) << r.err;
+    EXPECT_FALSE(d.exists("t.zel"));
+}
+
+// x - 2 with x of open type matches the int version first (the constant
+// needs no promotion), which no noise gives: inference gives up on that
+// chain and the lowering chooses by the types the operands turned out, so
+// valid code still compiles.
+TEST(ZccCodeGen, WhatInferenceCannotTypeIsLoweredByItsTypes)
+{
+    Dir d;
+    Result r;
+    const std::string zel =
+        d.body("", "float f; vector v = 0; f = noise(v / (noise(P) - 2));", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(has(r.err, "ERROR")) << r.err;
+    EXPECT_TRUE(has(zel, "sub@FF\t")) << zel;
+    EXPECT_TRUE(has(zel, "div@VF\t")) << zel;
+    // inference takes the last + 1 as int; the float operands it turned out
+    // to have choose the float add
+    const std::string sum = d.body("", "float f; f = noise(P) + noise(P) * 2.0 + 1;", &r);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has(sum, "add@FF\tf\t&constcf")) << sum;
+    EXPECT_FALSE(has(sum, "add@II")) << sum;
+}
+
+// The highest status of an inference: 0 for a body it resolves, 3 after an
+// ambiguous choice (2005), 4 for a void value used as an operand (1041, at
+// the operand, which is dropped). An operand that no version takes is left
+// to the lowering, which names what is wrong with it (1010, 1022).
+TEST(ZccCodeGen, InferenceStatuses)
+{
+    const struct
+    {
+        const char *body;
+        int status;
+        const char *message;
+    } table[] = {
+        {"Cf = noise(P) + Cf;", 0, nullptr},
+        {"noise(P);", 3, "WARNING (2005) Implicit casting failed for noise()."},
+        {"float a = w(z());", 4, "ERROR (1041)"},
+        {"float a; a = nosuch(1);", 0, nullptr},
+        {"vector v = 0; v = cross(v, 1.5);", 0, nullptr},
+    };
+    for (const auto &row : table)
+    {
+        CapturedSession s;
+        s.parse(std::string("void z() { }\nfloat w(float x) { return x; }\nvoid t()\n{\n")
+                + row.body + "\n}\nsurface s() { }\n");
+        ZCC_Compiler &c = s.session->compiler();
+        ZCC_UserFunction *f = c.userFunctions().findFunction("t");
+        ASSERT_TRUE(f) << s.text();
+        const std::string before = s.text();
+        EXPECT_EQ(c.inferTypes(f, ZCC_RenameTable()), row.status) << row.body;
+        const std::string said = s.text().substr(before.size());
+        if (row.message)
+            EXPECT_TRUE(has(said, row.message)) << row.body << "\n" << said;
+        else
+            EXPECT_EQ(said, "") << row.body;
+        bool dropped = false;
+        for (unsigned i = 0; i < f->body.entries(); ++i)
+        {
+            ZCC_Statement *st = f->body(i);
+            if (named(st->getName(), "noise"))
+            {
+                ASSERT_EQ(st->isResolved(), 1) << row.body;
+                EXPECT_STREQ(st->candidates()(0)->getOpName(),
+                             row.status ? "noise@FV" : "noise@VV") << row.body;
+            }
+            dropped = dropped || st->isDead();
+        }
+        EXPECT_EQ(dropped, row.status == 4) << row.body;
+    }
 }
 
 // Every context compiles the same body to the same code; forpoints in the

@@ -235,6 +235,28 @@ TEST(ZccSignatures, OverloadSetsOfTheContext)
     EXPECT_EQ(operatorSymbol("length"), nullptr);
 }
 
+// Versions that fit all but a result of another type than the wanted one
+// are near matches; they still take the call's arguments after the left-out
+// result, and are marked so.
+TEST(ZccSignatures, NearMatchesLeaveTheirResultOut)
+{
+    CapturedSession s;
+    s.session->compiler().setContext("surface", 1);
+    ZCC_InstructionTable &t = s.session->compiler().instructions();
+    ZCC_ArgList a;
+    a.init();
+    a.append("P", ZCC_TYPE_VECTOR);
+    std::vector<ZCC_Instruction *> c;
+    ASSERT_EQ(t.matchCandidates(c, "noise", a, ZCC_TYPE_INT), 2);
+    for (const ZCC_Instruction *i : c)
+        EXPECT_EQ(i->matchMark, 1) << i->getOpName();
+    // a full match with the wanted result is the only candidate
+    ASSERT_EQ(t.matchCandidates(c, "noise", a, ZCC_TYPE_FLOAT), 1);
+    EXPECT_STREQ(c[0]->getOpName(), "noise@FV");
+    EXPECT_EQ(c[0]->matchMark, 1);
+    a.clear(true);
+}
+
 TEST(ZccUserFunctions, DuplicatesMangledNamesAndEarlyReturns)
 {
     CapturedSession s;
