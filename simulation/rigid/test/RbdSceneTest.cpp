@@ -1,4 +1,5 @@
 #include "RbdSceneTest.h"
+#include "RbdTest.h"
 
 #include "GEO_Point.h"
 #include "GEO_PrimPoly.h"
@@ -55,22 +56,7 @@ GU_Detail *
 RbdSceneTest::makeDetail(const std::vector<UT_Vector3> &points,
                          const std::vector<std::vector<int>> &polys)
 {
-    GU_Detail *gdp = new GU_Detail();
-    std::vector<GEO_Point *> pts;
-    for (const UT_Vector3 &p : points)
-    {
-        GEO_Point *pt = gdp->insertPoint();
-        pt->setPos(p);
-        pts.push_back(pt);
-    }
-    for (const std::vector<int> &poly : polys)
-    {
-        GEO_PrimPoly *prim = static_cast<GEO_PrimPoly *>(gdp->appendPrimitive(GEOPRIMPOLY));
-        for (int i : poly)
-            prim->appendVertex(pts[(size_t)i]);
-        prim->close();
-    }
-    return gdp;
+    return RbdTest::makeDetail(points, polys);
 }
 
 GU_Detail *

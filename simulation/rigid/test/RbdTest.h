@@ -46,9 +46,12 @@ protected:
     // Gives the object geometry data holding gdp (adopted).
     SIM_Geometry *attachGeometry(SIM_Object *object, GU_Detail *gdp);
 
+  public:
     // Points and one closed polygon per list of point numbers.
     static GU_Detail *makeDetail(const std::vector<UT_Vector3> &points,
                                  const std::vector<std::vector<int>> &polys);
+
+  protected:
     // The six unit squares of the unit cube [0, 1]^3.
     static GU_Detail *makeCubeSquares();
 
