@@ -10,9 +10,11 @@
 #include "GU_SDF.h"
 #include "RBD_SphereTree.h"
 #include "RBD_State.h"
+#include "SIM_ColliderInfo.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
+#include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_PhysicalParms.h"
 #include "SIM_PointTree.h"
@@ -29,7 +31,8 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       bboxValid(false), stashedPosition(0, 0, 0), stashedOrientation(0, 0, 0, 0),
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
-      glueParent(nullptr), initializedFromGeometry(false)
+      glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
+      myMotion(nullptr), myPositionKnown(false)
 {
     if (object)
     {
@@ -41,6 +44,56 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
 }
 
 RBD_Object::~RBD_Object() {}
+
+const SIM_Position *
+RBD_Object::getPosition() const
+{
+    if (!myPositionKnown && object)
+    {
+        myPosition = object->getPosition();
+        myMotion = static_cast<const SIM_Motion *>(
+            SIM_Data::castConstPointerToType(myPosition, "SIM_Motion"));
+        myPositionKnown = true;
+    }
+    return myPosition;
+}
+
+const SIM_Motion *
+RBD_Object::getMotion() const
+{
+    getPosition();
+    return myMotion;
+}
+
+UT_Vector3
+RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
+                                  bool pointVelocity) const
+{
+    if (volumeVelocity || pointVelocity)
+        return object->getVelocityAtPosition(worldPos, volumeVelocity, pointVelocity);
+    const SIM_Motion *motion = getMotion();
+    return motion ? motion->getVelocityAtPosition(worldPos) : UT_Vector3(0, 0, 0);
+}
+
+const SIM_Collider *
+RBD_Object::getCollider(const SIM_Object &affector) const
+{
+    const int id = affector.getObjectId();
+    for (const std::pair<int, const SIM_Collider *> &c : myColliders)
+        if (c.first == id)
+            return c.second;
+    const SIM_Collider *collider = object->getCollider(affector);
+    myColliders.emplace_back(id, collider);
+    return collider;
+}
+
+const SIM_Collider *
+RBD_Object::getCollider(const SIM_ColliderInfo &info) const
+{
+    if (const SIM_Collider *own = info.getCollider())
+        return own;
+    return info.getAffector() ? getCollider(*info.getAffector()) : nullptr;
+}
 
 const RBD_SphereTree *
 RBD_Object::getSphereTree() const

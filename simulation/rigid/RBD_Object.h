@@ -18,14 +18,20 @@
 #include "UT_Vector3.h"
 #include "UT_Vector3Array.h"
 
+#include <utility>
+#include <vector>
+
 class RBD_SharedAffectorList;
 class RBD_Solver;
 class RBD_SphereTree;
 class RBD_State;
+class SIM_ColliderInfo;
 class SIM_Engine;
 class SIM_Geometry;
 class SIM_Impacts;
+class SIM_Motion;
 class SIM_Object;
+class SIM_Position;
 class SIM_SDF;
 class SIM_Solver;
 class UT_HashTable;
@@ -56,6 +62,17 @@ public:
     void findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &property,
                                        const UT_Vector3 &worldPos, bool &found,
                                        fpreal32 &bestDistance) const;
+    // The object's position and its rigid motion (null when the position is
+    // no motion), found as SIM_Object finds them, once per solve.
+    const SIM_Position *getPosition() const;
+    const SIM_Motion *getMotion() const;
+    // The same velocity as SIM_Object::getVelocityAtPosition.
+    UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
+                                     bool pointVelocity) const;
+    // The object's collider for an affector, looked up once per affector.
+    const SIM_Collider *getCollider(const SIM_Object &affector) const;
+    // The collider of a collider list entry: its own, else getCollider.
+    const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
     // Appends world positions and velocities of the compound's points.
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
@@ -132,6 +149,13 @@ public:
     RBD_Object *glueParent;
     UT_PtrArray<RBD_Object *> glueSubObjects;
     bool initializedFromGeometry;
+
+private:
+    mutable const SIM_Position *myPosition;
+    mutable const SIM_Motion *myMotion;
+    mutable bool myPositionKnown;
+    // Affector object id and collider, in the order first asked for.
+    mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
 };
 
 #endif
