@@ -143,13 +143,9 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
 
-    UT_DMatrix4 ts, tf, tfinv;
-    search.state->getTransform(ts);
-    field.state->getTransform(tf);
-    field.state->getInverseTransform(tfinv);
-    const UT_DMatrix4 m = ts * tfinv;
-    UT_Matrix3 rf;
-    field.state->getOptions().getOptionQ("orient").getRotationMatrix(rf);
+    const UT_DMatrix4 &tf = field.getStateTransform();
+    const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
+    const UT_Matrix3 &rf = field.getStateRotation();
 
     // Without volume or point velocities both velocities are rigid motions,
     // which do not change during the search: read them once.

@@ -32,7 +32,7 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
-      myMotion(nullptr), myPositionKnown(false)
+      myMotion(nullptr), myPositionKnown(false), myPoseRevision(0), myPoseKnown(false)
 {
     if (object)
     {
@@ -73,6 +73,39 @@ RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocit
         return object->getVelocityAtPosition(worldPos, volumeVelocity, pointVelocity);
     const SIM_Motion *motion = getMotion();
     return motion ? motion->getVelocityAtPosition(worldPos) : UT_Vector3(0, 0, 0);
+}
+
+void
+RBD_Object::updatePose() const
+{
+    if (myPoseKnown && myPoseRevision == state->getPoseRevision())
+        return;
+    state->getTransform(myStateTransform);
+    state->getInverseTransform(myStateInverseTransform);
+    state->getOptions().getOptionQ("orient").getRotationMatrix(myStateRotation);
+    myPoseRevision = state->getPoseRevision();
+    myPoseKnown = true;
+}
+
+const UT_DMatrix4 &
+RBD_Object::getStateTransform() const
+{
+    updatePose();
+    return myStateTransform;
+}
+
+const UT_DMatrix4 &
+RBD_Object::getStateInverseTransform() const
+{
+    updatePose();
+    return myStateInverseTransform;
+}
+
+const UT_Matrix3 &
+RBD_Object::getStateRotation() const
+{
+    updatePose();
+    return myStateRotation;
 }
 
 const SIM_Collider *

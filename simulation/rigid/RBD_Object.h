@@ -13,11 +13,13 @@
 #include "UT_BoundingBox.h"
 #include "UT_DMatrix3.h"
 #include "UT_Matrix3.h"
+#include "UT_Matrix4.h"
 #include "UT_PtrArray.h"
 #include "UT_Quaternion.h"
 #include "UT_Vector3.h"
 #include "UT_Vector3Array.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -73,6 +75,11 @@ public:
     const SIM_Collider *getCollider(const SIM_Object &affector) const;
     // The collider of a collider list entry: its own, else getCollider.
     const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
+    // The state's transform, its inverse and the rotation of its orientation,
+    // kept until the state's pose changes.
+    const UT_DMatrix4 &getStateTransform() const;
+    const UT_DMatrix4 &getStateInverseTransform() const;
+    const UT_Matrix3 &getStateRotation() const;
     // Appends world positions and velocities of the compound's points.
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
@@ -156,6 +163,12 @@ private:
     mutable bool myPositionKnown;
     // Affector object id and collider, in the order first asked for.
     mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
+    void updatePose() const;
+    mutable UT_DMatrix4 myStateTransform;
+    mutable UT_DMatrix4 myStateInverseTransform;
+    mutable UT_Matrix3 myStateRotation;
+    mutable uint64_t myPoseRevision;
+    mutable bool myPoseKnown;
 };
 
 #endif
