@@ -9,7 +9,6 @@
 #include "RBD_SphereTree.h"
 #include "RBD_State.h"
 #include "SIM_DopDescription.h"
-#include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_SDF.h"
 #include "UT_Interrupt.h"
@@ -43,29 +42,6 @@ emptyNodes(rbd_NodeQueue &nodes)
     while (!nodes.isEmpty())
         delete nodes.remove(nodes.entries() - 1);
 }
-
-// A rigid motion's velocity field as SIM_Motion gives it (none: still).
-struct rbd_RigidMotion
-{
-    void read(const SIM_Motion *motion)
-    {
-        moving = motion != nullptr;
-        if (!moving)
-            return;
-        const SIM_Options &opt = motion->getOptions();
-        v = opt.getOptionV3("vel");
-        w = opt.getOptionV3("angvel");
-        w.degToRad();
-        c = opt.getOptionV3("t") + opt.getOptionV3("p");
-    }
-    UT_Vector3 at(const UT_Vector3 &x) const
-    {
-        return moving ? v + cross(w, x - c) : UT_Vector3(0, 0, 0);
-    }
-
-    bool moving = false;
-    UT_Vector3 v, w, c;
-};
 
 // The signed distance from a node's sphere, carried into the field's frame,
 // to the field's surface.
@@ -147,15 +123,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
     const UT_Matrix3 &rf = field.getStateRotation();
 
-    // Without volume or point velocities both velocities are rigid motions,
-    // which do not change during the search: read them once.
-    const bool rigid = !ignoreVelocity && !volumeVelocity && !pointVelocity;
-    rbd_RigidMotion searchmotion, fieldmotion;
-    if (rigid)
-    {
-        searchmotion.read(search.getMotion());
-        fieldmotion.read(field.getMotion());
-    }
     UT_Interrupt *boss = UTgetInterrupt();
 
     float bound = 0;
@@ -218,12 +185,10 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             const UT_Vector3 w = rowVecMult(p, tf);
             if (!ignoreVelocity)
             {
-                const UT_Vector3 vs = rigid ? searchmotion.at(w)
-                                            : search.getVelocityAtPosition(w, volumeVelocity,
-                                                                           pointVelocity);
-                const UT_Vector3 vf = rigid ? fieldmotion.at(w)
-                                            : field.getVelocityAtPosition(w, volumeVelocity,
-                                                                          pointVelocity);
+                const UT_Vector3 vs =
+                    search.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
+                const UT_Vector3 vf =
+                    field.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
                 if (dot(vs - vf, n) <= theSeparatingSpeed)
                     continue;
             }

@@ -32,7 +32,9 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
-      myMotion(nullptr), myPositionKnown(false), myPoseRevision(0), myPoseKnown(false)
+      myMotion(nullptr), myPositionKnown(false), myPoseRevision(0), myPoseKnown(false),
+      myMotionVelocity(0, 0, 0), myMotionAngularVelocity(0, 0, 0), myMotionCentre(0, 0, 0),
+      myMotionRevision(0), myMotionKnown(false)
 {
     if (object)
     {
@@ -71,8 +73,10 @@ RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocit
 {
     if (volumeVelocity || pointVelocity)
         return object->getVelocityAtPosition(worldPos, volumeVelocity, pointVelocity);
-    const SIM_Motion *motion = getMotion();
-    return motion ? motion->getVelocityAtPosition(worldPos) : UT_Vector3(0, 0, 0);
+    UT_Vector3 v, w, c;
+    if (!getRigidMotion(v, w, c))
+        return UT_Vector3(0, 0, 0);
+    return v + cross(w, worldPos - c);
 }
 
 void
@@ -106,6 +110,35 @@ RBD_Object::getStateRotation() const
 {
     updatePose();
     return myStateRotation;
+}
+
+bool
+RBD_Object::getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &centre) const
+{
+    const SIM_Motion *motion = getMotion();
+    if (!motion)
+    {
+        vel.assign(0, 0, 0);
+        angvel.assign(0, 0, 0);
+        centre.assign(0, 0, 0);
+        return false;
+    }
+    const bool isState = static_cast<const SIM_Data *>(motion) == state;
+    if (!isState || !myMotionKnown || myMotionRevision != state->getRevision())
+    {
+        const SIM_Options &opt = motion->getOptions();
+        myMotionVelocity = opt.getOptionV3("vel");
+        myMotionAngularVelocity = opt.getOptionV3("angvel");
+        myMotionAngularVelocity.degToRad();
+        myMotionCentre = opt.getOptionV3("t") + opt.getOptionV3("p");
+        myMotionKnown = isState;
+        if (isState)
+            myMotionRevision = state->getRevision();
+    }
+    vel = myMotionVelocity;
+    angvel = myMotionAngularVelocity;
+    centre = myMotionCentre;
+    return true;
 }
 
 const SIM_Collider *

@@ -80,6 +80,11 @@ public:
     const UT_DMatrix4 &getStateTransform() const;
     const UT_DMatrix4 &getStateInverseTransform() const;
     const UT_Matrix3 &getStateRotation() const;
+    // The rigid motion as SIM_Motion::getVelocityAtPosition reads it: the
+    // velocity, the angular velocity in radians and the centre.  False (and
+    // zeros) without a motion.  Kept until the state changes when the motion
+    // is the state.
+    bool getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &centre) const;
     // Appends world positions and velocities of the compound's points.
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
@@ -169,6 +174,11 @@ private:
     mutable UT_Matrix3 myStateRotation;
     mutable uint64_t myPoseRevision;
     mutable bool myPoseKnown;
+    mutable UT_Vector3 myMotionVelocity;
+    mutable UT_Vector3 myMotionAngularVelocity;
+    mutable UT_Vector3 myMotionCentre;
+    mutable uint64_t myMotionRevision;
+    mutable bool myMotionKnown;
 };
 
 #endif

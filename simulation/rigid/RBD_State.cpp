@@ -95,6 +95,7 @@ RBD_State::optionChangedSubclass(const char *name)
     if (!name || std::strcmp(name, "t") == 0 || std::strcmp(name, "p") == 0 ||
         std::strcmp(name, "orient") == 0 || std::strcmp(name, "r") == 0)
         ++myPoseRevision;
+    ++myRevision;
     SIM_PositionSimple::optionChangedSubclass(name);
     if (refresh)
         updateInertialTensor();

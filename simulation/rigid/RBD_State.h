@@ -135,6 +135,8 @@ public:
     // Counts the changes of t, p or orient (and of all options at once), so
     // callers may keep what they derive from the pose until it moves.
     uint64_t getPoseRevision() const { return myPoseRevision; }
+    // Counts the changes of any option.
+    uint64_t getRevision() const { return myRevision; }
 
 protected:
     explicit RBD_State(const SIM_DataFactory *factory);
@@ -146,6 +148,7 @@ protected:
 
 private:
     uint64_t myPoseRevision = 0;
+    uint64_t myRevision = 0;
 };
 
 #endif
