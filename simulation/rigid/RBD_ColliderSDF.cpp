@@ -108,10 +108,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const SIM_SDF *fieldsdf = field.sdf;
     if (!tree || !fieldsdf)
         return;
-    const RBD_SpherePointTree *pointtree = static_cast<const RBD_SpherePointTree *>(
-        tree->getConstPointerToType("RBD_SpherePointTree"));
-    const RBD_SphereEdgeTree *edgetree = static_cast<const RBD_SphereEdgeTree *>(
-        tree->getConstPointerToType("RBD_SphereEdgeTree"));
+    const RBD_SpherePointTree *pointtree = search.getSpherePointTree();
+    const RBD_SphereEdgeTree *edgetree = search.getSphereEdgeTree();
     if (!pointtree && !edgetree)
         return;
     const RBD_SphereTreeNode *root = tree->getRoot();

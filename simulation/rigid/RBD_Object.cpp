@@ -8,6 +8,8 @@
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"
+#include "RBD_SphereEdgeTree.h"
+#include "RBD_SpherePointTree.h"
 #include "RBD_SphereTree.h"
 #include "RBD_State.h"
 #include "SIM_ColliderInfo.h"
@@ -32,7 +34,8 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
-      myMotion(nullptr), myPositionKnown(false), myPoseRevision(0), myPoseKnown(false),
+      myMotion(nullptr), myPositionKnown(false), mySpherePointTree(nullptr),
+      mySphereEdgeTree(nullptr), mySphereTreeCast(nullptr), myPoseRevision(0), myPoseKnown(false),
       myMotionVelocity(0, 0, 0), myMotionAngularVelocity(0, 0, 0), myMotionCentre(0, 0, 0),
       myMotionRevision(0), myMotionKnown(false)
 {
@@ -46,6 +49,35 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
 }
 
 RBD_Object::~RBD_Object() {}
+
+void
+RBD_Object::castSphereTree() const
+{
+    const RBD_SphereTree *tree = getSphereTree();
+    if (tree == mySphereTreeCast)
+        return;
+    mySpherePointTree = tree ? static_cast<const RBD_SpherePointTree *>(
+                                   tree->getConstPointerToType("RBD_SpherePointTree"))
+                             : nullptr;
+    mySphereEdgeTree = tree ? static_cast<const RBD_SphereEdgeTree *>(
+                                  tree->getConstPointerToType("RBD_SphereEdgeTree"))
+                            : nullptr;
+    mySphereTreeCast = tree;
+}
+
+const RBD_SpherePointTree *
+RBD_Object::getSpherePointTree() const
+{
+    castSphereTree();
+    return mySpherePointTree;
+}
+
+const RBD_SphereEdgeTree *
+RBD_Object::getSphereEdgeTree() const
+{
+    castSphereTree();
+    return mySphereEdgeTree;
+}
 
 const SIM_Position *
 RBD_Object::getPosition() const

@@ -25,6 +25,8 @@
 
 class RBD_SharedAffectorList;
 class RBD_Solver;
+class RBD_SphereEdgeTree;
+class RBD_SpherePointTree;
 class RBD_SphereTree;
 class RBD_State;
 class SIM_ColliderInfo;
@@ -46,6 +48,9 @@ public:
 
     // ---- collision representations ------------------------------------------
     const RBD_SphereTree *getSphereTree() const;
+    // The sphere tree as a point or an edge tree (null when it is not one).
+    const RBD_SpherePointTree *getSpherePointTree() const;
+    const RBD_SphereEdgeTree *getSphereEdgeTree() const;
     void getBBox(UT_BoundingBox &box) const { box = bbox; }
     // The volume is a field of unbounded extent (a plane).
     bool isInfiniteExtent() const;
@@ -168,6 +173,10 @@ private:
     mutable bool myPositionKnown;
     // Affector object id and collider, in the order first asked for.
     mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
+    void castSphereTree() const;
+    mutable const RBD_SpherePointTree *mySpherePointTree;
+    mutable const RBD_SphereEdgeTree *mySphereEdgeTree;
+    mutable const RBD_SphereTree *mySphereTreeCast; // the tree cast
     void updatePose() const;
     mutable UT_DMatrix4 myStateTransform;
     mutable UT_DMatrix4 myStateInverseTransform;
