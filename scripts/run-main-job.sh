@@ -4,18 +4,26 @@
 # examples/ostik with ostik (image and PostScript), and runs the example
 # simulation scene through simhost: 100 frames, back to frame 50 from the
 # cache, its state saved, reloaded and saved again, and run on from it to
-# frame 100 with the same geometry files.
-# `make run` builds only the programs it runs (chanconv, ostik and simhost).
-# Every output is kept under the build tree and its path printed.
+# frame 100 with the same geometry files.  It then simulates the rigid-body
+# scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
+# break, a double pendulum) when the library has the rigid-body solver,
+# renders every frame of each simulation with ostik (one command file per
+# frame, the camera from the scene's .view file; RENDER_EVERY=n renders only
+# every n-th frame and the sheet's) and tiles every tenth frame into one
+# contact sheet.
+# `make run` builds only the programs it runs (chanconv, ostik, simhost and
+# contactsheet).  Every output is kept under the build tree and its path
+# printed.
 set -eu
 build=${1:-build}
 root=$(cd "$(dirname "$0")/.." && pwd)
 chanconv="$build/programs/chanconv/chanconv"
 ostik="$build/programs/ostik/ostik"
 simhost="$build/host/simhost/simhost"
+contactsheet="$build/host/contactsheet/contactsheet"
 echo "Corvane native layer, build tree: $build"
 echo "Programs run:"
-for p in "$chanconv" "$ostik" "$simhost"; do
+for p in "$chanconv" "$ostik" "$simhost" "$contactsheet"; do
   if [ -x "$p" ]; then echo "  $(basename "$p"): $p"; else echo "  $(basename "$p"): not built ($p)"; fi
 done
 
@@ -106,3 +114,107 @@ echo "  geometry of frames 1-100: $simout/geometry/frame0001.geo .. frame0100.ge
 echo "  state of frame 50:        $simout/frame50.sim"
 echo "  reloaded and saved again: $simout/reloaded.sim"
 echo "  run on from frame 50:     $simout/continued/frame0001.geo .. frame0051.geo"
+
+frames=100
+# The rigid-body scenes, when the library registers their solver.
+rigid="pile glue pendulum"
+rbdout="$build/rbd-run"
+rm -rf "$rbdout"
+echo
+if "$simhost" -t RBD_Solver > /dev/null 2>&1; then
+  echo "The rigid-body scenes of examples/rbd by simhost:"
+  for s in $rigid; do
+    mkdir -p "$rbdout/$s"
+    "$simhost" -f 1 $frames -g "$rbdout/$s/frame\$F4.geo" "$root/examples/rbd/$s.json"
+  done
+  echo "Outputs of the rigid-body scenes:"
+  for s in $rigid; do
+    printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' "$s" $frames \
+      "$rbdout/$s" $frames
+  done
+else
+  echo "The rigid-body scenes of examples/rbd are skipped: this libCorvaneSIM has no"
+  echo "rigid-body solver (simhost -t lists no RBD_Solver)."
+  rigid=""
+fi
+
+[ -x "$ostik" ] || exit 0
+# Every frame of a simulation rendered by ostik: commands <name> <geometry
+# folder> <view file> writes one command file per frame; the frames are then
+# rendered a few at a time (JOBS, default the processor count).
+renders="$build/render-run"
+rm -rf "$renders"
+every=${RENDER_EVERY:-1}
+case "$every" in
+''|*[!0-9]*|0*) echo "run-main-job: RENDER_EVERY must be a whole number from 1, not \"$every\"" >&2
+  exit 1 ;;
+esac
+# The frames rendered: every n-th and every tenth (the sheet's).
+rendered() { [ $((($1 - 1) % every)) -eq 0 ] || [ $((($1 - 1) % 10)) -eq 0 ]; }
+last=1
+k=1
+while [ "$k" -le $frames ]; do
+  if rendered "$k"; then last=$k; fi
+  k=$((k + 1))
+done
+commands() {
+  out="$renders/$1"
+  mkdir -p "$out"
+  clipping=$(grep '^ot_clipping ' "$3")
+  transform=$(grep '^ot_transform ' "$3")
+  k=1
+  while [ "$k" -le $frames ]; do
+    f=$(printf '%04d' "$k")
+    if rendered "$k"; then
+      printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+        "$clipping" "$out/frame$f.png" "$2/frame$f.geo" "$transform" > "$out/frame$f.cmd"
+    fi
+    k=$((k + 1))
+  done
+}
+commands blend "$simout/geometry" "$root/examples/sim/blend.view"
+for s in $rigid; do
+  commands "$s" "$rbdout/$s" "$root/examples/rbd/$s.view"
+done
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+find "$renders" -name 'frame*.cmd' | sort |
+  xargs -P "$jobs" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
+echo
+if [ "$every" -eq 1 ]; then
+  echo "Every frame rendered by ostik, from each frame's geometry and a command file:"
+else
+  echo "Every $every-th and every tenth frame rendered by ostik, from each frame's geometry and"
+  echo "a command file:"
+fi
+for s in blend $rigid; do
+  k=1
+  n=0
+  while [ "$k" -le $frames ]; do
+    if rendered "$k"; then
+      png=$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")
+      [ -s "$png" ] || { echo "run-main-job: ostik wrote no $png" >&2; exit 1; }
+      n=$((n + 1))
+    fi
+    k=$((k + 1))
+  done
+  echo "  $s: $n frames"
+done
+[ -x "$contactsheet" ] || exit 0
+sheet="$renders/contact-sheet.png"
+# Every tenth frame, one row per rigid-body scene (the blend scene's when
+# there are none).
+tiles=""
+for s in ${rigid:-blend}; do
+  k=1
+  while [ "$k" -le $frames ]; do
+    tiles="$tiles $(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
+    k=$((k + 10))
+  done
+done
+# shellcheck disable=SC2086 # the tiles are one word each
+"$contactsheet" -c 10 -s 2 "$sheet" $tiles
+echo "Outputs of the renders:"
+for s in blend $rigid; do
+  printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
+done
+echo "  contact sheet of every tenth frame: $sheet"

@@ -25,6 +25,9 @@
 //     "solvefirstframe": false,     solve the frame the object is made in
 //     "solver": item,               the data item at "Solver"; its type
 //                                   must be a solver (no "path")
+//     "sharesolver": "box1",        instead of "solver": the solver data of
+//                                   an object given before, shared, so that
+//                                   the objects are solved together
 //     "data": [ item, ... ] }       the object's other data
 //
 // A data item:
@@ -54,7 +57,9 @@
 //     "type": "SIM_RelationshipCollide",  required; a relationship type
 //     "options": { ... },           the type's options
 //     "group": ["ball"],            objects acted on, by name
-//     "affectors": ["ground"] }     objects that act on them, by name
+//     "affectors": ["ground"],      objects that act on them, by name
+//     "data": [ item, ... ] }       the type's own sub-data (a constraint's
+//                                   relationship and anchors, ...)
 //
 // Objects are made in the order given, with ids from 0, at time 0.
 
@@ -568,7 +573,8 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
             Object &obj = myObjects[i];
             obj.myPointer = pointer;
             if (!r.isObject(j, pointer) ||
-                !r.onlyKeys(j, pointer, {"name", "solvefirstframe", "solver", "data"}) ||
+                !r.onlyKeys(j, pointer,
+                            {"name", "solvefirstframe", "solver", "sharesolver", "data"}) ||
                 !r.getName(j, pointer, obj.myName))
                 return false;
             for (size_t o = 0; o < i; ++o)
@@ -584,6 +590,23 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
                     return false;
                 obj.mySolver.myPath = "Solver";
                 obj.myHasSolver = true;
+            }
+            if (const json *v = r.find(j, "sharesolver"))
+            {
+                const std::string at = member(pointer, "sharesolver");
+                std::string name;
+                if (!r.getString(*v, at, name))
+                    return false;
+                if (obj.myHasSolver)
+                    return fail(at, "an object has either a \"solver\" or a \"sharesolver\"");
+                for (size_t o = 0; o < i && obj.mySharedSolver < 0; ++o)
+                    if (myObjects[o].myName == name)
+                        obj.mySharedSolver = int(o);
+                if (obj.mySharedSolver < 0)
+                    return fail(at, "no object before this one is named " + inQuotes(name));
+                const Object &owner = myObjects[size_t(obj.mySharedSolver)];
+                if (!owner.myHasSolver && owner.mySharedSolver < 0)
+                    return fail(at, inQuotes(name) + " has no solver");
             }
             if (const json *v = r.find(j, "data"))
                 if (!r.getItems(*v, member(pointer, "data"), myDir, obj.myData))
@@ -602,7 +625,8 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
             Relationship &rel = myRelationships[i];
             rel.myPointer = pointer;
             if (!r.isObject(j, pointer) ||
-                !r.onlyKeys(j, pointer, {"name", "type", "options", "group", "affectors"}) ||
+                !r.onlyKeys(j, pointer,
+                            {"name", "type", "options", "group", "affectors", "data"}) ||
                 !r.getName(j, pointer, rel.myName))
                 return false;
             for (size_t o = 0; o < i; ++o)
@@ -623,6 +647,9 @@ SIMHOST_Scene::loadFromText(const std::string &text, const std::string &name,
                     return false;
             if (const json *v = r.find(j, "affectors"))
                 if (!r.getMembers(*v, member(pointer, "affectors"), myObjects, rel.myAffectors))
+                    return false;
+            if (const json *v = r.find(j, "data"))
+                if (!r.getItems(*v, member(pointer, "data"), myDir, rel.myType.mySubData))
                     return false;
         }
     }
@@ -760,7 +787,12 @@ SIMHOST_Scene::check(const SIM_Engine &engine)
             if (!checkItem(engine, item, nullptr, nullptr))
                 return false;
         std::string dupptr, duppath;
-        if (!uniquePaths(obj.myData, obj.myHasSolver ? &obj.mySolver : nullptr, dupptr, duppath))
+        Item shared;
+        shared.myPath = "Solver";
+        const Item *solver = obj.myHasSolver            ? &obj.mySolver
+                             : obj.mySharedSolver >= 0 ? &shared
+                                                        : nullptr;
+        if (!uniquePaths(obj.myData, solver, dupptr, duppath))
             return fail(dupptr, "another item has the path " + inQuotes(duppath));
     }
     for (Relationship &rel : myRelationships)
@@ -849,6 +881,15 @@ SIMHOST_Scene::build(SIM_SimulationState &state) const
         made.push_back(o);
         if (obj.myHasSolver && !buildItem(*o, obj.mySolver))
             return false;
+        if (obj.mySharedSolver >= 0)
+        {
+            // A read: asking for the data to change would give its owner a copy.
+            const SIM_Data *solver =
+                made[size_t(obj.mySharedSolver)]->getConstNamedSubData("Solver");
+            if (!solver)
+                return false;
+            o->setNamedSubData("Solver", solver, 0);
+        }
         for (const Item &item : obj.myData)
             if (!buildItem(*o, item))
                 return false;

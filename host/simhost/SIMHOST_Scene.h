@@ -64,6 +64,7 @@ public:
         bool mySolveFirstFrame = false;
         bool myHasSolver = false;
         Item mySolver;
+        int mySharedSolver = -1; // the earlier object whose solver data it shares
         std::vector<Item> myData;
     };
     struct Relationship

@@ -270,9 +270,14 @@ RBD_Solver::fixPenetrations(RBD_Object *a, RBD_Object *b, const SIM_Collider *co
     if (!queue.isEmpty())
     {
         SIM_Isect *deepest = queue.remove(0);
+        // A thin-plate record is sorted by its event time, which is no depth:
+        // its depth is the separation of its two contact points.
+        const fpreal64 depth =
+            bfa ? -(fpreal64)(deepest->first.position - deepest->second.position).length()
+                : deepest->depth;
         const SIM_Options &opt = a->state->getOptions();
         const UT_Vector3 pos =
-            opt.getOptionV3("t") + fraction * (fpreal32)deepest->depth * deepest->normal;
+            opt.getOptionV3("t") + fraction * (fpreal32)depth * deepest->normal;
         a->state->changePosition(a, pos, opt.getOptionQ("orient"));
         constrainToEnd(a, t, dt);
         delete deepest;

@@ -2,6 +2,9 @@
 
 #include "GU_Detail.h"
 #include "ProgramRun.h"
+#include "SIM_ConAnchor.h"
+#include "SIM_ConRel.h"
+#include "SIM_ConstraintIterator.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Initialize.h"
@@ -110,6 +113,17 @@ TEST_F(SceneTest, BadScenesNameTheFieldAndTheFault)
         {"{\"objects\": [{\"name\": \"a\", \"data\": [{\"type\": \"SIM_GeometryCopy\", \"file\": "
          "\"notgeo.geo\"}]}]}",
          "notgeo.geo (bad or truncated geometry data near byte"},
+        {"{\"objects\": [{\"name\": \"a\", \"sharesolver\": \"b\"}, {\"name\": \"b\", "
+         "\"solver\": {\"type\": \"SIM_SolverStatic\"}}]}",
+         "s.json: /objects/0/sharesolver: no object before this one is named \"b\""},
+        {"{\"objects\": [{\"name\": \"a\"}, {\"name\": \"b\", \"sharesolver\": \"a\"}]}",
+         "s.json: /objects/1/sharesolver: \"a\" has no solver"},
+        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverStatic\"}}, "
+         "{\"name\": \"b\", \"solver\": {\"type\": \"SIM_SolverStatic\"}, \"sharesolver\": \"a\"}]}",
+         "s.json: /objects/1/sharesolver: an object has either a \"solver\" or a \"sharesolver\""},
+        {"{\"objects\": [{\"name\": \"a\", \"solver\": {\"type\": \"SIM_SolverStatic\"}}, "
+         "{\"name\": \"b\", \"sharesolver\": \"a\", \"data\": [{\"type\": \"SIM_SolverStatic\"}]}]}",
+         "s.json: /objects/1/data/0: another item has the path \"Solver\""},
         {"{\"relationships\": [{\"name\": \"r\"}]}",
          "s.json: /relationships/0: a relationship needs a \"type\""},
         {"{\"relationships\": [{\"name\": \"r\", \"type\": \"SIM_PositionSimple\"}]}",
@@ -144,7 +158,9 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
                               "options": {"srcdata": "Start"}}]},
          "data": [{"type": "SIM_PositionSimple", "options": {"t": [1, 2.5, -3]}},
                   {"type": "SIM_Container", "path": "SolverParms",
-                   "data": [{"type": "SIM_BlendFactor", "path": "a"}]}]}
+                   "data": [{"type": "SIM_BlendFactor", "path": "a"}]}]},
+        {"name": "ball2", "sharesolver": "ball"},
+        {"name": "ball3", "sharesolver": "ball2"}
       ],
       "relationships": [
         {"name": "hits", "type": "SIM_RelationshipCollide", "group": ["ball"],
@@ -163,7 +179,7 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
 
     SIM_SimulationState state(myEngine.get());
     ASSERT_TRUE(scene.build(state));
-    ASSERT_EQ(state.getObjects().entries(), 2u);
+    ASSERT_EQ(state.getObjects().entries(), 4u);
     const SIM_Object *ground = state.getObjects()(0);
     const SIM_Object *ball = state.getObjects()(1);
     EXPECT_STREQ(ground->getName().buffer(), "ground");
@@ -180,6 +196,9 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
     ASSERT_NE(ball->getSolver(), nullptr);
     EXPECT_STREQ(ball->getSolver()->getDataType().buffer(), "SIM_SolverMulti");
     EXPECT_EQ(ball->getSolver()->getOptionsPointer()->getOptionI("primarysolver"), 1);
+    // One solver data for the three balls: they are solved as one block.
+    EXPECT_EQ(state.getObjects()(2)->getSolver(), ball->getSolver());
+    EXPECT_EQ(state.getObjects()(3)->getSolver(), ball->getSolver());
     const SIM_Data *first = ball->getConstNamedSubData("Solver/first");
     ASSERT_NE(first, nullptr);
     UT_String src;
@@ -199,6 +218,46 @@ TEST_F(SceneTest, BuildsObjectsDataSolversAndRelationships)
     EXPECT_EQ(rel->getGroupObject(0), ball);
     ASSERT_EQ(rel->getAffGroupEntries(), 1);
     EXPECT_EQ(rel->getAffGroupObject(0), ground);
+}
+
+// A constraint is a relationship whose type data holds its constraint
+// relationship and its two anchors.
+TEST_F(SceneTest, ConstraintsTakeTheirRelationshipAndAnchors)
+{
+    const char *text = R"({
+      "objects": [
+        {"name": "bob", "data": [{"type": "SIM_PositionSimple", "options": {"t": [1, 2, 0]}}]}
+      ],
+      "relationships": [
+        {"name": "pin", "type": "SIM_Constraint", "group": ["bob"],
+         "data": [{"type": "SIM_ConRelHard"},
+                  {"type": "SIM_ConAnchorObjSpacePos", "path": "CurrentAnchor",
+                   "options": {"object": "bob", "offset": [0, 1, 0]}},
+                  {"type": "SIM_ConAnchorWorldSpacePos", "path": "GoalAnchor",
+                   "options": {"t": [1, 3, 0]}}]}
+      ]})";
+    SIMHOST_Scene scene;
+    ASSERT_TRUE(scene.loadFromText(text, "s.json", myDir.path())) << scene.getError();
+    ASSERT_TRUE(scene.check(*myEngine)) << scene.getError();
+    SIM_SimulationState state(myEngine.get());
+    ASSERT_TRUE(scene.build(state));
+    const SIM_Object *bob = state.getObjects()(0);
+    SIM_ConstraintIterator::initConstraints(*bob, 0);
+    SIM_ConstraintIterator it(*bob, nullptr, nullptr, nullptr, 0);
+    ASSERT_FALSE(it.atEnd());
+    EXPECT_TRUE(it.getConRel()->getIsOfType("SIM_ConRelHard"));
+    EXPECT_EQ(it.getCurrentAnchor()->getReferencedObject(0), bob);
+    EXPECT_TRUE(it.getGoalAnchor()->getIsOfType("SIM_ConAnchorWorldSpacePos"));
+    it.advance();
+    EXPECT_TRUE(it.atEnd());
+
+    // The sub-data are checked like any other.
+    EXPECT_NE(errorOf(R"({"objects": [{"name": "a"}], "relationships": [{"name": "r",
+                "type": "SIM_Constraint", "data": [{"type": "SIM_ConRelHard", "options":
+                {"strength": 1}}]}]})")
+                  .find("s.json: /relationships/0/data/0/options/strength: \"SIM_ConRelHard\" "
+                        "has no option \"strength\""),
+              std::string::npos);
 }
 
 TEST_F(SceneTest, OptionKindsFollowTheType)
