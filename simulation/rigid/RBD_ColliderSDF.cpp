@@ -108,10 +108,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const SIM_SDF *fieldsdf = field.sdf;
     if (!tree || !fieldsdf)
         return;
-    const RBD_SpherePointTree *pointtree = static_cast<const RBD_SpherePointTree *>(
-        tree->getConstPointerToType("RBD_SpherePointTree"));
-    const RBD_SphereEdgeTree *edgetree = static_cast<const RBD_SphereEdgeTree *>(
-        tree->getConstPointerToType("RBD_SphereEdgeTree"));
+    const RBD_SpherePointTree *pointtree = search.getSpherePointTree();
+    const RBD_SphereEdgeTree *edgetree = search.getSphereEdgeTree();
     if (!pointtree && !edgetree)
         return;
     const RBD_SphereTreeNode *root = tree->getRoot();
@@ -119,16 +117,10 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
 
-    UT_DMatrix4 ts, tf, tfinv;
-    search.state->getTransform(ts);
-    field.state->getTransform(tf);
-    field.state->getInverseTransform(tfinv);
-    const UT_DMatrix4 m = ts * tfinv;
-    UT_Matrix3 rf;
-    field.state->getOptions().getOptionQ("orient").getRotationMatrix(rf);
+    const UT_DMatrix4 &tf = field.getStateTransform();
+    const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
+    const UT_Matrix3 &rf = field.getStateRotation();
 
-    SIM_Object &searchobj = *search.object;
-    SIM_Object &fieldobj = *field.object;
     UT_Interrupt *boss = UTgetInterrupt();
 
     float bound = 0;
@@ -192,9 +184,9 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             if (!ignoreVelocity)
             {
                 const UT_Vector3 vs =
-                    searchobj.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
+                    search.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
                 const UT_Vector3 vf =
-                    fieldobj.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
+                    field.getVelocityAtPosition(w, volumeVelocity, pointVelocity);
                 if (dot(vs - vf, n) <= theSeparatingSpeed)
                     continue;
             }

@@ -8,11 +8,15 @@
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"
+#include "RBD_SphereEdgeTree.h"
+#include "RBD_SpherePointTree.h"
 #include "RBD_SphereTree.h"
 #include "RBD_State.h"
+#include "SIM_ColliderInfo.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
+#include "SIM_Motion.h"
 #include "SIM_Object.h"
 #include "SIM_PhysicalParms.h"
 #include "SIM_PointTree.h"
@@ -29,7 +33,11 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       bboxValid(false), stashedPosition(0, 0, 0), stashedOrientation(0, 0, 0, 0),
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
-      glueParent(nullptr), initializedFromGeometry(false)
+      glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
+      myMotion(nullptr), myPositionKnown(false), mySpherePointTree(nullptr),
+      mySphereEdgeTree(nullptr), mySphereTreeCast(nullptr), myPoseRevision(0), myPoseKnown(false),
+      myMotionVelocity(0, 0, 0), myMotionAngularVelocity(0, 0, 0), myMotionCentre(0, 0, 0),
+      myMotionRevision(0), myMotionKnown(false)
 {
     if (object)
     {
@@ -41,6 +49,149 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
 }
 
 RBD_Object::~RBD_Object() {}
+
+void
+RBD_Object::castSphereTree() const
+{
+    const RBD_SphereTree *tree = getSphereTree();
+    if (tree == mySphereTreeCast)
+        return;
+    mySpherePointTree = tree ? static_cast<const RBD_SpherePointTree *>(
+                                   tree->getConstPointerToType("RBD_SpherePointTree"))
+                             : nullptr;
+    mySphereEdgeTree = tree ? static_cast<const RBD_SphereEdgeTree *>(
+                                  tree->getConstPointerToType("RBD_SphereEdgeTree"))
+                            : nullptr;
+    mySphereTreeCast = tree;
+}
+
+const RBD_SpherePointTree *
+RBD_Object::getSpherePointTree() const
+{
+    castSphereTree();
+    return mySpherePointTree;
+}
+
+const RBD_SphereEdgeTree *
+RBD_Object::getSphereEdgeTree() const
+{
+    castSphereTree();
+    return mySphereEdgeTree;
+}
+
+const SIM_Position *
+RBD_Object::getPosition() const
+{
+    if (!myPositionKnown && object)
+    {
+        myPosition = object->getPosition();
+        myMotion = static_cast<const SIM_Motion *>(
+            SIM_Data::castConstPointerToType(myPosition, "SIM_Motion"));
+        myPositionKnown = true;
+    }
+    return myPosition;
+}
+
+const SIM_Motion *
+RBD_Object::getMotion() const
+{
+    getPosition();
+    return myMotion;
+}
+
+UT_Vector3
+RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
+                                  bool pointVelocity) const
+{
+    if (volumeVelocity || pointVelocity)
+        return object->getVelocityAtPosition(worldPos, volumeVelocity, pointVelocity);
+    UT_Vector3 v, w, c;
+    if (!getRigidMotion(v, w, c))
+        return UT_Vector3(0, 0, 0);
+    return v + cross(w, worldPos - c);
+}
+
+void
+RBD_Object::updatePose() const
+{
+    if (myPoseKnown && myPoseRevision == state->getPoseRevision())
+        return;
+    state->getTransform(myStateTransform);
+    state->getInverseTransform(myStateInverseTransform);
+    state->getOptions().getOptionQ("orient").getRotationMatrix(myStateRotation);
+    myPoseRevision = state->getPoseRevision();
+    myPoseKnown = true;
+}
+
+const UT_DMatrix4 &
+RBD_Object::getStateTransform() const
+{
+    updatePose();
+    return myStateTransform;
+}
+
+const UT_DMatrix4 &
+RBD_Object::getStateInverseTransform() const
+{
+    updatePose();
+    return myStateInverseTransform;
+}
+
+const UT_Matrix3 &
+RBD_Object::getStateRotation() const
+{
+    updatePose();
+    return myStateRotation;
+}
+
+bool
+RBD_Object::getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &centre) const
+{
+    const SIM_Motion *motion = getMotion();
+    if (!motion)
+    {
+        vel.assign(0, 0, 0);
+        angvel.assign(0, 0, 0);
+        centre.assign(0, 0, 0);
+        return false;
+    }
+    const bool isState = static_cast<const SIM_Data *>(motion) == state;
+    if (!isState || !myMotionKnown || myMotionRevision != state->getRevision())
+    {
+        const SIM_Options &opt = motion->getOptions();
+        myMotionVelocity = opt.getOptionV3("vel");
+        myMotionAngularVelocity = opt.getOptionV3("angvel");
+        myMotionAngularVelocity.degToRad();
+        myMotionCentre = opt.getOptionV3("t") + opt.getOptionV3("p");
+        myMotionKnown = isState;
+        if (isState)
+            myMotionRevision = state->getRevision();
+    }
+    vel = myMotionVelocity;
+    angvel = myMotionAngularVelocity;
+    centre = myMotionCentre;
+    return true;
+}
+
+const SIM_Collider *
+RBD_Object::getCollider(const SIM_Object &affector) const
+{
+    const int id = affector.getObjectId();
+    for (const std::pair<int, const SIM_Collider *> &c : myColliders)
+        if (c.first == id)
+            return c.second;
+    const SIM_Collider *collider = object->getCollider(affector);
+    myColliders.emplace_back(id, collider);
+    return collider;
+}
+
+const SIM_Collider *
+RBD_Object::getCollider(const SIM_ColliderInfo &info) const
+{
+    if (const SIM_Collider *own = info.getCollider())
+        return own;
+    return info.getAffector() ? getCollider(*info.getAffector()) : nullptr;
+}
 
 const RBD_SphereTree *
 RBD_Object::getSphereTree() const

@@ -13,19 +13,29 @@
 #include "UT_BoundingBox.h"
 #include "UT_DMatrix3.h"
 #include "UT_Matrix3.h"
+#include "UT_Matrix4.h"
 #include "UT_PtrArray.h"
 #include "UT_Quaternion.h"
 #include "UT_Vector3.h"
 #include "UT_Vector3Array.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 class RBD_SharedAffectorList;
 class RBD_Solver;
+class RBD_SphereEdgeTree;
+class RBD_SpherePointTree;
 class RBD_SphereTree;
 class RBD_State;
+class SIM_ColliderInfo;
 class SIM_Engine;
 class SIM_Geometry;
 class SIM_Impacts;
+class SIM_Motion;
 class SIM_Object;
+class SIM_Position;
 class SIM_SDF;
 class SIM_Solver;
 class UT_HashTable;
@@ -38,6 +48,9 @@ public:
 
     // ---- collision representations ------------------------------------------
     const RBD_SphereTree *getSphereTree() const;
+    // The sphere tree as a point or an edge tree (null when it is not one).
+    const RBD_SpherePointTree *getSpherePointTree() const;
+    const RBD_SphereEdgeTree *getSphereEdgeTree() const;
     void getBBox(UT_BoundingBox &box) const { box = bbox; }
     // The volume is a field of unbounded extent (a plane).
     bool isInfiniteExtent() const;
@@ -56,6 +69,27 @@ public:
     void findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &property,
                                        const UT_Vector3 &worldPos, bool &found,
                                        fpreal32 &bestDistance) const;
+    // The object's position and its rigid motion (null when the position is
+    // no motion), found as SIM_Object finds them, once per solve.
+    const SIM_Position *getPosition() const;
+    const SIM_Motion *getMotion() const;
+    // The same velocity as SIM_Object::getVelocityAtPosition.
+    UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
+                                     bool pointVelocity) const;
+    // The object's collider for an affector, looked up once per affector.
+    const SIM_Collider *getCollider(const SIM_Object &affector) const;
+    // The collider of a collider list entry: its own, else getCollider.
+    const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
+    // The state's transform, its inverse and the rotation of its orientation,
+    // kept until the state's pose changes.
+    const UT_DMatrix4 &getStateTransform() const;
+    const UT_DMatrix4 &getStateInverseTransform() const;
+    const UT_Matrix3 &getStateRotation() const;
+    // The rigid motion as SIM_Motion::getVelocityAtPosition reads it: the
+    // velocity, the angular velocity in radians and the centre.  False (and
+    // zeros) without a motion.  Kept until the state changes when the motion
+    // is the state.
+    bool getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &centre) const;
     // Appends world positions and velocities of the compound's points.
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
@@ -132,6 +166,28 @@ public:
     RBD_Object *glueParent;
     UT_PtrArray<RBD_Object *> glueSubObjects;
     bool initializedFromGeometry;
+
+private:
+    mutable const SIM_Position *myPosition;
+    mutable const SIM_Motion *myMotion;
+    mutable bool myPositionKnown;
+    // Affector object id and collider, in the order first asked for.
+    mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
+    void castSphereTree() const;
+    mutable const RBD_SpherePointTree *mySpherePointTree;
+    mutable const RBD_SphereEdgeTree *mySphereEdgeTree;
+    mutable const RBD_SphereTree *mySphereTreeCast; // the tree cast
+    void updatePose() const;
+    mutable UT_DMatrix4 myStateTransform;
+    mutable UT_DMatrix4 myStateInverseTransform;
+    mutable UT_Matrix3 myStateRotation;
+    mutable uint64_t myPoseRevision;
+    mutable bool myPoseKnown;
+    mutable UT_Vector3 myMotionVelocity;
+    mutable UT_Vector3 myMotionAngularVelocity;
+    mutable UT_Vector3 myMotionCentre;
+    mutable uint64_t myMotionRevision;
+    mutable bool myMotionKnown;
 };
 
 #endif

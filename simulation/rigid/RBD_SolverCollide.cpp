@@ -56,7 +56,7 @@ bool
 RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
                              const SIM_Time &dt) const
 {
-    const SIM_Collider *collider = a->object->getCollider(*b->object);
+    const SIM_Collider *collider = a->getCollider(*b->object);
     RBD_IsectQueue queue;
     if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
         sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
@@ -122,7 +122,7 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
                 continue;
             const SIM_Collider::SIM_ImpactApplyType type = info.getImpactApplyType();
             hit |= elasticCollide(x, y, type == SIM_Collider::SIM_IMPACTAPPLY_ONEWAY, 1.0f,
-                                  false, true, t, dt, info.getCollider(x->object), type);
+                                  false, true, t, dt, x->getCollider(info), type);
         }
     }
     for (unsigned i = 0; i < n; ++i)
@@ -267,8 +267,8 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
 
     const fpreal32 mu = oa.getPropertyAtPosition(pa, SIM_PROPERTY_FRICTION) *
                         ob.getPropertyAtPosition(pb, SIM_PROPERTY_FRICTION);
-    const UT_Vector3 va = oa.getVelocityAtPosition(pa, volvel, ptvel);
-    const UT_Vector3 vb = ob.getVelocityAtPosition(pb, volvel, ptvel);
+    const UT_Vector3 va = a->getVelocityAtPosition(pa, volvel, ptvel);
+    const UT_Vector3 vb = b->getVelocityAtPosition(pb, volvel, ptvel);
     if (usebounce)
         e = e * oa.getPropertyAtPosition(pa, SIM_PROPERTY_BOUNCE) *
             ob.getPropertyAtPosition(pb, SIM_PROPERTY_BOUNCE);
@@ -469,7 +469,7 @@ bool
 RBD_Solver::collideObjects(RBD_Object *a, RBD_Object *b, const SIM_Time &t0, const SIM_Time &t1,
                            SIM_Collider::SIM_ImpactApplyType type) const
 {
-    const SIM_Collider *collider = a->object->getCollider(*b->object);
+    const SIM_Collider *collider = a->getCollider(*b->object);
     if (!collider)
         return false;
     const bool hit =

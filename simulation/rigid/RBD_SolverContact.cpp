@@ -157,7 +157,7 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
                     if (!y || y->isGlueChild)
                         continue;
                     const SIM_ColliderInfo &info = shared->getColliderInfo(idx);
-                    const SIM_Collider *collider = info.getCollider(x->object);
+                    const SIM_Collider *collider = x->getCollider(info);
                     const SIM_Collider::SIM_ImpactApplyType type = info.getImpactApplyType();
                     const int ly = numbers.levelOf(y);
                     if (y->solveIndex < 0)
@@ -240,7 +240,7 @@ RBD_Solver::resolvePenetrations(const RBD_ContactGraph &graph, UT_PtrArray<RBD_O
                     const int iy = numbers.positionOf(y);
                     if (ly < l0 || (ly == l0 && iy < i))
                         any |= fixPenetrations(
-                            x, y, shared->getColliderInfo(idx).getCollider(x->object), f, t, dt);
+                            x, y, x->getCollider(shared->getColliderInfo(idx)), f, t, dt);
                 }
             }
             if (!any)
@@ -299,8 +299,8 @@ RBD_Solver::resolvePinConstraintVelocities(RBD_Object *x) const
             continue;
         p->visiting = true;
         const UT_Vector3 pos = x->state->selfToWorld(x->pinLocalPositions(k));
-        const UT_Vector3 v1 = x->object->getVelocityAtPosition(pos, volvel, ptvel);
-        const UT_Vector3 v2 = p->object->getVelocityAtPosition(pos, volvel, ptvel);
+        const UT_Vector3 v1 = x->getVelocityAtPosition(pos, volvel, ptvel);
+        const UT_Vector3 v2 = p->getVelocityAtPosition(pos, volvel, ptvel);
         const bool mutual = p->pinObjects.find(x) >= 0;
         UT_DMatrix3 kx;
         x->buildImpulseModel(kx, pos, pos);

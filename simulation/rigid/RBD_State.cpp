@@ -92,6 +92,10 @@ RBD_State::optionChangedSubclass(const char *name)
     const bool refresh = !name || std::strcmp(name, "orient") == 0 ||
                          std::strcmp(name, "itensor") == 0 || std::strcmp(name, "mass") == 0 ||
                          std::strcmp(name, "inertialtensorstiffness") == 0;
+    if (!name || std::strcmp(name, "t") == 0 || std::strcmp(name, "p") == 0 ||
+        std::strcmp(name, "orient") == 0 || std::strcmp(name, "r") == 0)
+        ++myPoseRevision;
+    ++myRevision;
     SIM_PositionSimple::optionChangedSubclass(name);
     if (refresh)
         updateInertialTensor();

@@ -11,6 +11,8 @@
 #include "UT_DMatrix3.h"
 #include "UT_Vector3Array.h"
 
+#include <cstdint>
+
 class GEO_Primitive;
 class GU_Detail;
 class GU_SDF;
@@ -130,6 +132,12 @@ public:
     UT_Vector3 getNewAngularVelocity(fpreal32 scale, const UT_Vector3 &position,
                                      const UT_Vector3 &impulse) const;
 
+    // Counts the changes of t, p or orient (and of all options at once), so
+    // callers may keep what they derive from the pose until it moves.
+    uint64_t getPoseRevision() const { return myPoseRevision; }
+    // Counts the changes of any option.
+    uint64_t getRevision() const { return myRevision; }
+
 protected:
     explicit RBD_State(const SIM_DataFactory *factory);
     ~RBD_State() override;
@@ -137,6 +145,10 @@ protected:
     void optionChangedSubclass(const char *name) override;
 
     SIM_DECLARE_DATATYPE(RBD_State)
+
+private:
+    uint64_t myPoseRevision = 0;
+    uint64_t myRevision = 0;
 };
 
 #endif
