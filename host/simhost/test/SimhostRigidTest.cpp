@@ -70,11 +70,19 @@ endNear(const std::vector<UT_Vector3> &corners, const UT_Vector3 &to)
 class SimhostRigid : public ::testing::Test
 {
 protected:
-    // Runs the scene's 100 frames; false when simhost failed.
+    // Runs the scene's 100 frames; false when simhost failed.  A sanitizer
+    // build on a small machine takes minutes, so the wait is long.
     bool run(const std::string &scene)
     {
-        progtest::Result r = progtest::run(
-            {theProgram, "-f", "1", "100", "-g", myDir.file("frame$F4.geo"), theScenes + scene});
+        progtest::Process p;
+        if (!p.start({theProgram, "-f", "1", "100", "-g", myDir.file("frame$F4.geo"),
+                      theScenes + scene},
+                     "", progtest::EnvList()))
+        {
+            ADD_FAILURE() << "simhost did not start";
+            return false;
+        }
+        const progtest::Result r{p.wait(280000), p.out(), p.err()};
         EXPECT_EQ(r.status, 0) << r.err;
         return r.status == 0;
     }
