@@ -29,7 +29,7 @@ const int theMinSize = 5;
 } // namespace
 
 UT_HashTable::UT_HashTable()
-    : myBuckets(nullptr), mySize(0), myCount(0), myDead(0), myWalkDepth(0), myOrdered(false)
+    : myBuckets(nullptr), mySize(0), myGrowthSize(0), myCount(0), myDead(0), myWalkDepth(0), myOrdered(false)
 {
 }
 
@@ -44,6 +44,7 @@ UT_HashTable::useOrderedLists(bool onoff)
 {
     if (onoff == myOrdered || myWalkDepth)
         return;
+    settle();
     myOrdered = onoff;
     if (onoff && mySize)
     {
@@ -170,20 +171,64 @@ UT_HashTable::resize(int size)
     delete[] old;
 }
 
+namespace {
+
+// The bucket count after one add to a table of size buckets holding count
+// entries (dead ones included).
+int
+grownSize(int size, int64 count)
+{
+    if (!size)
+        return theMinSize;
+    if ((float)count >= (float)size * theMaxLoad)
+        return UTbumpAllocToPrime(size);
+    return size;
+}
+
+} // namespace
+
 void
 UT_HashTable::growCheck()
 {
-    if (!mySize)
-        resize(theMinSize);
-    else if (!myWalkDepth && (float)(myCount + myDead) >= (float)mySize * theMaxLoad)
-        resize(UTbumpAllocToPrime(mySize));
+    if (mySize && myWalkDepth)
+        return;
+    const int want = grownSize(myGrowthSize, (int64)myCount + myDead);
+    if (want > mySize)
+        resize(want);
+    if (mySize >= want)
+        myGrowthSize = want;
 }
 
 void
 UT_HashTable::shrinkCheck()
 {
-    if (!myWalkDepth && mySize > theMinSize && (float)mySize * theMinLoad > (float)myCount)
-        resize(UTdecreaseAllocToPrime(mySize));
+    if (myWalkDepth || myGrowthSize <= theMinSize || (float)myGrowthSize * theMinLoad <= (float)myCount)
+        return;
+    const int want = UTdecreaseAllocToPrime(myGrowthSize);
+    if (mySize == myGrowthSize)
+        resize(want);
+    if (mySize == want || mySize > myGrowthSize)
+        myGrowthSize = want;
+}
+
+void
+UT_HashTable::reserve(int64 count)
+{
+    if (!myOrdered || myWalkDepth || count <= 0)
+        return;
+    int size = myGrowthSize;
+    const int64 have = (int64)myCount + myDead;
+    for (int64 c = have; c < have + count; ++c)
+        size = grownSize(size, c);
+    if (size > mySize)
+        resize(size);
+}
+
+void
+UT_HashTable::settle() const
+{
+    if (mySize != myGrowthSize && !myWalkDepth)
+        const_cast<UT_HashTable *>(this)->resize(myGrowthSize);
 }
 
 int
@@ -285,6 +330,7 @@ UT_HashTable::traverseConst(TraverseFunc func, void *data) const
 {
     if (!func)
         return 1;
+    settle();
     ++myWalkDepth;
     int result = 1;
     for (int b = 0; result && b < mySize; ++b)
@@ -367,6 +413,7 @@ UT_HashTable::clear()
     delete[] myBuckets;
     myBuckets = nullptr;
     mySize = 0;
+    myGrowthSize = 0;
     myCount = 0;
     myDead = 0;
 }

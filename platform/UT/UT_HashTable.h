@@ -53,11 +53,19 @@ public:
     int traverseConst(TraverseFunc func, void *data) const;
     int traverse(TraverseFunc func, void *data);
 
+    // Makes room at once for count more entries, as many buckets as adding
+    // them one by one would reach, so that the adds do not relink. Only
+    // with ordered lists: there a walk's order depends on the keys and the
+    // bucket count alone. Room not taken by the time of the next walk is
+    // given back first, so walks see the table exactly as growth alone
+    // would have made it.
+    void reserve(int64 count);
+
     // Deletes every entry and the buckets.
     void clear();
 
     int entries() const { return myCount; }
-    int getTableSize() const { return mySize; }
+    int getTableSize() const { return myGrowthSize; }
     // Bytes used by the table, its entries and their keys.
     int64 getMemUsage() const;
 
@@ -72,11 +80,16 @@ private:
     void resize(int size);
     void growCheck();
     void shrinkCheck();
+    // Sets the buckets to the growth size when a reserve left more.
+    void settle() const;
     void endWalk() const;
     void purgeDead();
 
     Entry **myBuckets;
+    // Buckets allocated; at least myGrowthSize, the count that growth and
+    // shrinking alone would have given.
     int mySize;
+    int myGrowthSize;
     int myCount;
     // Entries deleted during a walk, unlinked when it ends.
     int myDead;

@@ -857,6 +857,14 @@ UT_Options::merge(const UT_Options &src)
 {
     if (this == &src || !src.myCount)
         return;
+    if (!myCount)
+    {
+        // Into an empty set: the slots are copied with their hashes.
+        freeAll();
+        copyFrom(src);
+        optionChanged(nullptr);
+        return;
+    }
     for (int i = 0; i < src.myCount; ++i)
     {
         UT_OptionEntry *e = src.mySlots[i].myEntry->clone();

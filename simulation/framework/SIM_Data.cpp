@@ -404,12 +404,8 @@ void
 SIM_Data::initializeFromParmDefaults()
 {
     const SIM_DopDescription *desc = myFactory ? myFactory->getDopDescription() : nullptr;
-    if (!desc || !desc->getTemplates())
-        return;
-    SIM_Options defaults;
-    for (const PRM_Template *t = desc->getTemplates(); !t->isTerminator(); ++t)
-        defaults.setOptionFromTemplateDefault(*t);
-    setParameters(defaults);
+    if (const SIM_Options *defaults = desc ? desc->getParmDefaults() : nullptr)
+        setParameters(*defaults);
 }
 
 void

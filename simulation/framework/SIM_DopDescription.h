@@ -7,7 +7,10 @@
 
 #include "UT_String.h"
 
+#include <atomic>
+
 class PRM_Template;
+class SIM_Options;
 
 class SIM_DopDescription
 {
@@ -26,6 +29,9 @@ public:
     const PRM_Template *getGuideTemplates() const { return myGuideTemplates; }
     const PRM_Template *getObsoleteTemplates() const { return myObsoleteTemplates; }
     int getDefaultShareData() const { return myDefaultShareData; }
+    // The defaults of the parameter templates as options, built on first
+    // use (from any thread) and kept; null without templates.
+    const SIM_Options *getParmDefaults() const;
     int getDefaultUniqueDataName() const { return myDefaultUniqueDataName; }
 
     void setGuideTemplates(const PRM_Template *t) { myGuideTemplates = t; }
@@ -44,6 +50,7 @@ private:
     PRM_Template *myObsoleteTemplates;
     int myDefaultShareData;
     int myDefaultUniqueDataName;
+    mutable std::atomic<SIM_Options *> myParmDefaults;
 };
 
 #endif

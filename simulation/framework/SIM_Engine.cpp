@@ -268,6 +268,13 @@ SIM_Engine::registerNewData(SIM_Data *data) const
 }
 
 void
+SIM_Engine::reserveNewData(int64 count) const
+{
+    myLiveData.reserve(count);
+    myMemoryBacklog.reserve(count);
+}
+
+void
 SIM_Engine::unregisterDeletedData(SIM_Data *data) const
 {
     if (!myMemoryBacklog.deleteSymbol(UT_Hash_Ptr(data)))

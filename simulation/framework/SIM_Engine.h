@@ -97,6 +97,8 @@ public:
     // ---- live data -------------------------------------------------------------
     void registerNewData(SIM_Data *data) const;
     void unregisterDeletedData(SIM_Data *data) const;
+    // Makes room for about count items to be registered next.
+    void reserveNewData(int64 count) const;
     SIM_Data *getDataWithId(const UT_Guid &id) const;
     const SIM_Data *getConstDataWithId(const UT_Guid &id) const;
     void changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const;

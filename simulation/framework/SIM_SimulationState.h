@@ -127,6 +127,8 @@ private:
     static bool openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer);
     static void closeIStream(UT_IStream *&record, std::vector<char> &buffer);
     void applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const;
+    // Room in the engine for the items of a record of bytes that counts count.
+    void reserveFor(int64 count, size_t bytes) const;
 
     bool traverseMetaObjects(SIM_MetaObject *meta, int &counter) const;
     void combineMetaObjects(SIM_MetaObject *meta, SIM_MetaObjectArray &result) const;

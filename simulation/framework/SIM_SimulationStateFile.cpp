@@ -207,6 +207,14 @@ SIM_SimulationState::closeIStream(UT_IStream *&record, std::vector<char> &buffer
 }
 
 void
+SIM_SimulationState::reserveFor(int64 count, size_t bytes) const
+{
+    // A count is trusted only as far as the record could hold that many
+    // entries: each takes at least its header and a unique id.
+    getEngine().reserveNewData(std::min(count, (int64)(bytes / 16)));
+}
+
+void
 SIM_SimulationState::applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const
 {
     if (root.getCreatorId() < 0 || forcecreator)
@@ -368,6 +376,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         int64 count = 0;
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
+        else
+            reserveFor(count, buf.size());
         // Every entry takes bytes, so a count beyond the data ends at the
         // first entry that is not there.
         for (int64 i = 0; ok && i < count; ++i)
@@ -432,6 +442,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         int64 count = 0;
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
+        else
+            reserveFor(count, buf.size());
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;

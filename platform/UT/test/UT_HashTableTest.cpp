@@ -193,6 +193,47 @@ TEST(UT_HashTable, WalkOrderOfOrderedAndPlainLists)
     }
 }
 
+TEST(UT_HashTable, ReserveKeepsTheWalkOrderOfGrowth)
+{
+    // Keys in a scattered order, some deleted along the way: a table that
+    // reserved room (exactly, too much, in steps) walks in the order of one
+    // that grew add by add.
+    const int n = 3000;
+    auto fill = [&](UT_HashTable &table, int64 first, int64 second) {
+        table.useOrderedLists(true);
+        table.reserve(first);
+        for (int i = 0; i < n; ++i)
+        {
+            if (i == n / 2)
+                table.reserve(second);
+            table.addSymbol(UT_Hash_Int((int)((uint32)i * 2654435761U % 1000003U)), UT_Thing(i));
+            if (i % 7 == 3)
+                table.deleteSymbol(UT_Hash_Int((int)((uint32)(i - 3) * 2654435761U % 1000003U)));
+        }
+    };
+    UT_HashTable grown;
+    fill(grown, 0, 0);
+    Visits expect;
+    grown.traverseConst(record, &expect);
+    ASSERT_EQ((int)expect.size(), grown.entries());
+
+    const int64 cases[][2] = {{n, 0}, {n / 2, n / 2}, {10 * n, 0}, {1, 5 * n}, {-5, 0}};
+    for (const auto &c : cases)
+    {
+        UT_HashTable table;
+        fill(table, c[0], c[1]);
+        Visits visits;
+        table.traverseConst(record, &visits);
+        EXPECT_EQ(visits, expect) << c[0] << " " << c[1];
+        EXPECT_EQ(table.getTableSize(), grown.getTableSize()) << c[0] << " " << c[1];
+    }
+
+    // Plain lists keep the order of their operations; there it does nothing.
+    UT_HashTable plain;
+    plain.reserve(n);
+    EXPECT_EQ(plain.getMemUsage(), UT_HashTable().getMemUsage());
+}
+
 struct Editor
 {
     UT_HashTable *table;

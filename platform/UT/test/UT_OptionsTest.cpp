@@ -319,6 +319,36 @@ TEST(UT_Options, WholeSetChangesCopyAndNotifyOnce)
     RecordingOptions d(c);
     EXPECT_TRUE(d.myChanges.empty());
     EXPECT_EQ(d.getOptionI("x"), 1);
+
+    // Merged into an emptied set, small and indexed sets alike keep their
+    // order, find every name, take new ones and notify once.
+    for (int n : {3, 40})
+    {
+        UT_Options big;
+        char name[16];
+        for (int i = 0; i < n; ++i)
+        {
+            std::snprintf(name, sizeof(name), "m%d", i);
+            big.setOptionI(name, i);
+        }
+        a.clear();
+        a.myChanges.clear();
+        a.merge(big);
+        EXPECT_EQ(a.myChanges, (std::vector<std::string>{"<all>"}));
+        expectSameSet(a, big);
+        for (int i = 0; i < n; ++i)
+        {
+            std::snprintf(name, sizeof(name), "m%d", i);
+            EXPECT_STREQ(a.getOptionName(i), name);
+            EXPECT_EQ(a.getOptionI(name), i);
+        }
+        a.setOptionI("m1", -1);
+        a.setOptionI("new", 7);
+        EXPECT_EQ(a.getNumOptions(), n + 1);
+        EXPECT_EQ(a.getOptionI("m1"), -1);
+        EXPECT_EQ(a.getOptionI("new"), 7);
+        EXPECT_EQ(big.getOptionI("m1"), 1);
+    }
 }
 
 TEST(UT_Options, EntriesCloneAndAdopt)

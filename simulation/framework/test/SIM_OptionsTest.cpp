@@ -12,6 +12,8 @@
 #include "SIM_PRMShared.h"
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -54,6 +56,36 @@ TEST_F(SIM_OptionsTest, ChangesReachTheOwnerOnly)
     o->getOptionS("label", label);
     EXPECT_EQ(label, "hello");
     EXPECT_EQ(o->getOptionV3("t"), UT_Vector3(1, 2, 3));
+}
+
+TEST_F(SIM_OptionsTest, DefaultsAreBuiltOncePerDescription)
+{
+    // Threads asking at once share one set, kept by the description.
+    const SIM_DopDescription *desc = SIM_TestOptData::getDescription();
+    const SIM_Options *seen[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] { seen[i] = desc->getParmDefaults(); });
+    for (std::thread &t : threads)
+        t.join();
+    ASSERT_NE(seen[0], nullptr);
+    for (const SIM_Options *o : seen)
+        EXPECT_EQ(o, seen[0]);
+    EXPECT_EQ(seen[0]->getOptionI("count"), 3);
+    EXPECT_EQ(SIM_Data::getEmptyDopDescription()->getParmDefaults()->getNumOptions(), 0);
+
+    // Items copy the defaults: a changed item leaves them, and the next item,
+    // as they were; so does a load that starts again from the defaults.
+    SIM_TestOptData *a = static_cast<SIM_TestOptData *>(make("SIM_TestOptData"));
+    a->getOptions().setOptionI("count", 9);
+    a->getOptions().setOptionI("extra", 1);
+    EXPECT_EQ(seen[0]->getOptionI("count"), 3);
+    EXPECT_FALSE(seen[0]->hasOption("extra"));
+    SIM_Data *b = make("SIM_TestOptData");
+    EXPECT_EQ(b->getOptionsPointer()->getOptionI("count"), 3);
+    a->initialize(SIM_SUBDATA_CLEAR_AND_SHARE);
+    EXPECT_EQ(a->getOptionsPointer()->getOptionI("count"), 3);
+    EXPECT_FALSE(a->getOptionsPointer()->hasOption("extra"));
 }
 
 TEST_F(SIM_OptionsTest, PointAttributesByTypeAndSize)
