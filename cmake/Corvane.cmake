@@ -40,9 +40,15 @@ function(corvane_add_tests name dir label)
   target_include_directories(${name} PRIVATE ${dir}/test ${PROJECT_SOURCE_DIR}/programs/testsupport)
   target_compile_definitions(${name} PRIVATE CORVANE_TEST_DATA_DIR="${dir}/test/data"
                                              CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # CORVANE_TEST_TIMEOUT_<name>: seconds each of its tests may take, over
+  # ctest's --timeout (the main job under a sanitizer takes minutes).
+  set(_props LABELS ${label})
+  if(DEFINED CORVANE_TEST_TIMEOUT_${name})
+    list(APPEND _props TIMEOUT ${CORVANE_TEST_TIMEOUT_${name}})
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${label}
+    PROPERTIES ${_props}
     DISCOVERY_TIMEOUT 60)
 endfunction()
 

@@ -123,10 +123,23 @@ rm -rf "$rbdout"
 echo
 if "$simhost" -t RBD_Solver > /dev/null 2>&1; then
   echo "The rigid-body scenes of examples/rbd by simhost:"
+  # The scenes are independent: they run side by side, each with its own log,
+  # shown in order once all are done.
+  pids=""
   for s in $rigid; do
     mkdir -p "$rbdout/$s"
-    "$simhost" -f 1 $frames -g "$rbdout/$s/frame\$F4.geo" "$root/examples/rbd/$s.json"
+    "$simhost" -f 1 $frames -g "$rbdout/$s/frame\$F4.geo" "$root/examples/rbd/$s.json" \
+      > "$rbdout/$s.log" 2>&1 &
+    pids="$pids $!"
   done
+  failed=0
+  set -- $pids
+  for s in $rigid; do
+    wait "$1" || failed=1
+    shift
+    cat "$rbdout/$s.log"
+  done
+  [ "$failed" -eq 0 ] || { echo "run-main-job: a rigid-body scene failed (see above)" >&2; exit 1; }
   echo "Outputs of the rigid-body scenes:"
   for s in $rigid; do
     printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' "$s" $frames \

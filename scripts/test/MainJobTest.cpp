@@ -102,7 +102,8 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     ASSERT_TRUE(job.start({"/bin/sh", std::string(CORVANE_SOURCE_DIR) + "/scripts/run-main-job.sh",
                            build.path()},
                           "", {{"JOBS", "4"}, {"RENDER_EVERY", "10"}}));
-    progtest::Result r{job.wait(280000), job.out(), job.err()};
+    // A sanitizer build on a small machine takes many minutes.
+    progtest::Result r{job.wait(1700000), job.out(), job.err()};
     if (r.status < 0)
         job.signal(SIGKILL);
     ASSERT_EQ(r.status, 0) << r.err;
