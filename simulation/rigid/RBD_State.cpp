@@ -102,6 +102,20 @@ RBD_State::optionChangedSubclass(const char *name)
 }
 
 void
+RBD_State::refreshCache() const
+{
+    const SIM_Options &opts = getOptions();
+    myCache.mass = opts.getOptionF("mass");
+    myCache.t = opts.getOptionV3("t");
+    myCache.p = opts.getOptionV3("p");
+    myCache.vel = opts.getOptionV3("vel");
+    myCache.angvel = opts.getOptionV3("angvel");
+    myCache.orient = opts.getOptionQ("orient");
+    myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+    myCache.revision = myRevision;
+}
+
+void
 RBD_State::updateInertialTensor()
 {
     const SIM_Options &opts = getOptions();
