@@ -177,6 +177,9 @@ private:
     uint64_t myPoseRevision = 0;
     uint64_t myRevision = 0;
     mutable Cache myCache;
+    // (mass stiffness itensor)^-1, kept until one of the three changes.
+    UT_Matrix3 myTensorInverse;
+    bool myTensorInverseValid = false;
 };
 
 #endif
