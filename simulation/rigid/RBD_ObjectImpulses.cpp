@@ -64,19 +64,18 @@ RBD_Object::buildImpulseModel(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vect
         return;
     }
 
-    const SIM_Options &opt = state->getOptions();
-    const fpreal64 m = opt.getOptionF("mass");
+    const fpreal64 m = state->cachedMass();
     if (m == 0)
     {
         K.zero();
         self->visiting = wasVisiting;
         return;
     }
-    const UT_Vector3 c = opt.getOptionV3("t") + opt.getOptionV3("p");
+    const UT_Vector3 c = state->cachedT() + state->cachedP();
     UT_DMatrix3 db, da;
     (b - c).getDual(db);
     (a - c).getDual(da);
-    const UT_DMatrix3 iinv(opt.getOptionM3("itensorlocalinv"));
+    const UT_DMatrix3 iinv(state->cachedInverseTensor());
     K = db.transposed();
     if (hasConstrainedDOF)
     {
@@ -159,24 +158,23 @@ RBD_Object::applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3
         return;
     }
 
-    const SIM_Options &opt = state->getOptions();
-    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
+    const fpreal32 m = (fpreal32)state->cachedMass();
     if (m == 0)
     {
         visiting = wasVisiting;
         return;
     }
-    const UT_Vector3 v = opt.getOptionV3("vel");
-    UT_Vector3 w = opt.getOptionV3("angvel");
+    const UT_Vector3 v = state->cachedVel();
+    UT_Vector3 w = state->cachedAngVel();
     w.degToRad();
     UT_Vector3 dv = j * (1.0f / m);
     if (hasConstrainedDOF)
         dv = filtered(dv, constrainedLinearDOF);
-    const UT_Vector3 r = pos - opt.getOptionV3("t") - opt.getOptionV3("p");
+    const UT_Vector3 r = pos - state->cachedT() - state->cachedP();
     UT_Vector3 tau = r.cross(j);
     if (hasConstrainedDOF)
         tau = filtered(tau, constrainedAngularDOF);
-    UT_Vector3 dw = colVecMult(opt.getOptionM3("itensorlocalinv"), tau);
+    UT_Vector3 dw = colVecMult(state->cachedInverseTensor(), tau);
     if (hasConstrainedDOF)
         dw = filtered(dw, constrainedAngularDOF);
     state->changeVelocity(this, v + dv, w + dw);
@@ -206,10 +204,9 @@ RBD_Object::applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,
 void
 RBD_Object::integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep)
 {
-    const SIM_Options &opt = state->getOptions();
-    const UT_Vector3 t = opt.getOptionV3("t");
-    const UT_Vector3 p = opt.getOptionV3("p");
-    UT_Vector3 w0 = opt.getOptionV3("angvel");
+    const UT_Vector3 t = state->cachedT();
+    const UT_Vector3 p = state->cachedP();
+    UT_Vector3 w0 = state->cachedAngVel();
     w0.degToRad();
     UT_Vector3 v, w;
     if (!hasConstrainedDOF)
@@ -219,14 +216,14 @@ RBD_Object::integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeSte
         return;
     }
 
-    const UT_Quaternion orient = opt.getOptionQ("orient");
+    const UT_Quaternion orient = state->cachedOrient();
     const UT_Matrix3 &pl = constrainedLinearDOF;
     const UT_Matrix3 &pa = constrainedAngularDOF;
     const UT_Vector3 cm = t + p + orient.rotate(stashedPivot - p);
     const UT_Vector3 vm = state->getVelocityAtPosition(cm);
     UT_Vector3 vn, wn;
     state->getNewVelocity(this, startTime, timeStep, cm, vn, wn);
-    const UT_Vector3 vs = opt.getOptionV3("vel");
+    const UT_Vector3 vs = state->cachedVel();
     const UT_Vector3 delta = vm - vs;
     const UT_Vector3 dv = vn - vm;
     v = vn - delta - colVecMult(pl, dv);

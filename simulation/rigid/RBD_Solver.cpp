@@ -65,6 +65,24 @@ RBD_Solver::RBD_Solver(const SIM_DataFactory *factory)
 
 RBD_Solver::~RBD_Solver() {}
 
+void
+RBD_Solver::optionChangedSubclass(const char *name)
+{
+    myCache.valid = false;
+    SIM_OptionsUser::optionChangedSubclass(name);
+}
+
+void
+RBD_Solver::refreshCache() const
+{
+    const SIM_Options &opts = getOptions();
+    myCache.usePointVelocity = opts.getOptionB("usepointvelocity");
+    myCache.useVolumeVelocity = opts.getOptionB("usevolumevelocity");
+    myCache.contactGroupMethod = optI("contactgroupmethod");
+    myCache.contactGroupTol = (fpreal32)opts.getOptionF("contactgrouptol");
+    myCache.valid = true;
+}
+
 const SIM_DopDescription *
 RBD_Solver::getSolverDopDescription()
 {

@@ -35,15 +35,12 @@ public:
     int getSubContactIterations() const { return optI("subcontactiterations"); }
     int getShockPropagation() const { return optI("shockpropagation"); }
     int getResolvePenetration() const { return optI("resolvepenetration"); }
-    bool getUsePointVelocity() const { return getOptions().getOptionB("usepointvelocity"); }
-    bool getUseVolumeVelocity() const { return getOptions().getOptionB("usevolumevelocity"); }
+    bool getUsePointVelocity() const { return cached().usePointVelocity; }
+    bool getUseVolumeVelocity() const { return cached().useVolumeVelocity; }
     bool getAddImpacts() const { return getOptions().getOptionB("addimpacts"); }
     int getCullMode() const { return optI("cullmode"); }
-    int getContactGroupMethod() const { return optI("contactgroupmethod"); }
-    fpreal32 getContactGroupTol() const
-    {
-        return (fpreal32)getOptions().getOptionF("contactgrouptol");
-    }
+    int getContactGroupMethod() const { return cached().contactGroupMethod; }
+    fpreal32 getContactGroupTol() const { return cached().contactGroupTol; }
     int getMinimumSubsteps() const { return optI("minimumsubsteps"); }
     int getMaximumSubsteps() const { return optI("maximumsubsteps"); }
     fpreal32 getCflCond() const { return (fpreal32)getOptions().getOptionF("cflcond"); }
@@ -117,6 +114,8 @@ protected:
     explicit RBD_Solver(const SIM_DataFactory *factory);
     ~RBD_Solver() override;
 
+    void optionChangedSubclass(const char *name) override;
+
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
@@ -136,6 +135,24 @@ protected:
 private:
     int optI(const char *name) const { return (int)getOptions().getOptionI(name); }
 
+    // The parameters read for every contact, read again after any option
+    // changes.
+    struct Cache
+    {
+        bool valid = false;
+        bool usePointVelocity = false;
+        bool useVolumeVelocity = false;
+        int contactGroupMethod = 0;
+        fpreal32 contactGroupTol = 0;
+    };
+    const Cache &cached() const
+    {
+        if (!myCache.valid)
+            refreshCache();
+        return myCache;
+    }
+    void refreshCache() const;
+
     void solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
                            const SIM_Time &start, const SIM_Time &timestep);
 
@@ -144,6 +161,7 @@ private:
     SIM_Time mySubstepStart;
     SIM_Time mySubstepLength;
     SIM_Engine *myEngine;
+    mutable Cache myCache;
 
     SIM_DECLARE_DATATYPE(RBD_Solver)
 };

@@ -138,7 +138,8 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
                            SIM_Collider::SIM_ImpactApplyType type) const
 {
     const RBD_ColliderSDF *sdf = asVolumeCollider(collider);
-    const RBD_ColliderBFA *bfa = asThinPlateCollider(collider);
+    // a volume collider is never a thin-plate one
+    const RBD_ColliderBFA *bfa = sdf ? nullptr : asThinPlateCollider(collider);
     if (!sdf && !bfa)
     {
         if (!collider)

@@ -89,29 +89,51 @@ void
 RBD_State::optionChangedSubclass(const char *name)
 {
     // name may belong to an option that the base class removes
-    const bool refresh = !name || std::strcmp(name, "orient") == 0 ||
-                         std::strcmp(name, "itensor") == 0 || std::strcmp(name, "mass") == 0 ||
-                         std::strcmp(name, "inertialtensorstiffness") == 0;
-    if (!name || std::strcmp(name, "t") == 0 || std::strcmp(name, "p") == 0 ||
-        std::strcmp(name, "orient") == 0 || std::strcmp(name, "r") == 0)
+    const bool tensor = !name || std::strcmp(name, "itensor") == 0 ||
+                        std::strcmp(name, "mass") == 0 ||
+                        std::strcmp(name, "inertialtensorstiffness") == 0;
+    const bool orient = name && std::strcmp(name, "orient") == 0;
+    if (!name || orient || ((name[0] == 't' || name[0] == 'p' || name[0] == 'r') && !name[1]))
         ++myPoseRevision;
     ++myRevision;
+    if (tensor)
+        myTensorInverseValid = false;
     SIM_PositionSimple::optionChangedSubclass(name);
-    if (refresh)
+    if (tensor || orient)
         updateInertialTensor();
+}
+
+void
+RBD_State::refreshCache() const
+{
+    const SIM_Options &opts = getOptions();
+    myCache.mass = opts.getOptionF("mass");
+    myCache.t = opts.getOptionV3("t");
+    myCache.p = opts.getOptionV3("p");
+    myCache.vel = opts.getOptionV3("vel");
+    myCache.angvel = opts.getOptionV3("angvel");
+    myCache.orient = opts.getOptionQ("orient");
+    myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+    myCache.revision = myRevision;
 }
 
 void
 RBD_State::updateInertialTensor()
 {
     const SIM_Options &opts = getOptions();
-    UT_Matrix3 m = opts.getOptionM3("itensor");
-    m *= fpreal32(opts.getOptionF("mass"));
-    m *= fpreal32(opts.getOptionF("inertialtensorstiffness"));
-    // A singular tensor (mass or stiffness 0, a flat shape) has no inverse:
-    // such a body takes no rotation from impulses.
-    if (m.invert() != 0)
-        m.zero();
+    if (!myTensorInverseValid)
+    {
+        UT_Matrix3 m = opts.getOptionM3("itensor");
+        m *= fpreal32(opts.getOptionF("mass"));
+        m *= fpreal32(opts.getOptionF("inertialtensorstiffness"));
+        // A singular tensor (mass or stiffness 0, a flat shape) has no
+        // inverse: such a body takes no rotation from impulses.
+        if (m.invert() != 0)
+            m.zero();
+        myTensorInverse = m;
+        myTensorInverseValid = true;
+    }
+    const UT_Matrix3 &m = myTensorInverse;
     const UT_Matrix3 r = rotationOf(opts.getOptionQ("orient"));
     getOptions().setOptionM3("itensorlocalinv", r.transposed() * m * r);
 }

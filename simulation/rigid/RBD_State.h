@@ -9,6 +9,9 @@
 #include "SIM_Motion.h"
 #include "SIM_Time.h"
 #include "UT_DMatrix3.h"
+#include "UT_Matrix3.h"
+#include "UT_Quaternion.h"
+#include "UT_Vector3.h"
 #include "UT_Vector3Array.h"
 
 #include <cstdint>
@@ -22,7 +25,6 @@ class SIM_Force;
 class SIM_Object;
 class SIM_ObjectArray;
 class UT_Matrix;
-class UT_Quaternion;
 
 class RBD_State : public SIM_Motion
 {
@@ -138,6 +140,15 @@ public:
     // Counts the changes of any option.
     uint64_t getRevision() const { return myRevision; }
 
+    // The motion options read once per change of any option.
+    fpreal64 cachedMass() const { return cached().mass; }
+    const UT_Vector3 &cachedT() const { return cached().t; }
+    const UT_Vector3 &cachedP() const { return cached().p; }
+    const UT_Vector3 &cachedVel() const { return cached().vel; }
+    const UT_Vector3 &cachedAngVel() const { return cached().angvel; }
+    const UT_Quaternion &cachedOrient() const { return cached().orient; }
+    const UT_Matrix3 &cachedInverseTensor() const { return cached().itensorlocalinv; }
+
 protected:
     explicit RBD_State(const SIM_DataFactory *factory);
     ~RBD_State() override;
@@ -147,8 +158,28 @@ protected:
     SIM_DECLARE_DATATYPE(RBD_State)
 
 private:
+    struct Cache
+    {
+        uint64_t revision = ~uint64_t(0);
+        fpreal64 mass = 0;
+        UT_Vector3 t, p, vel, angvel;
+        UT_Quaternion orient;
+        UT_Matrix3 itensorlocalinv;
+    };
+    const Cache &cached() const
+    {
+        if (myCache.revision != myRevision)
+            refreshCache();
+        return myCache;
+    }
+    void refreshCache() const;
+
     uint64_t myPoseRevision = 0;
     uint64_t myRevision = 0;
+    mutable Cache myCache;
+    // (mass stiffness itensor)^-1, kept until one of the three changes.
+    UT_Matrix3 myTensorInverse;
+    bool myTensorInverseValid = false;
 };
 
 #endif

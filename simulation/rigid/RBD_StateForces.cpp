@@ -121,10 +121,9 @@ RBD_State::samplePointForce(const RBD_Object *object, const UT_Vector3 &position
                             const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
                             UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
 {
-    const SIM_Options &opt = getOptions();
-    UT_Vector3 w = opt.getOptionV3("angvel");
+    UT_Vector3 w = cachedAngVel();
     w.degToRad();
-    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
+    const fpreal32 m = (fpreal32)cachedMass();
     const UT_Vector3 v = getVelocityAtPosition(position);
     UT_Vector3 f(0, 0, 0), t(0, 0, 0);
     force->getForce(*object->object, position, v, w, m, f, t);
@@ -244,21 +243,18 @@ void
 RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                           UT_Vector3 &vel, UT_Vector3 &angvel) const
 {
-    const SIM_Options &opt = getOptions();
-    getNewVelocity(object, time, timestep, opt.getOptionV3("t") + opt.getOptionV3("p"), vel,
-                   angvel);
+    getNewVelocity(object, time, timestep, cachedT() + cachedP(), vel, angvel);
 }
 
 void
 RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                           const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
 {
-    const SIM_Options &opt = getOptions();
     const fpreal64 h = timestep;
     const UT_Vector3 v0 = getVelocityAtPosition(position);
-    UT_Vector3 w0 = opt.getOptionV3("angvel");
+    UT_Vector3 w0 = cachedAngVel();
     w0.degToRad();
-    const fpreal64 m = opt.getOptionF("mass");
+    const fpreal64 m = cachedMass();
     vel = v0;
     angvel = w0;
     if (m == 0)
@@ -272,7 +268,7 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
     calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
 
-    const UT_Matrix3 iinv = opt.getOptionM3("itensorlocalinv");
+    const UT_Matrix3 iinv = cachedInverseTensor();
     UT_Matrix minv(1, 6, 1, 6);
     minv.zero();
     for (int i = 1; i <= 3; ++i)
@@ -317,9 +313,8 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
 UT_Vector3
 RBD_State::getNewVelocity(fpreal32 scale, const UT_Vector3 &impulse) const
 {
-    const SIM_Options &opt = getOptions();
-    const fpreal32 m = (fpreal32)opt.getOptionF("mass");
-    const UT_Vector3 v = opt.getOptionV3("vel");
+    const fpreal32 m = (fpreal32)cachedMass();
+    const UT_Vector3 v = cachedVel();
     if (m == 0)
         return v;
     return v + scale * impulse / m;
@@ -329,11 +324,10 @@ UT_Vector3
 RBD_State::getNewAngularVelocity(fpreal32 scale, const UT_Vector3 &position,
                                  const UT_Vector3 &impulse) const
 {
-    const SIM_Options &opt = getOptions();
-    UT_Vector3 w = opt.getOptionV3("angvel");
+    UT_Vector3 w = cachedAngVel();
     w.degToRad();
-    if (opt.getOptionF("mass") == 0)
+    if (cachedMass() == 0)
         return w;
-    const UT_Vector3 r = position - (opt.getOptionV3("t") + opt.getOptionV3("p"));
-    return w + colVecMult(opt.getOptionM3("itensorlocalinv"), r.cross(scale * impulse));
+    const UT_Vector3 r = position - (cachedT() + cachedP());
+    return w + colVecMult(cachedInverseTensor(), r.cross(scale * impulse));
 }
