@@ -25,12 +25,7 @@ protected:
 
     Run run(unsigned seed)
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
 
         std::mt19937 rng(seed);
         auto pick = [&](int lo, int hi) {

@@ -89,12 +89,7 @@ TEST_F(RBD_StepTest, BounceOneReturnsBounceZeroStops)
 {
     for (fpreal32 bounce : {1.0f, 0.0f})
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
         start([&] {
             addGround(0, bounce);
             Body b;
@@ -140,12 +135,7 @@ TEST_F(RBD_StepTest, FrictionSticksOrSlides)
     } cases[] = {{1.0f, 0.2f}, {0.3f, 3.0f}};
     for (const Case &c : cases)
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
         start([&] {
             addGround(0, 0, c.friction);
             Body b;
@@ -232,12 +222,7 @@ TEST_F(RBD_StepTest, GlueBreaksUnderImpact)
     } cases[] = {{1.0f, true}, {1e9f, false}, {-1.0f, false}};
     for (const Case &c : cases)
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
         start([&] {
             addGround(0, 0);
             Body a;
@@ -335,12 +320,7 @@ TEST_F(RBD_StepTest, RerunsAreBitIdentical)
     stepTo(40);
     const std::string first = motionBytes();
 
-    SIM_ObjectSolveInfo::clearAllSolveInfo();
-    delete myEngine;
-    myEngine = new RbdSceneEngine();
-    mySolved.clear();
-    myAll.clear();
-    mySolverData = nullptr;
+    restart();
     stackScene();
     stepTo(40);
     EXPECT_EQ(motionBytes(), first);
@@ -380,12 +360,7 @@ TEST_F(RBD_StepTest, SavedStateContinuesBitForBit)
     const std::string straight = motionBytes();
     const std::vector<std::string> names = {"box0", "box1", "box2"};
 
-    SIM_ObjectSolveInfo::clearAllSolveInfo();
-    delete myEngine;
-    myEngine = new RbdSceneEngine();
-    mySolved.clear();
-    myAll.clear();
-    mySolverData = nullptr;
+    restart();
     stackScene();
     stepTo(50);
     const std::string file = "/tmp/rbd_steptest_" + std::to_string(::getpid()) + ".state";
@@ -419,12 +394,7 @@ TEST_F(RBD_StepTest, InterruptStillRunsTheGlueWrapUp)
     } cases[] = {{2, true}, {0, false}};
     for (const Case &c : cases)
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
         start([&] {
             Body b;
             b.name = "piece";
@@ -490,12 +460,7 @@ TEST_F(RBD_StepTest, PenetrationPassPushesOutByTheDepth)
     } cases[] = {{1, 0.5f}, {0, 0.3f}};
     for (const Case &c : cases)
     {
-        SIM_ObjectSolveInfo::clearAllSolveInfo();
-        delete myEngine;
-        myEngine = new RbdSceneEngine();
-        mySolved.clear();
-        myAll.clear();
-        mySolverData = nullptr;
+        restart();
         mySolverOptions = {{"resolvepenetration", c.passes}, {"subcontactiterations", 1}};
         start([&] {
             addGround(0, 0);

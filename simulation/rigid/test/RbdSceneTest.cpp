@@ -46,6 +46,17 @@ RbdSceneTest::~RbdSceneTest()
 }
 
 void
+RbdSceneTest::restart()
+{
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    delete myEngine;
+    myEngine = new RbdSceneEngine();
+    mySolved.clear();
+    myAll.clear();
+    mySolverData = nullptr;
+}
+
+void
 RbdSceneTest::start(const std::function<void()> &build)
 {
     myEngine->myBuild = build;

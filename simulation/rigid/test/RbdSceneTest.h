@@ -70,6 +70,8 @@ protected:
         bool gravity = true;
     };
 
+    // A new engine in place of the current one, with no objects and no solver.
+    void restart();
     // Starts the engine (time 0) and builds the scene on that first solve.
     void start(const std::function<void()> &build);
     // A box of the given size about t, solved by the shared solver.
