@@ -216,12 +216,47 @@ spillAndReload(SIM_Engine &engine, int rounds)
                 tl * 1e3, mb / tl, tu * 1e3, mb / tu, tl / tu);
     return true;
 }
+
+// "spill N" or "reload N": only that half, N times, for a profiler.
+int
+profileOnly(const char *what, int rounds)
+{
+    SIM_Engine *engine = makeEngine(0, true);
+    engine->setSimulationTime(engine->getSimulationTime(2), false, false);
+    SIM_CacheEntry entry(engine, engine->getSimulationTime(), engine->getSimulationObjects());
+    if (!entry.saveToDisk())
+        return 1;
+    const bool spill = std::string(what) == "spill";
+    Clock::time_point t0 = Clock::now();
+    for (int r = 0; r < rounds; ++r)
+    {
+        if (spill)
+        {
+            SIM_CacheEntry again(engine, engine->getSimulationTime(), engine->getSimulationObjects());
+            if (!again.saveToDisk())
+                return 1;
+        }
+        else
+        {
+            SIM_Engine fresh(nullptr);
+            SIM_SimulationState state(&fresh);
+            UT_IFStream file(entry.getCacheFile().buffer(), UT_ISTREAM_BINARY);
+            if (!state.load(file, -1, false))
+                return 1;
+        }
+    }
+    std::printf("%s: %.1f ms each\n", what, seconds(t0) * 1e3 / rounds);
+    delete engine;
+    return 0;
+}
 } // namespace
 
 int
-main()
+main(int argc, char **argv)
 {
     initializeSIM();
+    if (argc == 3)
+        return profileOnly(argv[1], std::atoi(argv[2]));
     const double objectsteps = (double)theObjects * theSteps;
 
     // One state (one step in) spilled and reloaded beside gzip and gunzip.
