@@ -1,22 +1,49 @@
 #include "sim_GZipStreamBuf.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace
 {
-// Input is gathered in blocks this size; larger writes go to the
-// compressor straight from the caller's memory.
-const size_t theInBlock = 1 << 16;
+// Input is gathered in blocks this size, each compressed whole.  Up to
+// theNumBlocks of them (4 MB) queue for the worker, enough for a large
+// record written at once.
+const size_t theInBlock = 1 << 17;
 const size_t theOutBlock = 1 << 16;
 } // namespace
 
+struct sim_GZipStreamBuf::Pipe
+{
+    std::thread myThread;
+    std::mutex myLock;
+    std::condition_variable myWork;
+    std::condition_variable myRoom;
+    // Blocks queued: myQueued of them from myHead on, the one at myHead in
+    // work.  The caller fills the one after them.
+    int myHead = 0;
+    int myQueued = 0;
+    bool myAbandon = false;
+    std::atomic<bool> myFailed{false};
+};
+
 sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os)
-    : myStream(&os), myIn(theInBlock), myOut(theOutBlock), myInit(false), myFinished(false),
-      myFailed(false)
+    : myStream(&os), myFill(0), myOut(theOutBlock), myPipe(nullptr), myTriedThread(false),
+      myInit(false), myFinished(false), myFailed(false)
 {
     std::memset(&myZ, 0, sizeof(myZ));
     std::memset(&myHeader, 0, sizeof(myHeader));
+    for (int i = 0; i < theNumBlocks; ++i)
+    {
+        myLengths[i] = 0;
+        myFlushes[i] = Z_NO_FLUSH;
+    }
+    myBlocks[0].resize(theInBlock);
     // 15 window bits plus 16: the gzip wrapper, with its CRC-32 and length.
     if (deflateInit2(&myZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
                      Z_DEFAULT_STRATEGY) != Z_OK)
@@ -28,20 +55,25 @@ sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os)
     myHeader.os = 255;
     if (deflateSetHeader(&myZ, &myHeader) != Z_OK)
         myFailed = true;
-    setp(myIn.data(), myIn.data() + myIn.size());
+    setp(myBlocks[0].data(), myBlocks[0].data() + theInBlock);
 }
 
 sim_GZipStreamBuf::~sim_GZipStreamBuf()
 {
+    stopWorker(true);
     if (myInit)
         deflateEnd(&myZ);
 }
 
 bool
+sim_GZipStreamBuf::failed() const
+{
+    return myFailed || (myPipe && myPipe->myFailed.load(std::memory_order_acquire));
+}
+
+bool
 sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
 {
-    if (myFailed || myFinished)
-        return false;
     myZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(s));
     for (;;)
     {
@@ -56,16 +88,10 @@ sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
             myZ.avail_out = (uInt)myOut.size();
             status = deflate(&myZ, last);
             if (status == Z_STREAM_ERROR)
-            {
-                myFailed = true;
                 return false;
-            }
             const size_t have = myOut.size() - myZ.avail_out;
             if (have && !myStream->write(myOut.data(), (std::streamsize)have))
-            {
-                myFailed = true;
                 return false;
-            }
         } while (myZ.avail_out == 0 || (last == Z_FINISH && status != Z_STREAM_END));
         n -= piece;
         if (!n)
@@ -74,20 +100,114 @@ sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
 }
 
 bool
-sim_GZipStreamBuf::drainInput()
+sim_GZipStreamBuf::startWorker()
 {
+    myTriedThread = true;
+    Pipe *pipe = new Pipe;
+    // A thread that cannot be made leaves the compressing to the caller.
+    try
+    {
+        pipe->myThread = std::thread(&sim_GZipStreamBuf::workerLoop, this, pipe);
+    }
+    catch (const std::system_error &)
+    {
+        delete pipe;
+        return false;
+    }
+    myPipe = pipe;
+    return true;
+}
+
+void
+sim_GZipStreamBuf::workerLoop(Pipe *pipe)
+{
+    std::unique_lock<std::mutex> hold(pipe->myLock);
+    for (;;)
+    {
+        while (pipe->myQueued == 0 && !pipe->myAbandon)
+            pipe->myWork.wait(hold);
+        if (pipe->myAbandon)
+            return;
+        const int at = pipe->myHead;
+        const size_t n = myLengths[at];
+        const int flush = myFlushes[at];
+        hold.unlock();
+        // After a failure the blocks are only taken, so the caller never
+        // waits for room in vain.
+        if (!pipe->myFailed.load(std::memory_order_relaxed) &&
+            !deflateBytes(myBlocks[at].data(), n, flush))
+            pipe->myFailed.store(true, std::memory_order_release);
+        hold.lock();
+        pipe->myHead = (at + 1) % theNumBlocks;
+        --pipe->myQueued;
+        pipe->myRoom.notify_one();
+        if (flush == Z_FINISH)
+            return;
+    }
+}
+
+void
+sim_GZipStreamBuf::stopWorker(bool abandon)
+{
+    if (!myPipe)
+        return;
+    {
+        std::lock_guard<std::mutex> hold(myPipe->myLock);
+        if (abandon)
+            myPipe->myAbandon = true;
+    }
+    myPipe->myWork.notify_one();
+    myPipe->myThread.join();
+    if (myPipe->myFailed.load())
+        myFailed = true;
+    delete myPipe;
+    myPipe = nullptr;
+}
+
+bool
+sim_GZipStreamBuf::handOver(int flush)
+{
+    if (myFinished || failed())
+        return false;
     const size_t n = (size_t)(pptr() - pbase());
-    setp(myIn.data(), myIn.data() + myIn.size());
-    return n == 0 || deflateBytes(myIn.data(), n, Z_NO_FLUSH);
+    // Only a stream longer than one block is worth a thread.
+    if (!myPipe && !myTriedThread && flush == Z_NO_FLUSH)
+        startWorker();
+    if (!myPipe)
+    {
+        const bool ok = deflateBytes(pbase(), n, flush);
+        if (!ok)
+            myFailed = true;
+        setp(myBlocks[0].data(), myBlocks[0].data() + theInBlock);
+        return ok;
+    }
+    Pipe *pipe = myPipe;
+    {
+        std::unique_lock<std::mutex> hold(pipe->myLock);
+        myLengths[myFill] = n;
+        myFlushes[myFill] = flush;
+        ++pipe->myQueued;
+        pipe->myWork.notify_one();
+        if (flush == Z_FINISH)
+            return true;
+        while (pipe->myQueued == theNumBlocks)
+            pipe->myRoom.wait(hold);
+        myFill = (pipe->myHead + pipe->myQueued) % theNumBlocks;
+    }
+    // Blocks are made as the queue first grows that long.
+    if (myBlocks[myFill].empty())
+        myBlocks[myFill].resize(theInBlock);
+    setp(myBlocks[myFill].data(), myBlocks[myFill].data() + theInBlock);
+    return !pipe->myFailed.load(std::memory_order_acquire);
 }
 
 sim_GZipStreamBuf::int_type
 sim_GZipStreamBuf::overflow(int_type c)
 {
-    if (!drainInput())
-        return traits_type::eof();
     if (traits_type::eq_int_type(c, traits_type::eof()))
-        return traits_type::not_eof(c);
+        return failed() ? traits_type::eof() : traits_type::not_eof(c);
+    if (pptr() == epptr() && !handOver(Z_NO_FLUSH))
+        return traits_type::eof();
     *pptr() = traits_type::to_char_type(c);
     pbump(1);
     return c;
@@ -96,40 +216,39 @@ sim_GZipStreamBuf::overflow(int_type c)
 std::streamsize
 sim_GZipStreamBuf::xsputn(const char *s, std::streamsize n)
 {
-    if (n <= 0)
-        return 0;
-    const size_t room = (size_t)(epptr() - pptr());
-    if ((size_t)n <= room)
+    std::streamsize done = 0;
+    while (done < n)
     {
-        std::memcpy(pptr(), s, (size_t)n);
-        pbump((int)n);
-        return n;
+        const size_t room = (size_t)(epptr() - pptr());
+        if (room == 0)
+        {
+            if (!handOver(Z_NO_FLUSH))
+                return done;
+            continue;
+        }
+        const size_t k = std::min(room, (size_t)(n - done));
+        std::memcpy(pptr(), s + done, k);
+        pbump((int)k);
+        done += (std::streamsize)k;
     }
-    if (!drainInput())
-        return 0;
-    if ((size_t)n < myIn.size())
-    {
-        std::memcpy(pptr(), s, (size_t)n);
-        pbump((int)n);
-        return n;
-    }
-    return deflateBytes(s, (size_t)n, Z_NO_FLUSH) ? n : 0;
+    return done;
 }
 
 int
 sim_GZipStreamBuf::sync()
 {
-    return myFailed ? -1 : 0;
+    return failed() ? -1 : 0;
 }
 
 bool
 sim_GZipStreamBuf::finish()
 {
     if (myFinished)
-        return !myFailed;
-    const size_t n = (size_t)(pptr() - pbase());
-    setp(myIn.data(), myIn.data() + myIn.size());
-    const bool ok = deflateBytes(myIn.data(), n, Z_FINISH);
+        return !failed();
+    const bool handed = handOver(Z_FINISH);
+    stopWorker(!handed);
     myFinished = true;
-    return ok && !myFailed;
+    // Later writes find no room and fail.
+    setp(nullptr, nullptr);
+    return handed && !failed();
 }

@@ -8,6 +8,12 @@
 // was split.  finish() ends the member; a buffer destroyed unfinished
 // writes nothing more.  flush() only hands on what was written: the data
 // stays in the compressor until finish().
+//
+// Once a first input block is full, compressing and writing move to a
+// worker thread that takes full blocks while the caller fills the next
+// one; the other stream must then be left alone until finish() or the
+// destructor.  A write failing on the worker fails the writes after it
+// and finish().  Where no thread can be started the caller compresses.
 
 #include <zlib.h>
 
@@ -27,7 +33,7 @@ public:
     // Compresses the rest and writes the trailer; true when every byte
     // reached the stream.
     bool finish();
-    bool failed() const { return myFailed; }
+    bool failed() const;
 
 protected:
     int_type overflow(int_type c) override;
@@ -35,17 +41,37 @@ protected:
     int sync() override;
 
 private:
+    enum { theNumBlocks = 32 };
+    struct Pipe;
+
     // Runs the compressor over n bytes at s (with flush Z_NO_FLUSH or
-    // Z_FINISH), writing out every full output block.
+    // Z_FINISH), writing out every full output block; false when the
+    // compressor or a write fails.
     bool deflateBytes(const char *s, size_t n, int flush);
-    // Compresses the bytes gathered in the input block.
-    bool drainInput();
+    // Hands the block being filled on (compressing it here when there is
+    // no worker) and starts filling a free one; false once anything failed.
+    bool handOver(int flush);
+    // Starts the worker; false when no thread could be made.
+    bool startWorker();
+    void workerLoop(Pipe *pipe);
+    // Waits for the worker to end (at once when abandoning) and joins it.
+    void stopWorker(bool abandon);
 
     std::ostream *myStream;
     z_stream myZ;
     gz_header myHeader;
-    std::vector<char> myIn;
+    // Input blocks, each made when the queue first reaches it.
+    std::vector<char> myBlocks[theNumBlocks];
+    int myFill;
+    size_t myLengths[theNumBlocks];
+    int myFlushes[theNumBlocks];
     std::vector<char> myOut;
+
+    // The worker and what it shares with the caller; null until the
+    // first block is handed on, and when no thread could be started.
+    Pipe *myPipe;
+    bool myTriedThread;
+
     bool myInit;
     bool myFinished;
     bool myFailed;

@@ -70,6 +70,51 @@ boostGzip(const std::string &in)
     return os.str();
 }
 
+// The whole input given to zlib in one call at the same settings.
+std::string
+zlibOneShot(const std::string &in)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    gz_header h{};
+    h.os = 255;
+    EXPECT_EQ(deflateSetHeader(&z, &h), Z_OK);
+    std::string out(deflateBound(&z, (uLong)in.size()) + 64, '\0');
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = (Bytef *)&out[0];
+    z.avail_out = (uInt)out.size();
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A sink that takes the first `limit` bytes and refuses the rest.
+class LimitedBuf : public std::streambuf
+{
+public:
+    explicit LimitedBuf(size_t limit) : myLimit(limit) {}
+    size_t taken() const { return myTaken; }
+
+protected:
+    std::streamsize xsputn(const char *, std::streamsize n) override
+    {
+        if (myTaken + (size_t)n > myLimit)
+            return 0;
+        myTaken += (size_t)n;
+        return n;
+    }
+    int_type overflow(int_type c) override
+    {
+        return xsputn(nullptr, 1) == 1 ? traits_type::not_eof(c) : traits_type::eof();
+    }
+
+private:
+    size_t myLimit;
+    size_t myTaken = 0;
+};
+
 std::string
 inflateAll(const std::string &gz)
 {
@@ -110,12 +155,16 @@ TEST(sim_GZipStreamBufTest, BytesMatchTheEarlierWriterWhateverThePieces)
         {"bytes one by one", 70000, {1}, false},
         {"odd pieces, flushed", 300000, {7, 4, 1, 65536, 200000, 3}, true},
         {"pieces of a block", 200000, {65536}, true},
+        // Many input blocks, handed on while later ones are filled.
+        {"many blocks, odd pieces", 3000001, {1, 131071, 17, 262144, 5, 999, 131072}, false},
+        {"many blocks, bytes and flushes", 1500000, {1, 3, 1, 1000}, true},
     };
     for (const Case &c : cases)
     {
         const std::string in = sample(c.size);
         const std::string gz = compress(in, c.pieces, c.flush);
         EXPECT_EQ(gz, boostGzip(in)) << c.name;
+        EXPECT_EQ(gz, zlibOneShot(in)) << c.name;
         EXPECT_EQ(inflateAll(gz), in) << c.name;
         // Header: deflate, no flags, time 0, no extra flags, system unknown.
         ASSERT_GE(gz.size(), 18u) << c.name;
@@ -133,6 +182,51 @@ TEST(sim_GZipStreamBufTest, RefusedWriteFailsAndStops)
     out.write(in.data(), (std::streamsize)in.size());
     EXPECT_FALSE(buf.finish());
     EXPECT_TRUE(buf.failed());
+    // The write may have been taken before the worker met the refusal;
+    // from finish() on every write fails.
+    out.write(in.data(), 10);
     EXPECT_FALSE(out.good());
     EXPECT_FALSE(buf.finish());
+}
+
+TEST(sim_GZipStreamBufTest, SinkFailingPartWayFailsFinish)
+{
+    // Random bytes barely compress, so the sink refuses while the input is
+    // still coming, in whichever thread compresses it.
+    std::string in(4000000, '\0');
+    uint32 x = 99;
+    for (char &ch : in)
+    {
+        x = x * 1103515245u + 12345u;
+        ch = (char)(x >> 24);
+    }
+    for (size_t limit : {size_t(0), size_t(100000), size_t(2000000)})
+    {
+        LimitedBuf sink(limit);
+        std::ostream os(&sink);
+        sim_GZipStreamBuf buf(os);
+        std::ostream out(&buf);
+        for (size_t at = 0; at < in.size(); at += 1000)
+            out.write(in.data() + at, 1000);
+        EXPECT_FALSE(buf.finish()) << limit;
+        EXPECT_TRUE(buf.failed()) << limit;
+        EXPECT_LE(sink.taken(), limit);
+        out.write("x", 1);
+        EXPECT_FALSE(out.good()) << limit;
+    }
+}
+
+TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
+{
+    const std::string in = sample(2000000);
+    std::ostringstream os;
+    {
+        sim_GZipStreamBuf buf(os);
+        std::ostream out(&buf);
+        out.write(in.data(), (std::streamsize)in.size());
+    }
+    // Whatever reached the stream is a prefix of the finished member.
+    const std::string whole = zlibOneShot(in);
+    EXPECT_LT(os.str().size(), whole.size());
+    EXPECT_EQ(os.str(), whole.substr(0, os.str().size()));
 }
