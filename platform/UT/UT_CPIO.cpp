@@ -58,23 +58,78 @@ writeLength(std::ostream &os, uint64 length)
     put64(buf, length);
     os.write(buf, 8);
 }
+
+// The whole header, with a short name in one write.
+void
+writeHeader(std::ostream &os, const char *name, uint32 nameLength, uint64 length)
+{
+    const uint32 nameBytes = nameLength == theNoName ? 0 : nameLength;
+    char head[theHeaderFixed + 112];
+    if (nameBytes > sizeof(head) - theHeaderFixed)
+    {
+        writeHead(os, name, nameLength);
+        writeLength(os, length);
+        return;
+    }
+    std::memcpy(head, theMagic, 4);
+    put32(head + 4, nameLength);
+    if (nameBytes)
+        std::memcpy(head + 8, name, nameBytes);
+    put64(head + 8 + nameBytes, length);
+    os.write(head, theHeaderFixed + nameBytes);
+}
+
+// The name's length field: -1 when the name is too long.
+int64
+nameField(const char *name)
+{
+    if (!name)
+        return theNoName;
+    const size_t len = std::strlen(name);
+    return len > theMaxName ? -1 : (int64)len;
+}
 } // namespace
 
 UT_CPIO::UT_CPIO() = default;
 
 UT_CPIO::~UT_CPIO()
 {
-    while (!myOutput.empty())
+    while (OutEntry *top = outputTop())
     {
-        OutEntry &e = myOutput.back();
-        if (e.myGather)
+        if (top->myGather)
         {
-            e.myStream->rdbuf(e.mySaved);
-            delete e.myGather;
+            top->myStream->rdbuf(top->mySaved);
+            delete top->myGather;
         }
-        std::free(e.myName);
-        myOutput.pop_back();
+        std::free(top->myName);
+        popOutput();
     }
+}
+
+UT_CPIO::OutEntry *
+UT_CPIO::outputTop()
+{
+    if (myNumOutput == 0)
+        return nullptr;
+    return myNumOutput == 1 ? &myOutFirst : &myOutput.back();
+}
+
+void
+UT_CPIO::pushOutput(const OutEntry &e)
+{
+    if (myNumOutput == 0)
+        myOutFirst = e;
+    else
+        myOutput.push_back(e);
+    ++myNumOutput;
+}
+
+void
+UT_CPIO::popOutput()
+{
+    if (myNumOutput > 1)
+        myOutput.pop_back();
+    --myNumOutput;
 }
 
 int
@@ -82,24 +137,21 @@ UT_CPIO::open(std::ostream &os, const char *name, int)
 {
     if (os.fail())
         return -1;
-    uint32 nameLength = theNoName;
-    if (name)
-    {
-        size_t len = std::strlen(name);
-        if (len > theMaxName)
-            return -1;
-        nameLength = (uint32)len;
-    }
+    const int64 field = nameField(name);
+    if (field < 0)
+        return -1;
+    const uint32 nameLength = (uint32)field;
 
     OutEntry e{&os, -1, -1, nullptr, nullptr, nullptr, nameLength};
     std::streamoff pos = os.tellp();
     if (pos >= 0)
     {
-        writeHead(os, name, nameLength);
-        e.myLengthPos = (int64)os.tellp();
-        writeLength(os, 0);
-        e.myBodyStart = (int64)os.tellp();
-        if (os.fail() || e.myLengthPos < 0 || e.myBodyStart < 0)
+        // The length is filled in at close.
+        writeHeader(os, name, nameLength, 0);
+        const uint32 nameBytes = nameLength == theNoName ? 0 : nameLength;
+        e.myLengthPos = (int64)pos + 8 + nameBytes;
+        e.myBodyStart = e.myLengthPos + 8;
+        if (os.fail())
             return -1;
     }
     else
@@ -113,17 +165,18 @@ UT_CPIO::open(std::ostream &os, const char *name, int)
         e.myGather = new std::stringbuf(std::ios_base::out);
         e.mySaved = os.rdbuf(e.myGather);
     }
-    myOutput.push_back(e);
+    pushOutput(e);
     return 0;
 }
 
 int
 UT_CPIO::close(std::ostream &os)
 {
-    if (myOutput.empty() || myOutput.back().myStream != &os)
+    const OutEntry *top = outputTop();
+    if (!top || top->myStream != &os)
         return -1;
-    OutEntry e = myOutput.back();
-    myOutput.pop_back();
+    OutEntry e = *top;
+    popOutput();
 
     if (e.myGather)
     {
@@ -133,8 +186,7 @@ UT_CPIO::close(std::ostream &os)
         delete e.myGather;
         if (ok)
         {
-            writeHead(os, e.myName, e.myNameLength);
-            writeLength(os, body.size());
+            writeHeader(os, e.myName, e.myNameLength, body.size());
             os.write(body.data(), (std::streamsize)body.size());
         }
         std::free(e.myName);
@@ -149,6 +201,18 @@ UT_CPIO::close(std::ostream &os)
     os.seekp(e.myLengthPos);
     writeLength(os, (uint64)(end - e.myBodyStart));
     os.seekp(end);
+    return os.fail() ? -1 : 0;
+}
+
+int
+UT_CPIO::writeSizedHeader(std::ostream &os, const char *name, uint64 length)
+{
+    if (os.fail() || length > theMaxBody)
+        return -1;
+    const int64 field = nameField(name);
+    if (field < 0)
+        return -1;
+    writeHeader(os, name, (uint32)field, length);
     return os.fail() ? -1 : 0;
 }
 

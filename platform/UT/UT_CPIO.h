@@ -47,6 +47,10 @@ public:
     int open(std::ostream &os, const char *name, int flags);
     // Ends the innermost entry opened for writing; 0 on success.
     int close(std::ostream &os);
+    // Writes the whole header of an entry whose body is known to be length
+    // bytes, which the caller writes next: nothing is left to close.  The
+    // bytes are those of open, the body and close.  0 on success.
+    static int writeSizedHeader(std::ostream &os, const char *name, uint64 length);
 
     // Reads the next entry's header: name gets the entry's name (null
     // for none).  0 on success, -1 on failure.
@@ -57,7 +61,7 @@ public:
 
     // Body length of the innermost entry open for reading, or -1.
     int64 getBodyLength() const;
-    int getNumOpenOutput() const { return (int)myOutput.size(); }
+    int getNumOpenOutput() const { return myNumOutput; }
     int getNumOpenInput() const { return (int)myInput.size(); }
 
 private:
@@ -77,6 +81,15 @@ private:
         int64 myBodyEnd;
     };
 
+    // The innermost entry open for writing, or null.
+    OutEntry *outputTop();
+    void pushOutput(const OutEntry &e);
+    void popOutput();
+
+    // Most objects open one entry at a time: the outermost is kept here,
+    // the ones inside it in myOutput.
+    OutEntry myOutFirst{};
+    int myNumOutput = 0;
     std::vector<OutEntry> myOutput;
     std::vector<InEntry> myInput;
 };

@@ -1423,11 +1423,22 @@ SIM_Data::saveSubclass(std::ostream &os) const
             saveOptionPacket(os, "SIM_Options", myOptions);
         return;
     }
+    // Alternate representations that cannot be saved are left out.
+    const int numsub = getNumSubData();
+    bool smallskip[32];
+    std::vector<bool> largeskip;
+    if (numsub > 32)
+        largeskip.resize((size_t)numsub);
     int count = 0;
-    for (int i = 0; i < getNumSubData(); ++i)
+    for (int i = 0; i < numsub; ++i)
     {
-        const SIM_Data *d = getConstSubData(i);
-        if (!(d->getIsAlternateRepresentation() && !d->getCanBeSavedToDisk()))
+        const SIM_Data *d = mySubData->myData(i);
+        const bool skip = d->getIsAlternateRepresentation() && !d->getCanBeSavedToDisk();
+        if (numsub > 32)
+            largeskip[(size_t)i] = skip;
+        else
+            smallskip[i] = skip;
+        if (!skip)
             ++count;
     }
     UT_String creator("");
@@ -1443,16 +1454,14 @@ SIM_Data::saveSubclass(std::ostream &os) const
     base.setOptionI("numsubdata", count);
     saveOptionPacket(os, "SIM_Data", &base);
 
-    for (int i = 0; i < getNumSubData(); ++i)
+    // Each entry holds the 16 bytes of the item's unique id.
+    for (int i = 0; i < numsub; ++i)
     {
-        const SIM_Data *d = getConstSubData(i);
-        if (d->getIsAlternateRepresentation() && !d->getCanBeSavedToDisk())
+        if (numsub > 32 ? largeskip[(size_t)i] : smallskip[i])
             continue;
-        UT_TaintCPIO cpio;
-        if (cpio.open(os, getSubDataName(i), 0) != 0)
+        if (UT_CPIO::writeSizedHeader(os, mySubData->myNames(i), 16) != 0)
             continue;
-        d->getUniqueId().writeBinary(os);
-        cpio.close(os);
+        mySubData->myData(i)->getUniqueId().writeBinary(os);
     }
     if (myOptions)
         saveOptionPacket(os, "SIM_Options", myOptions);

@@ -31,10 +31,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -46,17 +48,75 @@ const int64 theRecordChunk = 65536;
 // A record of this length or more is refused (the length field is signed).
 const int64 theMaxRecord = INT32_MAX;
 
-// Unique ids compare word 3 first, as the live-data table orders them.
-int
-compareByUniqueId(const SIM_Data *const *a, const SIM_Data *const *b)
+// An item's unique id as two numbers that order as the live-data table
+// does (word 3 first).
+struct IdKey
 {
-    const UT_Guid &x = (*a)->getUniqueId();
-    const UT_Guid &y = (*b)->getUniqueId();
-    for (int w = 3; w >= 0; --w)
-        if (x.getWord(w) != y.getWord(w))
-            return x.getWord(w) < y.getWord(w) ? -1 : 1;
-    return 0;
-}
+    uint64 myHigh;
+    uint64 myLow;
+    const SIM_Data *myData;
+
+    static IdKey of(const SIM_Data *d)
+    {
+        const UT_Guid &id = d->getUniqueId();
+        return IdKey{((uint64)id.getWord(3) << 32) | id.getWord(2),
+                     ((uint64)id.getWord(1) << 32) | id.getWord(0), d};
+    }
+    bool operator<(const IdKey &k) const
+    {
+        return myHigh != k.myHigh ? myHigh < k.myHigh : myLow < k.myLow;
+    }
+    bool sameId(const IdKey &k) const { return myHigh == k.myHigh && myLow == k.myLow; }
+};
+
+// A set of item addresses, open addressing: no node per item.
+class ItemSet
+{
+public:
+    explicit ItemSet(size_t expect)
+    {
+        size_t n = 64;
+        while (n < expect * 2)
+            n *= 2;
+        mySlots.assign(n, nullptr);
+    }
+    // True when d was not in the set yet.
+    bool insert(const SIM_Data *d)
+    {
+        if ((myCount + 1) * 2 > mySlots.size())
+            grow();
+        if (!place(mySlots, d))
+            return false;
+        ++myCount;
+        return true;
+    }
+
+private:
+    static bool place(std::vector<const SIM_Data *> &slots, const SIM_Data *d)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = (size_t)(((uintptr_t)d >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+        while (slots[i])
+        {
+            if (slots[i] == d)
+                return false;
+            i = (i + 1) & mask;
+        }
+        slots[i] = d;
+        return true;
+    }
+    void grow()
+    {
+        std::vector<const SIM_Data *> bigger(mySlots.size() * 2, nullptr);
+        for (const SIM_Data *d : mySlots)
+            if (d)
+                place(bigger, d);
+        mySlots.swap(bigger);
+    }
+
+    std::vector<const SIM_Data *> mySlots;
+    size_t myCount = 0;
+};
 
 // A packet name holding a count: decimal digits only, at most INT_MAX.
 bool
@@ -231,17 +291,34 @@ SIM_SimulationState::save(std::ostream &os) const
     SIM_SimulationState *self = const_cast<SIM_SimulationState *>(this);
     self->clearCantBeSavedToDiskData();
 
-    // Every item in use once, in unique id order.  Each root's items are
-    // gathered apart and all of them sorted once, items shared by several
-    // roots then dropped: one sorted array of all of them would move most
-    // of itself on every insertion.
-    std::vector<const SIM_Data *> items;
-    UT_PtrArraySorted<const SIM_Data *> inuse(compareByUniqueId);
+    // Every item in use once, in unique id order.  The ids are copied
+    // beside the items so that the sort does not chase pointers; an item
+    // met again (shared by several roots) is not walked again.
+    size_t numroots = myObjects.entries() + myRelationships.entries();
+    for (unsigned r = 0; r < mySubSteps.entries(); ++r)
+        numroots += mySubSteps(r)->entries();
+    std::vector<IdKey> keys;
+    keys.reserve(numroots * 10);
+    ItemSet seen(numroots * 10);
+    std::vector<const SIM_Data *> stack;
     auto gather = [&](const SIM_Data *root) {
-        inuse.entries(0);
-        getAllDataInUse(inuse, root);
-        for (unsigned i = 0; i < inuse.entries(); ++i)
-            items.push_back(inuse(i));
+        if (!root)
+            return;
+        stack.assign(1, root);
+        while (!stack.empty())
+        {
+            const SIM_Data *d = stack.back();
+            stack.pop_back();
+            for (int i = d->getNumSubData() - 1; i >= 0; --i)
+            {
+                const SIM_Data *c = d->getConstSubData(i);
+                if (c && seen.insert(c))
+                {
+                    keys.push_back(IdKey::of(c));
+                    stack.push_back(c);
+                }
+            }
+        }
     };
     for (unsigned i = 0; i < myObjects.entries(); ++i)
         gather(myObjects(i));
@@ -257,14 +334,16 @@ SIM_SimulationState::save(std::ostream &os) const
     }
     for (unsigned i = 0; i < myRelationships.entries(); ++i)
         gather(myRelationships(i));
-    std::sort(items.begin(), items.end(), [](const SIM_Data *a, const SIM_Data *b) {
-        return compareByUniqueId(&a, &b) < 0;
-    });
-    items.erase(std::unique(items.begin(), items.end(),
-                            [](const SIM_Data *a, const SIM_Data *b) {
-                                return compareByUniqueId(&a, &b) == 0;
-                            }),
-                items.end());
+    std::sort(keys.begin(), keys.end());
+    // Two items with one id are saved once, as before.
+    keys.erase(std::unique(keys.begin(), keys.end(),
+                           [](const IdKey &a, const IdKey &b) { return a.sameId(b); }),
+               keys.end());
+    std::vector<const SIM_Data *> items;
+    items.reserve(keys.size());
+    for (const IdKey &k : keys)
+        items.push_back(k.myData);
+    std::vector<IdKey>().swap(keys);
 
     bool ok = true;
     {
@@ -276,10 +355,8 @@ SIM_SimulationState::save(std::ostream &os) const
         openOStream(rec, &packet, (int64)items.size());
         for (const SIM_Data *d : items)
         {
-            UT_TaintCPIO entry;
-            entry.open(*rec, d->getDataType().nonNullBuffer(), 0);
+            UT_CPIO::writeSizedHeader(*rec, d->getDataType().nonNullBuffer(), 16);
             d->getUniqueId().writeBinary(*rec);
-            entry.close(*rec);
         }
         ok = closeOStream(rec, out, &packet, true);
 

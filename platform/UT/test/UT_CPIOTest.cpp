@@ -226,3 +226,53 @@ TEST(UT_CPIO, WritingChecksItsStream)
     appending << "after";
     EXPECT_EQ(buf.myData, "after");
 }
+
+TEST(UT_CPIO, SizedHeadersGiveTheBytesOfOpenAndClose)
+{
+    // Names around the size written in one piece, and the longest allowed.
+    const std::string names[] = {"", "x", std::string(112, 'a'), std::string(113, 'b'),
+                                 std::string(65535, 'c')};
+    for (int k = -1; k < 5; ++k)
+    {
+        const char *name = k < 0 ? nullptr : names[k].c_str();
+        const std::string body = "body of " + std::to_string(k);
+        std::ostringstream opened;
+        AppendOnlyBuf gathered;
+        std::ostream appending(&gathered);
+        for (std::ostream *os : {(std::ostream *)&opened, &appending})
+        {
+            UT_CPIO out;
+            ASSERT_EQ(out.open(*os, "outer", 0), 0);
+            ASSERT_EQ(out.open(*os, name, 0), 0);
+            *os << body;
+            ASSERT_EQ(out.close(*os), 0);
+            ASSERT_EQ(out.close(*os), 0);
+        }
+        ASSERT_EQ(opened.str(), gathered.myData) << k;
+
+        std::ostringstream sized;
+        AppendOnlyBuf sizedgathered;
+        std::ostream sizedappending(&sizedgathered);
+        for (std::ostream *os : {(std::ostream *)&sized, &sizedappending})
+        {
+            UT_CPIO out;
+            ASSERT_EQ(out.open(*os, "outer", 0), 0);
+            ASSERT_EQ(UT_CPIO::writeSizedHeader(*os, name, body.size()), 0);
+            *os << body;
+            ASSERT_EQ(out.close(*os), 0);
+        }
+        EXPECT_EQ(sized.str(), opened.str()) << k;
+        EXPECT_EQ(sizedgathered.myData, opened.str()) << k;
+    }
+
+    std::ostringstream one;
+    ASSERT_EQ(UT_CPIO::writeSizedHeader(one, "x", 3), 0);
+    one << "abc";
+    EXPECT_EQ(one.str(), std::string("\x8e" "ENT\0\0\0\x01x\0\0\0\0\0\0\0\x03" "abc", 20));
+
+    std::ostringstream refused;
+    EXPECT_EQ(UT_CPIO::writeSizedHeader(refused, std::string(65536, 'n').c_str(), 0), -1);
+    EXPECT_EQ(refused.str(), "");
+    refused.setstate(std::ios_base::badbit);
+    EXPECT_EQ(UT_CPIO::writeSizedHeader(refused, "a", 0), -1);
+}
