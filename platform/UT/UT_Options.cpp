@@ -1235,23 +1235,12 @@ UT_Options::getMemoryUsage() const
 bool
 UT_Options::save(const char *name, std::ostream &os, bool binary) const
 {
-    // The bytes are gathered in a block kept for the next save on this
-    // thread, unless it grew large.
-    static thread_local std::string out;
-    struct Release
-    {
-        ~Release()
-        {
-            if (out.capacity() > 65536)
-                std::string().swap(out);
-        }
-    } release;
-    (void)release;
-    out.clear();
+    std::string out;
     if (binary)
     {
         // The header goes first; its payload size is filled in at the end.
         const size_t head = 8;
+        out.reserve(256);
         out.append((const char *)theMagic, 4);
         put32(out, 0);
         bool ok = putText(out, name);

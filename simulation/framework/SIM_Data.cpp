@@ -1447,7 +1447,8 @@ SIM_Data::saveSubclass(std::ostream &os) const
 
     // Set anew for every item: the slots and their order stay, so that
     // each save does not build and free a set of its own.
-    static thread_local SIM_Options base;
+    static thread_local SIM_Options theBase;
+    SIM_Options &base = theBase;
     base.setOptionS("creatorid", creator.nonNullBuffer());
     base.setOptionI("creatorindex", myCreatorIndex);
     base.setOptionF("creationtime", (fpreal32)myCreationTime);
