@@ -236,33 +236,27 @@ TEST(UT_CPIO, SizedHeadersGiveTheBytesOfOpenAndClose)
     {
         const char *name = k < 0 ? nullptr : names[k].c_str();
         const std::string body = "body of " + std::to_string(k);
-        std::ostringstream opened;
-        AppendOnlyBuf gathered;
-        std::ostream appending(&gathered);
-        for (std::ostream *os : {(std::ostream *)&opened, &appending})
+        // Inside an entry, on a seeking and on an append-only stream.
+        std::string written[4];
+        for (int way = 0; way < 4; ++way)
         {
+            const bool sized = way >= 2;
+            std::ostringstream seeking;
+            AppendOnlyBuf gathered;
+            std::ostream appending(&gathered);
+            std::ostream &os = way % 2 ? appending : seeking;
             UT_CPIO out;
-            ASSERT_EQ(out.open(*os, "outer", 0), 0);
-            ASSERT_EQ(out.open(*os, name, 0), 0);
-            *os << body;
-            ASSERT_EQ(out.close(*os), 0);
-            ASSERT_EQ(out.close(*os), 0);
+            ASSERT_EQ(out.open(os, "outer", 0), 0);
+            const int opened = sized ? UT_CPIO::writeSizedHeader(os, name, body.size())
+                                     : out.open(os, name, 0);
+            ASSERT_EQ(opened, 0);
+            os << body;
+            ASSERT_EQ(sized ? 0 : out.close(os), 0);
+            ASSERT_EQ(out.close(os), 0);
+            written[way] = way % 2 ? gathered.myData : seeking.str();
         }
-        ASSERT_EQ(opened.str(), gathered.myData) << k;
-
-        std::ostringstream sized;
-        AppendOnlyBuf sizedgathered;
-        std::ostream sizedappending(&sizedgathered);
-        for (std::ostream *os : {(std::ostream *)&sized, &sizedappending})
-        {
-            UT_CPIO out;
-            ASSERT_EQ(out.open(*os, "outer", 0), 0);
-            ASSERT_EQ(UT_CPIO::writeSizedHeader(*os, name, body.size()), 0);
-            *os << body;
-            ASSERT_EQ(out.close(*os), 0);
-        }
-        EXPECT_EQ(sized.str(), opened.str()) << k;
-        EXPECT_EQ(sizedgathered.myData, opened.str()) << k;
+        for (int way = 1; way < 4; ++way)
+            EXPECT_EQ(written[way], written[0]) << k << " " << way;
     }
 
     std::ostringstream one;
