@@ -1429,6 +1429,13 @@ SIM_Data::saveSubclass(std::ostream &os) const
     std::vector<bool> largeskip;
     if (numsub > 32)
         largeskip.resize((size_t)numsub);
+    // The sub-data lie anywhere in memory: all are asked for at once.
+    for (int i = 0; i < numsub; ++i)
+    {
+        const SIM_Data *d = mySubData->myData(i);
+        __builtin_prefetch(d);
+        __builtin_prefetch(&d->getUniqueId());
+    }
     int count = 0;
     for (int i = 0; i < numsub; ++i)
     {

@@ -360,8 +360,13 @@ SIM_SimulationState::save(std::ostream &os) const
         }
         ok = closeOStream(rec, out, &packet, true);
 
-        for (const SIM_Data *d : items)
+        // Items go in id order, not memory order: each is asked for a few
+        // records before its turn.
+        for (size_t i = 0; i < items.size(); ++i)
         {
+            const SIM_Data *d = items[i];
+            if (i + 4 < items.size())
+                __builtin_prefetch(items[i + 4]);
             if (!ok)
                 break;
             openOStream(rec, nullptr, 0);
@@ -377,7 +382,11 @@ SIM_SimulationState::save(std::ostream &os) const
             UT_TaintCPIO p;
             openOStream(rec, &p, (int64)myObjects.entries());
             for (unsigned i = 0; i < myObjects.entries(); ++i)
+            {
+                if (i + 4 < myObjects.entries())
+                    __builtin_prefetch(myObjects(i + 4));
                 myObjects(i)->save(*rec);
+            }
             ok = closeOStream(rec, out, &p, true);
         }
         if (ok)
