@@ -929,6 +929,9 @@ SIM_Data::clearAllSubData()
 {
     if (!mySubData)
         return;
+    // The counts to lower lie anywhere in memory: all are asked for at once.
+    for (unsigned i = 0; i < mySubData->myData.entries(); ++i)
+        __builtin_prefetch(&mySubData->myData(i)->myReferenceCount);
     for (int i = 0; i < getNumSubData(); ++i)
         removeNamedSubDataSubclass(mySubData->myNames(i));
     SubData *old = mySubData;
