@@ -8,6 +8,11 @@
 #include <boost/iostreams/filtering_stream.hpp>
 #include <zlib.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,6 +143,51 @@ inflateAll(const std::string &gz)
     return out;
 }
 
+int
+threadCount()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task"))
+    {
+        while (dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Compresses in after capping the address space so that no thread stack
+// fits; 0 when the bytes are right and no thread ran.
+int
+compressWithoutThreads(const std::string &in, const std::string &expected)
+{
+    long pages = 0;
+    if (FILE *f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(f);
+    }
+    if (pages <= 0)
+        return 2;
+    rlimit cap;
+    cap.rlim_cur = cap.rlim_max = (rlim_t)pages * (rlim_t)sysconf(_SC_PAGESIZE) + (6 << 20);
+    if (setrlimit(RLIMIT_AS, &cap) != 0)
+        return 3;
+    std::string out;
+    out.reserve(expected.size() + 4096);
+    std::ostringstream os(std::move(out));
+    sim_GZipStreamBuf buf(os);
+    std::ostream o(&buf);
+    o.write(in.data(), (std::streamsize)in.size());
+    const int threads = threadCount();
+    if (!buf.finish())
+        return 4;
+    if (threads != 1)
+        return 5;
+    return os.str() == expected ? 0 : 6;
+}
+
 } // namespace
 
 TEST(sim_GZipStreamBufTest, BytesMatchTheEarlierWriterWhateverThePieces)
@@ -229,4 +279,12 @@ TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
     const std::string whole = zlibOneShot(in);
     EXPECT_LT(os.str().size(), whole.size());
     EXPECT_EQ(os.str(), whole.substr(0, os.str().size()));
+}
+
+TEST(sim_GZipStreamBufTest, NoThreadToBeHadCompressesOnTheCaller)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string in = sample(1000000);
+    const std::string expected = zlibOneShot(in);
+    EXPECT_EXIT(::_exit(compressWithoutThreads(in, expected)), ::testing::ExitedWithCode(0), "");
 }
