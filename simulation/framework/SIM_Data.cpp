@@ -1426,19 +1426,19 @@ SIM_Data::saveSubclass(std::ostream &os) const
             saveOptionPacket(os, "SIM_Options", myOptions);
         return;
     }
-    // Alternate representations that cannot be saved are left out.
-    const int numsub = getNumSubData();
-    bool smallskip[32];
-    std::vector<bool> largeskip;
-    if (numsub > 32)
-        largeskip.resize((size_t)numsub);
     // The sub-data lie anywhere in memory: all are asked for at once.
+    const int numsub = getNumSubData();
     for (int i = 0; i < numsub; ++i)
     {
         const SIM_Data *d = mySubData->myData(i);
         __builtin_prefetch(d);
         __builtin_prefetch(&d->getUniqueId());
     }
+    // Alternate representations that cannot be saved are left out.
+    bool smallskip[32];
+    std::vector<bool> largeskip;
+    if (numsub > 32)
+        largeskip.resize((size_t)numsub);
     int count = 0;
     for (int i = 0; i < numsub; ++i)
     {

@@ -294,16 +294,34 @@ SIM_SimulationState::save(std::ostream &os) const
     // Every item in use once, in unique id order.  The ids are copied
     // beside the items so that the sort does not chase pointers; an item
     // met again (shared by several roots) is not walked again.
-    size_t numroots = myObjects.entries() + myRelationships.entries();
+    std::vector<const SIM_Data *> roots;
+    roots.reserve(myObjects.entries() + myRelationships.entries());
+    for (unsigned i = 0; i < myObjects.entries(); ++i)
+        roots.push_back(myObjects(i));
+    int64 numcopies = 0;
     for (unsigned r = 0; r < mySubSteps.entries(); ++r)
-        numroots += mySubSteps(r)->entries();
+    {
+        const SIM_ObjectAtTimeArray *row = mySubSteps(r);
+        for (unsigned k = 0; k < row->entries(); ++k)
+        {
+            roots.push_back((*row)(k)->myObject);
+            ++numcopies;
+        }
+    }
+    for (unsigned i = 0; i < myRelationships.entries(); ++i)
+        roots.push_back(myRelationships(i));
+    // Room for the roots' own sub-data; deeper ones make the arrays grow.
+    size_t expect = 0;
+    for (const SIM_Data *root : roots)
+        expect += root ? (size_t)root->getNumSubData() : 0;
     std::vector<IdKey> keys;
-    keys.reserve(numroots * 10);
-    ItemSet seen(numroots * 10);
+    keys.reserve(expect);
+    ItemSet seen(expect);
     std::vector<const SIM_Data *> stack;
-    auto gather = [&](const SIM_Data *root) {
+    for (const SIM_Data *root : roots)
+    {
         if (!root)
-            return;
+            continue;
         stack.assign(1, root);
         while (!stack.empty())
         {
@@ -319,21 +337,7 @@ SIM_SimulationState::save(std::ostream &os) const
                 }
             }
         }
-    };
-    for (unsigned i = 0; i < myObjects.entries(); ++i)
-        gather(myObjects(i));
-    int64 numcopies = 0;
-    for (unsigned r = 0; r < mySubSteps.entries(); ++r)
-    {
-        const SIM_ObjectAtTimeArray *row = mySubSteps(r);
-        for (unsigned k = 0; k < row->entries(); ++k)
-        {
-            gather((*row)(k)->myObject);
-            ++numcopies;
-        }
     }
-    for (unsigned i = 0; i < myRelationships.entries(); ++i)
-        gather(myRelationships(i));
     std::sort(keys.begin(), keys.end());
     // Two items with one id are saved once, as before.
     keys.erase(std::unique(keys.begin(), keys.end(),
