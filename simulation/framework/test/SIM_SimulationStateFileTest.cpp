@@ -12,6 +12,7 @@
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -88,6 +89,33 @@ packetName(const std::string &payload, std::vector<std::string> *inner = nullptr
         entry.close(is);
     }
     return name.buffer() ? name.buffer() : "";
+}
+
+// The unique ids in the entries of the data list, in file order.
+std::vector<UT_Guid>
+listedIds(const std::string &payload)
+{
+    UT_IStream is(payload.data(), (int64)payload.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO cpio;
+    UT_String name;
+    std::vector<UT_Guid> ids;
+    if (cpio.open(is, name) != 0)
+        return ids;
+    UT_TaintCPIO entry;
+    UT_Guid id;
+    while (entry.open(is, name) == 0 && id.readBinary(is) && entry.close(is) == 0)
+        ids.push_back(id);
+    return ids;
+}
+
+// Word 3 first, as the live-data table orders ids.
+bool
+idBefore(const UT_Guid &a, const UT_Guid &b)
+{
+    for (int w = 3; w >= 0; --w)
+        if (a.getWord(w) != b.getWord(w))
+            return a.getWord(w) < b.getWord(w);
+    return false;
 }
 
 // A packet with the name and nothing inside.
@@ -191,6 +219,13 @@ TEST_F(SIM_SimulationStateFileTest, ReloadsIntoFreshEngineWithIdsSharingAndTimes
     std::vector<std::string> recs = records(gunzipped(file));
     std::vector<std::string> types;
     ASSERT_EQ(packetName(recs[0], &types), std::to_string(recs.size() - 5));
+    const std::vector<UT_Guid> ids = listedIds(recs[0]);
+    ASSERT_EQ(ids.size(), types.size());
+    for (size_t i = 1; i < ids.size(); ++i)
+        EXPECT_TRUE(idBefore(ids[i - 1], ids[i])) << i;   // sorted, each once
+    const UT_Guid deepid = state.getObjects()(2)->getConstNamedSubData("Motion/Inner")->getUniqueId();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), shapeid), 1);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), deepid), 1);
     std::vector<std::string> objs;
     EXPECT_EQ(packetName(recs[recs.size() - 4], &objs), "3");
     EXPECT_EQ(objs, std::vector<std::string>(3, "SIM_Object"));
@@ -240,6 +275,39 @@ TEST_F(SIM_SimulationStateFileTest, ReloadsIntoFreshEngineWithIdsSharingAndTimes
     EXPECT_EQ(back.getNextObjectId(), 8);
     EXPECT_EQ(saveState(back), file);
     EXPECT_EQ(back.newObject(false, -1)->getObjectId(), 8);
+    back.clear(true);
+}
+
+TEST_F(SIM_SimulationStateFileTest, ItemsAreListedByIdWordThreeFirst)
+{
+    // Ids made in one run differ only in their counter: give the items of a
+    // saved file ids whose order by word 3 is the reverse of that by word 0.
+    SIM_SimulationState state(myEngine);
+    fill(state);
+    std::string raw = gunzipped(saveState(state));
+    const std::vector<UT_Guid> ids = listedIds(records(raw)[0]);
+    ASSERT_GE(ids.size(), 3u);
+    for (size_t k = 0; k < ids.size(); ++k)
+    {
+        std::ostringstream o;
+        ids[k].writeBinary(o);
+        const std::string from = o.str();
+        std::string to(16, '\0');
+        to[3] = (char)k;                         // word 0, big-endian
+        to[15] = (char)(ids.size() - k);         // word 3
+        for (size_t at = raw.find(from); at != std::string::npos; at = raw.find(from, at + 16))
+            raw.replace(at, 16, to);
+    }
+    SimTestEngine fresh;
+    SIM_SimulationState back(&fresh);
+    ASSERT_TRUE(loadState(&fresh, back, simtest::gzipped(raw)));
+    const std::vector<UT_Guid> again = listedIds(records(gunzipped(saveState(back)))[0]);
+    ASSERT_EQ(again.size(), ids.size());
+    for (size_t k = 0; k < again.size(); ++k)
+    {
+        EXPECT_EQ(again[k].getWord(3), k + 1);
+        EXPECT_EQ(again[k].getWord(0), ids.size() - 1 - k);
+    }
     back.clear(true);
 }
 
