@@ -194,7 +194,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
             t0 = Clock::now();
             UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
             bool ok = state.load(file, -1, false);
-            load.push_back(seconds(t0));
+            load.push_back(seconds(t0)); std::fprintf(stderr, "round %d load %.1f\n", r, load.back() * 1e3);
             if (!ok || (int)state.getObjects().entries() != theObjects)
             {
                 std::fprintf(stderr, "bench_simcache: reload failed\n");
@@ -227,25 +227,29 @@ profileOnly(const char *what, int rounds)
     if (!entry.saveToDisk())
         return 1;
     const bool spill = std::string(what) == "spill";
-    Clock::time_point t0 = Clock::now();
+    std::vector<double> times;
     for (int r = 0; r < rounds; ++r)
     {
+        Clock::time_point t0 = Clock::now();
         if (spill)
         {
             SIM_CacheEntry again(engine, engine->getSimulationTime(), engine->getSimulationObjects());
             if (!again.saveToDisk())
                 return 1;
+            times.push_back(seconds(t0));
         }
         else
         {
             SIM_Engine fresh(nullptr);
             SIM_SimulationState state(&fresh);
+            t0 = Clock::now();
             UT_IFStream file(entry.getCacheFile().buffer(), UT_ISTREAM_BINARY);
             if (!state.load(file, -1, false))
                 return 1;
+            times.push_back(seconds(t0));
         }
     }
-    std::printf("%s: %.1f ms each\n", what, seconds(t0) * 1e3 / rounds);
+    std::printf("%s: median %.1f ms of %d\n", what, bench::median(times) * 1e3, rounds);
     delete engine;
     return 0;
 }

@@ -219,6 +219,20 @@ UT_CPIO::writeSizedHeader(std::ostream &os, const char *name, uint64 length)
 int
 UT_CPIO::open(UT_IStream &is, UT_String &name)
 {
+    const char *text;
+    if (openView(is, text) != 0)
+        return -1;
+    if (!text)
+        name = UT_String();
+    else
+        name.harden(text);
+    return 0;
+}
+
+int
+UT_CPIO::openView(UT_IStream &is, const char *&name)
+{
+    name = nullptr;
     if (is.isError())
         return -1;
     int64 start = is.tellg();
@@ -236,14 +250,11 @@ UT_CPIO::open(UT_IStream &is, UT_String &name)
     }
 
     uint32 nameBytes = nameLength == theNoName ? 0 : nameLength;
-    // Short names are read on the stack.
-    char small[128];
-    std::string large;
-    char *text = small;
-    if (nameBytes > sizeof(small))
+    char *text = myNameSmall;
+    if (nameBytes >= sizeof(myNameSmall))
     {
-        large.resize(nameBytes);
-        text = &large[0];
+        myNameLarge.resize(nameBytes + 1);
+        text = myNameLarge.data();
     }
     unsigned char len[8];
     if (is.bread(text, nameBytes) != (int64)nameBytes || std::memchr(text, 0, nameBytes) ||
@@ -252,32 +263,37 @@ UT_CPIO::open(UT_IStream &is, UT_String &name)
         is.setError();
         return -1;
     }
+    text[nameBytes] = '\0';
     uint64 bodyLength = ((uint64)get32(len) << 32) | get32(len + 4);
     int64 bodyStart = start + theHeaderFixed + nameBytes;
     int64 bodyEnd;
     if (bodyLength > theMaxBody ||
         __builtin_add_overflow(bodyStart, (int64)bodyLength, &bodyEnd) ||
-        (!myInput.empty() && bodyEnd > myInput.back().myBodyEnd))
+        (myNumInput && bodyEnd > inputTop()->myBodyEnd))
     {
         is.setError();
         return -1;
     }
 
-    myInput.push_back({bodyStart, bodyEnd});
-    if (nameLength == theNoName)
-        name = UT_String();
+    if (myNumInput < theInFirst)
+        myInFirst[myNumInput] = {bodyStart, bodyEnd};
     else
-        name.harden(text, (int)nameBytes);
+        myInput.push_back({bodyStart, bodyEnd});
+    ++myNumInput;
+    if (nameLength != theNoName)
+        name = text;
     return 0;
 }
 
 int
 UT_CPIO::close(UT_IStream &is)
 {
-    if (myInput.empty())
+    if (!myNumInput)
         return -1;
-    InEntry e = myInput.back();
-    myInput.pop_back();
+    InEntry e = *inputTop();
+    if (myNumInput > theInFirst)
+        myInput.pop_back();
+    --myNumInput;
 
     int64 cur = is.tellg();
     if (cur == e.myBodyEnd && !is.isError())
@@ -301,7 +317,6 @@ UT_CPIO::close(UT_IStream &is)
 int64
 UT_CPIO::getBodyLength() const
 {
-    if (myInput.empty())
-        return -1;
-    return myInput.back().myBodyEnd - myInput.back().myBodyStart;
+    const InEntry *e = inputTop();
+    return e ? e->myBodyEnd - e->myBodyStart : -1;
 }

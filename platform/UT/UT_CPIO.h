@@ -55,6 +55,9 @@ public:
     // Reads the next entry's header: name gets the entry's name (null
     // for none).  0 on success, -1 on failure.
     virtual int open(UT_IStream &is, UT_String &name);
+    // The same, without a copy of the name: it points into this object
+    // (null for none) until the next open.
+    int openView(UT_IStream &is, const char *&name);
     // Moves to the end of the innermost entry opened for reading; 0 on
     // success, -1 when the body is cut short (the stream is failed).
     int close(UT_IStream &is);
@@ -62,7 +65,7 @@ public:
     // Body length of the innermost entry open for reading, or -1.
     int64 getBodyLength() const;
     int getNumOpenOutput() const { return myNumOutput; }
-    int getNumOpenInput() const { return (int)myInput.size(); }
+    int getNumOpenInput() const { return myNumInput; }
 
 private:
     struct OutEntry
@@ -91,7 +94,21 @@ private:
     OutEntry myOutFirst{};
     int myNumOutput = 0;
     std::vector<OutEntry> myOutput;
+    // Entries open for reading: the first few here, deeper ones in myInput.
+    static const int theInFirst = 4;
+    InEntry myInFirst[theInFirst]{};
+    int myNumInput = 0;
     std::vector<InEntry> myInput;
+    // The name of the last entry opened for reading.
+    char myNameSmall[64];
+    std::vector<char> myNameLarge;
+
+    const InEntry *inputTop() const
+    {
+        if (!myNumInput)
+            return nullptr;
+        return myNumInput <= theInFirst ? &myInFirst[myNumInput - 1] : &myInput.back();
+    }
 };
 
 #endif

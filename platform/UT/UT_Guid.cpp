@@ -103,8 +103,14 @@ UT_Guid::readBinary(UT_IStream &is)
     unsigned char buf[16];
     if (is.bread((char *)buf, 16) != 16)
         return false;
-    for (int w = 0; w < 4; ++w)
-        myWords[w] = ((uint32)buf[w * 4] << 24) | ((uint32)buf[w * 4 + 1] << 16) |
-                     ((uint32)buf[w * 4 + 2] << 8) | buf[w * 4 + 3];
+    readBinary(buf);
     return true;
+}
+
+void
+UT_Guid::readBinary(const unsigned char *bytes)
+{
+    for (int w = 0; w < 4; ++w)
+        myWords[w] = ((uint32)bytes[w * 4] << 24) | ((uint32)bytes[w * 4 + 1] << 16) |
+                     ((uint32)bytes[w * 4 + 2] << 8) | bytes[w * 4 + 3];
 }

@@ -39,6 +39,8 @@ public:
     bool writeBinary(std::ostream &os) const;
     // Reads 16 bytes; on failure the id is unchanged.
     bool readBinary(UT_IStream &is);
+    // Takes the 16 bytes of the binary form.
+    void readBinary(const unsigned char *bytes);
 
 private:
     uint32 myWords[4];

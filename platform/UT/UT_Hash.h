@@ -4,6 +4,8 @@
 #include "SYS_Types.h"
 #include "UT_SmallObject.h"
 
+#include <cstddef>
+
 // Base of the keys of UT_HashTable. Keys are small objects: new and delete
 // of every subclass go to one shared, thread-safe small-object allocator
 // unless the subclass declares its own.
@@ -22,6 +24,10 @@ public:
     virtual unsigned hash() const = 0;
     // A new key equal to this one (null when memory cannot be had).
     virtual UT_Hash *copy() const = 0;
+    // A key equal to this one built in storage (bytes long, aligned for a
+    // pointer), or null when it does not fit there. It is ended by calling
+    // its destructor, not by delete.
+    virtual UT_Hash *copyInto(void *storage, size_t bytes) const;
     // Bytes used by the key.
     virtual int64 getMemUsage() const;
 

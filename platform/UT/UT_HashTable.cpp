@@ -6,18 +6,40 @@
 
 #include <new>
 
-// Entries come from a small-object allocator, as the keys do: entries
-// made one after another lie side by side, so that lookups in the order
-// of insertion share cache lines.
+// Entries come from a small-object allocator: entries made one after
+// another lie side by side, so that lookups in the order of insertion
+// share cache lines. A small key is kept inside its entry, so comparing
+// it reads no other memory.
 struct UT_HashTable::Entry : public UT_SmallObject<UT_HashTable::Entry>
 {
-    Entry(UT_Hash *k, UT_Thing v, uint32 h) : key(k), value(v), hash(h), dead(false), next(nullptr) {}
+    Entry(UT_Thing v, uint32 h) : key(nullptr), value(v), hash(h), dead(false), inlineKey(false), next(nullptr) {}
+    ~Entry()
+    {
+        if (inlineKey)
+            key->~UT_Hash();
+        else
+            delete key;
+    }
+    Entry(const Entry &) = delete;
+    Entry &operator=(const Entry &) = delete;
+
+    // The key's copy: inside the entry when it fits.
+    bool setKey(const UT_Hash &k)
+    {
+        key = k.copyInto(keyStore, sizeof(keyStore));
+        inlineKey = key != nullptr;
+        if (!key)
+            key = k.copy();
+        return key != nullptr;
+    }
 
     UT_Hash *key;
     UT_Thing value;
     uint32 hash;
     bool dead;
+    bool inlineKey;
     Entry *next;
+    alignas(void *) unsigned char keyStore[24];
 };
 
 namespace {
@@ -92,6 +114,18 @@ UT_HashTable::findEntry(const UT_Hash &key, uint32 h) const
 }
 
 void
+UT_HashTable::prefetch(const UT_Hash &key, bool chain) const
+{
+    if (!mySize)
+        return;
+    Entry *const *bucket = &myBuckets[key.hash() % (uint32)mySize];
+    if (!chain)
+        __builtin_prefetch(bucket);
+    else if (*bucket)
+        __builtin_prefetch(*bucket);
+}
+
+void
 UT_HashTable::link(Entry *e)
 {
     Entry **pp = &myBuckets[e->hash % (uint32)mySize];
@@ -130,7 +164,6 @@ UT_HashTable::removeEntry(Entry *e)
         return;
     }
     unlink(e);
-    delete e->key;
     delete e;
     shrinkCheck();
 }
@@ -246,14 +279,17 @@ UT_HashTable::addSymbol(const UT_Hash &key, UT_Thing value)
         return 1;
     }
 
-    UT_Hash *copy = key.copy();
-    if (!copy)
+    Entry *e = new Entry(value, h);
+    if (!e)
         return -1;
-    Entry *e = new Entry(copy, value, h);
-    growCheck();
-    if (!e || !mySize)
+    if (!e->setKey(key))
     {
-        delete copy;
+        delete e;
+        return -1;
+    }
+    growCheck();
+    if (!mySize)
+    {
         delete e;
         return -1;
     }
@@ -379,7 +415,6 @@ UT_HashTable::purgeDead()
             if (e->dead)
             {
                 *pp = e->next;
-                delete e->key;
                 delete e;
             }
             else
@@ -405,7 +440,6 @@ UT_HashTable::clear()
         for (Entry *e = myBuckets[b]; e;)
         {
             Entry *next = e->next;
-            delete e->key;
             delete e;
             e = next;
         }
@@ -424,6 +458,6 @@ UT_HashTable::getMemUsage() const
     int64 bytes = sizeof(*this) + (int64)mySize * (int64)sizeof(Entry *);
     for (int b = 0; b < mySize; ++b)
         for (const Entry *e = myBuckets[b]; e; e = e->next)
-            bytes += sizeof(Entry) + e->key->getMemUsage();
+            bytes += sizeof(Entry) + (e->inlineKey ? 0 : e->key->getMemUsage());
     return bytes;
 }

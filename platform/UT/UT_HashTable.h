@@ -53,6 +53,11 @@ public:
     int traverseConst(TraverseFunc func, void *data) const;
     int traverse(TraverseFunc func, void *data);
 
+    // Asks the memory for where key would be, ahead of a lookup: with
+    // chain false its bucket, with chain true (the bucket fetched
+    // before) the first entry there. Changes nothing.
+    void prefetch(const UT_Hash &key, bool chain) const;
+
     // Makes room at once for count more entries, as many buckets as adding
     // them one by one would reach, so that the adds do not relink. Only
     // with ordered lists: there a walk's order depends on the keys and the

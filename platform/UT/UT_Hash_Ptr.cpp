@@ -1,6 +1,7 @@
 #include "UT_Hash_Ptr.h"
 
 #include <cstdint>
+#include <new>
 
 UT_Hash_Ptr::~UT_Hash_Ptr() {}
 
@@ -29,6 +30,12 @@ UT_Hash *
 UT_Hash_Ptr::copy() const
 {
     return new UT_Hash_Ptr(myKey);
+}
+
+UT_Hash *
+UT_Hash_Ptr::copyInto(void *storage, size_t bytes) const
+{
+    return bytes >= sizeof(UT_Hash_Ptr) ? ::new (storage) UT_Hash_Ptr(myKey) : nullptr;
 }
 
 int64

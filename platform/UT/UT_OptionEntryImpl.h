@@ -16,6 +16,8 @@
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
 
+#include <cstring>
+
 template <typename T, UT_OptionType TYPE>
 class UT_OptionEntryImpl : public UT_OptionEntry
 {
@@ -58,6 +60,14 @@ public:
     {
         if (value != myValue.buffer())
             myValue = value;
+    }
+    // length bytes of text (no NUL among them).
+    void setValue(const char *text, int length)
+    {
+        const char *cur = myValue.buffer();
+        if (cur && std::strncmp(cur, text, (size_t)length) == 0 && cur[length] == '\0')
+            return;
+        myValue.harden(text, length);
     }
 
 private:

@@ -86,6 +86,62 @@ newFloatEntry(UT_OptionType type, const fpreal32 *v)
     }
 }
 
+// Sets a float-typed entry from its floats.
+void
+setEntryFloats(UT_OptionEntry &e, const fpreal32 *v)
+{
+    switch (e.getType())
+    {
+        case UT_OPTION_VECTOR2: static_cast<UT_OptionVector2 &>(e).setValue(UT_Vector2(v)); return;
+        case UT_OPTION_UV: static_cast<UT_OptionUV &>(e).setValue(UT_Vector2(v)); return;
+        case UT_OPTION_VECTOR3: static_cast<UT_OptionVector3 &>(e).setValue(UT_Vector3(v)); return;
+        case UT_OPTION_UVW: static_cast<UT_OptionUVW &>(e).setValue(UT_Vector3(v)); return;
+        case UT_OPTION_VECTOR4: static_cast<UT_OptionVector4 &>(e).setValue(UT_Vector4(v)); return;
+        case UT_OPTION_QUATERNION: static_cast<UT_OptionQuaternion &>(e).setValue(UT_Quaternion(v)); return;
+        case UT_OPTION_MATRIX3:
+        {
+            UT_Matrix3 m;
+            std::memcpy(m.data(), v, 9 * sizeof(fpreal32));
+            static_cast<UT_OptionMatrix3 &>(e).setValue(m);
+            return;
+        }
+        case UT_OPTION_MATRIX4:
+        {
+            UT_Matrix4 m;
+            std::memcpy(m.data(), v, 16 * sizeof(fpreal32));
+            static_cast<UT_OptionMatrix4 &>(e).setValue(m);
+            return;
+        }
+        default: return;
+    }
+}
+
+// Copies the value of src into dst, an entry of the same type.
+void
+assignEntry(UT_OptionEntry &dst, const UT_OptionEntry &src)
+{
+    switch (src.getType())
+    {
+        case UT_OPTION_INT:
+            static_cast<UT_OptionInt &>(dst).setValue(static_cast<const UT_OptionInt &>(src).getValue());
+            return;
+        case UT_OPTION_BOOL:
+            static_cast<UT_OptionBool &>(dst).setValue(static_cast<const UT_OptionBool &>(src).getValue());
+            return;
+        case UT_OPTION_FPREAL:
+            static_cast<UT_OptionFpreal &>(dst).setValue(
+                static_cast<const UT_OptionFpreal &>(src).getValue());
+            return;
+        case UT_OPTION_STRING:
+            static_cast<UT_OptionString &>(dst).setValue(
+                static_cast<const UT_OptionString &>(src).getValue().buffer());
+            return;
+        default: break;
+    }
+    if (const fpreal32 *v = entryFloats(src))
+        setEntryFloats(dst, v);
+}
+
 // ---- number text --------------------------------------------------------------
 
 // The shortest decimal form that reads back to exactly v (v finite),
@@ -345,6 +401,27 @@ public:
         uint64 hi = get32();
         return (hi << 32) | get32();
     }
+    size_t position() const { return myPos; }
+    // The next n bytes, or null (cursor failed) when short.
+    const char *bytes(size_t n)
+    {
+        return take(n) ? (const char *)myData + myPos - n : nullptr;
+    }
+    // A text as a pointer and length (null for the null text); false
+    // (cursor failed) when short or holding a NUL.
+    bool getTextView(const char *&text, uint32 &len, bool &isNull)
+    {
+        len = get32();
+        isNull = myOk && len == theNullText;
+        text = nullptr;
+        if (!myOk || isNull)
+            return myOk;
+        if (!(text = bytes(len)))
+            return false;
+        if (std::memchr(text, 0, len))
+            return myOk = false;
+        return true;
+    }
     // A text; false (cursor failed) when short or holding a NUL.
     bool getText(std::string &text, bool &isNull)
     {
@@ -422,8 +499,10 @@ readBinaryValue(ut_Cursor &in, UT_OptionType type)
     return in.ok() ? newFloatEntry(type, v) : nullptr;
 }
 
+// The payload of a binary set (what follows its 8-byte header) into
+// payload; false when the header is wrong or the bytes run out.
 bool
-loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
+readBinaryPayload(UT_IStream &is, std::string &payload)
 {
     unsigned char head[8];
     if (is.bread((char *)head, 8) != 8 || std::memcmp(head, theMagic, 4) != 0)
@@ -434,7 +513,7 @@ loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
         return false;
 
     // Grow with what actually arrives, not with what the header claims.
-    std::string payload;
+    payload.clear();
     while (payload.size() < size)
     {
         size_t have = payload.size();
@@ -443,10 +522,81 @@ loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
         if (is.bread(&payload[have], (int64)chunk) != (int64)chunk)
             return false;
     }
+    return true;
+}
 
-    ut_Cursor in(payload.data(), payload.size());
-    if (!in.getText(name, nameNull))
+// Reads a value of the type; into dst (an entry of that type) unless it
+// is null, when the value is only checked.
+bool
+readValueInto(ut_Cursor &in, UT_OptionType type, UT_OptionEntry *dst)
+{
+    switch (type)
+    {
+        case UT_OPTION_INT:
+        {
+            int64 v = (int64)in.get64();
+            if (in.ok() && dst)
+                static_cast<UT_OptionInt *>(dst)->setValue(v);
+            return in.ok();
+        }
+        case UT_OPTION_BOOL:
+        {
+            uint32 v = in.get8();
+            if (!in.ok() || v > 1)
+                return false;
+            if (dst)
+                static_cast<UT_OptionBool *>(dst)->setValue(v != 0);
+            return true;
+        }
+        case UT_OPTION_FPREAL:
+        {
+            uint64 bits = in.get64();
+            fpreal64 v;
+            std::memcpy(&v, &bits, sizeof(v));
+            if (in.ok() && dst)
+                static_cast<UT_OptionFpreal *>(dst)->setValue(v);
+            return in.ok();
+        }
+        case UT_OPTION_STRING:
+        {
+            const char *text;
+            uint32 len;
+            bool isNull;
+            if (!in.getTextView(text, len, isNull))
+                return false;
+            if (dst && isNull)
+                static_cast<UT_OptionString *>(dst)->setValue(nullptr);
+            else if (dst)
+                static_cast<UT_OptionString *>(dst)->setValue(text, (int)len);
+            return true;
+        }
+        default: break;
+    }
+    int rows, cols;
+    floatShape(type, rows, cols);
+    if (!rows)
         return false;
+    const char *raw = in.bytes((size_t)(rows * cols) * 4);
+    if (!raw)
+        return false;
+    if (dst)
+    {
+        fpreal32 v[16];
+        for (int i = 0; i < rows * cols; ++i)
+        {
+            const unsigned char *b = (const unsigned char *)raw + 4 * i;
+            uint32 bits = ((uint32)b[0] << 24) | ((uint32)b[1] << 16) | ((uint32)b[2] << 8) | b[3];
+            std::memcpy(&v[i], &bits, sizeof(bits));
+        }
+        setEntryFloats(*dst, v);
+    }
+    return true;
+}
+
+// The options of a binary payload, after its set name, into opts (empty).
+bool
+parseBinaryOptions(ut_Cursor &in, UT_Options &opts)
+{
     uint32 count = in.get32();
     // Each option takes at least 5 bytes (name length and type).
     if (!in.ok() || count > in.remaining() / 5)
@@ -471,6 +621,10 @@ loadBinary(UT_IStream &is, UT_Options &opts, std::string &name, bool &nameNull)
     }
     return in.atEnd();
 }
+
+// Payloads are read into one block per thread; a block grown past this
+// is given back after use.
+const size_t theKeptPayload = 1 << 20;
 
 // ---- text form -----------------------------------------------------------------
 
@@ -768,7 +922,7 @@ readEither(const UT_OptionEntry *e)
 // ---- the set ------------------------------------------------------------------------
 
 UT_Options::UT_Options()
-    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myIndexMask(0)
+    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0)
 {
 }
 
@@ -801,7 +955,8 @@ UT_Options::optionChanged(const char *)
 void
 UT_Options::freeAll()
 {
-    for (int i = 0; i < myCount; ++i)
+    const int held = std::max(myCount, myRetired);
+    for (int i = 0; i < held; ++i)
     {
         delete mySlots[i].myEntry;
         std::free(mySlots[i].myName);
@@ -810,8 +965,52 @@ UT_Options::freeAll()
     std::free(myIndex);
     mySlots = nullptr;
     myIndex = nullptr;
-    myCount = myCapacity = 0;
+    myCount = myCapacity = myRetired = 0;
     myIndexMask = 0;
+}
+
+void
+UT_Options::dropRetired()
+{
+    for (int i = 0; i < myRetired; ++i)
+    {
+        delete mySlots[i].myEntry;
+        std::free(mySlots[i].myName);
+    }
+    myRetired = 0;
+}
+
+bool
+UT_Options::reuseRetired(const UT_Options &src)
+{
+    if (myCount || myRetired != src.myCount)
+        return false;
+    for (int i = 0; i < myRetired; ++i)
+    {
+        const Slot &a = mySlots[i], &b = src.mySlots[i];
+        if (a.myHash != b.myHash || a.myLength != b.myLength ||
+            std::memcmp(a.myName, b.myName, a.myLength) != 0)
+            return false;
+    }
+    for (int i = 0; i < myRetired; ++i)
+    {
+        Slot &a = mySlots[i];
+        const UT_OptionEntry &e = *src.mySlots[i].myEntry;
+        if (a.myEntry->getType() == e.getType())
+            assignEntry(*a.myEntry, e);
+        else if (UT_OptionEntry *copy = e.clone())
+        {
+            delete a.myEntry;
+            a.myEntry = copy;
+        }
+        else
+            return false;
+    }
+    myCount = myRetired;
+    myRetired = 0;
+    if (myCount > theLinearLimit)
+        rebuildIndex();
+    return true;
 }
 
 void
@@ -821,6 +1020,7 @@ UT_Options::swapContents(UT_Options &other)
     std::swap(myIndex, other.myIndex);
     std::swap(myCount, other.myCount);
     std::swap(myCapacity, other.myCapacity);
+    std::swap(myRetired, other.myRetired);
     std::swap(myIndexMask, other.myIndexMask);
 }
 
@@ -846,10 +1046,15 @@ UT_Options::copyFrom(const UT_Options &src)
 void
 UT_Options::clear()
 {
-    bool had = myCount > 0;
-    freeAll();
-    if (had)
-        optionChanged(nullptr);
+    if (!myCount)
+        return;
+    // The slots stay for a merge of the same names (reuseRetired).
+    std::free(myIndex);
+    myIndex = nullptr;
+    myIndexMask = 0;
+    myRetired = myCount;
+    myCount = 0;
+    optionChanged(nullptr);
 }
 
 void
@@ -859,9 +1064,14 @@ UT_Options::merge(const UT_Options &src)
         return;
     if (!myCount)
     {
-        // Into an empty set: the slots are copied with their hashes.
-        freeAll();
-        copyFrom(src);
+        // Into an empty set: the slots a clear kept take the values when
+        // their names are the same; otherwise they are copied with their
+        // hashes.
+        if (!reuseRetired(src))
+        {
+            freeAll();
+            copyFrom(src);
+        }
         optionChanged(nullptr);
         return;
     }
@@ -959,6 +1169,8 @@ UT_Options::findOrAddSlot(const char *name)
     int i = findSlot(name, h, len);
     if (i >= 0)
         return i;
+    if (myRetired)
+        dropRetired();
     if (myCount == myCapacity)
     {
         int cap = myCapacity < 8 ? 8 : myCapacity * 2;
@@ -1224,6 +1436,10 @@ UT_Options::getOptionString(const UT_OptionEntry *entry, UT_String &text)
 int64
 UT_Options::getMemoryUsage() const
 {
+    // A cleared set counts as empty: the slots it keeps are freed by the
+    // first change that does not reuse them.
+    if (!myCount)
+        return 0;
     int64 bytes = (int64)sizeof(Slot) * myCapacity;
     if (myIndex)
         bytes += (int64)sizeof(int32) * (myIndexMask + 1);
@@ -1281,6 +1497,40 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
 }
 
 bool
+UT_Options::loadInPlace(const char *data, size_t size)
+{
+    ut_Cursor in(data, size);
+    const uint32 count = in.get32();
+    if (!in.ok() || !myCount || count != (uint32)myCount)
+        return false;
+    // First every name, type and value is checked, so that a mismatch or
+    // a bad value changes nothing; the names are this set's, so unique.
+    ut_Cursor check = in;
+    for (int i = 0; i < myCount; ++i)
+    {
+        // A name equal to a slot's holds no NUL.
+        const Slot &slot = mySlots[i];
+        const uint32 len = check.get32();
+        const char *text = check.ok() && len == slot.myLength ? check.bytes(len) : nullptr;
+        if (!text || std::memcmp(text, slot.myName, len) != 0)
+            return false;
+        const uint32 type = check.get8();
+        if (!check.ok() || type != (uint32)slot.myEntry->getType() ||
+            !readValueInto(check, (UT_OptionType)type, nullptr))
+            return false;
+    }
+    if (!check.atEnd())
+        return false;
+    for (int i = 0; i < myCount; ++i)
+    {
+        in.bytes(4 + (size_t)mySlots[i].myLength);
+        const uint32 type = in.get8();
+        readValueInto(in, (UT_OptionType)type, mySlots[i].myEntry);
+    }
+    return true;
+}
+
+bool
 UT_Options::load(const char *name, UT_IStream &is)
 {
     if (is.isError())
@@ -1288,17 +1538,41 @@ UT_Options::load(const char *name, UT_IStream &is)
     while (isSpace(is.peek()))
         is.getc();
 
+    int c = is.peek();
+    if (c == theMagic[0])
+    {
+        static thread_local std::string thePayload;
+        std::string &payload = thePayload;
+        bool ok = readBinaryPayload(is, payload);
+        ut_Cursor in(payload.data(), payload.size());
+        const char *saved = nullptr;
+        uint32 savedLength = 0;
+        bool savedNull = false;
+        ok = ok && in.getTextView(saved, savedLength, savedNull);
+        if (ok && name &&
+            (savedNull || std::strlen(name) != savedLength || std::memcmp(name, saved, savedLength) != 0))
+            ok = false;
+        // Loading over a set of the same names (the usual case: an item
+        // that was initialised from its defaults) sets the values in place.
+        if (ok && !loadInPlace(payload.data() + in.position(), in.remaining()))
+        {
+            UT_Options loaded;
+            ok = parseBinaryOptions(in, loaded);
+            if (ok)
+                swapContents(loaded);
+        }
+        if (payload.capacity() > theKeptPayload)
+            std::string().swap(payload);
+        if (!ok)
+            return false;
+        optionChanged(nullptr);
+        return true;
+    }
+
     UT_Options loaded;
     std::string savedName;
     bool savedNull = false;
-    int c = is.peek();
-    bool ok;
-    if (c == theMagic[0])
-        ok = loadBinary(is, loaded, savedName, savedNull);
-    else if (c == 'o')
-        ok = loadText(is, loaded, savedName, savedNull);
-    else
-        ok = false;
+    bool ok = c == 'o' && loadText(is, loaded, savedName, savedNull);
     if (!ok || (name && (savedNull || savedName != name)))
         return false;
 

@@ -161,11 +161,23 @@ private:
 
     void removeLastSlot();
     template <typename IMPL, typename V> void setValue(const char *name, const V &value);
+    // Frees the slots a clear kept.
+    void dropRetired();
+    // A merge of src into this empty set through the slots a clear kept,
+    // when they hold src's names in src's order; false otherwise.
+    bool reuseRetired(const UT_Options &src);
+    // Takes the saved options after the set name when they have this
+    // set's names, order and types: the values are set in place.
+    bool loadInPlace(const char *data, size_t size);
 
     Slot *mySlots;
     int32 *myIndex;       // open-addressed slot numbers, -1 empty; null when small
     int myCount;
     int myCapacity;
+    // A clear keeps its slots (names and entries) past myCount, so that a
+    // merge of the same names that follows reuses them; only while the set
+    // is empty.
+    int myRetired;
     uint32 myIndexMask;
 };
 

@@ -1406,11 +1406,10 @@ bool
 SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) const
 {
     UT_TaintCPIO cpio;
-    UT_String entry;
-    if (cpio.open(is, entry) != 0)
+    const char *entry;
+    if (cpio.openView(is, entry) != 0)
         return false;
-    bool ok = (!name && !entry.buffer()) ||
-              (name && entry.buffer() && std::strcmp(name, entry.buffer()) == 0);
+    bool ok = (!name && !entry) || (name && entry && std::strcmp(name, entry) == 0);
     if (ok && opts)
         ok = opts->load(name, is);
     cpio.close(is);
@@ -1484,7 +1483,10 @@ SIM_Data::loadSubclass(UT_IStream &is)
     if (myDoingSimplifiedSaveLoad)
         return myOptions ? loadOptionPacket(is, "SIM_Options", myOptions) : true;
 
-    SIM_Options base;
+    // One set per thread, read over again: items of a file share its
+    // names, so each packet's values are set in place.
+    static thread_local SIM_Options theBase;
+    SIM_Options &base = theBase;
     if (!loadOptionPacket(is, "SIM_Data", &base))
         return false;
     bool ok = true;
@@ -1503,29 +1505,55 @@ SIM_Data::loadSubclass(UT_IStream &is)
     myCreationTime = base.getOptionF("creationtime");
     int64 count = base.getOptionI("numsubdata");
 
-    // Every entry takes bytes: a failed open means the stream is used up
-    // (and failed), so a count larger than the data ends there.
+    // The entries are read first and their ids' places in the engine's
+    // table fetched, then looked up and attached in order.  Every entry
+    // takes bytes: a failed open means the stream is used up (and failed),
+    // so a count larger than the data ends there.
+    struct Entry
+    {
+        size_t myNameAt;  // in names; npos for no name
+        bool myHasId;
+        UT_Guid myId;
+    };
+    std::vector<Entry> entries;
+    std::string names;
     for (int64 i = 0; i < count; ++i)
     {
         UT_TaintCPIO cpio;
-        UT_String name;
-        if (cpio.open(is, name) != 0)
+        const char *name;
+        if (cpio.openView(is, name) != 0)
             break;
+        Entry e{std::string::npos, false, UT_Guid()};
+        if (name)
+        {
+            e.myNameAt = names.size();
+            names.append(name).push_back('\0');
+        }
         if (cpio.getBodyLength() == 16)
         {
-            UT_Guid id;
-            bool read = id.readBinary(is);
+            bool read = e.myId.readBinary(is);
             if (ok)
                 ok = read;
-            SIM_Data *data = read ? engine.getDataWithId(id) : nullptr;
-            if (data)
-            {
-                bool needsinit = data->myNeedsInitialization;
-                setNamedSubData(name, data, 0);
-                data->myNeedsInitialization = needsinit;
-            }
+            e.myHasId = read;
+            if (read)
+                engine.prefetchDataWithId(e.myId, false);
         }
         cpio.close(is);
+        entries.push_back(e);
+    }
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (i + 1 < entries.size() && entries[i + 1].myHasId)
+            engine.prefetchDataWithId(entries[i + 1].myId, true);
+        const Entry &e = entries[i];
+        SIM_Data *data = e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        if (data)
+        {
+            bool needsinit = data->myNeedsInitialization;
+            setNamedSubData(e.myNameAt == std::string::npos ? nullptr : names.c_str() + e.myNameAt,
+                            data, 0);
+            data->myNeedsInitialization = needsinit;
+        }
     }
     if (myOptions && ok)
         ok = loadOptionPacket(is, "SIM_Options", myOptions);

@@ -263,8 +263,13 @@ SIM_Engine::deleteFactories()
 void
 SIM_Engine::registerNewData(SIM_Data *data) const
 {
-    myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data));
-    myMemoryBacklog.addSymbol(UT_Hash_Ptr(data), UT_Thing(data));
+    const UT_GuidHash id(data->getUniqueId());
+    const UT_Hash_Ptr address(data);
+    // Both places are asked for at once rather than one after the other.
+    myLiveData.prefetch(id, false);
+    myMemoryBacklog.prefetch(address, false);
+    myLiveData.addSymbol(id, UT_Thing(data));
+    myMemoryBacklog.addSymbol(address, UT_Thing(data));
 }
 
 void
@@ -289,6 +294,12 @@ SIM_Engine::getDataWithId(const UT_Guid &id) const
     if (myLiveData.findSymbol(UT_GuidHash(id), &value))
         return value.asPointer<SIM_Data>();
     return nullptr;
+}
+
+void
+SIM_Engine::prefetchDataWithId(const UT_Guid &id, bool chain) const
+{
+    myLiveData.prefetch(UT_GuidHash(id), chain);
 }
 
 const SIM_Data *

@@ -100,6 +100,9 @@ public:
     // Makes room for about count items to be registered next.
     void reserveNewData(int64 count) const;
     SIM_Data *getDataWithId(const UT_Guid &id) const;
+    // A hint ahead of getDataWithId(id): fetches where the table keeps it
+    // (chain false: the bucket; true, some time later: its first entry).
+    void prefetchDataWithId(const UT_Guid &id, bool chain) const;
     const SIM_Data *getConstDataWithId(const UT_Guid &id) const;
     void changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const;
     void setNeedsToRecalculateMemorySize(const SIM_Data *data) const;

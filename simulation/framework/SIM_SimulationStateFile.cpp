@@ -165,6 +165,34 @@ openEntryOf(UT_IStream &rec, UT_TaintCPIO &entry, const char *want, bool &named)
     return true;
 }
 
+// The unique ids of the next count entries of a record (bytes of it, the
+// entries starting at pos), read ahead of the real reading so that their
+// lookups can be fetched early. Stops at the first entry that does not
+// hold an id: the reading proper decides what such entries mean.
+void
+scanIds(const char *bytes, int64 size, int64 pos, int64 count, std::vector<UT_Guid> &ids)
+{
+    ids.clear();
+    UT_IStream ahead(bytes, size, UT_ISTREAM_BINARY);
+    if (pos < 0 || !ahead.seekg(pos, 0))
+        return;
+    ids.reserve((size_t)std::min(count, size / 16));
+    while ((int64)ids.size() < count)
+    {
+        UT_TaintCPIO entry;
+        const char *type;
+        UT_Guid id;
+        if (entry.openView(ahead, type) != 0 || entry.getBodyLength() != 16 || !id.readBinary(ahead))
+            return;
+        entry.close(ahead);
+        ids.push_back(id);
+    }
+}
+
+// How far ahead of a lookup its bucket, then its first entry, are fetched.
+const size_t theBucketAhead = 16;
+const size_t theChainAhead = 8;
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -464,17 +492,27 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     {
         UT_TaintCPIO packet;
         int64 count = 0;
+        std::vector<UT_Guid> ahead;
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
         else
+        {
             reserveFor(count, buf.size());
+            scanIds(buf.data(), (int64)buf.size(), rec->tellg(), count, ahead);
+        }
         // Every entry takes bytes, so a count beyond the data ends at the
         // first entry that is not there.
         for (int64 i = 0; ok && i < count; ++i)
         {
+            // The table lies all over memory: its places for the ids a
+            // few entries on are fetched now.
+            if ((size_t)i + theBucketAhead < ahead.size())
+                engine.prefetchDataWithId(ahead[(size_t)i + theBucketAhead], false);
+            if ((size_t)i + theChainAhead < ahead.size())
+                engine.prefetchDataWithId(ahead[(size_t)i + theChainAhead], true);
             UT_TaintCPIO entry;
-            UT_String type;
-            if (entry.open(*rec, type) != 0)
+            const char *type;
+            if (entry.openView(*rec, type) != 0)
             {
                 ok = false;
                 break;
@@ -484,7 +522,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             if (entry.getBodyLength() == 16 && id.readBinary(*rec))
             {
                 item.myData = engine.getDataWithId(id);
-                if (!item.myData && type.buffer())
+                if (!item.myData && type)
                 {
                     item.myData = engine.newData(type, id);
                     item.myIsNew = item.myData != nullptr;
@@ -510,8 +548,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         if (!rec)
             continue;
         UT_TaintCPIO entry;
-        UT_String type;
-        if (entry.open(*rec, type) != 0)
+        const char *type;
+        if (entry.openView(*rec, type) != 0)
             ok = false;
         else
         {

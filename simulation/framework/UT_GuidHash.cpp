@@ -1,5 +1,7 @@
 #include "UT_GuidHash.h"
 
+#include <new>
+
 UT_GuidHash::~UT_GuidHash() {}
 
 int
@@ -32,6 +34,12 @@ UT_Hash *
 UT_GuidHash::copy() const
 {
     return new UT_GuidHash(myId);
+}
+
+UT_Hash *
+UT_GuidHash::copyInto(void *storage, size_t bytes) const
+{
+    return bytes >= sizeof(UT_GuidHash) ? ::new (storage) UT_GuidHash(myId) : nullptr;
 }
 
 int64

@@ -17,6 +17,7 @@ public:
     void copy(const UT_Hash &other) override;
     unsigned hash() const override;
     UT_Hash *copy() const override;
+    UT_Hash *copyInto(void *storage, size_t bytes) const override;
     int64 getMemUsage() const override;
 
     const UT_Guid &getId() const { return myId; }

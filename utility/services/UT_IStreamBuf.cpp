@@ -172,7 +172,7 @@ UT_IStreamBuf::getErrorStr() const
 }
 
 int64
-UT_IStreamBuf::bread(char *dest, int64 count)
+UT_IStreamBuf::breadSlow(char *dest, int64 count)
 {
     if (myErrorFlag || count <= 0)
         return 0;

@@ -9,6 +9,7 @@
 #include "SYS_Types.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iosfwd>
 
 class UT_WorkBuffer;
@@ -53,7 +54,17 @@ public:
     const char *getErrorStr() const;
 
     // Bytes delivered (0 when failed): the load buffer first, then the device.
-    int64 bread(char *dest, int64 count);
+    int64 bread(char *dest, int64 count)
+    {
+        // Most reads are small and inside the load window.
+        if (count > 0 && count <= (int64)(myLoadEnd - myLoadPos) && !myErrorFlag)
+        {
+            ::memcpy(dest, myLoadData + myLoadPos, (size_t)count);
+            myLoadPos += (int32)count;
+            return count;
+        }
+        return breadSlow(dest, count);
+    }
     // Logical position: the device position less the unread bytes.
     int64 tellg() const;
     // whence 0 from the start, 1 from the logical position, 2 from the end.
@@ -124,6 +135,7 @@ private:
     UT_IStreamBuf &operator=(const UT_IStreamBuf &) = delete;
 
     int getcSlow();
+    int64 breadSlow(char *dest, int64 count);
     // True when unread bytes wait, loading a new window when needed.
     bool fill() { return myLoadPos < myLoadEnd || loadBuffer(); }
     // Appends to a text read's target; fails the buffer when the text

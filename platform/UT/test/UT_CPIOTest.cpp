@@ -270,3 +270,55 @@ TEST(UT_CPIO, SizedHeadersGiveTheBytesOfOpenAndClose)
     refused.setstate(std::ios_base::badbit);
     EXPECT_EQ(UT_CPIO::writeSizedHeader(refused, "a", 0), -1);
 }
+
+// One object holds entries seven deep; names come back without a copy,
+// short, long and absent alike.
+TEST(UT_CPIO, DeepEntriesAndNameViews)
+{
+    const std::string longName(300, 'L');
+    const char *names[7] = {"a", nullptr, "", "ccc", longName.c_str(), "e", "f"};
+    std::ostringstream os;
+    UT_CPIO out;
+    for (const char *n : names)
+        ASSERT_EQ(out.open(os, n, 0), 0);
+    os << "core";
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(out.close(os), 0);
+
+    const std::string bytes = os.str();
+    UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO in;
+    int64 last = (int64)bytes.size();
+    for (int i = 0; i < 7; ++i)
+    {
+        const char *view = "unset";
+        ASSERT_EQ(in.openView(is, view), 0) << i;
+        if (!names[i])
+            EXPECT_EQ(view, nullptr);
+        else
+            EXPECT_STREQ(view, names[i]);
+        EXPECT_EQ(in.getNumOpenInput(), i + 1);
+        // Each body is the one inside it plus that entry's header.
+        EXPECT_LT(in.getBodyLength(), last);
+        last = in.getBodyLength();
+    }
+    EXPECT_EQ(last, 4);
+    EXPECT_EQ(readBody(is, 4), "core");
+    for (int i = 0; i < 7; ++i)
+        ASSERT_EQ(in.close(is), 0) << i;
+    EXPECT_EQ(in.getNumOpenInput(), 0);
+    EXPECT_EQ(in.getBodyLength(), -1);
+    EXPECT_TRUE(is.isEof());
+
+    // A body that reaches past the entry around it is refused at depth.
+    std::string bad = bytes;
+    const size_t inner = bytes.size() - 4 - 8;   // the last entry's body length
+    bad[inner + 7] = 5;
+    UT_IStream bis(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
+    UT_TaintCPIO bin;
+    const char *view;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_EQ(bin.openView(bis, view), 0) << i;
+    EXPECT_EQ(bin.openView(bis, view), -1);
+    EXPECT_TRUE(bis.isError());
+}

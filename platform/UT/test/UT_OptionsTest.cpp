@@ -342,6 +342,16 @@ TEST(UT_Options, WholeSetChangesCopyAndNotifyOnce)
             EXPECT_STREQ(a.getOptionName(i), name);
             EXPECT_EQ(a.getOptionI(name), i);
         }
+        // Cleared and merged again with the same names: the same set.
+        a.setOptionI("m0", 99);
+        a.clear();
+        EXPECT_EQ(a.getNumOptions(), 0);
+        EXPECT_FALSE(a.hasOption("m0"));
+        EXPECT_EQ(a.getOptionI("m0"), 0);
+        a.merge(big);
+        expectSameSet(a, big);
+        std::snprintf(name, sizeof(name), "m%d", n - 1);
+        EXPECT_EQ(a.getOptionI(name), n - 1);
         a.setOptionI("m1", -1);
         a.setOptionI("new", 7);
         EXPECT_EQ(a.getNumOptions(), n + 1);
@@ -349,6 +359,51 @@ TEST(UT_Options, WholeSetChangesCopyAndNotifyOnce)
         EXPECT_EQ(a.getOptionI("new"), 7);
         EXPECT_EQ(big.getOptionI("m1"), 1);
     }
+}
+
+// What a cleared set held never shows again: a merge of other names or
+// types, or a set after the clear, gives exactly the new contents.
+TEST(UT_Options, ClearedSetsStartOver)
+{
+    UT_Options full;
+    fillEveryType(full);
+    UT_Options same;
+    fillEveryType(same);
+    same.setOptionI("int", 5);
+    same.setOptionS("text", "other");
+    same.setOptionS("null", "now a text");
+    same.setOptionS("empty", nullptr);
+    same.setOptionV3("v3", UT_Vector3(-1, -2, -3));
+    same.setOptionM4("m4", UT_Matrix4());
+
+    UT_Options retyped;
+    fillEveryType(retyped);
+    retyped.setOptionB("int", true);   // same name, another type
+    UT_Options other;
+    other.setOptionS("b", "x");
+    other.setOptionI("a", 1);
+
+    for (const UT_Options *next : {&same, &retyped, &other})
+    {
+        UT_Options o(full);
+        o.clear();
+        o.merge(*next);
+        expectSameSet(*next, o);
+        o.clear();
+        o.merge(full);
+        expectSameSet(full, o);
+    }
+    UT_Options o(full);
+    o.clear();
+    o.setOptionI("only", 1);
+    EXPECT_EQ(o.getNumOptions(), 1);
+    EXPECT_EQ(o.getOptionI("int"), 0);
+    o.clear();
+    UT_Options copy(o);
+    EXPECT_EQ(copy.getNumOptions(), 0);
+    o.merge(full);
+    copy = o;
+    expectSameSet(full, copy);
 }
 
 TEST(UT_Options, EntriesCloneAndAdopt)
@@ -453,6 +508,46 @@ TEST(UT_Options, SaveAndLoadRoundTripEveryTypeExactly)
     EXPECT_EQ(dst.getNumOptions(), 0);
 }
 
+// Loading over a set of the same names, or of the same names in another
+// order or with other types, gives exactly the saved set.
+TEST(UT_Options, LoadOverSimilarSetsGivesTheSavedSet)
+{
+    UT_Options src;
+    fillEveryType(src);
+    const std::string bytes = saved(src, "n", true);
+
+    UT_Options shuffled;
+    for (int i = src.getNumOptions() - 1; i >= 0; --i)
+        shuffled.setOptionEntry(src.getOptionName(i), src.getOptionEntry(i)->clone());
+    UT_Options retyped(src);
+    retyped.setOptionS("int", "text now");
+    UT_Options fewer(src);
+    fewer.removeOption("uvw");
+
+    RecordingOptions same;
+    fillEveryType(same);
+    same.setOptionI("intmax", 0);
+    same.setOptionS("text", "x");
+    same.setOptionS("null", "not null");
+    same.setOptionS("empty", nullptr);
+    same.setOptionF("nan", 0);
+    same.setOptionQ("orient", UT_Quaternion());
+    same.setOptionM3("m3", UT_Matrix3());
+    same.myChanges.clear();
+    ASSERT_TRUE(loadFrom(same, "n", bytes));
+    expectSameSet(src, same);
+    EXPECT_EQ(same.myChanges, (std::vector<std::string>{"<all>"}));
+    // Over a set holding the saved values already.
+    ASSERT_TRUE(loadFrom(same, "n", bytes));
+    expectSameSet(src, same);
+
+    for (UT_Options *dst : {&shuffled, &retyped, &fewer})
+    {
+        ASSERT_TRUE(loadFrom(*dst, "n", bytes));
+        expectSameSet(src, *dst);
+    }
+}
+
 // A stream of several sets: each load stops where its set ends.
 TEST(UT_Options, LoadStopsAtTheEndOfItsSet)
 {
@@ -483,18 +578,26 @@ TEST(UT_Options, TruncatedDataFailsAndKeepsTheSet)
 {
     UT_Options src;
     fillEveryType(src);
-    UT_Options before;
-    before.setOptionS("keep", "me");
-    for (bool binary : {true, false})
+    UT_Options other;
+    other.setOptionS("keep", "me");
+    // A set of the saved names, whose values the load would replace.
+    UT_Options same;
+    fillEveryType(same);
+    same.setOptionS("text", "kept");
+    same.setOptionM4("m4", UT_Matrix4());
+    for (const UT_Options *before : {&other, &same})
     {
-        std::string bytes = saved(src, "n", binary);
-        // The text form's closing line break may go.
-        size_t complete = binary ? bytes.size() : bytes.size() - 1;
-        for (size_t len = 0; len < complete; ++len)
+        for (bool binary : {true, false})
         {
-            UT_Options dst(before);
-            ASSERT_FALSE(loadFrom(dst, "n", bytes.substr(0, len))) << binary << " " << len;
-            expectSameSet(before, dst);
+            std::string bytes = saved(src, "n", binary);
+            // The text form's closing line break may go.
+            size_t complete = binary ? bytes.size() : bytes.size() - 1;
+            for (size_t len = 0; len < complete; ++len)
+            {
+                UT_Options dst(*before);
+                ASSERT_FALSE(loadFrom(dst, "n", bytes.substr(0, len))) << binary << " " << len;
+                expectSameSet(*before, dst);
+            }
         }
     }
 }
@@ -534,15 +637,22 @@ TEST(UT_Options, DamagedDataFails)
     };
     for (const auto &c : cases)
     {
-        UT_Options dst;
         std::string bytes = c.bytes;
         if (c.what == std::string("payload too long"))
         {
             // Grow the declared size to cover the extra byte.
             bytes[7] = (char)(bytes[7] + 1);
         }
+        UT_Options dst;
         EXPECT_FALSE(loadFrom(dst, "n", bytes)) << c.what;
         EXPECT_EQ(dst.getNumOptions(), 0) << c.what;
+        // Over a set of the same names the values stay as they were.
+        UT_Options like;
+        like.setOptionB("b", false);
+        like.setOptionI("i", 9);
+        EXPECT_FALSE(loadFrom(like, "n", bytes)) << c.what;
+        EXPECT_FALSE(like.getOptionB("b")) << c.what;
+        EXPECT_EQ(like.getOptionI("i"), 9) << c.what;
     }
     UT_Options dst;
     EXPECT_FALSE(loadFrom(dst, "other", good));   // another set's name
