@@ -31,6 +31,7 @@
 #include "UT_Interrupt.h"
 #include "UT_Matrix4.h"
 #include "UT_OStrStream.h"
+#include "UT_OptionEntryImpl.h"
 #include "UT_StringArray.h"
 #include "UT_SymbolTable.h"
 #include "UT_TaintCPIO.h"
@@ -774,7 +775,10 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     const bool shared = data->getReferenceCount() > 0;
     // The entry being replaced may be what holds the item.
     HoldData hold(data);
-    UT_String usename(UT_String::ALWAYS_DEEP, name);
+    // The name is copied where it may go with the entry it replaces, or
+    // is made unique.
+    UT_String usename(UT_String::ALWAYS_DEEP);
+    const char *use = name;
     if (!(flags & SIM_SUBDATA_UNIQUE_NAME))
     {
         int i = findSubDataIndex(name);
@@ -782,11 +786,17 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         {
             if (mySubData->myData(i) == data)
                 return;
+            usename.harden(name);
+            use = usename.nonNullBuffer();
             removeSubData(i);
         }
     }
     else
+    {
+        usename.harden(name);
         createUniqueSubDataName(data, usename);
+        use = usename.nonNullBuffer();
+    }
 
     SIM_Data *attach = const_cast<SIM_Data *>(data);
     if (data->getIsAlternateRepresentation())
@@ -812,7 +822,7 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         mySubData = new SubData();
     attach->incrementReferenceCount();
     mySubData->myData.append(attach);
-    const char *key = internName(usename.nonNullBuffer());
+    const char *key = internName(use);
     mySubData->myNames.append(key);
     setNamedSubDataSubclass(key, attach);
 }
@@ -1492,12 +1502,14 @@ SIM_Data::loadSubclass(UT_IStream &is)
     bool ok = true;
     const SIM_Engine &engine = getEngine();
 
-    UT_String creator;
-    base.getOptionS("creatorid", creator);
+    const UT_OptionEntry *path = base.getOptionEntry("creatorid");
+    const char *creator = path && path->getType() == UT_OPTION_STRING
+                              ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
+                              : nullptr;
     myCreatorId = -1;
     if (OP_Node *owner = engine.getOwner())
     {
-        OP_Node *node = creator.isstring() ? owner->findNode(creator) : nullptr;
+        OP_Node *node = creator && *creator ? owner->findNode(creator) : nullptr;
         if (node)
             myCreatorId = node->getUniqueId();
     }

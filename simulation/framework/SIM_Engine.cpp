@@ -273,6 +273,13 @@ SIM_Engine::registerNewData(SIM_Data *data) const
 }
 
 void
+SIM_Engine::prefetchNewData(const SIM_Data *data, const UT_Guid &id) const
+{
+    myLiveData.prefetch(UT_GuidHash(id), false);
+    myMemoryBacklog.prefetch(UT_Hash_Ptr(data), false);
+}
+
+void
 SIM_Engine::reserveNewData(int64 count) const
 {
     myLiveData.reserve(count);

@@ -96,6 +96,10 @@ public:
 
     // ---- live data -------------------------------------------------------------
     void registerNewData(SIM_Data *data) const;
+    // A hint ahead of registerNewData(data) once data has the id given:
+    // fetches the places of both tables, so that the work in between
+    // waits for neither.
+    void prefetchNewData(const SIM_Data *data, const UT_Guid &id) const;
     void unregisterDeletedData(SIM_Data *data) const;
     // Makes room for about count items to be registered next.
     void reserveNewData(int64 count) const;
