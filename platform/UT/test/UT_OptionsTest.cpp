@@ -146,6 +146,23 @@ fillEveryType(UT_Options &o)
     o.setOptionI("", 7);
 }
 
+// The names and types of fillEveryType, other values.
+void
+fillEveryTypeOtherwise(UT_Options &o)
+{
+    fillEveryType(o);
+    o.setOptionI("int", 5);
+    o.setOptionI("intmax", 0);
+    o.setOptionS("text", "other");
+    o.setOptionS("null", "now a text");
+    o.setOptionS("empty", nullptr);
+    o.setOptionF("nan", 0);
+    o.setOptionV3("v3", UT_Vector3(-1, -2, -3));
+    o.setOptionQ("orient", UT_Quaternion());
+    o.setOptionM3("m3", UT_Matrix3());
+    o.setOptionM4("m4", UT_Matrix4());
+}
+
 std::string
 saved(const UT_Options &o, const char *name, bool binary)
 {
@@ -368,13 +385,7 @@ TEST(UT_Options, ClearedSetsStartOver)
     UT_Options full;
     fillEveryType(full);
     UT_Options same;
-    fillEveryType(same);
-    same.setOptionI("int", 5);
-    same.setOptionS("text", "other");
-    same.setOptionS("null", "now a text");
-    same.setOptionS("empty", nullptr);
-    same.setOptionV3("v3", UT_Vector3(-1, -2, -3));
-    same.setOptionM4("m4", UT_Matrix4());
+    fillEveryTypeOtherwise(same);
 
     UT_Options retyped;
     fillEveryType(retyped);
@@ -525,14 +536,7 @@ TEST(UT_Options, LoadOverSimilarSetsGivesTheSavedSet)
     fewer.removeOption("uvw");
 
     RecordingOptions same;
-    fillEveryType(same);
-    same.setOptionI("intmax", 0);
-    same.setOptionS("text", "x");
-    same.setOptionS("null", "not null");
-    same.setOptionS("empty", nullptr);
-    same.setOptionF("nan", 0);
-    same.setOptionQ("orient", UT_Quaternion());
-    same.setOptionM3("m3", UT_Matrix3());
+    fillEveryTypeOtherwise(same);
     same.myChanges.clear();
     ASSERT_TRUE(loadFrom(same, "n", bytes));
     expectSameSet(src, same);
@@ -582,9 +586,7 @@ TEST(UT_Options, TruncatedDataFailsAndKeepsTheSet)
     other.setOptionS("keep", "me");
     // A set of the saved names, whose values the load would replace.
     UT_Options same;
-    fillEveryType(same);
-    same.setOptionS("text", "kept");
-    same.setOptionM4("m4", UT_Matrix4());
+    fillEveryTypeOtherwise(same);
     for (const UT_Options *before : {&other, &same})
     {
         for (bool binary : {true, false})
