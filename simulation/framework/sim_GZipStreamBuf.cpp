@@ -1,5 +1,7 @@
 #include "sim_GZipStreamBuf.h"
 
+#include "UT_ThreadedAlgorithm.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -103,6 +105,9 @@ bool
 sim_GZipStreamBuf::startWorker()
 {
     myTriedThread = true;
+    // Pinned to one job, the process runs nothing beside its caller.
+    if (UT_ThreadedAlgorithm::getMaxJobs() <= 1)
+        return false;
     Pipe *pipe = new Pipe;
     // A thread that cannot be made leaves the compressing to the caller.
     try

@@ -13,7 +13,8 @@
 // worker thread that takes full blocks while the caller fills the next
 // one; the other stream must then be left alone until finish() or the
 // destructor.  A write failing on the worker fails the writes after it
-// and finish().  Where no thread can be started the caller compresses.
+// and finish().  Where no thread can be started, or the process-wide job
+// count (UT_ThreadedAlgorithm) is one, the caller compresses.
 
 #include <zlib.h>
 

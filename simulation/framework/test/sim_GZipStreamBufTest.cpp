@@ -1,6 +1,7 @@
 #include "sim_GZipStreamBuf.h"
 
 #include "SYS_Types.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +280,25 @@ TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
     const std::string whole = zlibOneShot(in);
     EXPECT_LT(os.str().size(), whole.size());
     EXPECT_EQ(os.str(), whole.substr(0, os.str().size()));
+}
+
+// With the job count pinned to one, the caller compresses: no thread, the
+// same bytes.
+TEST(sim_GZipStreamBufTest, OneJobCompressesOnTheCaller)
+{
+    const std::string in = sample(1000000);
+    const int before = threadCount();
+    UT_ThreadedAlgorithm::setMaxJobs(1);
+    std::ostringstream os;
+    {
+        sim_GZipStreamBuf buf(os);
+        std::ostream o(&buf);
+        o.write(in.data(), (std::streamsize)in.size());
+        EXPECT_EQ(threadCount(), before);
+        EXPECT_TRUE(buf.finish());
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+    EXPECT_EQ(os.str(), zlibOneShot(in));
 }
 
 TEST(sim_GZipStreamBufTest, NoThreadToBeHadCompressesOnTheCaller)
