@@ -194,7 +194,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
             t0 = Clock::now();
             UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
             bool ok = state.load(file, -1, false);
-            load.push_back(seconds(t0)); std::fprintf(stderr, "round %d load %.1f\n", r, load.back() * 1e3);
+            load.push_back(seconds(t0));
             if (!ok || (int)state.getObjects().entries() != theObjects)
             {
                 std::fprintf(stderr, "bench_simcache: reload failed\n");
@@ -217,7 +217,8 @@ spillAndReload(SIM_Engine &engine, int rounds)
     return true;
 }
 
-// "spill N" or "reload N": only that half, N times, for a profiler.
+// "spill N" or "reload N": only that half, N times, for a profiler; prints
+// the median time of one (for a reload, the load alone).
 int
 profileOnly(const char *what, int rounds)
 {
