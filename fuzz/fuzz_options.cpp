@@ -2,7 +2,8 @@
 // two bits put the binary magic (1) or the word "options " (2) in front of
 // the rest, or neither (0, 3); bit 2 picks the stream's read mode.  A set
 // that loads is saved in both forms and reloaded: each copy must save to
-// the same binary bytes.
+// the same binary bytes.  It is also loaded again over a copy of itself,
+// whole and cut where the last byte says.
 
 #include "UT_IStream.h"
 #include "UT_Options.h"
@@ -83,6 +84,18 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
           "round trip changed the option count");
     check(saved(fromBinary, "fuzz", true) == binary, "binary round trip differs");
     check(saved(fromText, "fuzz", true) == binary, "text round trip differs");
+
+    // Over a set of the same names the values are set in place: the same
+    // set comes out, and a cut of the saved bytes fails and leaves it.
+    UT_Options again(opts);
+    reload(again, input, nullptr, mode);
+    check(saved(again, "fuzz", true) == binary, "load over the same names differs");
+    const size_t cut = (size_t)data[size - 1] % binary.size();
+    {
+        UT_IStream part(binary.data(), (int64)cut, mode);
+        check(!again.load("fuzz", part), "a cut set loaded");
+        check(saved(again, "fuzz", true) == binary, "a failed load over the same names changed the set");
+    }
 
     // Another name must be refused, leaving the set alone.
     UT_IStream is(binary.data(), (int64)binary.size(), mode);
