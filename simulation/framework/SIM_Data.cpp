@@ -1555,8 +1555,13 @@ SIM_Data::loadSubclass(UT_IStream &is)
     }
     for (size_t i = 0; i < entries.size(); ++i)
     {
+        // The next item is looked up now only to fetch it; it is looked up
+        // again when its turn comes, as attaching this one may free it.
+        if (i + 2 < entries.size() && entries[i + 2].myHasId)
+            engine.prefetchDataWithId(entries[i + 2].myId, true);
         if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            engine.prefetchDataWithId(entries[i + 1].myId, true);
+            if (const SIM_Data *next = engine.getConstDataWithId(entries[i + 1].myId))
+                next->prefetch();
         const Entry &e = entries[i];
         SIM_Data *data = e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
         if (data)

@@ -77,6 +77,12 @@ public:
     void setUniqueId(const UT_Guid &id) { myUniqueId = id; }
 
     int getReferenceCount() const { return myReferenceCount; }
+    // A hint ahead of reading the item: fetches its start and its count.
+    void prefetch() const
+    {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&myReferenceCount);
+    }
     void incrementReferenceCount() const { ++myReferenceCount; }
     // The release that takes the count below 1 deletes the item.
     void decrementReferenceCount() const;

@@ -356,10 +356,16 @@ SIM_Engine::purgeUnusedData() const
     UT_PtrArray<SIM_Data *> all;
     myLiveData.traverseConst(collectLiveData, &all);
     UT_PtrArray<SIM_Data *> unused;
+    // The walk meets the items in no order of memory: they are fetched ahead.
+    const unsigned ahead = 8;
     for (unsigned i = 0; i < all.entries(); ++i)
+    {
+        if (i + ahead < all.entries())
+            all(i + ahead)->prefetch();
         if (all(i)->getReferenceCount() == 0 &&
             !SIM_Data::castConstPointerToType(all(i), "SIM_RootData"))
             unused.append(all(i));
+    }
     for (int i = (int)unused.entries() - 1; i >= 0; --i)
         deleteData(unused(i));
 }
