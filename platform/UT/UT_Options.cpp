@@ -425,17 +425,14 @@ public:
     // A text; false (cursor failed) when short or holding a NUL.
     bool getText(std::string &text, bool &isNull)
     {
-        uint32 len = get32();
-        isNull = myOk && len == theNullText;
-        text.clear();
-        if (!myOk || isNull)
-            return myOk;
-        if (!take(len))
+        const char *view;
+        uint32 len;
+        if (!getTextView(view, len, isNull))
             return false;
-        const char *s = (const char *)myData + myPos - len;
-        if (std::memchr(s, 0, len))
-            return myOk = false;
-        text.assign(s, len);
+        if (isNull)
+            text.clear();
+        else
+            text.assign(view, len);
         return true;
     }
 
@@ -453,51 +450,6 @@ private:
     size_t myPos = 0;
     bool myOk = true;
 };
-
-UT_OptionEntry *
-readBinaryValue(ut_Cursor &in, UT_OptionType type)
-{
-    switch (type)
-    {
-        case UT_OPTION_INT:
-        {
-            int64 v = (int64)in.get64();
-            return in.ok() ? new UT_OptionInt(v) : nullptr;
-        }
-        case UT_OPTION_BOOL:
-        {
-            uint32 v = in.get8();
-            return in.ok() && v <= 1 ? new UT_OptionBool(v != 0) : nullptr;
-        }
-        case UT_OPTION_FPREAL:
-        {
-            uint64 bits = in.get64();
-            fpreal64 v;
-            std::memcpy(&v, &bits, sizeof(v));
-            return in.ok() ? new UT_OptionFpreal(v) : nullptr;
-        }
-        case UT_OPTION_STRING:
-        {
-            std::string text;
-            bool isNull;
-            if (!in.getText(text, isNull))
-                return nullptr;
-            return new UT_OptionString(isNull ? nullptr : text.c_str());
-        }
-        default: break;
-    }
-    int rows, cols;
-    floatShape(type, rows, cols);
-    if (!rows)
-        return nullptr;
-    fpreal32 v[16];
-    for (int i = 0; i < rows * cols; ++i)
-    {
-        uint32 bits = in.get32();
-        std::memcpy(&v[i], &bits, sizeof(bits));
-    }
-    return in.ok() ? newFloatEntry(type, v) : nullptr;
-}
 
 // The payload of a binary set (what follows its 8-byte header) into
 // payload; false when the header is wrong or the bytes run out.
@@ -591,6 +543,36 @@ readValueInto(ut_Cursor &in, UT_OptionType type, UT_OptionEntry *dst)
         setEntryFloats(*dst, v);
     }
     return true;
+}
+
+// A new entry holding a value of the type; null when it does not read.
+UT_OptionEntry *
+readBinaryValue(ut_Cursor &in, UT_OptionType type)
+{
+    UT_OptionEntry *e = nullptr;
+    switch (type)
+    {
+        case UT_OPTION_INT: e = new UT_OptionInt(0); break;
+        case UT_OPTION_BOOL: e = new UT_OptionBool(false); break;
+        case UT_OPTION_FPREAL: e = new UT_OptionFpreal(0.0); break;
+        case UT_OPTION_STRING: e = new UT_OptionString(nullptr); break;
+        default:
+        {
+            int rows, cols;
+            floatShape(type, rows, cols);
+            if (!rows)
+                return nullptr;
+            const fpreal32 zero[16] = {};
+            e = newFloatEntry(type, zero);
+            break;
+        }
+    }
+    if (!readValueInto(in, type, e))
+    {
+        delete e;
+        return nullptr;
+    }
+    return e;
 }
 
 // The options of a binary payload, after its set name, into opts (empty).

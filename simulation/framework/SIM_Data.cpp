@@ -941,7 +941,7 @@ SIM_Data::clearAllSubData()
         return;
     // The counts to lower lie anywhere in memory: all are asked for at once.
     for (unsigned i = 0; i < mySubData->myData.entries(); ++i)
-        __builtin_prefetch(&mySubData->myData(i)->myReferenceCount);
+        mySubData->myData(i)->prefetch();
     for (int i = 0; i < getNumSubData(); ++i)
         removeNamedSubDataSubclass(mySubData->myNames(i));
     SubData *old = mySubData;
