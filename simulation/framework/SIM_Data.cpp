@@ -184,7 +184,7 @@ SIM_Data::SIM_Data(const SIM_DataFactory *factory)
     : myFactory(factory), mySubData(nullptr), myOptions(nullptr), myCreatorId(-1),
       myCreatorIndex(-1), myCreationTime(0), myHookGuard(false),
       mySelectionRepresentsObject(false), myMemorySize(-1), myReferenceCount(0),
-      myQueryObject(nullptr), myGuideObject(nullptr), myAltParent(nullptr),
+      myBacklogSlot(-1), myQueryObject(nullptr), myGuideObject(nullptr), myAltParent(nullptr),
       myNeedsInitialization(false), myBuildingQuery(false), myBuildingGuide(false),
       myDoingSimplifiedSaveLoad(false), mySelected(false)
 {
@@ -1395,6 +1395,12 @@ bool
 SIM_Data::load(UT_IStream &is)
 {
     initialize(SIM_SUBDATA_CLEAR_AND_SHARE);
+    return loadMadeData(is);
+}
+
+bool
+SIM_Data::loadMadeData(UT_IStream &is)
+{
     myHookGuard = true;
     bool ok = loadSubclass(is);
     myHookGuard = false;

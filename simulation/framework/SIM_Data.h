@@ -258,6 +258,12 @@ private:
 
     friend class SIM_OptionsUser;
     friend class SIM_DataFactory;
+    friend class SIM_SimulationState;
+    friend class SIM_Engine;
+
+    // load() for an item its factory has just made, and so initialised,
+    // that nothing has changed since: it is not reset again.
+    bool loadMadeData(UT_IStream &is);
 
     static UT_SymbolTable &subDataNames();
     static const char *internName(const char *name);
@@ -288,6 +294,8 @@ private:
     bool mySelectionRepresentsObject;
     mutable int64 myMemorySize;
     mutable int myReferenceCount;
+    // Place in the engine's memory-size backlog; -1 when not in it.
+    mutable int myBacklogSlot;
     mutable SIM_Query *myQueryObject;
     mutable SIM_Guide *myGuideObject;
     const SIM_Data *myAltParent;

@@ -86,7 +86,6 @@ SIM_Engine::SIM_Engine(OP_Node *owner)
       myNeedsFirstReset(true), myInterrupted(false)
 {
     myLiveData.useOrderedLists(true);
-    myMemoryBacklog.useOrderedLists(true);
     // A creator may be removed while it runs; walk a copy.
     UT_PtrArray<SIM_DataFactoryCreator *> creators(getCreators());
     for (unsigned i = 0; i < creators.entries(); ++i)
@@ -263,33 +262,51 @@ SIM_Engine::deleteFactories()
 void
 SIM_Engine::registerNewData(SIM_Data *data) const
 {
-    const UT_GuidHash id(data->getUniqueId());
-    const UT_Hash_Ptr address(data);
-    // Both places are asked for at once rather than one after the other.
-    myLiveData.prefetch(id, false);
-    myMemoryBacklog.prefetch(address, false);
-    myLiveData.addSymbol(id, UT_Thing(data));
-    myMemoryBacklog.addSymbol(address, UT_Thing(data));
+    myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data));
+    addToBacklog(data);
+}
+
+void
+SIM_Engine::addToBacklog(const SIM_Data *data) const
+{
+    data->myBacklogSlot = (int)myMemoryBacklog.size();
+    myMemoryBacklog.push_back(data);
+}
+
+bool
+SIM_Engine::removeFromBacklog(const SIM_Data *data) const
+{
+    const int slot = data->myBacklogSlot;
+    if (slot < 0)
+        return false;
+    // The last item takes the freed place.
+    const SIM_Data *last = myMemoryBacklog.back();
+    myMemoryBacklog[(size_t)slot] = last;
+    last->myBacklogSlot = slot;
+    myMemoryBacklog.pop_back();
+    data->myBacklogSlot = -1;
+    return true;
 }
 
 void
 SIM_Engine::prefetchNewData(const SIM_Data *data, const UT_Guid &id) const
 {
     myLiveData.prefetch(UT_GuidHash(id), false);
-    myMemoryBacklog.prefetch(UT_Hash_Ptr(data), false);
+    __builtin_prefetch(data);
 }
 
 void
 SIM_Engine::reserveNewData(int64 count) const
 {
     myLiveData.reserve(count);
-    myMemoryBacklog.reserve(count);
+    if (count > 0)
+        myMemoryBacklog.reserve(myMemoryBacklog.size() + (size_t)count);
 }
 
 void
 SIM_Engine::unregisterDeletedData(SIM_Data *data) const
 {
-    if (!myMemoryBacklog.deleteSymbol(UT_Hash_Ptr(data)))
+    if (!removeFromBacklog(data))
         myMemoryTotal -= data->getMemorySize();
     myLiveData.deleteSymbol(UT_GuidHash(data->getUniqueId()));
 }
@@ -324,21 +341,21 @@ SIM_Engine::changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const
 void
 SIM_Engine::setNeedsToRecalculateMemorySize(const SIM_Data *data) const
 {
-    if (!data || myMemoryBacklog.findSymbol(UT_Hash_Ptr(data)))
+    if (!data || data->myBacklogSlot >= 0)
         return;
     myMemoryTotal -= data->getMemorySize();
-    myMemoryBacklog.addSymbol(UT_Hash_Ptr(data), UT_Thing(const_cast<SIM_Data *>(data)));
+    addToBacklog(data);
 }
 
 int64
 SIM_Engine::getTotalMemorySize() const
 {
-    if (myMemoryBacklog.entries() > 0)
+    if (!myMemoryBacklog.empty())
     {
-        UT_PtrArray<SIM_Data *> items;
-        myMemoryBacklog.traverseConst(collectLiveData, &items);
-        for (unsigned i = 0; i < items.entries(); ++i)
-            myMemoryTotal += items(i)->getMemorySize();
+        for (size_t i = 0; i < myMemoryBacklog.size(); ++i)
+            myMemoryTotal += myMemoryBacklog[i]->getMemorySize();
+        for (const SIM_Data *d : myMemoryBacklog)
+            d->myBacklogSlot = -1;
         myMemoryBacklog.clear();
     }
     return myMemoryTotal + 36 * (int64)myLiveData.entries();

@@ -27,6 +27,7 @@
 #include "UT_SymbolTable.h"
 
 #include <iosfwd>
+#include <vector>
 
 class OP_Node;
 class SIM_BaseCache;
@@ -251,6 +252,9 @@ protected:
                                   const char *msg, UT_ErrorSeverity severity) const;
 
 private:
+    void addToBacklog(const SIM_Data *data) const;
+    // False when the item was not in the backlog.
+    bool removeFromBacklog(const SIM_Data *data) const;
     // Deletes every live item whose count is 0 until none is left (at
     // destruction, before the factories go).
     void releaseUnheldData();
@@ -272,7 +276,9 @@ private:
     mutable UT_String myOwnerFullPath;
     mutable UT_PtrArray<SIM_SaveCommand *> myPendingSaves;
     mutable UT_HashTable myLiveData;
-    mutable UT_HashTable myMemoryBacklog;
+    // Items whose memory size is not in the total yet, each knowing its
+    // place (SIM_Data::myBacklogSlot): no lookup to add, find or remove.
+    mutable std::vector<const SIM_Data *> myMemoryBacklog;
     mutable UT_PtrArraySorted<OP_Node *> myInterests;
     mutable int64 myMemoryTotal;
     bool myProvideDataHints;

@@ -124,8 +124,16 @@ private:
     // With keep the memory stream is left for the next openOStream.
     static bool closeOStream(UT_OStrStream *&os, std::ostream &out, UT_TaintCPIO *cpio,
                              bool keep = false);
-    static bool openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer);
-    static void closeIStream(UT_IStream *&record, std::vector<char> &buffer);
+    // A record's bytes: in place in the stream that is read when they lie
+    // whole in its buffer (until the next read of it), else a copy.
+    struct RecordBytes
+    {
+        std::vector<char> myCopy;
+        const char *myData = nullptr;
+        size_t mySize = 0;
+    };
+    static bool openIStream(UT_IStream &in, UT_IStream *&record, RecordBytes &bytes);
+    static void closeIStream(UT_IStream *&record, RecordBytes &bytes);
     void applyCreatorId(SIM_Data &root, int creatorid, bool forcecreator) const;
     // Room in the engine for the items of a record of bytes that counts count.
     void reserveFor(int64 count, size_t bytes) const;

@@ -27,6 +27,7 @@
 #include "UT_TaintCPIO.h"
 
 #include "sim_GZipStreamBuf.h"
+#include "sim_ReadAheadStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -252,10 +253,12 @@ SIM_SimulationState::closeOStream(UT_OStrStream *&os, std::ostream &out, UT_Tain
 }
 
 bool
-SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, std::vector<char> &buffer)
+SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, RecordBytes &bytes)
 {
     record = nullptr;
-    buffer.clear();
+    bytes.myCopy.clear();
+    bytes.myData = nullptr;
+    bytes.mySize = 0;
     unsigned char lenbytes[4];
     if (in.bread(reinterpret_cast<char *>(lenbytes), 4) != 4)
         return false;
@@ -267,31 +270,41 @@ SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, std::vecto
         return false;
     if (length == 0)
         return true;
-    // The buffer grows only as bytes arrive: a false length runs out of
-    // data long before it runs out of memory.
-    int64 have = 0;
-    while (have < length)
+    const char *data = in.viewBytes(length);
+    if (!data)
     {
-        const int64 piece = std::min(theRecordChunk, length - have);
-        buffer.resize((size_t)(have + piece));
-        if (in.bread(buffer.data() + have, piece) != piece)
+        // The buffer grows only as bytes arrive: a false length runs out
+        // of data long before it runs out of memory.
+        std::vector<char> &buffer = bytes.myCopy;
+        int64 have = 0;
+        while (have < length)
         {
-            std::vector<char>().swap(buffer);
-            return false;
+            const int64 piece = std::min(theRecordChunk, length - have);
+            buffer.resize((size_t)(have + piece));
+            if (in.bread(buffer.data() + have, piece) != piece)
+            {
+                std::vector<char>().swap(buffer);
+                return false;
+            }
+            have += piece;
         }
-        have += piece;
+        data = buffer.data();
     }
-    record = new UT_IStream(buffer.data(), length, UT_ISTREAM_BINARY);
+    bytes.myData = data;
+    bytes.mySize = (size_t)length;
+    record = new UT_IStream(data, length, UT_ISTREAM_BINARY);
     return true;
 }
 
 void
-SIM_SimulationState::closeIStream(UT_IStream *&record, std::vector<char> &buffer)
+SIM_SimulationState::closeIStream(UT_IStream *&record, RecordBytes &bytes)
 {
     delete record;
     record = nullptr;
     // The memory stays for the next record of the same load.
-    buffer.clear();
+    bytes.myCopy.clear();
+    bytes.myData = nullptr;
+    bytes.mySize = 0;
 }
 
 void
@@ -473,9 +486,11 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
 {
     clearObjectNameTable();
     const SIM_Engine &engine = getEngine();
-    UT_IGZStream gz(is);
+    UT_IGZStream unzip(is);
+    // Inflating and its checksum run beside the parsing.
+    sim_ReadAheadStream gz(unzip);
     UT_IStream *rec = nullptr;
-    std::vector<char> buf;
+    RecordBytes buf;
     bool ok = true;
 
     struct Item
@@ -497,8 +512,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             ok = false;
         else
         {
-            reserveFor(count, buf.size());
-            scanIds(buf.data(), (int64)buf.size(), rec->tellg(), count, ahead);
+            reserveFor(count, buf.mySize);
+            scanIds(buf.myData, (int64)buf.mySize, rec->tellg(), count, ahead);
         }
         // Every entry takes bytes, so a count beyond the data ends at the
         // first entry that is not there.
@@ -554,8 +569,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         else
         {
             SIM_Data *d = items[i].myData;
+            // Made by the data list above and only attached since.
             if (d && items[i].myIsNew && d->getDataType() == type)
-                d->load(*rec);
+                d->loadMadeData(*rec);
             entry.close(*rec);
         }
         closeIStream(rec, buf);
@@ -571,7 +587,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
         else
-            reserveFor(count, buf.size());
+            reserveFor(count, buf.mySize);
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;

@@ -353,7 +353,7 @@ UT_IStream::unwind(int n)
 // Binary numbers
 
 int64
-UT_IStream::bread(char *data, int64 count)
+UT_IStream::breadSlow(char *data, int64 count)
 {
     if (myError || count <= 0)
         return 0;

@@ -6,13 +6,14 @@
 // error flag that the reads check.
 
 #include "SYS_Types.h"
+#include "UT_IStreamBuf.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
 
 #include <cstdio>
+#include <cstring>
 #include <iosfwd>
 
-class UT_IStreamBuf;
 class UT_String;
 class UT_WorkBuffer;
 
@@ -103,13 +104,31 @@ public:
 
     // Binary reads: the number of whole elements read, converted from
     // big-endian.
-    int64 bread(char *data, int64 count);
+    int64 bread(char *data, int64 count)
+    {
+        // Most reads are small and inside the buffer's window.
+        if (count > 0)
+            if (const char *in = viewBytes(count))
+            {
+                std::memcpy(data, in, (size_t)count);
+                return count;
+            }
+        return breadSlow(data, count);
+    }
     int64 bread(short *data, int64 count);
     int64 bread(int *data, int64 count);
     int64 bread(long long *data, int64 count);
     int64 bread(int64 *data, int64 count);
     int64 bread(float *data, int64 count);
     int64 bread(double *data, int64 count);
+
+    // The next count bytes in place, consumed, when the buffer holds them
+    // all already; null (nothing consumed) otherwise.  They stay valid
+    // until the next read or seek.
+    const char *viewBytes(int64 count)
+    {
+        return myError ? nullptr : myBuf->viewWindow(count);
+    }
 
     // Text reads of numbers: the number of elements read.
     int64 aread(short *data, int64 count);
@@ -141,6 +160,7 @@ protected:
     void checkBuffer();
 
 private:
+    int64 breadSlow(char *data, int64 count);
     template <typename T> int64 breadSwap(T *data, int64 count);
     template <typename T> int64 areadInt(T *data, int64 count, bool sign);
     template <typename T> int64 areadReal(T *data, int64 count);

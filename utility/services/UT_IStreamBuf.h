@@ -65,6 +65,16 @@ public:
         }
         return breadSlow(dest, count);
     }
+    // The next count bytes in place when the load window holds them all,
+    // consumed; null (nothing consumed) otherwise or when failed.
+    const char *viewWindow(int64 count)
+    {
+        if (count < 0 || count > (int64)(myLoadEnd - myLoadPos) || myErrorFlag)
+            return nullptr;
+        const char *p = myLoadData + myLoadPos;
+        myLoadPos += (int32)count;
+        return p;
+    }
     // Logical position: the device position less the unread bytes.
     int64 tellg() const;
     // whence 0 from the start, 1 from the logical position, 2 from the end.

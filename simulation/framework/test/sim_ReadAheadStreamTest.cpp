@@ -1,0 +1,220 @@
+#include "sim_ReadAheadStream.h"
+
+#include "SYS_Types.h"
+#include "UT_IGZStream.h"
+#include "UT_ThreadedAlgorithm.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <dirent.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// Bytes over several read-ahead blocks, compressible but not trivially.
+std::string
+sample(size_t n)
+{
+    std::string s(n, '\0');
+    uint32 x = 777;
+    for (size_t i = 0; i < n; ++i)
+    {
+        x = x * 1664525u + 1013904223u;
+        s[i] = (i % 61) < 40 ? (char)('a' + i % 23) : (char)(x >> 24);
+    }
+    return s;
+}
+
+// One gzip member made by zlib itself.
+std::string
+gzipOf(const std::string &in)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, in.size()) + 64, '\0');
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = (Bytef *)&out[0];
+    z.avail_out = (uInt)out.size();
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+int
+threadCount()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task"))
+    {
+        while (dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+// Everything the stream gives, in reads of the sizes cycled (0 stands for
+// getc), checking the position after each read.
+std::string
+readAll(UT_IStream &in, const std::vector<int64> &sizes)
+{
+    const int64 start = in.tellg();
+    std::string out;
+    std::vector<char> buf;
+    for (size_t k = 0;; ++k)
+    {
+        const int64 want = sizes[k % sizes.size()];
+        if (want == 0)
+        {
+            const int c = in.getc();
+            if (c < 0)
+                break;
+            out.push_back((char)c);
+        }
+        else
+        {
+            buf.resize((size_t)want);
+            const int64 n = in.bread(buf.data(), want);
+            out.append(buf.data(), (size_t)(n > 0 ? n : 0));
+            if (n < want)
+                break;
+        }
+        EXPECT_EQ(in.tellg(), start + (int64)out.size());
+    }
+    return out;
+}
+
+class sim_ReadAheadStreamTest : public ::testing::TestWithParam<int>
+{
+protected:
+    void SetUp() override { UT_ThreadedAlgorithm::setMaxJobs(GetParam()); }
+    void TearDown() override { UT_ThreadedAlgorithm::setMaxJobs(0); }
+};
+
+} // namespace
+
+// The same bytes and end as the gzip stream under it, whatever the reads,
+// with a worker and (one job) without.
+TEST_P(sim_ReadAheadStreamTest, DeliversTheSourceBytesAndEnd)
+{
+    const std::string data = sample(1500000);
+    const std::string packed = gzipOf(data);
+    const std::vector<std::vector<int64>> patterns = {
+        {4, 300, 0, 17}, {1 << 18}, {700000}, {3, 1 << 20, 0}, {(int64)data.size() + 10}};
+    for (const std::vector<int64> &sizes : patterns)
+    {
+        UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
+        UT_IGZStream gz(file);
+        sim_ReadAheadStream in(gz);
+        EXPECT_EQ(in.isThreaded(), GetParam() != 1);
+        EXPECT_FALSE(in.isEof());
+        const std::string got = readAll(in, sizes);
+        EXPECT_TRUE(got == data) << "pattern starting " << sizes[0];
+        EXPECT_TRUE(in.isEof());
+        EXPECT_FALSE(in.isError());
+    }
+}
+
+// The stream is at its end right after the last byte, not one read later:
+// the state load asks before reading an optional last record.
+TEST_P(sim_ReadAheadStreamTest, EndKnownAtTheLastByte)
+{
+    for (size_t n : {(size_t)0, (size_t)1, (size_t)(256 * 1024), (size_t)(512 * 1024 + 5)})
+    {
+        const std::string data = sample(n);
+        const std::string packed = gzipOf(data);
+        UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
+        UT_IGZStream gz(file);
+        sim_ReadAheadStream in(gz);
+        std::string got(n, '\0');
+        if (n)
+        {
+            EXPECT_FALSE(in.isEof());
+            EXPECT_EQ(in.bread(&got[0], (int64)n), (int64)n);
+        }
+        EXPECT_TRUE(in.isEof()) << n;
+        EXPECT_EQ(in.peek(), -1);
+        EXPECT_FALSE(in.isError());
+        EXPECT_TRUE(got == data);
+    }
+}
+
+// A damaged member gives what the gzip stream alone gives, then fails
+// as it does; a wrong checksum fails after the last byte.
+TEST_P(sim_ReadAheadStreamTest, SourceFailureArrivesWhereItHappened)
+{
+    const std::string data = sample(1200000);
+    std::string packed = gzipOf(data);
+    std::string badcrc = packed;
+    badcrc[badcrc.size() - 8] ^= 0x55;
+    std::string badbody = packed;
+    badbody[packed.size() / 2] ^= 0x55;
+    for (const std::string &bad : {badcrc, badbody})
+    {
+        UT_IStream plainfile(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
+        UT_IGZStream plain(plainfile);
+        const std::string expect = readAll(plain, {65536});
+        EXPECT_TRUE(plain.isError());
+
+        UT_IStream file(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
+        UT_IGZStream gz(file);
+        sim_ReadAheadStream in(gz);
+        const std::string got = readAll(in, {1000, 0, 65536});
+        EXPECT_TRUE(in.isError());
+        EXPECT_TRUE(got == expect);
+    }
+    UT_IStream file(badcrc.data(), (int64)badcrc.size(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(file);
+    sim_ReadAheadStream in(gz);
+    EXPECT_TRUE(readAll(in, {4096}) == data);
+    EXPECT_TRUE(in.isError());
+}
+
+// Seeks go to the source: back to the start, into the middle, relative.
+TEST_P(sim_ReadAheadStreamTest, SeeksReadFromTheNewPlace)
+{
+    const std::string data = sample(900000);
+    const std::string packed = gzipOf(data);
+    UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(file);
+    sim_ReadAheadStream in(gz);
+    std::vector<char> buf(600000);
+    ASSERT_EQ(in.bread(buf.data(), 600000), 600000);
+    ASSERT_TRUE(in.seekg(100, 0));
+    EXPECT_EQ(in.tellg(), 100);
+    ASSERT_EQ(in.bread(buf.data(), 10), 10);
+    EXPECT_EQ(std::string(buf.data(), 10), data.substr(100, 10));
+    ASSERT_TRUE(in.seekg(500000, 1));
+    EXPECT_EQ(in.tellg(), 500110);
+    const std::string rest = readAll(in, {333333});
+    EXPECT_TRUE(rest == data.substr(500110));
+    EXPECT_TRUE(in.isEof());
+    EXPECT_FALSE(in.isError());
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, sim_ReadAheadStreamTest, ::testing::Values(1, 4));
+
+// Pinned to one job, nothing runs beside the caller.
+TEST(sim_ReadAheadStreamJobs, OneJobStartsNoThread)
+{
+    const std::string data = sample(800000);
+    const std::string packed = gzipOf(data);
+    const int before = threadCount();
+    UT_ThreadedAlgorithm::setMaxJobs(1);
+    {
+        UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
+        UT_IGZStream gz(file);
+        sim_ReadAheadStream in(gz);
+        std::vector<char> buf(1000);
+        EXPECT_EQ(in.bread(buf.data(), 1000), 1000);
+        EXPECT_EQ(threadCount(), before);
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+}
