@@ -6,7 +6,8 @@
 // files as the spill does); the medians give ours / peer.  Then 200 steps
 // with caching on (no limit), 200 steps with a limit of 0 bytes and
 // spilling to disk, and every spilled state sought back: microseconds per
-// object-step and bytes per cached state.
+// object-step and bytes per cached state.  "bench_simcache state" runs the
+// first part alone.
 
 #include "bench_alternate.h"
 
@@ -264,7 +265,8 @@ main(int argc, char **argv)
         return profileOnly(argv[1], std::atoi(argv[2]));
     const double objectsteps = (double)theObjects * theSteps;
 
-    // One state (one step in) spilled and reloaded beside gzip and gunzip.
+    // One state (one step in) spilled and reloaded beside gzip and gunzip;
+    // "state" stops there.
     {
         SIM_Engine *engine = makeEngine(0, true);
         engine->setSimulationTime(engine->getSimulationTime(2), false, false);
@@ -274,6 +276,8 @@ main(int argc, char **argv)
             return 1;
     }
     std::fflush(stdout);
+    if (argc == 2 && std::string(argv[1]) == "state")
+        return 0;
 
     // Caching on, nothing dropped.
     SIM_Engine *cached = makeEngine(1LL << 50, false);

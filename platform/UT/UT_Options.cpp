@@ -454,7 +454,7 @@ private:
 // The payload of a binary set (what follows its 8-byte header) into
 // payload; false when the header is wrong or the bytes run out.
 bool
-readBinaryPayload(UT_IStream &is, std::string &payload)
+readBinaryPayload(UT_IStream &is, std::string &payload, const char *&data, size_t &length)
 {
     unsigned char head[8];
     if (is.bread((char *)head, 8) != 8 || std::memcmp(head, theMagic, 4) != 0)
@@ -463,6 +463,11 @@ readBinaryPayload(UT_IStream &is, std::string &payload)
                   ((uint32)head[6] << 8) | head[7];
     if (size > theMaxPayload)
         return false;
+    // Read in place where the stream holds it whole.
+    length = size;
+    data = is.viewBytes(size);
+    if (data)
+        return true;
 
     // Grow with what actually arrives, not with what the header claims.
     payload.clear();
@@ -474,6 +479,7 @@ readBinaryPayload(UT_IStream &is, std::string &payload)
         if (is.bread(&payload[have], (int64)chunk) != (int64)chunk)
             return false;
     }
+    data = payload.data();
     return true;
 }
 
@@ -1525,8 +1531,10 @@ UT_Options::load(const char *name, UT_IStream &is)
     {
         static thread_local std::string thePayload;
         std::string &payload = thePayload;
-        bool ok = readBinaryPayload(is, payload);
-        ut_Cursor in(payload.data(), payload.size());
+        const char *data = nullptr;
+        size_t length = 0;
+        bool ok = readBinaryPayload(is, payload, data, length);
+        ut_Cursor in(data, ok ? length : 0);
         const char *saved = nullptr;
         uint32 savedLength = 0;
         bool savedNull = false;
@@ -1536,7 +1544,7 @@ UT_Options::load(const char *name, UT_IStream &is)
             ok = false;
         // Loading over a set of the same names (the usual case: an item
         // that was initialised from its defaults) sets the values in place.
-        if (ok && !loadInPlace(payload.data() + in.position(), in.remaining()))
+        if (ok && !loadInPlace(data + in.position(), in.remaining()))
         {
             UT_Options loaded;
             ok = parseBinaryOptions(in, loaded);

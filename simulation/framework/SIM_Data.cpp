@@ -1508,7 +1508,29 @@ SIM_Data::loadSubclass(UT_IStream &is)
     bool ok = true;
     const SIM_Engine &engine = getEngine();
 
-    const UT_OptionEntry *path = base.getOptionEntry("creatorid");
+    // Loaded in place, the set keeps its slots from item to item: each
+    // value is looked for where it was last time before by name.
+    static thread_local int theSlots[4] = {-1, -1, -1, -1};
+    auto entryAt = [&base](int &slot, const char *name) -> const UT_OptionEntry * {
+        const char *at = base.getOptionName(slot);
+        if (!at || std::strcmp(at, name) != 0)
+        {
+            slot = -1;
+            for (int i = 0; i < base.getNumOptions(); ++i)
+                if (std::strcmp(base.getOptionName(i), name) == 0)
+                {
+                    slot = i;
+                    break;
+                }
+        }
+        return base.getOptionEntry(slot);
+    };
+    auto intAt = [&](int &slot, const char *name) -> int64 {
+        const UT_OptionEntry *e = entryAt(slot, name);
+        return e && e->getType() == UT_OPTION_INT ? static_cast<const UT_OptionInt *>(e)->getValue()
+                                                  : base.getOptionI(name);
+    };
+    const UT_OptionEntry *path = entryAt(theSlots[0], "creatorid");
     const char *creator = path && path->getType() == UT_OPTION_STRING
                               ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
                               : nullptr;
@@ -1519,9 +1541,12 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (node)
             myCreatorId = node->getUniqueId();
     }
-    myCreatorIndex = (int)base.getOptionI("creatorindex");
-    myCreationTime = base.getOptionF("creationtime");
-    int64 count = base.getOptionI("numsubdata");
+    myCreatorIndex = (int)intAt(theSlots[1], "creatorindex");
+    const UT_OptionEntry *when = entryAt(theSlots[2], "creationtime");
+    myCreationTime = when && when->getType() == UT_OPTION_FPREAL
+                         ? static_cast<const UT_OptionFpreal *>(when)->getValue()
+                         : base.getOptionF("creationtime");
+    int64 count = intAt(theSlots[3], "numsubdata");
 
     // The entries are read first and their ids' places in the engine's
     // table fetched, then looked up and attached in order.  Every entry
