@@ -138,20 +138,16 @@ SIM_Data::subDataNames()
 const char *
 SIM_Data::internName(const char *name)
 {
-    UT_SymbolTable &table = subDataNames();
-    const char *key = table.getStringReference(name);
-    UT_Thing &count = table[key];
-    count = UT_Thing(count.asInt() + 1);
+    UT_Thing *count;
+    const char *key = subDataNames().getStringReference(name, count);
+    *count = UT_Thing(count->asInt() + 1);
     return key;
 }
 
 const char *
 SIM_Data::findInternedName(const char *name)
 {
-    UT_SymbolTable &table = subDataNames();
-    if (!name || !table.findSymbol(name, nullptr))
-        return nullptr;
-    return table.getStringReference(name);
+    return name ? subDataNames().findStringReference(name) : nullptr;
 }
 
 void
@@ -1583,6 +1579,17 @@ SIM_Data::loadSubclass(UT_IStream &is)
         }
         cpio.close(is);
         entries.push_back(e);
+    }
+    // Room for them all at once rather than growing entry by entry.
+    if (!entries.empty())
+    {
+        if (!mySubData)
+            mySubData = new SubData();
+        const unsigned want = mySubData->myData.entries() + (unsigned)entries.size();
+        if (mySubData->myData.capacity() < want)
+            mySubData->myData.resize(want);
+        if (mySubData->myNames.capacity() < want)
+            mySubData->myNames.resize(want);
     }
     for (size_t i = 0; i < entries.size(); ++i)
     {

@@ -15,6 +15,7 @@
 #include "UT_PtrArraySorted.h"
 
 #include <iosfwd>
+#include <memory>
 #include <vector>
 
 class SIM_MetaObject;
@@ -128,7 +129,8 @@ private:
     // whole in its buffer (until the next read of it), else a copy.
     struct RecordBytes
     {
-        std::vector<char> myCopy;
+        std::unique_ptr<char[]> myCopy;
+        size_t myCapacity = 0;
         const char *myData = nullptr;
         size_t mySize = 0;
     };

@@ -256,7 +256,6 @@ bool
 SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, RecordBytes &bytes)
 {
     record = nullptr;
-    bytes.myCopy.clear();
     bytes.myData = nullptr;
     bytes.mySize = 0;
     unsigned char lenbytes[4];
@@ -273,22 +272,31 @@ SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, RecordByte
     const char *data = in.viewBytes(length);
     if (!data)
     {
-        // The buffer grows only as bytes arrive: a false length runs out
-        // of data long before it runs out of memory.
-        std::vector<char> &buffer = bytes.myCopy;
+        // The copy grows only as bytes arrive: a false length runs out of
+        // data long before it runs out of memory.
         int64 have = 0;
         while (have < length)
         {
             const int64 piece = std::min(theRecordChunk, length - have);
-            buffer.resize((size_t)(have + piece));
-            if (in.bread(buffer.data() + have, piece) != piece)
+            const size_t need = (size_t)(have + piece);
+            if (need > bytes.myCapacity)
             {
-                std::vector<char>().swap(buffer);
+                const size_t room = std::max(need, std::min((size_t)length, bytes.myCapacity * 2));
+                std::unique_ptr<char[]> grown(new char[room]);
+                if (have)
+                    std::memcpy(grown.get(), bytes.myCopy.get(), (size_t)have);
+                bytes.myCopy.swap(grown);
+                bytes.myCapacity = room;
+            }
+            if (in.bread(bytes.myCopy.get() + have, piece) != piece)
+            {
+                bytes.myCopy.reset();
+                bytes.myCapacity = 0;
                 return false;
             }
             have += piece;
         }
-        data = buffer.data();
+        data = bytes.myCopy.get();
     }
     bytes.myData = data;
     bytes.mySize = (size_t)length;
@@ -302,7 +310,6 @@ SIM_SimulationState::closeIStream(UT_IStream *&record, RecordBytes &bytes)
     delete record;
     record = nullptr;
     // The memory stays for the next record of the same load.
-    bytes.myCopy.clear();
     bytes.myData = nullptr;
     bytes.mySize = 0;
 }

@@ -189,6 +189,34 @@ UT_SymbolTable::getStringReference(const char *key)
     return sym->getName();
 }
 
+const char *
+UT_SymbolTable::getStringReference(const char *key, UT_Thing *&value)
+{
+    if (!key)
+        key = "";
+    growCheck();
+    size_t len;
+    uint32 hash = UT_SymList::hashName(key, len);
+    int created;
+    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
+    myCount += created;
+    value = &sym->myValue;
+    return sym->getName();
+}
+
+const char *
+UT_SymbolTable::findStringReference(const char *key) const
+{
+    if (!myBuckets)
+        return nullptr;
+    if (!key)
+        key = "";
+    size_t len;
+    uint32 hash = UT_SymList::hashName(key, len);
+    const ut_Sym *sym = UT_SymList::findHashed(*bucketFor(hash), key, hash);
+    return sym ? sym->getName() : nullptr;
+}
+
 UT_Thing &
 UT_SymbolTable::operator[](const char *key)
 {

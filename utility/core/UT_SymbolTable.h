@@ -38,8 +38,12 @@ public:
     // The table's own copy of key, adding it with value 0 when absent. Equal
     // texts give the same pointer for as long as the key stays in the table.
     const char *getStringReference(const char *key);
+    // Both at once: the table's own copy of key, and its value in value.
+    const char *getStringReference(const char *key, UT_Thing *&value);
     // The stored value of key, adding it with value 0 when absent.
     UT_Thing &operator[](const char *key);
+    // The table's own copy of key, or null when key is absent.
+    const char *findStringReference(const char *key) const;
 
     // True (and the value, when value is not null) when key is present.
     bool findSymbol(const char *key, UT_Thing *value) const;

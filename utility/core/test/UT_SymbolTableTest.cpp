@@ -243,6 +243,23 @@ TEST(UT_SymbolTable, ReplaceInternAndSubscript)
     EXPECT_EQ(v.asInt(), 4);
     EXPECT_EQ(table.entries(), 3);
 
+    // The reference and the value together; a find that adds nothing.
+    UT_Thing *stored = nullptr;
+    EXPECT_EQ(table.getStringReference(b.c_str(), stored), ref);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->asInt(), 5);
+    *stored = UT_Thing(6);
+    ASSERT_TRUE(table.findSymbol("shared", &v));
+    EXPECT_EQ(v.asInt(), 6);
+    EXPECT_EQ(table.findStringReference(b.c_str()), ref);
+    EXPECT_EQ(table.findStringReference("absent"), nullptr);
+    EXPECT_EQ(table.entries(), 3);
+    const char *fresh = table.getStringReference("fresh", stored);
+    EXPECT_STREQ(fresh, "fresh");
+    EXPECT_EQ(stored->asInt(), 0);
+    EXPECT_EQ(table.findStringReference("fresh"), fresh);
+    EXPECT_EQ(table.deleteSymbol("fresh"), 1);
+
     // A key stays valid while it is in the table, across resizes.
     for (int i = 0; i < 500; ++i)
         table.addSymbol(("k" + std::to_string(i)).c_str(), i);
