@@ -15,8 +15,8 @@
 namespace
 {
 // Blocks read from the source at once; the worker keeps up to theNumBlocks
-// of them (1 MB) ahead of the caller.
-const int64 theBlock = 256 * 1024;
+// of them (512 kB) ahead of the caller, near enough to be read from cache.
+const int64 theBlock = 128 * 1024;
 const int theNumBlocks = 4;
 } // namespace
 
