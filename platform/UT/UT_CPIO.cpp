@@ -11,6 +11,16 @@
 
 namespace
 {
+// Names are short: a loop beats a library call.
+bool
+hasNul(const char *text, uint32 n)
+{
+    for (uint32 i = 0; i < n; ++i)
+        if (!text[i])
+            return true;
+    return false;
+}
+
 constexpr unsigned char theMagic[4] = {0x8E, 'E', 'N', 'T'};
 constexpr uint32 theNoName = 0xFFFFFFFFu;
 constexpr uint32 theMaxName = 65535;
@@ -257,7 +267,7 @@ UT_CPIO::openView(UT_IStream &is, const char *&name)
         text = myNameLarge.data();
     }
     unsigned char len[8];
-    if (is.bread(text, nameBytes) != (int64)nameBytes || std::memchr(text, 0, nameBytes) ||
+    if (is.bread(text, nameBytes) != (int64)nameBytes || hasNul(text, nameBytes) ||
         is.bread((char *)len, 8) != 8)
     {
         is.setError();

@@ -2,6 +2,7 @@
 
 #include "UT_IStream.h"
 #include "UT_OptionEntryImpl.h"
+#include "UT_StringCompare.h"
 
 #include <algorithm>
 #include <charconv>
@@ -1106,7 +1107,7 @@ UT_Options::findSlot(const char *name, uint32 hash, uint32 length) const
         {
             const Slot &s = mySlots[i];
             if (s.myHash == hash && s.myLength == length &&
-                std::memcmp(s.myName, name, length) == 0)
+                UTsameBytes(s.myName, name, length))
                 return i;
         }
         return -1;
@@ -1118,7 +1119,7 @@ UT_Options::findSlot(const char *name, uint32 hash, uint32 length) const
             return -1;
         const Slot &s = mySlots[i];
         if (s.myHash == hash && s.myLength == length &&
-            std::memcmp(s.myName, name, length) == 0)
+            UTsameBytes(s.myName, name, length))
             return i;
     }
 }
@@ -1500,7 +1501,7 @@ UT_Options::loadInPlace(const char *data, size_t size)
         const Slot &slot = mySlots[i];
         const uint32 len = check.get32();
         const char *text = check.ok() && len == slot.myLength ? check.bytes(len) : nullptr;
-        if (!text || std::memcmp(text, slot.myName, len) != 0)
+        if (!text || !UTsameBytes(text, slot.myName, len))
             return false;
         const uint32 type = check.get8();
         if (!check.ok() || type != (uint32)slot.myEntry->getType() ||
@@ -1540,7 +1541,7 @@ UT_Options::load(const char *name, UT_IStream &is)
         bool savedNull = false;
         ok = ok && in.getTextView(saved, savedLength, savedNull);
         if (ok && name &&
-            (savedNull || std::strlen(name) != savedLength || std::memcmp(name, saved, savedLength) != 0))
+            (savedNull || std::strlen(name) != savedLength || !UTsameBytes(name, saved, savedLength)))
             ok = false;
         // Loading over a set of the same names (the usual case: an item
         // that was initialised from its defaults) sets the values in place.

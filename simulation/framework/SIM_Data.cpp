@@ -29,6 +29,7 @@
 #include "UT_IGZStream.h"
 #include "UT_IStream.h"
 #include "UT_Interrupt.h"
+#include "UT_StringCompare.h"
 #include "UT_Matrix4.h"
 #include "UT_OStrStream.h"
 #include "UT_OptionEntryImpl.h"
@@ -1421,7 +1422,7 @@ SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) 
     const char *entry;
     if (cpio.openView(is, entry) != 0)
         return false;
-    bool ok = (!name && !entry) || (name && entry && std::strcmp(name, entry) == 0);
+    bool ok = (!name && !entry) || (name && entry && UTsameText(name, entry));
     if (ok && opts)
         ok = opts->load(name, is);
     cpio.close(is);
@@ -1509,11 +1510,11 @@ SIM_Data::loadSubclass(UT_IStream &is)
     static thread_local int theSlots[4] = {-1, -1, -1, -1};
     auto entryAt = [&base](int &slot, const char *name) -> const UT_OptionEntry * {
         const char *at = base.getOptionName(slot);
-        if (!at || std::strcmp(at, name) != 0)
+        if (!at || !UTsameText(at, name))
         {
             slot = -1;
             for (int i = 0; i < base.getNumOptions(); ++i)
-                if (std::strcmp(base.getOptionName(i), name) == 0)
+                if (UTsameText(base.getOptionName(i), name))
                 {
                     slot = i;
                     break;

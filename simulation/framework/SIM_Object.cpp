@@ -22,6 +22,7 @@
 #include "SIM_SimulationState.h"
 #include "SIM_Solver.h"
 #include "UT_AbsolutePath.h"
+#include "UT_StringCompare.h"
 #include "UT_TokenString.h"
 
 #include <cstring>
@@ -86,15 +87,15 @@ void
 SIM_Object::setNamedSubDataSubclass(const char *name, const SIM_Data *data)
 {
     SIM_RootData::setNamedSubDataSubclass(name, data);
-    if (std::strcmp(name, "Solver") == 0)
+    if (UTsameText(name, "Solver"))
         mySolver = static_cast<const SIM_Solver *>(castConstPointerToType(data, "SIM_Solver"));
-    else if (std::strcmp(name, "Geometry") == 0)
+    else if (UTsameText(name, "Geometry"))
         myGeometry =
             static_cast<const SIM_Geometry *>(castConstPointerToType(data, "SIM_Geometry"));
-    else if (std::strcmp(name, "Colliders") == 0)
+    else if (UTsameText(name, "Colliders"))
         myColliderLabel = static_cast<const SIM_ColliderLabel *>(
             castConstPointerToType(data, "SIM_ColliderLabel"));
-    else if (std::strcmp(name, "PhysicalParms") == 0)
+    else if (UTsameText(name, "PhysicalParms"))
         myPhysicalParms = static_cast<const SIM_PhysicalParms *>(
             castConstPointerToType(data, "SIM_PhysicalParms"));
 }
@@ -103,13 +104,13 @@ void
 SIM_Object::removeNamedSubDataSubclass(const char *name)
 {
     SIM_RootData::removeNamedSubDataSubclass(name);
-    if (std::strcmp(name, "Solver") == 0)
+    if (UTsameText(name, "Solver"))
         mySolver = nullptr;
-    else if (std::strcmp(name, "Geometry") == 0)
+    else if (UTsameText(name, "Geometry"))
         myGeometry = nullptr;
-    else if (std::strcmp(name, "Colliders") == 0)
+    else if (UTsameText(name, "Colliders"))
         myColliderLabel = nullptr;
-    else if (std::strcmp(name, "PhysicalParms") == 0)
+    else if (UTsameText(name, "PhysicalParms"))
         myPhysicalParms = nullptr;
 }
 
