@@ -369,8 +369,13 @@ UT_HashTable::traverseConst(TraverseFunc func, void *data) const
     settle();
     ++myWalkDepth;
     int result = 1;
+    // The entries lie all over memory: those a few buckets on are fetched
+    // early (the buckets do not move while the walk lasts).
+    const int ahead = 8;
     for (int b = 0; result && b < mySize; ++b)
     {
+        if (b + ahead < mySize && myBuckets[b + ahead])
+            __builtin_prefetch(myBuckets[b + ahead]);
         for (Entry *e = myBuckets[b]; e; e = e->next)
         {
             if (!e->dead && !func(e->value, *e->key, data))
