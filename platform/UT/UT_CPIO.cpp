@@ -246,8 +246,12 @@ UT_CPIO::openView(UT_IStream &is, const char *&name)
     if (is.isError())
         return -1;
     int64 start = is.tellg();
-    unsigned char head[8];
-    if (start < 0 || is.bread((char *)head, 8) != 8 || std::memcmp(head, theMagic, 4) != 0)
+    // The usual header lies whole in the stream's window and is read there.
+    unsigned char headcopy[8];
+    const unsigned char *head = (const unsigned char *)is.viewBytes(8);
+    if (!head && start >= 0 && is.bread((char *)headcopy, 8) == 8)
+        head = headcopy;
+    if (start < 0 || !head || std::memcmp(head, theMagic, 4) != 0)
     {
         is.setError();
         return -1;
@@ -266,13 +270,29 @@ UT_CPIO::openView(UT_IStream &is, const char *&name)
         myNameLarge.resize(nameBytes + 1);
         text = myNameLarge.data();
     }
-    unsigned char len[8];
-    if (is.bread(text, nameBytes) != (int64)nameBytes || hasNul(text, nameBytes) ||
-        is.bread((char *)len, 8) != 8)
+    unsigned char lencopy[8];
+    const unsigned char *len;
+    if (const char *rest = is.viewBytes((int64)nameBytes + 8))
+    {
+        for (uint32 i = 0; i < nameBytes; ++i)
+        {
+            if (!rest[i])
+            {
+                is.setError();
+                return -1;
+            }
+            text[i] = rest[i];
+        }
+        len = (const unsigned char *)rest + nameBytes;
+    }
+    else if (is.bread(text, nameBytes) != (int64)nameBytes || hasNul(text, nameBytes) ||
+             is.bread((char *)lencopy, 8) != 8)
     {
         is.setError();
         return -1;
     }
+    else
+        len = lencopy;
     text[nameBytes] = '\0';
     uint64 bodyLength = ((uint64)get32(len) << 32) | get32(len + 4);
     int64 bodyStart = start + theHeaderFixed + nameBytes;

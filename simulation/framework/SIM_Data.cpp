@@ -1497,17 +1497,35 @@ SIM_Data::loadSubclass(UT_IStream &is)
         return myOptions ? loadOptionPacket(is, "SIM_Options", myOptions) : true;
 
     // One set per thread, read over again: items of a file share its
-    // names, so each packet's values are set in place.
-    static thread_local SIM_Options theBase;
-    SIM_Options &base = theBase;
+    // names, so each packet's values are set in place.  Loaded in place,
+    // the set keeps its slots from item to item: each value is looked for
+    // where it was last time before by name.  The sub-data entries of an
+    // item are gathered in the same place.
+    struct Entry
+    {
+        size_t myNameAt;  // in names; npos for no name
+        bool myHasId;
+        UT_Guid myId;
+    };
+    struct Scratch
+    {
+        SIM_Options myBase;
+        int mySlots[4] = {-1, -1, -1, -1};
+        std::vector<Entry> myEntries;
+        std::string myNames;
+        // Set while an item's entries are attached (attaching could load
+        // another item): a load meanwhile gathers its own.
+        bool myInUse = false;
+    };
+    static thread_local Scratch theScratch;
+    Scratch &scratch = theScratch;
+    SIM_Options &base = scratch.myBase;
+    int *const theSlots = scratch.mySlots;
     if (!loadOptionPacket(is, "SIM_Data", &base))
         return false;
     bool ok = true;
     const SIM_Engine &engine = getEngine();
 
-    // Loaded in place, the set keeps its slots from item to item: each
-    // value is looked for where it was last time before by name.
-    static thread_local int theSlots[4] = {-1, -1, -1, -1};
     auto entryAt = [&base](int &slot, const char *name) -> const UT_OptionEntry * {
         const char *at = base.getOptionName(slot);
         if (!at || !UTsameText(at, name))
@@ -1549,14 +1567,14 @@ SIM_Data::loadSubclass(UT_IStream &is)
     // table fetched, then looked up and attached in order.  Every entry
     // takes bytes: a failed open means the stream is used up (and failed),
     // so a count larger than the data ends there.
-    struct Entry
-    {
-        size_t myNameAt;  // in names; npos for no name
-        bool myHasId;
-        UT_Guid myId;
-    };
-    std::vector<Entry> entries;
-    std::string names;
+    const bool nested = scratch.myInUse;
+    std::vector<Entry> ownentries;
+    std::string ownnames;
+    std::vector<Entry> &entries = nested ? ownentries : scratch.myEntries;
+    std::string &names = nested ? ownnames : scratch.myNames;
+    entries.clear();
+    names.clear();
+    scratch.myInUse = true;
     for (int64 i = 0; i < count; ++i)
     {
         UT_TaintCPIO cpio;
@@ -1611,6 +1629,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
             data->myNeedsInitialization = needsinit;
         }
     }
+    scratch.myInUse = nested;
     if (myOptions && ok)
         ok = loadOptionPacket(is, "SIM_Options", myOptions);
     return ok;
