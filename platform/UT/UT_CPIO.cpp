@@ -21,6 +21,34 @@ hasNul(const char *text, uint32 n)
     return false;
 }
 
+// Copies an n-byte name eight bytes at a time; false at a NUL among its
+// bytes.  Up to 7 bytes past n are read at src and written at dst.
+bool
+copyName(char *dst, const char *src, uint32 n)
+{
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    // The zero-byte test below relies on the first byte being the lowest.
+    if (hasNul(src, n))
+        return false;
+    std::memcpy(dst, src, n);
+    return true;
+#endif
+    for (uint32 i = 0; i < n; i += 8)
+    {
+        uint64 w;
+        std::memcpy(&w, src + i, 8);
+        // A high bit for each zero byte (exact up to the first one); the
+        // bytes past the name are masked off.
+        uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+        if (n - i < 8)
+            zero &= (1ull << (8 * (n - i))) - 1;
+        if (zero)
+            return false;
+        std::memcpy(dst + i, &w, 8);
+    }
+    return true;
+}
+
 constexpr unsigned char theMagic[4] = {0x8E, 'E', 'N', 'T'};
 constexpr uint32 theNoName = 0xFFFFFFFFu;
 constexpr uint32 theMaxName = 65535;
@@ -267,21 +295,19 @@ UT_CPIO::openView(UT_IStream &is, const char *&name)
     char *text = myNameSmall;
     if (nameBytes >= sizeof(myNameSmall))
     {
-        myNameLarge.resize(nameBytes + 1);
+        // Room for the word copy's last word as well.
+        myNameLarge.resize(nameBytes + 8);
         text = myNameLarge.data();
     }
     unsigned char lencopy[8];
     const unsigned char *len;
     if (const char *rest = is.viewBytes((int64)nameBytes + 8))
     {
-        for (uint32 i = 0; i < nameBytes; ++i)
+        // The length field follows the name: the word reads stay inside.
+        if (!copyName(text, rest, nameBytes))
         {
-            if (!rest[i])
-            {
-                is.setError();
-                return -1;
-            }
-            text[i] = rest[i];
+            is.setError();
+            return -1;
         }
         len = (const unsigned char *)rest + nameBytes;
     }

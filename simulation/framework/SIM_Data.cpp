@@ -1517,8 +1517,10 @@ SIM_Data::loadSubclass(UT_IStream &is)
         // another item): a load meanwhile gathers its own.
         bool myInUse = false;
     };
+    // Reached once per call: the compiler would otherwise ask for the
+    // thread's copy at every use.
     static thread_local Scratch theScratch;
-    Scratch &scratch = theScratch;
+    Scratch &scratch = *[]() __attribute__((noinline)) { return &theScratch; }();
     SIM_Options &base = scratch.myBase;
     int *const theSlots = scratch.mySlots;
     if (!loadOptionPacket(is, "SIM_Data", &base))

@@ -196,12 +196,6 @@ UT_IStream::popOperation()
 // ---------------------------------------------------------------------------
 // Position
 
-int64
-UT_IStream::tellg() const
-{
-    return myBuf->tellg();
-}
-
 bool
 UT_IStream::seekg(int64 offset, int whence)
 {

@@ -73,7 +73,7 @@ public:
     bool isError() const { return myError; }
     bool isGood() const { return !myError; }
 
-    int64 tellg() const;
+    int64 tellg() const { return myBuf->tellg(); }
     // whence 0 from the start, 1 from the current position, 2 from the end.
     // Clears the error first; true when the stream is not failed.
     bool seekg(int64 offset, int whence = 0);

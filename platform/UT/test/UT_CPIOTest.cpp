@@ -322,3 +322,40 @@ TEST(UT_CPIO, DeepEntriesAndNameViews)
     EXPECT_EQ(bin.openView(bis, view), -1);
     EXPECT_TRUE(bis.isError());
 }
+
+// Names of lengths around the eight-byte steps of the name copy, whole or
+// with a NUL at any place.
+TEST(UT_CPIO, NamesOfEveryLengthAndPlacesOfANul)
+{
+    for (size_t n : {(size_t)1, (size_t)7, (size_t)8, (size_t)9, (size_t)15, (size_t)16,
+                     (size_t)17, (size_t)63, (size_t)64, (size_t)70})
+    {
+        std::string name;
+        for (size_t i = 0; i < n; ++i)
+            name.push_back((char)(i % 2 ? 0x01 : 0x80 + (int)(i % 100)));
+        std::ostringstream os;
+        UT_CPIO out;
+        ASSERT_EQ(out.open(os, name.c_str(), 0), 0);
+        os << "body";
+        ASSERT_EQ(out.close(os), 0);
+        const std::string good = os.str();
+        {
+            UT_IStream is(good.data(), (int64)good.size(), UT_ISTREAM_BINARY);
+            UT_CPIO in;
+            const char *view = nullptr;
+            ASSERT_EQ(in.openView(is, view), 0) << n;
+            EXPECT_EQ(std::string(view), name) << n;
+            EXPECT_EQ(readBody(is, 4), "body");
+        }
+        for (size_t at = 0; at < n; ++at)
+        {
+            std::string bad = good;
+            bad[8 + at] = '\0';
+            UT_IStream is(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
+            UT_CPIO in;
+            const char *view = nullptr;
+            EXPECT_EQ(in.openView(is, view), -1) << n << " " << at;
+            EXPECT_TRUE(is.isError());
+        }
+    }
+}
