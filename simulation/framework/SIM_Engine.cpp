@@ -269,6 +269,9 @@ SIM_Engine::registerNewData(SIM_Data *data) const
 void
 SIM_Engine::addToBacklog(const SIM_Data *data) const
 {
+    // An item is in the backlog once, however often it is added.
+    if (data->myBacklogSlot >= 0)
+        return;
     data->myBacklogSlot = (int)myMemoryBacklog.size();
     myMemoryBacklog.push_back(data);
 }
@@ -289,10 +292,10 @@ SIM_Engine::removeFromBacklog(const SIM_Data *data) const
 }
 
 void
-SIM_Engine::prefetchNewData(const SIM_Data *data, const UT_Guid &id) const
+SIM_Engine::prefetchNewData(const SIM_Data *, const UT_Guid &id) const
 {
+    // The backlog place is in the item itself.
     myLiveData.prefetch(UT_GuidHash(id), false);
-    __builtin_prefetch(data);
 }
 
 void
