@@ -133,6 +133,8 @@ private:
         size_t myCapacity = 0;
         const char *myData = nullptr;
         size_t mySize = 0;
+        // One record stream serves every record of a load in turn.
+        std::unique_ptr<UT_IStream> myStream;
     };
     static bool openIStream(UT_IStream &in, UT_IStream *&record, RecordBytes &bytes);
     static void closeIStream(UT_IStream *&record, RecordBytes &bytes);

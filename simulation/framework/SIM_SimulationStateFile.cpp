@@ -300,14 +300,18 @@ SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, RecordByte
     }
     bytes.myData = data;
     bytes.mySize = (size_t)length;
-    record = new UT_IStream(data, length, UT_ISTREAM_BINARY);
+    if (bytes.myStream)
+        bytes.myStream->readMemory(data, length);
+    else
+        bytes.myStream.reset(new UT_IStream(data, length, UT_ISTREAM_BINARY));
+    record = bytes.myStream.get();
     return true;
 }
 
 void
 SIM_SimulationState::closeIStream(UT_IStream *&record, RecordBytes &bytes)
 {
-    delete record;
+    // The stream stays for the next record.
     record = nullptr;
     // The memory stays for the next record of the same load.
     bytes.myData = nullptr;

@@ -143,6 +143,14 @@ UT_IStream::setBuffer(UT_IStreamBuf *buf)
 }
 
 void
+UT_IStream::readMemory(const char *data, int64 size)
+{
+    if (myBuf->getRefCount() != 1 || !myBuf->readOtherMemory(data, size))
+        setBuffer(UT_IStreamBuf::memoryBuf(data, size));
+    myError = false;
+}
+
+void
 UT_IStream::checkBuffer()
 {
     if (myBuf->isError())

@@ -68,6 +68,10 @@ public:
     void pushOperation(const char *name);
     void popOperation();
 
+    // Reads data from now on (not copied), from its start, the error
+    // cleared; a memory stream that alone holds its buffer keeps it.
+    void readMemory(const char *data, int64 size);
+
     void setError() { myError = true; }
     void clearError() { myError = false; }
     bool isError() const { return myError; }

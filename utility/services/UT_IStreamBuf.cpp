@@ -154,6 +154,12 @@ UT_IStreamBuf::closeFile()
     return true;
 }
 
+bool
+UT_IStreamBuf::readOtherMemory(const char *, int64)
+{
+    return false;
+}
+
 void
 UT_IStreamBuf::setError(const char *text)
 {

@@ -126,6 +126,9 @@ public:
 
     // Only the path buffer has a file to close.
     virtual bool closeFile();
+    // Only a memory buffer can be pointed at other bytes (from their
+    // start, the error cleared); the others say false.
+    virtual bool readOtherMemory(const char *data, int64 size);
 
 protected:
     UT_IStreamBuf();

@@ -14,6 +14,16 @@ ut_MemoryStreamBuf::ut_MemoryStreamBuf(const char *data, int64 size)
 {
 }
 
+bool
+ut_MemoryStreamBuf::readOtherMemory(const char *data, int64 size)
+{
+    clearLoadBuffer();
+    myData = data;
+    mySize = data && size > 0 ? size : 0;
+    // Clears the error; position 0.
+    return seekg(0, 0);
+}
+
 int64
 ut_MemoryStreamBuf::read(char *dest, int64 count)
 {

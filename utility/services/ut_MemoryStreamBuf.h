@@ -9,6 +9,8 @@ class ut_MemoryStreamBuf : public UT_IStreamBuf
 public:
     ut_MemoryStreamBuf(const char *data, int64 size);
 
+    bool readOtherMemory(const char *data, int64 size) override;
+
 protected:
     ~ut_MemoryStreamBuf() override {}
 

@@ -629,3 +629,32 @@ TEST(UT_IStreamTest, StandardStreams)
     EXPECT_EQ(again, a);
     again->decRef();
 }
+
+// A stream pointed at other memory reads those bytes from their start with
+// no error left; one whose buffer is shared leaves the sharer as it was.
+TEST(UT_IStreamTest, ReadMemoryStartsOverOnOtherBytes)
+{
+    const std::string first = "abcdef", second = "0123456789";
+    UT_IStream is(first.data(), (int64)first.size(), UT_ISTREAM_BINARY);
+    char b[16];
+    ASSERT_EQ(is.bread(b, 4), 4);
+    EXPECT_FALSE(is.seekg(-1, 0));
+    EXPECT_TRUE(is.isError());
+    is.readMemory(second.data(), (int64)second.size());
+    EXPECT_FALSE(is.isError());
+    EXPECT_EQ(is.tellg(), 0);
+    ASSERT_EQ(is.bread(b, 10), 10);
+    EXPECT_EQ(std::string(b, 10), second);
+    EXPECT_TRUE(is.isEof());
+    is.readMemory(nullptr, 0);
+    EXPECT_TRUE(is.isEof());
+    EXPECT_FALSE(is.isError());
+
+    UT_IStream outer(first.data(), (int64)first.size(), UT_ISTREAM_BINARY);
+    UT_IStream *sub = outer.getSubStream(1, 3);
+    outer.readMemory(second.data(), (int64)second.size());
+    EXPECT_EQ(outer.getc(), '0');
+    ASSERT_EQ(sub->bread(b, 3), 3);
+    EXPECT_EQ(std::string(b, 3), "bcd");
+    delete sub;
+}
