@@ -27,12 +27,11 @@ bool
 copyName(char *dst, const char *src, uint32 n)
 {
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-    // The zero-byte test below relies on the first byte being the lowest.
+    // The word-wise zero-byte test relies on the first byte being the lowest.
     if (hasNul(src, n))
         return false;
     std::memcpy(dst, src, n);
-    return true;
-#endif
+#else
     for (uint32 i = 0; i < n; i += 8)
     {
         uint64 w;
@@ -46,6 +45,7 @@ copyName(char *dst, const char *src, uint32 n)
             return false;
         std::memcpy(dst + i, &w, 8);
     }
+#endif
     return true;
 }
 

@@ -31,7 +31,7 @@ SIM_DataFactory::makeData(const UT_Guid *id) const
     SIM_Data *data = myNewFunc(this);
     if (!data)
         return nullptr;
-    myEngine->prefetchNewData(data, id ? *id : data->getUniqueId());
+    myEngine->prefetchDataWithId(id ? *id : data->getUniqueId(), false);
     data->initialize(SIM_SUBDATA_CLEAR_AND_SHARE);
     if (id)
         data->setUniqueId(*id);

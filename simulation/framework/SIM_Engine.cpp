@@ -292,13 +292,6 @@ SIM_Engine::removeFromBacklog(const SIM_Data *data) const
 }
 
 void
-SIM_Engine::prefetchNewData(const SIM_Data *, const UT_Guid &id) const
-{
-    // The backlog place is in the item itself.
-    myLiveData.prefetch(UT_GuidHash(id), false);
-}
-
-void
 SIM_Engine::reserveNewData(int64 count) const
 {
     myLiveData.reserve(count);

@@ -97,16 +97,13 @@ public:
 
     // ---- live data -------------------------------------------------------------
     void registerNewData(SIM_Data *data) const;
-    // A hint ahead of registerNewData(data) once data has the id given:
-    // fetches the places of both tables, so that the work in between
-    // waits for neither.
-    void prefetchNewData(const SIM_Data *data, const UT_Guid &id) const;
     void unregisterDeletedData(SIM_Data *data) const;
     // Makes room for about count items to be registered next.
     void reserveNewData(int64 count) const;
     SIM_Data *getDataWithId(const UT_Guid &id) const;
-    // A hint ahead of getDataWithId(id): fetches where the table keeps it
-    // (chain false: the bucket; true, some time later: its first entry).
+    // A hint ahead of getDataWithId(id) or of registering an item with that
+    // id: fetches where the table keeps it (chain false: the bucket; true,
+    // some time later: its first entry).
     void prefetchDataWithId(const UT_Guid &id, bool chain) const;
     const SIM_Data *getConstDataWithId(const UT_Guid &id) const;
     void changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const;

@@ -145,67 +145,21 @@ UT_SymbolTable::setMinLoadFactor(float f)
     return *this;
 }
 
-int
-UT_SymbolTable::addSymbol(const char *key, UT_Thing value)
+UT_SymList::UT_Sym *
+UT_SymbolTable::findOrCreate(const char *key, int *created)
 {
     if (!key)
         key = "";
     growCheck();
     size_t len;
     uint32 hash = UT_SymList::hashName(key, len);
-    int created;
-    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
-    sym->myValue = value;
-    myCount += created;
-    return created;
+    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, created);
+    myCount += *created;
+    return sym;
 }
 
-const char *
-UT_SymbolTable::addSymbolAndGetReference(const char *key, UT_Thing value)
-{
-    if (!key)
-        key = "";
-    growCheck();
-    size_t len;
-    uint32 hash = UT_SymList::hashName(key, len);
-    int created;
-    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
-    sym->myValue = value;
-    myCount += created;
-    return sym->getName();
-}
-
-const char *
-UT_SymbolTable::getStringReference(const char *key)
-{
-    if (!key)
-        key = "";
-    growCheck();
-    size_t len;
-    uint32 hash = UT_SymList::hashName(key, len);
-    int created;
-    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
-    myCount += created;
-    return sym->getName();
-}
-
-const char *
-UT_SymbolTable::getStringReference(const char *key, UT_Thing *&value)
-{
-    if (!key)
-        key = "";
-    growCheck();
-    size_t len;
-    uint32 hash = UT_SymList::hashName(key, len);
-    int created;
-    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
-    myCount += created;
-    value = &sym->myValue;
-    return sym->getName();
-}
-
-const char *
-UT_SymbolTable::findStringReference(const char *key) const
+const UT_SymList::UT_Sym *
+UT_SymbolTable::find(const char *key) const
 {
     if (!myBuckets)
         return nullptr;
@@ -213,34 +167,60 @@ UT_SymbolTable::findStringReference(const char *key) const
         key = "";
     size_t len;
     uint32 hash = UT_SymList::hashName(key, len);
-    const ut_Sym *sym = UT_SymList::findHashed(*bucketFor(hash), key, hash);
+    return UT_SymList::findHashed(*bucketFor(hash), key, hash);
+}
+
+int
+UT_SymbolTable::addSymbol(const char *key, UT_Thing value)
+{
+    int created;
+    findOrCreate(key, &created)->myValue = value;
+    return created;
+}
+
+const char *
+UT_SymbolTable::addSymbolAndGetReference(const char *key, UT_Thing value)
+{
+    int created;
+    ut_Sym *sym = findOrCreate(key, &created);
+    sym->myValue = value;
+    return sym->getName();
+}
+
+const char *
+UT_SymbolTable::getStringReference(const char *key)
+{
+    int created;
+    return findOrCreate(key, &created)->getName();
+}
+
+const char *
+UT_SymbolTable::getStringReference(const char *key, UT_Thing *&value)
+{
+    int created;
+    ut_Sym *sym = findOrCreate(key, &created);
+    value = &sym->myValue;
+    return sym->getName();
+}
+
+const char *
+UT_SymbolTable::findStringReference(const char *key) const
+{
+    const ut_Sym *sym = find(key);
     return sym ? sym->getName() : nullptr;
 }
 
 UT_Thing &
 UT_SymbolTable::operator[](const char *key)
 {
-    if (!key)
-        key = "";
-    growCheck();
-    size_t len;
-    uint32 hash = UT_SymList::hashName(key, len);
     int created;
-    ut_Sym *sym = UT_SymList::findOrCreateHashed(bucketFor(hash), key, len, hash, &created);
-    myCount += created;
-    return sym->myValue;
+    return findOrCreate(key, &created)->myValue;
 }
 
 bool
 UT_SymbolTable::findSymbol(const char *key, UT_Thing *value) const
 {
-    if (!myBuckets)
-        return false;
-    if (!key)
-        key = "";
-    size_t len;
-    uint32 hash = UT_SymList::hashName(key, len);
-    const ut_Sym *sym = UT_SymList::findHashed(*bucketFor(hash), key, hash);
+    const ut_Sym *sym = find(key);
     if (!sym)
         return false;
     if (value)

@@ -88,6 +88,9 @@ private:
         return (uint32)(hi >> 32);
     }
 
+    // Finds the entry for key (null reads as ""), adding it when absent.
+    UT_SymList::UT_Sym *findOrCreate(const char *key, int *created);
+    const UT_SymList::UT_Sym *find(const char *key) const;
     void growCheck()
     {
         if ((double)myCount >= (double)mySize * (double)myMaxLoad)

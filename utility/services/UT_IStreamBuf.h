@@ -57,11 +57,13 @@ public:
     int64 bread(char *dest, int64 count)
     {
         // Most reads are small and inside the load window.
-        if (count > 0 && count <= (int64)(myLoadEnd - myLoadPos) && !myErrorFlag)
+        if (count > 0)
         {
-            ::memcpy(dest, myLoadData + myLoadPos, (size_t)count);
-            myLoadPos += (int32)count;
-            return count;
+            if (const char *p = viewWindow(count))
+            {
+                ::memcpy(dest, p, (size_t)count);
+                return count;
+            }
         }
         return breadSlow(dest, count);
     }

@@ -1,5 +1,7 @@
 #include "sim_GZipStreamBuf.h"
 
+#include "SimTestStreams.h"
+
 #include "SYS_Types.h"
 #include "UT_ThreadedAlgorithm.h"
 
@@ -9,7 +11,6 @@
 #include <boost/iostreams/filtering_stream.hpp>
 #include <zlib.h>
 
-#include <dirent.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -76,26 +77,6 @@ boostGzip(const std::string &in)
     return os.str();
 }
 
-// The whole input given to zlib in one call at the same settings.
-std::string
-zlibOneShot(const std::string &in)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    gz_header h{};
-    h.os = 255;
-    EXPECT_EQ(deflateSetHeader(&z, &h), Z_OK);
-    std::string out(deflateBound(&z, (uLong)in.size()) + 64, '\0');
-    z.next_in = (Bytef *)in.data();
-    z.avail_in = (uInt)in.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(out.size() - z.avail_out);
-    deflateEnd(&z);
-    return out;
-}
-
 // A sink that takes the first `limit` bytes and refuses the rest.
 class LimitedBuf : public std::streambuf
 {
@@ -144,19 +125,6 @@ inflateAll(const std::string &gz)
     return out;
 }
 
-int
-threadCount()
-{
-    int n = 0;
-    if (DIR *d = opendir("/proc/self/task"))
-    {
-        while (dirent *e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
-}
-
 // Compresses in after capping the address space so that no thread stack
 // fits; 0 when the bytes are right and no thread ran.
 int
@@ -181,7 +149,7 @@ compressWithoutThreads(const std::string &in, const std::string &expected)
     sim_GZipStreamBuf buf(os);
     std::ostream o(&buf);
     o.write(in.data(), (std::streamsize)in.size());
-    const int threads = threadCount();
+    const int threads = simtest::threadCount();
     if (!buf.finish())
         return 4;
     if (threads != 1)
@@ -215,7 +183,7 @@ TEST(sim_GZipStreamBufTest, BytesMatchTheEarlierWriterWhateverThePieces)
         const std::string in = sample(c.size);
         const std::string gz = compress(in, c.pieces, c.flush);
         EXPECT_EQ(gz, boostGzip(in)) << c.name;
-        EXPECT_EQ(gz, zlibOneShot(in)) << c.name;
+        EXPECT_EQ(gz, simtest::zlibOneShot(in)) << c.name;
         EXPECT_EQ(inflateAll(gz), in) << c.name;
         // Header: deflate, no flags, time 0, no extra flags, system unknown.
         ASSERT_GE(gz.size(), 18u) << c.name;
@@ -277,7 +245,7 @@ TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
         out.write(in.data(), (std::streamsize)in.size());
     }
     // Whatever reached the stream is a prefix of the finished member.
-    const std::string whole = zlibOneShot(in);
+    const std::string whole = simtest::zlibOneShot(in);
     EXPECT_LT(os.str().size(), whole.size());
     EXPECT_EQ(os.str(), whole.substr(0, os.str().size()));
 }
@@ -287,24 +255,24 @@ TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
 TEST(sim_GZipStreamBufTest, OneJobCompressesOnTheCaller)
 {
     const std::string in = sample(1000000);
-    const int before = threadCount();
+    const int before = simtest::threadCount();
     UT_ThreadedAlgorithm::setMaxJobs(1);
     std::ostringstream os;
     {
         sim_GZipStreamBuf buf(os);
         std::ostream o(&buf);
         o.write(in.data(), (std::streamsize)in.size());
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(simtest::threadCount(), before);
         EXPECT_TRUE(buf.finish());
     }
     UT_ThreadedAlgorithm::setMaxJobs(0);
-    EXPECT_EQ(os.str(), zlibOneShot(in));
+    EXPECT_EQ(os.str(), simtest::zlibOneShot(in));
 }
 
 TEST(sim_GZipStreamBufTest, NoThreadToBeHadCompressesOnTheCaller)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string in = sample(1000000);
-    const std::string expected = zlibOneShot(in);
+    const std::string expected = simtest::zlibOneShot(in);
     EXPECT_EXIT(::_exit(compressWithoutThreads(in, expected)), ::testing::ExitedWithCode(0), "");
 }

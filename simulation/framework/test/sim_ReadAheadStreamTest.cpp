@@ -1,14 +1,12 @@
 #include "sim_ReadAheadStream.h"
 
+#include "SimTestStreams.h"
+
 #include "SYS_Types.h"
 #include "UT_IGZStream.h"
 #include "UT_ThreadedAlgorithm.h"
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
-
-#include <dirent.h>
 
 #include <string>
 #include <vector>
@@ -28,36 +26,6 @@ sample(size_t n)
         s[i] = (i % 61) < 40 ? (char)('a' + i % 23) : (char)(x >> 24);
     }
     return s;
-}
-
-// One gzip member made by zlib itself.
-std::string
-gzipOf(const std::string &in)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, in.size()) + 64, '\0');
-    z.next_in = (Bytef *)in.data();
-    z.avail_in = (uInt)in.size();
-    z.next_out = (Bytef *)&out[0];
-    z.avail_out = (uInt)out.size();
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-int
-threadCount()
-{
-    int n = 0;
-    if (DIR *d = opendir("/proc/self/task"))
-    {
-        while (dirent *e = readdir(d))
-            n += e->d_name[0] != '.';
-        closedir(d);
-    }
-    return n;
 }
 
 // Everything the stream gives, in reads of the sizes cycled (0 stands for
@@ -105,7 +73,7 @@ protected:
 TEST_P(sim_ReadAheadStreamTest, DeliversTheSourceBytesAndEnd)
 {
     const std::string data = sample(1500000);
-    const std::string packed = gzipOf(data);
+    const std::string packed = simtest::zlibOneShot(data);
     const std::vector<std::vector<int64>> patterns = {
         {4, 300, 0, 17}, {1 << 18}, {700000}, {3, 1 << 20, 0}, {(int64)data.size() + 10}};
     for (const std::vector<int64> &sizes : patterns)
@@ -129,7 +97,7 @@ TEST_P(sim_ReadAheadStreamTest, EndKnownAtTheLastByte)
     for (size_t n : {(size_t)0, (size_t)1, (size_t)(256 * 1024), (size_t)(512 * 1024 + 5)})
     {
         const std::string data = sample(n);
-        const std::string packed = gzipOf(data);
+        const std::string packed = simtest::zlibOneShot(data);
         UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
         UT_IGZStream gz(file);
         sim_ReadAheadStream in(gz);
@@ -151,7 +119,7 @@ TEST_P(sim_ReadAheadStreamTest, EndKnownAtTheLastByte)
 TEST_P(sim_ReadAheadStreamTest, SourceFailureArrivesWhereItHappened)
 {
     const std::string data = sample(1200000);
-    std::string packed = gzipOf(data);
+    std::string packed = simtest::zlibOneShot(data);
     std::string badcrc = packed;
     badcrc[badcrc.size() - 8] ^= 0x55;
     std::string badbody = packed;
@@ -181,7 +149,7 @@ TEST_P(sim_ReadAheadStreamTest, SourceFailureArrivesWhereItHappened)
 TEST_P(sim_ReadAheadStreamTest, SeeksReadFromTheNewPlace)
 {
     const std::string data = sample(900000);
-    const std::string packed = gzipOf(data);
+    const std::string packed = simtest::zlibOneShot(data);
     UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
     UT_IGZStream gz(file);
     sim_ReadAheadStream in(gz);
@@ -205,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Jobs, sim_ReadAheadStreamTest, ::testing::Values(1, 4))
 TEST(sim_ReadAheadStreamJobs, OneJobStartsNoThread)
 {
     const std::string data = sample(800000);
-    const std::string packed = gzipOf(data);
-    const int before = threadCount();
+    const std::string packed = simtest::zlibOneShot(data);
+    const int before = simtest::threadCount();
     UT_ThreadedAlgorithm::setMaxJobs(1);
     {
         UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
@@ -214,7 +182,7 @@ TEST(sim_ReadAheadStreamJobs, OneJobStartsNoThread)
         sim_ReadAheadStream in(gz);
         std::vector<char> buf(1000);
         EXPECT_EQ(in.bread(buf.data(), 1000), 1000);
-        EXPECT_EQ(threadCount(), before);
+        EXPECT_EQ(simtest::threadCount(), before);
     }
     UT_ThreadedAlgorithm::setMaxJobs(0);
 }

@@ -1,0 +1,54 @@
+#ifndef SIMTESTSTREAMS_H
+#define SIMTESTSTREAMS_H
+
+// Helpers shared by the gzip stream tests: one gzip member made by zlib in a
+// single call, and the number of threads the process is running.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <dirent.h>
+
+#include <string>
+
+namespace simtest
+{
+
+// The whole input given to zlib in one call, level 6, OS byte 255 (unknown),
+// as the stream writer does.
+inline std::string
+zlibOneShot(const std::string &in)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    gz_header h{};
+    h.os = 255;
+    EXPECT_EQ(deflateSetHeader(&z, &h), Z_OK);
+    std::string out(deflateBound(&z, (uLong)in.size()) + 64, '\0');
+    z.next_in = (Bytef *)in.data();
+    z.avail_in = (uInt)in.size();
+    z.next_out = (Bytef *)&out[0];
+    z.avail_out = (uInt)out.size();
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(out.size() - z.avail_out);
+    deflateEnd(&z);
+    return out;
+}
+
+inline int
+threadCount()
+{
+    int n = 0;
+    if (DIR *d = opendir("/proc/self/task"))
+    {
+        while (dirent *e = readdir(d))
+            n += e->d_name[0] != '.';
+        closedir(d);
+    }
+    return n;
+}
+
+} // namespace simtest
+
+#endif
