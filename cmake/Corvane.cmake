@@ -36,8 +36,8 @@ function(corvane_add_tests name dir label)
   endif()
   add_executable(${name} ${_tests})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gtest_main GTest::gmock corvane_warnings)
-  # programs/testsupport: helpers that run deliverables as a user would
-  target_include_directories(${name} PRIVATE ${dir}/test ${PROJECT_SOURCE_DIR}/programs/testsupport)
+  # testsupport: helpers, used only by tests, that run deliverables as a user would
+  target_include_directories(${name} PRIVATE ${dir}/test ${PROJECT_SOURCE_DIR}/testsupport)
   target_compile_definitions(${name} PRIVATE CORVANE_TEST_DATA_DIR="${dir}/test/data"
                                              CORVANE_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # CORVANE_TEST_TIMEOUT_<name>: seconds each of its tests may take, over
