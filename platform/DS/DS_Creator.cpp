@@ -107,6 +107,11 @@ DS_Creator::writeExtraInfo(std::ostream &)
 }
 
 void
+DS_Creator::writeRenderMask(std::ostream &)
+{
+}
+
+void
 DS_Creator::writeParm(std::ostream &os, const DS_ParmInfo &p)
 {
     os << "    parm {\n"
@@ -116,7 +121,8 @@ DS_Creator::writeParm(std::ostream &os, const DS_ParmInfo &p)
        << "\tsize\t" << p.vectorSize << "\n"
        << "\tdefault\t{";
     for (const DS_DefaultValue &d : p.defaults)
-        os << " " << (d.isText() ? quote(d.getText()) : number(d.getValue()));
+        for (int i = 0; i < d.getNumComponents(); ++i)
+            os << " " << (d.isText() ? quote(d.getText(i)) : number(d.getValue(i)));
     os << " }\n";
     if (p.hasRange)
         os << "\trange\t{ " << p.rangeKind[0] << " " << p.rangeKind[1] << " "
@@ -148,13 +154,17 @@ DS_Creator::writeOutput()
     if (!myOutput || !myReader)
         return false;
     std::ostream &os = *myOutput;
-    writeHeader(os, myCreatorName.c_str(), mySourceName.c_str());
+    const std::string source = !mySourceName.empty() ? mySourceName
+                               : myReader->getSourcePath() ? myReader->getSourcePath()
+                                                           : "";
+    writeHeader(os, myCreatorName.c_str(), source.c_str());
     os << "{\n"
        << "    name\t" << quote(myReader->getOpName()) << "\n"
        << "    script\t" << quote(myReader->getShaderName()) << "\n"
        << "    label\t" << quote(myReader->getOpLabel()) << "\n";
     writeInfo(os);
     writeExtraInfo(os);
+    writeRenderMask(os);
     const std::string help = myReader->getHelp() ? myReader->getHelp() : "";
     if (!help.empty())
         os << "    help {\n\t" << quote(help) << "\n    }\n";
@@ -205,7 +215,7 @@ DS_Creator::writeOutput()
         os << " }\n    }\n";
     }
     os << "}\n";
-    writeTrailer(os, myCreatorName.c_str(), mySourceName.c_str());
+    writeTrailer(os, myCreatorName.c_str(), source.c_str());
     return (bool)os;
 }
 

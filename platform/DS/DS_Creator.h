@@ -42,7 +42,8 @@ public:
     static void setUseOldGrouping(bool old);
     static bool getUseOldGrouping();
 
-    // Binds the output; false without a reader or for a failed stream.
+    // Binds the output; false without a reader or for a failed stream. The
+    // header and trailer name sourceName, else the reader's source path.
     bool openOutput(std::ostream &os, const char *sourceName = "");
     // Lets the reader build its parameter lists.
     bool prepareToWriteOutput();
@@ -59,6 +60,8 @@ protected:
                               const char *sourceName);
     virtual bool writeInfo(std::ostream &os);
     virtual void writeExtraInfo(std::ostream &os);
+    // The render-mask line, after the information lines (none by default).
+    virtual void writeRenderMask(std::ostream &os);
     void writeParm(std::ostream &os, const DS_ParmInfo &parm);
 
     DS_ParmReader *myReader;

@@ -17,7 +17,8 @@ DS_ParmInfo::setTypebyToken(const char *token)
     } theTypes[] = {
         {"float", PRM_FLT_J},       {"integer", PRM_INT_J},
         {"string", PRM_STRING},     {"toggle", PRM_TOGGLE_J},
-        {"color", PRM_RGB_J},       {"direction", PRM_DIRECTION_J},
+        {"color", PRM_RGB_J},       {"color4", PRM_RGB_J},
+        {"direction", PRM_DIRECTION_J},
         {"vector", PRM_XYZ_J},      {"vector4", PRM_FLT_J},
         {"uv", PRM_XY_J},           {"uvw", PRM_XYZ_J},
         {"angle", PRM_ANGLE_J},     {"button", PRM_ORD},

@@ -35,7 +35,7 @@ public:
     std::vector<Pair> menuReplace;
     std::vector<std::vector<Pair>> valueLists;
 
-    // The type of a token ("float", "integer", "string", "toggle", "color",
+    // The type of a token ("float", "integer", "string", "toggle", "color", "color4",
     // "direction", "vector", "vector4", "uv", "uvw", "angle", "button",
     // "file", "image", "geometry", "oppath", "oplist", "embed", "none");
     // false (type float) for another token.

@@ -33,6 +33,8 @@ public:
     virtual const char *getInfo() { return ""; }
     virtual const char *getInputLabel(int) { return ""; }
     virtual const char *getRenderMask() { return ""; }
+    // The path of the source the operator came from.
+    virtual const char *getSourcePath() { return ""; }
     virtual DS_ParmInfo *getParmInfo(int index);
 
     int getNumParms() const { return (int)myParms.size(); }

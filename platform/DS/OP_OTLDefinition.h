@@ -5,7 +5,8 @@
 
 // One operator type of an operator type library: its table (family), name,
 // label, icon, input counts, extra information and the path of its index
-// file ("oplib:/<section>?<section>" when the library holds it).
+// file ("oplib:/<section>?<section>" when the library holds it) and, for
+// shader operators, the shader type.
 class OP_OTLDefinition
 {
 public:
@@ -27,9 +28,12 @@ public:
     void setOpTableName(const char *v) { myTable = v; }
     const char *getPath() const { return myPath.nonNullBuffer(); }
     void setPath(const char *v) { myPath = v; }
+    // The shader type of a shader operator ("surface", ...); empty otherwise.
+    const char *getShaderType() const { return myShaderType.nonNullBuffer(); }
+    void setShaderType(const char *v) { myShaderType = v; }
 
 private:
-    UT_String myName, myLabel, myIcon, myExtraInfo, myTable, myPath;
+    UT_String myName, myLabel, myIcon, myExtraInfo, myTable, myPath, myShaderType;
     int myMinInputs;
     int myMaxInputs;
 };

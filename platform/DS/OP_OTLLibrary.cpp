@@ -57,7 +57,8 @@ OP_OTLLibrary::addDefinition(const OP_OTLDefinition &def, int index)
 {
     for (OP_OTLDefinition &d : myDefinitions)
         if (!strcmp(d.getOpTableName(), def.getOpTableName())
-            && !strcmp(d.getName(), def.getName()))
+            && !strcmp(d.getName(), def.getName())
+            && !strcmp(d.getShaderType(), def.getShaderType()))
         {
             d = def;
             return;
@@ -120,7 +121,8 @@ OP_OTLLibrary::guessStreamSize() const
     for (const OP_OTLDefinition &d : myDefinitions)
         n += 256 + (int64)(strlen(d.getName()) + strlen(d.getLabel())
                            + strlen(d.getIcon()) + strlen(d.getExtraInfo())
-                           + strlen(d.getOpTableName()) + strlen(d.getPath()));
+                           + strlen(d.getOpTableName()) + strlen(d.getPath())
+                           + strlen(d.getShaderType()));
     return n;
 }
 
@@ -139,6 +141,8 @@ OP_OTLLibrary::writeToStream(std::ostream &os) const
         FS_IndexFile::writeRecord(body, "maxinputs", std::to_string(d.getMaxInputs()));
         FS_IndexFile::writeRecord(body, "extrainfo", d.getExtraInfo());
         FS_IndexFile::writeRecord(body, "path", d.getPath());
+        if (*d.getShaderType())
+            FS_IndexFile::writeRecord(body, "shadertype", d.getShaderType());
         FS_IndexFile::writeRecord(out, "definition", body);
     }
     // The sections as the index file lays them out, without its header.
@@ -186,6 +190,7 @@ OP_OTLLibrary::readFromBytes(const char *data, size_t size, std::string &error)
             else if (k == "maxinputs") d.setMaxInputs(atoi(v.c_str()));
             else if (k == "extrainfo") d.setExtraInfo(v.c_str());
             else if (k == "path") d.setPath(v.c_str());
+            else if (k == "shadertype") d.setShaderType(v.c_str());
         }
         if (!inner.empty())
         {

@@ -15,8 +15,8 @@
 //
 // Format (our own): the line "CorvaneOperatorLibrary 1", then records as
 // in FS_IndexFile: "definition" records whose bytes are the records
-// "table", "name", "label", "icon", "mininputs", "maxinputs", "extrainfo"
-// and "path", then "section" records whose bytes are "name" and "data".
+// "table", "name", "label", "icon", "mininputs", "maxinputs", "extrainfo",
+// "path" and, when it is set, "shadertype", then "section" records whose bytes are "name" and "data".
 class OP_OTLLibrary
 {
 public:
@@ -29,7 +29,7 @@ public:
     const std::string &getLoadError() const { return myLoadError; }
 
     // Adds a copy of the definition at the index (-1: at the end); one of
-    // the same table and name is replaced.
+    // the same table, name and shader type is replaced.
     void addDefinition(const OP_OTLDefinition &def, int index);
     int getNumDefinitions() const { return (int)myDefinitions.size(); }
     const OP_OTLDefinition &getDefinition(int i) const { return myDefinitions[i]; }
