@@ -55,18 +55,42 @@ OP_OTLLibrary::OP_OTLLibrary(const char *path, const char *)
 void
 OP_OTLLibrary::addDefinition(const OP_OTLDefinition &def, int index)
 {
-    for (OP_OTLDefinition &d : myDefinitions)
-        if (!strcmp(d.getOpTableName(), def.getOpTableName())
-            && !strcmp(d.getName(), def.getName())
-            && !strcmp(d.getShaderType(), def.getShaderType()))
-        {
-            d = def;
-            return;
-        }
+    const std::string key = definitionKey(def);
+    auto it = myIndex.find(key);
+    if (it != myIndex.end())
+    {
+        myDefinitions[it->second] = def;
+        return;
+    }
     if (index < 0 || index >= (int)myDefinitions.size())
+    {
+        myIndex.emplace(key, myDefinitions.size());
         myDefinitions.push_back(def);
+    }
     else
+    {
         myDefinitions.insert(myDefinitions.begin() + index, def);
+        reindex();
+    }
+}
+
+std::string
+OP_OTLLibrary::definitionKey(const OP_OTLDefinition &def)
+{
+    std::string key = def.getOpTableName();
+    key += '\0';
+    key += def.getName();
+    key += '\0';
+    key += def.getShaderType();
+    return key;
+}
+
+void
+OP_OTLLibrary::reindex()
+{
+    myIndex.clear();
+    for (size_t i = 0; i < myDefinitions.size(); ++i)
+        myIndex.emplace(definitionKey(myDefinitions[i]), i);
 }
 
 void
@@ -205,6 +229,7 @@ OP_OTLLibrary::readFromBytes(const char *data, size_t size, std::string &error)
     if (!sections.readFile(sectionBytes.data(), sectionBytes.size(), error))
         return false;
     myDefinitions.swap(defs);
+    reindex();
     mySections = sections;
     return true;
 }

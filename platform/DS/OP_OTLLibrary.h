@@ -8,6 +8,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // An operator type library: definitions and named sections (an operator's
@@ -46,10 +47,15 @@ public:
     bool readFromBytes(const char *data, size_t size, std::string &error);
 
 private:
+    static std::string definitionKey(const OP_OTLDefinition &def);
+    void reindex();
+
     std::string myPath;
     std::string myLoadError;
     std::vector<OP_OTLDefinition> myDefinitions;
     FS_IndexFile mySections;
+    // table, name and shader type -> place in myDefinitions
+    std::unordered_map<std::string, size_t> myIndex;
 };
 
 #endif

@@ -19,13 +19,22 @@ FS_IndexFile::addSection(const char *name, const char *data, int64 size)
     if (data)
         bytes.assign(data, size < 0 ? strlen(data) : (size_t)size);
     const std::string key = name ? name : "";
-    for (auto &s : mySections)
-        if (s.first == key)
-        {
-            s.second = bytes;
-            return;
-        }
-    mySections.emplace_back(key, bytes);
+    auto it = myIndex.find(key);
+    if (it != myIndex.end())
+    {
+        mySections[it->second].second.swap(bytes);
+        return;
+    }
+    myIndex.emplace(key, mySections.size());
+    mySections.emplace_back(key, std::move(bytes));
+}
+
+void
+FS_IndexFile::reindex()
+{
+    myIndex.clear();
+    for (size_t i = 0; i < mySections.size(); ++i)
+        myIndex.emplace(mySections[i].first, i);
 }
 
 bool
@@ -51,13 +60,12 @@ FS_IndexFile::addSection(const char *name, const char *path)
 bool
 FS_IndexFile::removeSection(const char *name)
 {
-    for (auto it = mySections.begin(); it != mySections.end(); ++it)
-        if (name && it->first == name)
-        {
-            mySections.erase(it);
-            return true;
-        }
-    return false;
+    auto it = name ? myIndex.find(name) : myIndex.end();
+    if (it == myIndex.end())
+        return false;
+    mySections.erase(mySections.begin() + (std::ptrdiff_t)it->second);
+    reindex();
+    return true;
 }
 
 const char *
@@ -69,10 +77,8 @@ FS_IndexFile::getSectionName(int i) const
 const std::string *
 FS_IndexFile::findSection(const char *name) const
 {
-    for (const auto &s : mySections)
-        if (name && s.first == name)
-            return &s.second;
-    return nullptr;
+    auto it = name ? myIndex.find(name) : myIndex.end();
+    return it == myIndex.end() ? nullptr : &mySections[it->second].second;
 }
 
 void
@@ -183,5 +189,6 @@ FS_IndexFile::readFile(const char *data, size_t size, std::string &error)
     if (!error.empty())
         return false;
     mySections.swap(sections);
+    reindex();
     return true;
 }

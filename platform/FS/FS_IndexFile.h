@@ -5,6 +5,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,11 @@ public:
                            std::string &error);
 
 private:
+    void reindex();
+
     std::vector<std::pair<std::string, std::string>> mySections;
+    // section name -> its place in mySections
+    std::unordered_map<std::string, size_t> myIndex;
 };
 
 #endif
