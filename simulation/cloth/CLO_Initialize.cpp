@@ -1,0 +1,13 @@
+#include "CLO_Initialize.h"
+
+#include "CLO_MatrixPattern.h"
+#include "SIM_DataFactoryCreator.h"
+
+#define CLO_REGISTER_TYPE(CLASS)                                                          \
+    static SIM_DataFactoryCreator CLASS##Creator(CLASS::createDataFactory);
+
+extern "C" void
+initializeCLO()
+{
+    CLO_REGISTER_TYPE(CLO_MatrixPattern)
+}
