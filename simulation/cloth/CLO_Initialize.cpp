@@ -1,6 +1,8 @@
 #include "CLO_Initialize.h"
 
 #include "CLO_MatrixPattern.h"
+#include "CLO_PhysicalParms.h"
+#include "CLO_State.h"
 #include "SIM_DataFactoryCreator.h"
 
 #define CLO_REGISTER_TYPE(CLASS)                                                          \
@@ -10,4 +12,6 @@ extern "C" void
 initializeCLO()
 {
     CLO_REGISTER_TYPE(CLO_MatrixPattern)
+    CLO_REGISTER_TYPE(CLO_PhysicalParms)
+    CLO_REGISTER_TYPE(CLO_State)
 }

@@ -376,10 +376,8 @@ TEST_F(CloMpcgTest, FiltersHoldConstrainedDirections)
     const Eigen::VectorXd expect = zd + Q * w;
 
     setParms(1e-7, 100);
-    for (CLO_PreconType type : {CLO_PRECON_NONE, CLO_PRECON_BLOCKDIAG, CLO_PRECON_BLOCKINVDIAG})
+    for (CLO_PreconType type : {CLO_PRECON_NONE, CLO_PRECON_BLOCKDIAG})
     {
-        if (type == CLO_PRECON_BLOCKINVDIAG)
-            continue; // its preconditioner is the diagonal itself, not its inverse
         CLO_Vector x, r;
         int iters = 0;
         ASSERT_EQ(myInt->mpcg_ab(x, r, s.A, s.b, type, S, y, z, iters, false), 3) << type;
