@@ -14,6 +14,9 @@
 #include <gtest/gtest.h>
 
 class CLO_MatrixPattern;
+class GU_Detail;
+class SIM_Geometry;
+class SIM_Object;
 
 class CloEngine : public SIM_Engine
 {
@@ -40,6 +43,23 @@ protected:
         return static_cast<T *>(SIM_Data::castPointerToType(make(type), type));
     }
     CLO_MatrixPattern *makePattern() { return makeAs<CLO_MatrixPattern>("CLO_MatrixPattern"); }
+    // A solving object with a cloth "State".
+    SIM_Object *newObject(const char *name);
+    // Geometry data of that name holding gdp (adopted).
+    SIM_Geometry *attachGeometry(SIM_Object *object, const char *name, GU_Detail *gdp);
+    // A hard (or spring) tie from point p of a to point q of b.
+    void tie(SIM_Object *a, int p, SIM_Object *b, int q, const char *reltype = "SIM_ConRelHard");
+
+public:
+    // Points and one closed polygon per list of point numbers.
+    static GU_Detail *makeDetail(const std::vector<UT_Vector3> &points,
+                                 const std::vector<std::vector<int>> &polys);
+    // An nx x ny grid of unit squares in the xy plane, each split into the
+    // triangles (a, b, e) and (a, e, d) (a lower left, e upper right).
+    static GU_Detail *makeSheet(int nx, int ny, float size = 1);
+
+protected:
+    int myTies = 0;
 
     CloEngine *myEngine;
     std::vector<SIM_Data *> myHeld;
