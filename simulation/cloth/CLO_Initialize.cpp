@@ -1,5 +1,6 @@
 #include "CLO_Initialize.h"
 
+#include "CLO_Forces_Mix.h"
 #include "CLO_MatrixPattern.h"
 #include "CLO_PhysicalParms.h"
 #include "CLO_State.h"
@@ -11,6 +12,7 @@
 extern "C" void
 initializeCLO()
 {
+    CLO_REGISTER_TYPE(CLO_Forces_Mix)
     CLO_REGISTER_TYPE(CLO_MatrixPattern)
     CLO_REGISTER_TYPE(CLO_PhysicalParms)
     CLO_REGISTER_TYPE(CLO_State)
