@@ -14,7 +14,11 @@
 #include "SIM_ObjectArray.h"
 #include "SIM_Position.h"
 
+#include "UT_IStream.h"
+#include "UT_TaintCPIO.h"
+
 #include <cmath>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -144,12 +148,56 @@ TEST_F(CloHandleTest, SheetPatternEdgesAndFlatRestAngles)
         EXPECT_FLOAT_EQ(uvb[1], 0);
     }
 
+    // The pattern saved, loaded and saved again gives the same bytes.
+    std::ostringstream saved;
+    p->save(saved);
+    const std::string bytes = saved.str();
+    CLO_MatrixPattern *loaded = makePattern();
+    {
+        UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+        UT_TaintCPIO cpio;
+        UT_String name;
+        ASSERT_EQ(cpio.open(is, name), 0);
+        ASSERT_TRUE(loaded->load(is));
+        cpio.close(is);
+    }
+    EXPECT_TRUE(*loaded == *p);
+    std::ostringstream resaved;
+    loaded->save(resaved);
+    EXPECT_EQ(resaved.str(), bytes);
+
     // The next handle over the unchanged cloth keeps the pattern item.
     SIM_ObjectArray again = arrayOf({o});
     {
         CLO_GeometryHandle h2(again, 0, nullptr);
     }
     EXPECT_EQ(patternOf(o), p);
+}
+
+TEST_F(CloHandleTest, TopologyChangeGivesEveryObjectTheNewPattern)
+{
+    SIM_Object *a = newObject("a");
+    SIM_Object *b = newObject("b");
+    attachGeometry(a, "InputGeometry", makeSheet(1, 1));
+    attachGeometry(b, "InputGeometry", makeSheet(2, 1));
+    SIM_ObjectArray objs = arrayOf({a, b});
+    {
+        CLO_GeometryHandle h(objs, 0, nullptr);
+    }
+    const CLO_MatrixPattern *first = patternOf(a);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(patternOf(b), first);
+    EXPECT_EQ(first->getNumRows(), 10);
+    // a spring between the objects couples their points
+    tie(a, 3, b, 0, "SIM_ConRelSpring");
+    SIM_ObjectArray again = arrayOf({a, b});
+    CLO_GeometryHandle h(again, 0, nullptr);
+    const CLO_MatrixPattern *second = patternOf(a);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(patternOf(b), second);
+    const int pa = h.getSimPointId(0, 3), pb = h.getSimPointId(1, 0);
+    EXPECT_GE((*second)(pa).find(pb), 1);
+    EXPECT_LT((*first)(pa).find(pb), 0);
 }
 
 TEST_F(CloHandleTest, FoldedPairRestAngles)

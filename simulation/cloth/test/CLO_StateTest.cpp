@@ -251,3 +251,14 @@ TEST_F(CloStateTest, HighlightEdge)
     EXPECT_FLOAT_EQ(gdp->primitives()(2)->castAttribData<float>(off)[0], 1);
     delete gdp;
 }
+
+TEST_F(CloStateTest, RegisteredTypes)
+{
+    for (const char *type : {"CLO_Forces_Mix", "CLO_MatrixPattern", "CLO_PhysicalParms",
+                             "CLO_State"})
+    {
+        SIM_Data *d = make(type);
+        ASSERT_NE(d, nullptr) << type;
+        EXPECT_STREQ(d->getDataType().buffer(), type);
+    }
+}
