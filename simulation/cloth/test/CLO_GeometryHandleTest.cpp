@@ -188,6 +188,9 @@ TEST_F(CloHandleTest, TopologyChangeGivesEveryObjectTheNewPattern)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(patternOf(b), first);
     EXPECT_EQ(first->getNumRows(), 10);
+    // held here, so that it outlives its replacement
+    first->incrementReferenceCount();
+    myHeld.push_back(const_cast<CLO_MatrixPattern *>(first));
     // a spring between the objects couples their points
     tie(a, 3, b, 0, "SIM_ConRelSpring");
     SIM_ObjectArray again = arrayOf({a, b});
