@@ -13,6 +13,7 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_Position.h"
+#include "SIM_PositionSimple.h"
 
 #include "UT_IStream.h"
 #include "UT_TaintCPIO.h"
@@ -361,4 +362,25 @@ TEST_F(CloHandleTest, MismatchedGeometryRestartsFromInput)
     SIM_ObjectArray objs2 = arrayOf({m});
     CLO_GeometryHandle h2(objs2, 0, nullptr);
     expectNear(pos(h2.getGdp(), 3), UT_Vector3(1, 1, 0.5f));
+}
+
+TEST_F(CloHandleTest, ObjectPositionMovesToWorldAndBack)
+{
+    // Translated by (2, 4, -8): the merged points are in world space and
+    // the write-back puts the object's own points back exactly.
+    SIM_Object *o = newObject("o");
+    attachGeometry(o, "InputGeometry", makeSheet(1, 1));
+    SIM_Data *p = o->createNamedSubData("Position", "SIM_PositionSimple", 0);
+    ASSERT_NE(p, nullptr);
+    p->initializeFromParmDefaults();
+    static_cast<SIM_PositionSimple *>(SIM_Data::castPointerToType(p, "SIM_PositionSimple"))
+        ->getOptions()
+        .setOptionV3("t", UT_Vector3(2, 4, -8));
+    SIM_ObjectArray objs = arrayOf({o});
+    CLO_GeometryHandle h(objs, 0, nullptr);
+    expectNear(pos(h.getGdp(), 3), UT_Vector3(3, 5, -8));
+    h.saveToOriginalGdps(false, false, false, false);
+    const GU_Detail *g = geometryOf(o);
+    EXPECT_EQ(pos(g, 3), UT_Vector3(1, 1, 0));
+    EXPECT_EQ(pos(g, 0), UT_Vector3(0, 0, 0));
 }
