@@ -1,0 +1,19 @@
+#include "CLO_Initialize.h"
+
+#include "CLO_Forces_Mix.h"
+#include "CLO_MatrixPattern.h"
+#include "CLO_PhysicalParms.h"
+#include "CLO_State.h"
+#include "SIM_DataFactoryCreator.h"
+
+#define CLO_REGISTER_TYPE(CLASS)                                                          \
+    static SIM_DataFactoryCreator CLASS##Creator(CLASS::createDataFactory);
+
+extern "C" void
+initializeCLO()
+{
+    CLO_REGISTER_TYPE(CLO_Forces_Mix)
+    CLO_REGISTER_TYPE(CLO_MatrixPattern)
+    CLO_REGISTER_TYPE(CLO_PhysicalParms)
+    CLO_REGISTER_TYPE(CLO_State)
+}

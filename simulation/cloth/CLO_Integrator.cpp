@@ -1,0 +1,253 @@
+#include "CLO_Integrator.h"
+
+#include "CLO_DiagonalMatrix.h"
+#include "CLO_Matrix.h"
+#include "CLO_Vector.h"
+#include "PRM_Default.h"
+#include "PRM_Name.h"
+#include "PRM_Shared.h"
+#include "PRM_Template.h"
+#include "UT_Interrupt.h"
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+const char *const CLOpreconTokens[5] = {"none", "diag", "invdiag", "blockdiag", "blockinvdiag"};
+const char *const CLOpreconLabels[5] = {"None", "Diagonal", "Inverse Diagonal", "Block Diagonal",
+                                        "Block Inverse Diagonal"};
+
+namespace
+{
+// out = S (b - A x)
+void
+filteredResidual(CLO_Vector &out, const CLO_Matrix &A, const CLO_Vector &b, const CLO_Vector &x,
+                 const CLO_DiagonalMatrix &S)
+{
+    A.multVec(x, out);
+    out.negPlus(b);
+    S.multVec(out);
+}
+
+// sum of t_i^T M_i t_i
+float
+weightedNorm(const CLO_Vector &t, const CLO_DiagonalMatrix &M)
+{
+    CLO_Vector mt;
+    M.multVec(t, mt);
+    return (float)t.dot(mt);
+}
+} // namespace
+
+CLO_Integrator::CLO_Integrator(const SIM_DataFactory *factory)
+    : SIM_Data(factory), SIM_OptionsUser(this)
+{
+}
+
+CLO_Integrator::~CLO_Integrator() {}
+
+int
+CLO_Integrator::integrate(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,
+                          CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,
+                          int &iterations, UT_String &failreason) const
+{
+    iterations = 0;
+    return integrateSubclass(instance, x, v, a, start, end, iterations, failreason);
+}
+
+int
+CLO_Integrator::mpcgIterationLimit(float tol, float maxiterscale, int n, bool lastChance)
+{
+    // A tolerance that is not positive would make the limit infinite.
+    if (!(tol > 0))
+        tol = FLT_MIN;
+    const double L = std::max(0.0, std::log(2.0 / (double)tol));
+    const double m = 0.5 * (double)maxiterscale;
+    const double root = (double)std::pow((float)std::max(n, 0), 0.33333334f);
+    const double limit = std::ceil(L * m * root * (lastChance ? 10.0 : 1.0));
+    // Below 1 (or not a number) the limit is a hard cap instead of none.
+    if (!(limit >= 1))
+        return std::max(1, (int)std::min<int64>(INT_MAX, 30 * (int64)std::max(n, 0)));
+    return limit >= (double)INT_MAX ? INT_MAX : (int)limit;
+}
+
+void
+CLO_Integrator::calcPrecon(CLO_DiagonalMatrix &P, CLO_DiagonalMatrix &Pinv, CLO_PreconType type,
+                           const CLO_Matrix &A, const CLO_DiagonalMatrix &S)
+{
+    P.zero();
+    const int n = A.rows();
+    const UT_Matrix3 I(1.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        const UT_Matrix3 &D = A.getDiagonal(i);
+        UT_Matrix3 B;
+        switch (type)
+        {
+        case CLO_PRECON_DIAG:
+        case CLO_PRECON_INVDIAG:
+            B(0, 0) = D(0, 0);
+            B(1, 1) = D(1, 1);
+            B(2, 2) = D(2, 2);
+            break;
+        case CLO_PRECON_BLOCKDIAG:
+        case CLO_PRECON_BLOCKINVDIAG:
+            B = S(i) * D + (I - S(i));
+            break;
+        default:
+            B = I;
+            break;
+        }
+        UT_Matrix3 inv = B;
+        inv.invert();
+        if (type == CLO_PRECON_INVDIAG || type == CLO_PRECON_BLOCKINVDIAG)
+        {
+            P(i) = inv;
+            Pinv(i) = B;
+        }
+        else
+        {
+            P(i) = B;
+            Pinv(i) = inv;
+        }
+    }
+}
+
+int
+CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+                     CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
+                     const CLO_Vector &z, int &iterations, bool lastChance,
+                     bool filteredStart) const
+{
+    const int n = (int)b.entries();
+    float tol = (float)getOptions().getOptionF("tolerance");
+    if (!(tol > 0))
+        tol = FLT_MIN;
+    const int maxiter =
+        mpcgIterationLimit(tol, (float)getOptions().getOptionF("maxiterscale"), n, lastChance);
+
+    CLO_DiagonalMatrix P(n), Pinv(n);
+    calcPrecon(P, Pinv, type, A, S);
+
+    CLO_Vector t;
+    float delta0;
+    if (filteredStart)
+    {
+        S.multVec(y, x);
+        x += z;
+        filteredResidual(t, A, b, z, S);
+        delta0 = weightedNorm(t, Pinv);
+    }
+    else
+    {
+        x = z;
+        S.multVec(b, t);
+        delta0 = weightedNorm(t, P);
+    }
+
+    CLO_Vector rho, c, s, q, Ac;
+    filteredResidual(rho, A, b, x, S);
+    Pinv.multVec(rho, c);
+    S.multVec(c);
+    float delta = (float)rho.dot(c);
+    CLO_Vector best = x;
+    float deltaBest = delta;
+
+    const float tol2 = tol * tol;
+    int it = 0;
+    bool atLimit = false;
+    UT_Interrupt *boss = UTgetInterrupt();
+    while (delta > tol2 * delta0)
+    {
+        if (boss && boss->opInterrupt(-1))
+        {
+            x = best;
+            return 2;
+        }
+        A.multVec(c, Ac);
+        S.multVec(Ac, q);
+        const float alpha = delta / (float)c.dot(q);
+        x.addScaledVec(alpha, c);
+        ++it;
+        const float deltaOld = delta;
+
+        if (it % 50 == 0)
+            filteredResidual(rho, A, b, x, S);
+        else
+            rho.addScaledVec(-alpha, q);
+        Pinv.multVec(rho, s);
+        delta = (float)rho.dot(s);
+        if (delta < 0)
+        {
+            filteredResidual(rho, A, b, x, S);
+            Pinv.multVec(rho, s);
+            delta = (float)rho.dot(s);
+            if (delta < 0 && !lastChance)
+            {
+                iterations += it - 1;
+                return 1;
+            }
+        }
+        if (delta >= 0 && delta < deltaBest)
+        {
+            deltaBest = delta;
+            best = x;
+        }
+        const float beta = delta / deltaOld;
+        // c = S (s + beta c)
+        for (int i = 0; i < n; ++i)
+            c(i) = s(i) + beta * c(i);
+        S.multVec(c);
+        if (it >= maxiter)
+        {
+            atLimit = true;
+            break;
+        }
+    }
+    iterations += it;
+    if (atLimit && !lastChance)
+        return 1;
+    x = best;
+    A.multVec(x, r);
+    r -= b;
+    return 3;
+}
+
+int
+CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+                        CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
+                        const CLO_Vector &z, int &iterations, bool lastChance) const
+{
+    return mpcg(x, r, A, b, type, S, y, z, iterations, lastChance, true);
+}
+
+int
+CLO_Integrator::mpcg_bw(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+                        CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &z,
+                        int &iterations, bool lastChance) const
+{
+    // Not read with the plain start.
+    const CLO_Vector none;
+    return mpcg(x, r, A, b, type, S, none, z, iterations, lastChance, false);
+}
+
+const PRM_Template *
+CLO_Integrator::mpcgTolTemplate()
+{
+    static PRM_Name theName("tolerance", "Tolerance");
+    static PRM_Default theDefault(0.005);
+    static const PRM_Template theTemplate(PRM_FLT_J, 1, &theName, &theDefault, nullptr,
+                                          &PRMtoleranceRange);
+    return &theTemplate;
+}
+
+const PRM_Template *
+CLO_Integrator::mpcgMaxIterTemplate()
+{
+    static PRM_Name theName("maxiterscale", "Iteration Limit");
+    static PRM_Default theDefault(5);
+    static const PRM_Template theTemplate(PRM_FLT_J, 1, &theName, &theDefault);
+    return &theTemplate;
+}
+
+SIM_IMPLEMENT_CLASSTYPE(CLO_Integrator, SIM_Data)

@@ -1,0 +1,74 @@
+#ifndef CLO_INTEGRATOR_H
+#define CLO_INTEGRATOR_H
+
+// Base of the cloth integrators: the "tolerance" and "maxiterscale"
+// parameters and the filtered (modified) preconditioned conjugate gradient
+// that every integrator solves with.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Time.h"
+
+class CLO_DiagonalMatrix;
+class CLO_Matrix;
+class CLO_SolverInstance;
+class CLO_Vector;
+class PRM_Template;
+class UT_String;
+
+enum CLO_PreconType
+{
+    CLO_PRECON_NONE = 0,
+    CLO_PRECON_DIAG = 1,
+    CLO_PRECON_INVDIAG = 2,
+    CLO_PRECON_BLOCKDIAG = 3,
+    CLO_PRECON_BLOCKINVDIAG = 4
+};
+
+// Tokens and labels of CLO_PreconType, by value.
+extern const char *const CLOpreconTokens[5];
+extern const char *const CLOpreconLabels[5];
+
+class CLO_Integrator : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    // Substep result codes: 3 solved, 1 failed (a shorter step may cure
+    // it), 2 interrupted.
+    int integrate(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v, CLO_Vector &a,
+                  const SIM_Time &start, const SIM_Time &end, int &iterations,
+                  UT_String &failreason) const;
+
+    // Solves the S-filtered system A x = b; returns 3, 1 or 2.  iterations
+    // grows by the iterations done.  On 3, x is the best iterate and
+    // r = A x - b.  The filtered start begins at S y + z, the plain one at z.
+    int mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+             CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
+             const CLO_Vector &z, int &iterations, bool lastChance, bool filteredStart) const;
+    int mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+                CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
+                const CLO_Vector &z, int &iterations, bool lastChance) const;
+    int mpcg_bw(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
+                CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &z,
+                int &iterations, bool lastChance) const;
+
+    // The iteration limit for n points (at least 1; see the source).
+    static int mpcgIterationLimit(float tol, float maxiterscale, int n, bool lastChance);
+
+    static void calcPrecon(CLO_DiagonalMatrix &P, CLO_DiagonalMatrix &Pinv, CLO_PreconType type,
+                           const CLO_Matrix &A, const CLO_DiagonalMatrix &S);
+
+    static const PRM_Template *mpcgTolTemplate();
+    static const PRM_Template *mpcgMaxIterTemplate();
+
+protected:
+    explicit CLO_Integrator(const SIM_DataFactory *factory);
+    ~CLO_Integrator() override;
+
+    virtual int integrateSubclass(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,
+                                  CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,
+                                  int &iterations, UT_String &failreason) const = 0;
+
+    SIM_DECLARE_CLASSTYPE(CLO_Integrator)
+};
+
+#endif

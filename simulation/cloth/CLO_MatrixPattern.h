@@ -1,0 +1,57 @@
+#ifndef CLO_MATRIXPATTERN_H
+#define CLO_MATRIXPATTERN_H
+
+// The sparsity pattern shared by every block matrix of one cloth solve:
+// per row (point) the columns it couples to, the diagonal first.  Owns
+// the pool of matrices built on it.
+
+#include "SIM_DataUtils.h"
+#include "UT_IntArray.h"
+#include "UT_RefArray.h"
+
+#include <iosfwd>
+
+class CLO_MatrixPool;
+class UT_IStream;
+
+class CLO_MatrixPattern : public SIM_Data
+{
+public:
+    // Sets both counts; row i starts with column i where both allow.
+    void initDiagonal(int rows, int columns);
+    // Appends column to the row unless it is there.
+    void addEntry(int row, int column);
+    const UT_IntArray &operator()(int i) const { return myRows(i); }
+    int getNumRows() const { return myNumRows; }
+    int getNumColumns() const { return myNumColumns; }
+    bool operator==(const CLO_MatrixPattern &p) const;
+    bool operator!=(const CLO_MatrixPattern &p) const { return !(*this == p); }
+
+    void createPool();
+    CLO_MatrixPool &getPool() const { return *myPool; }
+
+    // The counts and rows alone, big-endian binary or as text.
+    void savePattern(std::ostream &os, bool binary) const;
+    // Reads what savePattern wrote (the stream's mode decides the form).
+    // On any fault false, and the pattern is left as it was.
+    bool loadPattern(UT_IStream &is);
+
+protected:
+    explicit CLO_MatrixPattern(const SIM_DataFactory *factory);
+    ~CLO_MatrixPattern() override;
+
+    void initializeSubclass() override;
+    void makeEqualSubclass(const SIM_Data *source) override;
+    void saveSubclass(std::ostream &os) const override;
+    bool loadSubclass(UT_IStream &is) override;
+    int64 getMemorySizeSubclass() const override;
+
+    SIM_DECLARE_DATATYPE(CLO_MatrixPattern)
+
+    int myNumRows;
+    int myNumColumns;
+    CLO_MatrixPool *myPool;
+    UT_RefArray<UT_IntArray> myRows;
+};
+
+#endif

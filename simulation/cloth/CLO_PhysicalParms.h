@@ -1,0 +1,21 @@
+#ifndef CLO_PHYSICALPARMS_H
+#define CLO_PHYSICALPARMS_H
+
+// Cloth physical parameters: area density, thickness, friction and
+// dynamic friction scale.
+
+#include "SIM_PhysicalParms.h"
+
+class CLO_PhysicalParms : public SIM_PhysicalParms
+{
+public:
+    static const SIM_DopDescription *getPhysicalParmsDopDescription();
+
+protected:
+    explicit CLO_PhysicalParms(const SIM_DataFactory *factory);
+    ~CLO_PhysicalParms() override;
+
+    SIM_DECLARE_DATATYPE(CLO_PhysicalParms)
+};
+
+#endif
