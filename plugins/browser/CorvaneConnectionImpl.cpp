@@ -113,9 +113,9 @@ bool
 CorvaneConnectionImpl::runCommandUsingSocket(const char *document, UT_String &reply, int port)
 {
     UT_WorkBuffer result;
-    // The exchange bounds the reply and each read, so a host that never
-    // closes cannot hold the caller forever.
-    if (UT_NetSocket::sendCommandAndGetResult(port, document, result, nullptr, true))
+    // The bounded exchange: a host that never answers or never closes
+    // cannot hold the caller forever, and the reply has a cap.
+    if (UT_NetSocket::nonBlockingSendCommandAndGetResult(port, document, result, nullptr, true))
     {
         result.copyIntoString(reply);
         return true;

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <cstring>
 #include <csignal>
@@ -354,4 +358,38 @@ TEST_F(Browser, AStoppedHostGivesTheConnectionError)
     nsCOMPtr<nsIChannel> channel;
     EXPECT_EQ(open("opdef:/Shop/plastic?DialogScript", channel), nsresult(0x804B0011));
     EXPECT_TRUE(tmpIsEmpty());
+}
+
+TEST_F(Browser, AHostThatNeverAnswersDoesNotHoldTheCaller)
+{
+    // accepts the connection, reads, and then keeps it open in silence
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    struct sockaddr_in sa;
+    memset(&sa, 0, sizeof(sa));
+    sa.sin_family = AF_INET;
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, (struct sockaddr *)&sa, sizeof(sa)), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    socklen_t len = sizeof(sa);
+    ::getsockname(server, (struct sockaddr *)&sa, &len);
+    const int port = ntohs(sa.sin_port);
+    if (port < 10000)
+        GTEST_SKIP() << "the system gave a port below 10000";
+    std::thread silent([server]() {
+        const int conn = ::accept(server, nullptr, nullptr);
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        if (conn >= 0)
+            ::close(conn);
+    });
+    nsCOMPtr<ICorvaneConnection> c = newConnection();
+    c->SetSocketPortNum(port);
+    char *reply = nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(c->Run("echo x", &reply), NS_OK);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_EQ(takeString(reply), theConnectionError);
+    EXPECT_LT(seconds, 5.5);
+    silent.join();
+    ::close(server);
 }
