@@ -135,18 +135,30 @@ HOST_CommandPort::runCommand(const char *command, UT_WorkBuffer &reply)
         reply.append(body.data(), (int)body.size());
     else if (tag == "corscript")
     {
-        // one command per line
-        size_t pos = 0;
-        while (pos <= body.size())
+        // one command per line; a line break inside double quotes belongs
+        // to its word
+        size_t start = 0;
+        bool quoted = false;
+        for (size_t i = 0; i <= body.size(); ++i)
         {
-            size_t end = body.find('\n', pos);
-            if (end == std::string::npos)
-                end = body.size();
-            const std::string line = body.substr(pos, end - pos);
+            if (i < body.size())
+            {
+                const char c = body[i];
+                if (quoted && c == '\\')
+                {
+                    ++i;
+                    continue;
+                }
+                if (c == '"')
+                    quoted = !quoted;
+                if (c != '\n' || quoted)
+                    continue;
+            }
+            const std::string line = body.substr(start, i - start);
             UT_WorkBuffer one;
             runLine(line.c_str(), one);
             reply.append(one.buffer(), one.length());
-            pos = end + 1;
+            start = i + 1;
         }
     }
 }

@@ -19,7 +19,8 @@
 // A command that starts with "<?xml" is a document of one element
 // (corscript, python_statements or python_expression) whose body is
 // CDATA (sections split at "]]>" are joined back): a corscript body runs
-// as command lines, one after the other; a python_expression is answered
+// as command lines, one after the other (a line break inside double quotes
+// stays in its word); a python_expression is answered
 // with its own text and python_statements with an empty reply (the
 // stand-in has no interpreter).
 

@@ -40,6 +40,9 @@ TEST(HOSTCommandDocument, ElementsAndSplitCData)
     EXPECT_EQ(port.answer(document("python_expression", "<![CDATA[]]>")), "");
     EXPECT_EQ(port.answer(document("python_statements", "<![CDATA[x = 1]]>")), "");
     EXPECT_EQ(port.answer(document("corscript", "<![CDATA[echo 1\necho 2]]>")), "1\n2\n");
+    // a quoted line break does not start another command
+    EXPECT_EQ(port.answer(document("corscript", "<![CDATA[otcontentsave -o x \"a\nb\" c]]>")),
+              "otcontentsave: no section c of a\nb\n");
     EXPECT_EQ(port.answer(document("corscript", "<![CDATA[nosuch]]>")),
               "Unknown command: nosuch\n");
 
