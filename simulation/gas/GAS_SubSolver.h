@@ -12,6 +12,7 @@
 
 class PRM_ChoiceList;
 class PRM_Name;
+class SIM_RawField;
 class SIM_Geometry;
 class SIM_GeometryCopy;
 class SIM_IndexField;
@@ -22,7 +23,7 @@ class SIM_VectorField;
 class GAS_SubSolver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
-    enum MIX_NAMES
+    enum MIX_NAMES : int
     {
         MIX_COPY = 0,
         MIX_ADD,
@@ -94,9 +95,5 @@ protected:
     SIM_Data *getNamed(SIM_Object *obj, const char *parm, const char *type);
     SIM_Data *getOrCreateNamed(SIM_Object *obj, const char *parm, const char *type);
 };
-
-// Description helper shared by the gas types: unique data names by default.
-#define GAS_UNIQUE_DESCRIPTION(DESC)                                                    \
-    (const_cast<SIM_DopDescription &>(DESC).setDefaultUniqueDataName(1), &(DESC))
 
 #endif
