@@ -67,6 +67,12 @@ protected:
 
 class GasTest : public ::testing::Test
 {
+public:
+    static void addFloat(GU_Detail *gdp, const char *attrib, const std::vector<float> &values);
+    static void addVector(GU_Detail *gdp, const char *attrib,
+                          const std::vector<UT_Vector3> &values);
+    static void setDetailFloat(GU_Detail *gdp, const char *attrib, float value);
+
 protected:
     GasTest();
     ~GasTest() override;
@@ -87,10 +93,6 @@ protected:
     // Geometry "name" on the object with the points and the listed float
     // point attributes (one value per point) and a "v" when vels is given.
     GU_Detail *points(SIM_Object *obj, const char *name, const std::vector<UT_Vector3> &pos);
-    static void addFloat(GU_Detail *gdp, const char *attrib, const std::vector<float> &values);
-    static void addVector(GU_Detail *gdp, const char *attrib,
-                          const std::vector<UT_Vector3> &values);
-    static void setDetailFloat(GU_Detail *gdp, const char *attrib, float value);
     static void fill(SIM_RawField *f, float value) { f->fieldNC()->constant(value); }
     static float at(const SIM_RawField *f, int x, int y, int z) { return (*f->field())(x, y, z); }
 
