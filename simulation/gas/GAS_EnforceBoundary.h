@@ -28,8 +28,6 @@ protected:
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
-    SIM_DECLARE_DATATYPE(GAS_EnforceBoundary)
-
     // The callbacks' context, set only during enforceVelBoundary.
     bool myUsePhysParms;
     SIM_Object *myObject;
@@ -39,6 +37,8 @@ protected:
     bool myUsePointVelocity;
 
     const SIM_Object *collider(const UT_Vector3 &pos) const;
+
+    SIM_DECLARE_DATATYPE(GAS_EnforceBoundary)
 };
 
 #endif

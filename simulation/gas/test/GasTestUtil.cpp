@@ -15,6 +15,8 @@ UT_DMatrix3 GasTestStepper::theMatrix(0.0);
 
 SIM_IMPLEMENT_DATATYPE(GasTestRecorder, GAS_SubSolver, "Gas Test Recorder",
                        SIM_Data::getEmptyDopDescription())
+SIM_IMPLEMENT_DATATYPE(GasTestBoundary, GAS_EnforceBoundary, "Gas Test Boundary",
+                       GAS_EnforceBoundary::getDopDescription())
 SIM_IMPLEMENT_DATATYPE(GasTestStepper, SIM_Solver, "Gas Test Stepper",
                        SIM_Data::getEmptyDopDescription())
 
@@ -42,6 +44,7 @@ GasTest::GasTest()
         initializeGAS();
         static SIM_DataFactoryCreator recorder(GasTestRecorder::createDataFactory);
         static SIM_DataFactoryCreator stepper(GasTestStepper::createDataFactory);
+        static SIM_DataFactoryCreator boundary(GasTestBoundary::createDataFactory);
         return true;
     }();
     (void)once;
@@ -66,6 +69,7 @@ GasTest::scalar(SIM_Object *obj, const char *name, const UT_Vector3 &div, const 
 {
     SIM_ScalarField *f = add<SIM_ScalarField>(obj, name, "SIM_ScalarField");
     f->getOptions().setOptionF("initialvalue", initial);
+    f->getOptions().setOptionI("uniformvoxels", 0);
     f->getOptions().setOptionV3("size", size);
     f->getOptions().setOptionV3("div", div);
     f->getOptions().setOptionV3("t", t);
@@ -78,6 +82,7 @@ GasTest::vector(SIM_Object *obj, const char *name, const UT_Vector3 &div, const 
 {
     SIM_VectorField *f = add<SIM_VectorField>(obj, name, "SIM_VectorField");
     f->getOptions().setOptionI("voxelsample", faces ? 1 : 0);
+    f->getOptions().setOptionI("uniformvoxels", 0);
     f->getOptions().setOptionV3("size", size);
     f->getOptions().setOptionV3("div", div);
     f->getOptions().setOptionV3("t", t);

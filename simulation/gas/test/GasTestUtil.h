@@ -4,6 +4,7 @@
 // An engine with the gas types and two recording solvers, and helpers that
 // put fields and particles on objects.
 
+#include "GAS_EnforceBoundary.h"
 #include "GAS_SubSolver.h"
 #include "GB_AttribType.h"
 #include "GU_Detail.h"
@@ -63,6 +64,26 @@ protected:
         m = theMatrix;
     }
     SIM_DECLARE_DATATYPE(GasTestStepper)
+};
+
+// The boundary operator with its callback context open to the tests.
+class GasTestBoundary : public GAS_EnforceBoundary
+{
+public:
+    void setContext(SIM_Engine *engine, SIM_Object *obj, const SIM_IndexField *index,
+                    bool physparms)
+    {
+        myEngine = engine;
+        myObject = obj;
+        myIndexField = index;
+        myUsePhysParms = physparms;
+    }
+    bool contextCleared() const { return !myEngine && !myObject && !myIndexField; }
+
+protected:
+    explicit GasTestBoundary(const SIM_DataFactory *f) : GAS_EnforceBoundary(f) {}
+    ~GasTestBoundary() override {}
+    SIM_DECLARE_DATATYPE(GasTestBoundary)
 };
 
 class GasTest : public ::testing::Test
