@@ -83,6 +83,27 @@ stats(const GEO_PrimVolume &v)
     return s;
 }
 
+TEST(GasPlume, SimhostListsTheGasTypes)
+{
+    progtest::Result all = progtest::run({theProgram, "-t"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const char *const lines[] = {
+        "GAS_Advect                       Gas Advect                       Advect\n",
+        "GAS_BuildCollisionMask           Gas BuildCollisionMask           BuildCollisionMask\n",
+        "GAS_Buoyancy                     Gas Buoyancy                     Buoyancy\n",
+        "GAS_Calculate                    Gas Calculate                    Calculate\n",
+        "GAS_Diffuse                      Gas Diffuse                      Diffuse\n",
+        "GAS_EnforceBoundary              Gas Enforce Boundary             EnforceBoundary\n",
+        "GAS_ProjectNonDivergent          Gas ProjectNonDivergent          ProjectNonDivergent\n",
+        "GAS_Solver                       Gas Solver                       Solver\n",
+        "GAS_SubStep                      Gas SubStep                      SubStep\n"};
+    for (const char *line : lines)
+        EXPECT_NE(all.out.find(line), std::string::npos) << line;
+    progtest::Result one = progtest::run({theProgram, "-t", "GAS_Buoyancy"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("lift"), std::string::npos) << one.out;
+}
+
 TEST(GasPlume, RisesKeepsItsDensityStaysDivergenceFreeAndContinuesFromAState)
 {
     progtest::ScratchDir dir;
