@@ -5,7 +5,9 @@
 #include "ProgramRun.h"
 
 #include "GEO_AttributeHandle.h"
+#include "GEO_PrimTypeCompat.h"
 #include "GEO_PrimVolume.h"
+#include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "UT_IStream.h"
 #include "UT_String.h"
@@ -45,6 +47,8 @@ struct Frame
         GEO_AttributeHandle name = gdp.getPrimAttribute("name");
         for (int i = 0; i < (int)gdp.primitives().entries(); ++i)
         {
+            if (gdp.primitives()(i)->getPrimitiveId() != GEOPRIMVOLUME)
+                continue;
             name.setElement(gdp.primitives()(i));
             UT_String text;
             if (name.getString(text))
