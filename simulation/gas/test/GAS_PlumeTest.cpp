@@ -59,6 +59,18 @@ struct Frame
     const GEO_PrimVolume &operator[](const char *n) const { return *volumes.at(n); }
 };
 
+// A whole run of the scene, which under the sanitizers takes longer than
+// the usual program wait.
+progtest::Result
+simulate(const std::vector<std::string> &args)
+{
+    progtest::Process p;
+    if (!p.start(args, ""))
+        return progtest::Result{-1, "", "spawn failed"};
+    const int st = p.wait(600000);
+    return progtest::Result{st, p.out(), p.err()};
+}
+
 struct Stats
 {
     double total = 0, max = -1e30, min = 1e30, ycentroid = 0;
@@ -116,11 +128,11 @@ TEST(GasPlume, RisesKeepsItsDensityStaysDivergenceFreeAndContinuesFromAState)
     const std::string cont = dir.file("cont$F4.bgeo");
     const std::string state = dir.file("frame36.simstate");
 
-    progtest::Result a = progtest::run({theProgram, "-g", whole, theScene});
+    progtest::Result a = simulate({theProgram, "-g", whole, theScene});
     ASSERT_EQ(a.status, 0) << a.err;
-    progtest::Result b = progtest::run({theProgram, "-f", "1", "36", "-s", state, "-g", again, theScene});
+    progtest::Result b = simulate({theProgram, "-f", "1", "36", "-s", state, "-g", again, theScene});
     ASSERT_EQ(b.status, 0) << b.err;
-    progtest::Result c = progtest::run({theProgram, "-f", "1", "37", "-l", state, "-g", cont, theScene});
+    progtest::Result c = simulate({theProgram, "-f", "1", "37", "-l", state, "-g", cont, theScene});
     ASSERT_EQ(c.status, 0) << c.err;
 
     Frame first;
