@@ -155,6 +155,32 @@ TEST(GAS_SPHTest, VelocityFarAwayIsTheNearestOrZero)
     }
 }
 
+// A neighbour inside the grid's support but outside its own: every weight
+// is zero, and the normalised sums answer as if nothing were near.
+TEST(GAS_SPHTest, ZeroWeightTotalsDoNotDivide)
+{
+    Cloud c;
+    c.pos = {UT_Vector3(5, 0, 0), UT_Vector3(0, 0, 0)};
+    c.pscale = {1, 0.1f};
+    c.mass = c.density = c.value = {1, 1};
+    c.vel = {UT_Vector3(0, 0, 0), UT_Vector3(1, 0, 0)};
+    c.build();
+    GAS_SPH sph;
+    ASSERT_TRUE(sph.initialize(&c.gdp, false, nullptr, 1, true));
+    const UT_Vector3 at(0.5f, 0, 0);
+    UT_PtrArray<GEO_Point *> found;
+    sph.findClosePoints(at, found);
+    ASSERT_EQ(found.entries(), 1u);
+    GEO_AttributeHandle radius = c.gdp.getPointAttribute("pscale");
+    EXPECT_EQ(sph.sampleSurfaceDensity(at, radius), -1);
+    EXPECT_EQ(sph.sampleSurfaceDensity(at, 0.5f), -1);
+    EXPECT_EQ(sph.sampleSurfaceDensityGrad(at, radius), UT_Vector3(0, 0, 0));
+    EXPECT_EQ(sph.sampleSurfaceDensityGrad(at), UT_Vector3(0, 0, 0));
+    EXPECT_EQ(sph.colorGradientUnscaled(at, true), UT_Vector3(0, 0, 0));
+    ASSERT_TRUE(sph.initVelocityData(false));
+    EXPECT_EQ(sph.sampleVelocity(at, GAS_SPH::SPH_KERNEL_QUINTIC, -1), UT_Vector3(0, 0, 0));
+}
+
 TEST(GAS_SPHTest, RefusesGridsWithoutSupportOrPlace)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
