@@ -10,7 +10,8 @@
 # renders every frame of each simulation with ostik (one command file per
 # frame, the camera from the scene's .view file; RENDER_EVERY=n renders only
 # every n-th frame and the sheet's) and tiles every tenth frame into one
-# contact sheet.
+# contact sheet.  When the library has the gas solver it also simulates the
+# smoke plume of examples/gas and adds ten of its frames to the sheet.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost and
 # contactsheet).  Every output is kept under the build tree and its path
 # printed.
@@ -151,6 +152,22 @@ else
   rigid=""
 fi
 
+# The smoke plume of examples/gas, when the library has the gas solver: 72
+# frames of 1/48 s, the density drawn as its iso-surface.
+plume=""
+plumeout="$build/gas-run"
+rm -rf "$plumeout"
+echo
+if "$simhost" -t GAS_Solver > /dev/null 2>&1; then
+  echo "The smoke plume of examples/gas by simhost:"
+  mkdir -p "$plumeout/geometry"
+  "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
+  echo "  geometry of frames 1-72: $plumeout/geometry/frame0001.geo .. frame0072.geo"
+  plume="1 9 17 25 33 41 49 57 65 72"
+else
+  echo "The smoke plume of examples/gas is skipped: this libCorvaneSIM has no gas solver."
+fi
+
 [ -x "$ostik" ] || exit 0
 # Every frame of a simulation rendered by ostik: commands <name> <geometry
 # folder> <view file> writes one command file per frame; the frames are then
@@ -212,6 +229,22 @@ for s in blend $rigid; do
   done
   echo "  $s: $n frames"
 done
+# Ten frames of the plume, rendered for its row of the contact sheet.
+plumetiles=""
+if [ -n "$plume" ]; then
+  clipping=$(grep '^ot_clipping ' "$root/examples/gas/plume.view")
+  transform=$(grep '^ot_transform ' "$root/examples/gas/plume.view")
+  mkdir -p "$renders/plume"
+  for k in $plume; do
+    f=$(printf '%04d' "$k")
+    printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+      "$clipping" "$renders/plume/frame$f.png" "$plumeout/geometry/frame$f.geo" "$transform" |
+      "$ostik" -m 1
+    [ -s "$renders/plume/frame$f.png" ] || { echo "run-main-job: ostik wrote no plume frame $k" >&2; exit 1; }
+    plumetiles="$plumetiles $renders/plume/frame$f.png"
+  done
+  echo "  plume: frames $plume: $renders/plume/frame0001.png .. frame0072.png"
+fi
 [ -x "$contactsheet" ] || exit 0
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
@@ -225,7 +258,7 @@ for s in ${rigid:-blend}; do
   done
 done
 # shellcheck disable=SC2086 # the tiles are one word each
-"$contactsheet" -c 10 -s 2 "$sheet" $tiles
+"$contactsheet" -c 10 -s 2 "$sheet" $tiles $plumetiles
 echo "Outputs of the renders:"
 for s in blend $rigid; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last

@@ -45,6 +45,19 @@ public:
     void getConstSolverSubdata(UT_PtrArray<const SIM_Solver *> &solvers,
                                UT_StringArray *names) const;
 
+    // The start-time override that a sub-stepping solver sets on the
+    // solvers it runs.
+    void setSubStepTime(const SIM_Time &start)
+    {
+        mySubStepTime = start;
+        myIsSubStep = true;
+    }
+    bool getSubStepTime(SIM_Time &start) const
+    {
+        start = mySubStepTime;
+        return myIsSubStep;
+    }
+
     static const char *getPropertyAttribName(const SIM_Property &property);
     // Physical parameters' value for the property, else 1.
     static fpreal64 getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,

@@ -1,0 +1,348 @@
+// One smoke step through the gas microsolvers beside the same step built
+// from peer libraries, in one run: density, temperature and the face
+// velocity advected (the velocity through itself), buoyancy from the
+// temperature, and the pressure projection in a closed box.  Ours is a
+// GAS_Solver list of GAS_Advect, GAS_Buoyancy and GAS_ProjectNonDivergent
+// on one object; the peer advects with OpenVDB's tools::VolumeAdvection
+// (semi-Lagrangian, trilinear) and solves the same seven-point Poisson
+// matrix with Eigen's ConjugateGradient and IncompleteCholesky (tolerance
+// 0.001, as ours).  64^3 and 128^3, one thread and every hardware thread;
+// the counters give the medians ours_ms and peer_ms and ratio ours / peer.
+#include "GAS_Initialize.h"
+#include "SIM_Engine.h"
+#include "SIM_Initialize.h"
+#include "SIM_Object.h"
+#include "SIM_ObjectArray.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_RawField.h"
+#include "SIM_ScalarField.h"
+#include "SIM_Solver.h"
+#include "SIM_VectorField.h"
+#include "UT_ThreadedAlgorithm.h"
+#include "bench_alternate.h"
+
+#include <Eigen/Core>
+#include <Eigen/IterativeLinearSolvers>
+#include <Eigen/Sparse>
+#include <benchmark/benchmark.h>
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/Interpolation.h>
+#include <openvdb/tools/VolumeAdvect.h>
+#include <tbb/global_control.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+int
+threadsFor(int which)
+{
+    if (which > 0)
+        return which;
+    const int hw = (int)std::thread::hardware_concurrency();
+    return hw < 1 ? 1 : hw;
+}
+
+struct ThreadLimit
+{
+    tbb::global_control tbbLimit;
+    explicit ThreadLimit(int threads)
+        : tbbLimit(tbb::global_control::max_allowed_parallelism, threads)
+    {
+        UT_ThreadedAlgorithm::setMaxJobs(threads);
+        Eigen::setNbThreads(threads);
+    }
+    ~ThreadLimit() { UT_ThreadedAlgorithm::setMaxJobs(0); }
+};
+
+const float theLift = 2.0f;
+
+UT_Vector3
+swirl(const UT_Vector3 &p)
+{
+    const float s = std::sin(3.14159265f * p.x()) * std::sin(3.14159265f * p.y());
+    return UT_Vector3(-(p.y() - 0.5f) * s, (p.x() - 0.5f) * s, 0.3f * s);
+}
+
+float
+warmth(const UT_Vector3 &p)
+{
+    const UT_Vector3 d = p - UT_Vector3(0.5f, 0.3f, 0.5f);
+    return std::exp(-30.0f * d.length2());
+}
+
+// A move of at most 0.8 voxels per step.
+double
+stepOf(int n)
+{
+    return 0.8 / n / 0.8;
+}
+
+float
+face(int n, int a, int x, int y, int z)
+{
+    const int i[3] = {x, y, z};
+    if (i[a] == 0 || i[a] == n)
+        return 0.0f;
+    const float h = 1.0f / n;
+    UT_Vector3 p((x + 0.5f) * h, (y + 0.5f) * h, (z + 0.5f) * h);
+    p[a] = i[a] * h;
+    return swirl(p)[a];
+}
+
+float
+centre(int n, int x, int y, int z)
+{
+    const float h = 1.0f / n;
+    return warmth(UT_Vector3((x + 0.5f) * h, (y + 0.5f) * h, (z + 0.5f) * h));
+}
+
+// Ours: one object with the three fields and a solver list.
+struct OurSmoke
+{
+    SIM_Engine *engine;
+    SIM_Object *obj;
+    SIM_Solver *solver;
+
+    static SIM_Options &opts(SIM_Data *d) { return dynamic_cast<SIM_OptionsUser *>(d)->getOptions(); }
+
+    explicit OurSmoke(int n)
+    {
+        static bool once = (initializeSIM(), initializeGAS(), true);
+        (void)once;
+        engine = new SIM_Engine(nullptr);
+        obj = engine->addSimulationObject(false);
+        for (const char *name : {"density", "temperature"})
+        {
+            SIM_Data *d = obj->createNamedSubData(name, "SIM_ScalarField", 0);
+            SIM_Options &o = opts(d);
+            o.setOptionI("uniformvoxels", 0);
+            o.setOptionV3("size", UT_Vector3(1, 1, 1));
+            o.setOptionV3("t", UT_Vector3(0.5f, 0.5f, 0.5f));
+            o.setOptionV3("div", UT_Vector3(n, n, n));
+            UT_VoxelArrayF &a = *static_cast<SIM_ScalarField *>(d)->getField()->fieldNC();
+            for (int z = 0; z < n; ++z)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                        a.setValue(x, y, z, centre(n, x, y, z));
+        }
+        SIM_VectorField *v = static_cast<SIM_VectorField *>(
+            obj->createNamedSubData("vel", "SIM_VectorField", 0));
+        SIM_Options &o = v->getOptions();
+        o.setOptionI("uniformvoxels", 0);
+        o.setOptionV3("size", UT_Vector3(1, 1, 1));
+        o.setOptionV3("t", UT_Vector3(0.5f, 0.5f, 0.5f));
+        o.setOptionI("voxelsample", 1);
+        o.setOptionV3("div", UT_Vector3(n, n, n));
+        for (int a = 0; a < 3; ++a)
+        {
+            UT_VoxelArrayF &u = *v->getField(a)->fieldNC();
+            for (int z = 0; z < u.getZRes(); ++z)
+                for (int y = 0; y < u.getYRes(); ++y)
+                    for (int x = 0; x < u.getXRes(); ++x)
+                        u.setValue(x, y, z, face(n, a, x, y, z));
+        }
+        SIM_Data *list = obj->createNamedSubData("Solver", "GAS_Solver", 0);
+        SIM_Data *advect = list->createNamedSubData("A_Advect", "GAS_Advect", 0);
+        opts(advect).setOptionS("field", "density temperature vel");
+        opts(advect).setOptionS("velocity", "vel");
+        SIM_Data *lift = list->createNamedSubData("B_Buoyancy", "GAS_Buoyancy", 0);
+        opts(lift).setOptionS("temperature", "temperature");
+        opts(lift).setOptionS("velocity", "vel");
+        opts(lift).setOptionF("lift", theLift);
+        SIM_Data *project = list->createNamedSubData("C_Project", "GAS_ProjectNonDivergent", 0);
+        opts(project).setOptionS("velocity", "vel");
+        solver = static_cast<SIM_Solver *>(SIM_Data::castPointerToType(list, "SIM_Solver"));
+    }
+    ~OurSmoke() { delete engine; }
+
+    void step(double dt)
+    {
+        SIM_ObjectArray objs, none;
+        objs.uniqueSortedInsert(obj);
+        solver->solveObjects(*engine, objs, none, none, dt);
+    }
+};
+
+// The peer's smoke: OpenVDB grids (the staggered velocity holds the faces
+// at each voxel's lower sides) and the projection around Eigen's solver.
+struct PeerSmoke
+{
+    int n;
+    openvdb::FloatGrid::Ptr density, temperature;
+    openvdb::Vec3SGrid::Ptr vel;
+    double residual = 0;
+
+    explicit PeerSmoke(int n_) : n(n_)
+    {
+        openvdb::initialize();
+        const double h = 1.0 / n;
+        auto xform = openvdb::math::Transform::createLinearTransform(h);
+        xform->postTranslate(openvdb::Vec3d(0.5 * h));
+        vel = openvdb::Vec3SGrid::create(openvdb::Vec3s(0.0f));
+        vel->setTransform(xform);
+        vel->setGridClass(openvdb::GRID_STAGGERED);
+        auto acc = vel->getAccessor();
+        for (int z = 0; z <= n; ++z)
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x)
+                    acc.setValue(openvdb::Coord(x, y, z),
+                                 openvdb::Vec3s(y < n && z < n ? face(n, 0, x, y, z) : 0,
+                                                x < n && z < n ? face(n, 1, x, y, z) : 0,
+                                                x < n && y < n ? face(n, 2, x, y, z) : 0));
+        for (openvdb::FloatGrid::Ptr *g : {&density, &temperature})
+        {
+            *g = openvdb::FloatGrid::create(0.0f);
+            (*g)->setTransform(xform->copy());
+            auto a = (*g)->getAccessor();
+            for (int z = 0; z < n; ++z)
+                for (int y = 0; y < n; ++y)
+                    for (int x = 0; x < n; ++x)
+                        a.setValue(openvdb::Coord(x, y, z), centre(n, x, y, z));
+        }
+    }
+
+    void step(double dt)
+    {
+        openvdb::tools::VolumeAdvection<openvdb::Vec3SGrid, true> advect(*vel);
+        advect.setIntegrator(openvdb::tools::Scheme::SEMI);
+        advect.setLimiter(openvdb::tools::Scheme::NO_LIMITER);
+        advect.setSubSteps(1);
+        density = advect.advect<openvdb::FloatGrid, openvdb::tools::BoxSampler>(*density, dt);
+        temperature =
+            advect.advect<openvdb::FloatGrid, openvdb::tools::BoxSampler>(*temperature, dt);
+        vel = advect.advect<openvdb::Vec3SGrid, openvdb::tools::StaggeredBoxSampler>(*vel, dt);
+        buoyancy(dt);
+        project();
+    }
+
+    // Lift on the y faces from the temperature above its mean.
+    void buoyancy(double dt)
+    {
+        auto tacc = temperature->getConstAccessor();
+        double sum = 0;
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    sum += tacc.getValue(openvdb::Coord(x, y, z));
+        const float mean = (float)(sum / ((double)n * n * n));
+        auto acc = vel->getAccessor();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const openvdb::Coord c(x, y, z);
+                    const float below = tacc.getValue(openvdb::Coord(x, std::max(y - 1, 0), z));
+                    const float above = tacc.getValue(openvdb::Coord(x, std::min(y, n - 1), z));
+                    openvdb::Vec3s u = acc.getValue(c);
+                    u[1] += (0.5f * (below + above) - mean) * theLift * (float)dt;
+                    acc.setValue(c, u);
+                }
+    }
+
+    void project()
+    {
+        auto acc = vel->getAccessor();
+        const float h = 1.0f / n;
+        for (int z = 0; z <= n; ++z)
+            for (int y = 0; y <= n; ++y)
+                for (int x = 0; x <= n; ++x)
+                {
+                    const openvdb::Coord c(x, y, z);
+                    openvdb::Vec3s u = acc.getValue(c);
+                    if (x == 0 || x == n)
+                        u[0] = 0;
+                    if (y == 0 || y == n)
+                        u[1] = 0;
+                    if (z == 0 || z == n)
+                        u[2] = 0;
+                    acc.setValue(c, u);
+                }
+        auto cell = [&](int x, int y, int z) { return (z * n + y) * n + x; };
+        const int rows = n * n * n;
+        Eigen::VectorXd b(rows);
+        std::vector<Eigen::Triplet<double>> t;
+        t.reserve((size_t)rows * 7);
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const openvdb::Vec3s lo = acc.getValue(openvdb::Coord(x, y, z));
+                    const double d = (acc.getValue(openvdb::Coord(x + 1, y, z))[0] - lo[0] +
+                                      acc.getValue(openvdb::Coord(x, y + 1, z))[1] - lo[1] +
+                                      acc.getValue(openvdb::Coord(x, y, z + 1))[2] - lo[2]) *
+                                     h;
+                    const int r = cell(x, y, z);
+                    int count = 0;
+                    for (int k = 0; k < 6; ++k)
+                    {
+                        int q[3] = {x, y, z};
+                        q[k / 2] += (k & 1) ? 1 : -1;
+                        if (q[k / 2] < 0 || q[k / 2] >= n)
+                            continue;
+                        ++count;
+                        t.emplace_back(r, cell(q[0], q[1], q[2]), -1.0);
+                    }
+                    t.emplace_back(r, r, (double)count);
+                    b[r] = -d;
+                }
+        b.array() -= b.mean();
+        Eigen::SparseMatrix<double, Eigen::RowMajor> A(rows, rows);
+        A.setFromTriplets(t.begin(), t.end());
+        Eigen::ConjugateGradient<Eigen::SparseMatrix<double, Eigen::RowMajor>,
+                                 Eigen::Lower | Eigen::Upper,
+                                 Eigen::IncompleteCholesky<double, Eigen::Lower,
+                                                           Eigen::NaturalOrdering<int>>>
+            cg;
+        cg.setTolerance(1e-3);
+        cg.setMaxIterations(3 * 3 * n);
+        cg.compute(A);
+        const Eigen::VectorXd p = cg.solve(b);
+        residual = cg.error();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const openvdb::Coord c(x, y, z);
+                    openvdb::Vec3s u = acc.getValue(c);
+                    const double here = p[cell(x, y, z)];
+                    if (x > 0)
+                        u[0] -= float((here - p[cell(x - 1, y, z)]) / h);
+                    if (y > 0)
+                        u[1] -= float((here - p[cell(x, y - 1, z)]) / h);
+                    if (z > 0)
+                        u[2] -= float((here - p[cell(x, y, z - 1)]) / h);
+                    acc.setValue(c, u);
+                }
+    }
+};
+
+void
+BM_GasSmokeStep(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    ThreadLimit limit(threads);
+    PeerSmoke peer(n);
+    OurSmoke ours(n);
+    state.counters["threads"] = threads;
+    bench::alternate(
+        state, [&] { return bench::timeMs([&] { peer.step(stepOf(n)); }); },
+        [&] { return bench::timeMs([&] { ours.step(stepOf(n)); }); });
+    state.counters["peer_rel_residual"] = peer.residual;
+}
+
+void
+sizes(benchmark::internal::Benchmark *b)
+{
+    for (int n : {64, 128})
+        for (int t : {1, 0})
+            b->Args({n, t});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+} // namespace
+
+BENCHMARK(BM_GasSmokeStep)->Apply(sizes)->Iterations(4);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+#ifndef GAS_ADVECT_H
+#define GAS_ADVECT_H
+
+// Carries the matched fields (semi-Lagrangian, backwards) and the points of
+// the matched geometry (forwards) along a velocity field, the velocity of
+// particle geometry, or the points' own "v".
+
+#include "GAS_SubSolver.h"
+#include "UT_PtrArray.h"
+
+#include <tuple>
+
+class GAS_SPH;
+class GU_Detail;
+class UT_JobInfo;
+class UT_Lock;
+
+class GAS_Advect : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    typedef std::tuple<GU_Detail *, const SIM_VectorField *, float> PointsArgs;
+    typedef std::tuple<GU_Detail *, float, float> PointsGeoArgs;
+
+    void advectPointsPartial(GU_Detail *gdp, const SIM_VectorField *velocity, float dt,
+                             const UT_JobInfo &info);
+    void advectPointsGeoPartial(GU_Detail *gdp, float dt, float bound, const UT_JobInfo &info);
+    int advectPointsInvokePartial(const PointsArgs &args, const UT_JobInfo &info);
+    int advectPointsGeoInvokePartial(const PointsGeoArgs &args, const UT_JobInfo &info);
+    void advectPointsVel(GU_Detail *gdp, float dt);
+
+    // The particle velocity at a position, from the sampler of that job.
+    static UT_Vector3 getVelocity(const UT_Vector3 &pos, int thread);
+
+protected:
+    explicit GAS_Advect(const SIM_DataFactory *factory);
+    ~GAS_Advect() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_Advect)
+
+    static const GU_Detail *ourVelocityGdp;
+    static bool ourDoNearestNeighbour;
+    static UT_PtrArray<GAS_SPH *> ourSPHlist;
+    static UT_Lock ourSPHlock;
+
+    // A sampler over the velocity geometry, or null when it has no usable
+    // particles.
+    static GAS_SPH *buildSampler();
+};
+
+#endif

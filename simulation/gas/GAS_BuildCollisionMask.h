@@ -1,0 +1,28 @@
+#ifndef GAS_BUILDCOLLISIONMASK_H
+#define GAS_BUILDCOLLISIONMASK_H
+
+// Turns the object's colliders (their signed-distance volumes) into a
+// collision field (positive inside), a collider velocity field and an
+// index field of collider ids.
+
+#include "GAS_SubSolver.h"
+
+class GAS_BuildCollisionMask : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void buildCollisionMask(SIM_Object *obj, SIM_ScalarField *collision,
+                            SIM_VectorField *velocity, SIM_IndexField *index);
+
+protected:
+    explicit GAS_BuildCollisionMask(const SIM_DataFactory *factory);
+    ~GAS_BuildCollisionMask() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_BuildCollisionMask)
+};
+
+#endif

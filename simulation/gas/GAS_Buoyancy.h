@@ -1,0 +1,26 @@
+#ifndef GAS_BUOYANCY_H
+#define GAS_BUOYANCY_H
+
+// Adds lift along a direction where the temperature is above its mean.
+
+#include "GAS_SubSolver.h"
+
+class GAS_Buoyancy : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void addBuoyancyForces(SIM_VectorField *velocity, const SIM_ScalarField *temperature,
+                           float dt);
+
+protected:
+    explicit GAS_Buoyancy(const SIM_DataFactory *factory);
+    ~GAS_Buoyancy() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_Buoyancy)
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef GAS_DIFFUSE_H
+#define GAS_DIFFUSE_H
+
+// Diffuses the matched fields component by component, by relaxation sweeps
+// or by explicit iterations bounded by a CFL condition.
+
+#include "GAS_SubSolver.h"
+
+class GAS_Diffuse : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void doDiffuse(SIM_RawField *field, float dt);
+
+protected:
+    explicit GAS_Diffuse(const SIM_DataFactory *factory);
+    ~GAS_Diffuse() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_Diffuse)
+};
+
+#endif

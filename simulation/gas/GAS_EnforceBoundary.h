@@ -1,0 +1,44 @@
+#ifndef GAS_ENFORCEBOUNDARY_H
+#define GAS_ENFORCEBOUNDARY_H
+
+// Applies the collision and side boundaries to the matched fields; velocity
+// fields may take the colliding objects' velocity, bounce and friction.
+
+#include "GAS_SubSolver.h"
+
+class GAS_EnforceBoundary : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void enforceVelBoundary(SIM_Engine &engine, SIM_Object *obj, SIM_VectorField *velocity,
+                            const SIM_ScalarField *collision, const SIM_IndexField *index);
+    UT_Vector3 calculateVelocity(const UT_Vector3 &pos) const;
+    void calculatePhysParms(const UT_Vector3 &pos, float &bounce, float &friction,
+                            float &dynfriction) const;
+
+    static UT_Vector3 gas_calculateVelocity(const UT_Vector3 &pos, void *data);
+    static void gas_calculatePhysParms(const UT_Vector3 &pos, void *data, float &bounce,
+                                       float &friction, float &dynfriction);
+
+protected:
+    explicit GAS_EnforceBoundary(const SIM_DataFactory *factory);
+    ~GAS_EnforceBoundary() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    // The callbacks' context, set only during enforceVelBoundary.
+    bool myUsePhysParms;
+    SIM_Object *myObject;
+    SIM_Engine *myEngine;
+    const SIM_IndexField *myIndexField;
+    bool myUseVolumeVelocity;
+    bool myUsePointVelocity;
+
+    const SIM_Object *collider(const UT_Vector3 &pos) const;
+
+    SIM_DECLARE_DATATYPE(GAS_EnforceBoundary)
+};
+
+#endif

@@ -1,0 +1,30 @@
+#include "GAS_Initialize.h"
+
+#include "GAS_Advect.h"
+#include "GAS_BuildCollisionMask.h"
+#include "GAS_Buoyancy.h"
+#include "GAS_Calculate.h"
+#include "GAS_Diffuse.h"
+#include "GAS_EnforceBoundary.h"
+#include "GAS_ProjectNonDivergent.h"
+#include "GAS_Solver.h"
+#include "GAS_SubStep.h"
+#include "SIM_DataFactoryCreator.h"
+
+#define GAS_REGISTER_TYPE(CLASS)                                                          \
+    static SIM_DataFactoryCreator CLASS##Creator(CLASS::createDataFactory);
+
+// In table order; the types of the other rows join as they are built.
+extern "C" void
+initializeGAS()
+{
+    GAS_REGISTER_TYPE(GAS_Advect)
+    GAS_REGISTER_TYPE(GAS_BuildCollisionMask)
+    GAS_REGISTER_TYPE(GAS_Buoyancy)
+    GAS_REGISTER_TYPE(GAS_Calculate)
+    GAS_REGISTER_TYPE(GAS_Diffuse)
+    GAS_REGISTER_TYPE(GAS_EnforceBoundary)
+    GAS_REGISTER_TYPE(GAS_ProjectNonDivergent)
+    GAS_REGISTER_TYPE(GAS_Solver)
+    GAS_REGISTER_TYPE(GAS_SubStep)
+}

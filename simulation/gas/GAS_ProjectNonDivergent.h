@@ -1,0 +1,33 @@
+#ifndef GAS_PROJECTNONDIVERGENT_H
+#define GAS_PROJECTNONDIVERGENT_H
+
+// Removes the divergence of a velocity field by a pressure projection; the
+// particle form does the same for the "v" of a point cloud over its
+// neighbour graph.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+class UT_Vector;
+
+class GAS_ProjectNonDivergent : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void projectToNonDivergent(GU_Detail *gdp);
+
+    static void gas_AMult(const UT_Vector &x, UT_Vector &b);
+    static void gas_ASolve(const UT_Vector &r, UT_Vector &z);
+
+protected:
+    explicit GAS_ProjectNonDivergent(const SIM_DataFactory *factory);
+    ~GAS_ProjectNonDivergent() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ProjectNonDivergent)
+};
+
+#endif

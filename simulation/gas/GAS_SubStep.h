@@ -1,0 +1,42 @@
+#ifndef GAS_SUBSTEP_H
+#define GAS_SUBSTEP_H
+
+// Divides its step into CFL-limited substeps and runs its attached solvers
+// once per substep; a solver that returns 1 has its substep repeated
+// shorter.
+
+#include "GAS_SubSolver.h"
+
+class GAS_SubStep : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    // Most repeats of one substep before it is accepted as it is.
+    static const int theMaxRepeats = 32;
+
+    // The smallest positive "timestep" suggestion of the objects' geometry,
+    // or -1.
+    SIM_Time getAdjustedSubStep(SIM_ObjectArray &objects);
+    const SIM_Solver *getCurrentSolver() const;
+
+protected:
+    explicit GAS_SubStep(const SIM_DataFactory *factory);
+    ~GAS_SubStep() override;
+
+    int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                             SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
+                             const SIM_Time &timestep) override;
+    void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                      UT_DMatrix3 &matrix) const override;
+    void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
+                                           UT_DMatrix3 &matrix) const override;
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_SubStep)
+
+    SIM_Solver *myCurrentSolver;
+};
+
+#endif

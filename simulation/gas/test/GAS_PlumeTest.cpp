@@ -1,0 +1,190 @@
+// The plume scene through simhost: a heater's mask becomes heat and a
+// first-step density blob, which buoyancy, diffusion, advection, the box
+// boundaries and the projection carry upwards.
+
+#include "ProgramRun.h"
+
+#include "GEO_AttributeHandle.h"
+#include "GEO_PrimTypeCompat.h"
+#include "GEO_PrimVolume.h"
+#include "GEO_Primitive.h"
+#include "GU_Detail.h"
+#include "UT_IStream.h"
+#include "UT_String.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace
+{
+const std::string theProgram = SIMHOST_PROGRAM;
+const std::string theScene = std::string(CORVANE_SOURCE_DIR) + "/examples/gas/plume.json";
+
+std::string
+frameFile(const std::string &pattern, int frame)
+{
+    char num[16];
+    std::snprintf(num, sizeof(num), "%04d", frame);
+    std::string s = pattern;
+    s.replace(s.find("$F4"), 3, num);
+    return s;
+}
+
+// The volumes of one frame by name.
+struct Frame
+{
+    GU_Detail gdp;
+    std::map<std::string, const GEO_PrimVolume *> volumes;
+
+    bool load(const std::string &path)
+    {
+        UT_IStream is(path.c_str());
+        if (!gdp.load(is))
+            return false;
+        GEO_AttributeHandle name = gdp.getPrimAttribute("name");
+        for (int i = 0; i < (int)gdp.primitives().entries(); ++i)
+        {
+            if (gdp.primitives()(i)->getPrimitiveId() != GEOPRIMVOLUME)
+                continue;
+            name.setElement(gdp.primitives()(i));
+            UT_String text;
+            if (name.getString(text))
+                volumes[text.buffer()] = static_cast<const GEO_PrimVolume *>(gdp.primitives()(i));
+        }
+        return true;
+    }
+    const GEO_PrimVolume &operator[](const char *n) const { return *volumes.at(n); }
+};
+
+// A whole run of the scene, which under the sanitizers takes longer than
+// the usual program wait.
+progtest::Result
+simulate(const std::vector<std::string> &args)
+{
+    progtest::Process p;
+    if (!p.start(args, ""))
+        return progtest::Result{-1, "", "spawn failed"};
+    const int st = p.wait(600000);
+    return progtest::Result{st, p.out(), p.err()};
+}
+
+struct Stats
+{
+    double total = 0, max = -1e30, min = 1e30, ycentroid = 0;
+    bool finite = true;
+};
+
+Stats
+stats(const GEO_PrimVolume &v)
+{
+    Stats s;
+    int nx, ny, nz;
+    v.getRes(nx, ny, nz);
+    double weighted = 0;
+    for (int z = 0; z < nz; ++z)
+        for (int y = 0; y < ny; ++y)
+            for (int x = 0; x < nx; ++x)
+            {
+                const double d = v.getVoxel(x, y, z);
+                s.finite = s.finite && std::isfinite(d);
+                s.total += d;
+                weighted += d * (y + 0.5);
+                s.max = std::max(s.max, d);
+                s.min = std::min(s.min, d);
+            }
+    s.ycentroid = weighted / s.total;
+    return s;
+}
+
+TEST(GasPlume, SimhostListsTheGasTypes)
+{
+    progtest::Result all = progtest::run({theProgram, "-t"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    const char *const lines[] = {
+        "GAS_Advect                       Gas Advect                       Advect\n",
+        "GAS_BuildCollisionMask           Gas BuildCollisionMask           BuildCollisionMask\n",
+        "GAS_Buoyancy                     Gas Buoyancy                     Buoyancy\n",
+        "GAS_Calculate                    Gas Calculate                    Calculate\n",
+        "GAS_Diffuse                      Gas Diffuse                      Diffuse\n",
+        "GAS_EnforceBoundary              Gas Enforce Boundary             EnforceBoundary\n",
+        "GAS_ProjectNonDivergent          Gas ProjectNonDivergent          ProjectNonDivergent\n",
+        "GAS_Solver                       Gas Solver                       Solver\n",
+        "GAS_SubStep                      Gas SubStep                      SubStep\n"};
+    for (const char *line : lines)
+        EXPECT_NE(all.out.find(line), std::string::npos) << line;
+    progtest::Result one = progtest::run({theProgram, "-t", "GAS_Buoyancy"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("lift"), std::string::npos) << one.out;
+}
+
+TEST(GasPlume, RisesKeepsItsDensityStaysDivergenceFreeAndContinuesFromAState)
+{
+    progtest::ScratchDir dir;
+    const std::string whole = dir.file("whole$F4.bgeo");
+    const std::string again = dir.file("again$F4.bgeo");
+    const std::string cont = dir.file("cont$F4.bgeo");
+    const std::string state = dir.file("frame36.simstate");
+
+    progtest::Result a = simulate({theProgram, "-g", whole, theScene});
+    ASSERT_EQ(a.status, 0) << a.err;
+    progtest::Result b = simulate({theProgram, "-f", "1", "36", "-s", state, "-g", again, theScene});
+    ASSERT_EQ(b.status, 0) << b.err;
+    progtest::Result c = simulate({theProgram, "-f", "1", "37", "-l", state, "-g", cont, theScene});
+    ASSERT_EQ(c.status, 0) << c.err;
+
+    Frame first;
+    ASSERT_TRUE(first.load(frameFile(whole, 2)));
+    const Stats d0 = stats(first["density"]);
+    ASSERT_GT(d0.total, 0);
+    for (int frame = 2; frame <= 72; ++frame)
+    {
+        const std::string path = frameFile(whole, frame);
+        Frame f;
+        ASSERT_TRUE(f.load(path)) << path;
+        for (const char *n : {"density", "temperature", "velx", "vely", "velz"})
+            EXPECT_TRUE(stats(f[n]).finite) << n << " frame " << frame;
+
+        // Trilinear back-tracing makes no new extrema and loses little.
+        const Stats d = stats(f["density"]);
+        EXPECT_NEAR(d.total, d0.total, 0.1 * d0.total) << "frame " << frame;
+        EXPECT_GE(d.min, -1e-6) << "frame " << frame;
+        EXPECT_LE(d.max, d0.max + 1e-5) << "frame " << frame;
+
+        // Face divergence times the voxel size against the fastest face.
+        const GEO_PrimVolume &vx = f["velx"], &vy = f["vely"], &vz = f["velz"];
+        int nx, ny, nz;
+        f["density"].getRes(nx, ny, nz);
+        double sum2 = 0, fastest = 0;
+        for (int z = 0; z < nz; ++z)
+            for (int y = 0; y < ny; ++y)
+                for (int x = 0; x < nx; ++x)
+                {
+                    const double div = vx.getVoxel(x + 1, y, z) - vx.getVoxel(x, y, z) +
+                                       vy.getVoxel(x, y + 1, z) - vy.getVoxel(x, y, z) +
+                                       vz.getVoxel(x, y, z + 1) - vz.getVoxel(x, y, z);
+                    sum2 += div * div;
+                    fastest = std::max({fastest, std::fabs((double)vx.getVoxel(x, y, z)),
+                                        std::fabs((double)vy.getVoxel(x, y, z)),
+                                        std::fabs((double)vz.getVoxel(x, y, z))});
+                }
+        EXPECT_LT(std::sqrt(sum2 / (nx * ny * nz)), 0.01 * fastest) << "frame " << frame;
+        if (frame == 72)
+        {
+            EXPECT_GT(d.ycentroid, d0.ycentroid + 1);
+        }
+    }
+
+    for (int frame = 1; frame <= 72; ++frame)
+    {
+        const std::string w = progtest::readFile(frameFile(whole, frame));
+        ASSERT_FALSE(w.empty());
+        const std::string other = frame <= 36 ? frameFile(again, frame) : frameFile(cont, frame - 35);
+        EXPECT_TRUE(w == progtest::readFile(other)) << "frame " << frame;
+    }
+    EXPECT_TRUE(progtest::readFile(frameFile(whole, 36)) ==
+                progtest::readFile(frameFile(cont, 1)));
+}
+} // namespace
