@@ -20,16 +20,6 @@ destroyLog()
     delete theLog;
     theLog = nullptr;
 }
-
-// Unpositioned messages that report a job that failed: they count as
-// errors so that the run's exit status tells the failure (33 and 34: an
-// operator type library that was not written).
-bool
-isFailedJob(int code)
-{
-    return code == 20 || code == 21 || code == 24 || code == 25 || code == 31
-           || code == 33 || code == 34;
-}
 }
 
 ZCC_ErrorLog *
@@ -166,7 +156,9 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
             printError("%s\n", text.c_str());
             break;
         }
-        if (isFailedJob(message->getErrorCode()))
+        // an unpositioned error (an unknown context, an output not
+        // written) fails the run as a located one does
+        if (severity != 0 && severity != 1 && severity != 3)
             ++myErrors;
         return;
     }
@@ -223,6 +215,12 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
         ++myErrors;
         break;
     }
+}
+
+void
+ZCC_ErrorLog::countError()
+{
+    ++myErrors;
 }
 
 void

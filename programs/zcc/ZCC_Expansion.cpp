@@ -283,17 +283,7 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
                     myInstructions.match(c, op.c_str(), probe, expected, true);
                 if (c.empty())
                 {
-                    const std::vector<std::string> *lines =
-                        myInstructions.signatureLines(op.c_str(), false);
-                    if (lines && !lines->empty())
-                    {
-                        std::string t;
-                        for (auto it = lines->rbegin(); it != lines->rend(); ++it)
-                            t += *it;
-                        reportAt(1022, &b, op.c_str(), t.c_str());
-                    }
-                    else
-                        reportAt(1010, &b, op.c_str(), "");
+                    reportAt(1054, &b, operatorText(nm), operandTypesText(nm, a).c_str());
                     st = 4;
                 }
                 else

@@ -19,6 +19,34 @@ namespace
 bool theFirstAmbiguity = true;
 }
 
+const char *
+ZCC_Lowering::operatorText(const char *op)
+{
+    static const char *const table[][2] = {
+        {"set", "="},   {"add", "+"},   {"sub", "-"},    {"mul", "*"},  {"div", "/"},
+        {"mod", "%"},   {"eq", "=="},   {"ne", "!="},    {"lt", "<"},   {"gt", ">"},
+        {"le", "<="},   {"ge", ">="},   {"and", "&&"},   {"or", "||"},  {"not", "!"},
+        {"neg", "-"},   {"band", "&"},  {"bor", "|"},    {"bxor", "^"}, {"bnot", "~"},
+        {"add=", "+="}, {"sub=", "-="}, {"mul=", "*="},  {"div=", "/="}};
+    for (const auto &row : table)
+        if (named(op, row[0]))
+            return row[1];
+    return nullptr;
+}
+
+std::string
+ZCC_Lowering::operandTypesText(const char *op, const ZCC_ArgList &args)
+{
+    const char *text = operatorText(op);
+    if (args.count == 2)
+        return std::string(typeName(args.types[0])) + " " + text + " "
+               + typeName(args.types[1]);
+    std::string t = std::string(text) + "(";
+    for (int i = 0; i < args.count; ++i)
+        t += std::string(i ? ", " : "") + typeName(args.types[i]);
+    return t + ")";
+}
+
 void
 ZCC_Lowering::preferFullMatches(std::vector<ZCC_Instruction *> &cands, int argCount)
 {
@@ -193,6 +221,14 @@ ZCC_Compiler::lowerStatement(ZCC_Statement &s, ZCC_StatementList *&target)
         if (base.find('@') != std::string::npos)
             base.resize(base.find('@'));
         ZCC_UserFunction *f = myUserFunctions.findFunction(base.c_str());
+        if (!f && operatorText(base.c_str()))
+        {
+            // a type clash names the operator as written, not its operation
+            reportAt(1054, &s, operatorText(base.c_str()),
+                     operandTypesText(base.c_str(), a).c_str());
+            setArg(a, 0, "ERROR", ZCC_TYPE_ERROR);
+            return 4;
+        }
         if (!f)
         {
             const std::vector<std::string> *lines =

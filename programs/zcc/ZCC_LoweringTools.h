@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 // One expansion in progress: the function, its rename table and return
@@ -44,6 +45,13 @@ named(const char *a, const char *b)
 {
     return a && b && !strcmp(a, b);
 }
+
+// The operator the user wrote for an internal operation ("=" for set);
+// null for the names of functions.
+const char *operatorText(const char *op);
+// "float = string": the operand types around a binary operator, else the
+// operator before the parenthesised types.
+std::string operandTypesText(const char *op, const ZCC_ArgList &args);
 
 // A version that takes every argument as given beats one that leaves its
 // result out (set v f: set@VF, not set@PVF).

@@ -163,9 +163,10 @@ TEST(ZccGrammar, UnknownContextCompilesAsSurfaceAfterMessage22)
     EXPECT_EQ(s.parse("plastic s() { Cf = 1; }\n"), 0);
     EXPECT_NE(s.text().find("ERROR (22)"), std::string::npos);
     EXPECT_STREQ(s.session->compiler().getContextName(), "surface");
+    // the parse goes on, but the run has failed
     int errors, warnings;
     s.session->compiler().getMessageCounts(errors, warnings);
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(errors, 1);
 }
 
 TEST(ZccGrammar, EveryRecoveryRuleResumesTheParse)
