@@ -6,6 +6,7 @@
 #include <UT_String.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -91,8 +92,15 @@ ZCC_ErrorLog::addSourceLine(int fileId, int line, const char *text)
         return;
     }
     // Kept by line number; a line marker may name any number, so the
-    // lines are held sparsely.
-    myFiles[fileId].lines[line] = text ? text : "";
+    // lines are held sparsely. A huge line is shown by its start only.
+    const size_t shown = 4096;
+    std::string &kept = myFiles[fileId].lines[line];
+    kept = text ? std::string(text, strnlen(text, shown + 1)) : std::string();
+    if (kept.size() > shown)
+    {
+        kept.resize(shown);
+        kept += "...\n";
+    }
 }
 
 bool
@@ -181,7 +189,8 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
         if (it != myFiles[id].lines.end())
             source = it->second.c_str();
     }
-    const int column = message->getColumn() > 1 ? message->getColumn() : 1;
+    // (a huge line is shown by its start, and so is the caret's place)
+    const int column = std::min(message->getColumn() > 1 ? message->getColumn() : 1, 4100);
     if (!replay)
     {
         switch (severity)

@@ -112,8 +112,8 @@ TEST(ZccOutputs, AKilledRunLeavesTheOldFileWhole)
 {
     ZccDir d;
     d.write("long.zsl", longShader(4000));
-    ASSERT_EQ(d.zcc("-o fresh long.zsl").status, 0);
-    const std::string fresh = progtest::readFile(d.path("fresh.zel"));
+    ASSERT_EQ(d.zcc("-o out long.zsl").status, 0);
+    const std::string fresh = progtest::readFile(d.path("out.zel"));
     ASSERT_NE(fresh.find("_code_end"), std::string::npos);
     const std::string old = "# the old compiled code\n";
     // stopped at moments spread over the run: the file is either the old
