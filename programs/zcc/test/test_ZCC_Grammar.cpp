@@ -188,3 +188,26 @@ TEST(ZccGrammar, EveryRecoveryRuleResumesTheParse)
         EXPECT_EQ(countOf(s.text(), "(1000)"), 1) << text << s.text();
     }
 }
+
+// Run under LeakSanitizer (the sanitizer build): the statements of the
+// values that recovery or a stack overflow throws away are released.
+TEST(ZccGrammar, RecoveryReleasesTheStatementsItDiscards)
+{
+    const std::string deep(60, '(');
+    const char *const table[] = {
+        "surface s() { x = ((((t((((0)))",
+        "surface s() { x = t(1, 2 3); }",
+        "surface s() { x = t(t(0), t(1) ; }",
+        "surface s() { x = t(1, (2 + 3) ; y = 1; }",
+        "surface s() { if (t(1, 2) { x = 1; } }",
+    };
+    for (const char *source : table)
+    {
+        CapturedSession s;
+        s.parse(source);
+        EXPECT_NE(s.text().find("(1000)"), std::string::npos) << source;
+    }
+    CapturedSession s;
+    s.parse("surface s() { x = " + deep + "t(" + deep + "0");
+    EXPECT_NE(s.text().find("(1000)"), std::string::npos);
+}
