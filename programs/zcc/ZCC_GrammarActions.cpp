@@ -197,7 +197,10 @@ takeResultName(char *ref, ParseValue *v)
         Pos p = here();
         reportMessage(6, p.file, p.line, p.column, theFunction ? theFunction : "");
         if (v)
+        {
+            discardCode(v->code);
             setError(*v);
+        }
         return;
     }
     if (v)
@@ -421,8 +424,11 @@ void
 recordIncrement(const char *op, ParseValue &operand, ParseValue &r, bool postfix)
 {
     Pos p = here();
+    // a failed operation drops its operand's statements (r may be a copy of
+    // the operand: it is reset, not freed)
     if (isError(operand) || !operand.name)
     {
+        discardCode(operand.code);
         setError(r);
         return;
     }
@@ -430,6 +436,7 @@ recordIncrement(const char *op, ParseValue &operand, ParseValue &r, bool postfix
     if (type != ZCC_TYPE_VOID && type != ZCC_TYPE_FLOAT && type != ZCC_TYPE_INT)
     {
         reportMessage(1020, p.file, p.line, p.column, op[0] == 'a' ? "++" : "--");
+        discardCode(operand.code);
         setError(r);
         return;
     }
@@ -475,8 +482,11 @@ void
 componentRead(ParseValue &vec, const char *comp, ParseValue &r)
 {
     Pos p = here();
+    // a failed read drops the vector's statements (r may be a copy of vec:
+    // it is reset, not freed)
     if (isError(vec) || !vec.name)
     {
+        discardCode(vec.code);
         setError(r);
         return;
     }
@@ -485,6 +495,7 @@ componentRead(ParseValue &vec, const char *comp, ParseValue &r)
         && type != ZCC_TYPE_VOID)
     {
         reportMessage(1011, p.file, p.line, p.column, vec.name);
+        discardCode(vec.code);
         setError(r);
         return;
     }
@@ -501,12 +512,14 @@ componentRead(ParseValue &vec, const char *comp, ParseValue &r)
     if (index < 0)
     {
         reportMessage(1013, p.file, p.line, p.column, "");
+        discardCode(vec.code);
         setError(r);
         return;
     }
     if (index == 3 && type == ZCC_TYPE_VECTOR)
     {
         reportMessage(1012, p.file, p.line, p.column, vec.name);
+        discardCode(vec.code);
         setError(r);
         return;
     }
@@ -528,18 +541,25 @@ call(ParseValue &callee, ParseValue &sig, int expected, ParseValue &r)
     Pos p = here();
     ZCC_ArgList *args = (ZCC_ArgList *)sig.values;
     resetParseValue(r);
+    // the statements of a callee that is an expression are never used
+    discardCode(callee.code);
     r.code = sig.code;
     sig.code = nullptr;
     if (!callee.name || isError(callee))
+    {
+        discardCode(r.code);
         setError(r);
+    }
     else if (operatorSymbol(callee.name))
     {
         reportMessage(1005, p.file, p.line, p.column, callee.name);
+        discardCode(r.code);
         setError(r);
     }
     else if (theFunction && !strcmp(callee.name, theFunction))
     {
         reportMessage(1006, p.file, p.line, p.column, "");
+        discardCode(r.code);
         setError(r);
     }
     else
@@ -608,11 +628,16 @@ conditional(ParseValue &c, ParseValue &a, ParseValue &b, ParseValue &r)
             Pos p = here();
             reportMessage(1042, p.file, p.line, p.column, "");
         }
+        discardCode(c.code);
+        discardCode(a.code);
+        discardCode(b.code);
         setError(r);
         return;
     }
     if (c.computed == 0 && c.type == ZCC_TYPE_INT)
     {
+        // a constant condition keeps one branch, and its statements only
+        discardCode(c.dval != 0 ? b.code : a.code);
         r = c.dval != 0 ? a : b;
         return;
     }
@@ -620,6 +645,8 @@ conditional(ParseValue &c, ParseValue &a, ParseValue &b, ParseValue &r)
     recordOperation("if", -1, &c, nullptr, nullptr, head);
     if (isError(head))
     {
+        discardCode(a.code);
+        discardCode(b.code);
         setError(r);
         return;
     }

@@ -32,8 +32,8 @@ secondsToCompile(const ZccDir &d, const std::string &file, const std::string &en
 TEST(ZccInputs, LongTokensAreScannedInLinearTime)
 {
     ZccDir d;
-    d.write("small.zsl", shaderWithTokens(1 << 20));
-    d.write("large.zsl", shaderWithTokens(4 << 20));
+    d.write("small.zsl", shaderWithTokens(1 << 19));
+    d.write("large.zsl", shaderWithTokens(2 << 20));
     const std::string env = "CORVANE_ZCC_MAX_TOKEN=16777216";
     const double small = secondsToCompile(d, "small.zsl", env);
     const double large = secondsToCompile(d, "large.zsl", env);

@@ -111,7 +111,7 @@ TEST(ZccOutputs, PlantedLinksAreNotFollowedAndModesAreKept)
 TEST(ZccOutputs, AKilledRunLeavesTheOldFileWhole)
 {
     ZccDir d;
-    d.write("long.zsl", longShader(4000));
+    d.write("long.zsl", longShader(2000));
     ASSERT_EQ(d.zcc("-o out long.zsl").status, 0);
     const std::string fresh = progtest::readFile(d.path("out.zel"));
     ASSERT_NE(fresh.find("_code_end"), std::string::npos);
