@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <getopt.h>
 #include <string>
 #include <sys/stat.h>
@@ -52,6 +53,26 @@ resetState(FILE *sink)
     zccParserReset();
     optind = 0;
 }
+}
+
+// Inputs of up to 1 MiB unless the command line says otherwise.
+extern "C" int
+LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    static std::vector<char *> args;
+    static char maxLen[] = "-max_len=1048576";
+    bool given = false;
+    for (int i = 0; i < *argc; ++i)
+    {
+        args.push_back((*argv)[i]);
+        given = given || !strncmp((*argv)[i], "-max_len=", 9);
+    }
+    if (!given)
+        args.insert(args.begin() + (args.empty() ? 0 : 1), maxLen);
+    args.push_back(nullptr);
+    *argc = (int)args.size() - 1;
+    *argv = args.data();
+    return 0;
 }
 
 extern "C" int
