@@ -5,8 +5,8 @@
 
 #include <UT_String.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -166,7 +166,7 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
         }
         // an unpositioned error (an unknown context, an output not
         // written) fails the run as a located one does
-        if (severity != 0 && severity != 1 && severity != 3)
+        if (severity == UT_ERROR_ERROR || severity == UT_ERROR_FATAL)
             ++myErrors;
         return;
     }
