@@ -1,14 +1,15 @@
 #include "OP_OTLLibrary.h"
 
+#include "UT_FileReplacer.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <ostream>
 #include <sstream>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -114,28 +115,14 @@ OP_OTLLibrary::createBackupFile(const char *path)
         return false;
     if (!exists)
         return true;
+    // the backup is made as safely as the library itself, and is no more
+    // readable than the file it copies
+    struct stat st;
+    UT_FileReplacer out;
+    if (stat(path, &st) == 0)
+        out.setNewFileMode(st.st_mode & 07777);
     const std::string bak = std::string(path) + ".bak";
-    const std::string tmp = bak + ".tmp";
-    int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < bytes.size())
-    {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += (size_t)n;
-    }
-    ok = ok && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    ok = ok && rename(tmp.c_str(), bak.c_str()) == 0;
-    if (!ok)
-        unlink(tmp.c_str());
-    return ok;
+    return out.open(bak.c_str()) && out.write(bytes.data(), bytes.size()) && out.commit();
 }
 
 int64

@@ -19,6 +19,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CPP_Manager;
@@ -203,6 +204,25 @@ private:
                       std::vector<ZCC_Symbol *> &release);
     int replay(Expansion &x, ZCC_StatementList *&target);
     int lowerBlock(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    // The block operations lowerBlock hands each block statement to.
+    typedef std::vector<std::pair<std::string, int>> BlockArgs;
+    int lowerIf(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerElse(ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerEnd(ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerWhileStart(ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerWhile(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerGather(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerForpointsStart(ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerForpoints(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerIlluminance(ZCC_Statement &b, ZCC_StatementList *&target);
+    int lowerLight(Expansion &x, ZCC_Statement &b, ZCC_StatementList *&target);
+    int emitBlockOp(ZCC_Statement &b, const char *op, const BlockArgs &args,
+                    bool positioned, ZCC_StatementList *&target);
+    std::string blockLabel(int which);
+    int openLoop(ZCC_Statement &b, int kind, int message, const char *marker,
+                 ZCC_StatementList *&target);
+    int openedBlock(int status);
+    int collectBlockArgs(Expansion &x, ZCC_Statement &b, BlockArgs &args);
     int lowerReturn(Expansion &x, ZCC_Statement &b, bool last,
                     ZCC_StatementList *&target);
     void prepareZlopCode(ZCC_StatementList *list, std::vector<ZCC_Symbol *> &outputs,

@@ -128,6 +128,20 @@ printUsage(const char *name)
     exit(1);
 }
 
+void
+printHelp()
+{
+    printf("Usage:  zcc [Options] [input_file]\n");
+    for (const char *const *row = theUsage; *row; ++row)
+        printf("%s\n", *row);
+    if (fflush(stdout) != 0 || ferror(stdout))
+    {
+        fprintf(stderr, "zcc: cannot write the usage to standard output\n");
+        exit(1);
+    }
+    exit(0);
+}
+
 int
 zccMain(int argc, char **argv)
 {
@@ -150,6 +164,10 @@ zccMain(int argc, char **argv)
     compiler->crypt = 0;
     setPreprocessOnly(0);
 
+    for (int i = 1; i < argc && strcmp(argv[i], "--"); ++i)
+        if (!strcmp(argv[i], "--help"))
+            printHelp();
+
     int c;
     while ((c = getopt(argc, argv,
                        ":AbcdD:e:EfFg:GhHiI:m:M:o:pPqQsuUvw:WxX:C:l:L:n:N:S:t:T:"))
@@ -166,7 +184,7 @@ zccMain(int argc, char **argv)
         case 'g': compiler->groupSize = (int)strtol(optarg, nullptr, 10); break;
         case 'G': DS_Creator::setUseOldGrouping(true); break;
         case 'h':
-        case 'H': printUsage("zcc");
+        case 'H': printHelp();
         case 'i': compiler->indentation = 0; break;
         case 'I': cppArgs.push_back("-I"); cppArgs.push_back(optarg); break;
         case 'l': defFile = optarg; break;
@@ -273,15 +291,16 @@ zccMain(int argc, char **argv)
         struct stat st;
         if (!strcmp(path, "-"))
             printUsage(argv[0]);
+        // a missing or unusable input is named on one line, without the usage
         if (stat(path, &st) != 0)
         {
             ZCC_Compiler::reportTo(24, -1, -1, 0, path, "");
-            printUsage(argv[0]);
+            exit(1);
         }
         if (S_ISDIR(st.st_mode))
         {
             ZCC_Compiler::reportTo(25, -1, -1, 0, path, "");
-            printUsage(argv[0]);
+            exit(1);
         }
         if (!compiler->outputBaseName.isstring())
             compiler->setOutputName(path, 0);

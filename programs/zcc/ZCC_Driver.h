@@ -6,5 +6,7 @@
 int zccMain(int argc, char **argv);
 // Writes the usage text to standard error and ends the process with 1.
 [[noreturn]] void printUsage(const char *name);
+// -h, -H and --help: the usage on standard output, status 0.
+[[noreturn]] void printHelp();
 
 #endif

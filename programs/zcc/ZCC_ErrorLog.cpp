@@ -5,6 +5,7 @@
 
 #include <UT_String.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,16 +20,6 @@ destroyLog()
 {
     delete theLog;
     theLog = nullptr;
-}
-
-// Unpositioned messages that report a job that failed: they count as
-// errors so that the run's exit status tells the failure (33 and 34: an
-// operator type library that was not written).
-bool
-isFailedJob(int code)
-{
-    return code == 20 || code == 21 || code == 24 || code == 25 || code == 31
-           || code == 33 || code == 34;
 }
 }
 
@@ -101,8 +92,15 @@ ZCC_ErrorLog::addSourceLine(int fileId, int line, const char *text)
         return;
     }
     // Kept by line number; a line marker may name any number, so the
-    // lines are held sparsely.
-    myFiles[fileId].lines[line] = text ? text : "";
+    // lines are held sparsely. A huge line is shown by its start only.
+    const size_t shown = 4096;
+    std::string &kept = myFiles[fileId].lines[line];
+    kept = text ? std::string(text, strnlen(text, shown + 1)) : std::string();
+    if (kept.size() > shown)
+    {
+        kept.resize(shown);
+        kept += "...\n";
+    }
 }
 
 bool
@@ -166,7 +164,9 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
             printError("%s\n", text.c_str());
             break;
         }
-        if (isFailedJob(message->getErrorCode()))
+        // an unpositioned error (an unknown context, an output not
+        // written) fails the run as a located one does
+        if (severity == UT_ERROR_ERROR || severity == UT_ERROR_FATAL)
             ++myErrors;
         return;
     }
@@ -189,7 +189,8 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
         if (it != myFiles[id].lines.end())
             source = it->second.c_str();
     }
-    const int column = message->getColumn() > 1 ? message->getColumn() : 1;
+    // (a huge line is shown by its start, and so is the caret's place)
+    const int column = std::min(message->getColumn() > 1 ? message->getColumn() : 1, 4100);
     if (!replay)
     {
         switch (severity)
@@ -223,6 +224,12 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
         ++myErrors;
         break;
     }
+}
+
+void
+ZCC_ErrorLog::countError()
+{
+    ++myErrors;
 }
 
 void

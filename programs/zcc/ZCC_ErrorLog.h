@@ -35,6 +35,8 @@ public:
     // Prints (or drops, when suppressed) and counts the message, which the
     // log owns from now on unless replaying.
     void report(ZCC_Error *message, bool replay);
+    // An error printed outside the log (the preprocessor's own lines).
+    void countError();
     void pushContext(int fileId, int line, int column);
     void popContext();
     void suppressWarnings(const char *text);

@@ -1,6 +1,7 @@
 #include "ZCC_Source.h"
 
 #include "ZCC_Compiler.h"
+#include "ZCC_ErrorLog.h"
 #include "ZCC_Messages.h"
 
 #include <CPP_Manager.h>
@@ -55,6 +56,9 @@ followLineMarker(const std::string &l, char **file, int *line)
     if (p >= l.size() || !isdigit((unsigned char)l[p]))
     {
         printError("%s", p < l.size() ? l.c_str() + p : "\n");
+        // the preprocessor's errors (an include that failed) fail the run
+        if (!l.compare(p, 5, "error"))
+            ZCC_ErrorLog::getInstance()->countError();
         return;
     }
     long n = 0;

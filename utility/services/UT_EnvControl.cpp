@@ -198,6 +198,7 @@ const ut_IntLookup theIntLookups[] = {
     UT_INT(CORVANE_ERRORLOG_LEVEL, 3, 0, 6, nullptr),
     UT_INT(CORVANE_IRIX_OSTRSTREAM_MAX_SIZE, 5242880, 16, 1073741824, nullptr),
     UT_INT(CORVANE_COMMAND_REPLY_MAX, 268435456, 1, 2147483646, nullptr),
+    UT_INT(CORVANE_ZCC_MAX_TOKEN, 1048576, 1, 1073741824, nullptr),
     {0, nullptr, 0, 0, 0, nullptr}
 };
 

@@ -150,6 +150,8 @@ enum UT_IntControl
     ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE,
     // Largest reply, in bytes, the command exchange reads.
     ENV_CORVANE_COMMAND_REPLY_MAX,
+    // Longest token, in bytes, the shading-language compiler reads.
+    ENV_CORVANE_ZCC_MAX_TOKEN,
 
     ENV_MAX_INT_CONTROLS
 };

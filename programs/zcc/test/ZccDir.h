@@ -16,11 +16,13 @@ struct ZccDir
     {
         progtest::writeFile(path(name), text);
     }
-    progtest::Result zcc(const std::string &args, const std::string &input = "") const
+    // env: more "NAME=value" settings for the run, blank-separated
+    progtest::Result zcc(const std::string &args, const std::string &input = "",
+                         const std::string &env = "") const
     {
         return progtest::run({"/bin/sh", "-c",
-                              "cd '" + dir.path() + "' && SOURCE_DATE_EPOCH=0 exec '"
-                                  ZCC_PROGRAM "' " + args},
+                              "cd '" + dir.path() + "' && SOURCE_DATE_EPOCH=0 " + env
+                                  + " exec '" ZCC_PROGRAM "' " + args},
                              input);
     }
     bool exists(const std::string &name) const

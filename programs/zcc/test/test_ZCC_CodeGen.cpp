@@ -163,7 +163,10 @@ TEST(ZccCodeGen, ErrorsWithholdTheOutputs)
         {"", "float a, b; (a + b)++;", "ERROR (1030)"},
         {"", "float a; if (a) a = 1;", "ERROR (1035)"},
         {"", "float a; a = nosuch(1);", "ERROR (1010)"},
-        {"", "vector v; v = \"text\";", "ERROR (1022)"},
+        // a type clash names the operator written, not the operation set
+        {"", "vector v; v = \"text\";", "ERROR (1054) The operator = cannot take vector = string"},
+        {"", "float f; f += \"a\";", "ERROR (1054) The operator + cannot take float + string"},
+        {"", "float f = 1 < \"a\";", "ERROR (1054) The operator < cannot take int < string"},
         {"", "float a = 1; t2 = a;", "ERROR (1008)"},
         {"float g(float x);\nfloat h(float x) { return g(x); }\n"
          "float g(float x) { return h(x); }\n", "float a = g(1);", "ERROR (1007)"},

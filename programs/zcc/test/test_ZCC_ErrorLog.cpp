@@ -62,21 +62,22 @@ TEST(ZccErrorLog, AnEmptyListShows2011)
     EXPECT_NE(s.text().find("WARNING (2011)"), std::string::npos);
 }
 
-TEST(ZccErrorLog, UnpositionedMessagesCountOnlyWhenAJobFailed)
+TEST(ZccErrorLog, UnpositionedErrorsCountAsErrors)
 {
     CapturedSession s;
     ZCC_ErrorLog *log = ZCC_ErrorLog::getInstance();
-    log->report(new ZCC_Error(22, -1, -1, 0, "plastic", ""), false);
     log->report(new ZCC_Error(2007, -1, -1, 0, "v", ""), false);
     log->report(new ZCC_Error(3003, -1, -1, 0, "t", ""), false);
     EXPECT_EQ(log->getErrors() + log->getFatals() + log->getWarnings()
                   + log->getRemarks(), 0);
-    // an output that could not be written fails the run
+    // an unknown context and an output that could not be written fail the
+    // run: an ERROR line never ends in status 0
+    log->report(new ZCC_Error(22, -1, -1, 0, "plastic", ""), false);
     log->report(new ZCC_Error(31, -1, -1, 0, "out.zel", ""), false);
-    EXPECT_EQ(log->getErrors(), 1);
-    EXPECT_EQ(s.text(), "ERROR (22) Unknown context plastic, compiling for the surface context\n"
-                        "WARNING (2007) The variable v is never used\n"
+    EXPECT_EQ(log->getErrors(), 2);
+    EXPECT_EQ(s.text(), "WARNING (2007) The variable v is never used\n"
                         "REMARK (3003) t\n"
+                        "ERROR (22) Unknown context plastic, compiling for the surface context\n"
                         "ERROR (31) Unable to open the output file out.zel\n");
 }
 

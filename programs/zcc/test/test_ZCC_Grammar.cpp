@@ -163,9 +163,10 @@ TEST(ZccGrammar, UnknownContextCompilesAsSurfaceAfterMessage22)
     EXPECT_EQ(s.parse("plastic s() { Cf = 1; }\n"), 0);
     EXPECT_NE(s.text().find("ERROR (22)"), std::string::npos);
     EXPECT_STREQ(s.session->compiler().getContextName(), "surface");
+    // the parse goes on, but the run has failed
     int errors, warnings;
     s.session->compiler().getMessageCounts(errors, warnings);
-    EXPECT_EQ(errors, 0);
+    EXPECT_EQ(errors, 1);
 }
 
 TEST(ZccGrammar, EveryRecoveryRuleResumesTheParse)
@@ -186,4 +187,35 @@ TEST(ZccGrammar, EveryRecoveryRuleResumesTheParse)
         EXPECT_EQ(s.parse(text), 0) << text << s.text();
         EXPECT_EQ(countOf(s.text(), "(1000)"), 1) << text << s.text();
     }
+}
+
+// Run under LeakSanitizer (the sanitizer build): the statements of the
+// values that recovery or a stack overflow throws away are released.
+TEST(ZccGrammar, RecoveryReleasesTheStatementsItDiscards)
+{
+    const std::string deep(60, '(');
+    const char *const table[] = {
+        "surface s() { x = ((((t((((0)))",
+        "surface s() { x = t(1, 2 3); }",
+        "surface s() { x = t(t(0), t(1) ; }",
+        "surface s() { x = t(1, (2 + 3) ; y = 1; }",
+        "surface s() { if (t(1, 2) { x = 1; } }",
+        // values dropped by an action that fails: their statements go too
+        "surface s() { float a = add(sin(t)); }",
+        "surface s() { float a = (sin(t))(1); }",
+        "surface s() { float a = sin(t).x; }",
+        "surface s() { float a = sin(t).q; }",
+        "surface s() { string x; x = \"a\"; (sin(t) + x)++; }",
+        "surface s() { float a = t > 0 ? sin(t) : \"s\"; }",
+        "surface s() { float a = 1 ? sin(t) : cos(t); }",
+        "surface s() { float a = 0 ? sin(t) : cos(t); }",
+    };
+    for (const char *source : table)
+    {
+        CapturedSession s;
+        s.parse(source);
+    }
+    CapturedSession s;
+    s.parse("surface s() { x = " + deep + "t(" + deep + "0");
+    EXPECT_NE(s.text().find("(1000)"), std::string::npos);
 }

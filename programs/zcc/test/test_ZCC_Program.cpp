@@ -18,24 +18,31 @@ typedef ZccDir Dir;
 TEST(ZccProgram, UsageTextAndItsExitStatus)
 {
     Dir d;
-    for (const char *opt : {"-h", "-H"})
+    // asked for: the usage on standard output, status 0
+    for (const char *opt : {"-h", "-H", "--help", "-i --help"})
     {
         Result r = d.zcc(opt);
-        EXPECT_EQ(r.status, 1) << opt;
-        EXPECT_EQ(r.err.rfind("Usage:  zcc [Options] [input_file]\nOptions\n\n    Help:\n\t-?\n", 0),
+        EXPECT_EQ(r.status, 0) << opt;
+        EXPECT_EQ(r.err, "") << opt;
+        EXPECT_EQ(r.out.rfind("Usage:  zcc [Options] [input_file]\nOptions\n\n    Help:\n\t-?\n", 0),
                   0u);
-        EXPECT_EQ(countOf(r.err, "\n"), 74);
-        EXPECT_NE(r.err.find("\t-w wlist    Ingore warnings listed as a comma separated list with no\n"
+        EXPECT_EQ(countOf(r.out, "\n"), 74);
+        EXPECT_NE(r.out.find("\t-w wlist    Ingore warnings listed as a comma separated list with no\n"
                              "\t            spaces in between.  i.e.  \"-w 2001,2003\"\n"),
                   std::string::npos);
         const std::string last =
             "\nextension.  The correct extension will be appended to the filename.\n";
-        ASSERT_GT(r.err.size(), last.size());
-        EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+        ASSERT_GT(r.out.size(), last.size());
+        EXPECT_EQ(r.out.substr(r.out.size() - last.size()), last);
     }
-    // more than one operand, or "-": the program's own name
+    // a usage that cannot be written fails
+    Result full = progtest::run({"/bin/sh", "-c", "exec '" ZCC_PROGRAM "' -h > /dev/full"}, "");
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("zcc: "), std::string::npos) << full.err;
+    // more than one operand, or "-": the program's own name, on standard error
     Result r = d.zcc("a b");
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err.rfind("Usage:  " ZCC_PROGRAM " [Options]", 0), 0u) << r.err;
     EXPECT_EQ(d.zcc("-").status, 1);
 }
@@ -47,23 +54,31 @@ TEST(ZccProgram, OptionErrors)
     {
         const char *args;
         const char *message;
+        bool usage;
     } table[] = {
-        {"-f", "ERROR (28) Unknown option -f\n"},
-        {"-F", "ERROR (28) Unknown option -F\n"},
-        {"-d", "ERROR (28) Unknown option -d\n"},
-        {"-s", "ERROR (28) Unknown option -s\n"},
-        {"'-?'", "ERROR (28) Unknown option -?\n"},
-        {"-Z", "ERROR (28) Unknown option -Z\n"},
-        {"-o", "ERROR (27) Option -o needs an argument\n"},
-        {"nosuch.zsl", "ERROR (24) Unable to examine the input file nosuch.zsl\n"},
-        {".", "ERROR (25) The input file . is a directory\n"},
+        {"-f", "ERROR (28) Unknown option -f\n", true},
+        {"-F", "ERROR (28) Unknown option -F\n", true},
+        {"-d", "ERROR (28) Unknown option -d\n", true},
+        {"-s", "ERROR (28) Unknown option -s\n", true},
+        {"'-?'", "ERROR (28) Unknown option -?\n", true},
+        {"-Z", "ERROR (28) Unknown option -Z\n", true},
+        {"-o", "ERROR (27) Option -o needs an argument\n", true},
+        // an input that cannot be read is named on one line, without the usage
+        {"nosuch.zsl", "ERROR (24) Unable to examine the input file nosuch.zsl\n", false},
+        {".", "ERROR (25) The input file . is a directory\n", false},
     };
     for (const auto &row : table)
     {
         Result r = d.zcc(row.args);
         EXPECT_EQ(r.status, 1) << row.args;
-        EXPECT_EQ(r.err.rfind(row.message, 0), 0u) << row.args << "\n" << r.err;
-        EXPECT_NE(r.err.find("Usage:  "), std::string::npos) << row.args;
+        EXPECT_EQ(r.out, "") << row.args;
+        if (row.usage)
+        {
+            EXPECT_EQ(r.err.rfind(row.message, 0), 0u) << row.args << "\n" << r.err;
+            EXPECT_NE(r.err.find("Usage:  "), std::string::npos) << row.args;
+        }
+        else
+            EXPECT_EQ(r.err, row.message) << row.args;
     }
     Result a = d.zcc("-A -X surface");
     EXPECT_EQ(a.status, 0);
@@ -215,6 +230,10 @@ TEST(ZccProgram, EveryErrorGivesItsMessageAndExit1)
         {"surface s(export vector Cf = {0, 0, 0}) { }\n", "ERROR (1045)"},
         {"surface s(vector v = \"x\") { }\n", "ERROR (1018) A default of type string"},
         {"surface s() { void x; }\n", "ERROR (1037)"},
+        // unpositioned errors fail the run as well, with no output
+        {"plastic s() { }\n", "ERROR (22) Unknown context plastic"},
+        {"#include \"nosuch.h\"\nsurface s() { }\n", "Unable to include \"nosuch.h\""},
+        {"#bogus\nsurface s() { }\n", "Undefined directive \"bogus\""},
     };
     for (const auto &row : table)
     {
@@ -222,6 +241,7 @@ TEST(ZccProgram, EveryErrorGivesItsMessageAndExit1)
         Result r = d.zcc("e.zsl");
         EXPECT_EQ(r.status, 1) << row.source << r.err;
         EXPECT_NE(r.err.find(row.message), std::string::npos) << row.source << r.err;
+        EXPECT_FALSE(d.exists("s.zel")) << row.source;
     }
 }
 
@@ -234,7 +254,6 @@ TEST(ZccProgram, WarningsAndReportsKeepTheExitStatus)
         const char *source;
         const char *message;
     } table[] = {
-        {"", "plastic s() { }\n", "ERROR (22) Unknown context plastic"},
         {"", "surface s() { float color; }\n", "WARNING (2010)"},
         {"", "surface s() { float q; float q; }\n", "WARNING (2014)"},
         {"", "surface s(int n = 99999999999) { }\n", "WARNING (2015)"},
