@@ -13,11 +13,14 @@
 #include <string>
 
 SIM_Object *
-WireSceneTest::addWire(const char *name, GU_Detail *gdp)
+WireSceneTest::addWire(const char *name, GU_Detail *gdp, GU_Detail *live)
 {
     SIM_Object *obj = newObject(name);
-    GU_Detail *live = new GU_Detail();
-    live->duplicate(*gdp);
+    if (!live)
+    {
+        live = new GU_Detail();
+        live->duplicate(*gdp);
+    }
     attachGeometry(obj, "InputGeometry", gdp);
     attachGeometry(obj, "Geometry", live);
     myObjects.append(obj);

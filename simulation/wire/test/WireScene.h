@@ -19,8 +19,9 @@ class WIRE_LiveDetail;
 class WireSceneTest : public WireTest
 {
 protected:
-    // An object whose input and live geometry are gdp (copied).
-    SIM_Object *addWire(const char *name, GU_Detail *gdp);
+    // An object whose input geometry is gdp and whose live geometry is live,
+    // or a copy of gdp.
+    SIM_Object *addWire(const char *name, GU_Detail *gdp, GU_Detail *live = nullptr);
     // Sets up and locks every object added; false on a failure.
     bool lockAll(bool internalForces = false, bool externalForces = false);
     void unlockAll();
