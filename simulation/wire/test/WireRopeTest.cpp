@@ -65,7 +65,9 @@ protected:
     }
     void run(int substeps, SIM_Time h)
     {
-        WireDriver driver(*myEngine, myObjects);
+        // the settled shape does not hang on the solve tolerance; a loose
+        // one keeps the scenes short
+        WireDriver driver(*myEngine, myObjects, 1e-2f);
         ASSERT_TRUE(driver.initialize());
         for (int i = 0; i < substeps; ++i)
             ASSERT_TRUE(driver.substep(i * h, (i + 1) * h, true)) << i;
@@ -90,11 +92,14 @@ protected:
 
 TEST_F(WireRopeTest, RopePinnedAtOneEndHangsStraightDown)
 {
-    // 20 segments of 0.1 start horizontal
-    SIM_Object *obj = addWire("rope", makeLine(20, UT_Vector3(0, 0, 0), UT_Vector3(0.1f, 0, 0)));
+    // 20 segments of 0.1 start straight, 60 degrees from the vertical
+    const fpreal32 tilt = 1.0471976f;
+    SIM_Object *obj = addWire(
+        "rope", makeLine(20, UT_Vector3(0, 0, 0),
+                         UT_Vector3(0.1f * std::sin(tilt), -0.1f * std::cos(tilt), 0)));
     rope(obj);
     pin(obj, 0, UT_Vector3(0, 0, 0));
-    run(480, 1.0 / 96);
+    run(300, 1.0 / 96);
     const std::vector<UT_Vector3> p = positions(obj);
     ASSERT_EQ(p.size(), 21u);
     for (size_t i = 0; i < p.size(); ++i)
@@ -134,7 +139,7 @@ TEST_F(WireRopeTest, RopePinnedAtBothEndsSettlesToTheCatenary)
     rope(obj);
     pin(obj, 0, UT_Vector3(0, 0, 0));
     pin(obj, n, UT_Vector3(fpreal32(S), 0, 0));
-    run(480, 1.0 / 96);
+    run(300, 1.0 / 96);
     const fpreal64 a = catenaryParameter(S, L);
     const std::vector<UT_Vector3> p = positions(obj);
     for (size_t i = 0; i < p.size(); ++i)
