@@ -47,7 +47,8 @@ typedef Eigen::SparseMatrix<double, Eigen::RowMajor> EigenMatrix;
 
 const int theSegments = 1000;
 const double theStep = 1.0 / 96;
-const float theTol = 1e-6f;
+// the solver option "tol" at its default
+const float theTol = 1e-4f;
 
 GU_Detail *
 ropeDetail(bool bent)
@@ -189,7 +190,7 @@ BM_WireRopeSolve(benchmark::State &state)
     std::vector<double> assembly;
     UT_Vector dv(0, n - 1);
     Eigen::VectorXd x;
-    int iterations = 0;
+    int iterations = 0, ourIterations = 0;
     bench::alternate(
         state,
         [&] {
@@ -210,7 +211,14 @@ BM_WireRopeSolve(benchmark::State &state)
             WIRE_DynamicsEquation e;
             assembly.push_back(bench::timeMs([&] { rope.assemble(e); }));
             const auto t0 = std::chrono::steady_clock::now();
-            e.solve(dv, theStep, theTol, nullptr, nullptr);
+            // the quit callback is asked once per iteration
+            ourIterations = 0;
+            e.solve(dv, theStep, theTol,
+                    [](void *c) {
+                        ++*static_cast<int *>(c);
+                        return false;
+                    },
+                    &ourIterations);
             return bench::msSince(t0);
         });
     UT_ThreadedAlgorithm::setMaxJobs(0);
@@ -218,6 +226,7 @@ BM_WireRopeSolve(benchmark::State &state)
     state.counters["threads"] = threads;
     state.counters["assembly_ms"] = bench::median(assembly);
     state.counters["peer_cg_iterations"] = iterations;
+    state.counters["cg_iterations"] = ourIterations;
     state.counters["rel_diff"] = (toEigen(dv) - x).norm() / x.norm();
 }
 } // namespace
@@ -227,6 +236,6 @@ BENCHMARK(BM_WireRopeSolve)
     ->Arg(4)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
-    ->Iterations(15);
+    ->Iterations(7);
 
 BENCHMARK_MAIN();

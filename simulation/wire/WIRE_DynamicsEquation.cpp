@@ -63,14 +63,6 @@ wireMult(const UT_SparseMatrix &A, const UT_Vector &x, UT_Vector &y)
         y.init(0, A.getNumRows() - 1);
     wireMultVec(A, x, y);
 }
-
-void
-identity(UT_SparseMatrix &m, int n)
-{
-    m.init(n, n);
-    for (int i = 0; i < n; ++i)
-        m.addToElement(i, i, 1.0);
-}
 } // namespace
 
 void
@@ -130,20 +122,30 @@ wireGetElement(const UT_Vector &v, int i)
     return UT_Vector3((fpreal32)v(3 * i), (fpreal32)v(3 * i + 1), (fpreal32)v(3 * i + 2));
 }
 
+namespace
+{
+// The conjugate gradient of wireMpcg; a null P or S stands for the
+// identity, whose products would give back their input exactly.
 bool
-wireMpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_SparseMatrix &P,
-         const UT_SparseMatrix &S, fpreal32 tol, WIRE_QuitFunc quit, void *quitData)
+mpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_SparseMatrix *P,
+     const UT_SparseMatrix *S, fpreal32 tol, WIRE_QuitFunc quit, void *quitData)
 {
     const int n = b.getNH() + 1;
     x.zero();
 
-    UT_Vector sb, r, c, q, s, tmp;
-    wireMult(S, b, sb);
-    wireMult(S, b, r);
-    wireMult(P, r, tmp);
-    wireMult(S, tmp, c);
-    wireMult(P, sb, tmp);
-    const fpreal32 delta0 = (fpreal32)sb.dot(tmp);
+    auto apply = [](const UT_SparseMatrix *m, const UT_Vector &in, UT_Vector &out) {
+        if (m)
+            wireMult(*m, in, out);
+        else
+            out = in;
+    };
+    UT_Vector sb, r, c, q, s, tmp, ps;
+    apply(S, b, sb);
+    apply(S, b, r);
+    apply(P, r, tmp);
+    apply(S, tmp, c);
+    apply(P, sb, ps);
+    const fpreal32 delta0 = (fpreal32)sb.dot(ps);
     fpreal32 delta = (fpreal32)r.dot(c);
     const fpreal32 limit = tol * tol * delta0;
 
@@ -151,23 +153,41 @@ wireMpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_Sp
     {
         if (quit && quit(quitData))
             return false;
-        wireMult(A, c, tmp);
-        wireMult(S, tmp, q);
+        if (S)
+        {
+            wireMult(A, c, tmp);
+            wireMult(*S, tmp, q);
+        }
+        else
+            wireMult(A, c, q);
         const fpreal32 t = (fpreal32)c.dot(q);
         if (t == 0)
             break;
         const fpreal32 alpha = delta / t;
         wireAddScaledVec(x, alpha, c);
         wireAddScaledVec(r, -alpha, q);
-        wireMult(P, r, s);
+        apply(P, r, s);
         const fpreal32 deltaOld = delta;
         delta = (fpreal32)r.dot(s);
         // c = beta c + S s
         c *= (fpreal64)(delta / deltaOld);
-        wireMult(S, s, tmp);
-        wireAddScaledVec(c, 1.0, tmp);
+        if (S)
+        {
+            wireMult(*S, s, tmp);
+            wireAddScaledVec(c, 1.0, tmp);
+        }
+        else
+            wireAddScaledVec(c, 1.0, s);
     }
     return true;
+}
+} // namespace
+
+bool
+wireMpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_SparseMatrix &P,
+         const UT_SparseMatrix &S, fpreal32 tol, WIRE_QuitFunc quit, void *quitData)
+{
+    return mpcg(x, A, b, &P, &S, tol, quit, quitData);
 }
 
 void
@@ -301,9 +321,6 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
 {
     const int n = 3 * getNumVars();
     const fpreal64 dt = h;
-    UT_SparseMatrix I1, I2;
-    identity(I1, n);
-    identity(I2, n);
 
     UT_Vector b(0, n - 1);
     wireMultVec(myK, myV, b);
@@ -319,7 +336,8 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
     A *= -dt;
     A += myM;
 
-    return wireMpcg(dv, A, b, I1, I2, tol, quit, quitData);
+    // identity preconditioner and filter, left out of the products
+    return mpcg(dv, A, b, nullptr, nullptr, tol, quit, quitData);
 }
 
 void

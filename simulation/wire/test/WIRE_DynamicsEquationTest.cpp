@@ -239,6 +239,43 @@ TEST(WireDynamicsEquation, ThreadedAndSerialSolvesAreBitIdentical)
     }
 }
 
+TEST(WireDynamicsEquation, SolveIsTheIdentityFilteredConjugateGradient)
+{
+    // solve leaves the identity preconditioner and filter out of its
+    // products; the general routine with explicit identities must agree
+    // bit for bit, and a diagonal filter that drops variable 1 keeps it at 0
+    const fpreal64 h = 0.05;
+    const int vars = 12, n = 3 * vars;
+    WIRE_DynamicsEquation eq;
+    randomSystem(eq, vars, 11u, nullptr, nullptr);
+    UT_Vector dv(0, n - 1);
+    ASSERT_TRUE(eq.solve(dv, h, 1e-6f, nullptr, nullptr));
+
+    UT_SparseMatrix A(n, n), I(n, n), S(n, n);
+    A += eq.getPositionJacobian();
+    A *= h;
+    A += eq.getVelocityJacobian();
+    A *= -h;
+    A += eq.getMass();
+    UT_Vector b(0, n - 1);
+    eq.getPositionJacobian().multVec(eq.getVelocity(), b);
+    b *= h;
+    b += eq.getForce();
+    b *= h;
+    for (int i = 0; i < n; ++i)
+    {
+        I.addToElement(i, i, 1.0);
+        S.addToElement(i, i, i / 3 == 1 ? 0.0 : 1.0);
+    }
+    UT_Vector x(0, n - 1), filtered(0, n - 1);
+    ASSERT_TRUE(wireMpcg(x, A, b, I, I, 1e-6f, nullptr, nullptr));
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(std::memcmp(&x(i), &dv(i), sizeof(fpreal64)), 0) << i;
+    ASSERT_TRUE(wireMpcg(filtered, A, b, I, S, 1e-6f, nullptr, nullptr));
+    EXPECT_EQ(wireGetElement(filtered, 1), UT_Vector3(0, 0, 0));
+    EXPECT_GT(wireDense(filtered).norm(), 0.0);
+}
+
 TEST(WireDynamicsEquation, SolveEndsAndQuits)
 {
     // zero right-hand side: no iteration, the callback is never asked
