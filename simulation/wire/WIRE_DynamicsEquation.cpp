@@ -1,0 +1,363 @@
+#include "WIRE_DynamicsEquation.h"
+
+#include "UT_IntArray.h"
+#include "UT_JobInfo.h"
+#include "UT_Lock.h"
+#include "UT_ThreadedAlgorithm.h"
+
+#include <tuple>
+
+namespace
+{
+const UT_Vector3 xaxis(1, 0, 0);
+const UT_Vector3 yaxis(0, 1, 0);
+const UT_Vector3 zaxis(0, 0, 1);
+const UT_Vector3 *const theAxes[3] = {&xaxis, &yaxis, &zaxis};
+
+// Systems above this many rows run their products and updates as jobs.
+constexpr int theThreadedRows = 5000;
+
+void
+wireMultVec(const UT_SparseMatrix &A, const UT_Vector &x, UT_Vector &y)
+{
+    typedef std::tuple<const UT_Vector &, UT_Vector &> Args;
+    if (A.getNumRows() > theThreadedRows)
+    {
+        UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
+        UT_MemFunHandler2 handler(&A, &UT_SparseMatrix::multVecInvokePartial);
+        UT_BindFirst1 job(handler, Args(x, y));
+        alg->run(job, nullptr);
+        UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
+    }
+    else
+    {
+        UT_Lock lock;
+        A.multVecPartial(x, y, UT_JobInfo(0, 1, &lock));
+    }
+}
+
+void
+wireAddScaledVec(UT_Vector &v, fpreal64 s, const UT_Vector &w)
+{
+    typedef std::tuple<fpreal64, const UT_Vector &> Args;
+    if (v.getNH() - v.getNL() > theThreadedRows - 1)
+    {
+        UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
+        UT_MemFunHandler2 handler(&v, &UT_Vector::addScaledVecInvokePartial);
+        UT_BindFirst1 job(handler, Args(s, w));
+        alg->run(job, nullptr);
+        UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
+    }
+    else
+    {
+        UT_Lock lock;
+        v.addScaledVecPartial(s, w, UT_JobInfo(0, 1, &lock));
+    }
+}
+
+// y = A x with y sized to A's rows, from index 0.
+void
+wireMult(const UT_SparseMatrix &A, const UT_Vector &x, UT_Vector &y)
+{
+    if (y.getNL() != 0 || y.length() != A.getNumRows())
+        y.init(0, A.getNumRows() - 1);
+    wireMultVec(A, x, y);
+}
+} // namespace
+
+void
+wireAddToElement(UT_SparseMatrix &m, int i, int j, const UT_DMatrix3 &B)
+{
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m.addToElement(3 * i + r, 3 * j + c, B(r, c));
+}
+
+void
+wireAddToElement(UT_SparseMatrix &m, int i, int j, fpreal32 s)
+{
+    for (int r = 0; r < 3; ++r)
+        m.addToElement(3 * i + r, 3 * j + r, s);
+}
+
+void
+wireAddToElement(UT_SparseMatrix &m, int i, int j, const UT_Vector3 &a)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const UT_Vector3 col = theAxes[c]->cross(a);
+        for (int r = 0; r < 3; ++r)
+            m.addToElement(3 * i + r, 3 * j + c, col(r));
+    }
+}
+
+void
+wireAddToElement(UT_SparseMatrix &m, int i, int j, const UT_Vector3 &a, const UT_Vector3 &b)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        const UT_Vector3 col = a.cross(theAxes[c]->cross(b));
+        for (int r = 0; r < 3; ++r)
+            m.addToElement(3 * i + r, 3 * j + c, col(r));
+    }
+}
+
+void
+wireAddToElement(UT_Vector &v, int i, const UT_Vector3 &f)
+{
+    for (int r = 0; r < 3; ++r)
+        v(3 * i + r) += f(r);
+}
+
+void
+wireSetElement(UT_Vector &v, int i, const UT_Vector3 &f)
+{
+    for (int r = 0; r < 3; ++r)
+        v(3 * i + r) = f(r);
+}
+
+UT_Vector3
+wireGetElement(const UT_Vector &v, int i)
+{
+    return UT_Vector3((fpreal32)v(3 * i), (fpreal32)v(3 * i + 1), (fpreal32)v(3 * i + 2));
+}
+
+namespace
+{
+// The conjugate gradient of wireMpcg; a null P or S stands for the
+// identity, whose products would give back their input exactly.
+bool
+mpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_SparseMatrix *P,
+     const UT_SparseMatrix *S, fpreal32 tol, WIRE_QuitFunc quit, void *quitData)
+{
+    const int n = b.getNH() + 1;
+    x.zero();
+
+    auto apply = [](const UT_SparseMatrix *m, const UT_Vector &in, UT_Vector &out) {
+        if (m)
+            wireMult(*m, in, out);
+        else
+            out = in;
+    };
+    UT_Vector sb, r, c, q, s, tmp, ps;
+    apply(S, b, sb);
+    apply(S, b, r);
+    apply(P, r, tmp);
+    apply(S, tmp, c);
+    apply(P, sb, ps);
+    const fpreal32 delta0 = (fpreal32)sb.dot(ps);
+    fpreal32 delta = (fpreal32)r.dot(c);
+    const fpreal32 limit = tol * tol * delta0;
+
+    for (int i = 0; i < n && delta > limit; ++i)
+    {
+        if (quit && quit(quitData))
+            return false;
+        if (S)
+        {
+            wireMult(A, c, tmp);
+            wireMult(*S, tmp, q);
+        }
+        else
+            wireMult(A, c, q);
+        const fpreal32 t = (fpreal32)c.dot(q);
+        if (t == 0)
+            break;
+        const fpreal32 alpha = delta / t;
+        wireAddScaledVec(x, alpha, c);
+        wireAddScaledVec(r, -alpha, q);
+        apply(P, r, s);
+        const fpreal32 deltaOld = delta;
+        delta = (fpreal32)r.dot(s);
+        // c = beta c + S s
+        c *= (fpreal64)(delta / deltaOld);
+        if (S)
+        {
+            wireMult(*S, s, tmp);
+            wireAddScaledVec(c, 1.0, tmp);
+        }
+        else
+            wireAddScaledVec(c, 1.0, s);
+    }
+    return true;
+}
+} // namespace
+
+bool
+wireMpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_SparseMatrix &P,
+         const UT_SparseMatrix &S, fpreal32 tol, WIRE_QuitFunc quit, void *quitData)
+{
+    return mpcg(x, A, b, &P, &S, tol, quit, quitData);
+}
+
+void
+WIRE_DynamicsEquation::init(int numVars)
+{
+    const int n = 3 * numVars;
+    myM.init(n, n);
+    myK.init(n, n);
+    myD.init(n, n);
+    myF.init(0, n - 1);
+    myV.init(0, n - 1);
+    myF.zero();
+    myV.zero();
+}
+
+void
+WIRE_DynamicsEquation::addMass(int i, const UT_DMatrix3 &m)
+{
+    wireAddToElement(myM, i, i, m);
+}
+
+void
+WIRE_DynamicsEquation::setVelocity(int i, const UT_Vector3 &vel)
+{
+    wireSetElement(myV, i, vel);
+}
+
+void
+WIRE_DynamicsEquation::addForce(int i, const UT_Vector3 &f)
+{
+    if (i < 0)
+        return;
+    wireAddToElement(myF, i, f);
+}
+
+void
+WIRE_DynamicsEquation::addForce(int i, const UT_Vector3 &f, const UT_DMatrix3 &dfdx,
+                                const UT_DMatrix3 &dfdv)
+{
+    if (i < 0)
+        return;
+    wireAddToElement(myF, i, f);
+    wireAddToElement(myK, i, i, dfdx);
+    wireAddToElement(myD, i, i, dfdv);
+}
+
+void
+WIRE_DynamicsEquation::addDampedSpring(int a, int b, fpreal32 k, fpreal32 d, const UT_Vector3 &f)
+{
+    const int ends[2] = {a, b};
+    for (int e = 0; e < 2; ++e)
+    {
+        const int me = ends[e], other = ends[1 - e];
+        if (me < 0)
+            continue;
+        wireAddToElement(myF, me, e == 0 ? f : -f);
+        wireAddToElement(myK, me, me, -k);
+        wireAddToElement(myD, me, me, -d);
+        if (other >= 0)
+        {
+            wireAddToElement(myK, me, other, k);
+            wireAddToElement(myD, me, other, d);
+        }
+    }
+}
+
+void
+WIRE_DynamicsEquation::addInternalDampedSpring(int pa, int pb, int ra, int rb,
+                                               const UT_Vector3 &armA, const UT_Vector3 &armB,
+                                               fpreal32 k, fpreal32 d, const UT_Vector3 &f)
+{
+    const int p[2] = {pa, pb};
+    const int r[2] = {ra, rb};
+    const UT_Vector3 arm[2] = {armA, armB};
+    for (int e = 0; e < 2; ++e)
+    {
+        const int o = 1 - e;
+        const UT_Vector3 fe = e == 0 ? f : -f;
+        if (p[e] >= 0)
+        {
+            wireAddToElement(myF, p[e], fe);
+            wireAddToElement(myK, p[e], p[e], -k);
+            wireAddToElement(myD, p[e], p[e], -d);
+            if (r[e] >= 0)
+            {
+                wireAddToElement(myK, r[e], p[e], k * arm[e]);
+                wireAddToElement(myD, r[e], p[e], d * arm[e]);
+                wireAddToElement(myK, p[e], r[e], -k * arm[e]);
+                wireAddToElement(myD, p[e], r[e], -d * arm[e]);
+            }
+            if (p[o] >= 0)
+            {
+                wireAddToElement(myK, p[e], p[o], k);
+                wireAddToElement(myD, p[e], p[o], d);
+            }
+            if (r[o] >= 0)
+            {
+                wireAddToElement(myK, p[e], r[o], k * arm[o]);
+                wireAddToElement(myD, p[e], r[o], d * arm[o]);
+            }
+        }
+        if (r[e] >= 0)
+        {
+            wireAddToElement(myF, r[e], arm[e].cross(fe));
+            wireAddToElement(myK, r[e], r[e], arm[e], -k * arm[e]);
+            wireAddToElement(myD, r[e], r[e], arm[e], -d * arm[e]);
+            if (p[o] >= 0)
+            {
+                wireAddToElement(myK, r[e], p[o], -k * arm[e]);
+                wireAddToElement(myD, r[e], p[o], -d * arm[e]);
+            }
+            if (r[o] >= 0)
+            {
+                wireAddToElement(myK, r[e], r[o], arm[e], k * arm[o]);
+                wireAddToElement(myD, r[e], r[o], arm[e], d * arm[o]);
+            }
+        }
+    }
+}
+
+void
+WIRE_DynamicsEquation::zeroState()
+{
+    myV.zero();
+    myF.zero();
+}
+
+bool
+WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIRE_QuitFunc quit,
+                             void *quitData) const
+{
+    const int n = 3 * getNumVars();
+    const fpreal64 dt = h;
+
+    UT_Vector b(0, n - 1);
+    wireMultVec(myK, myV, b);
+    b *= dt;
+    b += myF;
+    b *= dt;
+
+    myD.compile();
+    UT_SparseMatrix A(n, n);
+    A += myK;
+    A *= dt;
+    A += myD;
+    A *= -dt;
+    A += myM;
+
+    // identity preconditioner and filter, left out of the products
+    return mpcg(dv, A, b, nullptr, nullptr, tol, quit, quitData);
+}
+
+void
+WIRE_DynamicsEquation::extractSubEquation(WIRE_DynamicsEquation &sub,
+                                          const UT_IntArray &vars) const
+{
+    const int m = (int)vars.entries();
+    sub.myF.init(0, 3 * m - 1);
+    sub.myV.init(0, 3 * m - 1);
+    sub.myF.zero();
+    sub.myV.zero();
+    UT_IntArray rows;
+    for (int k = 0; k < m; ++k)
+    {
+        wireSetElement(sub.myF, k, wireGetElement(myF, vars(k)));
+        wireSetElement(sub.myV, k, wireGetElement(myV, vars(k)));
+        for (int r = 0; r < 3; ++r)
+            rows.append(3 * vars(k) + r);
+    }
+    myM.extractSubMatrix(sub.myM, rows, rows);
+    myK.extractSubMatrix(sub.myK, rows, rows);
+    myD.extractSubMatrix(sub.myD, rows, rows);
+}

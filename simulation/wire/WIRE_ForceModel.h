@@ -1,0 +1,22 @@
+#ifndef WIRE_FORCEMODEL_H
+#define WIRE_FORCEMODEL_H
+
+// The spring and damping constants of a wire's rod segments, kept as
+// options: klinear, damplinear, kangular, dampangular, adjustforlength.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+
+class WIRE_ForceModel : public SIM_Data, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getForceModelDopDescription();
+
+protected:
+    explicit WIRE_ForceModel(const SIM_DataFactory *factory);
+    ~WIRE_ForceModel() override;
+
+    SIM_DECLARE_DATATYPE(WIRE_ForceModel)
+};
+
+#endif

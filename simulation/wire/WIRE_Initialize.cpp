@@ -1,0 +1,15 @@
+#include "WIRE_Initialize.h"
+
+#include "SIM_DataFactoryCreator.h"
+#include "WIRE_ForceModel.h"
+#include "WIRE_PhysicalParms.h"
+
+#define WIRE_REGISTER_TYPE(CLASS)                                                         \
+    static SIM_DataFactoryCreator CLASS##Creator(CLASS::createDataFactory);
+
+extern "C" void
+initializeWIRE()
+{
+    WIRE_REGISTER_TYPE(WIRE_ForceModel)
+    WIRE_REGISTER_TYPE(WIRE_PhysicalParms)
+}

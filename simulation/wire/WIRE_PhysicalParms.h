@@ -1,0 +1,22 @@
+#ifndef WIRE_PHYSICALPARMS_H
+#define WIRE_PHYSICALPARMS_H
+
+// Width, density, mass and contact properties of a wire object, kept as
+// options: computemass, density, mass, width, bounce, friction,
+// dynamicfriction.
+
+#include "SIM_PhysicalParms.h"
+
+class WIRE_PhysicalParms : public SIM_PhysicalParms
+{
+public:
+    static const SIM_DopDescription *getPhysicalParmsDopDescription();
+
+protected:
+    explicit WIRE_PhysicalParms(const SIM_DataFactory *factory);
+    ~WIRE_PhysicalParms() override;
+
+    SIM_DECLARE_DATATYPE(WIRE_PhysicalParms)
+};
+
+#endif

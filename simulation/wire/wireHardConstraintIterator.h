@@ -1,0 +1,72 @@
+#ifndef WIREHARDCONSTRAINTITERATOR_H
+#define WIREHARDCONSTRAINTITERATOR_H
+
+// Hard constraints on wire points: which points keep a variable, which
+// share one, the correction that moves each held point onto its goal, and
+// after the solve the force each constraint carries.
+
+#include "SIM_DataFilterByType.h"
+#include "UT_FloatArray.h"
+#include "UT_IntArray.h"
+#include "UT_PtrArray.h"
+#include "UT_Vector3Array.h"
+#include "WIRE_VariableMappingHelper.h"
+#include "wireConstraintIterator.h"
+
+class WIRE_LiveDetail;
+class wirePointData;
+class wireVariableMap;
+
+class wireHardConstraintIterator : public wireConstraintIterator
+{
+public:
+    wireHardConstraintIterator();
+    ~wireHardConstraintIterator() override;
+
+    const SIM_DataFilter &getRelationFilter() const override { return myRelationFilter; }
+    void found(const SIM_Time &time, SIM_ConRel *rel, int object0, int point0,
+               const SIM_ConAnchor *anchor0, int object1, int point1,
+               const SIM_ConAnchor *anchor1) override;
+
+    // Appends the anchor's goal state (6 or 7 floats) to the records.
+    virtual void recordState(const SIM_Time &time, const SIM_ConAnchor *anchor) = 0;
+    // Appends target minus own state.
+    virtual void computeEnforcementDelta(UT_FloatArray &out, int own, int target) = 0;
+
+    void extractMap(const SIM_ObjectArray &objects, const SIM_Time &time,
+                    const UT_PtrArray<const WIRE_LiveDetail *> &details, int &count,
+                    wireVariableMap &map, wirePointData *corrections);
+    void updateState(const SIM_ObjectArray &objects, const SIM_Time &time,
+                     const UT_PtrArray<const WIRE_LiveDetail *> &details,
+                     const wirePointData &forces, wirePointData *output);
+
+protected:
+    int pointCount(int object) const;
+
+    UT_PtrArray<const WIRE_LiveDetail *> myDetails;
+    SIM_DataFilterByType myRelationFilter;
+    WIRE_VariableMappingHelper myGroups;
+    UT_IntArray myBases;
+    UT_IntArray myAnchored;
+    UT_IntArray myWorldTargets;
+    UT_FloatArray myRecords;
+    UT_Vector3Array mySums;
+    wirePointData *myOutput;
+
+private:
+    void setDetails(const UT_PtrArray<const WIRE_LiveDetail *> &details);
+};
+
+// Numbers the linear and then the angular variables, with the corrections
+// of the held points when lists are given.
+void wireProcessHardConstraints(const SIM_ObjectArray &objects, const SIM_Time &time,
+                                const UT_PtrArray<const WIRE_LiveDetail *> &details, int &count,
+                                wireVariableMap &linearMap, wireVariableMap &angularMap,
+                                wirePointData *linearCorrections,
+                                wirePointData *angularCorrections);
+// Moves the held points onto their goals (dt the substep length).
+void wireEnforceHardConstraints(const UT_PtrArray<WIRE_LiveDetail *> &details, const SIM_Time &dt,
+                                const wirePointData &linearCorrections,
+                                const wirePointData &angularCorrections);
+
+#endif
