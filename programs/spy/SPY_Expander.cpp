@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <string>
+#include <vector>
 
 SPY_Expander::SPY_Expander(SPY_App &app)
     : myApp(app), myMode(PLAIN), myResult(nullptr)
@@ -48,15 +50,48 @@ SPY_Expander::quoteOperand(UT_WorkBuffer &out, const char *name)
 }
 
 void
-SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
+SPY_Expander::singleQuote(UT_WorkBuffer &out, const char *name)
+{
+    out.append('\'');
+    for (const char *p = name; *p; p++)
+    {
+        if (*p == '\'')
+            out.append("'\\''");
+        else
+            out.append(*p);
+    }
+    out.append('\'');
+}
+
+void
+SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form, int backquotes)
 {
     auto add = [&](const char *name) {
-        if (form == QUOTED)
-            quoteName(out, name);
-        else if (form == ESCAPED)
-            escapeName(out, name);
-        else
+        if (form == AS_IS)
+        {
             out.append(name);
+            return;
+        }
+        UT_WorkBuffer word;
+        if (form == QUOTED)
+            singleQuote(word, name);
+        else
+            escapeName(word, name);
+        // Each backquote level the word stands in takes off one level of
+        // backslashes before \, ` and $.
+        std::string text = word.buffer();
+        for (int level = 0; level < backquotes; level++)
+        {
+            std::string more;
+            for (char c : text)
+            {
+                if (c == '\\' || c == '`' || c == '$')
+                    more += '\\';
+                more += c;
+            }
+            text.swap(more);
+        }
+        out.append(text.c_str());
     };
     SPY_DirList &l = myApp.myList;
     bool any = false;
@@ -79,16 +114,43 @@ SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
 const char *
 SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
 {
+    // The shell's quoting contexts around the scan: single and double
+    // quotes, $( ) with its open parentheses, backquotes.
+    enum Context { SINGLE, DOUBLE, SUBST, BACKQUOTE };
+    struct Level
+    {
+        Context context;
+        int parens;
+    };
+    std::vector<Level> stack;
+    auto top = [&]() { return stack.empty() ? -1 : (int)stack.back().context; };
+    // The backslashes before the delimiter of the innermost backquote
+    // level (kept in its parens), -1 outside backquotes.
+    auto innerDelimiter = [&]() {
+        for (size_t i = stack.size(); i-- > 0;)
+            if (stack[i].context == BACKQUOTE)
+                return stack[i].parens;
+        return -1;
+    };
+    // Whether the backslashes at q and the backquote after them close the
+    // innermost backquote or open one inside it.
+    auto backquoteRun = [](const char *q, int delimiter, int context) {
+        const int k = (int)std::strspn(q, "\\");
+        if (delimiter < 0 || q[k] != '`')
+            return false;
+        return (context == BACKQUOTE && k == delimiter && k > 0) || k == 2 * delimiter + 1;
+    };
     UT_WorkBuffer out;
-    char quote = 0;
     if (expanded)
         *expanded = false;
     const char *p = text ? text : "";
     while (*p)
     {
         char c = *p;
-        if (c == '%' && quote == '\'')
+        if (top() == SINGLE)
         {
+            if (c == '\'')
+                stack.pop_back();
             out.append(c);
             p++;
         }
@@ -109,14 +171,30 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         }
         else if (c == '%')
         {
-            // Outside quotes each name is one quoted word; inside double
-            // quotes it is escaped so the shell reads it as text.
-            appendNames(out, !quoteNames ? AS_IS : quote == 0 ? QUOTED : ESCAPED);
+            // Each name is one word where it lands: single-quoted where a
+            // command word starts, escaped inside double quotes.
+            int backquotes = 0;
+            for (const Level &l : stack)
+                backquotes += l.context == BACKQUOTE;
+            appendNames(out, !quoteNames ? AS_IS : top() == DOUBLE ? ESCAPED : QUOTED,
+                        backquotes);
             p++;
             if (expanded)
                 *expanded = true;
         }
-        else if (c == '\\' && quote != '\'')
+        else if (c == '\\' && backquoteRun(p, stack.empty() ? -1 : innerDelimiter(), top()))
+        {
+            // A backquote written with backslashes opens or closes a
+            // backquote nested in another.
+            const int k = (int)std::strspn(p, "\\");
+            if (top() == BACKQUOTE && k == stack.back().parens)
+                stack.pop_back();
+            else
+                stack.push_back({BACKQUOTE, k});
+            out.append(p, (size_t)k + 1);
+            p += k + 1;
+        }
+        else if (c == '\\')
         {
             if (p[1] == '%')
             {
@@ -136,13 +214,33 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         }
         else
         {
-            if (c == '\'' || c == '"')
+            if (c == '$' && p[1] == '(')
             {
-                if (quote == 0)
-                    quote = c;
-                else if (quote == c)
-                    quote = 0;
+                stack.push_back({SUBST, 1});
+                out.append(p, 2);
+                p += 2;
+                continue;
             }
+            if (c == '`')
+            {
+                if (top() == BACKQUOTE)
+                    stack.pop_back();
+                else
+                    stack.push_back({BACKQUOTE, 0});
+            }
+            else if (c == '"')
+            {
+                if (top() == DOUBLE)
+                    stack.pop_back();
+                else
+                    stack.push_back({DOUBLE, 0});
+            }
+            else if (c == '\'' && top() != DOUBLE)
+                stack.push_back({SINGLE, 0});
+            else if (top() == SUBST && c == '(')
+                stack.back().parens++;
+            else if (top() == SUBST && c == ')' && --stack.back().parens == 0)
+                stack.pop_back();
             out.append(c);
             p++;
         }
