@@ -64,34 +64,15 @@ SPY_Expander::singleQuote(UT_WorkBuffer &out, const char *name)
 }
 
 void
-SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form, int backquotes)
+SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
 {
     auto add = [&](const char *name) {
-        if (form == AS_IS)
-        {
-            out.append(name);
-            return;
-        }
-        UT_WorkBuffer word;
         if (form == QUOTED)
-            singleQuote(word, name);
+            singleQuote(out, name);
+        else if (form == ESCAPED)
+            escapeName(out, name);
         else
-            escapeName(word, name);
-        // Each backquote level the word stands in takes off one level of
-        // backslashes before \, ` and $.
-        std::string text = word.buffer();
-        for (int level = 0; level < backquotes; level++)
-        {
-            std::string more;
-            for (char c : text)
-            {
-                if (c == '\\' || c == '`' || c == '$')
-                    more += '\\';
-                more += c;
-            }
-            text.swap(more);
-        }
-        out.append(text.c_str());
+            out.append(name);
     };
     SPY_DirList &l = myApp.myList;
     bool any = false;
@@ -111,12 +92,13 @@ SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form, int backquotes)
         add(l.entry(cur).name);
 }
 
-const char *
-SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
+std::string
+SPY_Expander::expandCommand(const std::string &text, bool *expanded, bool quoteNames)
 {
-    // The shell's quoting contexts around the scan: single and double
-    // quotes, $( ) with its open parentheses, backquotes.
-    enum Context { SINGLE, DOUBLE, SUBST, BACKQUOTE };
+    // The quoting contexts of one command: single and double quotes and
+    // $( ) with its open parentheses.  Backquotes hold a command of their
+    // own, expanded with its backslashes taken off and put back.
+    enum Context { SINGLE, DOUBLE, SUBST };
     struct Level
     {
         Context context;
@@ -124,26 +106,9 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
     };
     std::vector<Level> stack;
     auto top = [&]() { return stack.empty() ? -1 : (int)stack.back().context; };
-    // The backslashes before the delimiter of the innermost backquote
-    // level (kept in its parens), -1 outside backquotes.
-    auto innerDelimiter = [&]() {
-        for (size_t i = stack.size(); i-- > 0;)
-            if (stack[i].context == BACKQUOTE)
-                return stack[i].parens;
-        return -1;
-    };
-    // Whether the backslashes at q and the backquote after them close the
-    // innermost backquote or open one inside it.
-    auto backquoteRun = [](const char *q, int delimiter, int context) {
-        const int k = (int)std::strspn(q, "\\");
-        if (delimiter < 0 || q[k] != '`')
-            return false;
-        return (context == BACKQUOTE && k == delimiter && k > 0) || k == 2 * delimiter + 1;
-    };
     UT_WorkBuffer out;
-    if (expanded)
-        *expanded = false;
-    const char *p = text ? text : "";
+    const char *start = text.c_str();
+    const char *p = start;
     while (*p)
     {
         char c = *p;
@@ -158,7 +123,7 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         {
             if (myMode == PROMPT)
             {
-                std::string prompt(text, (size_t)(p - text));
+                std::string prompt(start, (size_t)(p - start));
                 SPY_EditLine line;
                 const char *ans = myApp.myEditor.readLine(
                     prompt.c_str(), nullptr, -1, line, true);
@@ -172,27 +137,11 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         else if (c == '%')
         {
             // Each name is one word where it lands: single-quoted where a
-            // command word starts, escaped inside double quotes.
-            int backquotes = 0;
-            for (const Level &l : stack)
-                backquotes += l.context == BACKQUOTE;
-            appendNames(out, !quoteNames ? AS_IS : top() == DOUBLE ? ESCAPED : QUOTED,
-                        backquotes);
+            // command's words are read, escaped inside double quotes.
+            appendNames(out, !quoteNames ? AS_IS : top() == DOUBLE ? ESCAPED : QUOTED);
             p++;
             if (expanded)
                 *expanded = true;
-        }
-        else if (c == '\\' && backquoteRun(p, stack.empty() ? -1 : innerDelimiter(), top()))
-        {
-            // A backquote written with backslashes opens or closes a
-            // backquote nested in another.
-            const int k = (int)std::strspn(p, "\\");
-            if (top() == BACKQUOTE && k == stack.back().parens)
-                stack.pop_back();
-            else
-                stack.push_back({BACKQUOTE, k});
-            out.append(p, (size_t)k + 1);
-            p += k + 1;
         }
         else if (c == '\\')
         {
@@ -212,6 +161,41 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
                 p++;
             }
         }
+        else if (c == '`')
+        {
+            // The shell reads the text up to the closing backquote with
+            // \\, \` and \$ (inside double quotes also \") taken for the
+            // character itself.
+            const bool inDouble = top() == DOUBLE;
+            auto special = [&](char d) {
+                return d == '\\' || d == '`' || d == '$' || (inDouble && d == '"');
+            };
+            std::string inner;
+            const char *q = p + 1;
+            while (*q && *q != '`')
+            {
+                if (*q == '\\' && q[1])
+                {
+                    if (!special(q[1]))
+                        inner += *q;
+                    inner += q[1];
+                    q += 2;
+                }
+                else
+                    inner += *q++;
+            }
+            const std::string done = expandCommand(inner, expanded, quoteNames);
+            out.append('`');
+            for (char d : done)
+            {
+                if (special(d))
+                    out.append('\\');
+                out.append(d);
+            }
+            if (*q)
+                out.append('`');
+            p = *q ? q + 1 : q;
+        }
         else
         {
             if (c == '$' && p[1] == '(')
@@ -221,14 +205,7 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
                 p += 2;
                 continue;
             }
-            if (c == '`')
-            {
-                if (top() == BACKQUOTE)
-                    stack.pop_back();
-                else
-                    stack.push_back({BACKQUOTE, 0});
-            }
-            else if (c == '"')
+            if (c == '"')
             {
                 if (top() == DOUBLE)
                     stack.pop_back();
@@ -245,8 +222,17 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
             p++;
         }
     }
+    return out.buffer();
+}
+
+const char *
+SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
+{
+    if (expanded)
+        *expanded = false;
+    const std::string out = expandCommand(text ? text : "", expanded, quoteNames);
     SPY_Memory::release(myResult);
-    myResult = SPY_Memory::duplicate(out.buffer(), "hiexpandinput");
+    myResult = SPY_Memory::duplicate(out.c_str(), "hiexpandinput");
     return myResult;
 }
 

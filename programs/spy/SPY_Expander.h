@@ -19,9 +19,10 @@ public:
 
     // The text with "%" and "%s" substituted.  With quoteNames each name
     // is one shell word in the context it lands in: single-quoted outside
-    // double quotes (also inside $( ) and backquotes), escaped inside them,
-    // with one more level of backslashes per enclosing backquote; "%"
-    // inside single quotes stays.  Valid until the next call.
+    // double quotes (also inside $( ) and backquotes), escaped inside them;
+    // inside backquotes as the shell reads the text there, with the
+    // backquotes' backslashes added; "%" inside single quotes stays.  Valid
+    // until the next call.
     const char *expandInput(const char *text, bool *expanded,
                             bool quoteNames);
     // The text with $NAME, ${NAME}, ~ and ~user expanded (at most 16384
@@ -48,7 +49,8 @@ public:
 
 private:
     enum NameForm { AS_IS, QUOTED, ESCAPED };
-    void appendNames(UT_WorkBuffer &out, NameForm form, int backquotes);
+    void appendNames(UT_WorkBuffer &out, NameForm form);
+    std::string expandCommand(const std::string &text, bool *expanded, bool quoteNames);
 
     SPY_App &myApp;
     Mode myMode;

@@ -43,10 +43,11 @@ TEST_F(SpyExpand, PercentGivesPickedOrCurrentNames)
         {"grep %s", false, "grep a b q\"$x`y\\zs"},   // plain mode: "%" then "s"
         {"a\\'%'", true, "a\\''a b' 'q\"$x`y\\z''"},
         // a substitution inside double quotes is a command of its own: the
-        // names are single-quoted there, with a level of backslashes more
-        // inside backquotes
+        // names are single-quoted there; inside backquotes the shell takes
+        // a level of backslashes off first
         {"echo \"$(cat %)\"", true, "echo \"$(cat 'a b' 'q\"$x`y\\z')\""},
-        {"echo \"`cat %`\"", true, "echo \"`cat 'a b' 'q\"\\$x\\`y\\\\z'`\""},
+        {"echo \"`cat %`\"", true, "echo \"`cat 'a b' 'q\\\"\\$x\\`y\\\\z'`\""},
+        {"echo `cat \\`ls %\\``", true, "echo `cat \\`ls 'a b' 'q\"\\\\\\$x\\\\\\`y\\\\\\\\z'\\``"},
         {"echo $(f \"(%)\") %", true,
          "echo $(f \"(a b q\\\"\\$x\\`y\\\\z)\") 'a b' 'q\"$x`y\\z'"},
     };
