@@ -12,7 +12,8 @@
 # contactsheet tiles ten frames spread over the run (every tenth of 100)
 # into OUTDIR/contact-sheet.png.  RENDER_EVERY=n renders only every n-th
 # frame besides the sheet's.  The programs come from the build tree BUILD
-# (default: build/ under the source tree).
+# (default: build/ under the source tree, where missing ones are built
+# first).
 set -eu
 me=render-scene
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,9 +29,6 @@ build=${BUILD:-$root/build}
 simhost="$build/host/simhost/simhost"
 ostik="$build/programs/ostik/ostik"
 contactsheet="$build/host/contactsheet/contactsheet"
-for p in "$simhost" "$ostik" "$contactsheet"; do
-  [ -x "$p" ] || { echo "$me: $(basename "$p") is not built ($p)" >&2; exit 1; }
-done
 every=${RENDER_EVERY:-1}
 case "$every" in
 ''|*[!0-9]*|0*) echo "$me: RENDER_EVERY must be a whole number from 1, not \"$every\"" >&2
@@ -42,6 +40,13 @@ case "$jobs" in
   exit 1 ;;
 esac
 
+# The default build tree gets the programs built when one is missing.
+if [ -z "${BUILD:-}" ] && ! { [ -x "$simhost" ] && [ -x "$ostik" ] && [ -x "$contactsheet" ]; }; then
+  make -C "$root" render-programs BUILD="$build" JOBS="$jobs" >&2
+fi
+for p in "$simhost" "$ostik" "$contactsheet"; do
+  [ -x "$p" ] || { echo "$me: $(basename "$p") is not built ($p)" >&2; exit 1; }
+done
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 rm -rf "$out/geometry"

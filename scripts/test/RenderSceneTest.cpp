@@ -64,9 +64,12 @@ TEST(RenderScene, RendersASceneWithoutAViewFile)
     const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples/rbd/";
     for (const char *f : {"box.json", "box_red.geo", "ground.geo"})
         progtest::writeFile(work.file(f), progtest::readFile(examples + f));
-    progtest::Result r = progtest::run(
+    progtest::Process job;
+    ASSERT_TRUE(job.start(
         {"/bin/sh", theScript, work.file("box.json"), work.file("out"), "-f", "1", "12"}, "",
-        {{"BUILD", build.path()}, {"JOBS", "4"}, {"RENDER_EVERY", "5"}});
+        {{"BUILD", build.path()}, {"JOBS", "4"}, {"RENDER_EVERY", "5"}}));
+    // A sanitizer build takes a while for the seven frames.
+    const progtest::Result r{job.wait(600000), job.out(), job.err()};
     ASSERT_EQ(r.status, 0) << r.err;
     for (int k = 1; k <= 12; ++k)
     {
