@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 CMAKE_GEN  = -G Ninja
 
-.PHONY: all deps configure build test test-asan test-tsan run bench fuzz clean
+.PHONY: all deps configure build test test-asan test-tsan run render render-programs bench fuzz clean
 
 all: build
 
@@ -41,6 +41,16 @@ RUN_TARGETS = chanconv ostik simhost contactsheet
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-main-job.sh $(BUILD)
+
+# make render SCENE=scene.json [OUT=folder]: a scene simulated and rendered
+# (scripts/render-scene.sh), by default into $(BUILD)/render/<scene name>.
+RENDER_TARGETS = ostik simhost contactsheet
+render-programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RENDER_TARGETS)
+
+render: render-programs
+	@[ -n "$(SCENE)" ] || { echo "make render: give the scene, as in make render SCENE=examples/rbd/pile.json" >&2; exit 1; }
+	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/render-scene.sh "$(SCENE)" "$(or $(OUT),$(BUILD)/render/$(basename $(notdir $(SCENE))))"
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON

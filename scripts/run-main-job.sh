@@ -6,12 +6,14 @@
 # cache, its state saved, reloaded and saved again, and run on from it to
 # frame 100 with the same geometry files.  It then simulates the rigid-body
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
-# break, a double pendulum) when the library has the rigid-body solver,
-# renders every frame of each simulation with ostik (one command file per
-# frame, the camera from the scene's .view file; RENDER_EVERY=n renders only
-# every n-th frame and the sheet's) and tiles every tenth frame into one
-# contact sheet.  When the library has the gas solver it also simulates the
-# smoke plume of examples/gas and adds ten of its frames to the sheet.
+# break, a double pendulum) when the library has the rigid-body solver.
+# Every scene is simulated and rendered through scripts/render-scene.sh (one
+# ostik command file and image per frame, the camera from the scene's .view
+# file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
+# every tenth frame of each rigid-body scene is tiled into one contact sheet.
+# When the library has the gas solver it also simulates the smoke plume of
+# examples/gas and adds ten of its frames, drawn as the density's
+# iso-surface, to the sheet.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost and
 # contactsheet).  Every output is kept under the build tree and its path
 # printed.
@@ -88,13 +90,27 @@ if [ -x "$ostik" ]; then
 fi
 
 [ -x "$simhost" ] || exit 0
+# Scenes are simulated and rendered by scripts/render-scene.sh: geometry,
+# one ostik command file and image per frame, and a contact sheet.
+render_scene() { BUILD="$build" "$root/scripts/render-scene.sh" "$@"; }
+renders="$build/render-run"
+rm -rf "$renders"
+canrender=0
+if [ -x "$ostik" ] && [ -x "$contactsheet" ]; then canrender=1; fi
 scene="$root/examples/sim/blend.json"
 simout="$build/simhost-run"
 rm -rf "$simout"
-mkdir -p "$simout/geometry"
+mkdir -p "$simout"
 echo
 echo "Simulation of examples/sim/blend.json by simhost:"
-"$simhost" -f 1 100 -b 50 -s "$simout/frame50.sim" -g "$simout/geometry/frame\$F4.geo" "$scene"
+if [ "$canrender" -eq 1 ]; then
+  render_scene "$scene" "$renders/blend" -f 1 100 -b 50 -s "$simout/frame50.sim"
+  geometry="$renders/blend/geometry"
+else
+  geometry="$simout/geometry"
+  mkdir -p "$geometry"
+  "$simhost" -f 1 100 -b 50 -s "$simout/frame50.sim" -g "$geometry/frame\$F4.geo" "$scene"
+fi
 "$simhost" -l "$simout/frame50.sim" -f 1 1 -s "$simout/reloaded.sim" "$scene"
 if cmp -s "$simout/frame50.sim" "$simout/reloaded.sim"; then same="identical"; else same="DIFFERS"; fi
 echo "The state of frame 50, reloaded and saved again: $same"
@@ -104,14 +120,14 @@ mkdir -p "$simout/continued"
 same="identical"
 k=1
 while [ "$k" -le 51 ]; do
-  a=$(printf '%s/geometry/frame%04d.geo' "$simout" $((k + 49)))
+  a=$(printf '%s/frame%04d.geo' "$geometry" $((k + 49)))
   b=$(printf '%s/continued/frame%04d.geo' "$simout" "$k")
   cmp -s "$a" "$b" || same="DIFFERS"
   k=$((k + 1))
 done
 echo "Frames 50-100 run on from the state of frame 50: geometry $same to the first run"
 echo "Outputs of simhost:"
-echo "  geometry of frames 1-100: $simout/geometry/frame0001.geo .. frame0100.geo"
+echo "  geometry of frames 1-100: $geometry/frame0001.geo .. frame0100.geo"
 echo "  state of frame 50:        $simout/frame50.sim"
 echo "  reloaded and saved again: $simout/reloaded.sim"
 echo "  run on from frame 50:     $simout/continued/frame0001.geo .. frame0051.geo"
@@ -119,32 +135,20 @@ echo "  run on from frame 50:     $simout/continued/frame0001.geo .. frame0051.g
 frames=100
 # The rigid-body scenes, when the library registers their solver.
 rigid="pile glue pendulum"
-rbdout="$build/rbd-run"
-rm -rf "$rbdout"
 echo
-if "$simhost" -t RBD_Solver > /dev/null 2>&1; then
-  echo "The rigid-body scenes of examples/rbd by simhost:"
-  # The scenes are independent: they run side by side, each with its own log,
-  # shown in order once all are done.
-  pids=""
+if [ "$canrender" -eq 0 ]; then
+  echo "The rigid-body scenes and the renders are skipped: ostik and contactsheet are not"
+  echo "both built."
+  exit 0
+elif "$simhost" -t RBD_Solver > /dev/null 2>&1; then
+  echo "The rigid-body scenes of examples/rbd by simhost, each rendered:"
   for s in $rigid; do
-    mkdir -p "$rbdout/$s"
-    "$simhost" -f 1 $frames -g "$rbdout/$s/frame\$F4.geo" "$root/examples/rbd/$s.json" \
-      > "$rbdout/$s.log" 2>&1 &
-    pids="$pids $!"
+    render_scene "$root/examples/rbd/$s.json" "$renders/$s" -f 1 $frames
   done
-  failed=0
-  set -- $pids
-  for s in $rigid; do
-    wait "$1" || failed=1
-    shift
-    cat "$rbdout/$s.log"
-  done
-  [ "$failed" -eq 0 ] || { echo "run-main-job: a rigid-body scene failed (see above)" >&2; exit 1; }
   echo "Outputs of the rigid-body scenes:"
   for s in $rigid; do
     printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' "$s" $frames \
-      "$rbdout/$s" $frames
+      "$renders/$s/geometry" $frames
   done
 else
   echo "The rigid-body scenes of examples/rbd are skipped: this libCorvaneSIM has no"
@@ -168,17 +172,7 @@ else
   echo "The smoke plume of examples/gas is skipped: this libCorvaneSIM has no gas solver."
 fi
 
-[ -x "$ostik" ] || exit 0
-# Every frame of a simulation rendered by ostik: commands <name> <geometry
-# folder> <view file> writes one command file per frame; the frames are then
-# rendered a few at a time (JOBS, default the processor count).
-renders="$build/render-run"
-rm -rf "$renders"
 every=${RENDER_EVERY:-1}
-case "$every" in
-''|*[!0-9]*|0*) echo "run-main-job: RENDER_EVERY must be a whole number from 1, not \"$every\"" >&2
-  exit 1 ;;
-esac
 # The frames rendered: every n-th and every tenth (the sheet's).
 rendered() { [ $((($1 - 1) % every)) -eq 0 ] || [ $((($1 - 1) % 10)) -eq 0 ]; }
 last=1
@@ -187,28 +181,6 @@ while [ "$k" -le $frames ]; do
   if rendered "$k"; then last=$k; fi
   k=$((k + 1))
 done
-commands() {
-  out="$renders/$1"
-  mkdir -p "$out"
-  clipping=$(grep '^ot_clipping ' "$3")
-  transform=$(grep '^ot_transform ' "$3")
-  k=1
-  while [ "$k" -le $frames ]; do
-    f=$(printf '%04d' "$k")
-    if rendered "$k"; then
-      printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
-        "$clipping" "$out/frame$f.png" "$2/frame$f.geo" "$transform" > "$out/frame$f.cmd"
-    fi
-    k=$((k + 1))
-  done
-}
-commands blend "$simout/geometry" "$root/examples/sim/blend.view"
-for s in $rigid; do
-  commands "$s" "$rbdout/$s" "$root/examples/rbd/$s.view"
-done
-jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-find "$renders" -name 'frame*.cmd' | sort |
-  xargs -P "$jobs" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
 echo
 if [ "$every" -eq 1 ]; then
   echo "Every frame rendered by ostik, from each frame's geometry and a command file:"
@@ -217,16 +189,7 @@ else
   echo "a command file:"
 fi
 for s in blend $rigid; do
-  k=1
-  n=0
-  while [ "$k" -le $frames ]; do
-    if rendered "$k"; then
-      png=$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")
-      [ -s "$png" ] || { echo "run-main-job: ostik wrote no $png" >&2; exit 1; }
-      n=$((n + 1))
-    fi
-    k=$((k + 1))
-  done
+  n=$(find "$renders/$s" -maxdepth 1 -name 'frame*.png' | wc -l)
   echo "  $s: $n frames"
 done
 # Ten frames of the plume, rendered for its row of the contact sheet.
@@ -245,20 +208,19 @@ if [ -n "$plume" ]; then
   done
   echo "  plume: frames $plume: $renders/plume/frame0001.png .. frame0072.png"
 fi
-[ -x "$contactsheet" ] || exit 0
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
 # there are none).
-tiles=""
+set --
 for s in ${rigid:-blend}; do
   k=1
   while [ "$k" -le $frames ]; do
-    tiles="$tiles $(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
+    set -- "$@" "$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
     k=$((k + 10))
   done
 done
-# shellcheck disable=SC2086 # the tiles are one word each
-"$contactsheet" -c 10 -s 2 "$sheet" $tiles $plumetiles
+# shellcheck disable=SC2086 # the plume tiles are one word each
+"$contactsheet" -c 10 -s 2 "$sheet" "$@" $plumetiles
 echo "Outputs of the renders:"
 for s in blend $rigid; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last

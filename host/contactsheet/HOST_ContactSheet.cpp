@@ -102,12 +102,18 @@ HOST_ContactSheet::addImage(const char *path, std::string &error)
 }
 
 int
+HOST_ContactSheet::getColumns() const
+{
+    return std::max(1, std::min(myColumns, int(myCells.size())));
+}
+
+int
 HOST_ContactSheet::getWidth() const
 {
     if (myCells.empty())
         return 0;
     const int cw = std::max(1, myFrameWidth / myShrink);
-    return myColumns * (cw + theGap) + theGap;
+    return getColumns() * (cw + theGap) + theGap;
 }
 
 int
@@ -116,7 +122,7 @@ HOST_ContactSheet::getHeight() const
     if (myCells.empty())
         return 0;
     const int ch = std::max(1, myFrameHeight / myShrink);
-    const int rows = (int(myCells.size()) + myColumns - 1) / myColumns;
+    const int rows = (int(myCells.size()) + getColumns() - 1) / getColumns();
     return rows * (ch + theGap) + theGap;
 }
 
@@ -131,8 +137,8 @@ HOST_ContactSheet::getPixels() const
     const int ch = std::max(1, myFrameHeight / myShrink);
     for (size_t k = 0; k < myCells.size(); ++k)
     {
-        const int x0 = theGap + int(k % size_t(myColumns)) * (cw + theGap);
-        const int y0 = theGap + int(k / size_t(myColumns)) * (ch + theGap);
+        const int x0 = theGap + int(k % size_t(getColumns())) * (cw + theGap);
+        const int y0 = theGap + int(k / size_t(getColumns())) * (ch + theGap);
         for (int y = 0; y < ch; ++y)
             std::copy_n(&myCells[k][size_t(y * cw * 3)], size_t(cw * 3),
                         &out[(size_t(y0 + y) * size_t(w) + size_t(x0)) * 3]);

@@ -29,6 +29,8 @@ public:
     bool write(const char *path, std::string &error) const;
 
     int getCells() const { return int(myCells.size()); }
+    // The row width, narrowed to the cells when they fill less than a row.
+    int getColumns() const;
     int getWidth() const;
     int getHeight() const;
     // The sheet's pixels, RGB row by row from the top.

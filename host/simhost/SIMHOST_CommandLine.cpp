@@ -29,7 +29,7 @@ SIMHOST_CommandLine::usage()
            "  -t             list the data types a scene may use: name, label and default\n"
            "                 data name\n"
            "  -t TYPE        list the options of the data type: name, kind and default\n"
-           "  -h             show this help\n";
+           "  -h, --help     show this help\n";
 }
 
 bool
@@ -68,7 +68,7 @@ SIMHOST_CommandLine::parse(const std::vector<std::string> &args)
         };
         if (options && a == "--")
             options = false;
-        else if (options && a == "-h")
+        else if (options && (a == "-h" || a == "--help"))
             myHelp = true;
         else if (options && a == "-f")
         {

@@ -19,7 +19,8 @@ percentOf(int frame, int first, int last)
 
 SIMHOST_Progress::SIMHOST_Progress(int first, int last, int fd)
     : myFirst(first), myLast(last), myFd(fd), myShown(::isatty(fd) == 1), myDrawn(false),
-      myLastFrame(first - 1), myLastPercent(-1)
+      myLastFrame(first - 1), myLastPercent(-1),
+      myLastTenth(0)
 {
 }
 
@@ -35,6 +36,15 @@ SIMHOST_Progress::barText(int frame) const
     char text[160];
     std::snprintf(text, sizeof(text), "frame %d of %d-%d [%s] %3d%%", frame, myFirst, myLast,
                   bar.c_str(), percent);
+    return text;
+}
+
+std::string
+SIMHOST_Progress::lineText(int frame) const
+{
+    char text[120];
+    std::snprintf(text, sizeof(text), "simhost: frame %d of %d-%d (%d %%)\n", frame, myFirst,
+                  myLast, percentOf(frame, myFirst, myLast));
     return text;
 }
 
@@ -55,7 +65,17 @@ SIMHOST_Progress::update(int frame)
 {
     myLastFrame = frame;
     if (!myShown)
+    {
+        const int tenth = percentOf(frame, myFirst, myLast) / 10;
+        if (tenth > myLastTenth)
+        {
+            myLastTenth = tenth;
+            const std::string line = lineText(frame);
+            ssize_t n = ::write(myFd, line.data(), line.size());
+            (void)n;
+        }
         return;
+    }
     const auto now = std::chrono::steady_clock::now();
     if (!myDrawn || percentOf(frame, myFirst, myLast) != myLastPercent ||
         now - myLastDraw > std::chrono::milliseconds(100))

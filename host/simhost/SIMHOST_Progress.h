@@ -1,8 +1,8 @@
 #ifndef SIMHOST_PROGRESS_H
 #define SIMHOST_PROGRESS_H
 
-// A one-line progress bar over a frame range, drawn on a file descriptor
-// only when it is a terminal; otherwise nothing is written.
+// Progress over a frame range on a file descriptor: a one-line bar on a
+// terminal, otherwise one line for every tenth of the range.
 
 #include <chrono>
 #include <string>
@@ -19,6 +19,8 @@ public:
     // Redraws for a finished frame, at most every tenth of a second or
     // when the percentage changes.
     void update(int frame);
+    // The line written without a terminal once frame is reached.
+    std::string lineText(int frame) const;
     // Draws the last frame reached and ends the line.
     void finish();
 
@@ -32,6 +34,7 @@ private:
     bool myDrawn;
     int myLastFrame;
     int myLastPercent;
+    int myLastTenth;
     std::chrono::steady_clock::time_point myLastDraw;
 };
 

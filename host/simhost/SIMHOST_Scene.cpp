@@ -78,6 +78,7 @@
 #include "SIM_Relationship.h"
 #include "SIM_RootData.h"
 #include "SIM_SimulationState.h"
+#include "UT_EnvControl.h"
 #include "UT_ErrorManager.h"
 #include "UT_IStream.h"
 #include "UT_String.h"
@@ -88,7 +89,9 @@
 #include <nlohmann/json.hpp>
 
 #include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -98,6 +101,15 @@ using nlohmann::json;
 
 namespace
 {
+
+// Float and vector options are held in single precision.
+const char theFloatRange[] = "must lie within the single-precision range (about 3.4e38)";
+
+bool
+singleFloat(fpreal64 x)
+{
+    return std::fabs(x) <= fpreal64(FLT_MAX);
+}
 
 // Scene files are small: anything larger is refused before it is read.
 const int64 theMaxSceneBytes = INT64_C(64) << 20;
@@ -733,10 +745,21 @@ SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *baset
         case UT_OPTION_INT:
             if (v.myKind != Value::INT)
                 return fail(opt.myPointer, "must be an integer");
+            if (v.myInt < INT32_MIN || v.myInt > INT32_MAX)
+                return fail(opt.myPointer, "must lie between " + std::to_string(INT32_MIN) +
+                                               " and " + std::to_string(INT32_MAX));
+            if ((opt.myName == "minimumsubsteps" || opt.myName == "maximumsubsteps") &&
+                v.myInt > UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_SUBSTEPS))
+                return fail(opt.myPointer,
+                            "must be at most " +
+                                std::to_string(UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_SUBSTEPS)) +
+                                " (CORVANE_SIM_MAX_SUBSTEPS)");
             break;
         case UT_OPTION_FPREAL:
             if (v.myKind != Value::INT && v.myKind != Value::FLOAT)
                 return fail(opt.myPointer, "must be a number");
+            if (!singleFloat(v.myFloat))
+                return fail(opt.myPointer, theFloatRange);
             break;
         case UT_OPTION_STRING:
             if (v.myKind != Value::STRING)
@@ -753,6 +776,9 @@ SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *baset
                                                                                   : 3;
             if (v.myKind != Value::VECTOR || v.myVector.size() != n)
                 return fail(opt.myPointer, "must be an array of " + std::to_string(n) + " numbers");
+            for (size_t i = 0; i < n; ++i)
+                if (!singleFloat(v.myVector[i]))
+                    return fail(element(opt.myPointer, i), theFloatRange);
             break;
         }
         default:

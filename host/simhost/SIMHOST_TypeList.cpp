@@ -4,6 +4,10 @@
 #include "SIM_DataFactory.h"
 #include "SIM_DopDescription.h"
 #include "SIM_Engine.h"
+#include "PRM_ChoiceList.h"
+#include "PRM_Name.h"
+#include "PRM_Range.h"
+#include "PRM_Template.h"
 #include "SIM_Options.h"
 #include "UT_OptionEntry.h"
 #include "UT_Matrix3.h"
@@ -15,8 +19,11 @@
 #include "UT_Vector3.h"
 #include "UT_Vector4.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -87,6 +94,35 @@ defaultText(const SIM_Options &o, const char *name)
     default: return "-";
     }
 }
+// The template of the option in the list, else null.
+const PRM_Template *
+findTemplate(const PRM_Template *list, const char *name)
+{
+    for (int i = 0; list && !list[i].isTerminator(); ++i)
+        if (list[i].getToken() && std::strcmp(list[i].getToken(), name) == 0)
+            return &list[i];
+    return nullptr;
+}
+
+const char *
+boundKind(PRM_RangeFlag flag)
+{
+    return flag == PRM_RANGE_UI ? "slider" : "held";
+}
+
+// "range from 0 (held) to 10 (slider)", or empty for a free range.
+std::string
+rangeText(const PRM_Range *r)
+{
+    if (!r || (r->getMinFlag() == PRM_RANGE_FREE && r->getMaxFlag() == PRM_RANGE_FREE))
+        return std::string();
+    std::string out = "range";
+    if (r->getMinFlag() != PRM_RANGE_FREE)
+        out += " from " + number(r->getMin()) + " (" + boundKind(r->getMinFlag()) + ")";
+    if (r->getMaxFlag() != PRM_RANGE_FREE)
+        out += " to " + number(r->getMax()) + " (" + boundKind(r->getMaxFlag()) + ")";
+    return out;
+}
 } // namespace
 
 const char *
@@ -132,16 +168,26 @@ SIMHOST_TypeList::listTypes(const SIM_Engine &engine)
 {
     UT_StringArray types, sources;
     engine.getDataTypeSources(types, sources);
-    std::string out;
-    char line[512];
+    // The columns are as wide as their longest entry (at least 32).
+    std::vector<std::string> labels(size_t(types.entries())), datanames(labels.size());
+    size_t nameWidth = 32, labelWidth = 32;
     for (int i = 0; i < (int)types.entries(); ++i)
     {
         const SIM_DataFactory *f = engine.getDataFactory(types(i).buffer());
         const SIM_DopDescription *d = f ? f->getDopDescription() : nullptr;
-        const char *dataname = d && *d->getDataName() ? d->getDataName() : "-";
-        std::snprintf(line, sizeof(line), "%-32s %-32s %s\n", types(i).buffer(),
-                      f ? f->getDescription().nonNullBuffer() : "", dataname);
-        out += line;
+        labels[size_t(i)] = f ? f->getDescription().nonNullBuffer() : "";
+        datanames[size_t(i)] = d && *d->getDataName() ? d->getDataName() : "-";
+        nameWidth = std::max(nameWidth, std::strlen(types(i).buffer()));
+        labelWidth = std::max(labelWidth, labels[size_t(i)].size());
+    }
+    std::string out;
+    for (int i = 0; i < (int)types.entries(); ++i)
+    {
+        std::string name = types(i).buffer();
+        name.resize(nameWidth, ' ');
+        std::string label = labels[size_t(i)];
+        label.resize(labelWidth, ' ');
+        out += name + " " + label + " " + datanames[size_t(i)] + "\n";
     }
     return out;
 }
@@ -189,9 +235,32 @@ SIMHOST_TypeList::listOptions(const SIM_Engine &engine, const char *type, std::s
     for (int i = 0; i < known.getNumOptions(); ++i)
     {
         const char *name = known.getOptionName(i);
-        std::snprintf(line, sizeof(line), "  %-28s %-12s %s%s\n", name, kindName(known, name),
-                      defaultText(known, name).c_str(), guide.count(name) ? "  (guide)" : "");
+        const PRM_Template *t = d ? findTemplate(d->getTemplates(), name) : nullptr;
+        if (!t && d)
+            t = findTemplate(d->getGuideTemplates(), name);
+        std::string label = t && t->getLabel() ? "  " + quoted(t->getLabel()) : std::string();
+        std::snprintf(line, sizeof(line), "  %-28s %-12s %s%s%s\n", name, kindName(known, name),
+                      defaultText(known, name).c_str(), label.c_str(),
+                      guide.count(name) ? "  (guide)" : "");
         out += line;
+        const std::string range = t ? rangeText(t->getRangePtr()) : std::string();
+        if (!range.empty())
+            out += "      " + range + "\n";
+        const PRM_ChoiceList *menu = t ? t->getChoiceListPtr() : nullptr;
+        const int items = menu ? menu->getNumItems() : 0;
+        if (items > 0)
+            out += known.getOptionType(name) == UT_OPTION_INT ? "      menu (value, token, label):\n"
+                                                             : "      menu (token, label):\n";
+        for (int k = 0; k < items; ++k)
+        {
+            const PRM_Name *item = menu->getItem(k);
+            if (!item || !item->getToken())
+                continue;
+            out += "        ";
+            if (known.getOptionType(name) == UT_OPTION_INT)
+                out += std::to_string(k) + "  ";
+            out += std::string(item->getToken()) + "  " + quoted(item->getLabel()) + "\n";
+        }
     }
     return true;
 }

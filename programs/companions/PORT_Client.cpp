@@ -1,6 +1,7 @@
 #include "PORT_Client.h"
 
 #include "UT_Args.h"
+#include "UT_Exit.h"
 #include "UT_IStream.h"
 #include "UT_NetSocket.h"
 #include "UT_SysMisc.h"
@@ -8,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -63,22 +65,28 @@ exchange(const char *program, int port, const char *command, UT_WorkBuffer &repl
 } // namespace
 
 void
-PORT_Client::usage(const char *program)
+PORT_Client::usage(const char *program, FILE *out)
 {
-    std::fprintf(stderr, "Usage: %s [-c] [-h host] port_number [command]\n\n", program);
+    std::fprintf(out, "Usage: %s [-c] [-h host] port_number [command]\n\n", program);
     for (const char *line : theUsageLines)
-        std::fprintf(stderr, "%s\n", line);
+        std::fprintf(out, "%s\n", line);
 }
 
 int
 PORT_Client::run(int argc, char *argv[])
 {
     raiseStackLimit();
+    const char *program = argc > 0 && argv[0] ? argv[0] : "portcmd";
+    // -h names the host: help is --help alone.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+    {
+        usage(program, stdout);
+        return UT_Exit::checkStandardOutput("portcmd", 0);
+    }
     UT_Args args;
     args.initialize(argc, argv);
     args.stripOptions("ch:");
 
-    const char *program = argc > 0 && argv[0] ? argv[0] : "portcmd";
     int port = 0;
     if (args.getArgc() >= 2)
         port = (int)std::strtol(args(1), nullptr, 10);

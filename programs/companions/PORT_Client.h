@@ -10,6 +10,8 @@
 // command (one connection each).  -c then sends an empty command to check
 // that the port is still open.
 
+#include <cstdio>
+
 class PORT_Client
 {
 public:
@@ -18,7 +20,7 @@ public:
     int run(int argc, char *argv[]);
 
 private:
-    void usage(const char *program);
+    void usage(const char *program, FILE *out = stderr);
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include "UT_SharedMem.h"
 #include "UT_Signal.h"
 
+#include "UT_Exit.h"
 #include "UT_Process.h"
 
 #include <arpa/inet.h>
@@ -164,6 +165,13 @@ TRACK_Relay::run(int argc, char *argv[])
     myShm = new UT_SharedMem(keyfile, 0, 0);
     std::free(keyfile);
 
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0)
+        {
+            std::printf("Usage: %s [-b] remoteaddress remoteport localport\n", argv[0]);
+            end();
+            return UT_Exit::checkStandardOutput("trackrelay", 0);
+        }
     bool binary = false;
     int opt;
     ::opterr = 1;

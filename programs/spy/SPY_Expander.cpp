@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
+#include <string>
+#include <vector>
 
 SPY_Expander::SPY_Expander(SPY_App &app)
     : myApp(app), myMode(PLAIN), myResult(nullptr)
@@ -48,11 +50,25 @@ SPY_Expander::quoteOperand(UT_WorkBuffer &out, const char *name)
 }
 
 void
+SPY_Expander::singleQuote(UT_WorkBuffer &out, const char *name)
+{
+    out.append('\'');
+    for (const char *p = name; *p; p++)
+    {
+        if (*p == '\'')
+            out.append("'\\''");
+        else
+            out.append(*p);
+    }
+    out.append('\'');
+}
+
+void
 SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
 {
     auto add = [&](const char *name) {
         if (form == QUOTED)
-            quoteName(out, name);
+            singleQuote(out, name);
         else if (form == ESCAPED)
             escapeName(out, name);
         else
@@ -76,19 +92,30 @@ SPY_Expander::appendNames(UT_WorkBuffer &out, NameForm form)
         add(l.entry(cur).name);
 }
 
-const char *
-SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
+std::string
+SPY_Expander::expandCommand(const std::string &text, bool *expanded, bool quoteNames)
 {
+    // The quoting contexts of one command: single and double quotes and
+    // $( ) with its open parentheses.  Backquotes hold a command of their
+    // own, expanded with its backslashes taken off and put back.
+    enum Context { SINGLE, DOUBLE, SUBST };
+    struct Level
+    {
+        Context context;
+        int parens;
+    };
+    std::vector<Level> stack;
+    auto top = [&]() { return stack.empty() ? -1 : (int)stack.back().context; };
     UT_WorkBuffer out;
-    char quote = 0;
-    if (expanded)
-        *expanded = false;
-    const char *p = text ? text : "";
+    const char *start = text.c_str();
+    const char *p = start;
     while (*p)
     {
         char c = *p;
-        if (c == '%' && quote == '\'')
+        if (top() == SINGLE)
         {
+            if (c == '\'')
+                stack.pop_back();
             out.append(c);
             p++;
         }
@@ -96,7 +123,7 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         {
             if (myMode == PROMPT)
             {
-                std::string prompt(text, (size_t)(p - text));
+                std::string prompt(start, (size_t)(p - start));
                 SPY_EditLine line;
                 const char *ans = myApp.myEditor.readLine(
                     prompt.c_str(), nullptr, -1, line, true);
@@ -109,14 +136,14 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
         }
         else if (c == '%')
         {
-            // Outside quotes each name is one quoted word; inside double
-            // quotes it is escaped so the shell reads it as text.
-            appendNames(out, !quoteNames ? AS_IS : quote == 0 ? QUOTED : ESCAPED);
+            // Each name is one word where it lands: single-quoted where a
+            // command's words are read, escaped inside double quotes.
+            appendNames(out, !quoteNames ? AS_IS : top() == DOUBLE ? ESCAPED : QUOTED);
             p++;
             if (expanded)
                 *expanded = true;
         }
-        else if (c == '\\' && quote != '\'')
+        else if (c == '\\')
         {
             if (p[1] == '%')
             {
@@ -134,21 +161,78 @@ SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
                 p++;
             }
         }
+        else if (c == '`')
+        {
+            // The shell reads the text up to the closing backquote with
+            // \\, \` and \$ (inside double quotes also \") taken for the
+            // character itself.
+            const bool inDouble = top() == DOUBLE;
+            auto special = [&](char d) {
+                return d == '\\' || d == '`' || d == '$' || (inDouble && d == '"');
+            };
+            std::string inner;
+            const char *q = p + 1;
+            while (*q && *q != '`')
+            {
+                if (*q == '\\' && q[1])
+                {
+                    if (!special(q[1]))
+                        inner += *q;
+                    inner += q[1];
+                    q += 2;
+                }
+                else
+                    inner += *q++;
+            }
+            const std::string done = expandCommand(inner, expanded, quoteNames);
+            out.append('`');
+            for (char d : done)
+            {
+                if (special(d))
+                    out.append('\\');
+                out.append(d);
+            }
+            if (*q)
+                out.append('`');
+            p = *q ? q + 1 : q;
+        }
         else
         {
-            if (c == '\'' || c == '"')
+            if (c == '$' && p[1] == '(')
             {
-                if (quote == 0)
-                    quote = c;
-                else if (quote == c)
-                    quote = 0;
+                stack.push_back({SUBST, 1});
+                out.append(p, 2);
+                p += 2;
+                continue;
             }
+            if (c == '"')
+            {
+                if (top() == DOUBLE)
+                    stack.pop_back();
+                else
+                    stack.push_back({DOUBLE, 0});
+            }
+            else if (c == '\'' && top() != DOUBLE)
+                stack.push_back({SINGLE, 0});
+            else if (top() == SUBST && c == '(')
+                stack.back().parens++;
+            else if (top() == SUBST && c == ')' && --stack.back().parens == 0)
+                stack.pop_back();
             out.append(c);
             p++;
         }
     }
+    return out.buffer();
+}
+
+const char *
+SPY_Expander::expandInput(const char *text, bool *expanded, bool quoteNames)
+{
+    if (expanded)
+        *expanded = false;
+    const std::string out = expandCommand(text ? text : "", expanded, quoteNames);
     SPY_Memory::release(myResult);
-    myResult = SPY_Memory::duplicate(out.buffer(), "hiexpandinput");
+    myResult = SPY_Memory::duplicate(out.c_str(), "hiexpandinput");
     return myResult;
 }
 

@@ -17,7 +17,12 @@ public:
     explicit SPY_Expander(SPY_App &app);
     ~SPY_Expander();
 
-    // The text with "%" and "%s" substituted.  Valid until the next call.
+    // The text with "%" and "%s" substituted.  With quoteNames each name
+    // is one shell word in the context it lands in: single-quoted outside
+    // double quotes (also inside $( ) and backquotes), escaped inside them;
+    // inside backquotes as the shell reads the text there, with the
+    // backquotes' backslashes added; "%" inside single quotes stays.  Valid
+    // until the next call.
     const char *expandInput(const char *text, bool *expanded,
                             bool quoteNames);
     // The text with $NAME, ${NAME}, ~ and ~user expanded (at most 16384
@@ -37,12 +42,15 @@ public:
     // Appends name for the inside of double quotes: backslash, double
     // quote, dollar and backtick escaped.
     static void escapeName(UT_WorkBuffer &out, const char *name);
+    // Appends name as one single-quoted shell word ("'" as '\'').
+    static void singleQuote(UT_WorkBuffer &out, const char *name);
 
     enum { MAX_TEXT = 16384 };
 
 private:
     enum NameForm { AS_IS, QUOTED, ESCAPED };
     void appendNames(UT_WorkBuffer &out, NameForm form);
+    std::string expandCommand(const std::string &text, bool *expanded, bool quoteNames);
 
     SPY_App &myApp;
     Mode myMode;

@@ -146,6 +146,8 @@ enum UT_IntControl
     ENV_CORVANE_ABEKAS_PAL_XRES,
     ENV_CORVANE_ABEKAS_PAL_YRES,
     ENV_CORVANE_MAX_BACKUP_FILES,
+    // Most sub-steps a scene may ask a solver for per step.
+    ENV_CORVANE_SIM_MAX_SUBSTEPS,
     ENV_CORVANE_ERRORLOG_LEVEL,
     ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE,
     // Largest reply, in bytes, the command exchange reads.

@@ -16,15 +16,14 @@
 
 namespace
 {
+const char theUsage[] = "usage: contactsheet [-c columns] [-s shrink] sheet.png frame.png...\n"
+                        "  -c columns  frames in a row (default 10)\n"
+                        "  -s shrink   each frame reduced by this factor (default 2)\n";
+
 int
 usage(const char *why)
 {
-    std::fprintf(stderr,
-                 "contactsheet: %s\n"
-                 "usage: contactsheet [-c columns] [-s shrink] sheet.png frame.png...\n"
-                 "  -c columns  frames in a row (default 10)\n"
-                 "  -s shrink   each frame reduced by this factor (default 2)\n",
-                 why);
+    std::fprintf(stderr, "contactsheet: %s\n%s", why, theUsage);
     return 1;
 }
 
@@ -49,6 +48,11 @@ main(int argc, char **argv)
     for (; i < argc && argv[i][0] == '-' && argv[i][1]; ++i)
     {
         const std::string opt = argv[i];
+        if (opt == "-h" || opt == "--help")
+        {
+            std::fputs(theUsage, stdout);
+            return UT_Exit::checkStandardOutput("contactsheet", 0);
+        }
         if (opt == "--")
         {
             ++i;
@@ -78,7 +82,8 @@ main(int argc, char **argv)
         std::fprintf(stderr, "contactsheet: %s\n", error.c_str());
         return 1;
     }
-    std::printf("contact sheet of %d frames, %d x %d pixels: %s\n", sheet.getCells(),
-                sheet.getWidth(), sheet.getHeight(), sheetPath);
+    std::printf("contact sheet of %d %s, %d x %d pixels: %s\n", sheet.getCells(),
+                sheet.getCells() == 1 ? "frame" : "frames", sheet.getWidth(), sheet.getHeight(),
+                sheetPath);
     return UT_Exit::checkStandardOutput("contactsheet", 0);
 }

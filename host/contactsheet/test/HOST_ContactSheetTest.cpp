@@ -144,7 +144,11 @@ TEST_F(ContactSheetTest, ProgramWritesTheSheetOrKeepsTheOldOne)
         {CONTACTSHEET_PROGRAM, "-c", "3", "-s", "1", out, myDir.file("red.png"),
          myDir.file("clear.png")});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "contact sheet of 2 frames, 32 x 10 pixels: " + out + "\n");
+    // Fewer frames than a row: as many columns as frames.
+    EXPECT_EQ(r.out, "contact sheet of 2 frames, 22 x 10 pixels: " + out + "\n");
+    r = progtest::run({CONTACTSHEET_PROGRAM, "-s", "1", out, myDir.file("red.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "contact sheet of 1 frame, 12 x 10 pixels: " + out + "\n");
     const std::string before = progtest::readFile(out);
 
     r = progtest::run({CONTACTSHEET_PROGRAM, out, myDir.file("red.png"), myDir.file("gone.png")});

@@ -10,6 +10,7 @@
 #include "SIMHOST_Interrupt.h"
 #include "SIMHOST_Progress.h"
 #include "SIMHOST_Scene.h"
+#include "SIMHOST_StateCheck.h"
 #include "SIMHOST_TypeList.h"
 #include "SIM_CacheOptions.h"
 #include "SIM_SimulationState.h"
@@ -215,6 +216,19 @@ run(int argc, char **argv)
             failed = true;
             break;
         }
+        std::string object, what;
+        if (!SIMHOST_StateCheck::positionsFinite(engine->getSimulationObjects(), object, what))
+        {
+            progress.finish();
+            return failure("frame " + std::to_string(frame) + ": the position or velocity of the "
+                           "object \"" + object + "\" is not finite (" + what + "); " +
+                           (reached ? "the last good frame is " + std::to_string(reached)
+                                    : std::string("no frame was written")));
+        }
+        if (frame == first)
+            for (const std::string &w :
+                 SIMHOST_StateCheck::missingColliders(scene, engine->getSimulationObjects()))
+                std::fprintf(stderr, "simhost: warning: %s\n", w.c_str());
         reached = frame;
         if (!cl.getGeometryPattern().empty())
         {

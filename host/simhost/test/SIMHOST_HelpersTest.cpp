@@ -135,23 +135,35 @@ TEST(SimhostGeometryWriter, PlacesEachObjectsGeometryByItsPosition)
     }
 }
 
-TEST(SimhostProgress, DrawsOnlyOnATerminal)
+// Without a terminal: no bar, one line each time another tenth of the
+// range is done (25 frames: every 2.5 frames).
+TEST(SimhostProgress, DrawsABarOnlyOnATerminalElseTenLines)
 {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
     {
-        SIMHOST_Progress bar(1, 100, fds[1]);
+        SIMHOST_Progress bar(1, 25, fds[1]);
         EXPECT_FALSE(bar.isShown());
-        bar.update(50);
+        for (int f = 1; f <= 25; ++f)
+            bar.update(f);
         bar.finish();
-        EXPECT_EQ(bar.barText(50), "frame 50 of 1-100 [###############...............]  50%");
-        EXPECT_EQ(bar.barText(100), "frame 100 of 1-100 [##############################] 100%");
     }
     ::close(fds[1]);
-    char c;
-    EXPECT_EQ(::read(fds[0], &c, 1), 0);
+    std::string seen;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof(buf))) > 0;)
+        seen.append(buf, size_t(n));
     ::close(fds[0]);
-    SIMHOST_Progress single(5, 5, fds[1]);
+    std::string expected;
+    for (int f : {3, 5, 8, 10, 13, 15, 18, 20, 23, 25})
+        expected += "simhost: frame " + std::to_string(f) + " of 1-25 (" +
+                    std::to_string(f * 100 / 25) + " %)\n";
+    EXPECT_EQ(seen, expected);
+
+    SIMHOST_Progress bar(1, 100, -1);
+    EXPECT_EQ(bar.barText(50), "frame 50 of 1-100 [###############...............]  50%");
+    EXPECT_EQ(bar.barText(100), "frame 100 of 1-100 [##############################] 100%");
+    SIMHOST_Progress single(5, 5, -1);
     EXPECT_EQ(single.barText(5), "frame 5 of 5-5 [##############################] 100%");
 }
 

@@ -255,7 +255,12 @@ TEST(SimhostFiles, AWarningEveryFrameIsPrintedOnceWithItsCount)
     const std::string line =
         "simhost: warning 15 from (SIM_SolverMulti): the primary solver option names no "
         "sub-solver";
-    EXPECT_EQ(r.err, line + "\n" + line + " (10 times in all)\n");
+    // Between them the progress lines, one a frame over ten frames.
+    std::string expected = line + "\n";
+    for (int f = 1; f <= 10; ++f)
+        expected += "simhost: frame " + std::to_string(f) + " of 1-10 (" + std::to_string(f * 10) +
+                    " %)\n";
+    EXPECT_EQ(r.err, expected + line + " (10 times in all)\n");
 }
 
 } // namespace

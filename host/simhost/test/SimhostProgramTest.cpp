@@ -59,8 +59,12 @@ TEST(SimhostProgram, RunsTheExampleSceneGoesBackAndReloadsItsState)
     EXPECT_TRUE(contains(r.out, "back at frame 50 from the cache, no step solved")) << r.out;
     EXPECT_TRUE(contains(r.out, "geometry of 100 frames in " + dir.file("f$F4.geo"))) << r.out;
     EXPECT_TRUE(contains(r.out, "state of frame 50 saved in " + state)) << r.out;
-    // No terminal: no progress bar.
-    EXPECT_EQ(r.err, "");
+    // No terminal: no bar, a line for every tenth of the frames.
+    std::string tenths;
+    for (int f = 10; f <= 100; f += 10)
+        tenths += "simhost: frame " + std::to_string(f) + " of 1-100 (" + std::to_string(f) +
+                  " %)\n";
+    EXPECT_EQ(r.err, tenths);
 
     // The blend solver puts the box a quarter of the way from its low to
     // its high position; the switch solver lifts the marker.
@@ -169,6 +173,28 @@ TEST(SimhostProgram, BadInputEndsWithStatusOne)
     EXPECT_EQ(r.err, "simhost: " + dir.file("bad.json") +
                          ": /objects/0/name: must be letters, digits and _, not starting with "
                          "a digit\n");
+}
+
+// -h and --help print the usage on standard output; a bad option prints it
+// on standard error; a missing scene is one line.
+TEST(SimhostProgram, HelpBadOptionsAndAMissingScene)
+{
+    for (const char *help : {"-h", "--help"})
+    {
+        const progtest::Result r = progtest::run({theProgram, help});
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out.compare(0, 15, "usage: simhost "), 0) << r.out;
+        EXPECT_TRUE(contains(r.out, "-h, --help")) << r.out;
+        EXPECT_EQ(r.err, "") << help;
+    }
+    progtest::Result r = progtest::run({theProgram, "--frames", theScene});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.compare(0, 47, "simhost: unknown option --frames\nusage: simhost"), 0) << r.err;
+    r = progtest::run({theProgram, "/nonexistent/scene.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "simhost: cannot read the scene file /nonexistent/scene.json: No such file "
+                     "or directory\n");
 }
 
 TEST(SimhostProgram, CtrlCStopsTheRun)

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <sstream>
+#include <utility>
+
 #include <cmath>
 
 namespace
@@ -26,30 +30,61 @@ contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+// One line a type: name, label and data name in columns as wide as their
+// longest entry, so that a long label (the thin-plate collider's) keeps
+// every data name in one column.
 TEST(SimhostTypes, ListsTypesAndTheirOptions)
 {
     progtest::Result all = progtest::run({theProgram, "-t"});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_TRUE(contains(all.out, "SIM_ScalarField                  ScalarField"
-                                  "                      ScalarField\n"))
-        << all.out;
-    EXPECT_TRUE(contains(all.out, "SIM_ActiveValue                  Active Value"
-                                  "                     SolverParms/ActiveValue\n"));
-    EXPECT_TRUE(contains(all.out, "SIM_Impacts                      Impact Information"
-                                  "               -\n"));
+    std::istringstream in(all.out);
+    size_t dataColumn = std::string::npos, labelColumn = std::string::npos;
+    std::map<std::string, std::pair<std::string, std::string>> rows;
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t label = line.find(' ');
+        const size_t data = line.rfind(' ') + 1;
+        if (dataColumn == std::string::npos)
+        {
+            labelColumn = line.find_first_not_of(' ', label);
+            dataColumn = data;
+        }
+        EXPECT_EQ(line.find_first_not_of(' ', label), labelColumn) << line;
+        EXPECT_EQ(data, dataColumn) << line;
+        std::string text = line.substr(labelColumn, data - labelColumn);
+        text.erase(text.find_last_not_of(' ') + 1);
+        rows[line.substr(0, label)] = {text, line.substr(data)};
+    }
+    using Row = std::pair<std::string, std::string>;
+    EXPECT_EQ(rows["SIM_ScalarField"], Row("ScalarField", "ScalarField"));
+    EXPECT_EQ(rows["SIM_ActiveValue"], Row("Active Value", "SolverParms/ActiveValue"));
+    EXPECT_EQ(rows["SIM_Impacts"], Row("Impact Information", "-"));
 
+    // Each option: name, kind, default and label; ranges and menus below
+    // it, integer menus with the value a scene gives.
     progtest::Result one = progtest::run({theProgram, "-t", "SIM_VectorFieldVisualization"});
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_TRUE(contains(one.out, "SIM_VectorFieldVisualization: VectorFieldVisualization, "
                                   "data name Visualization\n"));
-    EXPECT_TRUE(contains(one.out, "  guidestreamerlen             float        1  (guide)\n"))
+    EXPECT_TRUE(contains(one.out, "  guidestreamerlen             float        1  \""))
         << one.out;
-    EXPECT_TRUE(contains(one.out, "  guidediv                     3 floats     [10, 10, 10]"));
-    EXPECT_TRUE(contains(one.out, "  guidebarbs                   toggle       true  (guide)"));
+    EXPECT_TRUE(contains(one.out, "  guidediv                     3 floats     [10, 10, 10]  \""));
+    EXPECT_TRUE(contains(one.out, "  guidebarbs                   toggle       true  \""));
 
     progtest::Result plain = progtest::run({theProgram, "-t", "SIM_PositionSimple"});
-    EXPECT_TRUE(contains(plain.out, "  t                            3 floats     [0, 0, 0]\n"))
+    EXPECT_TRUE(contains(plain.out, "  t                            3 floats     [0, 0, 0]  \""))
         << plain.out;
+
+    progtest::Result sdf = progtest::run({theProgram, "-t", "SIM_SDF"});
+    EXPECT_TRUE(contains(sdf.out, "  mode                         integer      0  \"Mode\"\n"
+                                  "      menu (value, token, label):\n"
+                                  "        0  rayintersect  \"Ray Intersect\"\n"))
+        << sdf.out;
+    EXPECT_TRUE(contains(sdf.out, "        4  implicitplane  \"Implicit Plane\"\n")) << sdf.out;
+    EXPECT_TRUE(contains(sdf.out, "  div                          3 floats     [10, 10, 10]  "
+                                  "\"Divisions\"\n      range from 1 (held) to 1000 (slider)\n"))
+        << sdf.out;
+    EXPECT_TRUE(contains(sdf.out, "\"Show Guide Geometry\"  (guide)\n")) << sdf.out;
 
     progtest::Result bad = progtest::run({theProgram, "-t", "SIM_Nothing"});
     EXPECT_EQ(bad.status, 1);

@@ -106,6 +106,19 @@ TEST(PortcmdProgram, UsageErrors)
     }
 }
 
+// -h names the host, so --help alone asks for the usage: on standard
+// output with status 0.
+TEST(PortcmdProgram, HelpGoesToStandardOutput)
+{
+    progtest::Result r = portcmd({"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, usageText());
+    EXPECT_EQ(r.err, "");
+    r = portcmd({"--help", "7000"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, usageText());
+}
+
 TEST(PortcmdProgram, OneCommandFromTheCommandLine)
 {
     Server server(1);

@@ -255,6 +255,14 @@ TEST(TrackrelayProgram, UsageAndFailuresExitOne)
     progtest::Result r = progtest::run({theProgram, "-x", "127.0.0.1", "7000", "7001"}, "", withKey);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(usage), std::string::npos) << r.err;
+    // -h and --help: the usage on standard output, status 0, no key needed.
+    for (const char *help : {"-h", "--help"})
+    {
+        r = progtest::run({theProgram, help}, "", noKey);
+        EXPECT_EQ(r.status, 0) << help;
+        EXPECT_EQ(r.out, usage) << help;
+        EXPECT_EQ(r.err, "") << help;
+    }
 
     // A port someone holds.
     const int held = udpSocket(htonl(INADDR_ANY), 0);

@@ -24,7 +24,7 @@ TEST_F(SpyExpand, PercentGivesPickedOrCurrentNames)
     SPY_Expander &x = myApp->myExpand;
     bool expanded = false;
     // nothing picked: the current entry
-    EXPECT_STREQ(x.expandInput("vi %", &expanded, true), "vi \"a b\"");
+    EXPECT_STREQ(x.expandInput("vi %", &expanded, true), "vi 'a b'");
     EXPECT_TRUE(expanded);
     pick("a b");
     pick("q\"$x`y\\z");
@@ -34,14 +34,22 @@ TEST_F(SpyExpand, PercentGivesPickedOrCurrentNames)
         bool quote;
         const char *out;
     } cases[] = {
-        {"vi %", true, "vi \"a b\" \"q\\\"\\$x\\`y\\\\z\""},
+        {"vi %", true, "vi 'a b' 'q\"$x`y\\z'"},
         {"vi %", false, "vi a b q\"$x`y\\z"},
         {"echo '%' \\% x\\", true, "echo '%' % x\\"},
         // inside double quotes the names are escaped, not run
         {"echo \"%\"", true, "echo \"a b q\\\"\\$x\\`y\\\\z\""},
-        {"echo \"<%>\" '%' %", true, "echo \"<a b q\\\"\\$x\\`y\\\\z>\" '%' \"a b\" \"q\\\"\\$x\\`y\\\\z\""},
+        {"echo \"<%>\" '%' %", true, "echo \"<a b q\\\"\\$x\\`y\\\\z>\" '%' 'a b' 'q\"$x`y\\z'"},
         {"grep %s", false, "grep a b q\"$x`y\\zs"},   // plain mode: "%" then "s"
-        {"a\\'%'", true, "a\\'\"a b\" \"q\\\"\\$x\\`y\\\\z\"'"},
+        {"a\\'%'", true, "a\\''a b' 'q\"$x`y\\z''"},
+        // a substitution inside double quotes is a command of its own: the
+        // names are single-quoted there; inside backquotes the shell takes
+        // a level of backslashes off first
+        {"echo \"$(cat %)\"", true, "echo \"$(cat 'a b' 'q\"$x`y\\z')\""},
+        {"echo \"`cat %`\"", true, "echo \"`cat 'a b' 'q\\\"\\$x\\`y\\\\z'`\""},
+        {"echo `cat \\`ls %\\``", true, "echo `cat \\`ls 'a b' 'q\"\\\\\\$x\\\\\\`y\\\\\\\\z'\\``"},
+        {"echo $(f \"(%)\") %", true,
+         "echo $(f \"(a b q\\\"\\$x\\`y\\\\z)\") 'a b' 'q\"$x`y\\z'"},
     };
     for (const auto &c : cases)
         EXPECT_STREQ(x.expandInput(c.in, nullptr, c.quote), c.out) << c.in;
@@ -93,6 +101,32 @@ TEST_F(SpyExpand, NamesCannotRunCommandsThroughTheShell)
     EXPECT_FALSE(spytest::exists(myWork + "/pwned"));
     EXPECT_FALSE(spytest::exists(myWork + "/pwned2"));
     EXPECT_FALSE(spytest::exists(myWork + "/pwned3"));
+}
+
+// A name landing in a command substitution, inside double quotes or not,
+// stays one word of that command.
+TEST_F(SpyExpand, NamesInCommandSubstitutionsStayOneWord)
+{
+    const std::string evil = "a;touch PWN1;b'c`touch PWN2`$(touch PWN3)\\";
+    writeFile(myWork + "/" + evil, "");
+    start();
+    int i = indexOf(evil.c_str());
+    ASSERT_GE(i, 0);
+    myApp->myScreen.positionFromIndex(i);
+    const char *const commands[] = {
+        "echo \"$(echo %)\" > out.txt",  "echo \"`echo %`\" > out.txt",
+        "echo $(echo %) > out.txt",      "echo `echo %` > out.txt",
+        "echo \"$(echo \"`echo %`\")\" > out.txt",
+        "echo `echo \\`echo %\\`` > out.txt",
+    };
+    for (const char *cmd : commands)
+    {
+        ::unlink((myWork + "/out.txt").c_str());
+        myApp->myShell.run(cmd, nullptr, SPY_Shell::SILENT, false);
+        EXPECT_EQ(readAll(myWork + "/out.txt"), evil + "\n") << cmd;
+        for (const char *pwn : {"/PWN1", "/PWN2", "/PWN3"})
+            EXPECT_FALSE(spytest::exists(myWork + pwn)) << cmd << " ran " << pwn;
+    }
 }
 
 TEST_F(SpyExpand, AskedValueIsUsedForRunAndEcho)

@@ -45,9 +45,9 @@ TEST(UT_EnvControlTest, EverySlotHasOneRowAndConstructionReportsNothing)
         ASSERT_NE(n, nullptr) << "string slot " << i;
         EXPECT_TRUE(names.insert(n).second) << n;
     }
-    // Int rows past the listed tables: the command reply limit and the
-    // compiler's token cap.
-    EXPECT_EQ(names.size(), 91u + 41u + 11u + 93u);
+    // Int rows past the listed tables: the command reply limit, the
+    // simulation's sub-step cap and the compiler's token cap.
+    EXPECT_EQ(names.size(), 91u + 41u + 11u + 94u);
     EXPECT_EQ(UT_EnvControl::getIntVar((UT_IntControl)ENV_MAX_INT_CONTROLS),
               nullptr);
     EXPECT_EQ(UT_EnvControl::getStringVar((UT_StrControl)-1), nullptr);
