@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+class UT_FileReplacer;
+
 // A one-page PostScript program: stroked line records, filled triangles,
 // the image-plane window mapped onto a clipped rectangle of the page.  The
 // page is written beside its final name and moved there by close(), so an
@@ -31,9 +33,10 @@ public:
     void setPage(float xmin, float ymin, float xmax, float ymax, float w, float h, float x0,
                  float y0);
     // Finishes the file; false when any write, the flush or the rename
-    // failed (the partial file is removed).
+    // failed (the partial file is removed).  The reason is getError().
     bool close();
     bool failed() const { return myFailed; }
+    const std::string &getError() const;
 
     // The number in the default stream form (%g).
     static std::string number(float v);
@@ -43,8 +46,8 @@ private:
     void put(const std::string &s);
     void nums(const float *v, int n, const char *tail);
 
+    UT_FileReplacer *myOut = nullptr;
     FILE *myFile = nullptr;
-    std::string myName, myTemp;
     bool myFailed = false;
     float myXScale = 1.0f, myYScale = 1.0f;
     float myXOff = 0.0f, myYOff = 0.0f;

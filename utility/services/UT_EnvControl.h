@@ -147,6 +147,8 @@ enum UT_IntControl
     ENV_CORVANE_ABEKAS_PAL_YRES,
     ENV_CORVANE_MAX_BACKUP_FILES,
     ENV_CORVANE_ERRORLOG_LEVEL,
+    // Longest command line, in bytes, ostik reads.
+    ENV_CORVANE_OSTIK_LINE_MAX,
     ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE,
     // Largest reply, in bytes, the command exchange reads.
     ENV_CORVANE_COMMAND_REPLY_MAX,

@@ -45,8 +45,9 @@ TEST(UT_EnvControlTest, EverySlotHasOneRowAndConstructionReportsNothing)
         ASSERT_NE(n, nullptr) << "string slot " << i;
         EXPECT_TRUE(names.insert(n).second) << n;
     }
-    // One int row more than the listed tables: the command reply limit.
-    EXPECT_EQ(names.size(), 91u + 41u + 11u + 92u);
+    // Int rows more than the listed tables: the command reply limit and
+    // ostik's line limit.
+    EXPECT_EQ(names.size(), 92u + 41u + 11u + 92u);
     EXPECT_EQ(UT_EnvControl::getIntVar((UT_IntControl)ENV_MAX_INT_CONTROLS),
               nullptr);
     EXPECT_EQ(UT_EnvControl::getStringVar((UT_StrControl)-1), nullptr);
