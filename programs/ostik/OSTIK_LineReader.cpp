@@ -1,6 +1,9 @@
 #include "OSTIK_LineReader.h"
 
+#include <cerrno>
 #include <cstring>
+
+#include <unistd.h>
 
 OSTIK_LineReader::OSTIK_LineReader(FILE *in, size_t maxLength)
     : myIn(in), myMax(maxLength), myBuf(65536)
@@ -12,11 +15,20 @@ OSTIK_LineReader::fill()
 {
     if (myEof || !myIn)
         return false;
-    myPos = 0;
-    myEnd = std::fread(myBuf.data(), 1, myBuf.size(), myIn);
-    if (myEnd == 0)
+    // What is there now: a caller that writes commands one at a time
+    // through a pipe gets each one run as it arrives.
+    myPos = myEnd = 0;
+    ssize_t n;
+    do
+        n = ::read(fileno(myIn), myBuf.data(), myBuf.size());
+    while (n < 0 && errno == EINTR);
+    if (n <= 0)
+    {
         myEof = true;
-    return myEnd > 0;
+        return false;
+    }
+    myEnd = size_t(n);
+    return true;
 }
 
 OSTIK_LineReader::Result

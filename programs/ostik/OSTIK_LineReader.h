@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
-// Command lines from a stream, each at most a given length: a longer line
-// is passed over without being kept, and reported as such.
+// Command lines from a stream's descriptor (read as it comes, nothing
+// buffered by the stream), each at most a given length: a longer line is
+// passed over without being kept, and reported as such.  A read error ends
+// the input.
 class OSTIK_LineReader
 {
 public:

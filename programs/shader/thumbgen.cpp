@@ -78,9 +78,9 @@ failure(const char *fmt, ...)
 }
 
 [[noreturn]] void
-usage()
+usage(FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
         "Usage: %s [options] palette_file\n"
         "This program will generate a palette thumb nail for\n"
         "the given shop palette file (see $CVH/shop/palette)\n"
@@ -103,7 +103,7 @@ usage()
         "\t\twill be chosen from the palette entry.\n"
         "Files referenced can be found in $CVH/shop/palette/*.{ifd,rib,mi}\n",
         theProgram.nonNullBuffer());
-    UT_Exit::exit(1);
+    UT_Exit::exit(to == stderr ? 1 : UT_Exit::checkStandardOutput("thumbgen", 0));
 }
 
 struct Options
@@ -390,11 +390,19 @@ main(int argc, char *argv[])
     const char *slash = std::strrchr(argv[0], '/');
     theProgram.harden(slash ? slash + 1 : argv[0]);
 
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))
+        usage(stdout);
     UT_Args args;
     args.initialize(argc, argv);
     args.stripOptions("bg:qr:s");
     if (args.getArgc() < 2 || !std::strcmp(args(1), "-"))
         usage();
+    // An option letter the program does not know stops the options.
+    if (args(1)[0] == '-')
+    {
+        std::fprintf(stderr, "%s: unknown option %s\n", theProgram.nonNullBuffer(), args(1));
+        usage();
+    }
 
     Options opts;
     theQuiet = args.optionGiven('q') != 0;
