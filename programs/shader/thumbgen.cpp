@@ -4,6 +4,7 @@
 // picture, and piped into the renderer.
 
 #include "CPP_Manager.h"
+#include "THUMB_Palette.h"
 
 #include "UT_Args.h"
 #include "UT_EnvControl.h"
@@ -26,7 +27,12 @@
 namespace
 {
 enum { ROW_SOLVIK, ROW_RMAN, ROW_ENTROPY, ROW_RDC, ROW_MI, ROW_COUNT };
-enum { ENTRY_VSOLVIK, ENTRY_RIB, ENTRY_MI };
+enum
+{
+    ENTRY_VSOLVIK = THUMB_Palette::ENTRY_VSOLVIK,
+    ENTRY_RIB = THUMB_Palette::ENTRY_RIB,
+    ENTRY_MI = THUMB_Palette::ENTRY_MI
+};
 
 struct Renderer
 {
@@ -114,56 +120,7 @@ struct Options
     const char *myRenderer = nullptr;
 };
 
-struct Palette
-{
-    UT_String myShaderType;
-    UT_String myEntries[3];
-    UT_WorkBuffer myExtra;
-};
-
-void
-readPalette(UT_IStream &is, Palette &pal)
-{
-    UT_WorkBuffer line;
-    bool inExtra = false;
-    while (is.getLine(line, '\n'))
-    {
-        line.append('\n');
-        if (inExtra)
-        {
-            if (!::strncmp(line.buffer(), "EndIfdExtra", 11))
-                inExtra = false;
-            else
-                pal.myExtra.append(line.buffer());
-            continue;
-        }
-        if (line(0) == '#')
-            continue;
-        UT_String text(line.buffer(), 1);
-        UT_WorkArgs words;
-        int n = text.parseInPlace(words);
-        if (n < 1)
-            continue;
-        const char *key = words[0];
-        if (!::strcmp(key, "ShopData"))
-            break;
-        if (!::strcmp(key, "BeginIfdExtra"))
-        {
-            inExtra = true;
-            continue;
-        }
-        if (n != 2)
-            continue;
-        if (!::strcmp(key, "ShaderType"))
-            pal.myShaderType.harden(words[1]);
-        else if (!::strcmp(key, "VSolvik"))
-            pal.myEntries[ENTRY_VSOLVIK].harden(words[1]);
-        else if (!::strcmp(key, "RIB"))
-            pal.myEntries[ENTRY_RIB].harden(words[1]);
-        else if (!::strcmp(key, "MI"))
-            pal.myEntries[ENTRY_MI].harden(words[1]);
-    }
-}
+typedef THUMB_Palette Palette;
 
 int
 chooseRow(const char *choice, const Palette &pal)
@@ -371,7 +328,7 @@ processPalette(const char *name, const Options &opts)
         return;
     }
     Palette pal;
-    readPalette(is, pal);
+    pal.read(is);
     int row = chooseRow(opts.myRenderer, pal);
     if (!pal.myShaderType.isstring() || row < 0)
     {

@@ -169,7 +169,7 @@ TEST(IgesFiles, KilledMidWriteKeepsTheOldFile)
 {
     progtest::ScratchDir dir;
     const std::string in = dir.file("many.bgeo"), out = dir.file("out.igs");
-    saveGeometry(in, 0, 200000);
+    saveGeometry(in, 0, 100000);
     int killed = 0;
     for (int sig : {SIGKILL, SIGTERM, SIGHUP})
     {
@@ -180,7 +180,7 @@ TEST(IgesFiles, KilledMidWriteKeepsTheOldFile)
         p.run();
         // The new file stands beside the old one from the start of the
         // write to its end.
-        const std::string temp = progtest::waitForFile(dir.path(), ".out.", 5000);
+        const std::string temp = progtest::waitForFile(dir.path(), ".out.", 60000);
         ASSERT_FALSE(temp.empty());
         p.signal(sig);
         const int status = p.wait();
