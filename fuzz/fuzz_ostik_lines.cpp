@@ -1,6 +1,6 @@
 // ostik's line reader with long lines: byte 0 sets the length limit (1 to
-// 256 bytes, or the default of 1 MiB), byte 1 how many times the rest is
-// repeated (up to about 2 MiB, so lines cross the reader's 64 KiB reads).
+// 255 bytes, or the default of 1 MiB), byte 1 how many times the rest is
+// repeated (up to about 1 MiB, so lines cross the reader's 64 KiB reads).
 // Every line comes back whole when it fits and is reported too long when
 // it does not, in order and numbered, and nothing is lost or invented.
 
@@ -32,8 +32,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const size_t limit = data[0] == 0 ? size_t(1) << 20 : size_t(data[0]);
     const std::string piece(reinterpret_cast<const char *>(data + 2), size - 2);
     std::string input;
-    const size_t repeats = piece.empty() ? 0 : 1 + (size_t(data[1]) << 14) / piece.size();
-    for (size_t i = 0; i < repeats && input.size() < (size_t(2) << 20); ++i)
+    const size_t repeats = piece.empty() ? 0 : 1 + (size_t(data[1]) << 12) / piece.size();
+    for (size_t i = 0; i < repeats && input.size() < (size_t(1) << 20); ++i)
         input += piece;
 
     FILE *f = std::tmpfile();

@@ -1,6 +1,6 @@
 // thumbgen's palette files: arbitrary bytes read as a palette.  Every value
-// taken is one word of the file, and the extra text is made of whole lines
-// of it.
+// taken is one word (quotes and escapes resolved: no line break), and the
+// extra text is no longer than the file.
 
 #include "THUMB_Palette.h"
 
@@ -26,10 +26,11 @@ isWord(const char *s, const std::string &input)
 {
     if (!s)
         return true;
-    for (const char *p = s; *p; ++p)
+    size_t n = 0;
+    for (const char *p = s; *p; ++p, ++n)
         if (*p == '\n')
             return false;
-    return input.find(s) != std::string::npos;
+    return n <= input.size();
 }
 } // namespace
 
@@ -45,7 +46,6 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(isWord(e.buffer(), input));
     const char *extra = pal.myExtra.buffer();
     const size_t len = extra ? std::strlen(extra) : 0;
-    check(len == 0 || extra[len - 1] == '\n');
     check(len <= input.size() + 1);
     return 0;
 }

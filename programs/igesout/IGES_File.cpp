@@ -471,6 +471,11 @@ primitiveKind(unsigned id)
 {
     switch (id)
     {
+        case GEOPRIMPOLY: return "polygon";
+        case GEOPRIMNURBCURVE: return "NURBS curve";
+        case GEOPRIMBEZCURVE: return "Bezier curve";
+        case GEOPRIMNURBSURF: return "NURBS surface";
+        case GEOPRIMBEZSURF: return "Bezier surface";
         case GEOPRIMFACE4: return "face";
         case GEOPRIMMESH: return "mesh";
         case GEOPRIMCIRCLE: return "circle";
@@ -681,6 +686,12 @@ IGES_File::buildEntities()
                 break;
             default: ++mySkippedPrimitives[primitiveKind(prim->getPrimitiveId())]; continue;
         }
+        if (!e->canWrite())
+        {
+            delete e;
+            ++mySkippedPrimitives["inconsistent " + primitiveKind(prim->getPrimitiveId())];
+            continue;
+        }
         if (coff >= 0)
         {
             const float *rgb = prim->castAttribData<float>(coff);
@@ -731,6 +742,12 @@ IGES_File::buildTrimmedSurface(IGES_Entity *se)
                 pe = new IGES_EntityBezierProfile(this, static_cast<const GEO_Curve *>(p));
                 break;
             default: continue;
+        }
+        if (!pe->canWrite())
+        {
+            delete pe;
+            ++mySkippedPrimitives["inconsistent trim curve"];
+            continue;
         }
         static_cast<IGES_EntityCurve *>(pe)->setDomainSurface(surf);
         myEntities.push_back(pe);

@@ -12,6 +12,9 @@ THUMB_Palette::read(UT_IStream &is)
     bool inExtra = false;
     while (is.getLine(line, '\n'))
     {
+        // Words are taken from the line without its end: a quote left open
+        // does not reach into the next line.
+        UT_String text(line.buffer(), 1);
         line.append('\n');
         if (inExtra)
         {
@@ -23,7 +26,6 @@ THUMB_Palette::read(UT_IStream &is)
         }
         if (line(0) == '#')
             continue;
-        UT_String text(line.buffer(), 1);
         UT_WorkArgs words;
         int n = text.parseInPlace(words);
         if (n < 1)

@@ -170,10 +170,14 @@ main(int argc, char *argv[])
     file->setVerbose(verbose);
     const int written = file->write(gdp);
     for (const auto &kind : file->getSkippedPrimitives())
-        std::fprintf(stderr, "igesout: warning: %d %s primitive%s of %s skipped: IGES output has "
-                             "no entity for %s\n",
+    {
+        const bool bad = kind.first.compare(0, 13, "inconsistent ") == 0;
+        const char *it = kind.second == 1 ? "it" : "them";
+        std::fprintf(stderr, "igesout: warning: %d %s primitive%s of %s skipped: %s%s\n",
                      kind.second, kind.first.c_str(), kind.second == 1 ? "" : "s", in,
-                     kind.second == 1 ? "it" : "them");
+                     bad ? "counts and orders that do not agree" : "IGES output has no entity for ",
+                     bad ? "" : it);
+    }
     if (written != 0)
     {
         std::string why = file->getError();

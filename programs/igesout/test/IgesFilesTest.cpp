@@ -139,6 +139,22 @@ TEST(IgesFiles, PrimitivesIGESCannotHoldAreReported)
     EXPECT_TRUE(contains(progtest::readFile(out), "106,"));
 }
 
+TEST(IgesFiles, InconsistentCurvesAreSkippedAndTheFileReadsBack)
+{
+    // Found by fuzz_iges_write: a trim curve whose knots do not match its
+    // vertices used to make a record with a negative count, which the
+    // reader then refused.
+    progtest::ScratchDir dir;
+    const std::string in = std::string(CORVANE_TEST_DATA_DIR) + "/inconsistent_trim.bgeo";
+    const std::string out = dir.file("out.igs");
+    progtest::Result r = progtest::run({theProgram, in, out});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "igesout: warning: 1 inconsistent trim curve primitive of " + in +
+                         " skipped: counts and orders that do not agree\n");
+    r = progtest::run({theProgram, out, dir.file("back.geo")});
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 TEST(IgesFiles, HelpAndOptionOrder)
 {
     for (const char *h : {"-h", "--help"})
