@@ -162,9 +162,3 @@ OSTIK_PSFile::close()
         myFailed = true;
     return !myFailed;
 }
-
-const std::string &
-OSTIK_PSFile::getError() const
-{
-    return myOut->getError();
-}

@@ -33,10 +33,9 @@ public:
     void setPage(float xmin, float ymin, float xmax, float ymax, float w, float h, float x0,
                  float y0);
     // Finishes the file; false when any write, the flush or the rename
-    // failed (the partial file is removed).  The reason is getError().
+    // failed (the partial file is removed).
     bool close();
     bool failed() const { return myFailed; }
-    const std::string &getError() const;
 
     // The number in the default stream form (%g).
     static std::string number(float v);

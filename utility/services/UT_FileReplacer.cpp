@@ -11,6 +11,7 @@
 #include <ostream>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +93,6 @@ installCleanup()
 int
 addLive(const std::string &path)
 {
-    installCleanup();
     char *copy = ::strdup(path.c_str());
     if (!copy)
         return -1;
@@ -301,6 +301,14 @@ UT_FileReplacer::open(const char *target, bool inPlace)
     else
         return setError(errno);
 
+    // A stopping signal waits while the new file is made and listed, so
+    // that the handler finds every file made.
+    installCleanup();
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (int sig : theStopSignals)
+        sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
     for (int attempt = 0; attempt < theNameTries; ++attempt)
     {
         char random[7];
@@ -311,12 +319,14 @@ UT_FileReplacer::open(const char *target, bool inPlace)
         if (myFd >= 0)
         {
             myLiveSlot = addLive(myTemp);
+            ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
             return true;
         }
         if (errno != EEXIST)
             break;
     }
     const int err = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     myTemp.clear();
     return setError(err, "cannot create a new file beside it");
 }
