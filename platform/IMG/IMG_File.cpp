@@ -4,6 +4,7 @@
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
 #include "UT_ErrorManager.h"
+#include "UT_FileReplacer.h"
 #include "UT_IFStream.h"
 #include "UT_WorkBuffer.h"
 #include "fpreal16.h"
@@ -227,7 +228,7 @@ addError(const char *what, const char *name)
 } // namespace
 
 IMG_File::IMG_File()
-    : myFormat(nullptr), myMode(CLOSED), myError(false),
+    : myFormat(nullptr), myReplacer(nullptr), myMode(CLOSED), myError(false),
       myErrorText(UT_String::ALWAYS_DEEP), myUserInterleaved(true),
       myDirect(true), myRowY(-1), myNextRow(0), myRowShift(0),
       myColumnShift(0)
@@ -237,8 +238,9 @@ IMG_File::IMG_File()
 IMG_File::~IMG_File()
 {
     // Formats close their own handles in their destructors; here only the
-    // state is dropped.
+    // state is dropped (and a new file never closed is removed).
     myMode = CLOSED;
+    delete myReplacer;
 }
 
 IMG_File *
@@ -326,15 +328,25 @@ IMG_File::create(const char *filename, const IMG_Stat &stat,
         delete file;
         return nullptr;
     }
+    // The format writes a new file beside the target, by that file's name.
+    file->myReplacer = new UT_FileReplacer;
+    if (!file->myReplacer->open(filename))
+    {
+        UTaddCommonError(UT_CE_MESSAGE, file->myReplacer->getError().c_str());
+        delete file;
+        return nullptr;
+    }
     // prepareWrite left the format's description in myStat.
     IMG_Stat native(file->myStat);
-    native.setFilename(filename);
-    if (!file->createFile(filename, native))
+    native.setFilename(file->myReplacer->getTempPath());
+    if (!file->createFile(file->myReplacer->getTempPath(), native))
     {
         addError("Unable to create image file", filename);
         delete file;
         return nullptr;
     }
+    // Messages name the target.
+    file->myStat.setFilename(filename);
     file->myMode = WRITING;
     return file;
 }
@@ -676,6 +688,18 @@ IMG_File::close()
     myMode = CLOSED;
     if (!closeFile())
         ok = false;
+    if (writing && myReplacer)
+    {
+        if (!ok)
+            myReplacer->abandon();
+        else if (!myReplacer->commit())
+        {
+            ok = false;
+            setError(std::strerror(myReplacer->getErrno()));
+        }
+        delete myReplacer;
+        myReplacer = nullptr;
+    }
     if (!ok && !myError)
         setError("Unable to finish image file");
     return ok;
@@ -688,8 +712,8 @@ IMG_File::abortWrite()
         return;
     myMode = CLOSED;
     closeFile();
-    if (const char *name = myStat.getFilename())
-        ::unlink(name);
+    delete myReplacer;
+    myReplacer = nullptr;
 }
 
 void

@@ -28,6 +28,7 @@
 class IMG_FileParms;
 class IMG_Format;
 class IMG_Plane;
+class UT_FileReplacer;
 
 class IMG_File
 {
@@ -63,7 +64,9 @@ public:
     bool writeImage(const void *buffer);
     // Finishes the file (a file being written is complete on disk after
     // it); true when it closed cleanly and, for a file being written, every
-    // row went out.  Later calls do nothing and answer true.
+    // row went out.  Later calls do nothing and answer true.  A file being
+    // written is made beside its name and replaces it only here: an earlier
+    // file stays until the new one is whole.
     bool close();
 
     // Options: what the caller set, what the reader found.  Null when unset.
@@ -147,6 +150,7 @@ private:
     };
 
     const IMG_Format *myFormat;
+    UT_FileReplacer *myReplacer; // writing: the new file beside the target
     Mode myMode;
     bool myError;
     UT_String myErrorText;

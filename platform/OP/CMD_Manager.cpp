@@ -104,6 +104,30 @@ CMD_Manager::sendInput(const char *line, bool)
         runMemory();
         return true;
     }
-    std::fprintf(myErr, "Unknown command: %s\n", words[0].c_str());
+    std::fprintf(myErr, "Unknown command: %s\n", excerpt(words[0]).c_str());
     return false;
+}
+
+std::string
+CMD_Manager::excerpt(const std::string &text, size_t max)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        if (i == max)
+        {
+            out += "...";
+            break;
+        }
+        const unsigned char c = (unsigned char)text[i];
+        if (c >= 0x20 && c < 0x7f && c != '\\')
+            out += char(c);
+        else
+        {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "\\x%02x", c);
+            out += hex;
+        }
+    }
+    return out;
 }

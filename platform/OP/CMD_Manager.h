@@ -8,7 +8,8 @@
 // Lines: words are separated by blanks and tabs; a group in double quotes
 // is one word (\" and \\ stand for a quote and a backslash inside it); a
 // line whose first word starts with '#' is a comment.  An unknown command
-// prints "Unknown command: <name>" to standard error.  The built-in
+// prints "Unknown command: <name>" to standard error, the name as an
+// excerpt.  The built-in
 // "memory" prints the process's memory use to standard error.
 
 #include "CMD_Args.h"
@@ -46,6 +47,10 @@ public:
     // The words of a line; false when a quote is left open (the words up to
     // it are still returned).
     static bool splitLine(const char *line, std::vector<std::string> &words);
+
+    // At most max bytes of text for a message, bytes outside printable
+    // ASCII and the backslash as \xNN, "..." when cut.
+    static std::string excerpt(const std::string &text, size_t max = 64);
 
 private:
     struct Command

@@ -35,6 +35,9 @@ public:
     virtual int buildGeometry(GU_Detail *gdp);
     virtual void applyColor(GU_Detail *gdp);
     virtual void writeParameters();
+    // Whether the source geometry makes a record that is whole: counts
+    // and orders that agree with each other.
+    virtual bool canWrite() const { return true; }
     virtual bool isCurve() const { return false; }
     virtual bool isProperty() const { return false; }
 

@@ -247,3 +247,22 @@ IGES_EntityBSplineSurface::writeParameters()
     iges_CurveSource::writeSurfaceNet(out, *s, ridx, cidx, *ub, *vb);
     out.flushLine();
 }
+
+bool
+IGES_EntityBSplineSurface::canWrite() const
+{
+    const GEO_TPSurf *s = mySource;
+    const GB_Basis *ub = s ? s->getUBasis() : nullptr;
+    const GB_Basis *vb = s ? s->getVBasis() : nullptr;
+    if (!ub || !vb || ub->getOrder() < 1 || vb->getOrder() < 1)
+        return false;
+    const int ou = ub->getOrder(), ov = vb->getOrder();
+    const int ku = ub->getLength() - ou - 1, kv = vb->getLength() - ov - 1;
+    const int cols = s->getNumCols() + (s->isWrappedU() && s->getNumCols() > 0
+                                            ? (interpolates(ub) ? 1 : ou - 1)
+                                            : 0);
+    const int rows = s->getNumRows() + (s->isWrappedV() && s->getNumRows() > 0
+                                            ? (interpolates(vb) ? 1 : ov - 1)
+                                            : 0);
+    return ku >= 0 && kv >= 0 && cols == ku + 1 && rows == kv + 1;
+}

@@ -19,6 +19,7 @@ public:
     int buildGeometry(GU_Detail *gdp) override;
     void applyColor(GU_Detail *gdp) override { applyOwnColor(gdp); }
     void writeParameters() override;
+    bool canWrite() const override;
 
     int getUCount() const { return myUCount; }
     int getVCount() const { return myVCount; }

@@ -47,3 +47,21 @@ IGES_EntityBezierSurface::writeParameters()
     iges_CurveSource::writeSurfaceNet(out, *s, ridx, cidx, *ub, *vb);
     out.flushLine();
 }
+
+bool
+IGES_EntityBezierSurface::canWrite() const
+{
+    const GEO_TPSurf *s = mySource;
+    const GB_Basis *ub = s ? s->getUBasis() : nullptr;
+    const GB_Basis *vb = s ? s->getVBasis() : nullptr;
+    if (!ub || !vb || ub->getLength() < 1 || vb->getLength() < 1 || ub->getOrder() < 1 ||
+        vb->getOrder() < 1)
+        return false;
+    const int m1 = ub->getOrder() - 1, m2 = vb->getOrder() - 1;
+    const size_t cols =
+        iges_CurveSource::wrapOrder(s->getNumCols(), s->isWrappedU(), false, m1 + 1).size();
+    const size_t rows =
+        iges_CurveSource::wrapOrder(s->getNumRows(), s->isWrappedV(), false, m2 + 1).size();
+    return cols == size_t((ub->getLength() - 1) * m1 + 1) &&
+           rows == size_t((vb->getLength() - 1) * m2 + 1);
+}

@@ -14,6 +14,7 @@ public:
     int readParameters(IGES_InText &) override { return -1; }
     int buildGeometry(GU_Detail *) override { return -1; }
     void writeParameters() override;
+    bool canWrite() const override;
 
 private:
     const GEO_TPSurf *mySource;

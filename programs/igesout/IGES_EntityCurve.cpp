@@ -1,5 +1,7 @@
 #include "IGES_EntityCurve.h"
 
+#include "iges_CurveSource.h"
+
 #include "IGES_ParmOutText.h"
 
 IGES_EntityCurve::IGES_EntityCurve(IGES_File *file) : IGES_Face(file)
@@ -30,4 +32,13 @@ IGES_EntityCurve::writeCurveParameters()
     out.writeReal(0.0f);
     out.writeReal(0.0f, true);
     out.flushLine();
+}
+
+bool
+IGES_EntityCurve::canWrite() const
+{
+    const int k = getUpperIndex();
+    return getOrder() >= 1 && k >= 0 &&
+           iges_CurveSource::wrapOrder(getNumVertices(), isClosed(), isPeriodic(), getOrder()).size() ==
+               size_t(k) + 1;
 }

@@ -18,6 +18,7 @@ public:
     explicit IGES_EntityCurve(IGES_File *file);
 
     void writeParameters() override { writeCurveParameters(); }
+    bool canWrite() const override;
     void writeCurveParameters();
 
     virtual int getNumVertices() const = 0;

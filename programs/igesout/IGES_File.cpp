@@ -22,7 +22,9 @@
 #include "GD_TrimLoop.h"
 #include "GU_Detail.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 IGES_File::IGES_File(const char *filename) : myFileName(UT_String::ALWAYS_DEEP, filename) {}
 
@@ -68,7 +70,10 @@ IGES_File::read()
         return -1;
     IGES_LineSource src;
     if (!src.open(myFileName.nonNullBuffer()))
+    {
+        myError = std::string(myFileName.nonNullBuffer()) + ": " + std::strerror(errno);
         return -1;
+    }
     myLineSource = &src;
     const int r = readSections();
     myLineSource = nullptr;
@@ -89,17 +94,41 @@ IGES_File::readText(const char *data, size_t len)
 }
 
 int
+IGES_File::fail(const char *reason, int line)
+{
+    if (myError.empty())
+    {
+        myError = myFileName.nonNullBuffer();
+        if (line > 0)
+            myError += ": line " + std::to_string(line);
+        myError += ": ";
+        myError += reason;
+    }
+    return -1;
+}
+
+int
 IGES_File::readSections()
 {
-    readStartSection();
-    readGlobalSection();
+    myError.clear();
+    mySkippedEntities = 0;
+    const int s = readStartSection();
+    const int g = readGlobalSection();
     const int d = readDirectorySection();
+    int p = 0;
     if (d >= 0)
     {
-        readParameterSection();
+        p = readParameterSection();
         readTerminateSection();
     }
-    return d < 0 ? -1 : 0;
+    if (d < 0)
+        return fail("unreadable directory entry", myLineSource->getLineNumber());
+    if (s + g + d + p == 0)
+        fail(myLineSource->atEnd() && myLineSource->getLineNumber() == 0
+                 ? "empty file, no IGES section"
+                 : "no IGES section (no S, G, D or P in column 73)",
+             1);
+    return 0;
 }
 
 int
@@ -211,6 +240,8 @@ IGES_File::readDirectorySection()
         const int r = scratch.readDirectoryEntry(in);
         const char *desc = "";
         IGES_Entity *e = makeEntity(this, scratch.getTypeNum(), scratch.getForm(), desc);
+        if (r >= 0 && std::strcmp(desc, "unrecognized type") == 0)
+            ++mySkippedEntities;
         if (r < 0 || myVerbose)
         {
             e->copyDirectoryEntry(scratch);
@@ -234,6 +265,7 @@ IGES_File::readParameterSection()
         std::fprintf(stderr, "Reading Parameter Data Section\n");
     IGES_InText in(myParmDelimiter, myRecordDelimiter);
     int total = 0;
+    std::vector<bool> read(myEntities.size(), false);
     for (size_t i = 0; i < myEntities.size(); ++i)
     {
         in.clear();
@@ -247,17 +279,40 @@ IGES_File::readParameterSection()
         }
         const int de = in.takeDEPointer();
         if (de < 0)
+        {
+            fail("parameter record with differing directory pointers",
+                 myLineSource->getLineNumber() - n + 1);
             break;
+        }
         total += n;
         IGES_Entity *e = getEntity(de);
         // A record that names no entity is skipped.
         if (!e)
+        {
+            ++mySkippedEntities;
             continue;
+        }
+        read[size_t((de - 1) / 2)] = true;
         if (e->readParameters(in) != 0)
+        {
+            const int seq = in.getFirstSequence() + in.getLineIndex();
             std::fprintf(stderr,
                          "Error parsing parameters for directory entry %d at or before line P%d\n",
-                         e->getDENumber(), in.getFirstSequence() + in.getLineIndex());
+                         e->getDENumber(), seq);
+            fail(("unreadable parameters of directory entry " + std::to_string(e->getDENumber()))
+                     .c_str(),
+                 myLineSource->getLineNumber() - n + 1 + in.getLineIndex());
+        }
     }
+    for (size_t i = 0; i < read.size(); ++i)
+        if (!read[i])
+        {
+            fail(("no parameter data for directory entry " +
+                  std::to_string(myEntities[i]->getDENumber()) + " (the file ends early)")
+                     .c_str(),
+                 myLineSource->getLineNumber() + 1);
+            break;
+        }
     return total;
 }
 
@@ -394,6 +449,7 @@ IGES_File::dumpGlobals() const
 #include "UT_BoundingBox.h"
 #include "UT_Color.h"
 #include "UT_Date.h"
+#include "UT_FileReplacer.h"
 
 #include <cfloat>
 #include <cmath>
@@ -407,33 +463,72 @@ namespace
 const char *const theStartText = "Corvane IGES file written by igesout, www.corvane.example/";
 } // namespace
 
+namespace
+{
+// The kind of a primitive that IGES output cannot hold, for the message.
+std::string
+primitiveKind(unsigned id)
+{
+    switch (id)
+    {
+        case GEOPRIMPOLY: return "polygon";
+        case GEOPRIMNURBCURVE: return "NURBS curve";
+        case GEOPRIMBEZCURVE: return "Bezier curve";
+        case GEOPRIMNURBSURF: return "NURBS surface";
+        case GEOPRIMBEZSURF: return "Bezier surface";
+        case GEOPRIMFACE4: return "face";
+        case GEOPRIMMESH: return "mesh";
+        case GEOPRIMCIRCLE: return "circle";
+        case GEOPRIMSPHERE: return "sphere";
+        case GEOPRIMTUBE: return "tube";
+        case GEOPRIMPART: return "particle system";
+        case GEOPRIMMETABALL: return "metaball";
+        case GEOPRIMMETASQUAD: return "meta superquadric";
+        case GEOPRIMVOLUME: return "volume";
+        default: break;
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof(buf), "type 0x%x", id);
+    return buf;
+}
+} // namespace
+
 int
 IGES_File::write(const GU_Detail *gdp)
 {
     if (myOutput || !gdp)
         return -1;
+    myError.clear();
     // Written beside the target and renamed over it once complete.
-    const std::string target = myFileName.nonNullBuffer();
-    const std::string temp = target + ".tmp" + std::to_string(getpid());
-    myOutput = std::fopen(temp.c_str(), "wb");
-    if (!myOutput)
+    UT_FileReplacer out;
+    if (!out.open(myFileName.nonNullBuffer()) || !(myOutput = out.getFile()))
+    {
+        myError = out.getError();
         return -1;
+    }
     mySourceDetail = gdp;
     clearEntities();
+    mySkippedPrimitives.clear();
     buildEntities();
+    // Geometry of which nothing can be expressed is refused; an empty
+    // detail still makes an empty file.
+    if (myEntities.empty() && !mySkippedPrimitives.empty())
+    {
+        myOutput = nullptr;
+        mySourceDetail = nullptr;
+        out.abandon();
+        return fail("no geometry that IGES can hold");
+    }
     myStartLines = writeStartSection();
     myGlobalLines = writeGlobalSection();
     myDirectoryLines = writeDirectorySection();
     myParmLines = writeParameterSection();
     writeTerminateSection();
-    bool ok = std::fflush(myOutput) == 0 && !std::ferror(myOutput);
-    ok = fsync(fileno(myOutput)) == 0 && ok;
-    ok = std::fclose(myOutput) == 0 && ok;
     myOutput = nullptr;
     mySourceDetail = nullptr;
-    if (!ok || std::rename(temp.c_str(), target.c_str()) != 0)
+    if (!out.commit())
     {
-        std::remove(temp.c_str());
+        myError = out.getError();
         return -1;
     }
     return 0;
@@ -589,7 +684,13 @@ IGES_File::buildEntities()
                 surf = static_cast<const GEO_TPSurf *>(prim);
                 e = new IGES_EntityBezierSurface(this, surf);
                 break;
-            default: continue;
+            default: ++mySkippedPrimitives[primitiveKind(prim->getPrimitiveId())]; continue;
+        }
+        if (!e->canWrite())
+        {
+            delete e;
+            ++mySkippedPrimitives["inconsistent " + primitiveKind(prim->getPrimitiveId())];
+            continue;
         }
         if (coff >= 0)
         {
@@ -641,6 +742,12 @@ IGES_File::buildTrimmedSurface(IGES_Entity *se)
                 pe = new IGES_EntityBezierProfile(this, static_cast<const GEO_Curve *>(p));
                 break;
             default: continue;
+        }
+        if (!pe->canWrite())
+        {
+            delete pe;
+            ++mySkippedPrimitives["inconsistent trim curve"];
+            continue;
         }
         static_cast<IGES_EntityCurve *>(pe)->setDomainSurface(surf);
         myEntities.push_back(pe);

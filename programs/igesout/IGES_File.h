@@ -5,6 +5,8 @@
 #include "UT_String.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -39,6 +41,14 @@ public:
     int readText(const char *data, size_t len);
     GU_Detail *getDetail();
     int write(const GU_Detail *gdp);
+
+    // Why read or write failed: "<file>: line <n>: <reason>" or
+    // "<file>: <reason>".
+    const std::string &getError() const { return myError; }
+    // Read: entities of types that build no geometry and parameter records
+    // that name no entity.  Write: primitives IGES cannot hold, by kind.
+    int getSkippedEntities() const { return mySkippedEntities; }
+    const std::map<std::string, int> &getSkippedPrimitives() const { return mySkippedPrimitives; }
 
     IGES_Entity *getEntity(int de_number) const;
     int getNumEntities() const { return int(myEntities.size()); }
@@ -82,8 +92,13 @@ private:
     void collectGroupMembers(class IGES_EntityGroup *ge, const GB_Group *group);
     void clearEntities();
 
+    int fail(const char *reason, int line = 0);
+
     FILE *myOutput = nullptr;
     UT_String myFileName;
+    std::string myError;
+    int mySkippedEntities = 0;
+    std::map<std::string, int> mySkippedPrimitives;
     IGES_LineSource *myLineSource = nullptr;
     int myVerbose = 0;
     int myReverseLoops = 0;

@@ -38,6 +38,7 @@ IGES_LineSource::close()
     myText = nullptr;
     myTextLen = myTextPos = 0;
     myPushed.clear();
+    myLineNumber = 0;
 }
 
 static void
@@ -48,7 +49,26 @@ stripEnd(std::string &line)
 }
 
 bool
+IGES_LineSource::atEnd()
+{
+    std::string line;
+    if (!getLine(line))
+        return true;
+    pushBack(line);
+    return false;
+}
+
+bool
 IGES_LineSource::getLine(std::string &line)
+{
+    if (!readLine(line))
+        return false;
+    ++myLineNumber;
+    return true;
+}
+
+bool
+IGES_LineSource::readLine(std::string &line)
 {
     if (!myPushed.empty())
     {

@@ -22,9 +22,19 @@ public:
 
     // The next line without its end-of-line characters; false at the end.
     bool getLine(std::string &line);
-    void pushBack(const std::string &line) { myPushed.push_back(line); }
+    void pushBack(const std::string &line)
+    {
+        myPushed.push_back(line);
+        --myLineNumber;
+    }
+    // The number of the last line handed out (1 for the first line).
+    int getLineNumber() const { return myLineNumber; }
+    // Whether a line is left.
+    bool atEnd();
 
 private:
+    bool readLine(std::string &line);
+
     FILE *myFile = nullptr;
     std::vector<char> myBuf;
     size_t myPos = 0, myEnd = 0;
@@ -32,6 +42,7 @@ private:
     const char *myText = nullptr;
     size_t myTextLen = 0, myTextPos = 0;
     std::vector<std::string> myPushed;
+    int myLineNumber = 0;
 };
 
 #endif

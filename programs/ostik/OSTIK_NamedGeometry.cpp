@@ -5,19 +5,21 @@
 
 #include <set>
 
+// The tables are never destroyed, so that clearAll may run from an exit
+// callback after the static objects are gone.
 static UT_SymbolTable &
 table()
 {
-    static UT_SymbolTable theTable;
-    return theTable;
+    static UT_SymbolTable *theTable = new UT_SymbolTable;
+    return *theTable;
 }
 
 // every live entry, also those a newer one hid, so that clearAll finds them
 static std::set<OSTIK_NamedGeometry *> &
 live()
 {
-    static std::set<OSTIK_NamedGeometry *> theLive;
-    return theLive;
+    static std::set<OSTIK_NamedGeometry *> *theLive = new std::set<OSTIK_NamedGeometry *>;
+    return *theLive;
 }
 
 OSTIK_NamedGeometry::~OSTIK_NamedGeometry()

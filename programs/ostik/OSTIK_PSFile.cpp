@@ -1,16 +1,14 @@
 #include "OSTIK_PSFile.h"
 
-#include <cstdlib>
-#include <unistd.h>
+#include "UT_FileReplacer.h"
 
 OSTIK_PSFile *
 OSTIK_PSFile::open(const char *name)
 {
     OSTIK_PSFile *ps = new OSTIK_PSFile;
-    ps->myName = name ? name : "";
-    ps->myTemp = ps->myName + ".tmp" + std::to_string(long(::getpid()));
-    if (!ps->myName.empty())
-        ps->myFile = std::fopen(ps->myTemp.c_str(), "wb");
+    ps->myOut = new UT_FileReplacer;
+    if (ps->myOut->open(name ? name : ""))
+        ps->myFile = ps->myOut->getFile();
     if (!ps->myFile)
     {
         ps->myFailed = true;
@@ -24,11 +22,8 @@ OSTIK_PSFile::open(const char *name)
 
 OSTIK_PSFile::~OSTIK_PSFile()
 {
-    if (myFile)
-    {
-        std::fclose(myFile);
-        std::remove(myTemp.c_str());
-    }
+    // An unfinished page is removed.
+    delete myOut;
 }
 
 std::string
@@ -160,16 +155,10 @@ OSTIK_PSFile::close()
 {
     if (!myFile)
         return !myFailed;
-    FILE *f = myFile;
     myFile = nullptr;
-    bool ok = !myFailed && std::fflush(f) == 0 && ::fsync(fileno(f)) == 0;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok)
-        ok = std::rename(myTemp.c_str(), myName.c_str()) == 0;
-    if (!ok)
-    {
-        std::remove(myTemp.c_str());
+    if (myFailed)
+        myOut->abandon();
+    else if (!myOut->commit())
         myFailed = true;
-    }
-    return ok;
+    return !myFailed;
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+class UT_FileReplacer;
+
 // A one-page PostScript program: stroked line records, filled triangles,
 // the image-plane window mapped onto a clipped rectangle of the page.  The
 // page is written beside its final name and moved there by close(), so an
@@ -43,8 +45,8 @@ private:
     void put(const std::string &s);
     void nums(const float *v, int n, const char *tail);
 
+    UT_FileReplacer *myOut = nullptr;
     FILE *myFile = nullptr;
-    std::string myName, myTemp;
     bool myFailed = false;
     float myXScale = 1.0f, myYScale = 1.0f;
     float myXOff = 0.0f, myYOff = 0.0f;

@@ -1,6 +1,7 @@
 #include "OSTIK_Program.h"
 
 #include "OSTIK_Detail.h"
+#include "OSTIK_LineReader.h"
 #include "OSTIK_NamedGeometry.h"
 #include "OSTIK_Renderer.h"
 
@@ -8,10 +9,14 @@
 #include "CMD_Manager.h"
 #include "GU_Detail.h"
 #include "UT_Args.h"
+#include "UT_EnvControl.h"
+#include "UT_Error.h"
+#include "UT_ErrorManager.h"
 #include "UT_Exit.h"
-#include "UT_IStream.h"
-#include "UT_WorkBuffer.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +55,17 @@ OSTIK_Program::fatal(const char *fmt, const char *arg)
 void
 OSTIK_Program::warning(const char *fmt, const char *arg)
 {
-    std::fprintf(stderr, fmt, arg);
+    std::fprintf(stderr, fmt, CMD_Manager::excerpt(arg ? arg : "", 256).c_str());
     std::fputc('\n', stderr);
+}
+
+void
+OSTIK_Program::releaseObjects()
+{
+    for (OSTIK_Detail *d : myObjects)
+        delete d;
+    myObjects.clear();
+    OSTIK_NamedGeometry::clearAll();
 }
 
 void
@@ -79,6 +93,7 @@ OSTIK_Program::reset()
     myQuit = 0;
     myVerbose = 0;
     myStopped = false;
+    myFailures = 0;
     delete fresh.myRenderer;
     fresh.myRenderer = nullptr;
 }
@@ -118,6 +133,30 @@ float
 finiteOr(float v, float def)
 {
     return std::isfinite(v) ? v : def;
+}
+
+// Why a geometry file could not be loaded: the system's reason, else the
+// reader's.
+std::string
+loadFailure(const char *path)
+{
+    std::string text = path;
+    text += ": ";
+    struct stat st;
+    if (::stat(path, &st) != 0)
+        return text + std::strerror(errno);
+    if (S_ISDIR(st.st_mode))
+        return text + std::strerror(EISDIR);
+    if (FILE *f = std::fopen(path, "rb"))
+        std::fclose(f);
+    else
+        return text + std::strerror(errno);
+    UT_ErrorManager *m = UTgetErrorManager();
+    const UT_Error *e = m ? m->getError(m->getNumErrors() - 1) : nullptr;
+    UT_String reason;
+    if (e)
+        e->getErrorMessage(reason, UT_ERROR_NONE, false);
+    return text + (reason.isstring() ? reason.buffer() : "not a readable geometry file");
 }
 
 void cmdAspect(CMD_Args &a);
@@ -234,7 +273,10 @@ cmdDetail(CMD_Args &a)
     GU_Detail *gdp = new GU_Detail;
     if (gdp->load(a(2)) < 0)
     {
-        OSTIK_Program::warning("Unable to load geometry %s", a(1));
+        OSTIK_Program &p = OSTIK_Program::get();
+        ++p.myFailures;
+        const std::string why = std::string(a(1)) + ": " + loadFailure(a(2));
+        OSTIK_Program::warning("Unable to load geometry %s", why.c_str());
         delete gdp;
         return;
     }
@@ -274,7 +316,10 @@ cmdDisplay(CMD_Args &a)
     if (r.open(p.myImageName.c_str(), w, h, zoom, aspect, p.myOrtho, ow))
         r.myState = 1;
     else
+    {
+        ++p.myFailures;
         OSTIK_Program::warning("Unable to open output %s", p.myImageName.c_str());
+    }
 }
 
 void
@@ -390,7 +435,7 @@ OSTIK_Program::installCommands(CMD_Manager &mgr)
 }
 
 void
-OSTIK_Program::usage()
+OSTIK_Program::usage(FILE *to)
 {
     static const char *const lines[] = {
         "Usage:  ostik [options] [imagename]",
@@ -416,8 +461,7 @@ OSTIK_Program::usage()
         "  -P         Output polygons in PostScript mode",
     };
     for (const char *l : lines)
-        std::printf("%s\n", l);
-    std::fflush(stdout);
+        std::fprintf(to, "%s\n", l);
 }
 
 void
@@ -437,32 +481,27 @@ int
 OSTIK_Program::main(int argc, char *argv[])
 {
     UT_Args args;
-    UT_WorkBuffer line;
     myManager = new CMD_Manager("ostik", 0);
     installCommands(*myManager);
-    if (argc == 2 && (std::strcmp(argv[1], "-") == 0 || std::strcmp(argv[1], "-h") == 0))
-    {
-        usage();
-        UT_Exit::exit(0);
-    }
+    UT_Exit::addExitCallback(releaseAtExit, this);
+    if (argc == 2 && (std::strcmp(argv[1], "-") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "--help") == 0))
+        usageExit(stdout, 0);
     args.initialize(argc, argv);
     args.stripOptions("l:w:h:J:m:nV:sL:pPcu:");
     if (args.getArgc() < 0)
-    {
-        usage();
-        UT_Exit::exit(1);
-    }
+        usageExit(stderr, 1);
     if (args.getArgc() > 2)
-    {
-        usage();
-        UT_Exit::exit(0);
-    }
+        usageExit(stdout, 0);
     if (args.getArgc() == 2)
     {
         if (std::strcmp(args(1), "-") == 0)
+            usageExit(stdout, 0);
+        // An option letter the program does not know stops the options.
+        if (args(1)[0] == '-')
         {
-            usage();
-            UT_Exit::exit(0);
+            std::fprintf(stderr, "ostik: unknown option %s\n", CMD_Manager::excerpt(args(1)).c_str());
+            usageExit(stderr, 1);
         }
         myImageName = args(1);
         myHaveImageName = true;
@@ -503,14 +542,45 @@ OSTIK_Program::main(int argc, char *argv[])
     }
     myXform = UT_Matrix4(1.0f);
 
-    UT_IStream is(stdin, UT_ISTREAM_BINARY);
+    const size_t maxLine = size_t(UT_EnvControl::getInt(ENV_CORVANE_OSTIK_LINE_MAX));
+    OSTIK_LineReader in(stdin, maxLine);
+    std::string line;
     while (!myQuit)
     {
-        if (!is.getLine(line, '\n'))
+        const OSTIK_LineReader::Result got = in.next(line);
+        if (got == OSTIK_LineReader::END)
             break;
-        myManager->sendInput(line.buffer(), true);
+        if (got == OSTIK_LineReader::TOO_LONG)
+        {
+            ++myFailures;
+            std::fprintf(stderr,
+                         "ostik: line %ld: command line longer than %zu bytes "
+                         "(CORVANE_OSTIK_LINE_MAX) refused\n",
+                         in.getLineNumber(), maxLine);
+            continue;
+        }
+        if (!myManager->sendInput(line.c_str(), true))
+            ++myFailures;
     }
     if (myVerbose)
         statistics();
-    return 0;
+    // A run that drew nothing is a failure unless an image was named and
+    // no command failed.
+    const bool rendered = myRenderer->myState == 2;
+    if (!rendered && (myFailures > 0 || !myHaveImageName))
+        std::fprintf(stderr, "ostik: no image was rendered\n");
+    return myFailures > 0 || (!rendered && !myHaveImageName) ? 1 : 0;
+}
+
+void
+OSTIK_Program::releaseAtExit(void *program)
+{
+    static_cast<OSTIK_Program *>(program)->releaseObjects();
+}
+
+void
+OSTIK_Program::usageExit(FILE *to, int status)
+{
+    usage(to);
+    UT_Exit::exit(to == stdout ? UT_Exit::checkStandardOutput("ostik", status) : status);
 }

@@ -3,6 +3,7 @@
 
 #include "UT_Matrix4.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -53,14 +54,22 @@ public:
     bool myHaveImageName = false;
     int myQuit = 0;
     int myVerbose = 0;
+    // Commands that failed: unknown, refused, or with a file that could not
+    // be read or made.  Any makes the run end with status 1.
+    int myFailures = 0;
 
     void fatal(const char *fmt, const char *arg);
     static void warning(const char *fmt, const char *arg);
 
+    // Releases the placed objects and the named geometry.
+    void releaseObjects();
+
 private:
     OSTIK_Program();
-    void usage();
+    void usage(FILE *to);
+    [[noreturn]] void usageExit(FILE *to, int status);
     void statistics();
+    static void releaseAtExit(void *program);
 
     OSTIK_Renderer *myRenderer;
     CMD_Manager *myManager = nullptr;

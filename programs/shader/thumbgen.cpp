@@ -4,6 +4,7 @@
 // picture, and piped into the renderer.
 
 #include "CPP_Manager.h"
+#include "THUMB_Palette.h"
 
 #include "UT_Args.h"
 #include "UT_EnvControl.h"
@@ -26,7 +27,12 @@
 namespace
 {
 enum { ROW_SOLVIK, ROW_RMAN, ROW_ENTROPY, ROW_RDC, ROW_MI, ROW_COUNT };
-enum { ENTRY_VSOLVIK, ENTRY_RIB, ENTRY_MI };
+enum
+{
+    ENTRY_VSOLVIK = THUMB_Palette::ENTRY_VSOLVIK,
+    ENTRY_RIB = THUMB_Palette::ENTRY_RIB,
+    ENTRY_MI = THUMB_Palette::ENTRY_MI
+};
 
 struct Renderer
 {
@@ -78,9 +84,9 @@ failure(const char *fmt, ...)
 }
 
 [[noreturn]] void
-usage()
+usage(FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
         "Usage: %s [options] palette_file\n"
         "This program will generate a palette thumb nail for\n"
         "the given shop palette file (see $CVH/shop/palette)\n"
@@ -103,7 +109,7 @@ usage()
         "\t\twill be chosen from the palette entry.\n"
         "Files referenced can be found in $CVH/shop/palette/*.{ifd,rib,mi}\n",
         theProgram.nonNullBuffer());
-    UT_Exit::exit(1);
+    UT_Exit::exit(to == stderr ? 1 : UT_Exit::checkStandardOutput("thumbgen", 0));
 }
 
 struct Options
@@ -114,56 +120,7 @@ struct Options
     const char *myRenderer = nullptr;
 };
 
-struct Palette
-{
-    UT_String myShaderType;
-    UT_String myEntries[3];
-    UT_WorkBuffer myExtra;
-};
-
-void
-readPalette(UT_IStream &is, Palette &pal)
-{
-    UT_WorkBuffer line;
-    bool inExtra = false;
-    while (is.getLine(line, '\n'))
-    {
-        line.append('\n');
-        if (inExtra)
-        {
-            if (!::strncmp(line.buffer(), "EndIfdExtra", 11))
-                inExtra = false;
-            else
-                pal.myExtra.append(line.buffer());
-            continue;
-        }
-        if (line(0) == '#')
-            continue;
-        UT_String text(line.buffer(), 1);
-        UT_WorkArgs words;
-        int n = text.parseInPlace(words);
-        if (n < 1)
-            continue;
-        const char *key = words[0];
-        if (!::strcmp(key, "ShopData"))
-            break;
-        if (!::strcmp(key, "BeginIfdExtra"))
-        {
-            inExtra = true;
-            continue;
-        }
-        if (n != 2)
-            continue;
-        if (!::strcmp(key, "ShaderType"))
-            pal.myShaderType.harden(words[1]);
-        else if (!::strcmp(key, "VSolvik"))
-            pal.myEntries[ENTRY_VSOLVIK].harden(words[1]);
-        else if (!::strcmp(key, "RIB"))
-            pal.myEntries[ENTRY_RIB].harden(words[1]);
-        else if (!::strcmp(key, "MI"))
-            pal.myEntries[ENTRY_MI].harden(words[1]);
-    }
-}
+typedef THUMB_Palette Palette;
 
 int
 chooseRow(const char *choice, const Palette &pal)
@@ -371,7 +328,7 @@ processPalette(const char *name, const Options &opts)
         return;
     }
     Palette pal;
-    readPalette(is, pal);
+    pal.read(is);
     int row = chooseRow(opts.myRenderer, pal);
     if (!pal.myShaderType.isstring() || row < 0)
     {
@@ -390,11 +347,19 @@ main(int argc, char *argv[])
     const char *slash = std::strrchr(argv[0], '/');
     theProgram.harden(slash ? slash + 1 : argv[0]);
 
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))
+        usage(stdout);
     UT_Args args;
     args.initialize(argc, argv);
     args.stripOptions("bg:qr:s");
     if (args.getArgc() < 2 || !std::strcmp(args(1), "-"))
         usage();
+    // An option letter the program does not know stops the options.
+    if (args(1)[0] == '-')
+    {
+        std::fprintf(stderr, "%s: unknown option %s\n", theProgram.nonNullBuffer(), args(1));
+        usage();
+    }
 
     Options opts;
     theQuiet = args.optionGiven('q') != 0;

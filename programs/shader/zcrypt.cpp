@@ -19,9 +19,9 @@
 namespace
 {
 [[noreturn]] void
-usage(const char *prog)
+usage(const char *prog, FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
         "Usage: %s [source dest]\n"
         "This program will scan a ZEL source file for the directives\n"
         "#pragma crypt and #pragma endcrypt.  Source lines between these directives\n"
@@ -30,7 +30,7 @@ usage(const char *prog)
         "Running this program on source which is already crypted will\n"
         "essentially pass the source through unchanged.\n",
         prog);
-    UT_Exit::exit(1);
+    UT_Exit::exit(to == stderr ? 1 : UT_Exit::checkStandardOutput("zcrypt", 0));
 }
 
 // The source as a stream (standard input when none is named); a source that
@@ -69,12 +69,20 @@ sameFile(const char *a, const char *b)
 int
 main(int argc, char *argv[])
 {
+    const char *prog = argv[0];
+    if (argc == 2 && !std::strcmp(argv[1], "--help"))
+        usage(prog, stdout);
     UT_Args args;
     args.initialize(argc, argv);
     args.stripOptions("h");
-    const char *prog = argv[0];
     if (args.optionGiven('h') || args.getArgc() < 0 || args.getArgc() > 3)
         usage(prog);
+    // An option letter the program does not know stops the options.
+    if (args.getArgc() >= 2 && args(1)[0] == '-' && args(1)[1])
+    {
+        std::fprintf(stderr, "zcrypt: unknown option %s\n", args(1));
+        usage(prog);
+    }
     if (ZEL_CryptKey::isSettingInvalid())
     {
         std::fprintf(stderr, "Invalid CORVANE_ZEL_CRYPT_KEY setting "

@@ -174,7 +174,9 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     // The plume adds a row when the library has the gas solver.
     const bool plume = r.out.find("The smoke plume of examples/gas by simhost:") != std::string::npos;
     if (!plume)
+    {
         EXPECT_NE(r.out.find("The smoke plume of examples/gas is skipped"), std::string::npos);
+    }
     const int rows = (rigid.empty() ? 1 : int(rigid.size())) + (plume ? 1 : 0);
     EXPECT_EQ(pngSize(sheet[0]), std::make_pair(10 * (160 + 2) + 2, rows * (120 + 2) + 2));
 }

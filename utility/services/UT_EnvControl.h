@@ -149,6 +149,8 @@ enum UT_IntControl
     // Most sub-steps a scene may ask a solver for per step.
     ENV_CORVANE_SIM_MAX_SUBSTEPS,
     ENV_CORVANE_ERRORLOG_LEVEL,
+    // Longest command line, in bytes, ostik reads.
+    ENV_CORVANE_OSTIK_LINE_MAX,
     ENV_CORVANE_IRIX_OSTRSTREAM_MAX_SIZE,
     // Largest reply, in bytes, the command exchange reads.
     ENV_CORVANE_COMMAND_REPLY_MAX,

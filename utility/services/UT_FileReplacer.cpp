@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <ostream>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +24,99 @@ const int theNameTries = 100;
 const size_t theMaxBase = 200;
 
 std::atomic<unsigned> theNameCount{0};
+
+// The new files of live replacers, removed when a stopping signal or an
+// exit ends the process before they are committed or abandoned.
+const int theLiveSlots = 64;
+std::atomic<char *> theLive[theLiveSlots];
+std::atomic<pid_t> theLiveOwner[theLiveSlots];
+std::atomic<bool> theCleanupInstalled{false};
+const int theStopSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+void
+removeLive()
+{
+    const pid_t self = ::getpid();
+    for (int i = 0; i < theLiveSlots; ++i)
+    {
+        const char *path = theLive[i].load();
+        if (path && theLiveOwner[i].load() == self)
+            ::unlink(path);
+    }
+}
+
+void
+stopHandler(int sig)
+{
+    const int saved = errno;
+    removeLive();
+    // Ends the process by the signal itself once the handler returns.
+    struct sigaction dfl;
+    std::memset(&dfl, 0, sizeof(dfl));
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(sig, &dfl, nullptr);
+    ::raise(sig);
+    errno = saved;
+}
+
+void
+exitHandler()
+{
+    removeLive();
+}
+
+// Only signals left at their default take the handler: a program's own
+// handling stays as it is.
+void
+installCleanup()
+{
+    if (theCleanupInstalled.exchange(true))
+        return;
+    std::atexit(exitHandler);
+    for (int sig : theStopSignals)
+    {
+        struct sigaction old;
+        if (::sigaction(sig, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) ||
+            old.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction sa;
+        std::memset(&sa, 0, sizeof(sa));
+        sa.sa_handler = stopHandler;
+        sigemptyset(&sa.sa_mask);
+        for (int other : theStopSignals)
+            sigaddset(&sa.sa_mask, other);
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
+
+// The slot that now holds path, or -1 when every slot is taken.
+int
+addLive(const std::string &path)
+{
+    char *copy = ::strdup(path.c_str());
+    if (!copy)
+        return -1;
+    for (int i = 0; i < theLiveSlots; ++i)
+    {
+        char *none = nullptr;
+        if (theLive[i].compare_exchange_strong(none, copy))
+        {
+            theLiveOwner[i].store(::getpid());
+            return i;
+        }
+    }
+    ::free(copy);
+    return -1;
+}
+
+void
+dropLive(int &slot)
+{
+    if (slot < 0)
+        return;
+    ::free(theLive[slot].exchange(nullptr));
+    slot = -1;
+}
 
 // The process's umask, read without changing it where the system says it.
 mode_t
@@ -120,7 +215,7 @@ cookieWrite(void *cookie, const char *data, size_t len)
 
 UT_FileReplacer::UT_FileReplacer()
     : myFile(nullptr), myStream(nullptr), myStreamBuf(nullptr), myFd(-1), myErrno(0), myMode(0), myNewMode(0666), myUid(0),
-      myGid(0), myInPlace(false), myHadTarget(false)
+      myGid(0), myLiveSlot(-1), myInPlace(false), myHadTarget(false)
 {
 }
 
@@ -206,6 +301,14 @@ UT_FileReplacer::open(const char *target, bool inPlace)
     else
         return setError(errno);
 
+    // A stopping signal waits while the new file is made and listed, so
+    // that the handler finds every file made.
+    installCleanup();
+    sigset_t stops, old;
+    sigemptyset(&stops);
+    for (int sig : theStopSignals)
+        sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &old);
     for (int attempt = 0; attempt < theNameTries; ++attempt)
     {
         char random[7];
@@ -214,11 +317,16 @@ UT_FileReplacer::open(const char *target, bool inPlace)
         // Only the owner can read it until it is complete.
         myFd = ::open(myTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (myFd >= 0)
+        {
+            myLiveSlot = addLive(myTemp);
+            ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
             return true;
+        }
         if (errno != EEXIST)
             break;
     }
     const int err = errno;
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     myTemp.clear();
     return setError(err, "cannot create a new file beside it");
 }
@@ -325,9 +433,11 @@ UT_FileReplacer::commit()
     {
         if (!myInPlace && !myTemp.empty())
             ::unlink(myTemp.c_str());
+        dropLive(myLiveSlot);
         myTemp.clear();
         return false;
     }
+    dropLive(myLiveSlot);
     if (!myInPlace)
     {
         // The rename itself reaches the disk with its directory.
@@ -363,6 +473,7 @@ UT_FileReplacer::abandon()
         if (!myInPlace && !myTemp.empty())
             ::unlink(myTemp.c_str());
     }
+    dropLive(myLiveSlot);
     myTemp.clear();
     errno = saved;
 }

@@ -17,6 +17,10 @@
 //
 // Failures are results: getError() says "<file>: <reason>"; nothing is
 // printed.
+//
+// A new file not yet committed is removed when the process exits or is
+// stopped by SIGHUP, SIGINT or SIGTERM (for signals the program left at
+// their default action; the process then still ends by the signal).
 
 #include <cstdio>
 #include <iosfwd>
@@ -85,6 +89,7 @@ private:
     unsigned myNewMode;
     unsigned myUid;
     unsigned myGid;
+    int myLiveSlot;
     bool myInPlace;
     bool myHadTarget;
 };

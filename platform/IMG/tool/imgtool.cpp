@@ -33,14 +33,14 @@
 namespace
 {
 int
-usage()
+usage(FILE *to = stderr)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "Usage: imgtool info <file>...\n"
                  "       imgtool convert [-t uchar|ushort|uint|half|float] "
                  "[-o token=value]... <input> <output>\n"
                  "       imgtool formats\n");
-    return 1;
+    return to == stderr ? 1 : 0;
 }
 
 // Why IMG_File::open refused a file, for the message that names it.
@@ -65,6 +65,25 @@ openFailure(const char *path)
     if (!format)
         return "not an image file of a known format";
     return std::string("not a readable ") + format->getFormatName() + " file";
+}
+
+// Why IMG_File::create refused a file name.
+std::string
+createFailure(const char *path)
+{
+    const IMG_Format *format = IMG_Format::findFormat(path);
+    if (!format)
+    {
+        const char *dot = std::strrchr(path, '.');
+        const char *slash = std::strrchr(path, '/');
+        if (!dot || (slash && dot < slash))
+            return "no image format for a name without an extension";
+        return std::string("no image format for the extension ") + dot;
+    }
+    UT_FileReplacer probe;
+    if (!probe.open(path))
+        return std::strerror(probe.getErrno());
+    return std::string("the ") + format->getFormatName() + " format cannot write this image";
 }
 
 void
@@ -228,18 +247,13 @@ convert(int argc, char **argv)
     if (in->getOption("comment") && !writeParms.getOption("comment"))
         writeParms.setOption("comment", in->getOption("comment"));
     const IMG_Stat &stat = in->getStat();
-    // The image is written beside the output (same extension, so the same
-    // format) and replaces it only when complete.
-    UT_FileReplacer target;
-    IMG_File *out = target.open(names[1])
-                        ? IMG_File::create(target.getTempPath(), stat, &writeParms)
-                        : nullptr;
+    // The library writes the image beside the output and replaces it only
+    // when complete.
+    IMG_File *out = IMG_File::create(names[1], stat, &writeParms);
     if (!out)
     {
-        if (target.getErrno() != 0)
-            std::fprintf(stderr, "imgtool: cannot create %s\n", target.getError().c_str());
-        else
-            std::fprintf(stderr, "imgtool: cannot create %s\n", names[1]);
+        std::fprintf(stderr, "imgtool: cannot create %s: %s\n", names[1],
+                     createFailure(names[1]).c_str());
         delete in;
         return 1;
     }
@@ -267,17 +281,13 @@ convert(int argc, char **argv)
         out->abortWrite();
     else if (!out->close())
     {
-        std::fprintf(stderr, "imgtool: cannot finish %s\n", names[1]);
+        std::fprintf(stderr, "imgtool: cannot finish %s: %s\n", names[1],
+                     out->getErrorMessage());
         ok = false;
     }
     in->close();
     delete out;
     delete in;
-    if (ok && !target.commit())
-    {
-        std::fprintf(stderr, "imgtool: cannot write %s\n", target.getError().c_str());
-        ok = false;
-    }
     return ok ? 0 : 1;
 }
 
@@ -308,6 +318,8 @@ main(int argc, char **argv)
 {
     if (argc < 2)
         return usage();
+    if (argc == 2 && (!std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")))
+        return UT_Exit::checkStandardOutput("imgtool", usage(stdout));
     if (!std::strcmp(argv[1], "info"))
         return UT_Exit::checkStandardOutput("imgtool", info(argc - 2, argv + 2));
     if (!std::strcmp(argv[1], "convert"))

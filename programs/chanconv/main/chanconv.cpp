@@ -5,6 +5,7 @@
 #include "UT_Exit.h"
 #include "UT_Messages.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -12,16 +13,31 @@ namespace
 
 const char *theProgram = "chanconv";
 
+const char *const theUsage[] = {
+    "\tOptions:\n",
+    "\t-s\t Silent operation: no warnings or error msgs\n",
+    "\t-H\t Help: print this message\n",
+    "\tifile - no suffix or suffix .bchan, .chan\n",
+    "\tofile - no suffix or suffix .bchan, .chan\n",
+};
+
 [[noreturn]] void
 usage(int status)
 {
     warnMessage("usage: %s [-s] [-H] ifile ofile\n", theProgram);
-    warnMessage("\tOptions:\n");
-    warnMessage("\t-s\t Silent operation: no warnings or error msgs\n");
-    warnMessage("\t-H\t Help: print this message\n");
-    warnMessage("\tifile - no suffix or suffix .bchan, .chan\n");
-    warnMessage("\tofile - no suffix or suffix .bchan, .chan\n");
+    for (const char *line : theUsage)
+        warnMessage("%s", line);
     UT_Exit::exit(status);
+}
+
+// -h and --help: the usage on standard output.
+[[noreturn]] void
+help()
+{
+    std::printf("usage: %s [-s] [-H] ifile ofile\n", theProgram);
+    for (const char *line : theUsage)
+        std::fputs(line, stdout);
+    UT_Exit::exit(UT_Exit::checkStandardOutput("chanconv", 0));
 }
 
 } // namespace
@@ -38,6 +54,13 @@ main(int argc, char *argv[])
         usage(0);
     if (std::strcmp(args[0], "-") == 0 || std::strcmp(args[0], "-H") == 0)
         usage(0);
+    if (nargs == 1 && (std::strcmp(args[0], "-h") == 0 || std::strcmp(args[0], "--help") == 0))
+        help();
+    if (args[0][0] == '-' && std::strcmp(args[0], "-s") != 0)
+    {
+        std::fprintf(stderr, "%s: unknown option %s\n", theProgram, args[0]);
+        usage(1);
+    }
     if (std::strcmp(args[0], "-s") == 0)
     {
         setWarningsMuted(1);

@@ -163,3 +163,19 @@ TEST(ChanconvProgram, RefusedOrFailedWriteKeepsTheOldOutput)
         << r.err;
     EXPECT_EQ(progtest::readFile(disk.file("out.chan")), "old output");
 }
+
+TEST(ChanconvProgram, HelpOnStandardOutputBadOptionsOnStandardError)
+{
+    for (const char *h : {"-h", "--help"})
+    {
+        const progtest::Result r = chanconv({h});
+        EXPECT_EQ(r.status, 0) << h;
+        EXPECT_EQ(r.out, usageText()) << h;
+        EXPECT_EQ(r.err, "") << h;
+    }
+    EXPECT_EQ(progtest::run({theProgram, "--help"}, "", {}, "/dev/full").status, 1);
+    // used to be read as the input file
+    const progtest::Result r = chanconv({"-x", "a.chan", "b.bchan"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, theProgram + ": unknown option -x\n" + usageText());
+}

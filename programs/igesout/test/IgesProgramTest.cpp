@@ -64,17 +64,20 @@ TEST(IgesProgram, LoadAndSaveFailures)
     const std::string d = dir.path();
     progtest::Result r = run({theProgram, d + "/missing.igs", d + "/out.geo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to load from " + d + "/missing.igs\n");
+    // each message names the file and the reason, on one line
+    EXPECT_EQ(r.err, "Unable to load from " + d + "/missing.igs: No such file or directory\n");
     r = run({theProgram, d + "/missing.bgeo", d + "/out.igs"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to load from " + d + "/missing.bgeo\n");
+    EXPECT_EQ(r.err, "Unable to load from " + d + "/missing.bgeo: No such file or directory\n");
     r = run({theProgram, theBox, d + "/nodir/out.geo"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to save into " + d + "/nodir/out.geo\n");
+    EXPECT_EQ(r.err, "Unable to save into " + d + "/nodir/out.geo: No such file or directory\n");
     ASSERT_EQ(run({theProgram, theBox, d + "/box.bgeo"}).status, 0);
     r = run({theProgram, d + "/box.bgeo", d + "/nodir/out.igs"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to save into " + d + "/nodir/out.igs\n");
+    EXPECT_EQ(r.err, "Unable to save into " + d +
+                         "/nodir/out.igs: cannot create a new file beside it: No such file or "
+                         "directory\n");
 }
 
 TEST(IgesProgram, RoundTripAndVerbose)

@@ -43,12 +43,12 @@ TEST(OSTIK_Program, Options)
     // out-of-range models warn and go on; -m wins over -n
     for (const char *m : {"7", "-1"})
     {
-        r = ostik({"-m", m}, "");
+        r = ostik({"-m", m, "out.png"}, "");
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "Invalid mode specified with -m\n");
     }
     // -V prints the statistics line after the last command, also after ot_quit
-    r = ostik({"-V", "1"}, "ot_quit\not_bogus\n");
+    r = ostik({"-V", "1", "out.png"}, "ot_quit\not_bogus\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err.rfind("Time: ", 0), 0u);
     EXPECT_NE(r.err.find("s   Memory:"), std::string::npos);
@@ -100,8 +100,9 @@ TEST(OSTIK_Program, CommandsAroundRender)
         {disp + "ot_render\not_reset\n", 1, "Render command out of order\n"},
         {disp + "ot_render\not_ortho 2\n", 1, "ortho command out of order\n"},
         {disp + "ot_render\not_xform 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\not_quit\not_zoom 1\n", 0, ""},
-        {disp + "ot_lod 2\not_detail a /no/such/file.obj\not_object a\not_render\n", 0,
-         "Unable to load geometry a\n"},
+        // the frame is rendered without the geometry, and the run fails
+        {disp + "ot_lod 2\not_detail a /no/such/file.obj\not_object a\not_render\n", 1,
+         "Unable to load geometry a: /no/such/file.obj: No such file or directory\n"},
         {"ot_sample 1 2\not_crop 0 1 0 1\not_aspect 0.00005\not_clipping 0 -5\not_jitter 0.3\n"
          "ot_frame 2\not_zoom -2\n" + disp + "ot_close\n",
          0, ""},

@@ -314,3 +314,23 @@ TEST(OSTIK_Scene, UVRender)
     EXPECT_EQ(r.out, "Warning:  geometry g is missing the w attribute\n"
                      "\tThe geometry will not be rendered.\n");
 }
+
+TEST(OSTIK_Scene, ColourExampleShowsEveryShape)
+{
+    // The README's example: the cube, the ground and the sphere each fill
+    // with the colour their files give, none of them black.
+    progtest::ScratchDir dir;
+    const std::string out = dir.file("colours.png");
+    const progtest::Result r = renderScene(
+        out, "", progtest::readFile(std::string(OSTIK_EXAMPLES) + "/colours.cmd"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image got;
+    ASSERT_TRUE(readImage(out, got));
+    const uint8 *cube = got.at(60, 110), *ground = got.at(160, 225), *sphere = got.at(245, 140);
+    EXPECT_GT(cube[2], cube[0] + 60) << "blue cube";
+    EXPECT_GT(ground[1], ground[0] + 40) << "green ground";
+    EXPECT_GT(ground[1], ground[2] + 40) << "green ground";
+    EXPECT_EQ(sphere[0], 204);
+    EXPECT_EQ(sphere[1], 76);
+    EXPECT_EQ(sphere[2], 51);
+}

@@ -218,7 +218,8 @@ TEST(UT_FileReplacer, ReadOnlyDirectoryIsRefused)
 }
 
 // The child half of the kill test, run only by KilledWriterLeavesTheOldFile:
-// writes part of the new file, says where, and waits to be killed.
+// writes part of the new file, says where, and waits to be stopped (or,
+// with UT_FILEREPLACER_EXIT set, exits with the new file unfinished).
 TEST(UT_FileReplacer, DISABLED_KilledWriterChild)
 {
     const char *target = std::getenv("UT_FILEREPLACER_KILL_TARGET");
@@ -232,58 +233,90 @@ TEST(UT_FileReplacer, DISABLED_KilledWriterChild)
     ::fsync(r.getFd());
     std::printf("%s\n", r.getTempPath());
     std::fflush(stdout);
+    if (std::getenv("UT_FILEREPLACER_EXIT"))
+    {
+        // Let the parent see the file first.
+        char c;
+        (void)!::read(0, &c, 1);
+        std::exit(3);
+    }
     for (;;)
         ::pause();
 }
 
 TEST(UT_FileReplacer, KilledWriterLeavesTheOldFile)
 {
-    progtest::ScratchDir dir;
-    const std::string target = dir.file("history");
-    writeFile(target, "old history\n");
-
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    const std::string env = "UT_FILEREPLACER_KILL_TARGET=" + target;
-    std::vector<char *> envp;
-    for (char **e = environ; *e; ++e)
-        envp.push_back(*e);
-    envp.push_back(const_cast<char *>(env.c_str()));
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string filter = "--gtest_filter=UT_FileReplacer.DISABLED_KilledWriterChild";
-    char *argv[] = {&self[0], &disabled[0], &filter[0], nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, envp.data()), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    ::close(out[1]);
-
-    // The gtest banner comes first; the temporary name is the line that
-    // starts with the directory.
-    std::string text, temp;
-    char c;
-    while (temp.empty() && ::read(out[0], &c, 1) == 1)
+    // 0: the process exits with the file unfinished.  Only SIGKILL, which
+    // cannot be caught, leaves the new file behind.
+    for (int sig : {SIGKILL, SIGTERM, SIGHUP, SIGINT, 0})
     {
-        if (c != '\n')
-            text += c;
-        else if (text.rfind(dir.path(), 0) == 0)
-            temp = text;
+        SCOPED_TRACE(sig);
+        progtest::ScratchDir dir;
+        const std::string target = dir.file("history");
+        writeFile(target, "old history\n");
+
+        int out[2], in[2];
+        ASSERT_EQ(::pipe(out), 0);
+        ASSERT_EQ(::pipe(in), 0);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        posix_spawn_file_actions_addclose(&fa, in[1]);
+        const std::string env = "UT_FILEREPLACER_KILL_TARGET=" + target;
+        std::string exitEnv = "UT_FILEREPLACER_EXIT=1";
+        std::vector<char *> envp;
+        for (char **e = environ; *e; ++e)
+            envp.push_back(*e);
+        envp.push_back(const_cast<char *>(env.c_str()));
+        if (sig == 0)
+            envp.push_back(&exitEnv[0]);
+        envp.push_back(nullptr);
+        std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::string disabled = "--gtest_also_run_disabled_tests";
+        std::string filter = "--gtest_filter=UT_FileReplacer.DISABLED_KilledWriterChild";
+        char *argv[] = {&self[0], &disabled[0], &filter[0], nullptr};
+        pid_t pid = -1;
+        ASSERT_EQ(posix_spawn(&pid, self.c_str(), &fa, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(out[1]);
+        ::close(in[0]);
+
+        // The gtest banner comes first; the temporary name is the line that
+        // starts with the directory.
+        std::string text, temp;
+        char c;
+        while (temp.empty() && ::read(out[0], &c, 1) == 1)
+        {
+            if (c != '\n')
+                text += c;
+            else if (text.rfind(dir.path(), 0) == 0)
+                temp = text;
+            else
+                text.clear();
+        }
+        ::close(out[0]);
+        ASSERT_FALSE(temp.empty());
+        EXPECT_EQ(fs::file_size(temp), 65536u);
+        if (sig)
+            ::kill(pid, sig);
         else
-            text.clear();
+            (void)!::write(in[1], "x", 1);
+        ::close(in[1]);
+        int st = 0;
+        ASSERT_EQ(::waitpid(pid, &st, 0), pid);
+        if (sig)
+        {
+            // Still ended by the signal itself.
+            ASSERT_TRUE(WIFSIGNALED(st));
+            EXPECT_EQ(WTERMSIG(st), sig);
+        }
+        else
+            EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 3);
+        EXPECT_EQ(readFile(target), "old history\n");
+        EXPECT_EQ(fs::exists(temp), sig == SIGKILL);
     }
-    ::close(out[0]);
-    ASSERT_FALSE(temp.empty());
-    EXPECT_EQ(fs::file_size(temp), 65536u);
-    ::kill(pid, SIGKILL);
-    int st = 0;
-    ASSERT_EQ(::waitpid(pid, &st, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(st));
-    EXPECT_EQ(readFile(target), "old history\n");
 }
 
 } // namespace

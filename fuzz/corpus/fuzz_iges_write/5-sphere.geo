@@ -1,0 +1,17 @@
+CorvaneGeometry 2 ascii
+counts 1 1
+attributes point 0
+attributes vertex 0
+attributes primitive 1
+"Cd" 0 12 0 1 1 1
+attributes detail 0
+detail
+points
+0 0 0 1
+primitives
+8192 0 1 0.8 0.3 0.2
+0.6 0 0 0 0.6 0 0 0 0.6
+0
+pointgroups 0
+primitivegroups 0
+end
