@@ -103,18 +103,31 @@ TEST(GasPlume, SimhostListsTheGasTypes)
 {
     progtest::Result all = progtest::run({theProgram, "-t"});
     ASSERT_EQ(all.status, 0) << all.err;
+    // Columns are as wide as their longest entry; compare the cells.
+    std::string cells;
+    for (size_t i = 0; i < all.out.size(); ++i)
+    {
+        if (all.out[i] == ' ' && i + 1 < all.out.size() && all.out[i + 1] == ' ')
+        {
+            while (i + 1 < all.out.size() && all.out[i + 1] == ' ')
+                ++i;
+            cells += '|';
+        }
+        else
+            cells += all.out[i];
+    }
     const char *const lines[] = {
-        "GAS_Advect                       Gas Advect                       Advect\n",
-        "GAS_BuildCollisionMask           Gas BuildCollisionMask           BuildCollisionMask\n",
-        "GAS_Buoyancy                     Gas Buoyancy                     Buoyancy\n",
-        "GAS_Calculate                    Gas Calculate                    Calculate\n",
-        "GAS_Diffuse                      Gas Diffuse                      Diffuse\n",
-        "GAS_EnforceBoundary              Gas Enforce Boundary             EnforceBoundary\n",
-        "GAS_ProjectNonDivergent          Gas ProjectNonDivergent          ProjectNonDivergent\n",
-        "GAS_Solver                       Gas Solver                       Solver\n",
-        "GAS_SubStep                      Gas SubStep                      SubStep\n"};
+        "GAS_Advect|Gas Advect|Advect\n",
+        "GAS_BuildCollisionMask|Gas BuildCollisionMask|BuildCollisionMask\n",
+        "GAS_Buoyancy|Gas Buoyancy|Buoyancy\n",
+        "GAS_Calculate|Gas Calculate|Calculate\n",
+        "GAS_Diffuse|Gas Diffuse|Diffuse\n",
+        "GAS_EnforceBoundary|Gas Enforce Boundary|EnforceBoundary\n",
+        "GAS_ProjectNonDivergent|Gas ProjectNonDivergent|ProjectNonDivergent\n",
+        "GAS_Solver|Gas Solver|Solver\n",
+        "GAS_SubStep|Gas SubStep|SubStep\n"};
     for (const char *line : lines)
-        EXPECT_NE(all.out.find(line), std::string::npos) << line;
+        EXPECT_NE(cells.find(line), std::string::npos) << line << cells;
     progtest::Result one = progtest::run({theProgram, "-t", "GAS_Buoyancy"});
     EXPECT_EQ(one.status, 0);
     EXPECT_NE(one.out.find("lift"), std::string::npos) << one.out;
