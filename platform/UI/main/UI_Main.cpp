@@ -1,0 +1,37 @@
+// The entry point of programs built on the interface framework: the
+// program supplies its application object (a global AP_Interface); this
+// makes the UI manager, starts the application and runs the event loop.
+
+#include "AP_Interface.h"
+#include "UI_Manager.h"
+
+#include <cstdio>
+#include <exception>
+
+int
+main(int argc, char **argv)
+{
+    AP_Interface *app = AP_Interface::getApplication();
+    if (!app)
+    {
+        std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "program");
+        return 1;
+    }
+    try
+    {
+        UI_Manager uims(argc, argv);
+        app->initApplication(&uims, argc, const_cast<const char **>(argv));
+        const int status = uims.run();
+        app->preTerminateCallback();
+        return status;
+    }
+    catch (const std::exception &e)
+    {
+        std::fprintf(stderr, "%s: %s\n", argc > 0 ? argv[0] : "program", e.what());
+    }
+    catch (...)
+    {
+        std::fprintf(stderr, "%s: unexpected failure\n", argc > 0 ? argv[0] : "program");
+    }
+    return 1;
+}
