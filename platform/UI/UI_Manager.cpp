@@ -40,6 +40,8 @@ UI_Manager::UI_Manager(int &argc, char **argv)
         myNotifier = new QSocketNotifier(theWakePipe[0], QSocketNotifier::Read, myContext);
         QObject::connect(myNotifier, &QSocketNotifier::activated, [this] { signalWoken(); });
     }
+    myQuit.reset(new UI_Value(0.0));
+    setValueSymbol("AP_QuitRequested", myQuit.get());
     theManager = this;
 }
 
@@ -77,6 +79,17 @@ UI_Manager::getWindow(const char *name, int, int, UI_Window *)
     UI_Window *w = new UI_Window(key.c_str());
     myWindows[key].reset(w);
     return w;
+}
+
+void
+UI_Manager::deleteWindow(UI_Window *window)
+{
+    for (auto it = myWindows.begin(); it != myWindows.end(); ++it)
+        if (it->second.get() == window)
+        {
+            myWindows.erase(it);
+            return;
+        }
 }
 
 UI_Window *

@@ -47,6 +47,12 @@ public:
     UI_Window *getWindow(const char *name, int displayMode = 1, int windowType = 1,
                          UI_Window *parent = nullptr);
     UI_Window *findWindow(const char *name) const;
+    // Closes and deletes a window made by getWindow.
+    void deleteWindow(UI_Window *window);
+
+    // Set and announced when the user asks to quit (closes a window that
+    // has no close callback while something is interested in it).
+    UI_Value *getQuitValue() const { return myQuit.get(); }
 
     // Calls fn once after ms milliseconds from the event loop.
     void startTimer(int ms, std::function<void()> fn);
@@ -75,6 +81,7 @@ private:
     void signalWoken();
 
     std::unique_ptr<QApplication> myOwnApp;
+    std::unique_ptr<UI_Value> myQuit;
     QObject *myContext;
     QSocketNotifier *myNotifier;
     std::map<std::string, std::unique_ptr<UI_Window>> myWindows;

@@ -37,6 +37,7 @@ public:
     void addInterest(const void *owner, Interest fn);
     void removeInterest(const void *owner);
     void changed();
+    bool hasInterests() const { return !myInterests.empty(); }
 
     // Feels that draw this value.
     void addFeel(UI_Feel *feel);

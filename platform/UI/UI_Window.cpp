@@ -2,6 +2,7 @@
 
 #include "RE_Render.h"
 #include "UI_Manager.h"
+#include "UI_Value.h"
 
 #include <QCloseEvent>
 #include <QWidget>
@@ -16,8 +17,10 @@ public:
 protected:
     void closeEvent(QCloseEvent *e) override
     {
-        e->accept();
-        myWindow->closedByUser();
+        if (myWindow->closedByUser())
+            e->accept();
+        else
+            e->ignore();
     }
 
 private:
@@ -113,9 +116,19 @@ UI_Window::isOpen() const
     return w && w->isVisible();
 }
 
-void
+bool
 UI_Window::closedByUser()
 {
     if (myOnClose)
+    {
         myOnClose();
+        return true;
+    }
+    UI_Manager *m = UI_Manager::getManager();
+    UI_Value *quit = m ? m->getQuitValue() : nullptr;
+    if (!quit || !quit->hasInterests())
+        return false;
+    quit->setValue(1.0);
+    quit->changed();
+    return true;
 }

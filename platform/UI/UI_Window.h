@@ -33,7 +33,8 @@ public:
     bool isOpen() const;
 
     void setCloseCallback(std::function<void()> fn) { myOnClose = std::move(fn); }
-    void closedByUser();
+    // The user closed the window: false when it stays open.
+    bool closedByUser();
 
 protected:
     QWidget *makeWidget(QWidget *parent) override;
