@@ -6,6 +6,7 @@
 #include "UI_Manager.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 int
@@ -15,6 +16,17 @@ main(int argc, char **argv)
     if (!app)
     {
         std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "program");
+        return 1;
+    }
+    // Qt aborts when it finds no display: say so and fail instead.
+    auto set = [](const char *name) {
+        const char *v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("QT_QPA_PLATFORM") && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
+    {
+        std::fprintf(stderr, "%s: cannot open a window: no display (DISPLAY is not set)\n",
+                     argc > 0 ? argv[0] : "program");
         return 1;
     }
     try
