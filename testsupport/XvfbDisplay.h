@@ -7,6 +7,8 @@
 
 #include "ProgramRun.h"
 
+#include <X11/Xlib.h>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -107,6 +109,27 @@ public:
         tool(args);
     }
 
+    // Asks the window to close, as a window manager's close button does
+    // (the tests link X11).
+    bool closeWindow(const std::string &window) const
+    {
+        Display *dpy = XOpenDisplay(myName.c_str());
+        if (!dpy)
+            return false;
+        XEvent ev;
+        std::memset(&ev, 0, sizeof(ev));
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = Window(std::strtoul(window.c_str(), nullptr, 10));
+        ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+        ev.xclient.data.l[1] = CurrentTime;
+        const Status ok = XSendEvent(dpy, ev.xclient.window, False, NoEventMask, &ev);
+        XFlush(dpy);
+        XCloseDisplay(dpy);
+        return ok != 0;
+    }
+
     // The whole screen as 8-bit RGB, row 0 at the top (empty on failure).
     std::vector<unsigned char> screenshot(const std::string &dir) const
     {
@@ -178,5 +201,16 @@ private:
 };
 
 } // namespace progtest
+
+// Xlib's short macros would clash with the test framework's names.
+#undef None
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef Success
+#undef Always
+#undef CurrentTime
+#undef ClientMessage
 
 #endif

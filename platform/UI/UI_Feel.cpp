@@ -100,6 +100,13 @@ UI_Feel::redraw()
         myWidgets->widget->update();
 }
 
+void
+UI_Feel::repaint()
+{
+    if (myWidgets->widget)
+        myWidgets->widget->repaint();
+}
+
 QWidget *
 UI_Feel::peekWidget() const
 {

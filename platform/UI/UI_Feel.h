@@ -54,6 +54,8 @@ public:
     UI_Value *getValue() const { return myValue; }
 
     virtual void redraw();
+    // Draws the widget now.
+    void repaint();
     // The bound value announced a change.
     virtual void valueChanged(UI_Value *) { redraw(); }
     void valueGone(UI_Value *value);
