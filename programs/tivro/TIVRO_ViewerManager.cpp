@@ -502,11 +502,9 @@ TIVRO_ViewerManager::updateSequenceMenu()
         myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(src), false);
 }
 
-void
-TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
+std::string
+TIVRO_ViewerManager::titleFor(TIL_ImageSource *source)
 {
-    if (!myWindow)
-        return;
     std::string text;
     if (source)
     {
@@ -518,5 +516,12 @@ TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
     if (!text.empty() && s.parseNumberedFilename(pre, num, suf, TIVRO_SourceFile::getNegativeFrames(),
                                                  TIVRO_SourceFile::getFractionalFrames()))
         text = std::string(pre.buffer() ? pre.buffer() : "") + "*" + (suf.buffer() ? suf.buffer() : "");
-    myWindow->setTitle(text.empty() ? "Tivro" : ("Tivro - " + text).c_str());
+    return text.empty() ? "Tivro" : "Tivro - " + text;
+}
+
+void
+TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
+{
+    if (myWindow)
+        myWindow->setTitle(titleFor(source).c_str());
 }

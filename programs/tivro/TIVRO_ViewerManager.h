@@ -53,6 +53,9 @@ public:
 
     void updateSequenceMenu();
     void updateTitle(TIL_ImageSource *source);
+    // "Tivro", or "Tivro - " and the source's name with its frame number
+    // as "*".
+    static std::string titleFor(TIL_ImageSource *source);
     UI_Window *getMainWindow() const { return myWindow; }
     const UI_StringList &getSequenceMenu() const { return mySeq; }
     TIVRO_Playback *getPlaybar() const { return myBar; }

@@ -189,6 +189,22 @@ TEST_F(SourceFile, BlockingKeysToFrames)
     EXPECT_EQ(s->getExistingFrames(), (std::vector<int>{0, 7}));
 }
 
+TEST_F(SourceFile, Titles)
+{
+    TIVRO_SourceFile s(nullptr, 0, true);
+    s.setPattern("/a/b/img.0001.pic");
+    EXPECT_EQ(TIVRO_ViewerManager::titleFor(&s), "Tivro - /a/b/img.*.pic");
+    EXPECT_EQ(TIVRO_ViewerManager::titleFor(nullptr), "Tivro");
+}
+
+// A window one pixel wide or high has no span to divide by.
+TEST(TIVRO_ImageSource, WindowFractions)
+{
+    EXPECT_DOUBLE_EQ(TIVRO_ImageSource::windowFraction(5, 11), 0.5);
+    EXPECT_DOUBLE_EQ(TIVRO_ImageSource::windowFraction(0, 1), 0.0);
+    EXPECT_DOUBLE_EQ(TIVRO_ImageSource::windowFraction(0, 0), 0.0);
+}
+
 TEST_F(SourceFile, NoImagesInTheMenu)
 {
     myViewer.updateSequenceMenu();
