@@ -4,7 +4,11 @@
 #include "PXL_Raster.h"
 #include "RE_Render.h"
 
+#include <QImage>
+#include <QPainter>
+
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -53,10 +57,41 @@ IMGUI_View2D::logFrame(int frame)
 void
 IMGUI_View2D::render(RE_Render *r, short x, short y, short width, short height, void *)
 {
-    r->setColor(0, 0, 0, 1);
-    r->rectf(x, y, x + width, y + height);
     int frame = 0;
     std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    draw(r, x, y, width, height, img);
+    if (frame > 0 || img)
+        logFrame(frame);
+}
+
+bool
+IMGUI_View2D::renderRaster(PXL_Raster &out)
+{
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    if (!img || img->getXres() <= 0 || img->getYres() <= 0)
+        return false;
+    const int w = int(img->getXres() * myZoom + 0.5), h = int(img->getYres() * myZoom + 0.5);
+    if (w <= 0 || h <= 0 || w > 65536 || h > 65536)
+        return false;
+    QImage target(w, h, QImage::Format_RGBA8888);
+    {
+        QPainter p(&target);
+        RE_Render r(&p, w, h);
+        draw(&r, 0, 0, short(w), short(h), img);
+    }
+    out.init(w, h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.getPixel(0, y), target.constScanLine(y), size_t(w) * 4);
+    return true;
+}
+
+void
+IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
+                   const std::shared_ptr<const PXL_Raster> &img)
+{
+    r->setColor(0, 0, 0, 1);
+    r->rectf(x, y, x + width, y + height);
     if (img && img->getXres() > 0 && img->getYres() > 0)
     {
         const int w = int(img->getXres() * myZoom + 0.5), h = int(img->getYres() * myZoom + 0.5);
@@ -66,6 +101,4 @@ IMGUI_View2D::render(RE_Render *r, short x, short y, short width, short height, 
         r->displayRaster(wrap, x + (width - w) / 2, y + (height - h) / 2, w, h);
         wrap.setNewRaster(nullptr);
     }
-    if (frame > 0 || img)
-        logFrame(frame);
 }

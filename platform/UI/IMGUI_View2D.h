@@ -32,10 +32,17 @@ public:
                            int &maxh) override;
     void render(RE_Render *r, short x, short y, short width, short height, void *data) override;
 
+    // Draws the view at the size of its image into out (row 0 the top);
+    // false when there is no image.  Not a frame shown: nothing is logged.
+    bool renderRaster(PXL_Raster &out);
+
     // Appends one line to the frame log (when set).
     static void logFrame(int frame);
 
 private:
+    void draw(RE_Render *r, short x, short y, short width, short height,
+              const std::shared_ptr<const PXL_Raster> &img);
+
     ImageFn myImage;
     float myZoom;
     float myGamma;

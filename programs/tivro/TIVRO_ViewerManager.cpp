@@ -1,6 +1,9 @@
 #include "TIVRO_ViewerManager.h"
 
 #include "CMD_Manager.h"
+#include "IMG_File.h"
+#include "IMG_Stat.h"
+#include "UT_FileReplacer.h"
 #include "IMGUI_View2D.h"
 #include "PXL_Raster.h"
 #include "TIL_Sequence.h"
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -78,6 +82,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
+    getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
@@ -220,10 +225,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
         TIVRO_CommandLine::buildSources(this, files, sources);
         for (auto &src : sources)
-        {
-            src->setFlip(s.flip);
-            IMGUI_ViewerManager::addSource(src);
-        }
+            addSource(src);
         updateFrameRange(-1);
         theTimeValue.setValue(double(myBar->getStartTime()));
         if (getNumSources() > 0)
@@ -269,7 +271,6 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         if (s.gamma >= 0)
             getView2D()->setGamma(s.gamma);
     }
-    getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
 
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
@@ -329,9 +330,110 @@ TIVRO_ViewerManager::removeViewer()
 void
 TIVRO_ViewerManager::addSource(std::shared_ptr<TIL_ImageSource> source)
 {
-    // Every window shows the same sources.
-    for (IMGUI_ViewerManager *m : theManagers)
-        m->IMGUI_ViewerManager::addSource(source);
+    static bool adding = false;
+    if (!source)
+        return;
+    if (!adding)
+    {
+        // Every window shows the same sources.
+        adding = true;
+        const std::vector<IMGUI_ViewerManager *> all = theManagers;
+        for (IMGUI_ViewerManager *m : all)
+            m->addSource(source);
+        adding = false;
+        return;
+    }
+    if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(source.get()))
+        t->setFlip(TIVRO_CommandLine::settings().flip);
+    const int n = getNumSources();
+    IMGUI_ViewerManager::addSource(source);
+    if (!theBuildingFirst)
+        setCurrentSourceIndex(n);
+    if (!getTemplateSource() || getTemplateSource() == myTemplate.get())
+        setTemplateSource(source.get());
+    updateSequenceMenu();
+}
+
+void
+TIVRO_ViewerManager::removeSource(int index)
+{
+    if (index < 0 || index >= getNumSources())
+        return;
+    TIL_ImageSource *gone = getSource(index);
+    if (myBar && myBar->getLastSource() == gone)
+        myBar->setSource(nullptr, false);
+    const bool wasTemplate = getTemplateSource() == gone;
+    const std::vector<IMGUI_ViewerManager *> all = theManagers;
+    for (IMGUI_ViewerManager *m : all)
+    {
+        if (wasTemplate)
+            m->setTemplateSource(nullptr);
+        m->IMGUI_ViewerManager::removeSource(index);
+    }
+    if (wasTemplate && getNumSources() > 0)
+        for (IMGUI_ViewerManager *m : all)
+            m->setTemplateSource(getSource(getNumSources() - 1));
+}
+
+void
+TIVRO_ViewerManager::setTemplateSourceByName(const char *name)
+{
+    if (!name)
+        return;
+    for (int i = 0; i < getNumSources(); ++i)
+        if (getSource(i)->getSourceName() == name)
+        {
+            for (IMGUI_ViewerManager *m : theManagers)
+            {
+                m->setTemplateSource(getSource(i));
+                m->refresh(true);
+            }
+            return;
+        }
+}
+
+void
+TIVRO_ViewerManager::getSourceNames(std::vector<std::string> &names) const
+{
+    for (int i = 0; i < getNumSources(); ++i)
+        names.push_back(getSource(i)->getSourceName());
+}
+
+bool
+TIVRO_ViewerManager::saveViewportImage(const char *file)
+{
+    PXL_Raster raster;
+    if (!file || !getView2D()->renderRaster(raster))
+    {
+        std::fprintf(stderr, "tivro: %s: no image to save\n", file ? file : "");
+        return false;
+    }
+    UT_FileReplacer target;
+    // The new file keeps the target's extension, which picks the format.
+    if (!target.open(file))
+    {
+        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
+        return false;
+    }
+    IMG_Stat stat(unsigned(raster.getXres()), unsigned(raster.getYres()), IMG_UCHAR, IMG_RGBA);
+    std::unique_ptr<IMG_File> out(IMG_File::create(target.getTempPath(), stat));
+    bool ok = out != nullptr;
+    for (int y = 0; ok && y < raster.getYres(); ++y)
+        ok = out->write(y, raster.getPixel(0, y));
+    ok = out && out->close() && ok;
+    out.reset();
+    if (!ok)
+    {
+        target.fail(EIO);
+        std::fprintf(stderr, "tivro: cannot write the image %s\n", file);
+        return false;
+    }
+    if (!target.commit())
+    {
+        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
+        return false;
+    }
+    return true;
 }
 
 void

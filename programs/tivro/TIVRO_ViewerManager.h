@@ -41,7 +41,15 @@ public:
     void open(int state);
     bool isBuilt() const { return myWindow != nullptr; }
 
+    // Adds to (removes from) every window.
     void addSource(std::shared_ptr<TIL_ImageSource> source) override;
+    void removeSource(int index) override;
+    void setTemplateSourceByName(const char *name);
+    void getSourceNames(std::vector<std::string> &names) const;
+    // The view as the user sees it, written to file (replaced safely);
+    // false, reported, when there is no image or the file cannot be
+    // written.
+    bool saveViewportImage(const char *file);
     void refresh(bool viewsOnly) override;
     void gotoTime(float t) override;
     void frameRangeChanged(float first, float last) override;

@@ -140,3 +140,31 @@ TEST(TIVRO_Playback, TimeAndFrames)
     EXPECT_EQ(theRangeStart, 1.4f);
     EXPECT_EQ(theRangeEnd, 10.6f);
 }
+
+TEST_F(FrameRange, SourcesSharedByEveryWindow)
+{
+    TIVRO_ViewerManager second;
+    auto a = std::make_shared<FixedSource>(1, 5);
+    auto b = std::make_shared<FixedSource>(1, 5);
+    myViewer->addSource(a);
+    second.addSource(b);
+    ASSERT_EQ(myViewer->getNumSources(), 2);
+    ASSERT_EQ(second.getNumSources(), 2);
+    EXPECT_EQ(myViewer->getSource(1), b.get());
+    EXPECT_EQ(myViewer->getTemplateSource(), a.get());
+
+    // Out of range: nothing happens.
+    myViewer->removeSource(7);
+    EXPECT_EQ(second.getNumSources(), 2);
+    // The template goes: the last source left becomes every window's.
+    auto c = std::make_shared<FixedSource>(1, 5);
+    myViewer->addSource(c);
+    myViewer->removeSource(0);
+    EXPECT_EQ(second.getNumSources(), 2);
+    EXPECT_EQ(myViewer->getTemplateSource(), c.get());
+    EXPECT_EQ(second.getTemplateSource(), c.get());
+    myViewer->removeSource(0);
+    myViewer->removeSource(0);
+    EXPECT_EQ(second.getNumSources(), 0);
+    EXPECT_EQ(second.getTemplateSource(), nullptr);
+}

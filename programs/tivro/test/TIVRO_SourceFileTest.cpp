@@ -10,7 +10,11 @@
 #include "TIVRO_ViewerManager.h"
 #include "TivroTestFiles.h"
 
+#include "IMG_FileParms.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <memory>
 #include <string>
@@ -210,4 +214,34 @@ TEST_F(SourceFile, NoImagesInTheMenu)
     myViewer.updateSequenceMenu();
     ASSERT_EQ(myViewer.getSequenceMenu().entries(), 1);
     EXPECT_EQ(myViewer.getSequenceMenu()(0), "(No images)");
+}
+
+// The view written to a file replaces it only when all of it is written.
+TEST_F(SourceFile, SaveViewportImage)
+{
+    ASSERT_TRUE(tivrotest::writePng(frameName(myDir, 1), 6, 4, {250, 0, 0, 255}, {0, 0, 250, 255}));
+    std::shared_ptr<TIVRO_SourceFile> s(patternSource(&myViewer, myDir).release());
+    myViewer.IMGUI_ViewerManager::addSource(s);
+    const std::string out = myDir.file("view.png");
+    progtest::writeFile(out, "old");
+    ASSERT_TRUE(myViewer.saveViewportImage(out.c_str()));
+    IMG_FileParms parms;
+    parms.setDataType(IMG_UCHAR);
+    std::unique_ptr<IMG_File> in(IMG_File::open(out.c_str(), &parms));
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->getStat().getXres(), 6u);
+    std::vector<unsigned char> row(size_t(in->getStat().bytesPerScanline()));
+    ASSERT_TRUE(in->read(0, row.data()));
+    EXPECT_EQ(row[0], 250);
+    ASSERT_TRUE(in->read(3, row.data()));
+    EXPECT_EQ(row[2], 250);
+    in->close();
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(myViewer.saveViewportImage(myDir.file("no/such/dir/view.png").c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("tivro: cannot write"), std::string::npos);
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(myDir.path()))
+        files += e.path().filename().string()[0] == '.';
+    EXPECT_EQ(files, 0);
 }
