@@ -8,6 +8,18 @@
 std::vector<IMGUI_ViewerManager *> IMGUI_ViewerManager::theManagers;
 TIL_ImageCache IMGUI_ViewerManager::theImageCache;
 
+namespace
+{
+// False once the list and the cache above are gone at exit: a viewer
+// destroyed later (a program's global object) leaves them alone.
+bool theStaticsAlive = false;
+struct StaticsGuard
+{
+    StaticsGuard() { theStaticsAlive = true; }
+    ~StaticsGuard() { theStaticsAlive = false; }
+} theGuard;
+} // namespace
+
 IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
     : AP_Interface(name), myView(new IMGUI_View2D), myTemplate(nullptr), myCurrent(-1)
 {
@@ -16,6 +28,8 @@ IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
 
 IMGUI_ViewerManager::~IMGUI_ViewerManager()
 {
+    if (!theStaticsAlive)
+        return;
     theManagers.erase(std::remove(theManagers.begin(), theManagers.end(), this),
                       theManagers.end());
 }
@@ -54,6 +68,13 @@ IMGUI_ViewerManager::getCurrentSource() const
 {
     return myCurrent >= 0 && myCurrent < int(mySources.size()) ? mySources[size_t(myCurrent)].get()
                                                                : nullptr;
+}
+
+void
+IMGUI_ViewerManager::clearImageCache()
+{
+    if (theStaticsAlive)
+        theImageCache.clear();
 }
 
 void

@@ -41,7 +41,7 @@ public:
 
     IMGUI_View2D *getView2D() const { return myView.get(); }
     void setZoomFactor(float zoom);
-    static void clearImageCache() { theImageCache.clear(); }
+    static void clearImageCache();
 
     virtual void gotoTime(float t) = 0;
     virtual void frameRangeChanged(float first, float last) = 0;

@@ -303,8 +303,6 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
 
     std::vector<std::string> words = {program};
     {
-        std::vector<std::string> extra;
-        UT_String line(UT_String::ALWAYS_DEEP, profiles.getProfileCommandLine().c_str());
         const std::string text = profiles.getProfileCommandLine();
         size_t i = 0;
         while (i < text.size())

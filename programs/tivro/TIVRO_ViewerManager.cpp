@@ -87,8 +87,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
 {
-    if (theManagers.size() < 2)
-        clearImageCache();
+    clearImageCache();
     if (UI_Manager *m = UI_Manager::getManager())
         if (myWindow)
             m->deleteWindow(myWindow);
