@@ -9,6 +9,14 @@
 #include <cstdlib>
 #include <exception>
 
+// Leak checking passes over what the system font and message-bus
+// libraries keep for the life of the process.
+extern "C" const char *
+__lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n";
+}
+
 int
 main(int argc, char **argv)
 {

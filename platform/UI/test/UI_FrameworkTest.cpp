@@ -10,6 +10,8 @@
 #include "UI_Value.h"
 #include "UI_Window.h"
 
+#include "LsanSystemLibraries.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>

@@ -12,6 +12,8 @@
 
 #include "IMG_FileParms.h"
 
+#include "LsanSystemLibraries.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>

@@ -131,7 +131,7 @@ TEST_F(TivroProgram, NoImagesTitle)
     const std::string win = myDisplay.findWindow("Tivro");
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0);
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, HelpAndBadInterfaceFile)
