@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <cmath>
 
@@ -20,7 +21,7 @@ nearest(double x)
 
 SI_Playback::SI_Playback(UI_Value *timeValue)
     : UI_Feel(CELL), myTime(timeValue), myFrameValue(1.0), myAlive(std::make_shared<bool>(true)),
-      myDirection(0), myMode(0)
+      myDirection(0), myMode(0), myWasShown(false)
 {
 }
 
@@ -79,10 +80,23 @@ SI_Playback::schedule()
         if (auto a = alive.lock())
             if (*a && myDirection)
             {
-                tick();
+                if (windowShown())
+                    tick();
                 schedule();
             }
     });
+}
+
+bool
+SI_Playback::windowShown()
+{
+    if (myWasShown)
+        return true;
+    QWidget *w = peekWidget();
+    if (!w)
+        return myWasShown = true;
+    QWindow *handle = w->window()->windowHandle();
+    return myWasShown = handle && handle->isExposed();
 }
 
 void

@@ -49,12 +49,16 @@ protected:
 
 private:
     void schedule();
+    // False while the bar's window has not yet been on screen, so the
+    // first frame is drawn before the clock steps.
+    bool windowShown();
 
     UI_Value *myTime;
     UI_Value myFrameValue;
     std::shared_ptr<bool> myAlive;
     int myDirection;
     int myMode;
+    bool myWasShown;
 };
 
 #endif
