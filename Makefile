@@ -37,7 +37,7 @@ test-tsan: deps
 	cd build-tsan && TSAN_OPTIONS=suppressions=$(CURDIR)/scripts/tsan.supp ctest --output-on-failure -j $(JOBS) --timeout 600
 
 # The main job builds only the programs it runs.
-RUN_TARGETS = chanconv ostik simhost contactsheet
+RUN_TARGETS = chanconv ostik simhost contactsheet tivro
 run: configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	@scripts/run-main-job.sh $(BUILD)

@@ -14,8 +14,9 @@
 # When the library has the gas solver it also simulates the smoke plume of
 # examples/gas and adds ten of its frames, drawn as the density's
 # iso-surface, to the sheet.
-# `make run` builds only the programs it runs (chanconv, ostik, simhost and
-# contactsheet).  Every output is kept under the build tree and its path
+# The frames are then offered to the viewer, tivro.
+# `make run` builds only the programs it runs (chanconv, ostik, simhost,
+# contactsheet and tivro).  Every output is kept under the build tree and its path
 # printed.
 set -eu
 build=${1:-build}
@@ -226,3 +227,41 @@ for s in blend $rigid; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
 done
 echo "  contact sheet of every tenth frame: $sheet"
+
+# The rendered frames offered to the viewer: with a display, tivro opens on
+# the first scene's frames (in the background; the command is printed);
+# without one it plays them once on Qt's offscreen platform with its frame
+# log, and the frames it showed and their rate are printed.
+tivro="$build/programs/tivro/tivro"
+[ -x "$tivro" ] || exit 0
+pattern="$renders/blend/frame\$F4.png"
+echo
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "The frames of blend in the viewer:"
+  echo "  $tivro '$pattern'"
+  "$tivro" "$pattern" > /dev/null 2>&1 &
+else
+  log="$renders/tivro-frames.log"
+  rm -f "$log"
+  QT_QPA_PLATFORM=offscreen CORVANE_TIVRO_FRAMELOG="$log" "$tivro" -p -P once "$pattern" \
+    > /dev/null 2>&1 &
+  viewer=$!
+  # Up to a minute for the last frame rendered to be shown.
+  tries=0
+  while [ "$tries" -lt 600 ] && kill -0 "$viewer" 2>/dev/null; do
+    shown=$(awk -v last="$last" '$1 == last { print "yes"; exit }' "$log" 2>/dev/null || true)
+    [ "$shown" = yes ] && break
+    sleep 0.1
+    tries=$((tries + 1))
+  done
+  kill "$viewer" 2>/dev/null || true
+  wait "$viewer" 2>/dev/null || true
+  awk -v pattern="$pattern" '
+    !($1 in seen) { seen[$1] = 1; n++; if (n == 1) t0 = $2; t1 = $2 }
+    END {
+      if (n == 0) { print "The viewer showed no frame of " pattern; exit }
+      rate = (t1 > t0) ? (n - 1) / (t1 - t0) : 0
+      printf "The viewer played %s once headless: %d frames shown, %.0f frames a second\n", pattern, n, rate
+    }' "$log"
+  echo "  frame log: $log"
+fi

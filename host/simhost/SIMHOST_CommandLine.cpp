@@ -7,7 +7,8 @@
 #include <cstdlib>
 
 SIMHOST_CommandLine::SIMHOST_CommandLine()
-    : myHelp(false), myHasFrames(false), myFirst(1), myLast(1), myBack(0), myListTypes(false)
+    : myHelp(false), myHasFrames(false), myFirst(1), myLast(1), myBack(0), myListTypes(false),
+      myProgressDialog(false)
 {
 }
 
@@ -15,7 +16,7 @@ const char *
 SIMHOST_CommandLine::usage()
 {
     return "usage: simhost [-f first last] [-b frame] [-s statefile] [-l statefile]\n"
-           "               [-g pattern] scene.json\n"
+           "               [-g pattern] [-P] scene.json\n"
            "       simhost -t [TYPE]\n"
            "  -f first last  step through these frames (frame 1 is time 0; default: the\n"
            "                 scene's \"frames\", else 1 1)\n"
@@ -26,6 +27,8 @@ SIMHOST_CommandLine::usage()
            "  -g pattern     write each frame's geometry to files named by the pattern: $F\n"
            "                 is the frame number, $F4 pads it to 4 digits (2 to 9); names\n"
            "                 ending in .bgeo are binary\n"
+           "  -P             show the progress in a popdialog window while simulating\n"
+           "                 (its Pause waits, its Interrupt stops the run as Ctrl-C does)\n"
            "  -t             list the data types a scene may use: name, label and default\n"
            "                 data name\n"
            "  -t TYPE        list the options of the data type: name, kind and default\n"
@@ -91,6 +94,8 @@ SIMHOST_CommandLine::parse(const std::vector<std::string> &args)
             if (!value("a frame", frame) || !frameNumber(frame, "frame to go back to", myBack))
                 return false;
         }
+        else if (options && a == "-P")
+            myProgressDialog = true;
         else if (options && a == "-t")
         {
             myListTypes = true;

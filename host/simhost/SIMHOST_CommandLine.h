@@ -3,7 +3,7 @@
 
 // simhost's command line:
 //   simhost [-f first last] [-b frame] [-s statefile] [-l statefile]
-//           [-g pattern] scene.json
+//           [-g pattern] [-P] scene.json
 //   simhost -t [TYPE]
 
 #include <string>
@@ -32,6 +32,8 @@ public:
     // -t: list the data types, or with a type its options (no scene).
     bool getListTypes() const { return myListTypes; }
     const std::string &getListType() const { return myListType; }
+    // -P: a progress dialog while simulating.
+    bool getProgressDialog() const { return myProgressDialog; }
 
 private:
     bool frameNumber(const std::string &text, const char *what, int &out);
@@ -48,6 +50,7 @@ private:
     std::string myScene;
     bool myListTypes;
     std::string myListType;
+    bool myProgressDialog;
 };
 
 #endif

@@ -191,7 +191,7 @@ TEST(MainJob, BuildsOnlyWhatItRuns)
                                             "' run BUILD=/nonexistent-build JOBS=2"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("cmake --build /nonexistent-build -j 2 --target chanconv ostik simhost "
-                         "contactsheet\n"),
+                         "contactsheet tivro\n"),
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.out.find("cmake --build /nonexistent-build -j 2\n"), std::string::npos) << r.out;

@@ -4,6 +4,7 @@
 // signal when stopped by SIGINT (130), SIGTERM or SIGHUP.
 
 #include "FS_Writer.h"
+#include "HOST_ProgressBlock.h"
 #include "SIMHOST_CommandLine.h"
 #include "SIMHOST_Engine.h"
 #include "SIMHOST_GeometryWriter.h"
@@ -16,6 +17,7 @@
 #include "SIM_SimulationState.h"
 #include "UT_DSO.h"
 #include "UT_Exit.h"
+#include "UT_Process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -121,6 +123,44 @@ plural(size_t n, const char *one, const char *many)
     return n == 1 ? one : many;
 }
 
+// The dialog program: beside simhost, in the build tree, else along PATH.
+std::string
+popdialogProgram()
+{
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n > 0)
+    {
+        std::string dir(self, size_t(n));
+        dir = dir.substr(0, dir.rfind('/') + 1);
+        if (::access((dir + "popdialog").c_str(), X_OK) == 0)
+            return dir + "popdialog";
+    }
+#ifdef SIMHOST_POPDIALOG_BUILD_PATH
+    if (::access(SIMHOST_POPDIALOG_BUILD_PATH, X_OK) == 0)
+        return SIMHOST_POPDIALOG_BUILD_PATH;
+#endif
+    return "popdialog";
+}
+
+// Shows frame in the dialog's block, then does what its control word asks:
+// 2 waits while it stays 2, 1 interrupts the run as Ctrl-C does.
+void
+reportFrame(HOST_ProgressBlock &block, int frame, int first, int last)
+{
+    if (!block.isCreated())
+        return;
+    block.setProgress(float(frame - first + 1) / float(last - first + 1));
+    const std::string text = "Frame " + std::to_string(frame) + " of " + std::to_string(first) +
+                             "-" + std::to_string(last);
+    block.setText(text.c_str());
+    while (block.getControl() == HOST_ProgressBlock::CONTROL_PAUSED &&
+           !SIMHOST_Interrupt::wasInterrupted())
+        UTnap(50);
+    if (block.getControl() == HOST_ProgressBlock::CONTROL_INTERRUPT)
+        ::raise(SIGINT);
+}
+
 int
 run(int argc, char **argv)
 {
@@ -202,6 +242,19 @@ run(int argc, char **argv)
 
     if (!SIMHOST_Interrupt::install())
         return failure("cannot catch Ctrl-C, SIGTERM and SIGHUP");
+    // Removed, with its dialog ended, on every way out of run().
+    HOST_ProgressBlock block;
+    if (cl.getProgressDialog())
+    {
+        if (!block.create() ||
+            !block.startDialog(popdialogProgram(), "simhost " + cl.getSceneFile()))
+        {
+            std::fprintf(stderr, "simhost: no progress dialog: %s\n", block.getError().c_str());
+            block.end();
+        }
+        else
+            block.setText("Starting");
+    }
     SIMHOST_Progress progress(first, last, STDERR_FILENO);
     int reached = 0;
     int written = 0;
@@ -242,6 +295,7 @@ run(int argc, char **argv)
             ++written;
         }
         progress.update(frame);
+        reportFrame(block, frame, first, last);
     }
     progress.finish();
     engine->printRepeatedWarnings();

@@ -10,6 +10,9 @@
 // through UT_Exit::exit(1), or by abort() when CORVANE_COREDUMP is on.
 // When the last set handling a signal goes away, the signal gets the
 // default action.  Make and destroy sets from one thread.
+//
+// A handler that only records a fatal signal, for the program to act on
+// from its own loop, calls keepRunning(): the process then goes on.
 
 #include "UT_SignalHandler.h"
 
@@ -38,6 +41,9 @@ public:
     bool addSignal(int signal, UTsigHandler handler, bool exclusive = false);
 
     static bool isFatal(int signal);
+    // Called from a handler: this delivery of a fatal signal does not end
+    // the process.  Async-signal-safe.
+    static void keepRunning();
 
 private:
     template <typename H> void construct(const int *signals, int signal, H handler, bool exclusive);

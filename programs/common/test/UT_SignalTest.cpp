@@ -205,11 +205,34 @@ TEST(UT_Signal, FatalSignalsEndTheProcessAfterTheHandlers)
             std::string fd = std::to_string(thePipe);
             ::setenv("UT_SIGNAL_CHILD_FD", fd.c_str(), 1);
             ::setenv("UT_SIGNAL_CHILD_COREDUMP", coredump ? "1" : "0", 1);
-            ::execl("/proc/self/exe", "test_companions", "--gtest_also_run_disabled_tests",
+            ::execl("/proc/self/exe", "test_programs_common", "--gtest_also_run_disabled_tests",
                     "--gtest_filter=UT_Signal.DISABLED_FatalSignalChild", (char *)nullptr);
             return 98;
         });
         EXPECT_EQ(r.notes, "ba") << coredump;
         EXPECT_EQ(r.status, coredump ? 128 + SIGABRT : 1) << coredump;
     }
+}
+
+void
+keepA(int)
+{
+    note('k');
+    UT_Signal::keepRunning();
+}
+
+// A handler that only records a fatal signal keeps the process alive for
+// that delivery; the next delivery without it ends the process again.
+TEST(UT_Signal, KeepRunningAfterAFatalSignal)
+{
+    ChildResult r = inChild([] {
+        {
+            UT_Signal keep(SIGTERM, keepA);
+            ::raise(SIGTERM);
+            note('g');
+        }
+        return 7;
+    });
+    EXPECT_EQ(r.notes, "kg");
+    EXPECT_EQ(r.status, 7);
 }

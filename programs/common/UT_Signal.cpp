@@ -14,6 +14,7 @@ namespace
 // The newest set; the dispatcher walks from here without the lock.
 std::atomic<UT_Signal *> theTop(nullptr);
 int theCounts[UT_Signal::MAX_SIGNALS];
+volatile sig_atomic_t theKeepRunning = 0;
 bool theEverHandled[UT_Signal::MAX_SIGNALS];
 
 UT_Lock &
@@ -180,10 +181,17 @@ UT_Signal::installActions()
 }
 
 void
+UT_Signal::keepRunning()
+{
+    theKeepRunning = 1;
+}
+
+void
 UT_Signal::dispatch(int signal, siginfo_t *info, void *context)
 {
     if (signal < 1 || signal >= MAX_SIGNALS)
         return;
+    theKeepRunning = 0;
     for (UT_Signal *set = theTop.load(); set; set = set->myOlder)
     {
         const UT_SignalHandler &slot = set->myHandlers[signal];
@@ -193,7 +201,7 @@ UT_Signal::dispatch(int signal, siginfo_t *info, void *context)
         if (set->myExclusive[signal])
             break;
     }
-    if (!isFatal(signal))
+    if (!isFatal(signal) || theKeepRunning)
         return;
     if (UT_EnvControl::getInt(ENV_CORVANE_COREDUMP))
     {

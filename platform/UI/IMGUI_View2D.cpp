@@ -1,0 +1,104 @@
+#include "IMGUI_View2D.h"
+
+#include "IMG_Raster.h"
+#include "PXL_Raster.h"
+#include "RE_Render.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <algorithm>
+
+namespace
+{
+const std::chrono::steady_clock::time_point theStart = std::chrono::steady_clock::now();
+} // namespace
+
+IMGUI_View2D::IMGUI_View2D() : myZoom(1.0f), myGamma(1.0f), myAspectDisplay(false) {}
+
+void
+IMGUI_View2D::getPreferredSizes(int &minw, int &minh, int &prefw, int &, int &prefh, int &)
+{
+    minw = minh = 64;
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    prefw = img ? std::max(64, int(img->getXres() * myZoom)) : 320;
+    prefh = img ? std::max(64, int(img->getYres() * myZoom)) : 240;
+}
+
+void
+IMGUI_View2D::logFrame(int frame)
+{
+    const char *path = std::getenv("CORVANE_TIVRO_FRAMELOG");
+    if (!path || !*path)
+        return;
+    static FILE *log = nullptr;
+    static std::string open;
+    if (!log || open != path)
+    {
+        if (log)
+            std::fclose(log);
+        log = std::fopen(path, "a");
+        open = path;
+        if (!log)
+            return;
+    }
+    const double s =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - theStart).count();
+    std::fprintf(log, "%d %.6f\n", frame, s);
+    std::fflush(log);
+}
+
+void
+IMGUI_View2D::render(RE_Render *r, short x, short y, short width, short height, void *)
+{
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    draw(r, x, y, width, height, img);
+    if (frame > 0 || img)
+        logFrame(frame);
+}
+
+bool
+IMGUI_View2D::renderRaster(PXL_Raster &out)
+{
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    if (!img || img->getXres() <= 0 || img->getYres() <= 0)
+        return false;
+    const int w = int(img->getXres() * myZoom + 0.5), h = int(img->getYres() * myZoom + 0.5);
+    if (w <= 0 || h <= 0 || w > 65536 || h > 65536)
+        return false;
+    QImage target(w, h, QImage::Format_RGBA8888);
+    {
+        QPainter p(&target);
+        RE_Render r(&p, w, h);
+        draw(&r, 0, 0, short(w), short(h), img);
+    }
+    out.init(w, h);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out.getPixel(0, y), target.constScanLine(y), size_t(w) * 4);
+    return true;
+}
+
+void
+IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
+                   const std::shared_ptr<const PXL_Raster> &img)
+{
+    r->setColor(0, 0, 0, 1);
+    r->rectf(x, y, x + width, y + height);
+    if (img && img->getXres() > 0 && img->getYres() > 0)
+    {
+        const int w = int(img->getXres() * myZoom + 0.5), h = int(img->getYres() * myZoom + 0.5);
+        IMG_Raster wrap;
+        wrap.setNewRaster(reinterpret_cast<const UT_RGBA *>(img->getPixels()), img->getXres(),
+                          img->getYres());
+        r->displayRaster(wrap, x + (width - w) / 2, y + (height - h) / 2, w, h);
+        wrap.setNewRaster(nullptr);
+    }
+}

@@ -1,0 +1,52 @@
+#ifndef IMGUI_VIEW2D_H
+#define IMGUI_VIEW2D_H
+
+// The 2D view of a viewer: draws the image of the current frame centred
+// at the zoom factor over black.  When the setting CORVANE_TIVRO_FRAMELOG
+// names a file, every frame drawn appends "frame seconds" to it (seconds
+// since the process started, on the monotonic clock).
+
+#include "UI_Look.h"
+
+#include <functional>
+#include <memory>
+
+class PXL_Raster;
+
+class IMGUI_View2D : public UI_Look
+{
+public:
+    // The image to draw (null: none) and the frame number it shows.
+    typedef std::function<std::shared_ptr<const PXL_Raster>(int &frame)> ImageFn;
+
+    IMGUI_View2D();
+    const char *className() const override { return "IMGUI_View2D"; }
+
+    void setImageFunction(ImageFn fn) { myImage = std::move(fn); }
+    void setZoomFactor(float zoom) { myZoom = zoom > 0 ? zoom : 1.0f; }
+    float getZoomFactor() const { return myZoom; }
+    void setGamma(float gamma) { myGamma = gamma; }
+    void setPixelAspectDisplay(bool on) { myAspectDisplay = on; }
+
+    void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,
+                           int &maxh) override;
+    void render(RE_Render *r, short x, short y, short width, short height, void *data) override;
+
+    // Draws the view at the size of its image into out (row 0 the top);
+    // false when there is no image.  Not a frame shown: nothing is logged.
+    bool renderRaster(PXL_Raster &out);
+
+    // Appends one line to the frame log (when set).
+    static void logFrame(int frame);
+
+private:
+    void draw(RE_Render *r, short x, short y, short width, short height,
+              const std::shared_ptr<const PXL_Raster> &img);
+
+    ImageFn myImage;
+    float myZoom;
+    float myGamma;
+    bool myAspectDisplay;
+};
+
+#endif

@@ -1,0 +1,84 @@
+#include "IMGUI_ViewerManager.h"
+
+#include "IMGUI_View2D.h"
+#include "TIL_ImageSource.h"
+
+#include <algorithm>
+
+std::vector<IMGUI_ViewerManager *> IMGUI_ViewerManager::theManagers;
+TIL_ImageCache IMGUI_ViewerManager::theImageCache;
+
+namespace
+{
+// False once the list and the cache above are gone at exit: a viewer
+// destroyed later (a program's global object) leaves them alone.
+bool theStaticsAlive = false;
+struct StaticsGuard
+{
+    StaticsGuard() { theStaticsAlive = true; }
+    ~StaticsGuard() { theStaticsAlive = false; }
+} theGuard;
+} // namespace
+
+IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
+    : AP_Interface(name), myView(new IMGUI_View2D), myTemplate(nullptr), myCurrent(-1)
+{
+    theManagers.push_back(this);
+}
+
+IMGUI_ViewerManager::~IMGUI_ViewerManager()
+{
+    if (!theStaticsAlive)
+        return;
+    theManagers.erase(std::remove(theManagers.begin(), theManagers.end(), this),
+                      theManagers.end());
+}
+
+void
+IMGUI_ViewerManager::addSource(std::shared_ptr<TIL_ImageSource> source)
+{
+    if (!source)
+        return;
+    mySources.push_back(std::move(source));
+    if (myCurrent < 0)
+        myCurrent = 0;
+    sourcesChanged();
+}
+
+void
+IMGUI_ViewerManager::removeSource(int index)
+{
+    if (index < 0 || index >= int(mySources.size()))
+        return;
+    mySources.erase(mySources.begin() + index);
+    if (myCurrent >= int(mySources.size()))
+        myCurrent = int(mySources.size()) - 1;
+    sourcesChanged();
+}
+
+void
+IMGUI_ViewerManager::setCurrentSourceIndex(int i)
+{
+    if (i >= 0 && i < int(mySources.size()))
+        myCurrent = i;
+}
+
+TIL_ImageSource *
+IMGUI_ViewerManager::getCurrentSource() const
+{
+    return myCurrent >= 0 && myCurrent < int(mySources.size()) ? mySources[size_t(myCurrent)].get()
+                                                               : nullptr;
+}
+
+void
+IMGUI_ViewerManager::clearImageCache()
+{
+    if (theStaticsAlive)
+        theImageCache.clear();
+}
+
+void
+IMGUI_ViewerManager::setZoomFactor(float zoom)
+{
+    myView->setZoomFactor(zoom);
+}

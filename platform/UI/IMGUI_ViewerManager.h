@@ -1,0 +1,59 @@
+#ifndef IMGUI_VIEWERMANAGER_H
+#define IMGUI_VIEWERMANAGER_H
+
+// One image-viewer window's model: the image sources it shows (shared
+// with the process's other viewers through the subclass), the source of
+// its viewport, its 2D view and a template source.  Every viewer of the
+// process is in theManagers, in creation order; theImageCache is the one
+// cache of decoded images.
+
+#include "AP_Interface.h"
+#include "TIL_ImageCache.h"
+
+#include <memory>
+#include <vector>
+
+class IMGUI_View2D;
+class TIL_ImageSource;
+
+class IMGUI_ViewerManager : public AP_Interface
+{
+public:
+    static std::vector<IMGUI_ViewerManager *> theManagers;
+    static TIL_ImageCache theImageCache;
+
+    explicit IMGUI_ViewerManager(const char *name);
+    ~IMGUI_ViewerManager() override;
+    const char *className() const override { return "IMGUI_ViewerManager"; }
+
+    virtual void addSource(std::shared_ptr<TIL_ImageSource> source);
+    virtual void removeSource(int index);
+    int getNumSources() const { return int(mySources.size()); }
+    TIL_ImageSource *getSource(int i) const { return mySources[size_t(i)].get(); }
+    std::shared_ptr<TIL_ImageSource> getSourcePtr(int i) const { return mySources[size_t(i)]; }
+    // The viewport's source (-1: none).
+    int getCurrentSourceIndex() const { return myCurrent; }
+    void setCurrentSourceIndex(int i);
+    TIL_ImageSource *getCurrentSource() const;
+
+    void setTemplateSource(TIL_ImageSource *source) { myTemplate = source; }
+    TIL_ImageSource *getTemplateSource() const { return myTemplate; }
+
+    IMGUI_View2D *getView2D() const { return myView.get(); }
+    void setZoomFactor(float zoom);
+    static void clearImageCache();
+
+    virtual void gotoTime(float t) = 0;
+    virtual void frameRangeChanged(float first, float last) = 0;
+    virtual void refresh(bool viewsOnly) = 0;
+    // The sources changed.
+    virtual void sourcesChanged() {}
+
+private:
+    std::vector<std::shared_ptr<TIL_ImageSource>> mySources;
+    std::unique_ptr<IMGUI_View2D> myView;
+    TIL_ImageSource *myTemplate;
+    int myCurrent;
+};
+
+#endif

@@ -1,0 +1,64 @@
+#ifndef SI_PLAYBACK_H
+#define SI_PLAYBACK_H
+
+// A playback bar: a play toggle and the frame shown, and the clock that
+// plays a range.  The subclass keeps time, rate and range; the clock steps
+// the frame (every N-th unless in real time, where it follows the rate)
+// and, at the end of the range, loops (mode 0), stops (1) or turns (2).
+// The current-frame value announces every frame change.
+
+#include "UI_Feel.h"
+#include "UI_Value.h"
+
+#include <memory>
+
+class SI_Playback : public UI_Feel
+{
+public:
+    explicit SI_Playback(UI_Value *timeValue);
+    ~SI_Playback() override;
+    const char *className() const override { return "SI_Playback"; }
+
+    virtual float getFrameRate() const = 0;
+    virtual float getCurrentTime() const = 0;
+    virtual void setCurrentTime(float t) = 0;
+    virtual void getPlayRange(float &first, float &last) const = 0;
+    virtual int getRealTime() const = 0;
+    virtual float getRealTimeFactor() const = 0;
+    virtual float getPlayEvery() const = 0;
+    virtual void startPlay(int direction) { startPlayback(direction); }
+    virtual void stopPlay() { stopPlayback(); }
+
+    void startPlayback(int direction);
+    void stopPlayback();
+    bool isPlaying() const { return myDirection != 0; }
+    static void setPlayMode(SI_Playback *bar, int mode);
+    int getPlayMode() const { return myMode; }
+
+    // Goes to frame and announces it.
+    static void updateFrame(SI_Playback *bar, int frame, int, bool);
+    UI_Value *getCurrentFrameValue() { return &myFrameValue; }
+    UI_Value *getTimeValue() { return myTime; }
+    // Redraws the frame shown.
+    void updateFromManager();
+    // One step of the clock (the timer calls it).
+    void tick();
+
+protected:
+    QWidget *makeWidget(QWidget *parent) override;
+
+private:
+    void schedule();
+    // False while the bar's window has not yet been on screen, so the
+    // first frame is drawn before the clock steps.
+    bool windowShown();
+
+    UI_Value *myTime;
+    UI_Value myFrameValue;
+    std::shared_ptr<bool> myAlive;
+    int myDirection;
+    int myMode;
+    bool myWasShown;
+};
+
+#endif

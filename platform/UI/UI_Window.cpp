@@ -1,0 +1,134 @@
+#include "UI_Window.h"
+
+#include "RE_Render.h"
+#include "UI_Manager.h"
+#include "UI_Value.h"
+
+#include <QCloseEvent>
+#include <QWidget>
+
+namespace
+{
+class WindowWidget : public QWidget
+{
+public:
+    explicit WindowWidget(UI_Window *w) : QWidget(nullptr), myWindow(w) {}
+
+protected:
+    void closeEvent(QCloseEvent *e) override
+    {
+        if (myWindow->closedByUser())
+            e->accept();
+        else
+            e->ignore();
+    }
+
+private:
+    UI_Window *myWindow;
+};
+} // namespace
+
+UI_Window::UI_Window(const char *name)
+    : UI_Feel(COLUMN), myName(name ? name : ""), myX(0), myY(0), myColor(11)
+{
+}
+
+UI_Window::~UI_Window()
+{
+    QWidget *w = peekWidget();
+    forgetWidgets();
+    delete w;
+}
+
+void
+UI_Window::setTitle(const char *title)
+{
+    myTitle = title ? title : "";
+    if (QWidget *w = peekWidget())
+        w->setWindowTitle(QString::fromUtf8(myTitle.c_str()));
+}
+
+void
+UI_Window::setPosition(double x, double y)
+{
+    myX = x;
+    myY = y;
+    if (QWidget *w = peekWidget())
+        w->move(int(x * UI_Manager::PIXELS_PER_UNIT + 0.5), int(y * UI_Manager::PIXELS_PER_UNIT + 0.5));
+}
+
+double
+UI_Window::getX() const
+{
+    QWidget *w = peekWidget();
+    return w && w->isVisible() ? double(w->x()) / UI_Manager::PIXELS_PER_UNIT : myX;
+}
+
+double
+UI_Window::getY() const
+{
+    QWidget *w = peekWidget();
+    return w && w->isVisible() ? double(w->y()) / UI_Manager::PIXELS_PER_UNIT : myY;
+}
+
+QWidget *
+UI_Window::makeWidget(QWidget *)
+{
+    WindowWidget *w = new WindowWidget(this);
+    w->setWindowTitle(QString::fromUtf8(myTitle.c_str()));
+    float r, g, b;
+    RE_Render::getConstantColor(myColor).getRGB(&r, &g, &b);
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgbF(r, g, b));
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+    return w;
+}
+
+void
+UI_Window::open()
+{
+    QWidget *w = getWidget(nullptr);
+    w->move(int(myX * UI_Manager::PIXELS_PER_UNIT + 0.5), int(myY * UI_Manager::PIXELS_PER_UNIT + 0.5));
+    w->show();
+    std::vector<QWidget *> focus;
+    collectFocusWidgets(focus);
+    if (!focus.empty())
+        focus.front()->setFocus(Qt::OtherFocusReason);
+    w->activateWindow();
+}
+
+void
+UI_Window::close()
+{
+    if (QWidget *w = peekWidget())
+    {
+        myX = getX();
+        myY = getY();
+        w->hide();
+    }
+}
+
+bool
+UI_Window::isOpen() const
+{
+    QWidget *w = peekWidget();
+    return w && w->isVisible();
+}
+
+bool
+UI_Window::closedByUser()
+{
+    if (myOnClose)
+    {
+        myOnClose();
+        return true;
+    }
+    UI_Manager *m = UI_Manager::getManager();
+    UI_Value *quit = m ? m->getQuitValue() : nullptr;
+    if (!quit || !quit->hasInterests())
+        return false;
+    quit->setValue(1.0);
+    quit->changed();
+    return true;
+}

@@ -1,0 +1,51 @@
+#ifndef UI_WINDOW_H
+#define UI_WINDOW_H
+
+// A top-level window: a column of feels with a title and a place on the
+// screen (interface units from the top-left corner).  Opening shows it
+// with the keyboard focus on its first button.  Closing it by the window
+// manager calls the close callback (when set) instead of only hiding it.
+
+#include "UI_Feel.h"
+
+#include <functional>
+#include <string>
+
+class UI_Window : public UI_Feel
+{
+public:
+    explicit UI_Window(const char *name);
+    ~UI_Window() override;
+    const char *className() const override { return "UI_Window"; }
+
+    const std::string &getName() const { return myName; }
+    void setTitle(const char *title);
+    const std::string &getTitle() const { return myTitle; }
+
+    void setPosition(double x, double y);
+    // The current place in units (as last set while closed).
+    double getX() const;
+    double getY() const;
+    void setFrameColor(int color) { myColor = color; }
+
+    void open();
+    void close();
+    bool isOpen() const;
+
+    void setCloseCallback(std::function<void()> fn) { myOnClose = std::move(fn); }
+    // The user closed the window: false when it stays open.
+    bool closedByUser();
+
+protected:
+    QWidget *makeWidget(QWidget *parent) override;
+
+private:
+    std::string myName;
+    std::string myTitle;
+    std::function<void()> myOnClose;
+    double myX;
+    double myY;
+    int myColor;
+};
+
+#endif

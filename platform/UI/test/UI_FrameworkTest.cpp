@@ -1,0 +1,213 @@
+// The interface stand-in, headless: values and their interests, the script
+// language, preference files, buttons and the renderer's blending.
+
+#include "AP_Interface.h"
+#include "AP_UIScript.h"
+#include "IMG_Raster.h"
+#include "RE_OGLRender.h"
+#include "UI_Manager.h"
+#include "UI_TriggerButton.h"
+#include "UI_Value.h"
+#include "UI_Window.h"
+
+#include "LsanSystemLibraries.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+UI_Manager &
+manager()
+{
+    static int argc = 1;
+    static char name[] = "test_platform_ui";
+    static char *argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Kept to the end: Qt's application must not go with the statics.
+    static UI_Manager *m = new UI_Manager(argc, argv);
+    return *m;
+}
+
+class TestApp : public AP_Interface
+{
+public:
+    TestApp() : AP_Interface("test") {}
+    void initApplication(UI_Manager *, int, const char **) override {}
+};
+
+} // namespace
+
+TEST(UI_Value, SetThenNotifyInOrder)
+{
+    UI_Value v(0.0);
+    std::string log;
+    v.addInterest(&log, [&](UI_Value *x) { log += "a" + std::to_string(x->getInt()); });
+    v.addInterest(nullptr, [&](UI_Value *) { log += "b"; });
+    v.setValue(3.0);
+    EXPECT_EQ(log, "");
+    v.changed();
+    EXPECT_EQ(log, "a3b");
+    // An interest that removes itself while notified is not called again.
+    UI_Value w(0.0);
+    int calls = 0;
+    w.addInterest(&calls, [&](UI_Value *x) {
+        ++calls;
+        x->removeInterest(&calls);
+    });
+    w.changed();
+    w.changed();
+    EXPECT_EQ(calls, 1);
+}
+
+TEST(AP_UIScript, Statements)
+{
+    AP_UIScript s;
+    const std::string text = "# place\nXlocation := 4.5;\n  title := \"a \\\"b\\\" ;c\"; mode:=fast;\n";
+    ASSERT_TRUE(s.parse(text.data(), text.size())) << s.getError();
+    ASSERT_EQ(s.getAssignments().size(), 3u);
+    EXPECT_EQ(s.getAssignments()[0].name, "Xlocation");
+    EXPECT_EQ(s.getAssignments()[0].value, "4.5");
+    EXPECT_FALSE(s.getAssignments()[0].isText);
+    EXPECT_EQ(s.getAssignments()[1].value, "a \"b\" ;c");
+    EXPECT_TRUE(s.getAssignments()[1].isText);
+    EXPECT_EQ(s.getAssignments()[2].line, 3);
+    EXPECT_TRUE(s.getAssignments()[2].isText);
+
+    const struct
+    {
+        const char *text;
+        int line;
+    } bad[] = {{"x := 1", 1}, {"\n\nx = 1;", 3}, {"x := \"open;", 1}, {"1x := 2;", 1},
+               {"x := ;", 1}, {"x := \"\\n\";", 1}};
+    for (const auto &b : bad)
+    {
+        EXPECT_FALSE(s.parse(b.text, std::strlen(b.text))) << b.text;
+        EXPECT_EQ(s.getErrorLine(), b.line) << b.text;
+        EXPECT_TRUE(s.getAssignments().empty());
+    }
+}
+
+TEST(AP_Interface, PreferenceFilesRoundTrip)
+{
+    manager();
+    const std::string home = std::filesystem::temp_directory_path() /
+                             ("ui-home-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(home);
+    std::filesystem::create_directories(home);
+    const char *old = std::getenv("HOME");
+    std::string keep = old ? old : "";
+    ::setenv("HOME", home.c_str(), 1);
+
+    TestApp app;
+    UI_Value x(4.0), y(5.0);
+    app.setValueSymbol("Xlocation", &x);
+    app.setValueSymbol("Ylocation", &y);
+    EXPECT_EQ(app.openPreferenceFile(".testprefs"), nullptr);
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/corvane9.0"));
+    FILE *f = app.createPreferenceFile(".testprefs");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "Xlocation := %g;\nYlocation := %g;\n", 2.5, 1.25);
+    ASSERT_TRUE(app.closePreferenceFile(f));
+    int changes = 0;
+    x.addInterest(nullptr, [&](UI_Value *) { ++changes; });
+    FILE *in = app.openPreferenceFile(".testprefs");
+    ASSERT_NE(in, nullptr);
+    EXPECT_TRUE(app.parseUI(".testprefs", in, false));
+    std::fclose(in);
+    EXPECT_DOUBLE_EQ(x.getFloat(), 2.5);
+    EXPECT_DOUBLE_EQ(y.getFloat(), 1.25);
+    EXPECT_EQ(changes, 1);
+    // Only the file itself is left: no temporary beside it.
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(home + "/corvane9.0"))
+        files += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    // A script with an error changes nothing.
+    EXPECT_FALSE(app.parseUIText("bad", "Xlocation := 9; Ylocation = 3;", false));
+    EXPECT_DOUBLE_EQ(x.getFloat(), 2.5);
+
+    ::setenv("HOME", keep.c_str(), 1);
+    std::filesystem::remove_all(home);
+}
+
+// The first button has the keyboard focus, Tab moves on and Space presses.
+TEST(UI_TriggerButton, KeyboardLikePushButtons)
+{
+    UI_Manager &m = manager();
+    UI_Window *w = m.getWindow("buttons");
+    UI_Feel *row = new UI_Feel(UI_Feel::ROW);
+    UI_Value toggle(0.0), press(0.0);
+    int presses = 0;
+    press.addInterest(nullptr, [&](UI_Value *) { ++presses; });
+    UI_TriggerButton *a = new UI_TriggerButton("Pause", UI_TriggerButton::TOGGLE);
+    a->setValue(&toggle);
+    UI_TriggerButton *b = new UI_TriggerButton("Go", UI_TriggerButton::MOMENTARY);
+    b->setValue(&press);
+    row->appendChild(a);
+    row->appendChild(b);
+    w->appendChild(row);
+    w->open();
+    m.processEvents(50);
+    QWidget *top = w->peekWidget();
+    ASSERT_NE(top, nullptr);
+    QApplication::setActiveWindow(top);
+    EXPECT_EQ(QApplication::focusWidget(), a->peekWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(toggle.getInt(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(toggle.getInt(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), b->peekWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(press.getInt(), 1);
+    EXPECT_EQ(presses, 1);
+    w->close();
+}
+
+// Blending off replaces pixels, alpha included; on lays colour over them.
+// Pixel (0, 0) is the lower-left corner; a raster's row 0 is its top.
+TEST(RE_Render, BlendingAndOrigin)
+{
+    manager();
+    QImage img(10, 10, QImage::Format_ARGB32);
+    img.fill(QColor(255, 0, 0, 255));
+    {
+        QPainter p(&img);
+        RE_OGLRender r(&p, 10, 10);
+        r.setColor(0, 0, 0, 0.2f);
+        r.rectf(0, 0, 5, 5);
+        r.blend(true);
+        r.rectf(5, 5, 10, 10);
+    }
+    const QColor replaced = img.pixelColor(1, 8); // lower left
+    EXPECT_EQ(replaced.alpha(), 51);
+    EXPECT_EQ(replaced.red(), 0);
+    const QColor veiled = img.pixelColor(8, 1); // upper right
+    EXPECT_EQ(veiled.alpha(), 255);
+    EXPECT_NEAR(veiled.red(), 204, 1);
+
+    IMG_Raster ras(2, 2);
+    ras.getOwnedPixels()[0] = UT_RGBA{0, 255, 0, 255}; // top left
+    ras.getOwnedPixels()[3] = UT_RGBA{0, 0, 255, 255}; // bottom right
+    QImage out(2, 2, QImage::Format_ARGB32);
+    out.fill(Qt::black);
+    {
+        QPainter p(&out);
+        RE_OGLRender r(&p, 2, 2);
+        r.displayRaster(ras, 0, 0, 2, 2);
+    }
+    EXPECT_EQ(out.pixelColor(0, 0), QColor(0, 255, 0));
+    EXPECT_EQ(out.pixelColor(1, 1), QColor(0, 0, 255));
+}

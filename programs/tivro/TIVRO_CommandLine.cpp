@@ -1,0 +1,751 @@
+#include "TIVRO_CommandLine.h"
+
+#include "IMGUI_ProfileDialog.h"
+#include "IMG_Format.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_SourceFile.h"
+#include "TIVRO_ViewerManager.h"
+#include "UT_Args.h"
+#include "UT_Directory.h"
+#include "UT_IFStream.h"
+#include "UT_PathSearch.h"
+#include "UT_String.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+const char *const theOptions =
+    "8A:a:b:B:cCd:De:f:::FgG:h:Hi:Ij::::J::::Kkl:::L:M:m:Nno::O::pP:Rr:S:s:TuUvV::w:W:x:X:z:Z:";
+
+const char *const theHelp =
+    "Profiles: -default, -tools, -render, -flipbook, -viewer, -monitor, -full,\n"
+    "          -minimal.\n"
+    "Image Options:\n"
+    "\t-g\t\tGroup the command line images into separate\n"
+    "\t\t\tsequences, based on base name and extension.\n"
+    "\t-u\t\tLeave the images in the command line unsorted\n"
+    "\t\t\t(in the order they appear).\n"
+    "\t-Z <pad>\tLoad only images that are padded to 'pad' digits (or\n"
+    "\t\t\t0 for non-padded images only).\n"
+    "\t-D\t\tLoad fractional frames; assume '.' is a decimal point if\n"
+    "\t\t\tit is to the left of the frame number.\n"
+    "\t-n\t\tDisable negative frame support. Assume that a '-' in front\n"
+    "\t\t\tof a frame is a separator.\n"
+    "\t-z <level>\tLoad images at the specified zoom level (in %):\n"
+    "\t\t\t12 25 33 50 66 75 100 133 150 200 300 400 800\n"
+    "\t-v\t\tFlip all images vertically.\n"
+    "\t-B <file>\tSet the background image(s). This will automatically\n"
+    "\t\t\tenable transparency and background images.\n"
+    "\t-c\t\tLoad RGB color components only (no alpha).\n"
+    "\t-U\t\tUse an unlimited amount of memory for images.\n"
+    "\t-m <mem>\tLimit the memory usage to 'mem' Mb.\n"
+    "\t-w <width>\tLoad images at width specified (only for command line files)\n"
+    "\t-h <height>\tLoad images at height specified (only for command line files)\n"
+    "\t-x <aspect>\tLoad images at a pixel aspect ratio of 'aspect'\n"
+    "\t-X on|off\tTurn on or off stretching to account for pixel aspect ratio\n"
+    "\t-S <nframes>\tLoad nframes images from stdin in RGBA format (used\n"
+    "\t\t\tonly by stdin).\n"
+    "\t-O <sf> <st>\tLoad images stdin starting at frame 'sf' every 'st' frames.\n"
+    "\t-L <lutfile>\tSets 'lutfile' as the lookup table for cineon images.\n"
+    "\t-l <w> <g> <iw>\tSets the Cineon white point 'w', the film gamma 'g'\n"
+    "\t\t\tand the image white point 'iw'.\n"
+    "\t-N\t\tLeave Cineon files in their natural 10 bit log space.\n"
+    "\t-d <lutfile>\tSets the display LUT to 'lutfile'\n"
+    "\t-i <lutfile>\tSets the inspect LUT to 'lutfile'\n"
+    "\t-8\t\tAlways load images at 8 bit depth.\n"
+    "\t-G <gamma>\tSets the display gamma.\n"
+    "\t-j x1 y1 x2 y2\tSelects a subregion of the image to load, in 0-1 units.\n"
+    "\t-J x1 y1 x2 y2\tSelects a subregion of the image to load, in pixels.\n"
+    "Playback Options:\n"
+    "\t-C\t\tPrecache all images at startup.\n"
+    "\t-f <s> <e> <st>\tSets the frame range (s,e) and frame step (st).\n"
+    "\t-p\t\tStartup in playback mode.\n"
+    "\t-P <mode>\tSets the playback mode to 'loop', 'once' or 'zigzag'.\n"
+    "\t-r <fps>\tSet the frames per second for realtime play.\n"
+    "\t-R\t\tTurn on realtime play without specifying a rate.\n"
+    "\t-M <mode>\tDetermines how to deal with missing frames. Substitute:\n"
+    "\t\t\t'black', 'prev', 'next' or 'close' for a black, the previous,\n"
+    "\t\t\tthe next or the closest frame to the missing frame.\n"
+    "UI Options:\n"
+    "\t-b <s|d>\tStartup in single (s) or double (d) buffer mode.\n"
+    "\t\t\tSingle buffer provides faster playback speed (default).\n"
+    "\t-F\t\tFullscreen view mode; do not show any extra UI.\n"
+    "\t-H\t\tDisable help tags.\n"
+    "\t-K\t\tTell Tivro to listen on a socket for input images.\n"
+    "\t\t\tIgnored if stdin is specified as a file.\n"
+    "\t-k\t\tTell Tivro to listen on a socket for flipbook images.\n"
+    "\t\t\tIgnored if stdin is specified as a file.\n"
+    "\t\t\tImages rendered to the ip device will be displayed.\n"
+    "\t-T\t\tTivro will always remain a topmost window (NT only).\n"
+    "\t-V <x> <y>\tSets the viewport layout to 'x' cols by 'y' rows.\n"
+    "\t-e <c|s|h|v|b|d>[pos]\n"
+    "\t\t\tEnables Diff with the specified mode and blending weight.\n"
+    "\t\t\t'mode' can be one of:\n"
+    "\t\t\tc (Compare),        s (Subtract), h (split Horizontal),\n"
+    "\t\t\tv (split Vertical), b (Blend), or d (highlight Differences)\n"
+    "\t\t\t'pos' is an optional value that sets the slider position.\n"
+    "\t\t\t'pos' only applies to modes h,v,b,d and only affects\n"
+    "\t\t\tthe slider position for the specified mode.\n"
+    "\t\t\tIf 'pos' is unspecified, it defaults to 0.5 for h,v,b\n"
+    "\t\t\tand 0 for d.  Otherwise, there must be no space between\n"
+    "\t\t\t<mode> and [pos].\n"
+    "Audio Options:\n"
+    "\t-a <file>\tSet audio filename.\n"
+    "\t-A <volume>\tSets the volume level (default 1).\n"
+    "\t-o <fr> <sec>\tSet the animation frame 'fr' corresponding to\n"
+    "\t\t\t'sec' audio seconds.\n"
+    "\t-s on|off\tEnable or disable the audio scrub sustain.\n"
+    "\t-W <rate>\tSet the audio scrub rate.\n";
+
+struct TivroFile
+{
+    std::string full;
+    std::string prefix;
+    std::string suffix;
+    int frame;
+};
+
+int
+compareFiles(const TivroFile &a, const TivroFile &b)
+{
+    int c = std::strcmp(a.prefix.c_str(), b.prefix.c_str());
+    if (c == 0)
+        c = std::strcmp(a.suffix.c_str(), b.suffix.c_str());
+    return c != 0 ? c : a.frame - b.frame;
+}
+
+// Splits name as a numbered file name; false when it holds no number.
+bool
+splitNumbered(const std::string &name, std::string &prefix, std::string &frame,
+              std::string &suffix)
+{
+    UT_String s(UT_String::ALWAYS_DEEP, name.c_str()), p, n, x;
+    const TIVRO_CommandLine::Settings &set = TIVRO_CommandLine::settings();
+    if (!s.parseNumberedFilename(p, n, x, set.negativeFrames, set.fractionalFrames))
+        return false;
+    prefix = p.buffer() ? p.buffer() : "";
+    frame = n.buffer() ? n.buffer() : "";
+    suffix = x.buffer() ? x.buffer() : "";
+    return true;
+}
+
+std::string
+baseName(const std::string &s)
+{
+    const size_t p = s.rfind('/');
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+std::string
+findPicture(const std::string &name, bool &found)
+{
+    UT_String result;
+    found = UT_PathSearch::getInstance(UT_TEXTURE_PATH)->findFile(result, name.c_str());
+    if (found && result.buffer())
+        return result.buffer();
+    found = ::access(name.c_str(), F_OK) == 0;
+    return name;
+}
+
+void
+addFailure(std::string &list, int &count, const std::string &name)
+{
+    if (++count <= 30)
+        list += name + "\n";
+}
+
+// A whole decimal number within lo..hi; false otherwise.
+bool
+boundedInt(const char *text, long long lo, long long hi, long long &out)
+{
+    if (!text || !*text)
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    if (errno != 0 || !end || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+} // namespace
+
+TIVRO_CommandLine::Settings &
+TIVRO_CommandLine::settings()
+{
+    static Settings s;
+    return s;
+}
+
+const char *
+TIVRO_CommandLine::getOptionString()
+{
+    return theOptions;
+}
+
+void
+TIVRO_CommandLine::printUsage(const char *program)
+{
+    const char *slash = program ? std::strrchr(program, '/') : nullptr;
+    std::fprintf(stderr, "Usage: %s [-profile] [options] image_files...\n",
+                 slash ? slash + 1 : program ? program : "tivro");
+    std::fprintf(stderr, "%s", theHelp);
+}
+
+void
+TIVRO_CommandLine::printWarning(const char *format, const char *a, const char *b)
+{
+    std::fputs("tivro warning: ", stderr);
+    std::fprintf(stderr, format, a, b);
+    std::fputs("\n", stderr);
+}
+
+bool
+TIVRO_CommandLine::parseOnOff(const char *text)
+{
+    return text && (strcasecmp(text, "on") == 0 || std::strcmp(text, "1") == 0);
+}
+
+bool
+TIVRO_CommandLine::splitFramePattern(const std::string &name, std::string &prefix,
+                                     std::string &suffix, int &pad)
+{
+    const int zpad = settings().padDigits;
+    pad = zpad;
+    bool found = false;
+    for (size_t i = name.find("$F"); i != std::string::npos; i = name.find("$F", i + 2))
+    {
+        size_t j = i + 2;
+        while (j < name.size() && name[j] >= '0' && name[j] <= '9')
+            ++j;
+        if (j > i + 2)
+        {
+            const int digits = std::atoi(name.substr(i + 2, std::min<size_t>(j - i - 2, 9)).c_str());
+            pad = digits < 1 ? zpad : digits;
+        }
+        else if (zpad == -1)
+            pad = 0;
+        prefix = name.substr(0, i);
+        suffix = name.substr(j);
+        found = true;
+    }
+    return found;
+}
+
+bool
+TIVRO_CommandLine::isImageFile(const std::string &name)
+{
+    if (IMG_Format::findFormat(name.c_str()))
+        return true;
+    UT_IFStream in;
+    if (in.open(name.c_str(), UT_ISTREAM_BINARY) && IMG_Format::findFormatSeekable(in))
+        return true;
+    std::printf("Ignoring unrecognized image file '%s'\n", name.c_str());
+    return false;
+}
+
+float
+TIVRO_CommandLine::zoomForLevel(int level)
+{
+    switch (level)
+    {
+    case 12: return 0.125f;
+    case 25: return 0.25f;
+    case 33: return 0.33333331f;
+    case 50: return 0.5f;
+    case 66: return 0.66666663f;
+    case 75: return 0.75f;
+    case 100: return 1.0f;
+    case 133: return 1.3333333f;
+    case 150: return 1.5f;
+    case 200: return 2.0f;
+    case 300: return 3.0f;
+    case 400: return 4.0f;
+    case 800: return 8.0f;
+    default: return 0.0f;
+    }
+}
+
+int
+TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
+                         std::vector<FileArg> &files)
+{
+    Settings &s = settings();
+    const char *program = argc > 0 ? argv[0] : "tivro";
+    IMGUI_ProfileDialog profiles;
+    bool profileWord = false;
+    if (argc > 1 && argv[1][0] == '-')
+    {
+        const char *word = argv[1] + 1;
+        int number = 0;
+        if (IMGUI_ProfileDialog::matchesProfile(word, number))
+        {
+            profileWord = true;
+            s.profile = number;
+        }
+        else if (std::strcmp(word, "help") == 0 || std::strcmp(word, "-help") == 0 ||
+                 std::strcmp(word, "?") == 0)
+        {
+            printUsage(program);
+            return 1;
+        }
+    }
+    profiles.setProfile(s.profile);
+
+    std::vector<std::string> words = {program};
+    {
+        const std::string text = profiles.getProfileCommandLine();
+        size_t i = 0;
+        while (i < text.size())
+        {
+            while (i < text.size() && text[i] == ' ')
+                ++i;
+            size_t j = i;
+            while (j < text.size() && text[j] != ' ')
+                ++j;
+            if (j > i)
+                words.push_back(text.substr(i, j - i));
+            i = j;
+        }
+    }
+    for (int i = profileWord ? 2 : 1; i < argc; ++i)
+        words.push_back(argv[i]);
+    std::vector<const char *> wv;
+    for (const std::string &w : words)
+        wv.push_back(w.c_str());
+    UT_Args args;
+    args.initialize(int(wv.size()), wv.data());
+    args.stripOptions(theOptions);
+    auto given = [&](char c) { return args.optionGiven(c) != 0; };
+    auto value = [&](char c, int n) {
+        const char *v = args.optionValue(c, n);
+        return v ? v : "";
+    };
+
+    s.loadWidth = s.loadHeight = -1;
+    s.stdinCount = 0;
+    s.loadAt8Bit = given('8');
+    long long n = 0;
+    if (given('w'))
+    {
+        if (!boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
+        {
+            std::fprintf(stderr, "tivro: -w %s: the load width must be a whole number from 1 to %d\n",
+                         value('w', 0), int(MAX_LOAD_SIZE));
+            return -1;
+        }
+        s.loadWidth = int(n);
+    }
+    if (given('h'))
+    {
+        if (!boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
+        {
+            std::fprintf(stderr, "tivro: -h %s: the load height must be a whole number from 1 to %d\n",
+                         value('h', 0), int(MAX_LOAD_SIZE));
+            return -1;
+        }
+        s.loadHeight = int(n);
+    }
+    if (given('S'))
+        s.stdinCount = int(std::strtol(value('S', 0), nullptr, 10));
+    s.grouped = given('g');
+    s.unsorted = given('u');
+    s.flip = given('v');
+    if (given('c'))
+        s.rgbOnly = 1;
+    if (given('U'))
+        s.limitMemory = false;
+    if (given('G'))
+    {
+        const float g = float(std::strtod(value('G', 0), nullptr));
+        if (g >= 0)
+            s.gamma = g;
+    }
+    if (given('m'))
+    {
+        if (!boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
+        {
+            std::fprintf(stderr, "tivro: -m %s: the memory limit must be a whole number of Mb from 0 to %d\n",
+                         value('m', 0), int(MAX_MEMORY_MB));
+            return -1;
+        }
+        if (n * 1024 > 0)
+        {
+            s.limitMemory = true;
+            s.memoryBytes = n * 1024;
+        }
+    }
+    if (given('O'))
+    {
+        s.stdinStart = int(std::strtol(value('O', 0), nullptr, 10));
+        s.stdinStep = std::max(1, int(std::strtod(value('O', 1), nullptr)));
+    }
+    if (given('z'))
+    {
+        const float z = zoomForLevel(int(std::strtol(value('z', 0), nullptr, 10)));
+        if (z > 0)
+            s.zoom = z;
+    }
+    if (given('B'))
+        s.backgroundFile = value('B', 0);
+    if (given('Z'))
+        s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
+    if (given('d'))
+        s.displayLUT = value('d', 0);
+    if (given('i'))
+        s.inspectLUT = value('i', 0);
+    if (given('x'))
+        s.pixelAspect = float(std::strtod(value('x', 0), nullptr));
+    if (given('X'))
+        s.aspectDisplay = parseOnOff(value('X', 0)) ? 1 : 0;
+    if (given('D'))
+        s.fractionalFrames = true;
+    if (given('n'))
+        s.negativeFrames = false;
+    if (given('j'))
+    {
+        for (int i = 0; i < 4; ++i)
+            s.region[i] = float(std::strtod(value('j', i), nullptr));
+        s.regionInPixels = false;
+    }
+    if (given('J'))
+    {
+        for (int i = 0; i < 4; ++i)
+            s.region[i] = float(std::strtol(value('J', i), nullptr, 10));
+        s.regionInPixels = true;
+    }
+    s.precacheAll = given('C');
+    if (given('r'))
+    {
+        const double rate = std::strtod(value('r', 0), nullptr);
+        if (rate > 0.01 && bar)
+            bar->setFrameRate(float(rate));
+        if (bar)
+            bar->setRealTime(1);
+    }
+    if (given('R') && bar)
+        bar->setRealTime(1);
+    if (given('f'))
+    {
+        const float r = theFrameRate;
+        s.rangeStart = float(std::strtol(value('f', 0), nullptr, 10) - 1) / r;
+        s.rangeEnd = float(std::trunc(std::strtod(value('f', 1), nullptr)) - 1) / r;
+        double step = std::trunc(std::strtod(value('f', 2), nullptr));
+        if (step == 0)
+        {
+            printWarning("0 frame step detected.  Defaulting to 1");
+            step = 1;
+        }
+        s.frameStep = int(std::floor(step + 0.5));
+        s.rangeGiven = true;
+    }
+    s.playAtStart = given('p');
+    if (given('P'))
+    {
+        const char *m = value('P', 0);
+        if (strcasecmp(m, "loop") == 0)
+            s.playMode = 0;
+        else if (strcasecmp(m, "once") == 0)
+            s.playMode = 1;
+        else if (strcasecmp(m, "zigzag") == 0)
+            s.playMode = 2;
+    }
+    if (given('M'))
+    {
+        const char *m = value('M', 0);
+        if (strcasecmp(m, "black") == 0)
+            s.missingMode = 3;
+        else if (strcasecmp(m, "prev") == 0)
+            s.missingMode = 1;
+        else if (strcasecmp(m, "next") == 0)
+            s.missingMode = 2;
+        else if (strcasecmp(m, "close") == 0)
+            s.missingMode = 0;
+    }
+    s.topmost = given('T');
+    s.fullScreen = given('F');
+    if (given('b'))
+    {
+        const char c = value('b', 0)[0];
+        if (c == 's' || c == 'S')
+            s.singleBuffer = true;
+        else if (c == 'd' || c == 'D')
+            s.singleBuffer = false;
+    }
+    s.help = !given('H');
+    if (given('V'))
+    {
+        const long x = std::strtol(value('V', 0), nullptr, 10);
+        const long y = long(std::strtod(value('V', 1), nullptr));
+        if (x >= 1 && x <= 4 && y >= 1 && y <= 4)
+        {
+            s.viewportCols = int(x);
+            s.viewportRows = int(y);
+        }
+    }
+    s.listenRenders = given('K');
+    s.listenFlipbooks = given('k');
+    if (given('e'))
+    {
+        const char *e = value('e', 0);
+        s.diffGiven = true;
+        switch (std::tolower((unsigned char)e[0]))
+        {
+        case 's': s.diffMode = 1; break;
+        case 'h': s.diffMode = 2; break;
+        case 'v': s.diffMode = 3; break;
+        case 'b': s.diffMode = 4; break;
+        case 'd': s.diffMode = 5; break;
+        default: s.diffMode = 0; break;
+        }
+        if (e[0] && e[1])
+        {
+            s.blendFactor = float(std::strtod(e + 1, nullptr));
+            s.diffPositionGiven = true;
+        }
+    }
+
+    if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
+    {
+        printUsage(program);
+        return 1;
+    }
+    TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
+    TIVRO_SourceFile::setColourOnly(s.rgbOnly != 0);
+    TIVRO_SourceFile::setLoadAt8Bit(s.loadAt8Bit);
+    TIVRO_SourceFile::setNegativeFrames(s.negativeFrames);
+    TIVRO_SourceFile::setFractionalFrames(s.fractionalFrames);
+
+    std::vector<std::string> rest;
+    for (int i = 1; i < args.getArgc(); ++i)
+        rest.push_back(args(i));
+    collectFileArguments(rest, files);
+    return 0;
+}
+
+void
+TIVRO_CommandLine::collectFileArguments(const std::vector<std::string> &words,
+                                        std::vector<FileArg> &files)
+{
+    Settings &s = settings();
+    for (const std::string &word : words)
+    {
+        if (!word.empty() && word[0] == '-')
+            continue;
+        if (word == "stdin")
+        {
+            files.push_back(FileArg{"stdin", s.padDigits});
+            continue;
+        }
+        // "$F" is the viewer's own: keep it through the expansion.
+        std::string kept;
+        for (size_t i = 0; i < word.size();)
+            if (word.compare(i, 2, "$F") == 0)
+            {
+                kept += "@@F@@";
+                i += 2;
+            }
+            else
+                kept += word[i++];
+        UT_String ex(UT_String::ALWAYS_DEEP, kept.c_str());
+        ex.expandVariables();
+        std::string name = ex.buffer() ? ex.buffer() : "";
+        for (size_t p = name.find("@@F@@"); p != std::string::npos; p = name.find("@@F@@", p + 2))
+            name.replace(p, 5, "$F");
+
+        const std::string base = baseName(name);
+        const size_t dot = base.rfind('.');
+        if (dot != std::string::npos && strcasecmp(base.c_str() + dot, ".cmd") == 0)
+        {
+            s.scripts.push_back(name);
+            continue;
+        }
+        const bool hasF = name.find("$F") != std::string::npos;
+        const bool hasStar = name.find('*') != std::string::npos;
+        if (!s.grouped && hasF)
+            files.push_back(FileArg{name, s.padDigits});
+        else if (!hasStar && !hasF)
+        {
+            if (isImageFile(name))
+                files.push_back(FileArg{name, s.padDigits});
+        }
+        else if (!s.grouped && hasStar)
+        {
+            const size_t slash = name.rfind('/');
+            const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash);
+            const std::string pattern = slash == std::string::npos ? name : name.substr(slash + 1);
+            std::vector<std::string> matches;
+            UT_Directory(dir.c_str()).getFiles(pattern.c_str(), matches);
+            for (const std::string &m : matches)
+            {
+                const std::string path = dir + "/" + m;
+                if (isImageFile(path))
+                    files.push_back(FileArg{path, s.padDigits});
+            }
+        }
+        else
+        {
+            std::string prefix, suffix;
+            int pad = s.padDigits;
+            if (splitFramePattern(name, prefix, suffix, pad))
+                name = prefix + "*" + suffix;
+            files.push_back(FileArg{name, pad});
+        }
+    }
+}
+
+void
+TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<FileArg> &files,
+                                std::vector<std::shared_ptr<TIVRO_ImageSource>> &out)
+{
+    Settings &s = settings();
+    std::string failures;
+    int failed = 0;
+    auto newPatternSource = [&](const std::string &pattern, int pad) {
+        auto src = std::make_shared<TIVRO_SourceFile>(viewer, TIVRO_ImageSource::theNextSourceId++, true);
+        TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
+        src->setFileDigits(pad);
+        src->setPattern(pattern);
+        return src;
+    };
+    bool stdinSeen = false;
+    auto stdinName = [&] {
+        if (!stdinSeen)
+            printWarning("%s: images on standard input are not read by this viewer", "stdin");
+        stdinSeen = true;
+    };
+    if (!s.grouped)
+    {
+        std::shared_ptr<TIVRO_SourceFile> all;
+        std::vector<TivroFile> records;
+        for (const FileArg &f : files)
+        {
+            if (f.name == "stdin")
+            {
+                stdinName();
+                continue;
+            }
+            if (f.name.find("$F") != std::string::npos)
+            {
+                const std::string pattern = TIVRO_SourceFile::replaceFrameVariables(f.name);
+                auto src = newPatternSource(pattern, s.padDigits);
+                const size_t star = pattern.find('*');
+                src->setPatternParts(pattern.substr(0, star), pattern.substr(star + 1));
+                out.push_back(src);
+                continue;
+            }
+            bool found = false;
+            const std::string path = findPicture(f.name, found);
+            if (!found)
+            {
+                addFailure(failures, failed, f.name);
+                continue;
+            }
+            if (!all)
+            {
+                all = std::make_shared<TIVRO_SourceFile>(viewer, TIVRO_ImageSource::theNextSourceId++, false);
+                TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
+                all->setFileDigits(s.padDigits);
+                all->setPattern("All Images");
+                if (s.rangeGiven)
+                    all->setFrameRange(true, int(std::floor(s.rangeStart * theFrameRate + 0.5)) + 1,
+                                       int(std::floor(s.rangeEnd * theFrameRate + 0.5)) + 1);
+            }
+            TivroFile rec;
+            rec.full = path;
+            std::string frame;
+            if (splitNumbered(baseName(path), rec.prefix, frame, rec.suffix))
+                rec.frame = int(std::strtol(frame.c_str(), nullptr, 10));
+            else
+            {
+                rec.prefix = baseName(path);
+                rec.frame = 0;
+            }
+            records.push_back(rec);
+        }
+        if (all && !records.empty())
+        {
+            if (!s.unsorted)
+                std::stable_sort(records.begin(), records.end(),
+                                 [](const TivroFile &a, const TivroFile &b) { return compareFiles(a, b) < 0; });
+            for (const TivroFile &r : records)
+                all->addFile(r.full, 1, int(records.size()));
+            out.push_back(all);
+        }
+    }
+    else
+    {
+        std::vector<bool> visited(files.size(), false);
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (visited[i])
+                continue;
+            visited[i] = true;
+            bool found = false;
+            const std::string path = findPicture(files[i].name, found);
+            std::string prefix, frame, suffix;
+            if (!splitNumbered(path, prefix, frame, suffix))
+            {
+                const size_t star = path.find('*');
+                if (path == "stdin")
+                {
+                    stdinName();
+                    continue;
+                }
+                if (star == std::string::npos)
+                {
+                    if (::access(path.c_str(), R_OK) == 0)
+                    {
+                        auto src = newPatternSource(path, s.padDigits);
+                        src->setHoldFrame(3);
+                        out.push_back(src);
+                    }
+                    else
+                        addFailure(failures, failed, files[i].name);
+                    continue;
+                }
+                prefix = path.substr(0, star);
+                suffix = path.substr(star + 1);
+                frame.clear();
+            }
+            auto src = newPatternSource(prefix + "*" + suffix, files[i].pad);
+            src->setPatternParts(prefix, suffix);
+            if (!frame.empty())
+                src->addFrameFile(path);
+            for (size_t j = i + 1; j < files.size(); ++j)
+            {
+                if (visited[j])
+                    continue;
+                bool f2 = false;
+                const std::string other = findPicture(files[j].name, f2);
+                std::string p2, n2, s2;
+                if (splitNumbered(other, p2, n2, s2) && p2 == prefix && s2 == suffix)
+                {
+                    if (!n2.empty())
+                        src->addFrameFile(other);
+                    visited[j] = true;
+                }
+            }
+            out.push_back(src);
+        }
+    }
+    if (failed > 0)
+    {
+        s.loadError = "Could not open these images:\n" + failures;
+        if (failed > 30)
+        {
+            char buf[64];
+            std::snprintf(buf, sizeof(buf), " + %d more unsuccessful files.", failed - 30);
+            s.loadError += buf;
+        }
+    }
+}

@@ -1,0 +1,109 @@
+#include "TIVRO_ImageSource.h"
+
+#include "IMGUI_ViewerManager.h"
+#include "PXL_Raster.h"
+#include "TIVRO_Playback.h"
+
+#include <cmath>
+
+int TIVRO_ImageSource::theNextSourceId = 0;
+
+namespace
+{
+int
+nearest(double x)
+{
+    return int(std::floor(x + 0.5));
+}
+} // namespace
+
+TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
+    : myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
+      myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
+      myAspect(-1), myVersion(0), myLockRange(false), myOverrideStart(false),
+      myCollapseBlack(false), myFlip(false)
+{
+}
+
+double
+TIVRO_ImageSource::windowFraction(double v, int res)
+{
+    return res > 1 ? v / double(res - 1) : 0.0;
+}
+
+void
+TIVRO_ImageSource::setFrameRate(float rate)
+{
+    if (rate > 0)
+        myFrameRate = rate;
+}
+
+void
+TIVRO_ImageSource::setFrameRange(bool lock, int start, int end)
+{
+    myLockRange = lock;
+    myStartFrame = start;
+    myEndFrame = end;
+}
+
+void
+TIVRO_ImageSource::setHoldFrame(int mode)
+{
+    myHoldFrame = mode;
+    mySequence.setExtendModes(mode, mode);
+}
+
+const TIL_Sequence *
+TIVRO_ImageSource::getSequence(double time)
+{
+    const TIL_Sequence *info = getSequenceInfo(time);
+    if (!info)
+        return nullptr;
+    if (info != &mySequence)
+        mySequence = *info;
+    myFirstFrame = nearest(info->getStart());
+    myLastFrame = nearest(info->getLength() + info->getStart() - 1);
+    if (myLockRange)
+    {
+        mySequence.setStart(float(myStartFrame));
+        mySequence.setLength(myEndFrame - myStartFrame + 1);
+    }
+    if (myOverrideStart)
+        mySequence.setStart(float(myRangeStart));
+    mySequence.setFrameRate(myFrameRate);
+    mySequence.setExtendModes(myHoldFrame, myHoldFrame);
+    if (myAspect > 0)
+        mySequence.setAspect(myAspect);
+    return &mySequence;
+}
+
+int
+TIVRO_ImageSource::getImageFrame(int frame, bool exact)
+{
+    const int index = mySequence.getImageIndex((frame - 1) / double(mySequence.getFrameRate()));
+    if (index < 0)
+        return -1;
+    const int start = nearest(mySequence.getStart());
+    int f = index + start;
+    if (myFrameStep >= 2 && !exact)
+        f -= (f - start) % myFrameStep;
+    if (myOverrideStart)
+        f -= myRangeStart - (myLockRange ? myStartFrame : myFirstFrame);
+    return f;
+}
+
+bool
+TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame)
+{
+    const std::string key = std::to_string(myId) + ":" + std::to_string(frame) + ":" +
+                            std::to_string(myVersion) + ":" + std::to_string(myFlip);
+    if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
+    {
+        raster = *hit;
+        return true;
+    }
+    if (!readImage(raster, frame))
+        return false;
+    IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
+    return true;
+}

@@ -1,0 +1,79 @@
+#ifndef TIVRO_IMAGESOURCE_H
+#define TIVRO_IMAGESOURCE_H
+
+// The base of the viewer's image sources: the per-source settings (locked
+// range, start override, frame step, hold mode, flip, collapse of missing
+// frames, pixel aspect, rate), the sequence they give with those applied,
+// and images by frame through the process image cache.  Ids come from
+// theNextSourceId: whoever makes a source gives it the counter and raises
+// it.
+
+#include "TIL_ImageSource.h"
+#include "TIL_Sequence.h"
+
+#include "SYS_Types.h"
+
+#include <memory>
+#include <string>
+
+class TIVRO_ViewerManager;
+
+class TIVRO_ImageSource : public TIL_ImageSource
+{
+public:
+    static int theNextSourceId;
+
+    TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id);
+
+    int getId() const { return myId; }
+    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+
+    // The subclass's own information at a time (none: null).
+    virtual const TIL_Sequence *getSequenceInfo(double time) = 0;
+    // Reads the image of a frame from its file or stream.
+    virtual bool readImage(PXL_Raster &raster, int frame) = 0;
+    virtual int getImageFrame(int frame, bool exact);
+    virtual bool isFileBased() const { return false; }
+
+    const TIL_Sequence *getSequence(double time) override;
+    bool getImage(PXL_Raster &raster, int frame) override;
+
+    // A rate not above 0 changes nothing.
+    void setFrameRate(float rate);
+    float getFrameRate() const { return myFrameRate; }
+    void setFrameRange(bool lock, int start, int end);
+    void setHoldFrame(int mode);
+    int getHoldFrame() const { return myHoldFrame; }
+    void setFlip(bool on) { myFlip = on; }
+    virtual void setCollapseBlack(bool on) { myCollapseBlack = on; }
+    bool getCollapseBlack() const { return myCollapseBlack; }
+    void setFrameStep(int step) { myFrameStep = step > 0 ? step : 1; }
+    int getFrameStep() const { return myFrameStep; }
+    void setPixelAspect(float aspect) { myAspect = aspect; }
+    unsigned getVersion() const { return myVersion; }
+
+    // A pixel coordinate as a fraction of a resolution: v / (res - 1), and
+    // 0 on an axis one pixel long (or less).
+    static double windowFraction(double v, int res);
+
+protected:
+    TIL_Sequence mySequence;
+    TIVRO_ViewerManager *myViewer;
+    int myId;
+    float myFrameRate;
+    int myHoldFrame;
+    int myFrameStep;
+    int myFirstFrame;
+    int myLastFrame;
+    int myRangeStart;
+    int myStartFrame;
+    int myEndFrame;
+    float myAspect;
+    unsigned myVersion;
+    bool myLockRange;
+    bool myOverrideStart;
+    bool myCollapseBlack;
+    bool myFlip;
+};
+
+#endif

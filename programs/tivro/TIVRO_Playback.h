@@ -1,0 +1,77 @@
+#ifndef TIVRO_PLAYBACK_H
+#define TIVRO_PLAYBACK_H
+
+// The playback bar of a viewer window.  Every window's bar answers from
+// the process-wide playback values below, so all windows share one clock,
+// one rate and one range.  Frames are numbered from 1:
+// frame = rate x time + 1.
+
+#include "SI_Playback.h"
+
+#include "SYS_Types.h"
+
+class TIVRO_ImageSource;
+class TIVRO_ViewerManager;
+
+extern int theEndFrame;
+extern float theFrameRate;
+extern float theEndTime;
+extern float theRangeStart;
+extern float theRangeEnd;
+extern int theShowTicks;
+extern int theShowAudio;
+extern float theBarStep;
+extern float theRealTimeFactor;
+extern float thePlayEvery;
+extern float theStartTime;
+extern float theCurrentTime;
+extern int theRealTime;
+extern uint8 theBarFlag;
+
+class TIVRO_Playback : public SI_Playback
+{
+public:
+    TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue);
+    const char *className() const override { return "TIVRO_Playback"; }
+
+    float getFrameRate() const override { return theFrameRate; }
+    float getCurrentTime() const override { return theCurrentTime; }
+    // Stores the time and moves every other window to it once.
+    void setCurrentTime(float t) override;
+    void getPlayRange(float &first, float &last) const override;
+    int getRealTime() const override { return theRealTime; }
+    float getRealTimeFactor() const override { return theRealTimeFactor; }
+    float getPlayEvery() const override { return thePlayEvery; }
+
+    // A rate not above 0 changes nothing.
+    void setFrameRate(float rate);
+    void setTimeRange(float start, float end);
+    void setEndFrame(int n);
+    int getEndFrame() const { return theEndFrame; }
+    float getStartTime() const { return theStartTime; }
+    float getEndTime() const { return theEndTime; }
+    void setPlayRange(float first, float last);
+    float getTimeTolerance() const { return 1.0f / (100.0f * theFrameRate); }
+    float frameFromTime(float t) const { return theFrameRate * t + 1; }
+    float timeFromFrame(float f) const;
+    void setCurrentFrame(float frame) { setCurrentTime((frame - 1) / theFrameRate); }
+    float getCurrentFrame() const { return theFrameRate * theCurrentTime + 1; }
+    void setRealTime(int on) { theRealTime = on; }
+    void setRealTimeFactor(float f) { theRealTimeFactor = f; }
+    void setPlayEvery(float n) { thePlayEvery = n; }
+
+    // The source shown (not owned).
+    void setSource(TIVRO_ImageSource *source, bool adjustRange);
+    void clearSource() { myLastSource = nullptr; }
+    TIVRO_ImageSource *getLastSource() const { return myLastSource; }
+    // The next (+1) or previous (-1) frame of the source that has an image.
+    void stepToImage(int delta);
+
+    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+
+private:
+    TIVRO_ViewerManager *myViewer;
+    TIVRO_ImageSource *myLastSource;
+};
+
+#endif

@@ -1,0 +1,99 @@
+#ifndef TIVRO_SOURCEFILE_H
+#define TIVRO_SOURCEFILE_H
+
+// Images read from files, in one of two forms: a pattern (a name with a
+// frame variable: the matching files, numbered by their frame numbers) or
+// a list (frame 1 the first file, frame 2 the second ...).  The pattern
+// form keeps its per-frame information sparsely, one entry per frame asked
+// about, so frames far apart cost nothing.
+
+#include "TIL_FileSequence.h"
+#include "TIVRO_ImageSource.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class TIVRO_SourceFile : public TIVRO_ImageSource
+{
+public:
+    TIVRO_SourceFile(TIVRO_ViewerManager *viewer, int id, bool isPattern);
+
+    // Process-wide load settings (from the command line).
+    static void setLoadResolution(int width, int height);
+    static int getLoadWidth();
+    static int getLoadHeight();
+    static void setColourOnly(bool on);
+    static void setLoadAt8Bit(bool on);
+    static void setNegativeFrames(bool on);
+    static void setFractionalFrames(bool on);
+    static bool getNegativeFrames();
+    static bool getFractionalFrames();
+    // Every frame variable ("$F0".."$F9", "$F", "${F}") replaced by "*".
+    static std::string replaceFrameVariables(const std::string &name);
+
+    void setPattern(const std::string &name);
+    void setPatternParts(const std::string &prefix, const std::string &suffix);
+    void setFileDigits(int digits) { myFileSequence.setFileDigits(digits); }
+    void addFile(const std::string &name, int frame, int count);
+    void addFrameFile(const std::string &name);
+
+    bool isPattern() const { return myIsPattern; }
+    const std::string &getPattern() const { return myPattern; }
+    const std::string &getFullPattern() const { return myFullPattern; }
+    int getNumFiles() const { return int(myFiles.size()); }
+    const std::string &getFileName(int i) const { return myFiles[size_t(i)].name; }
+    const std::vector<int> &getExistingFrames() const { return myExistingFrames; }
+    // Frames whose information is kept.
+    int getNumKeptFrames() const { return int(myFrameInfo.size()); }
+    int getFirstFileFrame() const { return myFirstFileFrame; }
+
+    bool open(int &token, int flag, double time) override;
+    void close(int) override {}
+    const TIL_Sequence *getSequenceInfo(double time) override;
+    bool frameExists(int frame, bool exact) override;
+    int getSubstituteFrame(int frame);
+    int getImageFrame(int frame, bool exact) override;
+    bool readImage(PXL_Raster &raster, int frame) override;
+    bool isFileBased() const override { return true; }
+    std::string getSourceName() const override { return myBaseName; }
+    std::string getFullSourceName() const override { return myPattern; }
+    void setCollapseBlack(bool on) override;
+    void clearSequenceCache();
+    // New positions of the existing frames from key times (seconds), one
+    // per existing frame; false when the counts differ.
+    bool applyBlocking(const std::vector<float> &keyTimes);
+    // The missing frames of the sequence, eight to a line.
+    std::string getMissingFramesText();
+    // The file an image frame reads (after the missing-frame mode).
+    bool getFrameFile(int frame, std::string &name);
+
+private:
+    struct GroupedFile
+    {
+        std::string name;
+        TIL_Sequence sequence;
+        bool infoLoaded = false;
+    };
+    bool fileInfo(const std::string &name, TIL_Sequence &seq) const;
+    void loadInfo(GroupedFile &f, bool force);
+    int missingMode() const;
+
+    TIL_FileSequence myFileSequence;
+    std::vector<std::string> myFrameFiles;
+    std::vector<int> myExistingFrames;
+    std::vector<GroupedFile> myFiles;
+    std::map<int, TIL_Sequence> myFrameInfo;
+    std::string myPattern;
+    std::string myFullPattern;
+    std::string myBaseName;
+    int mySlotCount;
+    int myFirstFileFrame;
+    int myNoInfo;
+    bool myUseFrameList;
+    bool myIsPattern;
+    bool myStartRecorded;
+    bool myOpened;
+};
+
+#endif

@@ -1,0 +1,628 @@
+#include "TIVRO_ViewerManager.h"
+
+#include "CMD_Manager.h"
+#include "IMG_File.h"
+#include "IMG_Stat.h"
+#include "UT_FileReplacer.h"
+#include "IMGUI_View2D.h"
+#include "PXL_Raster.h"
+#include "TIL_Sequence.h"
+#include "TIVRO_CommandLine.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_SourceFile.h"
+#include "UI_Manager.h"
+#include "UI_Window.h"
+#include "UT_PathSearch.h"
+#include "UT_Signal.h"
+#include "UT_String.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+const char *const TIVRO_ViewerManager::theUIFile = "tivro9.0.653/TIVRO_ViewerManager.ui";
+
+namespace
+{
+bool theFirstViewer = true;
+bool theBuildingFirst = true;
+bool theCommandLineRead = false;
+bool theStartupEnded = false;
+int theStartupStatus = 0;
+int theViewerCount = 1;
+UI_Value theTimeValue(0.0);
+volatile sig_atomic_t theStopListening = 0;
+UT_Signal *theSignal = nullptr;
+
+void
+stopListeningOnSignal(int)
+{
+    // Only recorded: listening belongs to the interface thread.
+    theStopListening = 1;
+    UI_Manager::wakeFromSignal();
+}
+
+int
+nearest(double x)
+{
+    return int(std::floor(x + 0.5));
+}
+
+CMD_Manager &
+commands()
+{
+    static CMD_Manager *mgr = nullptr;
+    if (!mgr)
+    {
+        mgr = new CMD_Manager("tivro", 0);
+        mgr->installCommand("source", "", [](CMD_Args &args) {
+            if (args.argc() < 2)
+            {
+                std::fprintf(stderr, "source: a script file is needed\n");
+                return;
+            }
+            TIVRO_ViewerManager::runScript(args(1));
+        });
+    }
+    return *mgr;
+}
+} // namespace
+
+TIVRO_ViewerManager::TIVRO_ViewerManager()
+    : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
+      myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
+      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""),
+      myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
+{
+    if (!theSignal)
+        theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
+    getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
+}
+
+TIVRO_ViewerManager::~TIVRO_ViewerManager()
+{
+    clearImageCache();
+    if (UI_Manager *m = UI_Manager::getManager())
+        if (myWindow)
+            m->deleteWindow(myWindow);
+}
+
+bool
+TIVRO_ViewerManager::startupEnded(int &status)
+{
+    status = theStartupStatus;
+    return theStartupEnded;
+}
+
+std::string
+TIVRO_ViewerManager::sourceCommand(const std::string &path)
+{
+    // One quoted word whatever the name holds.
+    std::string out = "source \"";
+    for (char c : path)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool
+TIVRO_ViewerManager::runScript(const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+    {
+        std::fprintf(stderr, "tivro: cannot read the script %s\n", path.c_str());
+        return false;
+    }
+    std::string line;
+    int lines = 0;
+    // A bounded script: at most a million lines.
+    while (std::getline(in, line) && ++lines <= 1000000)
+        commands().sendInput(line.c_str());
+    return true;
+}
+
+TIVRO_ViewerManager *
+TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
+{
+    TIVRO_ViewerManager *v = new TIVRO_ViewerManager;
+    if (theManagers.size() > 1)
+    {
+        TIVRO_ViewerManager *first = dynamic_cast<TIVRO_ViewerManager *>(theManagers.front());
+        for (int i = 0; first && first != v && i < first->getNumSources(); ++i)
+            v->IMGUI_ViewerManager::addSource(first->getSourcePtr(i));
+    }
+    v->initApplication(uims, argc, argv);
+    if (!v->isBuilt())
+        return v;
+    v->open(1);
+    if (theFirstViewer)
+    {
+        theFirstViewer = false;
+        TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+        for (const std::string &script : s.scripts)
+            commands().sendInput(sourceCommand(script).c_str());
+        float first, last;
+        v->getPlaybar()->getPlayRange(first, last);
+        if (s.playAtStart && first != last)
+        {
+            v->getPlaybar()->startPlay(1);
+            s.playAtStart = false;
+        }
+        if (s.aspectDisplay >= 0)
+            v->getView2D()->setPixelAspectDisplay(s.aspectDisplay != 0);
+    }
+    theBuildingFirst = false;
+    const std::string &err = TIVRO_CommandLine::settings().loadError;
+    if (!err.empty() && theManagers.size() == 1)
+        uims->errorMessage(UI_Manager::WARNING, "Tivro: %s", err.c_str());
+    return v;
+}
+
+bool
+TIVRO_ViewerManager::findUIFile(std::string &path) const
+{
+    UT_String found;
+    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(theUIFile, found) &&
+        found.buffer())
+    {
+        path = found.buffer();
+        return true;
+    }
+    // Installed beside the program (and so in the build tree).
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n > 0)
+    {
+        std::string dir(self, size_t(n));
+        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + theUIFile;
+        if (::access(dir.c_str(), R_OK) == 0)
+        {
+            path = dir;
+            return true;
+        }
+    }
+    path = theUIFile;
+    return false;
+}
+
+void
+TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **argv)
+{
+    myManager = uims;
+    myTemplate.reset(new TIVRO_SourceFile(this, -1, true));
+    setTemplateSource(myTemplate.get());
+    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    if (!theCommandLineRead)
+    {
+        theCommandLineRead = true;
+        const char *fps = std::getenv("FPS");
+        if (fps && *fps)
+        {
+            const long v = std::strtol(fps, nullptr, 10);
+            if (v >= 0 && v <= 1073741824)
+                myBar->setFrameRate(float(v));
+        }
+        std::vector<TIVRO_CommandLine::FileArg> files;
+        const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
+        if (rc != 0)
+        {
+            theStartupEnded = true;
+            theStartupStatus = rc > 0 ? 0 : 1;
+            uims->terminate(theStartupStatus);
+            return;
+        }
+        std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
+        TIVRO_CommandLine::buildSources(this, files, sources);
+        for (auto &src : sources)
+            addSource(src);
+        updateFrameRange(-1);
+        theTimeValue.setValue(double(myBar->getStartTime()));
+        if (getNumSources() > 0)
+            setTemplateSource(getSource(getNumSources() - 1));
+    }
+    myFps.setValue(double(theFrameRate));
+    myRealTime.setValue(double(myBar->getRealTime()));
+    setValueSymbol("openState", &myOpenState);
+    setValueSymbol("fps.val", &myFps);
+    setValueSymbol("realtime.val", &myRealTime);
+    setValueSymbol("status.val", &myStatus);
+    setValueSymbol("seq.val", &mySeq);
+
+    std::string uiPath;
+    findUIFile(uiPath);
+    FILE *ui = std::fopen(uiPath.c_str(), "r");
+    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
+    if (ui)
+        std::fclose(ui);
+    if (!parsed)
+    {
+        if (!ui)
+            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
+                               uiPath.c_str());
+        else
+            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot build the window from %s",
+                               uiPath.c_str());
+        theStartupEnded = true;
+        theStartupStatus = 1;
+        uims->terminate(1);
+        return;
+    }
+
+    if (theBuildingFirst)
+    {
+        SI_Playback::setPlayMode(myBar, s.playMode);
+        setZoomFactor(s.zoom);
+        if (s.rangeGiven)
+        {
+            myBar->setTimeRange(s.rangeStart, s.rangeEnd);
+            myBar->setPlayEvery(float(s.frameStep));
+        }
+        if (s.gamma >= 0)
+            getView2D()->setGamma(s.gamma);
+    }
+
+    myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
+    myWindow->setMargin(0);
+    myWindow->setSpacing(0);
+    myViewFeel = new UI_Feel(UI_Feel::CELL);
+    myViewFeel->setLook(getView2D());
+    myWindow->appendChild(myViewFeel);
+    myWindow->appendChild(myOwnBar.release());
+    myWindow->setCloseCallback([this] {
+        myOpenState.setValue(0.0);
+        myOpenState.changed();
+    });
+    myOpenState.addInterest(this, [this](UI_Value *v) {
+        if (v->getInt() != 1)
+            removeViewer();
+    });
+    myBar->getCurrentFrameValue()->addInterest(this, [this](UI_Value *) { refresh(true); });
+    uims->setSignalCallback([] { theStopListening = 0; });
+    updateSequenceMenu();
+}
+
+void
+TIVRO_ViewerManager::open(int state)
+{
+    if (!myWindow)
+        return;
+    if (myOpenState.getInt() != (state != 0))
+    {
+        myOpenState.setValue(state != 0 ? 1.0 : 0.0);
+        if (state)
+            myOpenState.changed();
+    }
+    if (state)
+        myWindow->open();
+    else
+        myWindow->close();
+}
+
+void
+TIVRO_ViewerManager::removeViewer()
+{
+    auto it = std::find(theManagers.begin(), theManagers.end(), this);
+    if (it == theManagers.end())
+        return;
+    theManagers.erase(it);
+    if (myWindow)
+        myWindow->close();
+    if (theManagers.empty())
+    {
+        clearImageCache();
+        // A window closed by the user ends the program normally.
+        if (myManager)
+            myManager->terminate(0);
+    }
+}
+
+void
+TIVRO_ViewerManager::addSource(std::shared_ptr<TIL_ImageSource> source)
+{
+    static bool adding = false;
+    if (!source)
+        return;
+    if (!adding)
+    {
+        // Every window shows the same sources.
+        adding = true;
+        const std::vector<IMGUI_ViewerManager *> all = theManagers;
+        for (IMGUI_ViewerManager *m : all)
+            m->addSource(source);
+        adding = false;
+        return;
+    }
+    if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(source.get()))
+        t->setFlip(TIVRO_CommandLine::settings().flip);
+    const int n = getNumSources();
+    IMGUI_ViewerManager::addSource(source);
+    if (!theBuildingFirst)
+        setCurrentSourceIndex(n);
+    if (!getTemplateSource() || getTemplateSource() == myTemplate.get())
+        setTemplateSource(source.get());
+    updateSequenceMenu();
+}
+
+void
+TIVRO_ViewerManager::removeSource(int index)
+{
+    if (index < 0 || index >= getNumSources())
+        return;
+    TIL_ImageSource *gone = getSource(index);
+    if (myBar && myBar->getLastSource() == gone)
+        myBar->setSource(nullptr, false);
+    const bool wasTemplate = getTemplateSource() == gone;
+    const std::vector<IMGUI_ViewerManager *> all = theManagers;
+    for (IMGUI_ViewerManager *m : all)
+    {
+        if (wasTemplate)
+            m->setTemplateSource(nullptr);
+        m->IMGUI_ViewerManager::removeSource(index);
+    }
+    if (wasTemplate && getNumSources() > 0)
+        for (IMGUI_ViewerManager *m : all)
+            m->setTemplateSource(getSource(getNumSources() - 1));
+}
+
+void
+TIVRO_ViewerManager::setTemplateSourceByName(const char *name)
+{
+    if (!name)
+        return;
+    for (int i = 0; i < getNumSources(); ++i)
+        if (getSource(i)->getSourceName() == name)
+        {
+            for (IMGUI_ViewerManager *m : theManagers)
+            {
+                m->setTemplateSource(getSource(i));
+                m->refresh(true);
+            }
+            return;
+        }
+}
+
+void
+TIVRO_ViewerManager::getSourceNames(std::vector<std::string> &names) const
+{
+    for (int i = 0; i < getNumSources(); ++i)
+        names.push_back(getSource(i)->getSourceName());
+}
+
+bool
+TIVRO_ViewerManager::saveViewportImage(const char *file)
+{
+    PXL_Raster raster;
+    if (!file || !getView2D()->renderRaster(raster))
+    {
+        std::fprintf(stderr, "tivro: %s: no image to save\n", file ? file : "");
+        return false;
+    }
+    UT_FileReplacer target;
+    // The new file keeps the target's extension, which picks the format.
+    if (!target.open(file))
+    {
+        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
+        return false;
+    }
+    IMG_Stat stat(unsigned(raster.getXres()), unsigned(raster.getYres()), IMG_UCHAR, IMG_RGBA);
+    std::unique_ptr<IMG_File> out(IMG_File::create(target.getTempPath(), stat));
+    bool ok = out != nullptr;
+    for (int y = 0; ok && y < raster.getYres(); ++y)
+        ok = out->write(y, raster.getPixel(0, y));
+    ok = out && out->close() && ok;
+    out.reset();
+    if (!ok)
+    {
+        target.fail(EIO);
+        std::fprintf(stderr, "tivro: cannot write the image %s\n", file);
+        return false;
+    }
+    if (!target.commit())
+    {
+        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
+        return false;
+    }
+    return true;
+}
+
+void
+TIVRO_ViewerManager::refresh(bool viewsOnly)
+{
+    (void)viewsOnly;
+    if (myViewFeel)
+        myViewFeel->repaint();
+}
+
+std::shared_ptr<const PXL_Raster>
+TIVRO_ViewerManager::currentImage(int &frame)
+{
+    frame = nearest(myBar ? myBar->getCurrentFrame() : 1);
+    TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getCurrentSource());
+    if (!src)
+        return nullptr;
+    auto raster = std::make_shared<PXL_Raster>();
+    if (!src->getImage(*raster, frame))
+        return nullptr;
+    return raster;
+}
+
+void
+TIVRO_ViewerManager::updateFrameRange(int frame)
+{
+    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    int first = 1, last = 1;
+    if (s.rangeGiven)
+    {
+        const float r = myBar->getFrameRate();
+        first = int(std::floor(s.rangeStart * r + 1.5));
+        last = int(std::floor(s.rangeEnd * r + 1.5));
+        myBar->setTimeRange(s.rangeStart, s.rangeEnd);
+        frame = first;
+    }
+    else
+    {
+        bool any = false;
+        int lo = 0, hi = 0;
+        for (int i = 0; i < getNumSources(); ++i)
+        {
+            TIL_ImageSource *src = getSource(i);
+            int token = 0;
+            src->open(token, 0, TIL_ImageSource::CURRENT_TIME);
+            if (const TIL_Sequence *seq = src->getSequence(0))
+            {
+                const int a = nearest(seq->getStart());
+                const int b = a + seq->getLength() - 1;
+                lo = any ? std::min(lo, a) : a;
+                hi = any ? std::max(hi, b) : b;
+                any = true;
+            }
+            src->close(token);
+        }
+        const float r = myBar->getFrameRate();
+        if (any)
+        {
+            myBar->setEndFrame(hi - lo + 1);
+            myBar->setTimeRange((lo - 1) / r, (hi - 1) / r);
+            first = lo;
+            last = hi;
+        }
+        else
+        {
+            myBar->setEndFrame(1);
+            myBar->setTimeRange(0, 0);
+        }
+    }
+    myBar->setPlayRange(float(first), float(last));
+    if (frame >= 0)
+        SI_Playback::updateFrame(myBar, frame, 1, true);
+    myBar->updateFromManager();
+    if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(getTemplateSource()))
+        t->setFrameRate(theFrameRate);
+}
+
+void
+TIVRO_ViewerManager::gotoTime(float t)
+{
+    for (auto it = theManagers.rbegin(); it != theManagers.rend(); ++it)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+        {
+            v->updateFrameRange(int(std::floor(v->myBar->getFrameRate() * t + 1.5)));
+            v->refresh(false);
+        }
+}
+
+void
+TIVRO_ViewerManager::frameRangeChanged(float first, float last)
+{
+    const float c = myBar->getCurrentTime() * myBar->getFrameRate() + 1;
+    if (first > c)
+        updateFrameRange(int(first));
+    else if (c > last)
+        updateFrameRange(int(last));
+    for (auto it = theManagers.rbegin(); it != theManagers.rend(); ++it)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+        {
+            v->setBarRange(int(first), int(last));
+            v->refresh(false);
+        }
+}
+
+void
+TIVRO_ViewerManager::setBarRange(int first, int last)
+{
+    myBar->setPlayRange(float(first), float(last));
+    myBar->updateFromManager();
+}
+
+void
+TIVRO_ViewerManager::setFrameRate(float rate)
+{
+    // A rate not above 0 changes nothing.
+    if (!(rate > 0))
+        return;
+    const float r = theFrameRate;
+    const float first = (r * theStartTime) * r / rate + 1;
+    const float last = (r * theEndTime) * r / rate + 1;
+    const float t = theCurrentTime;
+    for (int i = 0; i < getNumSources(); ++i)
+        if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getSource(i)))
+            src->setFrameRate(rate);
+    frameRangeChanged(first, last);
+    myBar->setFrameRate(rate);
+    syncRateValues();
+    updateFrameRange(int(std::floor(t * r + 1.5)));
+}
+
+void
+TIVRO_ViewerManager::syncRateValues()
+{
+    const int realTime = myBar->getRealTime();
+    const int rate = nearest(theFrameRate);
+    if (myRealTime.getInt() != realTime)
+    {
+        myRealTime.setValue(double(realTime));
+        myRealTime.changed();
+    }
+    if (myFps.getInt() != rate)
+    {
+        myFps.setValue(double(rate));
+        myFps.changed();
+    }
+    if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(getTemplateSource()))
+        t->setFrameRate(float(rate));
+}
+
+void
+TIVRO_ViewerManager::updateSequenceMenu()
+{
+    mySeq.clear();
+    if (getNumSources() == 0)
+        mySeq.append("(No images)");
+    for (int i = 0; i < getNumSources(); ++i)
+        mySeq.append(getSource(i)->getSourceName());
+    TIL_ImageSource *src = getCurrentSource();
+    if (src)
+        for (int i = 0; i < mySeq.entries(); ++i)
+            if (mySeq(i) == src->getSourceName())
+            {
+                mySeq.setValue(double(i));
+                break;
+            }
+    updateTitle(src);
+    if (myBar)
+        myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(src), false);
+}
+
+std::string
+TIVRO_ViewerManager::titleFor(TIL_ImageSource *source)
+{
+    std::string text;
+    if (source)
+    {
+        text = source->getFullSourceName();
+        if (text == "All Images" || text == "Rendered Images" || text == "Flipbook Images")
+            text = source->getSourceName();
+    }
+    UT_String s(UT_String::ALWAYS_DEEP, text.c_str()), pre, num, suf;
+    if (!text.empty() && s.parseNumberedFilename(pre, num, suf, TIVRO_SourceFile::getNegativeFrames(),
+                                                 TIVRO_SourceFile::getFractionalFrames()))
+        text = std::string(pre.buffer() ? pre.buffer() : "") + "*" + (suf.buffer() ? suf.buffer() : "");
+    return text.empty() ? "Tivro" : "Tivro - " + text;
+}
+
+void
+TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
+{
+    if (myWindow)
+        myWindow->setTitle(titleFor(source).c_str());
+}

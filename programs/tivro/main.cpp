@@ -1,0 +1,42 @@
+// tivro: the flipbook viewer.  The interface framework supplies the entry
+// point; this is the application object it starts.
+
+#include "AP_Interface.h"
+#include "TIVRO_ViewerManager.h"
+#include "UI_Manager.h"
+#include "UT_Exit.h"
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace
+{
+void
+clearCacheAtExit(void *)
+{
+    IMGUI_ViewerManager::clearImageCache();
+}
+} // namespace
+
+class tivroApp : public AP_Interface
+{
+public:
+    tivroApp() : AP_Interface("Tivro"), myViewer(nullptr)
+    {
+        // Large blocks get mappings of their own.
+        mallopt(M_MMAP_THRESHOLD, 2 * getpagesize() - 15);
+        mallopt(M_MMAP_MAX, 100000);
+    }
+    ~tivroApp() override { delete myViewer; }
+
+    void initApplication(UI_Manager *uims, int argc, const char **argv) override
+    {
+        UT_Exit::addExitCallback(clearCacheAtExit, this);
+        myViewer = TIVRO_ViewerManager::createViewer(uims, argc, argv);
+    }
+
+private:
+    TIVRO_ViewerManager *myViewer;
+};
+
+tivroApp theTivroApp;

@@ -1,0 +1,154 @@
+// tivro run as a user runs it, on a display of the test's own.
+
+#include "ProgramRun.h"
+#include "TivroTestFiles.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+const std::string theProgram = TIVRO_PROGRAM;
+
+bool
+waitFor(const std::function<bool()> &cond, int ms = 10000)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    while (!cond())
+    {
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The frames of a frame log, in the order they were first drawn.
+std::vector<int>
+framesDrawn(const std::string &log)
+{
+    std::vector<int> out;
+    std::set<int> seen;
+    std::istringstream in(log);
+    int frame;
+    double seconds;
+    while (in >> frame >> seconds)
+        if (seen.insert(frame).second)
+            out.push_back(frame);
+    return out;
+}
+
+class TivroProgram : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!myDisplay.ok())
+            GTEST_SKIP() << "no Xvfb";
+        // Five frames, red over blue.
+        for (int f = 1; f <= 5; ++f)
+            ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64,
+                                            48, {255, 0, 0, 255}, {0, 0, 255, 255}));
+        myEnv = myDisplay.env();
+        myEnv.push_back({"HOME", myHome.path()});
+        myEnv.push_back({"QT_QPA_PLATFORM", ""});
+    }
+    progtest::XvfbDisplay myDisplay;
+    progtest::ScratchDir myDir;
+    progtest::ScratchDir myHome;
+    progtest::EnvList myEnv;
+};
+
+} // namespace
+
+TEST_F(TivroProgram, OpensOnASequenceTopAboveBottom)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string title = "Tivro - " + myDir.file("img.*.png");
+    const std::string win = myDisplay.findWindow(title);
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
+    ASSERT_FALSE(shot.empty());
+    long redRows = 0, blueRows = 0, red = 0, blue = 0;
+    for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
+        for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
+        {
+            const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
+            if (px[0] > 240 && px[1] < 10 && px[2] < 10)
+            {
+                ++red;
+                redRows += y;
+            }
+            else if (px[0] < 10 && px[1] < 10 && px[2] > 240)
+            {
+                ++blue;
+                blueRows += y;
+            }
+        }
+    // The image at 1:1: 64 x 24 pixels of each, the red half on top.
+    EXPECT_EQ(red, 64 * 24);
+    EXPECT_EQ(blue, 64 * 24);
+    if (red > 0 && blue > 0)
+    {
+        EXPECT_LT(redRows / red, blueRows / blue);
+    }
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
+{
+    const std::string log = myDir.file("frames.log");
+    myEnv.push_back({"CORVANE_TIVRO_FRAMELOG", log});
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-p", "-P", "once", myDir.file("img.$F4.png")}, "", myEnv));
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<int> f = framesDrawn(progtest::readFile(log));
+        return !f.empty() && f.back() == 5;
+    })) << progtest::readFile(log);
+    EXPECT_EQ(framesDrawn(progtest::readFile(log)), (std::vector<int>{1, 2, 3, 4, 5}));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty());
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+TEST_F(TivroProgram, NoImagesTitle)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro");
+    ASSERT_FALSE(win.empty()) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+TEST_F(TivroProgram, HelpAndBadInterfaceFile)
+{
+    progtest::Result r = progtest::run({theProgram, "-help"}, "", myEnv);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.err.find("Usage: tivro [-profile] [options] image_files...\nProfiles: -default,"), std::string::npos)
+        << r.err;
+
+    // An interface file found first along the general path that does not
+    // parse stops the start-up, naming it.
+    progtest::ScratchDir path;
+    std::filesystem::create_directories(path.file("tivro9.0.653"));
+    progtest::writeFile(path.file("tivro9.0.653/TIVRO_ViewerManager.ui"), "status.val = 1;\n");
+    progtest::EnvList env = myEnv;
+    env.push_back({"CORVANE_PATH", path.path()});
+    r = progtest::run({theProgram, myDir.file("img.$F4.png")}, "", env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
+}
