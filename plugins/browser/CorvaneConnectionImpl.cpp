@@ -53,24 +53,6 @@ CorvaneConnectionImpl::QueryInterface(const nsIID &iid, void **result)
     return NS_NOINTERFACE;
 }
 
-PRUint32
-CorvaneConnectionImpl::AddRef()
-{
-    return ++mRefCnt;
-}
-
-PRUint32
-CorvaneConnectionImpl::Release()
-{
-    if (--mRefCnt == 0)
-    {
-        mRefCnt = 1;
-        delete this;
-        return 0;
-    }
-    return mRefCnt;
-}
-
 nsresult
 CorvaneConnectionImpl::SetSocketPortNum(PRInt32 port)
 {

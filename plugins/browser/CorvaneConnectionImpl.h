@@ -15,8 +15,7 @@ public:
     CorvaneConnectionImpl();
 
     nsresult QueryInterface(const nsIID &iid, void **result) override;
-    PRUint32 AddRef() override;
-    PRUint32 Release() override;
+    NS_IMPL_INLINE_REFCOUNTING
     nsresult SetSocketPortNum(PRInt32 port) override;
     nsresult Run(const char *command, char **result) override;
     nsresult RunPythonStatements(const char *statements) override;

@@ -77,24 +77,6 @@ OpdefChannel::QueryInterface(const nsIID &iid, void **result)
     return NS_OK;
 }
 
-PRUint32
-OpdefChannel::AddRef()
-{
-    return ++mRefCnt;
-}
-
-PRUint32
-OpdefChannel::Release()
-{
-    if (--mRefCnt == 0)
-    {
-        mRefCnt = 1;
-        delete this;
-        return 0;
-    }
-    return mRefCnt;
-}
-
 bool
 OpdefChannel::parsePath(const std::string &path, std::string &opPath, std::string &section)
 {

@@ -27,8 +27,7 @@ public:
     OpdefChannel();
 
     nsresult QueryInterface(const nsIID &iid, void **result) override;
-    PRUint32 AddRef() override;
-    PRUint32 Release() override;
+    NS_IMPL_INLINE_REFCOUNTING
 
     nsresult GetName(nsACString &name) override;
     nsresult IsPending(PRBool *pending) override;

@@ -41,24 +41,6 @@ OpdefHandler::QueryInterface(const nsIID &iid, void **result)
     return NS_NOINTERFACE;
 }
 
-PRUint32
-OpdefHandler::AddRef()
-{
-    return ++mRefCnt;
-}
-
-PRUint32
-OpdefHandler::Release()
-{
-    if (--mRefCnt == 0)
-    {
-        mRefCnt = 1;
-        delete this;
-        return 0;
-    }
-    return mRefCnt;
-}
-
 nsresult
 OpdefHandler::Create(nsISupports *, const nsIID &iid, void **result)
 {

@@ -10,8 +10,7 @@ public:
     OpdefHandler();
 
     nsresult QueryInterface(const nsIID &iid, void **result) override;
-    PRUint32 AddRef() override;
-    PRUint32 Release() override;
+    NS_IMPL_INLINE_REFCOUNTING
     nsresult GetScheme(nsACString &scheme) override;
     nsresult GetDefaultPort(PRInt32 *port) override;
     nsresult GetProtocolFlags(PRUint32 *flags) override;
