@@ -46,25 +46,8 @@ public:
     // Forks the child, which waits for run() before it becomes the program.
     bool start(const std::vector<std::string> &args, const EnvList &env = EnvList())
     {
-        std::vector<std::string> envtext;
-        for (char **e = environ; *e; ++e)
-        {
-            bool replaced = false;
-            for (const auto &kv : env)
-                if (std::strncmp(*e, (kv.first + "=").c_str(), kv.first.size() + 1) == 0)
-                    replaced = true;
-            if (!replaced)
-                envtext.push_back(*e);
-        }
-        for (const auto &kv : env)
-            envtext.push_back(kv.first + "=" + kv.second);
-        std::vector<char *> argv, envp;
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        for (auto &e : envtext)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
+        const std::vector<std::string> envtext = environmentWith(env);
+        const std::vector<char *> argv = pointersTo(args), envp = pointersTo(envtext);
         const std::string out = myDir.file("stdout"), err = myDir.file("stderr");
 
         int gate[2], input[2];

@@ -73,6 +73,36 @@ private:
 
 typedef std::vector<std::pair<std::string, std::string>> EnvList;
 
+// This process's environment with the given variables set over it.
+inline std::vector<std::string>
+environmentWith(const EnvList &env)
+{
+    std::vector<std::string> envtext;
+    for (char **e = environ; *e; ++e)
+    {
+        bool replaced = false;
+        for (const auto &kv : env)
+            if (std::strncmp(*e, (kv.first + "=").c_str(), kv.first.size() + 1) == 0)
+                replaced = true;
+        if (!replaced)
+            envtext.push_back(*e);
+    }
+    for (const auto &kv : env)
+        envtext.push_back(kv.first + "=" + kv.second);
+    return envtext;
+}
+
+// A null-ended array of the strings, for exec and spawn.
+inline std::vector<char *>
+pointersTo(const std::vector<std::string> &words)
+{
+    std::vector<char *> p;
+    for (const auto &w : words)
+        p.push_back(const_cast<char *>(w.c_str()));
+    p.push_back(nullptr);
+    return p;
+}
+
 class Process
 {
 public:
@@ -106,25 +136,8 @@ public:
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&fa, 2, myDir.file("stderr").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> envtext;
-        for (char **e = environ; *e; ++e)
-        {
-            bool replaced = false;
-            for (const auto &kv : env)
-                if (std::strncmp(*e, (kv.first + "=").c_str(), kv.first.size() + 1) == 0)
-                    replaced = true;
-            if (!replaced)
-                envtext.push_back(*e);
-        }
-        for (const auto &kv : env)
-            envtext.push_back(kv.first + "=" + kv.second);
-        std::vector<char *> argv, envp;
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        for (auto &e : envtext)
-            envp.push_back(const_cast<char *>(e.c_str()));
-        envp.push_back(nullptr);
+        const std::vector<std::string> envtext = environmentWith(env);
+        const std::vector<char *> argv = pointersTo(args), envp = pointersTo(envtext);
         int rc = posix_spawn(&myPid, argv[0], &fa, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0)
