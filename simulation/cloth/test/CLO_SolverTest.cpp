@@ -535,3 +535,32 @@ TEST_F(ClothScene, AFailedSolveIsMarkedAbortedAndNotSolvedAgain)
     for (size_t i = 0; i < before.size(); ++i)
         expectNear(after[i], before[i], 0);
 }
+
+// A step entered at 8 substeps with wait 2 and success 0: the fourth
+// success (4 > 2 at the even index 4) halves the count to 4 with i = 2 and
+// starts a grow test; the next success ends it (wait 2, success 1), one
+// more (success 2, not above the wait) ends the step at i = 4 of 4 after
+// six substeps.
+TEST_F(ClothScene, SuccessesHalveTheSubstepCountUnderAGrowTest)
+{
+    start([&]() { addCloth("sheet", CloTest::makeSheet(2, 2, 0.5f), true); });
+    SIM_Object *o = find("sheet");
+    ASSERT_NE(o, nullptr);
+    CLO_State *s = static_cast<CLO_State *>(
+        SIM_Data::castPointerToType(o->getNamedSubData("State"), "CLO_State"));
+    ASSERT_NE(s, nullptr);
+    s->getOptions().setOptionI("substeps", 8);
+    s->getOptions().setOptionI("substepwait", 2);
+    s->getOptions().setOptionI("substepsuccess", 0);
+    s->getOptions().setOptionB("substepgrowtest", false);
+    const int64 before = s->getOptions().getOptionI("totalsubsteps");
+    stepTo(2);
+    const CLO_State *after = state("sheet");
+    ASSERT_NE(after, nullptr);
+    const SIM_Options &so = after->getOptions();
+    EXPECT_EQ(so.getOptionI("substeps"), 4);
+    EXPECT_EQ(so.getOptionI("substepsuccess"), 2);
+    EXPECT_EQ(so.getOptionI("substepwait"), 2);
+    EXPECT_FALSE(so.getOptionB("substepgrowtest"));
+    EXPECT_EQ(so.getOptionI("totalsubsteps") - before, 6);
+}
