@@ -6,6 +6,7 @@
 #include "CLO_PhysicalParms.h"
 #include "CLO_Solver.h"
 #include "CLO_State.h"
+#include "CLO_Visualization.h"
 #include "SIM_DataFactoryCreator.h"
 
 #define CLO_REGISTER_TYPE(CLASS)                                                          \
@@ -20,4 +21,5 @@ initializeCLO()
     CLO_REGISTER_TYPE(CLO_PhysicalParms)
     CLO_REGISTER_TYPE(CLO_Solver)
     CLO_REGISTER_TYPE(CLO_State)
+    CLO_REGISTER_TYPE(CLO_Visualization)
 }

@@ -285,7 +285,8 @@ TEST_F(CloSolverData, RegisteredTypesCarryTheirFactoryLabels)
                               {"CLO_MatrixPattern", "Cloth Matrix Pattern"},
                               {"CLO_PhysicalParms", "Cloth Physical Parameters"},
                               {"CLO_Solver", "Cloth Solver"},
-                              {"CLO_State", "Cloth State"}};
+                              {"CLO_State", "Cloth State"},
+                              {"CLO_Visualization", "Cloth Visualization"}};
     for (const auto &t : types)
     {
         SIM_Data *d = make(t[0]);
