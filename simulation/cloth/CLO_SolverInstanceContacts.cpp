@@ -1,8 +1,14 @@
-// CLO_SolverInstance: contacts and strain limiting.  No contact passes or
-// strain limits are run yet: points stay free, strain is accepted.
+// CLO_SolverInstance: contacts and strain limiting.  No contact passes are
+// run yet: points stay free of volume and cloth contacts.
 
 #include "CLO_Forces_Output.h"
+#include "CLO_Solver.h"
 #include "CLO_SolverInstance.h"
+#include "CLO_State.h"
+#include "SIM_Engine.h"
+#include "clo_LimitStrain.h"
+
+#include <string>
 
 int
 CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &, CLO_Vector &, CLO_Vector &,
@@ -49,10 +55,34 @@ CLO_SolverInstance::distributeVolCollisionDOFImpacts(const CLO_Vector &,
 }
 
 int
-CLO_SolverInstance::limitStrain(const CLO_Vector &, CLO_Vector &, const SIM_Time &, int, bool,
-                                bool)
+CLO_SolverInstance::limitStrain(const CLO_Vector &x, CLO_Vector &v, const SIM_Time &h, int stage,
+                                bool rateOnly, bool full)
 {
-    return 3;
+    const SIM_Options &o = solver.getOptions();
+    const bool forceint = o.getOptionB("attribsforceint");
+    const float rate = (float)o.getOptionF("strainrate");
+    const int rateIters = full ? (int)o.getOptionI("strainrateiter") : 1;
+    const int strainIters = full && !rateOnly ? (int)o.getOptionI("strainiter") : 0;
+    clo_LimitStrain limiter(geometryHandle, springCons, forceModels, masses, materialCoords,
+                            dofFilter, x, v, constraintForce, h, strainIters, rateIters, rate,
+                            full && forceint, forceint);
+    int si = 0, ri = 0;
+    bool ok = limiter.doAllEdgesStrainAndRate(si, ri);
+    if (full)
+        for (int i = 0; i < (int)states.entries(); ++i)
+        {
+            SIM_Options &so = states(i)->getOptions();
+            so.setOptionI("totalstrainiter", so.getOptionI("totalstrainiter") + si);
+            so.setOptionI("totalstrainrateiter", so.getOptionI("totalstrainrateiter") + ri);
+        }
+    if (!ok && atMaxSubsteps)
+    {
+        const std::string msg = std::string("May have problems ") +
+                                CLO_Utils::getFailStageMessage((CLO_FailStepStage)stage);
+        engine.addError(nullptr, &solver, 0, msg.c_str(), UT_ERROR_WARNING);
+        ok = true;
+    }
+    return ok ? 3 : 1;
 }
 
 void
