@@ -113,17 +113,15 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
                 const int before = iterations;
                 result = mpcg_ab(dv, r, *A, b, CLO_PRECON_BLOCKDIAG, instance.dofFilter, y, z,
                                  iterations, instance.atMaxSubsteps);
-                if (result == 3 && iterations == before)
-                {
-                    vnew = v;
-                    vnew += dv;
+                if (result != 3)
                     break;
-                }
+                vnew = v;
+                vnew += dv;
+                if (iterations == before)
+                    break;
             }
-            if (result != 3)
-                break;
-            vnew = v;
-            vnew += dv;
+            // A cycle without a solve keeps the velocities the last pass
+            // ended with, strain corrections included.
             const bool limits = (pass == 1 && k == 0) || (limitLater && k > 0);
             if (limits)
             {

@@ -565,3 +565,42 @@ TEST_F(ClothScene, SuccessesHalveTheSubstepCountUnderAGrowTest)
     EXPECT_FALSE(so.getOptionB("substepgrowtest"));
     EXPECT_EQ(so.getOptionI("totalsubsteps") - before, 6);
 }
+
+// A weak sheet hanging from two corners: with "biphasic" on no edge ends a
+// substep stretched beyond "biphasicstretch" (0.1) plus the limiter's
+// tolerance (0.001); with it off the same sheet stretches much further.
+TEST_F(ClothScene, BiphasicLimitBoundsTheStretchOfAWeakSheet)
+{
+    float worst[2] = {0, 0};
+    for (int biphasic = 1; biphasic >= 0; --biphasic)
+    {
+        SIM_ObjectSolveInfo::clearAllSolveInfo();
+        delete myEngine;
+        myEngine = new ClothSceneEngine();
+        mySolver = nullptr;
+        myIntOptions = {{"strainiter", 200}};
+        start([&]() {
+            SIM_Object *o = addCloth("sheet", CloTest::makeSheet(4, 4, 0.25f), true);
+            SIM_Data *forces = o->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+            optionsOf(forces).setOptionF("stretchstrength", 2);
+            optionsOf(forces).setOptionF("shearstrength", 1);
+            optionsOf(forces).setOptionB("biphasic", biphasic != 0);
+            pin(o, 20, UT_Vector3(0, 1, 0));
+            pin(o, 24, UT_Vector3(1, 1, 0));
+        });
+        stepTo(13);
+        const std::vector<UT_Vector3> p = positions("sheet");
+        ASSERT_EQ(p.size(), 25u);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c)
+            {
+                const int a = 5 * r + c;
+                if (c < 4)
+                    worst[biphasic] = std::max(worst[biphasic], (p[a + 1] - p[a]).length() / 0.25f - 1);
+                if (r < 4)
+                    worst[biphasic] = std::max(worst[biphasic], (p[a + 5] - p[a]).length() / 0.25f - 1);
+            }
+    }
+    EXPECT_LE(worst[1], 0.1f + 0.001f + 1e-4f);
+    EXPECT_GT(worst[0], 0.2f);
+}
