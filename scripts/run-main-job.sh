@@ -151,6 +151,25 @@ else
   rigid=""
 fi
 
+# The cloth scene, when the library registers the cloth solver: a sheet
+# hanging from two pinned corners.
+cloth=""
+clothout="$build/cloth-run"
+rm -rf "$clothout"
+echo
+if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
+  cloth="hang"
+  mkdir -p "$clothout/hang"
+  "$simhost" -f 1 $frames -g "$clothout/hang/frame\$F4.geo" "$root/examples/cloth/hang.json" ||
+    { echo "run-main-job: the cloth scene failed (see above)" >&2; exit 1; }
+  echo "Outputs of the cloth scene:"
+  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' hang $frames \
+    "$clothout/hang" $frames
+else
+  echo "The cloth scene of examples/cloth is skipped: this libCorvaneSIM has no cloth"
+  echo "solver (simhost -t lists no CLO_Solver)."
+fi
+
 [ -x "$ostik" ] || exit 0
 # Every frame of a simulation rendered by ostik: commands <name> <geometry
 # folder> <view file> writes one command file per frame; the frames are then
@@ -189,6 +208,9 @@ commands blend "$simout/geometry" "$root/examples/sim/blend.view"
 for s in $rigid; do
   commands "$s" "$rbdout/$s" "$root/examples/rbd/$s.view"
 done
+for s in $cloth; do
+  commands "$s" "$clothout/$s" "$root/examples/cloth/$s.view"
+done
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 find "$renders" -name 'frame*.cmd' | sort |
   xargs -P "$jobs" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
@@ -199,7 +221,7 @@ else
   echo "Every $every-th and every tenth frame rendered by ostik, from each frame's geometry and"
   echo "a command file:"
 fi
-for s in blend $rigid; do
+for s in blend $rigid $cloth; do
   k=1
   n=0
   while [ "$k" -le $frames ]; do
@@ -215,9 +237,9 @@ done
 [ -x "$contactsheet" ] || exit 0
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
-# there are none).
+# there are none), then one for the cloth scene.
 tiles=""
-for s in ${rigid:-blend}; do
+for s in ${rigid:-blend} $cloth; do
   k=1
   while [ "$k" -le $frames ]; do
     tiles="$tiles $(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
@@ -227,7 +249,7 @@ done
 # shellcheck disable=SC2086 # the tiles are one word each
 "$contactsheet" -c 10 -s 2 "$sheet" $tiles
 echo "Outputs of the renders:"
-for s in blend $rigid; do
+for s in blend $rigid $cloth; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
 done
 echo "  contact sheet of every tenth frame: $sheet"
