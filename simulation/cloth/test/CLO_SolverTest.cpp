@@ -604,3 +604,60 @@ TEST_F(ClothScene, BiphasicLimitBoundsTheStretchOfAWeakSheet)
     EXPECT_LE(worst[1], 0.1f + 0.001f + 1e-4f);
     EXPECT_GT(worst[0], 0.2f);
 }
+
+// Random option sets and sheets, ten frames each: no NaN, the substep
+// count stays within its bounds, and a rerun gives the same positions.
+TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
+{
+    std::uint32_t seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (int)((seed >> 8) % (std::uint32_t)n);
+    };
+    for (int trial = 0; trial < 6; ++trial)
+    {
+        const int nx = 1 + next(4), ny = 1 + next(4);
+        const float size = 0.1f + 0.1f * (float)next(5);
+        const int minsub = 1 + next(4), maxsub = 1 + next(16);
+        const int adaptive = next(2), strainiter = next(6), rateiter = next(4);
+        const double stretch = 1 + 100 * next(5), density = 0.01 + 0.1 * next(5);
+        const int pins = next(3);
+        std::vector<UT_Vector3> runs[2];
+        for (auto &run : runs)
+        {
+            SIM_ObjectSolveInfo::clearAllSolveInfo();
+            delete myEngine;
+            myEngine = new ClothSceneEngine();
+            mySolver = nullptr;
+            myIntOptions = {{"minsubsteps", minsub}, {"maxsubsteps", maxsub},
+                            {"adaptive", adaptive}, {"strainiter", strainiter},
+                            {"strainrateiter", rateiter}};
+            start([&]() {
+                SIM_Object *o = addCloth("sheet", CloTest::makeSheet(nx, ny, size), true);
+                SIM_Data *f = o->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+                optionsOf(f).setOptionF("stretchstrength", stretch);
+                SIM_Data *p = o->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0);
+                optionsOf(p).setOptionF("density", density);
+                for (int k = 0; k < pins; ++k)
+                {
+                    const int pt = k == 0 ? ny * (nx + 1) : (ny + 1) * (nx + 1) - 1;
+                    pin(o, pt, UT_Vector3(size * (float)(k == 0 ? 0 : nx), size * (float)ny, 0));
+                }
+            });
+            stepTo(10);
+            run = positions("sheet");
+            const CLO_State *s = state("sheet");
+            ASSERT_NE(s, nullptr);
+            const int64 n = s->getOptions().getOptionI("substeps");
+            EXPECT_GE(n, 1) << trial;
+            EXPECT_LE(n, std::max<int64>(32, minsub)) << trial;
+            for (const UT_Vector3 &q : run)
+                EXPECT_TRUE(std::isfinite(q.x()) && std::isfinite(q.y()) && std::isfinite(q.z()))
+                    << trial;
+        }
+        ASSERT_EQ(runs[0].size(), runs[1].size());
+        for (size_t i = 0; i < runs[0].size(); ++i)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(runs[0][i][c], runs[1][i][c]) << trial;
+    }
+}
