@@ -50,10 +50,10 @@ class CloStrainLimit : public CloTest
 protected:
     // A sheet of 2 x 2 unit squares; point 4 (the middle) moves 0.5 m
     // along +x in the step of 1 s, the others rest.
-    void build(bool atMax, int rateIters)
+    void build(bool atMax, int rateIters, GU_Detail *gdp = nullptr)
     {
         myObject = newObject("cloth");
-        attachGeometry(myObject, "Geometry", makeSheet(2, 2));
+        attachGeometry(myObject, "Geometry", gdp ? gdp : makeSheet(2, 2));
         myObject->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0);
         myObject->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
         mySolver = static_cast<CLO_Solver *>(
@@ -76,7 +76,8 @@ protected:
             myStates, myForces, myParms, atMax, false);
         myInstance->initPosVelAccel(x, v, a);
         myInstance->initDOFs(x, v, a, 0, 1);
-        v(4) = UT_Vector3(0.5f, 0, 0);
+        if (v.entries() > 4)
+            v(4) = UT_Vector3(0.5f, 0, 0);
     }
     UT_Vector3 momentum() const
     {
@@ -157,4 +158,19 @@ TEST_F(CloStrainLimit, HeldPointsStayAndTakeTheReaction)
     expectNear(v(0), UT_Vector3(0, 0, 0), 0);
     EXPECT_GT(myInstance->constraintForce(0).length(), 0.0f);
     EXPECT_LE(worstRate(*myInstance->getGdp(), x, v, 1), 0.11f);
+}
+
+// Two points at one place give an edge without rest length: it has no
+// strain and is left alone instead of dividing by zero.
+TEST_F(CloStrainLimit, EdgesWithoutLengthAreLeftAlone)
+{
+    build(false, 5, makeDetail({{0, 0, 0}, {0, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {1, 3, 2}}));
+    ASSERT_EQ(v.entries(), 4u);
+    v(3) = UT_Vector3(0.5f, 0, 0);
+    EXPECT_EQ(myInstance->limitStrain(x, v, 1, CLO_FAILSTAGE_STRETCH, false, true), 3);
+    for (int i = 0; i < 4; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_TRUE(std::isfinite(v(i)[c])) << i;
+    // The edges of point 3 were still limited.
+    EXPECT_LT(v(3).x(), 0.5f);
 }
