@@ -6,7 +6,8 @@
 # cache, its state saved, reloaded and saved again, and run on from it to
 # frame 100 with the same geometry files.  It then simulates the rigid-body
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
-# break, a double pendulum) when the library has the rigid-body solver.
+# break, a double pendulum) when the library has the rigid-body solver, and
+# the hanging sheet of examples/cloth when it has the cloth solver.
 # Every scene is simulated and rendered through scripts/render-scene.sh (one
 # ostik command file and image per frame, the camera from the scene's .view
 # file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
@@ -157,6 +158,22 @@ else
   rigid=""
 fi
 
+# The cloth scene, when the library registers the cloth solver: a sheet
+# hanging from two pinned corners, rendered like the rigid-body scenes.
+cloth=""
+echo
+if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
+  cloth="hang"
+  echo "The cloth scene of examples/cloth by simhost, rendered:"
+  render_scene "$root/examples/cloth/hang.json" "$renders/hang" -f 1 $frames
+  echo "Outputs of the cloth scene:"
+  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' hang $frames \
+    "$renders/hang/geometry" $frames
+else
+  echo "The cloth scene of examples/cloth is skipped: this libCorvaneSIM has no cloth"
+  echo "solver (simhost -t lists no CLO_Solver)."
+fi
+
 # The smoke plume of examples/gas, when the library has the gas solver: 72
 # frames of 1/48 s, the density drawn as its iso-surface.
 plume=""
@@ -189,7 +206,7 @@ else
   echo "Every $every-th and every tenth frame rendered by ostik, from each frame's geometry and"
   echo "a command file:"
 fi
-for s in blend $rigid; do
+for s in blend $rigid $cloth; do
   n=$(find "$renders/$s" -maxdepth 1 -name 'frame*.png' | wc -l)
   echo "  $s: $n frames"
 done
@@ -211,9 +228,9 @@ if [ -n "$plume" ]; then
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
-# there are none).
+# there are none), then one for the cloth scene.
 set --
-for s in ${rigid:-blend}; do
+for s in ${rigid:-blend} $cloth; do
   k=1
   while [ "$k" -le $frames ]; do
     set -- "$@" "$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
@@ -223,7 +240,7 @@ done
 # shellcheck disable=SC2086 # the plume tiles are one word each
 "$contactsheet" -c 10 -s 2 "$sheet" "$@" $plumetiles
 echo "Outputs of the renders:"
-for s in blend $rigid; do
+for s in blend $rigid $cloth; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
 done
 echo "  contact sheet of every tenth frame: $sheet"

@@ -1,9 +1,12 @@
 #include "CLO_Initialize.h"
 
 #include "CLO_Forces_Mix.h"
+#include "CLO_Integrator_BW.h"
 #include "CLO_MatrixPattern.h"
 #include "CLO_PhysicalParms.h"
+#include "CLO_Solver.h"
 #include "CLO_State.h"
+#include "CLO_Visualization.h"
 #include "SIM_DataFactoryCreator.h"
 
 #define CLO_REGISTER_TYPE(CLASS)                                                          \
@@ -13,7 +16,10 @@ extern "C" void
 initializeCLO()
 {
     CLO_REGISTER_TYPE(CLO_Forces_Mix)
+    CLO_REGISTER_TYPE(CLO_Integrator_BW)
     CLO_REGISTER_TYPE(CLO_MatrixPattern)
     CLO_REGISTER_TYPE(CLO_PhysicalParms)
+    CLO_REGISTER_TYPE(CLO_Solver)
     CLO_REGISTER_TYPE(CLO_State)
+    CLO_REGISTER_TYPE(CLO_Visualization)
 }

@@ -1,0 +1,69 @@
+#ifndef CLO_SOLVER_H
+#define CLO_SOLVER_H
+
+// The cloth solver: divides each step into a power-of-two number of
+// substeps, solves every substep for all cloth objects together and adapts
+// the count from step to step (counters in each object's "State").
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Solver.h"
+
+#include <cstdint>
+
+class SIM_DopDescription;
+class SIM_Object;
+class UT_String;
+
+class CLO_Solver : public SIM_Solver, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getSolverDopDescription();
+
+    // The substep bounds of a step of length dt.
+    static int minSubsteps(int minsubsteps);
+    static int maxSubsteps(int maxsubsteps, double dt);
+    // The starting count from the largest count carried in the States.
+    static int startSubsteps(int carried, int minsub, int maxsub);
+    // The failure colour test of the primitive that follows seed.
+    static bool failColourTest(std::uint32_t &seed);
+
+    void solveClothObjects(SIM_Engine &engine, SIM_ObjectArray &objects,
+                           SIM_ObjectArray &feedback, const SIM_Time &timestep);
+    virtual int solveSubstepSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                                     SIM_ObjectArray &feedback, const SIM_Time &start,
+                                     const SIM_Time &end, bool atMaxSubsteps, bool hasImpacts,
+                                     UT_String &failreason);
+
+protected:
+    explicit CLO_Solver(const SIM_DataFactory *factory);
+    ~CLO_Solver() override;
+
+    SIM_Guide *createGuideObjectSubclass() const override;
+    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
+                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
+                                    const SIM_Time &t) const override;
+    int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                             SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
+                             const SIM_Time &timestep) override;
+    int getRequestedCacheSubclass() override;
+    void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                      UT_DMatrix3 &matrix) const override;
+    void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
+                                           UT_DMatrix3 &matrix) const override;
+    fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                           const SIM_Property &property) const override;
+    fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
+                                        const SIM_Property &property) const override;
+    void getDefaultColliderLabelSubclass(const SIM_Object &object,
+                                         UT_String &label) const override;
+    void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
+                                    UT_String &collidertype, bool &reverse) const override;
+
+private:
+    void colourFailed(SIM_Object &object, int result) const;
+
+    SIM_DECLARE_DATATYPE(CLO_Solver)
+};
+
+#endif
