@@ -82,6 +82,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         if (x->isGlueChild)
             continue;
         x->integrateVelocity(t, dt);
+        UT_Vector3 w = x->state->cachedAngVel();
+        w.degToRad();
+        x->predictedVelocityChange = x->state->cachedVel() - x->stashedVelocity;
+        x->predictedAngularChange = w - x->stashedAngularVelocity;
+        x->hasPrediction = true;
         x->integratePosition(t, dt);
         x->restoreStateVel();
     }
@@ -126,8 +131,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         }
     }
     for (unsigned i = 0; i < n; ++i)
+    {
+        list(i)->hasPrediction = false;
         if (!list(i)->isGlueChild)
             list(i)->restoreStatePos();
+    }
     return hit;
 }
 
@@ -162,6 +170,8 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 
     bool hit = false;
+    myIsectDepth = sdf != nullptr;
+    myPairShift = 0;
     while (!queue.isEmpty())
     {
         SIM_Isect *g = groupContacts(queue, a, b, bfixed);
@@ -277,7 +287,33 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     const fpreal32 vn = v.dot(n);
     if (vn <= 1e-5f)
         return false;
-    const UT_Vector3 w = -e * (vn / n.dot(n)) * n;
+    // The approach after the impulse; the velocity update that follows adds
+    // dn to it.
+    fpreal32 target = -e * vn;
+    fpreal32 shift = 0;
+    if (usebounce && myIsectDepth && (a->hasPrediction || b->hasPrediction))
+    {
+        // The pass looks at the predicted poses, so a hit is a contact at
+        // some time within the substep.  The bounce acts on the velocity
+        // the update brings (dn), and the bodies are moved together at the
+        // start so that after the step they stand apart by e times their
+        // gap at the start: the step's rule x1 = x0 + h v1 then keeps the
+        // height of every bounce, and a bounce of 0 rests at the contact.
+        const fpreal32 dn =
+            (a->getPredictedVelocityChange(pa) - b->getPredictedVelocityChange(pb)).dot(n);
+        const fpreal32 vn1 = vn + dn;
+        if (vn1 > 1e-5f)
+        {
+            const fpreal32 h = (fpreal32)mySubstepLength;
+            const fpreal32 pen = isect->depth < 0 ? -(fpreal32)isect->depth : 0.0f;
+            fpreal32 gap = vn1 * h - pen;
+            if (gap < 0)
+                gap = 0;
+            target = -e * vn1 - dn;
+            shift = (1 - e) * gap + e * vn1 * h;
+        }
+    }
+    const UT_Vector3 w = (target / n.dot(n)) * n;
 
     UT_DMatrix3 ka, kab, kb, kba;
     a->buildImpulseModel(ka, pa, pa);
@@ -319,8 +355,23 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
         const fpreal32 knn = std::fabs(n.dot(colVecMult(k, n)));
         if (std::fabs(den) > 1e-6f * knn && std::fabs(den) > 1e-20f)
         {
-            const fpreal32 s = -(1 + e) * vn / den;
+            const fpreal32 s = (target - vn) / den;
             j = s * d;
+        }
+    }
+    // Several points of one pair need one move: the largest.
+    if (shift > myPairShift)
+    {
+        const fpreal32 more = shift - myPairShift;
+        myPairShift = shift;
+        const fpreal32 ia = a->canShiftStash() ? (fpreal32)(1.0 / a->state->cachedMass()) : 0;
+        const fpreal32 ib =
+            !bfixed && b->canShiftStash() ? (fpreal32)(1.0 / b->state->cachedMass()) : 0;
+        if (ia + ib > 0)
+        {
+            const UT_Vector3 d = n * (more / (ia + ib));
+            a->stashedPosition += d * ia;
+            b->stashedPosition -= d * ib;
         }
     }
     applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, pa, j, time, suba,
