@@ -31,7 +31,7 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       impacts(nullptr), sharedAffectors(nullptr), solveIndex(-1), geometry(nullptr),
       sdf(nullptr), propertyAttribOffsets{-2, -2, -2, -2}, sphereTree(nullptr), radius(-1),
       bboxValid(false), stashedPosition(0, 0, 0), stashedOrientation(0, 0, 0, 0),
-      stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), hasPrediction(false),
+      stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), hasPrediction(false), stashShifted(false), alone(false),
       predictedVelocityChange(0, 0, 0), predictedAngularChange(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
@@ -437,7 +437,8 @@ RBD_Object::getPredictedVelocityChange(const UT_Vector3 &pos) const
 bool
 RBD_Object::canShiftStash() const
 {
-    return hasPrediction && !isGlueChild && !hasConstrainedDOF && !pinObjects.entries() &&
+    return hasPrediction && alone && !stashShifted && !isGlueChild && !hasGlueSubObjects() &&
+           !hasConstrainedDOF && !pinObjects.entries() &&
            state->cachedMass() > 0;
 }
 

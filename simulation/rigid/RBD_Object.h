@@ -163,6 +163,10 @@ public:
     UT_Vector3 stashedAngularVelocity; // radians per second
     // Set by the collision pass: the predicted change of the stashed motion.
     bool hasPrediction;
+    // The collision passes of this substep moved the stash already.
+    bool stashShifted;
+    // The broad phase of the collision pass finds one object near this one.
+    bool alone;
     UT_Vector3 predictedVelocityChange;
     UT_Vector3 predictedAngularChange; // radians per second
     bool isGlueChild;

@@ -118,6 +118,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         if (x->isGlueChild || !shared)
             continue;
         shared->findOverlapIdx(this, x, overlaps);
+        unsigned near = 0;
+        for (unsigned k = 0; k < overlaps.entries(); ++k)
+            if (shared->getAffectorRecord(overlaps(k)) != x)
+                ++near;
+        x->alone = near == 1;
         for (unsigned k = 0; k < overlaps.entries(); ++k)
         {
             const int idx = overlaps(k);
@@ -182,6 +187,10 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
             break;
     }
     drainQueue(queue);
+    // One move a substep: a later pass that moved the body again by another
+    // point's gap would push the first point in.
+    if (myPairShift > 0)
+        a->stashShifted = true;
     if (hit)
     {
         resolvePinConstraintVelocities(a);
@@ -291,12 +300,15 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     // dn to it.
     fpreal32 target = -e * vn;
     fpreal32 shift = 0;
-    if (usebounce && myIsectDepth && (a->hasPrediction || b->hasPrediction))
+    // Only a body that meets nothing but one thing that does not move is
+    // moved: a move could push it, or the other, into a third.
+    const bool still = bfixed || !b->hasPrediction || b->state->cachedMass() == 0;
+    if (usebounce && myIsectDepth && still && a->canShiftStash())
     {
         // The pass looks at the predicted poses, so a hit is a contact at
         // some time within the substep.  The bounce acts on the velocity
-        // the update brings (dn), and the bodies are moved together at the
-        // start so that after the step they stand apart by e times their
+        // the update brings (dn), and the body is moved towards the other at
+        // the start so that after the step they stand apart by e times their
         // gap at the start: the step's rule x1 = x0 + h v1 then keeps the
         // height of every bounce, and a bounce of 0 rests at the contact.
         const fpreal32 dn =
@@ -359,23 +371,17 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
             j = s * d;
         }
     }
-    // Several points of one pair need one move: the largest.
-    if (shift > myPairShift)
+    const bool repeating = myRepeatPass;
+    applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, pa, j, time, suba,
+                          subb, immovable);
+    // Several points of one pair need one move: the largest.  An impulse
+    // cut short by a breaking glue bond moves nothing: its pass runs again.
+    if (shift > myPairShift && !(myRepeatPass && !repeating))
     {
         const fpreal32 more = shift - myPairShift;
         myPairShift = shift;
-        const fpreal32 ia = a->canShiftStash() ? (fpreal32)(1.0 / a->state->cachedMass()) : 0;
-        const fpreal32 ib =
-            !bfixed && b->canShiftStash() ? (fpreal32)(1.0 / b->state->cachedMass()) : 0;
-        if (ia + ib > 0)
-        {
-            const UT_Vector3 d = n * (more / (ia + ib));
-            a->stashedPosition += d * ia;
-            b->stashedPosition -= d * ib;
-        }
+        a->stashedPosition += n * more;
     }
-    applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, pa, j, time, suba,
-                          subb, immovable);
     return true;
 }
 

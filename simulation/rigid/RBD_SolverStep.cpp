@@ -210,6 +210,8 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         }
         shockPropagatePinConstraints(list);
 
+        for (unsigned i = 0; i < list.entries(); ++i)
+            list(i)->stashShifted = false;
         for (int c = 0; c < getCollisionIterations(); ++c)
         {
             if (interrupted(boss))

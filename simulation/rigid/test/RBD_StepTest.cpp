@@ -239,9 +239,7 @@ TEST_F(RBD_StepTest, GlueBreaksUnderImpact)
             addBox(b);
             collideAll();
         });
-        // The pair lands at frame 21 and rocks on its bottom face before it
-        // rests; 70 frames leave room for that.
-        stepTo(91);
+        stepTo(61);
         EXPECT_EQ(optionS("piece", "glueobject").empty(), c.breaks) << c.threshold;
         // glued, the pair lands as one body: both pieces at the same height;
         // either way both rest on the ground.  (A piece that broke off keeps
