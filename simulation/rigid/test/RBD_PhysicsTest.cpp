@@ -1,12 +1,17 @@
-// The solver against closed forms: a drop that stops dead, a perfectly
-// elastic bounce, a compound pendulum with unit cubes of 1 kg
-// (implicit box volumes, gravity 9.80665, frames of 1/30 s).
+// The solver against closed forms and resting piles: a drop that stops
+// dead, a perfectly elastic bounce, a compound pendulum, a stack of ten and
+// a lattice that falls into columns; unit cubes of 1 kg (implicit box
+// volumes, gravity 9.80665, frames of 1/30 s).
 
 #include "RbdSceneTest.h"
 
 #include "SIM_Object.h"
+#include "SIM_Position.h"
+#include "UT_Quaternion.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -146,6 +151,95 @@ TEST_F(RBD_PhysicsTest, CompoundPendulumSwingsWithItsInertia)
         EXPECT_NEAR(measured, period, 0.005 * period) << n;
         EXPECT_NEAR(amplitude * 180 / M_PI, 30, 1) << n;
         EXPECT_EQ(myEngine->myErrorCount + myEngine->myWarningCount, 0) << n;
+    }
+}
+
+TEST_F(RBD_PhysicsTest, StackOfTenStands)
+{
+    // Face contacts resolved as one averaged point: one deepest point a pair
+    // tips a face and lets a loaded stack sink.
+    mySolverOptions = {{"contactgroupmethod", 2}};
+    start([&] {
+        addGround(0, 0);
+        for (int i = 0; i < 10; ++i)
+            cube(("box" + std::to_string(i)).c_str(), 1.0f * (fpreal32)i, 0);
+        collideAll();
+    });
+    stepTo(91);
+    for (int i = 0; i < 10; ++i)
+    {
+        const std::string name = "box" + std::to_string(i);
+        const UT_Vector3 c = position(name.c_str());
+        EXPECT_NEAR(c.y(), 0.5f + (fpreal32)i, 0.02f) << i;
+        EXPECT_NEAR(c.x(), 0, 0.02f) << i;
+        EXPECT_LT(velocity(name.c_str()).length(), 0.05f) << i;
+    }
+}
+
+TEST_F(RBD_PhysicsTest, LatticeSettlesIntoColumns)
+{
+    // 3 x 3 x 3 cubes 1.5 m apart, each shifted by up to 0.1 m (a fixed
+    // stream), fall into 9 columns of 3 (the full 10 x 10 x 10 runs in the
+    // rigid-body benchmark).
+    mySolverOptions = {{"contactgroupmethod", 2}};
+    const int n = 3;
+    uint64_t s = 88172645463325252ull;
+    auto jitter = [&s]() {
+        s ^= s << 13;
+        s ^= s >> 7;
+        s ^= s << 17;
+        return 0.2f * ((fpreal32)((double)(s >> 11) / 9007199254740992.0) - 0.5f);
+    };
+    std::vector<std::string> names;
+    start([&] {
+        addGround(0, 0.5f);
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+                for (int k = 0; k < n; ++k)
+                {
+                    names.push_back("c" + std::to_string(names.size()));
+                    const UT_Vector3 d(jitter(), jitter(), jitter());
+                    Body b;
+                    b.name = names.back();
+                    b.t = UT_Vector3(1.5f * (fpreal32)i, 1.0f + 1.5f * (fpreal32)j, 1.5f * (fpreal32)k) + d;
+                    b.implicitBox = true;
+                    b.density = 1;
+                    addBox(b);
+                }
+        collideAll();
+    });
+    fpreal64 energy = 0;
+    for (int f = 2; f <= 91; ++f)
+    {
+        stepTo(f);
+        energy = 0;
+        for (const std::string &name : names)
+        {
+            const UT_Vector3 c = position(name.c_str());
+            UT_Vector3 w = option3(name.c_str(), "angvel");
+            w.degToRad();
+            energy += 0.5 * velocity(name.c_str()).length2() + 0.5 / 6 * w.length2();
+            // no corner deeper than 5 cm into the ground
+            UT_Quaternion q;
+            find(name.c_str())->getPosition()->getOrientation(q);
+            fpreal32 reach = 0;
+            for (const UT_Vector3 &axis : {UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0), UT_Vector3(0, 0, 1)})
+                reach += 0.5f * std::fabs(q.rotate(axis).y());
+            EXPECT_GT(c.y() - reach, -0.05f) << name << " " << f;
+        }
+    }
+    EXPECT_LT(energy, 1.0);
+    for (const std::string &name : names)
+    {
+        const UT_Vector3 c = position(name.c_str());
+        const fpreal32 level = std::floor(c.y());
+        EXPECT_NEAR(c.y(), level + 0.5f, 0.02f) << name;
+        UT_Quaternion q;
+        find(name.c_str())->getPosition()->getOrientation(q);
+        fpreal32 upright = 0;
+        for (const UT_Vector3 &axis : {UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0), UT_Vector3(0, 0, 1)})
+            upright = std::max(upright, std::fabs(q.rotate(axis).y()));
+        EXPECT_GT(upright, std::cos(5 * (fpreal32)M_PI / 180)) << name;
     }
 }
 } // namespace
