@@ -388,11 +388,10 @@ RBD_Object::hasAsGlueChild(const RBD_Object *other) const
 void
 RBD_Object::stashState()
 {
-    const SIM_Options &o = state->getOptions();
-    stashedPosition = o.getOptionV3("t");
-    stashedOrientation = o.getOptionQ("orient");
-    stashedVelocity = o.getOptionV3("vel");
-    stashedAngularVelocity = o.getOptionV3("angvel");
+    stashedPosition = state->cachedT();
+    stashedOrientation = state->cachedOrient();
+    stashedVelocity = state->cachedVel();
+    stashedAngularVelocity = state->cachedAngVel();
     stashedAngularVelocity.degToRad();
 }
 

@@ -40,8 +40,7 @@ asThinPlateCollider(const SIM_Collider *c)
 UT_Vector3
 centreOf(const RBD_Object *o)
 {
-    const SIM_Options &opt = o->state->getOptions();
-    return opt.getOptionV3("t") + opt.getOptionV3("p");
+    return o->state->cachedT() + o->state->cachedP();
 }
 } // namespace
 
