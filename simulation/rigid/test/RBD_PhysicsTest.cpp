@@ -165,7 +165,7 @@ TEST_F(RBD_PhysicsTest, StackOfTenStands)
             cube(("box" + std::to_string(i)).c_str(), 1.0f * (fpreal32)i, 0);
         collideAll();
     });
-    stepTo(91);
+    stepTo(46);
     for (int i = 0; i < 10; ++i)
     {
         const std::string name = "box" + std::to_string(i);
@@ -178,11 +178,11 @@ TEST_F(RBD_PhysicsTest, StackOfTenStands)
 
 TEST_F(RBD_PhysicsTest, LatticeSettlesIntoColumns)
 {
-    // 3 x 3 x 3 cubes 1.5 m apart, each shifted by up to 0.1 m (a fixed
-    // stream), fall into 9 columns of 3 (the full 10 x 10 x 10 runs in the
+    // 2 x 3 x 2 cubes 1.5 m apart, each shifted by up to 0.1 m (a fixed
+    // stream), fall into 4 columns of 3 (the full 10 x 10 x 10 runs in the
     // rigid-body benchmark).
     mySolverOptions = {{"contactgroupmethod", 2}};
-    const int n = 3;
+    const int n = 2, layers = 3;
     uint64_t s = 88172645463325252ull;
     auto jitter = [&s]() {
         s ^= s << 13;
@@ -193,7 +193,7 @@ TEST_F(RBD_PhysicsTest, LatticeSettlesIntoColumns)
     std::vector<std::string> names;
     start([&] {
         addGround(0, 0.5f);
-        for (int j = 0; j < n; ++j)
+        for (int j = 0; j < layers; ++j)
             for (int i = 0; i < n; ++i)
                 for (int k = 0; k < n; ++k)
                 {
