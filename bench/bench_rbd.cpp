@@ -1,19 +1,21 @@
-// A pile of unit boxes dropped on a ground plane and left to settle: 100
-// and 1000 boxes, 240 steps of 1/30 s, our rigid-body solver with its
-// default settings beside Bullet's discrete dynamics world (boxes as convex
-// hulls of their 8 corners with the default collision margin, a static
-// plane, the default sequential-impulse solver) stepping the same pile at
-// the same step with one substep.  Both sides start from the same poses,
-// masses (1000) and materials (friction 0.7 and bounce 0.2 on every body,
-// multiplied per contact on both sides), and are measured alike from their
-// poses and velocities after every step, outside the timing: the deepest
-// penetration of a box into the ground or into another box, and the
-// kinetic energy after the last step.  One round of each side (ours takes
-// minutes); the ratio is ours / Bullet's milliseconds per step.  Our side
-// stops early once its steps have taken CORVANE_BENCH_RBD_SECONDS (default
-// 600) and reports the steps it ran (ours_steps); its figures are then those
-// of the steps run.  Without a rigid-body solver in the library only
-// Bullet's side runs.
+// Unit cubes of 1 kg falling into columns: a 10 x 1 x 10 layer (100 cubes)
+// and a 10 x 10 x 10 lattice (1000), 1.5 m apart, each shifted by up to
+// 0.1 m (a fixed stream), the lowest 0.5 m above a ground whose top is
+// y = 0; frames of 1/30 s, gravity 9.80665, friction 0.5 and bounce 0.2 at
+// every contact (the square roots on each body, multiplied per contact on
+// both sides).  Bullet's discrete dynamics world runs the same scene with
+// its box-box detector (a box shape for every cube and for the ground), its
+// sequential-impulse solver at 10 iterations, one thread and steps of
+// 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
+// substeps, and with face contacts averaged (contact grouping 2), which is
+// what stands the columns.  Every side prints its ms per frame, the frame
+// after which the kinetic energy stays below 1 J (settled, -1 when it never
+// does), the deepest contact (a cube below the ground or into another, over
+// all frames) and the cubes not standing at the end (more than 2 cm from a
+// rest height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
+// frame.  A side of ours stops once its frames have taken
+// CORVANE_BENCH_RBD_SECONDS (default 300) and reports the frames it ran.
+// Without a rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
 
@@ -51,10 +53,10 @@
 
 namespace
 {
-const int theSteps = 240;
-const double theStep = 1.0 / 30;
-const double theMass = 1000; // a unit box at density 1000
-const double theFriction = 0.7;
+const int theFrames = 120;
+const double theFrame = 1.0 / 30;
+const double theMass = 1; // a unit cube of 1 kg
+const double theFriction = 0.5;
 const double theBounce = 0.2;
 
 // A box's pose: its centre and its three unit axes in world space.
@@ -70,37 +72,31 @@ struct Pose
     double q[4]; // x, y, z, w
 };
 
-// The starting pile: layers of a square grid, each box tilted about a
-// random axis by up to 20 degrees and shifted by up to 0.15 (a fixed
-// stream, so every run starts alike).
+// The lattice: layers of n x n cubes 1.5 m apart, upright, each shifted by
+// up to 0.1 m on every axis.
 std::vector<Pose>
-pile(int n)
+lattice(int n, int layers)
 {
-    const int layers = (int)std::ceil(std::cbrt((double)n));
-    const int cols = (int)std::ceil(std::sqrt((double)n / layers));
     uint64_t s = 88172645463325252ull;
     auto next = [&s]() {
         s ^= s << 13;
         s ^= s >> 7;
         s ^= s << 17;
-        return (double)(s >> 11) / 9007199254740992.0;
+        return 0.2 * ((double)(s >> 11) / 9007199254740992.0 - 0.5);
     };
     std::vector<Pose> out;
-    for (int k = 0; (int)out.size() < n; ++k)
-    {
-        const int layer = k / (cols * cols), i = k % cols, j = (k / cols) % cols;
-        Pose p;
-        p.t[0] = (i - 0.5 * (cols - 1)) * 1.6 + 0.3 * (next() - 0.5);
-        p.t[1] = 1.2 + 1.6 * layer;
-        p.t[2] = (j - 0.5 * (cols - 1)) * 1.6 + 0.3 * (next() - 0.5);
-        double a[3] = {next() - 0.5, next() - 0.5, next() - 0.5};
-        const double len = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]) + 1e-12;
-        const double half = 0.5 * (20.0 * M_PI / 180.0) * next();
-        for (int c = 0; c < 3; ++c)
-            p.q[c] = a[c] / len * std::sin(half);
-        p.q[3] = std::cos(half);
-        out.push_back(p);
-    }
+    for (int j = 0; j < layers; ++j)
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < n; ++k)
+            {
+                Pose p;
+                p.t[0] = 1.5 * i + next();
+                p.t[1] = 1.0 + 1.5 * j + next();
+                p.t[2] = 1.5 * k + next();
+                p.q[0] = p.q[1] = p.q[2] = 0;
+                p.q[3] = 1;
+                out.push_back(p);
+            }
     return out;
 }
 
@@ -204,20 +200,41 @@ kinetic(const double v[3], const double w[3])
 
 struct Result
 {
-    double ms = 0;      // all steps
-    int steps = 0;      // steps run
-    double peak = 0;    // deepest penetration after any step
-    double energy = 0;  // after the last step
+    double ms = 0;     // all frames
+    int frames = 0;    // frames run
+    double peak = 0;   // deepest contact after any frame
+    int lastAbove = 0; // the last frame whose kinetic energy was 1 J or more
+    int fallen = 0;    // cubes not standing after the last frame
     bool ok = true;
+
+    int settled() const { return lastAbove < frames ? lastAbove + 1 : -1; }
+    // One frame's poses and kinetic energy.
+    void add(int frame, const std::vector<Box> &boxes, double energy)
+    {
+        frames = frame;
+        peak = std::max(peak, penetration(boxes));
+        if (energy >= 1)
+            lastAbove = frame;
+        fallen = 0;
+        for (const Box &b : boxes)
+        {
+            const double rest = std::floor(b.c[1]) + 0.5;
+            double up = 0;
+            for (int k = 0; k < 3; ++k)
+                up = std::max(up, std::fabs(b.axis[k][1]));
+            if (std::fabs(b.c[1] - rest) > 0.02 || up < std::cos(5 * M_PI / 180))
+                ++fallen;
+        }
+    }
 };
 
-// Seconds our side may step before it stops.
+// Seconds a side of ours may step before it stops.
 double
 budget()
 {
     const char *v = std::getenv("CORVANE_BENCH_RBD_SECONDS");
     const double s = v ? std::atof(v) : 0;
-    return s > 0 ? s : 600;
+    return s > 0 ? s : 300;
 }
 
 // ---- Bullet ----
@@ -231,21 +248,18 @@ runBullet(const std::vector<Pose> &poses)
     btSequentialImpulseConstraintSolver solver;
     btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
     world.setGravity(btVector3(0, -9.80665, 0));
-
-    btStaticPlaneShape groundShape(btVector3(0, 1, 0), 0);
-    btRigidBody::btRigidBodyConstructionInfo groundInfo(0, nullptr, &groundShape);
-    groundInfo.m_friction = theFriction;
-    groundInfo.m_restitution = theBounce;
+    world.getSolverInfo().m_numIterations = 10;
+    const btScalar friction = std::sqrt(theFriction), bounce = std::sqrt(theBounce);
+    btBoxShape groundShape(btVector3(200, 1, 200));
+    btDefaultMotionState groundMotion(btTransform(btQuaternion(0, 0, 0, 1), btVector3(0, -1, 0)));
+    btRigidBody::btRigidBodyConstructionInfo groundInfo(0, &groundMotion, &groundShape);
+    groundInfo.m_friction = friction;
+    groundInfo.m_restitution = bounce;
     btRigidBody ground(groundInfo);
     world.addRigidBody(&ground);
-
-    btConvexHullShape boxShape;
-    for (int k = 0; k < 8; ++k)
-        boxShape.addPoint(btVector3(k & 1 ? 0.5 : -0.5, k & 2 ? 0.5 : -0.5, k & 4 ? 0.5 : -0.5),
-                          k == 7);
+    btBoxShape boxShape(btVector3(0.5, 0.5, 0.5));
     btVector3 inertia;
     boxShape.calculateLocalInertia(theMass, inertia);
-
     std::vector<std::unique_ptr<btDefaultMotionState>> motions;
     std::vector<std::unique_ptr<btRigidBody>> bodies;
     for (const Pose &p : poses)
@@ -255,17 +269,18 @@ runBullet(const std::vector<Pose> &poses)
         motions.emplace_back(new btDefaultMotionState(xf));
         btRigidBody::btRigidBodyConstructionInfo info(theMass, motions.back().get(), &boxShape,
                                                       inertia);
-        info.m_friction = theFriction;
-        info.m_restitution = theBounce;
+        info.m_friction = friction;
+        info.m_restitution = bounce;
         bodies.emplace_back(new btRigidBody(info));
         world.addRigidBody(bodies.back().get());
     }
-
     Result r;
     std::vector<Box> boxes(poses.size());
-    for (int s = 0; s < theSteps; ++s)
+    for (int f = 1; f <= theFrames; ++f)
     {
-        r.ms += bench::timeMs([&] { world.stepSimulation(btScalar(theStep), 1, btScalar(theStep)); });
+        r.ms += bench::timeMs(
+            [&] { world.stepSimulation(btScalar(theFrame), 10, btScalar(theFrame / 10)); });
+        double energy = 0;
         for (size_t i = 0; i < bodies.size(); ++i)
         {
             const btTransform &xf = bodies[i]->getWorldTransform();
@@ -276,17 +291,13 @@ runBullet(const std::vector<Pose> &poses)
                 for (int k = 0; k < 3; ++k)
                     boxes[i].axis[k][c] = m[c][k]; // column k is local axis k
             }
+            const btVector3 &lv = bodies[i]->getLinearVelocity();
+            const btVector3 &av = bodies[i]->getAngularVelocity();
+            const double v[3] = {lv.x(), lv.y(), lv.z()};
+            const double w[3] = {av.x(), av.y(), av.z()};
+            energy += kinetic(v, w);
         }
-        r.peak = std::max(r.peak, penetration(boxes));
-        ++r.steps;
-    }
-    for (const std::unique_ptr<btRigidBody> &b : bodies)
-    {
-        const double v[3] = {b->getLinearVelocity().x(), b->getLinearVelocity().y(),
-                             b->getLinearVelocity().z()};
-        const double w[3] = {b->getAngularVelocity().x(), b->getAngularVelocity().y(),
-                             b->getAngularVelocity().z()};
-        r.energy += kinetic(v, w);
+        r.add(f, boxes, energy);
     }
     for (const std::unique_ptr<btRigidBody> &b : bodies)
         world.removeRigidBody(b.get());
@@ -357,23 +368,26 @@ void
 addMaterial(SIM_Object &o)
 {
     SIM_Options phys;
-    phys.setOptionF("friction", theFriction);
-    phys.setOptionF("bounce", theBounce);
+    phys.setOptionF("friction", std::sqrt(theFriction));
+    phys.setOptionF("bounce", std::sqrt(theBounce));
     setOptions(o.createNamedSubData("PhysicalParms", "SIM_PhysicalParms", 0), phys);
     SIM_Options label;
     label.setOptionS("colliderlabel", "Volume");
     setOptions(o.createNamedSubData("Colliders", "SIM_ColliderLabel", 0), label);
 }
 
+// Solver options of one side of ours.
+typedef std::vector<std::pair<const char *, int>> SolverOptions;
+
 // The engine at time 0 holding the ground and the boxes.
 std::unique_ptr<SIM_Engine>
-buildOurs(const std::vector<Pose> &poses, std::vector<SIM_Object *> &boxes)
+buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
 {
     std::unique_ptr<SIM_Engine> engine(new SIM_Engine(nullptr));
     SIM_CacheOptions cache(engine->getCacheOptions());
     cache.setIsCacheEnabled(false);
     engine->setCacheOptions(cache);
-    engine->setTimeStep(theStep);
+    engine->setTimeStep(theFrame);
     engine->setSimulationTime(0, false, false);
 
     SIM_Object *ground = engine->addSimulationObject(false);
@@ -395,14 +409,19 @@ buildOurs(const std::vector<Pose> &poses, std::vector<SIM_Object *> &boxes)
     SIM_Data *geometry = nullptr;
     SIM_Data *gravity = nullptr;
     SIM_ObjectArray group;
-    boxes.clear();
     for (size_t i = 0; i < poses.size(); ++i)
     {
         SIM_Object *o = engine->addSimulationObject(false);
         o->setName(("box" + std::to_string(i)).c_str());
         // One solver, one geometry and one gravity, shared by every box.
         if (!solver)
+        {
             solver = o->createNamedSubData("Solver", "RBD_Solver", 0);
+            SIM_Options so;
+            for (const auto &opt : options)
+                so.setOptionI(opt.first, opt.second);
+            setOptions(solver, so);
+        }
         else
             o->setNamedSubData("Solver", solver, 0);
         if (!geometry)
@@ -418,6 +437,7 @@ buildOurs(const std::vector<Pose> &poses, std::vector<SIM_Object *> &boxes)
         SIM_Options opts;
         opts.setOptionV3("t", UT_Vector3((fpreal32)poses[i].t[0], (fpreal32)poses[i].t[1],
                                          (fpreal32)poses[i].t[2]));
+        opts.setOptionF("density", 1);
         setOptions(state, opts);
         if (SIM_PositionSimple *p = static_cast<SIM_PositionSimple *>(
                 SIM_Data::castPointerToType(state, "SIM_PositionSimple")))
@@ -425,7 +445,6 @@ buildOurs(const std::vector<Pose> &poses, std::vector<SIM_Object *> &boxes)
                                                                (fpreal32)poses[i].q[1],
                                                                (fpreal32)poses[i].q[2],
                                                                (fpreal32)poses[i].q[3]));
-        boxes.push_back(o);
         group.uniqueSortedInsert(o);
     }
     SIM_Relationship *rel = engine->addRelationship("collide", 0);
@@ -441,19 +460,17 @@ buildOurs(const std::vector<Pose> &poses, std::vector<SIM_Object *> &boxes)
 }
 
 Result
-runOurs(const std::vector<Pose> &poses)
+runOurs(const std::vector<Pose> &poses, const SolverOptions &options)
 {
-    std::vector<SIM_Object *> objects;
-    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, objects);
+    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, options);
     Result r;
     std::vector<Box> boxes(poses.size());
     const double limit = budget() * 1000;
-    for (int s = 1; s <= theSteps && r.ok && r.ms < limit; ++s)
+    for (int f = 1; f <= theFrames && r.ok && r.ms < limit; ++f)
     {
         r.ms += bench::timeMs(
-            [&] { engine->setSimulationTime(engine->getSimulationTime(s + 1), false, false); });
-        r.steps = s;
-        r.energy = 0;
+            [&] { engine->setSimulationTime(engine->getSimulationTime(f + 1), false, false); });
+        double energy = 0;
         const SIM_ObjectArray &live = engine->getSimulationObjects().getObjects();
         size_t b = 0;
         for (unsigned i = 0; i < live.entries() && b < boxes.size(); ++i)
@@ -481,67 +498,67 @@ runOurs(const std::vector<Pose> &poses)
             UT_Vector3 w = opts ? opts->getOptionV3("angvel") : UT_Vector3();
             const double vv[3] = {v.x(), v.y(), v.z()};
             const double ww[3] = {w.x() * M_PI / 180, w.y() * M_PI / 180, w.z() * M_PI / 180};
-            r.energy += kinetic(vv, ww);
+            energy += kinetic(vv, ww);
             ++b;
         }
         r.ok = r.ok && b == boxes.size();
         if (r.ok)
-            r.peak = std::max(r.peak, penetration(boxes));
+            r.add(f, boxes, energy);
     }
     return r;
 }
 
 void
-BM_BoxPile(benchmark::State &state)
+report(benchmark::State &state, const char *side, const Result &r, double peerMsPerFrame)
 {
-    const std::vector<Pose> poses = pile((int)state.range(0));
+    const std::string n(side);
+    const double ms = r.ms / std::max(1, r.frames);
+    state.counters[n + "_ms/frame"] = ms;
+    state.counters[n + "_settled"] = r.settled();
+    state.counters[n + "_deepest"] = r.peak;
+    state.counters[n + "_fallen"] = r.fallen;
+    if (r.frames < theFrames)
+        state.counters[n + "_frames"] = r.frames;
+    if (peerMsPerFrame > 0)
+        state.counters["ratio_" + n] = ms / peerMsPerFrame;
+}
+
+void
+BM_Cubes(benchmark::State &state)
+{
+    const std::vector<Pose> poses = lattice(10, (int)state.range(0));
     const bool ours = haveRigidBodies();
-    Result peer, mine;
-    if (ours)
-        bench::alternate(
-            state,
-            [&] {
-                peer = runBullet(poses);
-                return peer.ms;
-            },
-            [&] {
-                mine = runOurs(poses);
-                return mine.ms;
-            });
-    else
+    Result peer;
+    for (auto _ : state)
     {
-        for (auto _ : state)
-        {
-            peer = runBullet(poses);
-            state.SetIterationTime(peer.ms / 1000.0);
-        }
+        peer = runBullet(poses);
+        state.SetIterationTime(peer.ms / 1000.0);
+    }
+    const double peerms = peer.ms / std::max(1, peer.frames);
+    report(state, "bullet", peer, 0);
+    if (!ours)
+    {
         state.SetLabel("no rigid-body solver in this library: Bullet only");
+        return;
     }
-    // The medians of the rounds (the last round when only Bullet runs).
-    const double peerms = ours ? state.counters["peer_ms"].value : peer.ms;
-    state.counters["peer_ms/step"] = peerms / std::max(1, peer.steps);
-    state.counters["peer_peak_pen"] = peer.peak;
-    state.counters["peer_final_ke"] = peer.energy;
-    if (ours)
+    const struct
     {
+        const char *name;
+        SolverOptions options;
+    } sides[] = {{"default", {}},
+                 {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}},
+                 {"grouped", {{"contactgroupmethod", 2}}}};
+    for (const auto &side : sides)
+    {
+        const Result mine = runOurs(poses, side.options);
         if (!mine.ok)
-            state.SkipWithError("our pile lost its boxes' positions");
-        state.counters["ours_ms/step"] = state.counters["ours_ms"].value / std::max(1, mine.steps);
-        state.counters["ours_steps"] = mine.steps;
-        if (mine.steps < theSteps)
-            state.SetLabel("ours stopped after " + std::to_string(mine.steps) +
-                           " steps: CORVANE_BENCH_RBD_SECONDS");
-        state.counters["ratio"] = state.counters["ours_ms/step"].value /
-                                  std::max(1e-9, state.counters["peer_ms/step"].value);
-        state.counters["ours_peak_pen"] = mine.peak;
-        state.counters["ours_final_ke"] = mine.energy;
+            state.SkipWithError("our cubes lost their positions");
+        report(state, side.name, mine, peerms);
     }
-    state.counters.erase("ours_ms");
-    state.counters.erase("peer_ms");
 }
 } // namespace
 
-BENCHMARK(BM_BoxPile)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BoxPile)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

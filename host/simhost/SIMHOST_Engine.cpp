@@ -49,7 +49,9 @@ codeText(int code, const char *msg)
         return arg.empty() ? std::string("the simulation state could not be loaded")
                            : "the simulation state could not be loaded from " + arg;
     case 9:
-        return "the simulation file " + arg + " could not be saved";
+        // also the constraint warning, which names no file
+        return arg.empty() ? std::string("a constraint was not handled by any solver")
+                           : "the simulation file " + arg + " could not be saved";
     case 15:
         return "the primary solver option names no sub-solver";
     }

@@ -31,7 +31,8 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       impacts(nullptr), sharedAffectors(nullptr), solveIndex(-1), geometry(nullptr),
       sdf(nullptr), propertyAttribOffsets{-2, -2, -2, -2}, sphereTree(nullptr), radius(-1),
       bboxValid(false), stashedPosition(0, 0, 0), stashedOrientation(0, 0, 0, 0),
-      stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), isGlueChild(false),
+      stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), hasPrediction(false), stashShifted(false), alone(false),
+      predictedVelocityChange(0, 0, 0), predictedAngularChange(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
       myMotion(nullptr), myPositionKnown(false), mySpherePointTree(nullptr),
@@ -387,11 +388,10 @@ RBD_Object::hasAsGlueChild(const RBD_Object *other) const
 void
 RBD_Object::stashState()
 {
-    const SIM_Options &o = state->getOptions();
-    stashedPosition = o.getOptionV3("t");
-    stashedOrientation = o.getOptionQ("orient");
-    stashedVelocity = o.getOptionV3("vel");
-    stashedAngularVelocity = o.getOptionV3("angvel");
+    stashedPosition = state->cachedT();
+    stashedOrientation = state->cachedOrient();
+    stashedVelocity = state->cachedVel();
+    stashedAngularVelocity = state->cachedAngVel();
     stashedAngularVelocity.degToRad();
 }
 
@@ -422,6 +422,23 @@ RBD_Object::getStashedTransform(UT_DMatrix4 &xform) const
     xform.pretranslate(-p);
     xform.translate(p);
     xform.translate(stashedPosition);
+}
+
+UT_Vector3
+RBD_Object::getPredictedVelocityChange(const UT_Vector3 &pos) const
+{
+    if (!hasPrediction)
+        return UT_Vector3(0, 0, 0);
+    return predictedVelocityChange +
+           predictedAngularChange.cross(pos - state->cachedT() - state->cachedP());
+}
+
+bool
+RBD_Object::canShiftStash() const
+{
+    return hasPrediction && alone && !stashShifted && !isGlueChild && !hasGlueSubObjects() &&
+           !hasConstrainedDOF && !pinObjects.entries() &&
+           state->cachedMass() > 0;
 }
 
 // ---- collision set-up -------------------------------------------------------------

@@ -116,6 +116,11 @@ public:
     void restoreState();
     // The stashed position and orientation about the current pivot.
     void getStashedTransform(UT_DMatrix4 &xform) const;
+    // The velocity change that the coming velocity update brings at a world
+    // point, as the collision pass predicted it (zero outside that pass).
+    UT_Vector3 getPredictedVelocityChange(const UT_Vector3 &pos) const;
+    // Whether a collision may move the stashed position of this record.
+    bool canShiftStash() const;
 
     // ---- affector lists, constraints, impulses and integration --------------
     void rebuildAffectorList(const RBD_Solver *solver, SIM_Engine &engine,
@@ -156,6 +161,14 @@ public:
     UT_Quaternion stashedOrientation;
     UT_Vector3 stashedVelocity;
     UT_Vector3 stashedAngularVelocity; // radians per second
+    // Set by the collision pass: the predicted change of the stashed motion.
+    bool hasPrediction;
+    // The collision passes of this substep moved the stash already.
+    bool stashShifted;
+    // The broad phase of the collision pass finds one object near this one.
+    bool alone;
+    UT_Vector3 predictedVelocityChange;
+    UT_Vector3 predictedAngularChange; // radians per second
     bool isGlueChild;
     bool hasConstrainedDOF;
     UT_Matrix3 stashedInertialTensor;

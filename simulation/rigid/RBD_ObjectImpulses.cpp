@@ -228,16 +228,12 @@ RBD_Object::integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeSte
     const UT_Vector3 dv = vn - vm;
     v = vn - delta - colVecMult(pl, dv);
 
-    UT_Vector3 f = colVecMult(pl, dv);
+    // The blocked part of the centre's velocity change is an impulse at the
+    // centre that the pins take; its moment about the pin centre turns the
+    // body through the tensor about that centre.
+    const UT_Vector3 f = colVecMult(pl, dv) * (fpreal32)state->cachedMass();
     const UT_Vector3 r = orient.rotate(pivotShift);
-    const fpreal32 rf = r.dot(f);
-    if (rf > 1e-5f || rf < -1e-5f)
-        f = f - r * (rf / r.length2());
-    const UT_Vector3 g = f.cross(r);
-    const fpreal32 den = g.cross(r).dot(f);
-    UT_Vector3 dw(0, 0, 0);
-    if (den > 1e-5f || den < -1e-5f)
-        dw = g * (f.length2() / den);
+    UT_Vector3 dw = colVecMult(state->cachedInverseTensor(), r.cross(f));
     dw = filtered(dw, pa);
     wn += dw;
     const UT_Vector3 u = dw.cross(r);

@@ -157,6 +157,10 @@ private:
                            const SIM_Time &start, const SIM_Time &timestep);
 
     mutable bool myRepeatPass;
+    // The contacts being resolved carry a depth (volume colliders).
+    mutable bool myIsectDepth = true;
+    // How far the pair being collided was moved together at its start.
+    mutable fpreal32 myPairShift = 0;
     bool myRecordImpacts;
     SIM_Time mySubstepStart;
     SIM_Time mySubstepLength;

@@ -40,8 +40,7 @@ asThinPlateCollider(const SIM_Collider *c)
 UT_Vector3
 centreOf(const RBD_Object *o)
 {
-    const SIM_Options &opt = o->state->getOptions();
-    return opt.getOptionV3("t") + opt.getOptionV3("p");
+    return o->state->cachedT() + o->state->cachedP();
 }
 } // namespace
 
@@ -82,6 +81,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         if (x->isGlueChild)
             continue;
         x->integrateVelocity(t, dt);
+        UT_Vector3 w = x->state->cachedAngVel();
+        w.degToRad();
+        x->predictedVelocityChange = x->state->cachedVel() - x->stashedVelocity;
+        x->predictedAngularChange = w - x->stashedAngularVelocity;
+        x->hasPrediction = true;
         x->integratePosition(t, dt);
         x->restoreStateVel();
     }
@@ -113,6 +117,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         if (x->isGlueChild || !shared)
             continue;
         shared->findOverlapIdx(this, x, overlaps);
+        unsigned near = 0;
+        for (unsigned k = 0; k < overlaps.entries(); ++k)
+            if (shared->getAffectorRecord(overlaps(k)) != x)
+                ++near;
+        x->alone = near == 1;
         for (unsigned k = 0; k < overlaps.entries(); ++k)
         {
             const int idx = overlaps(k);
@@ -126,8 +135,11 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
         }
     }
     for (unsigned i = 0; i < n; ++i)
+    {
+        list(i)->hasPrediction = false;
         if (!list(i)->isGlueChild)
             list(i)->restoreStatePos();
+    }
     return hit;
 }
 
@@ -162,6 +174,8 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 
     bool hit = false;
+    myIsectDepth = sdf != nullptr;
+    myPairShift = 0;
     while (!queue.isEmpty())
     {
         SIM_Isect *g = groupContacts(queue, a, b, bfixed);
@@ -172,6 +186,10 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
             break;
     }
     drainQueue(queue);
+    // One move a substep: a later pass that moved the body again by another
+    // point's gap would push the first point in.
+    if (myPairShift > 0)
+        a->stashShifted = true;
     if (hit)
     {
         resolvePinConstraintVelocities(a);
@@ -277,7 +295,36 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     const fpreal32 vn = v.dot(n);
     if (vn <= 1e-5f)
         return false;
-    const UT_Vector3 w = -e * (vn / n.dot(n)) * n;
+    // The approach after the impulse; the velocity update that follows adds
+    // dn to it.
+    fpreal32 target = -e * vn;
+    fpreal32 shift = 0;
+    // Only a body that meets nothing but one thing that does not move is
+    // moved: a move could push it, or the other, into a third.
+    const bool still = bfixed || !b->hasPrediction || b->state->cachedMass() == 0;
+    if (usebounce && myIsectDepth && still && a->canShiftStash())
+    {
+        // The pass looks at the predicted poses, so a hit is a contact at
+        // some time within the substep.  The bounce acts on the velocity
+        // the update brings (dn), and the body is moved towards the other at
+        // the start so that after the step they stand apart by e times their
+        // gap at the start: the step's rule x1 = x0 + h v1 then keeps the
+        // height of every bounce, and a bounce of 0 rests at the contact.
+        const fpreal32 dn =
+            (a->getPredictedVelocityChange(pa) - b->getPredictedVelocityChange(pb)).dot(n);
+        const fpreal32 vn1 = vn + dn;
+        if (vn1 > 1e-5f)
+        {
+            const fpreal32 h = (fpreal32)mySubstepLength;
+            const fpreal32 pen = isect->depth < 0 ? -(fpreal32)isect->depth : 0.0f;
+            fpreal32 gap = vn1 * h - pen;
+            if (gap < 0)
+                gap = 0;
+            target = -e * vn1 - dn;
+            shift = (1 - e) * gap + e * vn1 * h;
+        }
+    }
+    const UT_Vector3 w = (target / n.dot(n)) * n;
 
     UT_DMatrix3 ka, kab, kb, kba;
     a->buildImpulseModel(ka, pa, pa);
@@ -319,12 +366,21 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
         const fpreal32 knn = std::fabs(n.dot(colVecMult(k, n)));
         if (std::fabs(den) > 1e-6f * knn && std::fabs(den) > 1e-20f)
         {
-            const fpreal32 s = -(1 + e) * vn / den;
+            const fpreal32 s = (target - vn) / den;
             j = s * d;
         }
     }
+    const bool repeating = myRepeatPass;
     applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, pa, j, time, suba,
                           subb, immovable);
+    // Several points of one pair need one move: the largest.  An impulse
+    // cut short by a breaking glue bond moves nothing: its pass runs again.
+    if (shift > myPairShift && !(myRepeatPass && !repeating))
+    {
+        const fpreal32 more = shift - myPairShift;
+        myPairShift = shift;
+        a->stashedPosition += n * more;
+    }
     return true;
 }
 

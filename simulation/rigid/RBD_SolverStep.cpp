@@ -210,6 +210,8 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         }
         shockPropagatePinConstraints(list);
 
+        for (unsigned i = 0; i < list.entries(); ++i)
+            list(i)->stashShifted = false;
         for (int c = 0; c < getCollisionIterations(); ++c)
         {
             if (interrupted(boss))
@@ -248,9 +250,13 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         delete graph;
         graph = nullptr;
 
+        // The constraints are initialised once per step, so their states
+        // switch once per step too, after the last substep.
+        const bool last = k == nsteps - 1 || interrupted(boss);
         for (unsigned i = 0; i < list.entries(); ++i)
         {
-            SIM_ConstraintIterator::makeStateTransitions(*list(i)->object, t);
+            if (last)
+                SIM_ConstraintIterator::makeStateTransitions(*list(i)->object, t);
             list(i)->removeConstraints();
         }
         for (unsigned i = 0; i < list.entries(); ++i)

@@ -95,7 +95,15 @@ RBD_State::optionChangedSubclass(const char *name)
     const bool orient = name && std::strcmp(name, "orient") == 0;
     if (!name || orient || ((name[0] == 't' || name[0] == 'p' || name[0] == 'r') && !name[1]))
         ++myPoseRevision;
+    // A valid cache follows a named change by that one option; a change of
+    // all options waits for the next full refresh.
+    const bool valid = myCache.revision == myRevision;
     ++myRevision;
+    if (valid && name)
+    {
+        updateCachedOption(name);
+        myCache.revision = myRevision;
+    }
     if (tensor)
         myTensorInverseValid = false;
     SIM_PositionSimple::optionChangedSubclass(name);
@@ -115,6 +123,26 @@ RBD_State::refreshCache() const
     myCache.orient = opts.getOptionQ("orient");
     myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
     myCache.revision = myRevision;
+}
+
+void
+RBD_State::updateCachedOption(const char *name) const
+{
+    const SIM_Options &opts = getOptions();
+    if (std::strcmp(name, "t") == 0)
+        myCache.t = opts.getOptionV3("t");
+    else if (std::strcmp(name, "p") == 0)
+        myCache.p = opts.getOptionV3("p");
+    else if (std::strcmp(name, "vel") == 0)
+        myCache.vel = opts.getOptionV3("vel");
+    else if (std::strcmp(name, "angvel") == 0)
+        myCache.angvel = opts.getOptionV3("angvel");
+    else if (std::strcmp(name, "orient") == 0)
+        myCache.orient = opts.getOptionQ("orient");
+    else if (std::strcmp(name, "mass") == 0)
+        myCache.mass = opts.getOptionF("mass");
+    else if (std::strcmp(name, "itensorlocalinv") == 0)
+        myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
 }
 
 void
@@ -163,10 +191,10 @@ RBD_State::getNewPosition(const SIM_Object &, const SIM_Time &, const SIM_Time &
                           UT_Vector3 &t, UT_Quaternion &orient) const
 {
     const fpreal32 h = fpreal32(timestep);
-    t = getOptions().getOptionV3("t") + getOptions().getOptionV3("vel") * h;
-    UT_Vector3 w = getOptions().getOptionV3("angvel");
+    t = cachedT() + cachedVel() * h;
+    UT_Vector3 w = cachedAngVel();
     w.degToRad();
-    const UT_Quaternion cur = getOptions().getOptionQ("orient");
+    const UT_Quaternion cur = cachedOrient();
     UT_Quaternion q(w, 0.0f);
     q *= 0.5f;
     q *= cur;

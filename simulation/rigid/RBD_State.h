@@ -173,6 +173,8 @@ private:
         return myCache;
     }
     void refreshCache() const;
+    // Reads the one cached option that name is, if it is one.
+    void updateCachedOption(const char *name) const;
 
     uint64_t myPoseRevision = 0;
     uint64_t myRevision = 0;

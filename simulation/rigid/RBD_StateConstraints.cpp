@@ -261,12 +261,11 @@ RBD_State::findConstraintType(const UT_Vector3Array &current, const UT_Vector3Ar
 UT_Vector3
 RBD_State::solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocityChange) const
 {
-    const SIM_Options &opt = getOptions();
-    const fpreal64 m = opt.getOptionF("mass");
+    const fpreal64 m = cachedMass();
     if (m == 0)
         return velocityChange;
-    const UT_Vector3 r = position - (opt.getOptionV3("t") + opt.getOptionV3("p"));
-    UT_DMatrix3 k = responseMatrix(m, UT_DMatrix3(opt.getOptionM3("itensorlocalinv")), r, r);
+    const UT_Vector3 r = position - (cachedT() + cachedP());
+    UT_DMatrix3 k = responseMatrix(m, UT_DMatrix3(cachedInverseTensor()), r, r);
     if (k.invert() != 0)
         return velocityChange;
     return colVecMult(k, velocityChange);
@@ -277,13 +276,12 @@ RBD_State::constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedOb
                              const SIM_Time &time, const SIM_Time &, UT_Vector3 &vel,
                              UT_Vector3 &angvel) const
 {
-    const SIM_Options &opt = getOptions();
-    vel = opt.getOptionV3("vel");
-    angvel = opt.getOptionV3("angvel");
+    vel = cachedVel();
+    angvel = cachedAngVel();
     angvel.degToRad();
-    const fpreal64 m = opt.getOptionF("mass");
-    const UT_Matrix3 iinv = opt.getOptionM3("itensorlocalinv");
-    const UT_Vector3 c = opt.getOptionV3("t") + opt.getOptionV3("p");
+    const fpreal64 m = cachedMass();
+    const UT_Matrix3 iinv = cachedInverseTensor();
+    const UT_Vector3 c = cachedT() + cachedP();
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
     SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, time);

@@ -427,6 +427,37 @@ TEST_F(RBD_StepTest, InterruptStillRunsTheGlueWrapUp)
     }
 }
 
+TEST_F(RBD_StepTest, InterruptEndsAHugeSubstepCount)
+{
+    // A billion substeps a step: the interrupt, polled between substeps,
+    // ends the step after a few hundred of them.
+    start([this] {
+        Body b;
+        b.name = "box";
+        b.t = UT_Vector3(0, 5, 0);
+        addBox(b);
+    });
+    RBD_Solver *s = solver();
+    ASSERT_NE(s, nullptr);
+    SIM_Options &so = const_cast<SIM_Options &>(*s->getOptionsPointer());
+    so.setOptionI("minimumsubsteps", 1000000000);
+    so.setOptionI("maximumsubsteps", 1000000000);
+    SIM_Object *o = find("box");
+    ASSERT_NE(o, nullptr);
+    const fpreal32 before = position("box").y();
+    SIM_ObjectArray objects, none;
+    objects.append(o);
+    o->setSolveState(SIM_Object::SIM_SOLVESTATE_SOLVING);
+    UT_Interrupt *boss = UTgetInterrupt();
+    boss->setInterruptAfterPolls(2000);
+    s->solveObjects(*myEngine, objects, none, none, theH);
+    boss->setInterruptAfterPolls(-1);
+    boss->clearInterrupt();
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    // back within the test's time, the box where the few substeps left it
+    EXPECT_NEAR(position("box").y(), before, 1e-3f);
+}
+
 } // namespace
 
 namespace

@@ -133,6 +133,9 @@ RbdSceneTest::addBox(const Body &body)
     SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
         o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
     geo->setOwnGeometry(makeBox(body.size));
+    if (body.implicitBox)
+        optionsOf(geo->getOrCreateAlternateRepresentation("Volume", "SIM_SDF"))
+            .setOptionI("mode", 2);
 
     SIM_Data *state = o->createNamedSubData("Position", "RBD_State", 0);
     SIM_Options parms;
@@ -142,6 +145,8 @@ RbdSceneTest::addBox(const Body &body)
     parms.setOptionV3("r", body.rotate);
     parms.setOptionS("glueobject", body.glueobject.c_str());
     parms.setOptionF("gluethreshold", body.gluethreshold);
+    if (body.density > 0)
+        parms.setOptionF("density", body.density);
     state->setParameters(parms);
 
     SIM_Data *phys = o->createNamedSubData("PhysicalParms", "SIM_PhysicalParms", 0);

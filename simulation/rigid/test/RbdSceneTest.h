@@ -28,6 +28,7 @@ public:
     // Called once when the reset solves time 0, to build the objects.
     std::function<void()> myBuild;
     mutable int myErrorCount = 0;
+    mutable int myWarningCount = 0;
 
 protected:
     void preSimulationStep() override
@@ -45,6 +46,8 @@ protected:
     {
         if (severity >= UT_ERROR_ERROR)
             ++myErrorCount;
+        else if (severity == UT_ERROR_WARNING)
+            ++myWarningCount;
     }
 };
 
@@ -68,6 +71,8 @@ protected:
         std::string glueobject;
         fpreal32 gluethreshold = -1;
         bool gravity = true;
+        bool implicitBox = false; // an implicit box volume in place of a sampled one
+        fpreal32 density = 0;     // 0 keeps the state's default
     };
 
     // A new engine in place of the current one, with no objects and no solver.
