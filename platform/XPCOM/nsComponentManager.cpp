@@ -59,8 +59,10 @@ struct Registry
 Registry &
 registry()
 {
-    static Registry theRegistry;
-    return theRegistry;
+    // Never destroyed: components may be released by other objects' exit
+    // code after this file's statics are gone.
+    static Registry *theRegistry = new Registry;
+    return *theRegistry;
 }
 
 void
@@ -189,9 +191,8 @@ nsComponentManager::Shutdown()
     r.modules.clear();
     r.byCID.clear();
     r.byContract.clear();
-    for (void *lib : r.libraries)
-        dlclose(lib);
-    r.libraries.clear();
+    // The libraries stay loaded: objects they made may outlive the
+    // registry's references, and their code and data must stay mapped.
     r.platform = false;
 }
 
