@@ -13,7 +13,8 @@
 # into OUTDIR/contact-sheet.png.  RENDER_EVERY=n renders only every n-th
 # frame besides the sheet's.  The programs come from the build tree BUILD
 # (default: build/ under the source tree, where missing ones are built
-# first).
+# first).  When the build tree has the viewer, tivro, the script ends by
+# offering the frames to it.
 set -eu
 me=render-scene
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -123,3 +124,12 @@ done
 rendered=$(find "$out" -maxdepth 1 -name 'frame*.png' | wc -l)
 echo "$(basename "$scene"): $rendered of $n frames rendered in $out (frameNNNN.png, their"
 echo "commands in frameNNNN.cmd, geometry in geometry/), contact sheet $out/contact-sheet.png"
+# The frames offered to the viewer: the command that plays them and, with a
+# display, the viewer itself in the background (VIEW=0 leaves it closed).
+tivro="$build/programs/tivro/tivro"
+if [ -x "$tivro" ]; then
+  echo "To play them: $tivro '$out/frame\$F4.png'"
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ "${VIEW:-1}" != 0 ]; then
+    "$tivro" "$out/frame\$F4.png" > /dev/null 2>&1 &
+  fi
+fi

@@ -94,7 +94,8 @@ fi
 [ -x "$simhost" ] || exit 0
 # Scenes are simulated and rendered by scripts/render-scene.sh: geometry,
 # one ostik command file and image per frame, and a contact sheet.
-render_scene() { BUILD="$build" "$root/scripts/render-scene.sh" "$@"; }
+# The viewer is offered the frames once, at the end.
+render_scene() { VIEW=0 BUILD="$build" "$root/scripts/render-scene.sh" "$@"; }
 renders="$build/render-run"
 rm -rf "$renders"
 canrender=0

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace
@@ -64,10 +66,17 @@ TEST(RenderScene, RendersASceneWithoutAViewFile)
     const std::string examples = std::string(CORVANE_SOURCE_DIR) + "/examples/rbd/";
     for (const char *f : {"box.json", "box_red.geo", "ground.geo"})
         progtest::writeFile(work.file(f), progtest::readFile(examples + f));
+    // A viewer that notes what it was given to play.
+    ::mkdir(build.file("programs/tivro").c_str(), 0755);
+    progtest::writeFile(build.file("programs/tivro/tivro"),
+                        "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + work.file("viewer.tmp") +
+                            "\"\nmv \"" + work.file("viewer.tmp") + "\" \"" +
+                            work.file("viewer") + "\"\n");
+    ASSERT_EQ(::chmod(build.file("programs/tivro/tivro").c_str(), 0755), 0);
     progtest::Process job;
     ASSERT_TRUE(job.start(
         {"/bin/sh", theScript, work.file("box.json"), work.file("out"), "-f", "1", "12"}, "",
-        {{"BUILD", build.path()}, {"JOBS", "4"}, {"RENDER_EVERY", "5"}}));
+        {{"BUILD", build.path()}, {"JOBS", "4"}, {"RENDER_EVERY", "5"}, {"DISPLAY", ":97"}}));
     // A sanitizer build takes a while for the seven frames.
     const progtest::Result r{job.wait(600000), job.out(), job.err()};
     ASSERT_EQ(r.status, 0) << r.err;
@@ -90,6 +99,16 @@ TEST(RenderScene, RendersASceneWithoutAViewFile)
               std::make_pair(6 * (160 + 2) + 2, 120 + 2 + 2));
     EXPECT_NE(r.out.find("contact sheet " + work.file("out/contact-sheet.png")), std::string::npos)
         << r.out;
+    // The frames are offered to the viewer: the command is printed and, with
+    // a display, the viewer is started on them.
+    const std::string pattern = work.file("out/frame$F4.png");
+    EXPECT_NE(r.out.find("To play them: " + build.file("programs/tivro/tivro") + " '" + pattern +
+                         "'"),
+              std::string::npos)
+        << r.out;
+    for (int i = 0; i < 100 && !exists(work.file("viewer")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(progtest::readFile(work.file("viewer")), pattern + "\n");
 }
 
 // Wrong calls end with one line saying what is wrong.
