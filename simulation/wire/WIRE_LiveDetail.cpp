@@ -79,6 +79,7 @@ bool
 WIRE_LiveDetail::initialize(SIM_Engine &engine, SIM_Solver *solver, SIM_Object &object,
                             bool internalForces, bool externalForces)
 {
+    const bool fresh = !object.getConstNamedSubData("Geometry");
     SIM_GeometryCopy *copy = static_cast<SIM_GeometryCopy *>(SIM_Data::castPointerToType(
         object.createNamedSubData("Geometry", "SIM_GeometryCopy",
                                   SIM_SUBDATA_RETURN_EXISTING | SIM_SUBDATA_COPY_REPLACED),
@@ -101,6 +102,9 @@ WIRE_LiveDetail::initialize(SIM_Engine &engine, SIM_Solver *solver, SIM_Object &
     GU_DetailHandleAutoReadLock inputLock(GU_ConstDetailHandle(input->getGeometry()));
     GU_Detail *live = liveLock.getGdp();
     const GU_Detail *in = inputLock.getGdp();
+    // a copy made here starts as the input
+    if (fresh && live && in)
+        live->duplicate(*in);
     if (!live || !in || !hasCompatibleTopologies(*live, *in))
     {
         copy->releaseGeometry();

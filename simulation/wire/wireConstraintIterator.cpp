@@ -7,6 +7,8 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 
+#include <set>
+
 namespace
 {
 // A relationship whose anchor names no usable wire point.
@@ -16,6 +18,9 @@ constexpr SIM_ConRelError theNoPoint = 3;
 void
 wireConstraintIterator::iterate(const SIM_ObjectArray &objects, const SIM_Time &time)
 {
+    // A constraint between two wires of the block is met from both; it is
+    // handled once, from the first, as it acts on both points.
+    std::set<const SIM_Constraint *> seen;
     for (int i = 0; i < (int)objects.entries(); ++i)
     {
         SIM_ConstraintIterator it(*objects(unsigned(i)), &getRelationFilter(),
@@ -25,7 +30,7 @@ wireConstraintIterator::iterate(const SIM_ObjectArray &objects, const SIM_Time &
             SIM_ConRel *rel = it.getConRel();
             const SIM_ConAnchor *current = it.getCurrentAnchor();
             const SIM_ConAnchor *goal = it.getGoalAnchor();
-            if (!rel || !current || !goal)
+            if (!rel || !current || !goal || !seen.insert(it.getConstraint()).second)
                 continue;
             const int p0 = getPointNumber(i, current);
             if (p0 < 0)

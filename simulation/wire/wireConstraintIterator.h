@@ -3,7 +3,8 @@
 
 // Walks the constraint relationships of every wire object of a solve block
 // whose current anchor is a point of the wire, and hands each usable one to
-// found; a goal on a point of a wire of the block is passed as that point.
+// found; a goal on a point of a wire of the block is passed as that point,
+// and such a constraint is handed out once.
 
 #include "SIM_Time.h"
 

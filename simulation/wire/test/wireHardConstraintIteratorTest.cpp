@@ -157,8 +157,9 @@ TEST_F(WireHardConstraintTest, StateForcesAfterTheSolve)
     EXPECT_DOUBLE_EQ(conrel(pin)->getStateForce(), 5.0);
     EXPECT_DOUBLE_EQ(conrel(pin)->getStateDistance(), 0.0);
     EXPECT_NEAR(conrel(join)->getStateForce(), 2.0, 1e-6);
-    // the joining relationship is met from both wires it holds
-    ASSERT_EQ(out.entries(), 5);
+    // the joining relationship is met from both wires it holds and handled
+    // once: one exchange pair
+    ASSERT_EQ(out.entries(), 3);
     int o, p;
     UT_Vector3 f;
     out.get(0, o, p, f);
@@ -167,11 +168,8 @@ TEST_F(WireHardConstraintTest, StateForcesAfterTheSolve)
     {
         int o, p;
         UT_Vector3 f;
-    } pair[4] = {{0, 1, UT_Vector3(-2, 0, 0)},
-                 {1, 0, UT_Vector3(2, 0, 0)},
-                 {1, 0, UT_Vector3(2, 0, 0)},
-                 {0, 1, UT_Vector3(-2, 0, 0)}};
-    for (int i = 0; i < 4; ++i)
+    } pair[2] = {{0, 1, UT_Vector3(-2, 0, 0)}, {1, 0, UT_Vector3(2, 0, 0)}};
+    for (int i = 0; i < 2; ++i)
     {
         out.get(i + 1, o, p, f);
         EXPECT_EQ(o, pair[i].o) << i;

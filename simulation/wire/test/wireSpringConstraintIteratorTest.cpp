@@ -101,8 +101,9 @@ TEST_F(WireSpringConstraintTest, SpringBetweenTwoWires)
     spring(a, 1, thePointPos, thePointPos, 4, 0, 0.5f, b, 1);
     ASSERT_TRUE(lockAll());
     build();
-    // met from both wires: each side adds its equal and opposite pair
-    ASSERT_EQ(myForces.entries(), 4);
+    // met from both wires, handled once: one equal and opposite pair, so
+    // the spring acts with its own strength
+    ASSERT_EQ(myForces.entries(), 2);
     int o, p;
     UT_Vector3 f;
     myForces.get(0, o, p, f);
@@ -113,11 +114,12 @@ TEST_F(WireSpringConstraintTest, SpringBetweenTwoWires)
     expectNear(f, UT_Vector3(0, 0, -6));
     // a1 is variable 1, b1 variable 3: coupled
     const Eigen::MatrixXd K = wireDense(myEquation.getPositionJacobian());
-    EXPECT_TRUE(block(K, 1, 3).isApprox(8 * Eigen::Matrix3d::Identity()));
-    EXPECT_TRUE(block(K, 1, 1).isApprox(-8 * Eigen::Matrix3d::Identity()));
+    EXPECT_TRUE(block(K, 1, 3).isApprox(4 * Eigen::Matrix3d::Identity()));
+    EXPECT_TRUE(block(K, 1, 1).isApprox(-4 * Eigen::Matrix3d::Identity()));
+    EXPECT_TRUE(block(K, 3, 3).isApprox(-4 * Eigen::Matrix3d::Identity()));
     const Eigen::VectorXd F = wireDense(myEquation.getForce());
-    EXPECT_TRUE(F.segment<3>(3).isApprox(Eigen::Vector3d(0, 0, 12)));
-    EXPECT_TRUE(F.segment<3>(9).isApprox(Eigen::Vector3d(0, 0, -12)));
+    EXPECT_TRUE(F.segment<3>(3).isApprox(Eigen::Vector3d(0, 0, 6)));
+    EXPECT_TRUE(F.segment<3>(9).isApprox(Eigen::Vector3d(0, 0, -6)));
 }
 
 TEST_F(WireSpringConstraintTest, AngularSpringTakesTheShortRotation)

@@ -1,0 +1,61 @@
+#ifndef WIRE_SOLVER_H
+#define WIRE_SOLVER_H
+
+// The wire solver: advances the wire objects of a solve block over a step
+// in substeps on the dyadic grid of the step.  A substep that leaves a
+// collision unresolved is redone at half the length (down to the finest
+// subdivision, the first power of two not below "maxsubsteps"); after two
+// accepted halves the length doubles again.  Each substep solves one
+// implicit system for all points of the block.
+
+#include "SIM_DataUtils.h"
+#include "SIM_OptionsUser.h"
+#include "SIM_Solver.h"
+#include "WIRE_DynamicsEquation.h"
+
+class SIM_DopDescription;
+class SIM_Object;
+class UT_String;
+
+// The quit callback of the wire solves: data is the step's UT_Interrupt.
+bool wireSolverQuitFunc(void *data);
+
+class WIRE_Solver : public SIM_Solver, public SIM_OptionsUser
+{
+public:
+    static const SIM_DopDescription *getSolverWireDopDescription();
+
+    // The largest finest subdivision taken from "maxsubsteps".
+    static const int theMaxSubsteps = 1 << 20;
+    // Moves the pass i of n that ended with result (0 done, 2 unresolved)
+    // on to the next pass, for the finest subdivision m; true when the
+    // pass was accepted.
+    static bool advanceSubstep(int &i, int &n, int result, int m);
+
+    // One substep over [start, end] of the substep copies: 0 done, 2
+    // collisions left unresolved, 3 failed or interrupted.
+    int solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &feedback,
+                     const SIM_Time &start, const SIM_Time &end, bool first, WIRE_QuitFunc quit,
+                     void *quitData);
+
+protected:
+    explicit WIRE_Solver(const SIM_DataFactory *factory);
+    ~WIRE_Solver() override;
+
+    int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
+                             SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
+                             const SIM_Time &timestep) override;
+    int getRequestedCacheSubclass() override;
+    void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
+                                      UT_DMatrix3 &matrix) const override;
+    void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
+                                           UT_DMatrix3 &matrix) const override;
+    void getDefaultColliderLabelSubclass(const SIM_Object &object,
+                                         UT_String &label) const override;
+    void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
+                                    UT_String &collidertype, bool &reverse) const override;
+
+    SIM_DECLARE_DATATYPE(WIRE_Solver)
+};
+
+#endif

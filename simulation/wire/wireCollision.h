@@ -1,0 +1,27 @@
+#ifndef WIRECOLLISION_H
+#define WIRECOLLISION_H
+
+// One contact found over a wire substep: the collider's record and the two
+// objects of the pair (side 0 of the object, side 1 of the affector).
+// Side kind 1 is a point on a wire segment: the primitive in primitive,
+// the segment's first vertex in edgeOrU and the parameter along it in
+// paramOrV; kind 0 a plain position.
+
+#include "SIM_Isect.h"
+
+class SIM_Object;
+
+class wireCollision : public SIM_Isect
+{
+public:
+    wireCollision() : myObject(nullptr), myAffector(nullptr) {}
+    wireCollision(const SIM_Isect &isect, SIM_Object *object, SIM_Object *affector)
+        : SIM_Isect(isect), myObject(object), myAffector(affector)
+    {
+    }
+
+    SIM_Object *myObject;
+    SIM_Object *myAffector;
+};
+
+#endif
