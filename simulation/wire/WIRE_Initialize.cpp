@@ -1,6 +1,7 @@
 #include "WIRE_Initialize.h"
 
 #include "SIM_DataFactoryCreator.h"
+#include "WIRE_ColliderBFA.h"
 #include "WIRE_ColliderSDF.h"
 #include "WIRE_ForceModel.h"
 #include "WIRE_PhysicalParms.h"
@@ -13,6 +14,7 @@
 extern "C" void
 initializeWIRE()
 {
+    WIRE_REGISTER_TYPE(WIRE_ColliderBFA)
     WIRE_REGISTER_TYPE(WIRE_ColliderSDF)
     WIRE_REGISTER_TYPE(WIRE_ForceModel)
     WIRE_REGISTER_TYPE(WIRE_PhysicalParms)

@@ -1,0 +1,57 @@
+#ifndef WIRE_BVLEAFITERATOR_H
+#define WIRE_BVLEAFITERATOR_H
+
+// The leaves of a wire's bounding-volume tree: one per segment that may
+// collide, each swept from its start position (current position less t
+// times the velocity) to its current one, or at its start only.
+
+#include "BV_LeafIterator.h"
+#include "SIM_Time.h"
+#include "UT_IntArray.h"
+#include "WIRE_SimpleDetailReader.h"
+
+class SIM_Object;
+
+class WIRE_BVLeafIterator : public BV_LeafIterator
+{
+public:
+    WIRE_BVLeafIterator(const SIM_Object &object, const SIM_Time &t, bool startOnly);
+    ~WIRE_BVLeafIterator() override;
+
+    const WIRE_SimpleDetailReader &getReader() const { return myReader; }
+    int getNumLeaves() const { return (int)myLeaves.entries() / 2; }
+    void convertLeafToPrim(int leaf, int &prim, int &vertex) const;
+    fpreal32 getLeafRadius(int leaf) const;
+    fpreal32 getVertexRadius() const override;
+
+protected:
+    void advanceSubclass() override;
+    void jumpSubclass(int leaf) override;
+    bool atEndSubclass() const override;
+    void rewindSubclass() override;
+    int getLeafIdSubclass() const override { return myLeaf; }
+    UT_Vector3 calcBarycenterSubclass() const override;
+    void advanceVertexSubclass() override;
+    bool atEndVertexSubclass() const override;
+    void rewindVertexSubclass() override;
+    UT_Vector4 getVertexSubclass() override;
+    void setSkipDupVertsSubclass(bool) override {}
+
+private:
+    void updateMappings();
+    // Point number of the leaf's vertex k (0 or 1) and its position and
+    // velocity in geometry space.
+    int leafPoint(int leaf, int k) const;
+    UT_Vector3 position(int point) const;
+    UT_Vector3 velocity(int point) const;
+
+    WIRE_SimpleDetailReader myReader;
+    fpreal64 myTime;
+    UT_IntArray myLeaves;
+    bool myStartOnly;
+    bool mySecondVisit;
+    int myLeaf;
+    int myVertex;
+};
+
+#endif
