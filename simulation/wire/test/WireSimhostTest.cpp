@@ -1,0 +1,302 @@
+// The example wire scenes through simhost, positions read back from the
+// geometry it writes: a rope hanging between two pins, a rope pendulum
+// with a heavy end, a rope dropped over a box.
+
+#include "ProgramRun.h"
+
+#include "GB_AttribType.h"
+#include "GEO_Point.h"
+#include "GEO_Primitive.h"
+#include "GU_Detail.h"
+#include "UT_IStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string theProgram = SIMHOST_PROGRAM;
+const std::string theScenes = std::string(CORVANE_SOURCE_DIR) + "/examples/wire/";
+const double theGravity = 9.80665;
+
+std::string
+frameFile(const std::string &pattern, int frame)
+{
+    char num[16];
+    std::snprintf(num, sizeof(num), "%04d", frame);
+    std::string s = pattern;
+    s.replace(s.find("$F4"), 3, num);
+    return s;
+}
+
+progtest::Result
+simulate(const std::vector<std::string> &args)
+{
+    progtest::Process p;
+    if (!p.start(args, ""))
+        return progtest::Result{-1, "", "spawn failed"};
+    const int st = p.wait(600000);
+    return progtest::Result{st, p.out(), p.err()};
+}
+
+struct RopePoint
+{
+    UT_Vector3 p, v;
+    double mass;
+};
+
+// The points of the frame's open polyline, in vertex order.
+bool
+loadRope(const std::string &path, std::vector<RopePoint> &rope)
+{
+    GU_Detail gdp;
+    UT_IStream is(path.c_str());
+    if (!gdp.load(is))
+        return false;
+    const int vel = gdp.pointAttribs().getOffset("v", 12, GB_ATTRIB_VECTOR);
+    const int mass = gdp.pointAttribs().getOffset("mass", 4, GB_ATTRIB_FLOAT);
+    rope.clear();
+    for (int j = 0; j < gdp.primitives().entries(); ++j)
+    {
+        const GEO_Primitive *prim = gdp.primitives()(j);
+        if (prim->getVertexCount() <= 4)
+            continue;
+        for (int k = 0; k < prim->getVertexCount(); ++k)
+        {
+            const GEO_Point *pt = prim->getVertex(k).getPt();
+            const UT_Vector4 &x = pt->getPos();
+            RopePoint r{UT_Vector3(x.x(), x.y(), x.z()), UT_Vector3(0, 0, 0), 0};
+            if (vel >= 0)
+            {
+                const fpreal32 *v = pt->castAttribData<fpreal32>(vel);
+                r.v = UT_Vector3(v[0], v[1], v[2]);
+            }
+            if (mass >= 0)
+                r.mass = *pt->castAttribData<fpreal32>(mass);
+            rope.push_back(r);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool
+finite(const std::vector<RopePoint> &rope)
+{
+    for (const RopePoint &r : rope)
+        for (int c = 0; c < 3; ++c)
+            if (!std::isfinite(r.p(c)) || !std::isfinite(r.v(c)))
+                return false;
+    return true;
+}
+
+double
+length(const std::vector<RopePoint> &rope)
+{
+    double L = 0;
+    for (size_t i = 1; i < rope.size(); ++i)
+        L += (rope[i].p - rope[i - 1].p).length();
+    return L;
+}
+
+// The catenary y = a cosh(x / a) through two pins at the same height,
+// S apart, of arc length L: 2 a sinh(S / 2a) = L.
+double
+catenaryParameter(double S, double L)
+{
+    double lo = 1e-3, hi = 1e3;
+    for (int i = 0; i < 200; ++i)
+    {
+        const double a = std::sqrt(lo * hi);
+        (2 * a * std::sinh(S / (2 * a)) > L ? lo : hi) = a;
+    }
+    return std::sqrt(lo * hi);
+}
+} // namespace
+
+TEST(WireSimhost, SimhostListsTheWireTypes)
+{
+    progtest::Result all = progtest::run({theProgram, "-t"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::string cells;
+    for (size_t i = 0; i < all.out.size(); ++i)
+    {
+        if (all.out[i] == ' ' && i + 1 < all.out.size() && all.out[i + 1] == ' ')
+        {
+            while (i + 1 < all.out.size() && all.out[i + 1] == ' ')
+                ++i;
+            cells += '|';
+        }
+        else
+            cells += all.out[i];
+    }
+    const char *const lines[] = {"WIRE_ColliderBFA|Wire/Wire Collider|Wire\n",
+                                 "WIRE_ColliderSDF|Wire/Volume Collider|Volume\n",
+                                 "WIRE_ForceModel|Wire Force Model|ForceModel\n",
+                                 "WIRE_PhysicalParms|Wire Physical Parameters|PhysicalParms\n",
+                                 "WIRE_Solver|Wire Solver|Solver\n",
+                                 "WIRE_Visualization|Wire Visualization|Visualization\n"};
+    size_t at = 0;
+    for (const char *line : lines)
+    {
+        const size_t found = cells.find(line);
+        ASSERT_NE(found, std::string::npos) << line << cells;
+        EXPECT_GT(found, at) << line;
+        at = found;
+    }
+    progtest::Result one = progtest::run({theProgram, "-t", "WIRE_Solver"});
+    EXPECT_EQ(one.status, 0);
+    for (const char *key : {"maxsubsteps", "tol", "finternal", "fexternal"})
+        EXPECT_NE(one.out.find(key), std::string::npos) << key << one.out;
+    progtest::Result sdf = progtest::run({theProgram, "-t", "WIRE_ColliderSDF"});
+    EXPECT_NE(sdf.out.find("reverseobjectroles"), std::string::npos) << sdf.out;
+}
+
+TEST(WireSimhost, RopeBetweenTwoPinsSettlesToTheCatenaryAndRerunsTheSame)
+{
+    progtest::ScratchDir dir;
+    const std::string scene = theScenes + "hang.json";
+    const std::string whole = dir.file("whole$F4.geo");
+    const std::string again = dir.file("again$F4.geo");
+    const std::string cont = dir.file("cont$F4.geo");
+    const std::string state = dir.file("frame60.sim");
+    progtest::Result a = simulate({theProgram, "-f", "1", "200", "-g", whole, scene});
+    ASSERT_EQ(a.status, 0) << a.err;
+    progtest::Result b =
+        simulate({theProgram, "-f", "1", "60", "-s", state, "-g", again, scene});
+    ASSERT_EQ(b.status, 0) << b.err;
+    progtest::Result c =
+        simulate({theProgram, "-f", "1", "141", "-l", state, "-g", cont, scene});
+    ASSERT_EQ(c.status, 0) << c.err;
+
+    // 2 m of rope in 40 segments between pins 1.6 m apart at height 2
+    std::vector<RopePoint> rope;
+    ASSERT_TRUE(loadRope(frameFile(whole, 200), rope));
+    ASSERT_EQ(rope.size(), 41u);
+    ASSERT_TRUE(finite(rope));
+    const double S = 1.6, L = 2.0;
+    EXPECT_NEAR(length(rope), L, 0.01 * L);
+    const double a0 = catenaryParameter(S, L);
+    for (size_t i = 0; i < rope.size(); ++i)
+    {
+        // the nearest point of the curve
+        double best = 1e30;
+        for (int k = 0; k <= 4000; ++k)
+        {
+            const double x = -S / 2 + S * k / 4000.0;
+            const double y = 2 + a0 * std::cosh(x / a0) - a0 * std::cosh(S / (2 * a0));
+            best = std::min(best, std::hypot(rope[i].p.x() - x, rope[i].p.y() - y));
+        }
+        EXPECT_LT(best, 0.01) << "point " << i;
+        EXPECT_NEAR(rope[i].p.z(), 0, 1e-4) << "point " << i;
+    }
+
+    // a rerun is the same run; run on from the state of frame 60 it stays
+    // within 1 mm
+    for (int frame = 1; frame <= 200; ++frame)
+    {
+        std::vector<RopePoint> w, o;
+        ASSERT_TRUE(loadRope(frameFile(whole, frame), w)) << frame;
+        ASSERT_TRUE(finite(w)) << frame;
+        if (frame <= 60)
+        {
+            EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
+                        progtest::readFile(frameFile(again, frame)))
+                << "frame " << frame;
+            continue;
+        }
+        ASSERT_TRUE(loadRope(frameFile(cont, frame - 59), o)) << frame;
+        ASSERT_EQ(o.size(), w.size());
+        for (size_t i = 0; i < w.size(); ++i)
+            ASSERT_LT((w[i].p - o[i].p).length(), 1e-3) << "frame " << frame << " point " << i;
+    }
+}
+
+TEST(WireSimhost, RopePendulumSwingsWithTheCompoundPeriodAndLosesEnergy)
+{
+    progtest::ScratchDir dir;
+    const std::string whole = dir.file("p$F4.geo");
+    progtest::Result a = simulate({theProgram, "-g", whole, theScenes + "pendulum.json"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    const int frames = 300;
+    const double dt = 0.0104167;
+    // the spring energy of the segments: klinear / L per segment of 0.1
+    const double k = 5000 / 0.1, rest = 0.1;
+    std::vector<double> energy, endx;
+    std::vector<RopePoint> first;
+    for (int frame = 1; frame <= frames; ++frame)
+    {
+        std::vector<RopePoint> rope;
+        ASSERT_TRUE(loadRope(frameFile(whole, frame), rope)) << frame;
+        ASSERT_EQ(rope.size(), 11u);
+        ASSERT_TRUE(finite(rope)) << frame;
+        if (frame == 1)
+            first = rope;
+        double e = 0;
+        for (const RopePoint &r : rope)
+            e += 0.5 * r.mass * r.v.length2() + r.mass * theGravity * r.p.y();
+        for (size_t i = 1; i < rope.size(); ++i)
+        {
+            const double s = (rope[i].p - rope[i - 1].p).length() - rest;
+            e += 0.5 * k * s * s;
+        }
+        energy.push_back(e);
+        endx.push_back(rope.back().p.x());
+    }
+    // the energy never rises above where it started, and is lost slowly
+    for (int f = 1; f < frames; ++f)
+        EXPECT_LE(energy[size_t(f)], energy[0] + 1e-6 * std::fabs(energy[0])) << "frame " << f + 1;
+    EXPECT_LT(energy.back(), energy[0]);
+
+    // the compound pendulum of the measured masses hanging straight from
+    // the pivot: T = 2 pi sqrt(sum m r^2 / (g sum m r))
+    double I = 0, Md = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        const double r = 0.1 * double(i);
+        I += first[i].mass * r * r;
+        Md += first[i].mass * r;
+    }
+    const double T = 2 * 3.141592653589793 * std::sqrt(I / (theGravity * Md));
+    std::vector<double> crossings;
+    for (size_t f = 1; f < endx.size(); ++f)
+        if ((endx[f - 1] > 0) != (endx[f] > 0))
+            crossings.push_back((double(f - 1) + endx[f - 1] / (endx[f - 1] - endx[f])) * dt);
+    ASSERT_GE(crossings.size(), 3u);
+    const double measured = (crossings.back() - crossings.front()) / double(crossings.size() - 1) * 2;
+    EXPECT_NEAR(measured, T, 0.03 * T);
+}
+
+TEST(WireSimhost, RopeDroppedOverABoxDrapesOnIt)
+{
+    progtest::ScratchDir dir;
+    const std::string whole = dir.file("d$F4.geo");
+    progtest::Result a = simulate({theProgram, "-g", whole, theScenes + "drape.json"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    // the box spans x and z from -0.4 to 0.4 and y from 0 to 0.8
+    for (int frame = 1; frame <= 100; ++frame)
+    {
+        std::vector<RopePoint> rope;
+        ASSERT_TRUE(loadRope(frameFile(whole, frame), rope)) << frame;
+        ASSERT_TRUE(finite(rope)) << frame;
+        for (size_t i = 0; i < rope.size(); ++i)
+        {
+            const UT_Vector3 &p = rope[i].p;
+            const double inside = std::min<double>({0.4 - std::fabs(p.x()), p.y(), 0.8 - p.y(),
+                                            0.4 - std::fabs(p.z())});
+            EXPECT_LT(inside, 0.01) << "frame " << frame << " point " << i;
+        }
+        if (frame == 100)
+        {
+            EXPECT_LT(rope.front().p.y(), 0.8);
+            EXPECT_LT(rope.back().p.y(), 0.8);
+            // the middle rests on the top
+            EXPECT_NEAR(rope[rope.size() / 2].p.y(), 0.81, 0.01);
+        }
+    }
+}
