@@ -7,7 +7,8 @@
 # frame 100 with the same geometry files.  It then simulates the rigid-body
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
 # break, a double pendulum) when the library has the rigid-body solver, and
-# the hanging sheet of examples/cloth when it has the cloth solver.
+# the hanging sheet of examples/cloth when it has the cloth solver, and the
+# rope dropped over a box of examples/wire when it has the wire solver.
 # Every scene is simulated and rendered through scripts/render-scene.sh (one
 # ostik command file and image per frame, the camera from the scene's .view
 # file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
@@ -175,6 +176,22 @@ else
   echo "solver (simhost -t lists no CLO_Solver)."
 fi
 
+# The wire scene, when the library registers the wire solver: a rope
+# dropped over a box, rendered like the cloth scene.
+wire=""
+echo
+if "$simhost" -t WIRE_Solver > /dev/null 2>&1; then
+  wire="drape"
+  echo "The wire scene of examples/wire by simhost, rendered:"
+  render_scene "$root/examples/wire/drape.json" "$renders/drape" -f 1 $frames
+  echo "Outputs of the wire scene:"
+  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' drape $frames \
+    "$renders/drape/geometry" $frames
+else
+  echo "The wire scene of examples/wire is skipped: this libCorvaneSIM has no wire"
+  echo "solver (simhost -t lists no WIRE_Solver)."
+fi
+
 # The smoke plume of examples/gas, when the library has the gas solver: 72
 # frames of 1/48 s, the density drawn as its iso-surface.
 plume=""
@@ -207,7 +224,7 @@ else
   echo "Every $every-th and every tenth frame rendered by ostik, from each frame's geometry and"
   echo "a command file:"
 fi
-for s in blend $rigid $cloth; do
+for s in blend $rigid $cloth $wire; do
   n=$(find "$renders/$s" -maxdepth 1 -name 'frame*.png' | wc -l)
   echo "  $s: $n frames"
 done
@@ -229,9 +246,9 @@ if [ -n "$plume" ]; then
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
-# there are none), then one for the cloth scene.
+# there are none), then one for the cloth scene and one for the wire scene.
 set --
-for s in ${rigid:-blend} $cloth; do
+for s in ${rigid:-blend} $cloth $wire; do
   k=1
   while [ "$k" -le $frames ]; do
     set -- "$@" "$(printf '%s/%s/frame%04d.png' "$renders" "$s" "$k")"
@@ -241,7 +258,7 @@ done
 # shellcheck disable=SC2086 # the plume tiles are one word each
 "$contactsheet" -c 10 -s 2 "$sheet" "$@" $plumetiles
 echo "Outputs of the renders:"
-for s in blend $rigid $cloth; do
+for s in blend $rigid $cloth $wire; do
   printf '  %-9s frames 1-%d: %s/frame0001.png .. frame%04d.png\n' "$s" $last "$renders/$s" $last
 done
 echo "  contact sheet of every tenth frame: $sheet"

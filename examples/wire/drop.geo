@@ -2,7 +2,8 @@ CorvaneGeometry 2 ascii
 counts 21 1
 attributes point 0
 attributes vertex 0
-attributes primitive 0
+attributes primitive 1
+"Cd" 0 12 0 1 1 1
 attributes detail 0
 detail
 points
@@ -28,7 +29,7 @@ points
 0.9 1.2 0 1
 1 1.2 0 1
 primitives
-1 0 21
+1 0 21 0.9 0.35 0.1
 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20
 pointgroups 0
 primitivegroups 0

@@ -158,12 +158,23 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
         for (const std::string &p : pathsOf(line))
             EXPECT_TRUE(exists(p)) << p;
 
+    // The wire scene likewise.
+    const std::vector<std::string> wire = listAfter(all, "Outputs of the wire scene:");
+    if (wire.empty())
+        EXPECT_NE(r.out.find("The wire scene of examples/wire is skipped"), std::string::npos)
+            << r.out;
+    else
+        EXPECT_EQ(wire.size(), 1u); // the rope over a box
+    for (const std::string &line : wire)
+        for (const std::string &p : pathsOf(line))
+            EXPECT_TRUE(exists(p)) << p;
+
     // Every tenth frame of every simulation is a 320 x 240 image, the
     // others are not rendered; the sheet holds ten of each rigid-body scene
     // (of the blend scene without them) and of the cloth scene, halved, with
     // 2-pixel gaps.
     const std::vector<std::string> images = listAfter(all, "Outputs of the renders:");
-    ASSERT_EQ(images.size(), 1 + rigid.size() + cloth.size() + 1);
+    ASSERT_EQ(images.size(), 1 + rigid.size() + cloth.size() + wire.size() + 1);
     for (size_t i = 0; i + 1 < images.size(); ++i)
     {
         const std::vector<std::string> ends = pathsOf(images[i]);
@@ -189,7 +200,8 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     {
         EXPECT_NE(r.out.find("The smoke plume of examples/gas is skipped"), std::string::npos);
     }
-    const int rows = (rigid.empty() ? 1 : int(rigid.size())) + int(cloth.size()) + (plume ? 1 : 0);
+    const int rows = (rigid.empty() ? 1 : int(rigid.size())) + int(cloth.size()) +
+                     int(wire.size()) + (plume ? 1 : 0);
     EXPECT_EQ(pngSize(sheet[0]), std::make_pair(10 * (160 + 2) + 2, rows * (120 + 2) + 2));
 }
 
