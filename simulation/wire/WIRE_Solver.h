@@ -26,7 +26,7 @@ public:
     static const SIM_DopDescription *getSolverWireDopDescription();
 
     // The largest finest subdivision taken from "maxsubsteps".
-    static const int theMaxSubsteps = 1 << 20;
+    static constexpr int theMaxSubsteps = 1 << 20;
     // Moves the pass i of n that ended with result (0 done, 2 unresolved)
     // on to the next pass, for the finest subdivision m; true when the
     // pass was accepted.

@@ -300,3 +300,51 @@ TEST(WireSimhost, RopeDroppedOverABoxDrapesOnIt)
         }
     }
 }
+
+TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision)
+{
+    // a rope lying 0.1 inside the box under gravity: each collision pass
+    // stops its fall but cannot lift it out, so no subdivision resolves it
+    progtest::ScratchDir dir;
+    progtest::writeFile(dir.file("box.geo"), progtest::readFile(theScenes + "box.geo"));
+    std::string rope = "CorvaneGeometry 2 ascii\ncounts 5 1\nattributes point 0\n"
+                       "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
+                       "detail\npoints\n";
+    for (int i = 0; i <= 4; ++i)
+        rope += std::to_string(-0.2 + 0.1 * i) + " 0.7 0 1\n";
+    rope += "primitives\n1 0 5\n0 1 2 3 4\npointgroups 0\nprimitivegroups 0\nend\n";
+    progtest::writeFile(dir.file("rope.geo"), rope);
+    // the error of every accepted substep, counted by simhost
+    const struct
+    {
+        int maxsubsteps, errors;
+    } cases[] = {{8, 8}, {5, 8}, {1, 1}};
+    for (const auto &c : cases)
+    {
+        const std::string scene =
+            R"({"timestep": 0.0416667, "frames": [1, 2], "objects": [
+  {"name": "box", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
+  {"name": "rope", "solver": {"type": "WIRE_Solver", "options": {"maxsubsteps": )" +
+            std::to_string(c.maxsubsteps) + R"(}}, "data": [
+    {"type": "SIM_GeometryCopy", "path": "InputGeometry", "file": "rope.geo"},
+    {"type": "SIM_ForceGravity"}]}],
+ "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box"]}]})";
+        progtest::writeFile(dir.file("deep.json"), scene);
+        const std::string geo = dir.file("deep$F4.geo");
+        progtest::Result r = simulate({theProgram, "-g", geo, dir.file("deep.json")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string line = "simhost: warning 3 from rope/Solver (WIRE_Solver)";
+        ASSERT_NE(r.err.find(line), std::string::npos) << r.err;
+        if (c.errors == 1)
+            EXPECT_EQ(r.err.find("times in all"), std::string::npos) << r.err;
+        else
+            EXPECT_NE(r.err.find("(" + std::to_string(c.errors) + " times in all)"),
+                      std::string::npos)
+                << c.maxsubsteps << r.err;
+        std::vector<RopePoint> out;
+        ASSERT_TRUE(loadRope(frameFile(geo, 2), out));
+        EXPECT_TRUE(finite(out));
+    }
+}
