@@ -50,7 +50,8 @@ struct RopePoint
     double mass;
 };
 
-// The points of the frame's open polyline, in vertex order.
+// The points of the frame's last primitive (the rope is the last object of
+// every scene here), in vertex order.
 bool
 loadRope(const std::string &path, std::vector<RopePoint> &rope)
 {
@@ -61,11 +62,9 @@ loadRope(const std::string &path, std::vector<RopePoint> &rope)
     const int vel = gdp.pointAttribs().getOffset("v", 12, GB_ATTRIB_VECTOR);
     const int mass = gdp.pointAttribs().getOffset("mass", 4, GB_ATTRIB_FLOAT);
     rope.clear();
-    for (int j = 0; j < gdp.primitives().entries(); ++j)
+    for (int j = gdp.primitives().entries() - 1; j >= 0; --j)
     {
         const GEO_Primitive *prim = gdp.primitives()(j);
-        if (prim->getVertexCount() <= 4)
-            continue;
         for (int k = 0; k < prim->getVertexCount(); ++k)
         {
             const GEO_Point *pt = prim->getVertex(k).getPt();
@@ -346,5 +345,85 @@ TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision
         std::vector<RopePoint> out;
         ASSERT_TRUE(loadRope(frameFile(geo, 2), out));
         EXPECT_TRUE(finite(out));
+    }
+}
+
+TEST(WireSimhost, RandomOptionsAndRopesStepSafelyAndRerunTheSame)
+{
+    progtest::ScratchDir dir;
+    progtest::writeFile(dir.file("box.geo"), progtest::readFile(theScenes + "box.geo"));
+    unsigned seed = 12345;
+    auto uniform = [&seed](double lo, double hi) {
+        seed = seed * 1664525u + 1013904223u;
+        return lo + (hi - lo) * double(seed >> 8) / double(1u << 24);
+    };
+    for (int trial = 0; trial < 12; ++trial)
+    {
+        const int n = int(uniform(1, 12.99));
+        std::string rope = "CorvaneGeometry 2 ascii\ncounts " + std::to_string(n + 1) +
+                           " 1\nattributes point 0\nattributes vertex 0\nattributes primitive 0\n"
+                           "attributes detail 0\ndetail\npoints\n";
+        UT_Vector3 p(fpreal32(uniform(-0.5, 0.5)), fpreal32(uniform(0.5, 1.5)),
+                     fpreal32(uniform(-0.5, 0.5)));
+        std::string verts;
+        for (int i = 0; i <= n; ++i)
+        {
+            char line[96];
+            std::snprintf(line, sizeof(line), "%.6f %.6f %.6f 1\n", p.x(), p.y(), p.z());
+            rope += line;
+            verts += std::to_string(i) + (i < n ? " " : "\n");
+            p += UT_Vector3(fpreal32(uniform(-0.2, 0.2)), fpreal32(uniform(-0.2, 0.2)),
+                            fpreal32(uniform(-0.2, 0.2)));
+        }
+        const bool closed = n > 2 && uniform(0, 1) < 0.3;
+        rope += std::string("primitives\n1 ") + (closed ? "1 " : "0 ") + std::to_string(n + 1) +
+                "\n" + verts + "pointgroups 0\nprimitivegroups 0\nend\n";
+        progtest::writeFile(dir.file("rope.geo"), rope);
+        char solver[256], model[256], parms[128];
+        std::snprintf(solver, sizeof(solver),
+                      R"({"maxsubsteps": %d, "tol": %g, "finternal": %s, "fexternal": %s})",
+                      int(uniform(0, 16.99)), uniform(1e-5, 1e-2),
+                      uniform(0, 1) < 0.5 ? "true" : "false", uniform(0, 1) < 0.5 ? "true" : "false");
+        std::snprintf(model, sizeof(model),
+                      R"({"klinear": %g, "damplinear": %g, "kangular": %g, "dampangular": %g, "adjustforlength": %s})",
+                      uniform(0, 1000), uniform(0, 2), uniform(0, 1), uniform(0, 0.1),
+                      uniform(0, 1) < 0.5 ? "true" : "false");
+        std::snprintf(parms, sizeof(parms), R"({"width": %g, "bounce": %g, "friction": %g})",
+                      uniform(0.005, 0.05), uniform(0, 1), uniform(0, 1));
+        const bool pinned = uniform(0, 1) < 0.5;
+        const std::string scene =
+            std::string(R"({"timestep": 0.0416667, "frames": [1, 11], "objects": [
+  {"name": "box", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
+  {"name": "rope", "solver": {"type": "WIRE_Solver", "options": )") +
+            solver + R"(}, "data": [
+    {"type": "SIM_GeometryCopy", "path": "InputGeometry", "file": "rope.geo"},
+    {"type": "WIRE_PhysicalParms", "options": )" +
+            parms + R"(},
+    {"type": "WIRE_ForceModel", "options": )" +
+            model + R"(},
+    {"type": "SIM_ForceGravity"}]}],
+ "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box"]})" +
+            (pinned ? R"(,
+  {"name": "pin", "type": "SIM_Constraint", "group": ["rope"], "data": [{"type": "SIM_ConRelHard"}, {"type": "SIM_ConAnchorObjPointNumPos", "path": "CurrentAnchor", "options": {"object": "rope", "pointnum": 0}}, {"type": "SIM_ConAnchorWorldSpacePos", "path": "GoalAnchor", "options": {"t": [0, 1.5, 0]}}]})"
+                    : "") +
+            "]}";
+        progtest::writeFile(dir.file("random.json"), scene);
+        const std::string a = dir.file("a$F4.geo"), b = dir.file("b$F4.geo");
+        progtest::Result ra = simulate({theProgram, "-g", a, dir.file("random.json")});
+        ASSERT_EQ(ra.status, 0) << trial << ra.err << scene;
+        progtest::Result rb = simulate({theProgram, "-g", b, dir.file("random.json")});
+        ASSERT_EQ(rb.status, 0) << trial << rb.err;
+        for (int frame = 1; frame <= 11; ++frame)
+        {
+            std::vector<RopePoint> r;
+            ASSERT_TRUE(loadRope(frameFile(a, frame), r)) << trial;
+            ASSERT_EQ(r.size(), size_t(n + 1)) << trial;
+            EXPECT_TRUE(finite(r)) << "trial " << trial << " frame " << frame << "\n" << scene;
+            EXPECT_TRUE(progtest::readFile(frameFile(a, frame)) ==
+                        progtest::readFile(frameFile(b, frame)))
+                << "trial " << trial << " frame " << frame;
+        }
     }
 }
