@@ -9,7 +9,13 @@
 #include "UT_DMatrix3.h"
 #include "UT_String.h"
 #include "WIRE_ForceModel.h"
+#include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
+#include "WIRE_LiveDetail.h"
 #include "WIRE_Solver.h"
+#include "WireDriver.h"
+#include "GEO_Point.h"
+#include "GB_AttribType.h"
 
 #include <cmath>
 #include <string>
@@ -205,4 +211,41 @@ TEST_F(WireSolverTest, PointImpulseMassMatrix)
     ASSERT_EQ(myEngine->myErrors.size(), 1u);
     EXPECT_EQ(myEngine->myErrors[0].code, 2);
     EXPECT_EQ(myEngine->myErrors[0].msg, "InputGeometry");
+}
+
+TEST_F(WireSolverTest, ImpactsActInTheFirstSubstepOnlyAndShowAsCollisionForce)
+{
+    // a free segment without springs: an impulse J along x at point 0 over
+    // a substep h is the force J / h, a velocity change J / m
+    const fpreal64 m = 3.141592653589793 * 1.0 * 0.005 * 0.005 * 1000;
+    SIM_Object *obj = addWire("wire", makeLine(1, UT_Vector3(0, 0, 0), UT_Vector3(1, 0, 0)));
+    forceModel(obj, 0, 0);
+    SIM_Impacts *imp = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("Impacts", "SIM_Impacts", 0), "SIM_Impacts"));
+    const fpreal32 J = 0.002f;
+    imp->addPointImpact(UT_Vector3(0, 0, 0), UT_Vector3(1, 0, 0), J, 0, -1, -1, -1, 0, 0, 0, 0);
+    WireDriver driver(*myEngine, myObjects, 1e-7f);
+    ASSERT_TRUE(driver.initialize(false, true));
+    const SIM_Time h = 0.01;
+    auto state = [&](UT_Vector3 &v, UT_Vector3 &fc) {
+        const SIM_Geometry *geo = obj->getGeometry();
+        GU_DetailHandle gdh = geo->getGeometry();
+        const GU_Detail *gdp = gdh.readLock();
+        const GEO_Point *pt = gdp->points()(0);
+        v = *pt->castAttribData<UT_Vector3>(
+            gdp->pointAttribs().getOffset("v", 12, GB_ATTRIB_VECTOR));
+        fc = *pt->castAttribData<UT_Vector3>(
+            gdp->pointAttribs().getOffset("fcollision", 12, GB_ATTRIB_VECTOR));
+        gdh.unlock(gdp);
+    };
+    UT_Vector3 v, fc;
+    ASSERT_TRUE(driver.substep(0, h, true));
+    state(v, fc);
+    EXPECT_NEAR(v.x(), J / m, 1e-4 * J / m);
+    EXPECT_NEAR(fc.x(), J / h, 1e-4 * J / h);
+    // a later substep of the same step leaves the impulse out
+    ASSERT_TRUE(driver.substep(h, 2 * h, false));
+    state(v, fc);
+    EXPECT_NEAR(v.x(), J / m, 1e-4 * J / m);
+    EXPECT_EQ(fc, UT_Vector3(0, 0, 0));
 }

@@ -193,10 +193,14 @@ TEST_F(WireCollisionTest, ImpulseWithBounceAndFriction)
     {
         fpreal64 friction, bounce;
         UT_Vector3 after;
-    } cases[] = {{0, 0, UT_Vector3(1, 0, 0)},
-                 {0.5, 0, UT_Vector3(0.75f, 0, 0)},
-                 {1, 0, UT_Vector3(0, 0, 0)},
-                 {0, 1, UT_Vector3(1, 1, 0)}};
+        bool feedback;
+    } cases[] = {{0, 0, UT_Vector3(1, 0, 0), false},
+                 {0.5, 0, UT_Vector3(0.75f, 0, 0), false},
+                 {1, 0, UT_Vector3(0, 0, 0), false},
+                 {0, 1, UT_Vector3(1, 1, 0), false},
+                 // a feedback object without a solver: it does not move, and
+                 // it gets the opposite impulse as a record
+                 {0, 0, UT_Vector3(1, 0, 0), true}};
     for (const auto &c : cases)
     {
         unlockAll();
@@ -217,9 +221,12 @@ TEST_F(WireCollisionTest, ImpulseWithBounceAndFriction)
         wireCollisionArray contacts;
         contacts.append(segmentContact(wire, 0, 0.5f, other, UT_Vector3(0, 1, 0), -0.01));
         wirePointData forces;
-        ASSERT_TRUE(wireProcessCollisions(myObjects, myDetails, SIM_ObjectArray(), 0.0,
-                                          1.0 / 30, myEquation, myLinear, myAngular, 1e-7f,
-                                          contacts, forces, nullptr, nullptr));
+        SIM_ObjectArray feedback;
+        if (c.feedback)
+            feedback.append(other);
+        ASSERT_TRUE(wireProcessCollisions(myObjects, myDetails, feedback, 0.0, 1.0 / 30,
+                                          myEquation, myLinear, myAngular, 1e-7f, contacts,
+                                          forces, nullptr, nullptr));
         for (int p = 0; p < 2; ++p)
         {
             expectNear(worldVelocity(0, p), c.after, 1e-4f);
@@ -235,8 +242,17 @@ TEST_F(WireCollisionTest, ImpulseWithBounceAndFriction)
                                              "SIM_Impacts"));
         ASSERT_NE(imp, nullptr);
         EXPECT_EQ(imp->getNumImpacts(), 2);
-        // the other object is no feedback object: no record there
-        EXPECT_EQ(other->getConstNamedSubData("NewFeedback"), nullptr);
+        const SIM_Impacts *fb = static_cast<const SIM_Impacts *>(
+            SIM_Data::castConstPointerToType(other->getConstNamedSubData("NewFeedback"),
+                                             "SIM_Impacts"));
+        if (!c.feedback)
+        {
+            EXPECT_EQ(fb, nullptr);
+            continue;
+        }
+        ASSERT_NE(fb, nullptr);
+        ASSERT_EQ(fb->getNumImpacts(), 1);
+        expectNear(fb->getNormal(0), UT_Vector3(0, -1, 0));
     }
 }
 
