@@ -121,8 +121,8 @@ WIRE_Solver::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
             copies.uniqueSortedInsert(engine.createSubStepObject(*objects(k), start));
         for (unsigned k = 0; k < copies.entries(); ++k)
             SIM_ConstraintIterator::initConstraints(*copies(k), end);
-        const int r = solveSubstep(engine, copies, feedback, start, end, i == 0,
-                                   wireSolverQuitFunc, boss);
+        const int r = solveSubstep(engine, copies, feedback, start, end,
+                                   fpreal64(timestep) / n, i == 0, wireSolverQuitFunc, boss);
         if (r == 3)
         {
             for (unsigned k = 0; k < copies.entries(); ++k)
@@ -160,11 +160,10 @@ WIRE_Solver::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
 int
 WIRE_Solver::solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects,
                           SIM_ObjectArray &feedback, const SIM_Time &start, const SIM_Time &end,
-                          bool first, WIRE_QuitFunc quit, void *quitData)
+                          fpreal64 h, bool first, WIRE_QuitFunc quit, void *quitData)
 {
     const SIM_Options &o = getOptions();
     const fpreal32 tol = fpreal32(o.getOptionF("tol"));
-    const SIM_Time h = end - start;
     UT_RefArray<wireWriteLock> locks;
     if (!wireWriteLockAll(locks, engine, this, objects))
         return 3;
@@ -257,7 +256,7 @@ WIRE_Solver::solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects,
                 result = 2;
             break;
         }
-        again = wireProcessCollisions(objects, details, feedback, start, end, eq, linear, angular,
+        again = wireProcessCollisions(objects, details, feedback, end, h, eq, linear, angular,
                                       tol, collisions, impacts, quit, quitData);
         if (!again)
             break;

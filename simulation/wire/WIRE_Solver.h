@@ -33,10 +33,12 @@ public:
     static bool advanceSubstep(int &i, int &n, int result, int m);
 
     // One substep over [start, end] of the substep copies: 0 done, 2
-    // collisions left unresolved, 3 failed or interrupted.
+    // collisions left unresolved, 3 failed or interrupted.  h is its length,
+    // end - start taken from the step and the subdivision so that it does
+    // not depend on the absolute time (a continued run repeats it exactly).
     int solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &feedback,
-                     const SIM_Time &start, const SIM_Time &end, bool first, WIRE_QuitFunc quit,
-                     void *quitData);
+                     const SIM_Time &start, const SIM_Time &end, fpreal64 h, bool first,
+                     WIRE_QuitFunc quit, void *quitData);
 
 protected:
     explicit WIRE_Solver(const SIM_DataFactory *factory);

@@ -204,8 +204,8 @@ wireGetImpulseMassMatrix(int varA, int varB, fpreal32 u, WIRE_DynamicsEquation &
 bool
 wireProcessCollisions(const SIM_ObjectArray &objects,
                       const UT_PtrArray<WIRE_LiveDetail *> &details,
-                      const SIM_ObjectArray &feedbackObjects, const SIM_Time &start,
-                      const SIM_Time &end, const WIRE_DynamicsEquation &eq,
+                      const SIM_ObjectArray &feedbackObjects, const SIM_Time &end,
+                      fpreal64 dt, const WIRE_DynamicsEquation &eq,
                       const wireVariableMap &linearMap, const wireVariableMap &angularMap,
                       fpreal32 tol, const wireCollisionArray &contacts,
                       wirePointData &collisionForces, WIRE_QuitFunc quit, void *quitData)
@@ -226,7 +226,6 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
     for (unsigned i = 0; i < details.entries(); ++i)
         constDetails.append(details(i));
     const wireGraph graph(constDetails, N, linearMap, angularMap);
-    const fpreal64 dt = end - start;
     std::stable_sort(order.begin(), order.end(), [&contacts](int a, int b) {
         return wireCollisionCompare(contacts, a, b) < 0;
     });

@@ -47,8 +47,8 @@ UT_DMatrix3 wireGetImpulseMassMatrix(int varA, int varB, fpreal32 u, WIRE_Dynami
 // True when some contact received an impulse (the geometry then moved).
 bool wireProcessCollisions(const SIM_ObjectArray &objects,
                            const UT_PtrArray<WIRE_LiveDetail *> &details,
-                           const SIM_ObjectArray &feedbackObjects, const SIM_Time &start,
-                           const SIM_Time &end, const WIRE_DynamicsEquation &eq,
+                           const SIM_ObjectArray &feedbackObjects, const SIM_Time &end,
+                           fpreal64 dt, const WIRE_DynamicsEquation &eq,
                            const wireVariableMap &linearMap, const wireVariableMap &angularMap,
                            fpreal32 tol, const wireCollisionArray &contacts,
                            wirePointData &collisionForces, WIRE_QuitFunc quit, void *quitData);

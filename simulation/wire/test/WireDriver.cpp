@@ -40,5 +40,5 @@ WireDriver::substep(SIM_Time start, SIM_Time end, bool first)
     const SIM_Time at = myEngine.getSimulationTime();
     SIM_ObjectArray feedback;
     return mySolver && mySolver->solveSubstep(myEngine, myObjects, feedback, at - (end - start),
-                                              at, first, nullptr, nullptr) == 0;
+                                              at, end - start, first, nullptr, nullptr) == 0;
 }

@@ -174,10 +174,10 @@ TEST_F(WireCollisionTest, ResolvableAndUnresolvedContacts)
     contacts.append(segmentContact(fixed, 0, 0.5f, box, up, -1));
     EXPECT_FALSE(wireHasUnresolvedCollisions(myObjects, myConstDetails, myLinear, contacts));
     wirePointData forces;
-    EXPECT_FALSE(wireProcessCollisions(myObjects, myDetails, SIM_ObjectArray(), 0.0, 1.0 / 30,
+    EXPECT_FALSE(wireProcessCollisions(myObjects, myDetails, SIM_ObjectArray(), 1.0 / 30, 1.0 / 30,
                                        myEquation, myLinear, myAngular, 1e-6f, contacts, forces,
                                        nullptr, nullptr));
-    EXPECT_FALSE(wireProcessCollisions(myObjects, myDetails, SIM_ObjectArray(), 0.0, 1.0 / 30,
+    EXPECT_FALSE(wireProcessCollisions(myObjects, myDetails, SIM_ObjectArray(), 1.0 / 30, 1.0 / 30,
                                        myEquation, myLinear, myAngular, 1e-6f,
                                        wireCollisionArray(), forces, nullptr, nullptr));
     EXPECT_EQ(forces.entries(), 0);
@@ -224,7 +224,7 @@ TEST_F(WireCollisionTest, ImpulseWithBounceAndFriction)
         SIM_ObjectArray feedback;
         if (c.feedback)
             feedback.append(other);
-        ASSERT_TRUE(wireProcessCollisions(myObjects, myDetails, feedback, 0.0, 1.0 / 30,
+        ASSERT_TRUE(wireProcessCollisions(myObjects, myDetails, feedback, 1.0 / 30, 1.0 / 30,
                                           myEquation, myLinear, myAngular, 1e-7f, contacts,
                                           forces, nullptr, nullptr));
         for (int p = 0; p < 2; ++p)
