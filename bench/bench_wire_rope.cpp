@@ -39,6 +39,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -209,15 +210,28 @@ ropePoints(const SIM_Object &o)
     return out;
 }
 
-Result
-runOurs()
+// Builds the scene in the reset step, so that the solver sets the objects
+// up as new at time 0.
+class BenchEngine : public SIM_Engine
 {
-    SIM_Engine engine(nullptr);
-    SIM_CacheOptions cache(engine.getCacheOptions());
-    cache.setIsCacheEnabled(false);
-    engine.setCacheOptions(cache);
-    engine.setTimeStep(theStep);
-    engine.setSimulationTime(0, false, false);
+public:
+    BenchEngine() : SIM_Engine(nullptr) {}
+    std::function<void()> myBuild;
+
+protected:
+    void preSimulationStep() override
+    {
+        SIM_Engine::preSimulationStep();
+        std::function<void()> build;
+        build.swap(myBuild);
+        if (build)
+            build();
+    }
+};
+
+void
+buildRope(SIM_Engine &engine)
+{
     SIM_Object *o = engine.addSimulationObject(false);
     o->setName("rope");
     o->createNamedSubData("Solver", "WIRE_Solver", 0);
@@ -261,6 +275,18 @@ runOurs()
             "t", UT_Vector3(fpreal32(end ? theSpan / 2 : -theSpan / 2), fpreal32(theHeight), 0));
         rel->addGroup(o);
     }
+}
+
+Result
+runOurs()
+{
+    BenchEngine engine;
+    SIM_CacheOptions cache(engine.getCacheOptions());
+    cache.setIsCacheEnabled(false);
+    engine.setCacheOptions(cache);
+    engine.setTimeStep(theStep);
+    engine.myBuild = [&engine] { buildRope(engine); };
+    engine.setSimulationTime(0, false, false);
     Result r;
     const double limit = budget() * 1000;
     for (int f = 1; f <= theFrames && r.ms < limit; ++f)
