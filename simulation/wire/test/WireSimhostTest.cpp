@@ -195,8 +195,8 @@ TEST(WireSimhost, RopeBetweenTwoPinsSettlesToTheCatenaryAndRerunsTheSame)
         EXPECT_NEAR(rope[i].p.z(), 0, 1e-4) << "point " << i;
     }
 
-    // a rerun is the same run; run on from the state of frame 60 it stays
-    // within 1 mm
+    // a rerun is the same run; run on from the state of frame 60 it is
+    // the same run too (well within the 1 mm asked of it)
     for (int frame = 1; frame <= 200; ++frame)
     {
         std::vector<RopePoint> w, o;
@@ -212,7 +212,7 @@ TEST(WireSimhost, RopeBetweenTwoPinsSettlesToTheCatenaryAndRerunsTheSame)
         ASSERT_TRUE(loadRope(frameFile(cont, frame - 59), o)) << frame;
         ASSERT_EQ(o.size(), w.size());
         for (size_t i = 0; i < w.size(); ++i)
-            ASSERT_LT((w[i].p - o[i].p).length(), 1e-3) << "frame " << frame << " point " << i;
+            ASSERT_EQ((w[i].p - o[i].p).length(), 0) << "frame " << frame << " point " << i;
     }
 }
 
