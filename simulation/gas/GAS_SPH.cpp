@@ -363,7 +363,9 @@ GAS_SPH::massOverDensity(const GEO_Point *pt)
 {
     myMass.setElement(pt);
     myDensity.setElement(pt);
-    return myMass.getF() / myDensity.getF();
+    // A point of no density adds no volume.
+    const float d = myDensity.getF();
+    return d != 0 ? myMass.getF() / d : 0.0f;
 }
 
 void
