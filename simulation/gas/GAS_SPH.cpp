@@ -273,6 +273,9 @@ double
 GAS_SPH::weight(double r2, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
+    // A point of no support reaches nothing, not even itself.
+    if (h == 0)
+        return 0;
     const double r = std::sqrt(r2);
     if (k == SPH_KERNEL_POLY6)
     {
@@ -306,7 +309,7 @@ double
 GAS_SPH::dweight(double r, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
-    if (!(r <= h))
+    if (h == 0 || !(r <= h))
         return 0;
     switch (k)
     {
@@ -338,7 +341,7 @@ double
 GAS_SPH::d2weight(double r, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
-    if (!(r <= h))
+    if (h == 0 || !(r <= h))
         return 0;
     switch (k)
     {
