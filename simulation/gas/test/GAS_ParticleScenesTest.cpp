@@ -81,6 +81,14 @@ haveGravity()
     return all.out.find("GAS_ExternalForces") != std::string::npos;
 }
 
+// Checked builds run the scenes shorter: simhost is many times slower
+// there, and the full runs belong to the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+const int theDamFrames = 12, theRestFrames = 8;
+#else
+const int theDamFrames = 19, theRestFrames = 21;
+#endif
+
 bool
 insideBox(const Particle &p, const UT_Vector3 &hi)
 {
@@ -129,11 +137,12 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
     progtest::ScratchDir dir;
     const std::string out = dir.file("dam$F4.bgeo");
     const progtest::Result r =
-        simulate({theProgram, "-f", "1", "19", "-g", out, theExamples + "dambreak.json"});
+        simulate({theProgram, "-f", "1", std::to_string(theDamFrames), "-g", out,
+                  theExamples + "dambreak.json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const double a = 0.1, g = 9.80665, dt = 0.01;
     int compared = 0;
-    for (int frame = 2; frame <= 19; ++frame)
+    for (int frame = 2; frame <= theDamFrames; ++frame)
     {
         std::vector<Particle> ps;
         ASSERT_TRUE(loadParticles(frameFile(out, frame), ps)) << frame;
@@ -156,7 +165,7 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
         EXPECT_NEAR(Z, expect, 0.25 * expect) << "T " << T;
         ++compared;
     }
-    EXPECT_GE(compared, 10);
+    EXPECT_GE(compared, theDamFrames - 9);
 }
 
 TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
@@ -167,10 +176,11 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
     const std::string scene = theExamples + "rest.json";
     const std::string whole = dir.file("rest$F4.bgeo"), again = dir.file("again$F4.bgeo"),
                       cont = dir.file("cont$F4.bgeo"), state = dir.file("frame6.simstate");
-    const progtest::Result r = simulate({theProgram, "-g", whole, scene});
+    const progtest::Result r =
+        simulate({theProgram, "-f", "1", std::to_string(theRestFrames), "-g", whole, scene});
     ASSERT_EQ(r.status, 0) << r.err;
     const float h = 0.04f;
-    for (int frame = 2; frame <= 21; ++frame)
+    for (int frame = 2; frame <= theRestFrames; ++frame)
     {
         std::vector<Particle> ps;
         ASSERT_TRUE(loadParticles(frameFile(whole, frame), ps)) << frame;
@@ -193,6 +203,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
             }
         ASSERT_GT(n, 100);
         EXPECT_NEAR(density / rest, 1, 0.03) << "frame " << frame;
+        // Settled after a second.
         if (frame == 21)
         {
             for (const Particle &p : ps)
