@@ -130,6 +130,78 @@ TEST(GasParticleScenes, SimhostListsTheParticleTypes)
     EXPECT_NE(one.out.find("integratetype"), std::string::npos) << one.out;
 }
 
+// The parameter tables of Parts 10.101, 10.120, 10.121, 10.122 and 10.123 as
+// simhost -t TYPE lists them: key, kind, default and label of each row, in
+// template order, with the integrator's menus and ranges.
+std::string
+squeezed(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    return out;
+}
+
+void
+expectRows(const std::string &type, const std::string &head,
+           const std::vector<std::string> &rows)
+{
+    const progtest::Result r = progtest::run({theProgram, "-t", type});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = squeezed(r.out);
+    EXPECT_EQ(out.find(head), 0u) << out;
+    size_t at = 0;
+    for (const std::string &row : rows)
+    {
+        const size_t found = out.find(row, at);
+        EXPECT_NE(found, std::string::npos) << type << ": " << row << " after " << at << "\n"
+                                            << out;
+        if (found != std::string::npos)
+            at = found + row.size();
+    }
+}
+
+TEST(GasParticleScenes, ParameterTablesFollowTheParts)
+{
+    expectRows("GAS_Integrator", "GAS_Integrator: GAS Integrator, data name Integrator",
+               {"primarysolver integer 0 \"Primary Solver\"", "geo string \"\" \"Geometry\"",
+                "integratetype integer 0 \"Simulation Method\"", "0 euler \"Euler\"",
+                "1 midpoint \"Midpoint\"", "2 rungekutta \"Runge-Kutta\"",
+                "3 rungekuttafehlberg \"Runge-Kutta-Fehlberg\"",
+                "4 rungekutta21 \"Runge-Kutta 2(1)\"", "5 rungekutta32 \"Runge-Kutta 3(2)\"",
+                "errortolerance float 1 \"Error Tolerance\"",
+                "range from 0 (held) to 2 (slider)",
+                "repetitiontolerance float 1 \"Substep Repetition Tolerance\"",
+                "range from 0 (held) to 1 (held)", "minsubstep float 0 \"Minimum Substep\"",
+                "range from 0 (held) to 1 (slider)", "maxsubstep float 0 \"Maximum Substep\"",
+                "range from 0 (held) to 1 (slider)", "scaletype integer 0 \"Scale Forces By\"",
+                "0 mass \"Mass\"", "1 density \"Density\"",
+                "docollision toggle true \"Enable Collision Detection\"",
+                "doincremental toggle false \"Apply Forces Incrementally\"",
+                "integrateorientation toggle false \"Integrate Orientation\""});
+    expectRows("GAS_SPHDensity", "GAS_SPHDensity: Gas SPH Density, data name SPH Density",
+               {"geo string \"\" \"Geometry\""});
+    expectRows("GAS_SPHForces", "GAS_SPHForces: Gas SPH Forces, data name SPH Forces",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "doviscosity toggle true \"Enable Viscosity Force\"",
+                "dotension toggle false \"Enable Surface Tension Force\"",
+                "gasconstant float 1 \"Gas Constant\"",
+                "computev toggle true \"Compute New Velocity\""});
+    expectRows("GAS_ParticlePressure",
+               "GAS_ParticlePressure: Gas Particle Pressure, data name Particle Pressure",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "gasconstant float 1 \"Gas Constant\"",
+                "repulsionstrength float 15 \"Repulsion Strength\"",
+                "computev toggle true \"Compute New Velocity\""});
+    expectRows("GAS_ParticleForces",
+               "GAS_ParticleForces: Gas Particle Forces, data name Particle Forces",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "repulsionstrength float 1e+07 \"Repulsion Strength\"",
+                "computev toggle true \"Compute New Velocity\"",
+                "docollision toggle true \"Do Collisions\""});
+}
+
 TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
 {
     if (!haveGravity())
