@@ -81,10 +81,19 @@ haveGravity()
     return all.out.find("GAS_ExternalForces") != std::string::npos;
 }
 
-// Checked builds run the scenes shorter: simhost is many times slower
-// there, and the full runs belong to the plain build.
+// Checked builds run the scenes shorter: simhost is some forty times slower
+// there (the whole dam break took 750 s under ASan, past make test-asan's 600 s
+// a test), so they only walk the first frames for memory faults; the
+// comparisons with the measurements belong to the plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-const int theDamFrames = 12, theRestFrames = 8;
+#define GAS_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GAS_CHECKED_BUILD 1
+#endif
+#endif
+#ifdef GAS_CHECKED_BUILD
+const int theDamFrames = 5, theRestFrames = 8;
 #else
 const int theDamFrames = 19, theRestFrames = 21;
 #endif
@@ -237,7 +246,7 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
         EXPECT_NEAR(Z, expect, 0.25 * expect) << "T " << T;
         ++compared;
     }
-    EXPECT_GE(compared, theDamFrames - 9);
+    EXPECT_GE(compared, std::max(0, theDamFrames - 9));
 }
 
 TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
