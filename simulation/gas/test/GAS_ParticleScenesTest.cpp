@@ -82,9 +82,10 @@ haveGravity()
 }
 
 // Checked builds run the scenes shorter: simhost is some forty times slower
-// there (the whole dam break took 750 s under ASan, past make test-asan's 600 s
-// a test), so they only walk the first frames for memory faults; the
-// comparisons with the measurements belong to the plain build.
+// there (the whole dam break took 750 s and the resting layer 960 s under
+// ASan, past make test-asan's 600 s a test), so they only walk the first
+// frames for memory faults; the comparisons with the measurements belong to
+// the plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define GAS_CHECKED_BUILD 1
 #elif defined(__has_feature)
@@ -93,9 +94,9 @@ haveGravity()
 #endif
 #endif
 #ifdef GAS_CHECKED_BUILD
-const int theDamFrames = 5, theRestFrames = 8;
+const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 3;
 #else
-const int theDamFrames = 19, theRestFrames = 21;
+const int theDamFrames = 19, theRestFrames = 21, theSaveFrame = 6;
 #endif
 
 bool
@@ -256,7 +257,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
     progtest::ScratchDir dir;
     const std::string scene = theExamples + "rest.json";
     const std::string whole = dir.file("rest$F4.bgeo"), again = dir.file("again$F4.bgeo"),
-                      cont = dir.file("cont$F4.bgeo"), state = dir.file("frame6.simstate");
+                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
     const progtest::Result r =
         simulate({theProgram, "-f", "1", std::to_string(theRestFrames), "-g", whole, scene});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -292,15 +293,16 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         }
     }
 
-    ASSERT_EQ(simulate({theProgram, "-f", "1", "6", "-s", state, "-g", again, scene}).status, 0);
-    for (int frame = 1; frame <= 6; ++frame)
+    const std::string save = std::to_string(theSaveFrame);
+    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
+    for (int frame = 1; frame <= theSaveFrame; ++frame)
         EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
                     progtest::readFile(frameFile(again, frame)))
             << frame;
-    // From frame 6's state one more frame, against the run that went on.
+    // From the saved frame's state one more frame, against the run that went on.
     ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
     std::vector<Particle> on, loaded;
-    ASSERT_TRUE(loadParticles(frameFile(whole, 7), on));
+    ASSERT_TRUE(loadParticles(frameFile(whole, theSaveFrame + 1), on));
     ASSERT_TRUE(loadParticles(frameFile(cont, 2), loaded));
     ASSERT_EQ(on.size(), loaded.size());
     for (size_t i = 0; i < on.size(); ++i)
