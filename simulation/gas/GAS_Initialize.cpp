@@ -6,7 +6,12 @@
 #include "GAS_Calculate.h"
 #include "GAS_Diffuse.h"
 #include "GAS_EnforceBoundary.h"
+#include "GAS_Integrator.h"
+#include "GAS_ParticleForces.h"
+#include "GAS_ParticlePressure.h"
 #include "GAS_ProjectNonDivergent.h"
+#include "GAS_SPHDensity.h"
+#include "GAS_SPHForces.h"
 #include "GAS_Solver.h"
 #include "GAS_SubStep.h"
 #include "SIM_DataFactoryCreator.h"
@@ -24,7 +29,12 @@ initializeGAS()
     GAS_REGISTER_TYPE(GAS_Calculate)
     GAS_REGISTER_TYPE(GAS_Diffuse)
     GAS_REGISTER_TYPE(GAS_EnforceBoundary)
+    GAS_REGISTER_TYPE(GAS_Integrator)
+    GAS_REGISTER_TYPE(GAS_ParticlePressure)
+    GAS_REGISTER_TYPE(GAS_ParticleForces)
     GAS_REGISTER_TYPE(GAS_ProjectNonDivergent)
     GAS_REGISTER_TYPE(GAS_Solver)
+    GAS_REGISTER_TYPE(GAS_SPHDensity)
+    GAS_REGISTER_TYPE(GAS_SPHForces)
     GAS_REGISTER_TYPE(GAS_SubStep)
 }

@@ -269,35 +269,51 @@ GAS_SPH::excludeLonePoints(bool exclude)
     }
 }
 
+namespace
+{
+// x^n for the kernels' small whole powers.
+inline double
+ipow(double x, int n)
+{
+    double r = 1;
+    for (int i = 0; i < n; ++i)
+        r *= x;
+    return r;
+}
+} // namespace
+
 double
 GAS_SPH::weight(double r2, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
+    // A point of no support reaches nothing, not even itself.
+    if (h == 0)
+        return 0;
     const double r = std::sqrt(r2);
     if (k == SPH_KERNEL_POLY6)
     {
         if (r2 > h * h)
             return 0;
         const double d = h * h - r2;
-        return 315 * d * d * d / (the64Pi * std::pow(h, 9));
+        return 315 * d * d * d / (the64Pi * ipow(h, 9));
     }
     if (!(r <= h))
         return 0;
     switch (k)
     {
-    case SPH_KERNEL_SPIKY: return 15 * std::pow(h - r, 3) / (M_PI * std::pow(h, 6));
+    case SPH_KERNEL_SPIKY: return 15 * ipow(h - r, 3) / (M_PI * ipow(h, 6));
     case SPH_KERNEL_VISCOSITY:
         return 15 / (2 * M_PI * h * h * h) *
                (r2 / (h * h) + r / (2 * h) - 1 - r2 * r / (2 * h * h * h));
-    case SPH_KERNEL_QUADRATIC: return 15 * (h - r) * (h - r) / (M_PI * std::pow(h, 5));
-    case SPH_KERNEL_QUINTIC: return 15 * std::pow(h - r, 5) / (M_PI * std::pow(h, 8));
+    case SPH_KERNEL_QUADRATIC: return 15 * (h - r) * (h - r) / (M_PI * ipow(h, 5));
+    case SPH_KERNEL_QUINTIC: return 15 * ipow(h - r, 5) / (M_PI * ipow(h, 8));
     case SPH_KERNEL_UNNORMALIZED:
     {
         const float hh = (float)(h * h);
         const double q = 1 - r2 / hh;
         return q * q * q;
     }
-    case SPH_KERNEL_CUBIC: return std::pow(1 - r / h, 3);
+    case SPH_KERNEL_CUBIC: return ipow(1 - r / h, 3);
     default: return 0;
     }
 }
@@ -306,16 +322,16 @@ double
 GAS_SPH::dweight(double r, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
-    if (!(r <= h))
+    if (h == 0 || !(r <= h))
         return 0;
     switch (k)
     {
     case SPH_KERNEL_POLY6:
     {
         const double d = h * h - r * r;
-        return -6 * r * 315 * d * d / (the64Pi * std::pow(h, 9));
+        return -6 * r * 315 * d * d / (the64Pi * ipow(h, 9));
     }
-    case SPH_KERNEL_SPIKY: return -45 * (h - r) * (h - r) / (M_PI * std::pow(h, 6));
+    case SPH_KERNEL_SPIKY: return -45 * (h - r) * (h - r) / (M_PI * ipow(h, 6));
     case SPH_KERNEL_VISCOSITY:
         return 15 / (2 * M_PI * h * h * h) * (2 * r / (h * h) + 0.5 - 3 * r * r / (2 * h * h * h));
     case SPH_KERNEL_UNNORMALIZED:
@@ -338,15 +354,15 @@ double
 GAS_SPH::d2weight(double r, double s, sphWeight k) const
 {
     const double h = (double)myKernelScale * s;
-    if (!(r <= h))
+    if (h == 0 || !(r <= h))
         return 0;
     switch (k)
     {
     case SPH_KERNEL_POLY6:
         return -6 * 315 * (5 * r * r * r * r - 6 * h * h * r * r + h * h * h * h) /
-               (the64Pi * std::pow(h, 9));
-    case SPH_KERNEL_SPIKY: return 90 * (h - r) / (M_PI * std::pow(h, 6));
-    case SPH_KERNEL_VISCOSITY: return 45 * (h - r) / (M_PI * std::pow(h, 6));
+               (the64Pi * ipow(h, 9));
+    case SPH_KERNEL_SPIKY: return 90 * (h - r) / (M_PI * ipow(h, 6));
+    case SPH_KERNEL_VISCOSITY: return 45 * (h - r) / (M_PI * ipow(h, 6));
     default: return 0;
     }
 }
@@ -363,7 +379,9 @@ GAS_SPH::massOverDensity(const GEO_Point *pt)
 {
     myMass.setElement(pt);
     myDensity.setElement(pt);
-    return myMass.getF() / myDensity.getF();
+    // A point of no density adds no volume.
+    const float d = myDensity.getF();
+    return d != 0 ? myMass.getF() / d : 0.0f;
 }
 
 void

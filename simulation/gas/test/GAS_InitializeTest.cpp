@@ -61,7 +61,9 @@ const Row theRows[] = {
 
 const char *const theBuilt[] = {"GAS_Advect",    "GAS_BuildCollisionMask", "GAS_Buoyancy",
                                 "GAS_Calculate", "GAS_Diffuse",            "GAS_EnforceBoundary",
-                                "GAS_ProjectNonDivergent", "GAS_Solver",   "GAS_SubStep"};
+                                "GAS_ProjectNonDivergent", "GAS_Solver",   "GAS_SubStep",
+                                "GAS_Integrator", "GAS_ParticlePressure", "GAS_ParticleForces",
+                                "GAS_SPHDensity", "GAS_SPHForces"};
 
 TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
 {

@@ -50,11 +50,12 @@ bruteNeighbours(const Cloud &c, const UT_Vector3 &q, double H)
     return found;
 }
 
-// The poly6 kernel of support h, straight from its closed form.
+// The poly6 kernel of support h, straight from its closed form; a support
+// of 0 reaches nothing (the closed form is 0 / 0 there).
 double
 poly6(double r2, double h)
 {
-    if (r2 > h * h)
+    if (h == 0 || r2 > h * h)
         return 0;
     return 315 * std::pow(h * h - r2, 3) / (64 * thePi * std::pow(h, 9));
 }

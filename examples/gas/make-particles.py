@@ -1,0 +1,84 @@
+#!/usr/bin/env python3
+# Writes the particle and tank geometry of the particle scenes in this
+# folder: water blocks on a lattice of spacing s with support 2s, masses
+# that give the lattice's interior the rest density 1000, and each
+# particle's "restdensity" the density of its own starting neighbourhood,
+# so that the free surfaces start at rest; and closed boxes whose inverted
+# implicit-box volume holds them.
+import math
+import os
+
+RHO0 = 1000.0
+
+
+def poly6(r2, h):
+    if r2 > h * h:
+        return 0.0
+    return 315 * (h * h - r2) ** 3 / (64 * math.pi * h ** 9)
+
+
+def lattice_mass(s, h):
+    n = int(math.ceil(h / s)) + 1
+    total = sum(poly6((i * i + j * j + k * k) * s * s, h)
+                for i in range(-n, n + 1) for j in range(-n, n + 1) for k in range(-n, n + 1))
+    return RHO0 / total
+
+
+def block(s, nx, ny, nz):
+    return [((i + 0.5) * s, (j + 0.5) * s, (k + 0.5) * s)
+            for k in range(nz) for j in range(ny) for i in range(nx)]
+
+
+def densities(pts, m, h):
+    out = []
+    for a in pts:
+        t = 0.0
+        for b in pts:
+            r2 = (a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2 + (a[2] - b[2]) ** 2
+            if r2 <= h * h:
+                t += m * poly6(r2, h)
+        out.append(t)
+    return out
+
+
+def write_particles(path, pts, s, viscosity):
+    h = 2 * s
+    m = lattice_mass(s, h)
+    rest = densities(pts, m, h)
+    attrs = [('"v"', 5, 12, '0 0 0'), ('"force"', 5, 12, '0 0 0'), ('"mass"', 0, 4, '0'),
+             ('"pscale"', 0, 4, '0'), ('"density"', 0, 4, '0'), ('"restdensity"', 0, 4, '0'),
+             ('"pressure"', 0, 4, '0'), ('"viscosity"', 0, 4, '0')]
+    with open(path, 'w') as f:
+        f.write('CorvaneGeometry 2 ascii\ncounts %d 1\nattributes point %d\n' % (len(pts), len(attrs)))
+        for a in attrs:
+            f.write('%s %d %d 0 %s\n' % a)
+        f.write('attributes vertex 0\nattributes primitive 0\nattributes detail 0\ndetail\npoints\n')
+        for p, r in zip(pts, rest):
+            f.write('%.9g %.9g %.9g 1 0 0 0 0 0 0 %.9g %.9g %.9g %.9g 0 %.9g\n'
+                    % (p[0], p[1], p[2], m, h, r, r, viscosity))
+        f.write('primitives\n32768 0 %d\n' % len(pts))
+        f.write(' '.join(str(i) for i in range(len(pts))) + '\n')
+        f.write('pointgroups 0\nprimitivegroups 0\nend\n')
+
+
+def write_box(path, hi, colour):
+    pts = [(hi[0] * (i & 1), hi[1] * ((i >> 1) & 1), hi[2] * ((i >> 2) & 1)) for i in range(8)]
+    quads = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
+    with open(path, 'w') as f:
+        f.write('CorvaneGeometry 2 ascii\ncounts 8 6\nattributes point 0\nattributes vertex 0\n'
+                'attributes primitive 1\n"Cd" 0 12 0 1 1 1\nattributes detail 0\ndetail\npoints\n')
+        for p in pts:
+            f.write('%g %g %g 1\n' % p)
+        f.write('primitives\n')
+        for q in quads:
+            f.write('1 1 4 %s\n%d %d %d %d\n' % ((colour,) + q))
+        f.write('pointgroups 0\nprimitivegroups 0\nend\n')
+
+
+here = os.path.dirname(os.path.abspath(__file__))
+# Dam break: a column a = 0.1 wide and 2a high in a tank 4a long.
+write_particles(os.path.join(here, 'column.geo'), block(0.01, 10, 20, 9), 0.01, 2)
+write_box(os.path.join(here, 'tank.geo'), (0.4, 0.3, 0.09), '0.55 0.6 0.7')
+# Resting layer: coarser particles over the whole floor of a smaller tank.
+write_particles(os.path.join(here, 'layer.geo'), block(0.02, 10, 5, 6), 0.02, 10)
+write_box(os.path.join(here, 'pool.geo'), (0.2, 0.3, 0.12), '0.55 0.6 0.7')

@@ -1,0 +1,41 @@
+#ifndef UT_HASH_INT64_H
+#define UT_HASH_INT64_H
+
+#include "UT_Hash.h"
+
+// 64-bit integer key: equal when the integers are equal; the hash is the
+// low 32 bits of the 64-bit integer mix of the key, computed once.
+class UT_Hash_Int64 : public UT_Hash
+{
+public:
+    explicit UT_Hash_Int64(int64 key = 0) : myKey(key), myHash(mix64((uint64)key)) {}
+    ~UT_Hash_Int64() override;
+
+    int compare(const UT_Hash &other) const override;
+    void copy(const UT_Hash &other) override;
+    unsigned hash() const override { return myHash; }
+    UT_Hash *copy() const override;
+    int64 getMemUsage() const override;
+
+    int64 getKey() const { return myKey; }
+
+    // The 64-bit mix, low 32 bits.
+    static uint32 mix64(uint64 key)
+    {
+        key += ~(key << 32);
+        key ^= key >> 22;
+        key += ~(key << 13);
+        key ^= key >> 8;
+        key += key << 3;
+        key ^= key >> 15;
+        key += ~(key << 27);
+        key ^= key >> 31;
+        return (uint32)key;
+    }
+
+private:
+    int64 myKey;
+    uint32 myHash;
+};
+
+#endif

@@ -1,0 +1,317 @@
+// The particle scenes through simhost: a dam break against the surge-front
+// measurements of Martin and Moyce (1952) and a resting layer.
+
+#include "ProgramRun.h"
+
+#include "GEO_AttributeHandle.h"
+#include "GEO_Point.h"
+#include "GU_Detail.h"
+#include "UT_IStream.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace
+{
+const std::string theProgram = SIMHOST_PROGRAM;
+const std::string theExamples = std::string(CORVANE_SOURCE_DIR) + "/examples/gas/";
+
+std::string
+frameFile(const std::string &pattern, int frame)
+{
+    char num[16];
+    std::snprintf(num, sizeof(num), "%04d", frame);
+    std::string s = pattern;
+    s.replace(s.find("$F4"), 3, num);
+    return s;
+}
+
+struct Particle
+{
+    UT_Vector3 x, v;
+    float density, rest;
+};
+
+// The water particles of a frame: the points with a mass.
+bool
+loadParticles(const std::string &path, std::vector<Particle> &out)
+{
+    GU_Detail gdp;
+    UT_IStream is(path.c_str());
+    if (!gdp.load(is))
+        return false;
+    GEO_AttributeHandle m = gdp.getPointAttribute("mass"), v = gdp.getPointAttribute("v"),
+                        d = gdp.getPointAttribute("density"),
+                        r = gdp.getPointAttribute("restdensity");
+    out.clear();
+    for (int i = 0; i < (int)gdp.points().entries(); ++i)
+    {
+        const GEO_Point *pt = gdp.points()(i);
+        m.setElement(pt);
+        if (!(m.getF() > 0))
+            continue;
+        v.setElement(pt);
+        d.setElement(pt);
+        r.setElement(pt);
+        const UT_Vector4 &p = pt->getPos();
+        out.push_back({UT_Vector3(p.x(), p.y(), p.z()), v.getV3(), d.getF(), r.getF()});
+    }
+    return true;
+}
+
+progtest::Result
+simulate(const std::vector<std::string> &args)
+{
+    progtest::Process p;
+    if (!p.start(args, ""))
+        return progtest::Result{-1, "", "spawn failed"};
+    const int st = p.wait(1200000);
+    return progtest::Result{st, p.out(), p.err()};
+}
+
+// The scenes take their gravity from the external-forces operator.
+bool
+haveGravity()
+{
+    const progtest::Result all = progtest::run({theProgram, "-t"});
+    return all.out.find("GAS_ExternalForces") != std::string::npos;
+}
+
+// Checked builds run the scenes shorter: simhost is some forty times slower
+// there (the whole dam break took 750 s and the resting layer 960 s under
+// ASan, past make test-asan's 600 s a test), so they only walk the first
+// frames for memory faults; the comparisons with the measurements belong to
+// the plain build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define GAS_CHECKED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define GAS_CHECKED_BUILD 1
+#endif
+#endif
+#ifdef GAS_CHECKED_BUILD
+const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 3;
+#else
+const int theDamFrames = 19, theRestFrames = 21, theSaveFrame = 6;
+#endif
+
+bool
+insideBox(const Particle &p, const UT_Vector3 &hi)
+{
+    const float tol = 1e-4f;
+    for (int a = 0; a < 3; ++a)
+        if (!(p.x[a] >= -tol && p.x[a] <= hi[a] + tol))
+            return false;
+    return true;
+}
+
+// Surge front Z = x / a against T = t sqrt(2 g / a), n^2 = 2 (Martin and
+// Moyce 1952, Phil. Trans. R. Soc. A 244, 312-324).
+const double theMartinMoyce[][2] = {{0.41, 1.11}, {0.84, 1.22}, {1.19, 1.44}, {1.43, 1.67},
+                                    {1.63, 1.89}, {1.83, 2.11}, {1.98, 2.33}, {2.20, 2.56},
+                                    {2.32, 2.78}, {2.51, 3.00}, {2.65, 3.22}, {2.83, 3.44}};
+
+double
+martinMoyce(double T)
+{
+    const size_t n = sizeof(theMartinMoyce) / sizeof(theMartinMoyce[0]);
+    for (size_t i = 0; i + 1 < n; ++i)
+    {
+        const double *a = theMartinMoyce[i], *b = theMartinMoyce[i + 1];
+        if (T >= a[0] && T <= b[0])
+            return a[1] + (b[1] - a[1]) * (T - a[0]) / (b[0] - a[0]);
+    }
+    return -1;
+}
+
+TEST(GasParticleScenes, SimhostListsTheParticleTypes)
+{
+    progtest::Result all = progtest::run({theProgram, "-t"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    for (const char *row : {"GAS_Integrator", "GAS Integrator", "GAS_SPHDensity", "GAS_SPHForces",
+                            "GAS_ParticlePressure", "GAS_ParticleForces"})
+        EXPECT_NE(all.out.find(row), std::string::npos) << row;
+    progtest::Result one = progtest::run({theProgram, "-t", "GAS_Integrator"});
+    EXPECT_EQ(one.status, 0);
+    EXPECT_NE(one.out.find("integratetype"), std::string::npos) << one.out;
+}
+
+// The parameter tables of Parts 10.101, 10.120, 10.121, 10.122 and 10.123 as
+// simhost -t TYPE lists them: key, kind, default and label of each row, in
+// template order, with the integrator's menus and ranges.
+std::string
+squeezed(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != ' ' || (!out.empty() && out.back() != ' '))
+            out += c;
+    return out;
+}
+
+void
+expectRows(const std::string &type, const std::string &head,
+           const std::vector<std::string> &rows)
+{
+    const progtest::Result r = progtest::run({theProgram, "-t", type});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string out = squeezed(r.out);
+    EXPECT_EQ(out.find(head), 0u) << out;
+    size_t at = 0;
+    for (const std::string &row : rows)
+    {
+        const size_t found = out.find(row, at);
+        EXPECT_NE(found, std::string::npos) << type << ": " << row << " after " << at << "\n"
+                                            << out;
+        if (found != std::string::npos)
+            at = found + row.size();
+    }
+}
+
+TEST(GasParticleScenes, ParameterTablesFollowTheParts)
+{
+    expectRows("GAS_Integrator", "GAS_Integrator: GAS Integrator, data name Integrator",
+               {"primarysolver integer 0 \"Primary Solver\"", "geo string \"\" \"Geometry\"",
+                "integratetype integer 0 \"Simulation Method\"", "0 euler \"Euler\"",
+                "1 midpoint \"Midpoint\"", "2 rungekutta \"Runge-Kutta\"",
+                "3 rungekuttafehlberg \"Runge-Kutta-Fehlberg\"",
+                "4 rungekutta21 \"Runge-Kutta 2(1)\"", "5 rungekutta32 \"Runge-Kutta 3(2)\"",
+                "errortolerance float 1 \"Error Tolerance\"",
+                "range from 0 (held) to 2 (slider)",
+                "repetitiontolerance float 1 \"Substep Repetition Tolerance\"",
+                "range from 0 (held) to 1 (held)", "minsubstep float 0 \"Minimum Substep\"",
+                "range from 0 (held) to 1 (slider)", "maxsubstep float 0 \"Maximum Substep\"",
+                "range from 0 (held) to 1 (slider)", "scaletype integer 0 \"Scale Forces By\"",
+                "0 mass \"Mass\"", "1 density \"Density\"",
+                "docollision toggle true \"Enable Collision Detection\"",
+                "doincremental toggle false \"Apply Forces Incrementally\"",
+                "integrateorientation toggle false \"Integrate Orientation\""});
+    expectRows("GAS_SPHDensity", "GAS_SPHDensity: Gas SPH Density, data name SPH Density",
+               {"geo string \"\" \"Geometry\""});
+    expectRows("GAS_SPHForces", "GAS_SPHForces: Gas SPH Forces, data name SPH Forces",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "doviscosity toggle true \"Enable Viscosity Force\"",
+                "dotension toggle false \"Enable Surface Tension Force\"",
+                "gasconstant float 1 \"Gas Constant\"",
+                "computev toggle true \"Compute New Velocity\""});
+    expectRows("GAS_ParticlePressure",
+               "GAS_ParticlePressure: Gas Particle Pressure, data name Particle Pressure",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "gasconstant float 1 \"Gas Constant\"",
+                "repulsionstrength float 15 \"Repulsion Strength\"",
+                "computev toggle true \"Compute New Velocity\""});
+    expectRows("GAS_ParticleForces",
+               "GAS_ParticleForces: Gas Particle Forces, data name Particle Forces",
+               {"geo string \"\" \"Geometry\"", "dopressure toggle true \"Enable Pressure Force\"",
+                "repulsionstrength float 1e+07 \"Repulsion Strength\"",
+                "computev toggle true \"Compute New Velocity\"",
+                "docollision toggle true \"Do Collisions\""});
+}
+
+TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
+{
+    if (!haveGravity())
+        GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
+    progtest::ScratchDir dir;
+    const std::string out = dir.file("dam$F4.bgeo");
+    const progtest::Result r =
+        simulate({theProgram, "-f", "1", std::to_string(theDamFrames), "-g", out,
+                  theExamples + "dambreak.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double a = 0.1, g = 9.80665, dt = 0.01;
+    int compared = 0;
+    for (int frame = 2; frame <= theDamFrames; ++frame)
+    {
+        std::vector<Particle> ps;
+        ASSERT_TRUE(loadParticles(frameFile(out, frame), ps)) << frame;
+        ASSERT_EQ(ps.size(), 1800u);
+        std::vector<float> xs;
+        for (const Particle &p : ps)
+        {
+            EXPECT_TRUE(insideBox(p, UT_Vector3(0.4f, 0.3f, 0.09f))) << frame << " " << p.x;
+            EXPECT_TRUE(std::isfinite(p.v.x()) && std::isfinite(p.density));
+            xs.push_back(p.x.x());
+        }
+        // The front: the third particle from the lead, so a lone drop does
+        // not count.
+        std::sort(xs.begin(), xs.end());
+        const double Z = (xs[xs.size() - 3] + 0.5 * 0.01) / a;
+        const double T = (frame - 1) * dt * std::sqrt(2 * g / a);
+        if (T < 1 || T > 2.5)
+            continue;
+        const double expect = martinMoyce(T);
+        EXPECT_NEAR(Z, expect, 0.25 * expect) << "T " << T;
+        ++compared;
+    }
+    EXPECT_GE(compared, std::max(0, theDamFrames - 9));
+}
+
+TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
+{
+    if (!haveGravity())
+        GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
+    progtest::ScratchDir dir;
+    const std::string scene = theExamples + "rest.json";
+    const std::string whole = dir.file("rest$F4.bgeo"), again = dir.file("again$F4.bgeo"),
+                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
+    const progtest::Result r =
+        simulate({theProgram, "-f", "1", std::to_string(theRestFrames), "-g", whole, scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const float h = 0.04f;
+    for (int frame = 2; frame <= theRestFrames; ++frame)
+    {
+        std::vector<Particle> ps;
+        ASSERT_TRUE(loadParticles(frameFile(whole, frame), ps)) << frame;
+        ASSERT_EQ(ps.size(), 300u);
+        float top = -1;
+        for (const Particle &p : ps)
+        {
+            EXPECT_TRUE(insideBox(p, UT_Vector3(0.2f, 0.3f, 0.12f))) << frame << " " << p.x;
+            top = std::max(top, p.x.y());
+        }
+        // The bulk: below the surface layer.
+        double density = 0, rest = 0;
+        int n = 0;
+        for (const Particle &p : ps)
+            if (p.x.y() < top - h)
+            {
+                density += p.density;
+                rest += p.rest;
+                ++n;
+            }
+        ASSERT_GT(n, 100);
+        EXPECT_NEAR(density / rest, 1, 0.03) << "frame " << frame;
+        // Settled after a second.
+        if (frame == 21)
+        {
+            for (const Particle &p : ps)
+                EXPECT_LT(p.v.length(), 0.05f);
+        }
+    }
+
+    const std::string save = std::to_string(theSaveFrame);
+    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
+    for (int frame = 1; frame <= theSaveFrame; ++frame)
+        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
+                    progtest::readFile(frameFile(again, frame)))
+            << frame;
+    // From the saved frame's state one more frame, against the run that went on.
+    ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
+    std::vector<Particle> on, loaded;
+    ASSERT_TRUE(loadParticles(frameFile(whole, theSaveFrame + 1), on));
+    ASSERT_TRUE(loadParticles(frameFile(cont, 2), loaded));
+    ASSERT_EQ(on.size(), loaded.size());
+    for (size_t i = 0; i < on.size(); ++i)
+    {
+        EXPECT_LT((on[i].x - loaded[i].x).length(), 1e-5f) << i;
+        // A contact found at the end of the substep before the save is
+        // applied once more at the start of the next one; the loaded state
+        // starts its time at 0 and leaves it out.
+        EXPECT_LT((on[i].v - loaded[i].v).length(), 2e-3f) << i;
+    }
+}
+} // namespace
