@@ -280,7 +280,9 @@ TEST_F(CloSolverData, DescriptionsGiveNamesLabelsAndDefaults)
 
 TEST_F(CloSolverData, RegisteredTypesCarryTheirFactoryLabels)
 {
-    const char *types[][2] = {{"CLO_Forces_Mix", "Cloth Forces"},
+    const char *types[][2] = {{"CLO_ColliderBFA", "Cloth/Cloth Collider (Bridson)"},
+                              {"CLO_ColliderSDF", "Cloth/Volume Collider"},
+                              {"CLO_Forces_Mix", "Cloth Forces"},
                               {"CLO_Integrator_BW", "Cloth Implicit Integrator"},
                               {"CLO_MatrixPattern", "Cloth Matrix Pattern"},
                               {"CLO_PhysicalParms", "Cloth Physical Parameters"},
