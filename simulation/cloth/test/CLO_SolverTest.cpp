@@ -30,11 +30,16 @@
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Relationship.h"
 #include "SIM_SimulationState.h"
+#include "SIM_CacheOptions.h"
 #include "SIM_Solver.h"
 #include "UT_DMatrix3.h"
 #include "UT_String.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +129,40 @@ protected:
         goal->initializeFromParmDefaults();
         optionsOf(goal).setOptionV3("t", at);
         rel->addGroup(o);
+    }
+
+    // A static ground plane at height y, collider label "Volume".
+    SIM_Object *addGround(float y)
+    {
+        SIM_Object *o = myEngine->addSimulationObject(true);
+        o->setName("ground");
+        o->createNamedSubData("Solver", "SIM_SolverStatic", 0);
+        SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
+            o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
+        const float s = 10;
+        // counter-clockwise seen from above: the normal points up
+        geo->setOwnGeometry(CloTest::makeDetail({UT_Vector3(-s, y, -s), UT_Vector3(-s, y, s),
+                                                 UT_Vector3(s, y, s), UT_Vector3(s, y, -s)},
+                                                {{0, 1, 2, 3}}));
+        optionsOf(geo->getOrCreateAlternateRepresentation("Volume", "SIM_SDF"))
+            .setOptionI("mode", 4);
+        SIM_Data *label = o->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+        optionsOf(label).setOptionS("colliderlabel", "Volume");
+        return o;
+    }
+    // The objects of group collide with those of affectors.
+    void collide(const std::vector<SIM_Object *> &group, const std::vector<SIM_Object *> &affectors)
+    {
+        SIM_Relationship *rel =
+            myEngine->getSimulationObjects().newRelationship("collide", 0);
+        rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+        SIM_ObjectArray g, a;
+        for (SIM_Object *o : group)
+            g.uniqueSortedInsert(o);
+        for (SIM_Object *o : affectors)
+            a.uniqueSortedInsert(o);
+        rel->setGroup(g);
+        rel->setAffGroup(a);
     }
 
     void start(const std::function<void()> &build)
@@ -662,4 +701,137 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(runs[0][i][c], runs[1][i][c]) << trial;
     }
+}
+
+// An n x n sheet of the given spacing lying in the xz plane at height y.
+GU_Detail *
+flatSheet(int n, float spacing, float y)
+{
+    std::vector<UT_Vector3> pts;
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            pts.emplace_back(spacing * (float)c, y, spacing * (float)r);
+    std::vector<std::vector<int>> tris;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+        {
+            const int a = r * (n + 1) + c, b = a + 1, d = a + n + 1, e = d + 1;
+            tris.push_back({a, e, b});
+            tris.push_back({a, d, e});
+        }
+    return CloTest::makeDetail(pts, tris);
+}
+
+std::string
+bytesOf(const std::vector<UT_Vector3> &pts)
+{
+    return std::string(reinterpret_cast<const char *>(pts.data()),
+                       pts.size() * sizeof(UT_Vector3));
+}
+
+TEST_F(ClothScene, SavedStateContinuesBitForBit)
+{
+    auto build = [&]() {
+        SIM_Object *o = addCloth("sheet", flatSheet(4, 0.2f, 0.3f), true);
+        pin(o, 0, UT_Vector3(0, 0.3f, 0));
+        SIM_Object *g = addGround(0);
+        collide({o}, {g});
+    };
+    start(build);
+    stepTo(48);
+    const std::string straight = bytesOf(positions("sheet"));
+    ASSERT_EQ(straight.size(), 25 * sizeof(UT_Vector3));
+
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    delete myEngine;
+    myEngine = new ClothSceneEngine();
+    mySolver = nullptr;
+    myPins = 0;
+    start(build);
+    stepTo(25);
+    // The sheet has reached the ground by then: contact states are carried.
+    const CLO_State *s = state("sheet");
+    ASSERT_NE(s, nullptr);
+    int touching = 0;
+    for (unsigned i = 0; i < s->getCollisionStates().entries(); ++i)
+        touching += s->getCollisionStates()(i) != 0;
+    EXPECT_GT(touching, 0);
+    const std::string file = "/tmp/clo_solvertest_" + std::to_string(::getpid()) + ".state";
+    {
+        std::ofstream os(file, std::ios::binary);
+        ASSERT_TRUE(myEngine->saveSimulationState(os));
+    }
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    delete myEngine;
+    myEngine = new ClothSceneEngine();
+    SIM_CacheOptions opts(myEngine->getCacheOptions());
+    opts.setInitialState(file.c_str());
+    myEngine->setCacheOptions(opts);
+    myEngine->setSimulationTime(0, false, false);
+    // frame 25 of the first run is the start of this one
+    stepTo(24);
+    std::remove(file.c_str());
+    EXPECT_EQ(bytesOf(positions("sheet")), straight);
+}
+
+// A strip folded back over itself: the upper layer, held only by the fold,
+// sinks onto the lower one lying on the ground.  Self collision keeps the
+// upper layer above the lower one at every frame; without it they meet on
+// the ground (their heights then differ by nothing).
+TEST_F(ClothScene, FoldedStripKeepsItsLayersApart)
+{
+    const int nx = 8, nz = 2;
+    const float dx = 0.05f, dz = 0.1f, gap = 0.04f, thickness = 0.02f;
+    const int row = nx + 1, layer = row * (nz + 1);
+    auto index = [&](int l, int i, int k) { return (size_t)(l * layer + k * row + i); };
+    std::vector<UT_Vector3> pts;
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k <= nz; ++k)
+            for (int i = 0; i <= nx; ++i)
+                pts.emplace_back(dx * (float)i, (float)l * gap, dz * (float)k);
+    std::vector<std::vector<int>> tris;
+    auto quad = [&](size_t a, size_t b, size_t d, size_t e) {
+        tris.push_back({(int)a, (int)e, (int)b});
+        tris.push_back({(int)a, (int)d, (int)e});
+    };
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k < nz; ++k)
+            for (int i = 0; i < nx; ++i)
+                quad(index(l, i, k), index(l, i + 1, k), index(l, i, k + 1),
+                     index(l, i + 1, k + 1));
+    // the fold joins the two layers' last columns
+    for (int k = 0; k < nz; ++k)
+        quad(index(0, nx, k), index(0, nx, k + 1), index(1, nx, k), index(1, nx, k + 1));
+    start([&]() {
+        SIM_Object *o = addCloth("strip", CloTest::makeDetail(pts, tris), true);
+        SIM_Data *pp = o->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0);
+        pp->initializeFromParmDefaults();
+        optionsOf(pp).setOptionF("thickness", thickness);
+        // the lower layer comes to rest on the ground band (offset 0.01
+        // plus half the thickness) 5 mm below
+        SIM_Object *g = addGround(-0.025f);
+        collide({o}, {o, g});
+    });
+    // The collision passes answer contacts closer than "collidetol" times
+    // the thickness (2e-4 m); a layer crossing the other goes below 0.
+    float lowestUpper = 1e9f;
+    for (int f = 2; f <= 25; ++f)
+    {
+        stepTo(f);
+        const std::vector<UT_Vector3> now = positions("strip");
+        ASSERT_EQ(now.size(), pts.size());
+        float closest = 1e9f;
+        for (int k = 0; k <= nz; ++k)
+            for (int i = 0; i < nx; ++i)
+            {
+                const UT_Vector3 &lo = now[index(0, i, k)];
+                const UT_Vector3 &up = now[index(1, i, k)];
+                ASSERT_TRUE(std::isfinite(lo.y()) && std::isfinite(up.y()));
+                closest = std::min(closest, up.y() - lo.y());
+                lowestUpper = std::min(lowestUpper, up.y());
+            }
+        EXPECT_GT(closest, 1e-4f) << "frame " << f;
+    }
+    // The upper layer did come down from 4 cm.
+    EXPECT_LT(lowestUpper, 0.01f);
 }
