@@ -7,7 +7,7 @@
 # frame 100 with the same geometry files.  It then simulates the rigid-body
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
 # break, a double pendulum) when the library has the rigid-body solver, and
-# the hanging sheet of examples/cloth when it has the cloth solver.
+# the draping and falling sheets of examples/cloth with the cloth solver.
 # Every scene is simulated and rendered through scripts/render-scene.sh (one
 # ostik command file and image per frame, the camera from the scene's .view
 # file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
@@ -159,17 +159,22 @@ else
   rigid=""
 fi
 
-# The cloth scene, when the library registers the cloth solver: a sheet
-# hanging from two pinned corners, rendered like the rigid-body scenes.
+# The cloth scenes, when the library registers the cloth solver: a sheet
+# pinned at two corners draping over a sphere and a sheet falling on the
+# ground, rendered like the rigid-body scenes.
 cloth=""
 echo
 if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
-  cloth="hang"
-  echo "The cloth scene of examples/cloth by simhost, rendered:"
-  render_scene "$root/examples/cloth/hang.json" "$renders/hang" -f 1 $frames
+  cloth="drape fall"
+  echo "The cloth scenes of examples/cloth by simhost, rendered:"
+  for s in $cloth; do
+    render_scene "$root/examples/cloth/$s.json" "$renders/$s" -f 1 $frames
+  done
   echo "Outputs of the cloth scene:"
-  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' hang $frames \
-    "$renders/hang/geometry" $frames
+  for s in $cloth; do
+    printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' $s $frames \
+      "$renders/$s/geometry" $frames
+  done
 else
   echo "The cloth scene of examples/cloth is skipped: this libCorvaneSIM has no cloth"
   echo "solver (simhost -t lists no CLO_Solver)."
