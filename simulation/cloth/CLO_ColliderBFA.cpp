@@ -382,8 +382,9 @@ CLO_ColliderBFA::addImpulse(const SIM_Isect &isect, SIM_Object *object, SIM_Obje
         }
     }
 
+    // A feature without positive mass cannot take an impulse: passive.
     auto active = [](const Feature &f) {
-        if (!f.detail->getImpacts() || !f.detail->hasMass())
+        if (!f.detail->getImpacts() || !f.detail->hasMass() || !(f.mass > 0))
             return false;
         for (int k = 0; k < f.n; ++k)
             if (!isIdentity(f.detail->getHardConstraintFilter(f.pts[k])))
@@ -431,9 +432,6 @@ CLO_ColliderBFA::addImpulse(const SIM_Isect &isect, SIM_Object *object, SIM_Obje
     const float mu = F1.obj->getPropertyAtPoint(F1.frictionPt, SIM_PROPERTY_FRICTION) *
                      F2.obj->getPropertyAtPoint(F2.frictionPt, SIM_PROPERTY_FRICTION);
     const float Fr = std::max(-mu * J, -M * std::sqrt(dot(vt, vt)));
-    // A zero mass would make the shares infinite.
-    if (!(M > 0))
-        return false;
 
     const int id1 = F1.detail->getObjectId(), id2 = F2.detail->getObjectId();
     if (a1)

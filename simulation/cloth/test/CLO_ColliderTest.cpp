@@ -140,6 +140,18 @@ TEST_F(CloColliders, VolumeDetectionAtTheStartAndTheEnd)
     EXPECT_EQ(isects(1).first.primitive, 2);
     EXPECT_NEAR(isects(1).depth, 0.00475, 1e-5);
 
+    // A volume sampled 0 times a step (or absurdly often) still samples it:
+    // the count is taken as 1 (or capped), never giving a zero spacing.
+    for (int count : {0, -3, 1 << 30})
+    {
+        mySDF->getOptions().setOptionI("substepvolumes", count);
+        isects.entries(0);
+        mySDF->getCollisions(isects, normals, vel, *myCloth, *myGround, true, false, start, end,
+                             SIM_Collider::SIM_IMPACTAPPLY_ONEWAY);
+        ASSERT_EQ(isects.entries(), 2u) << count;
+        EXPECT_TRUE(std::isfinite(isects(0).depth)) << count;
+    }
+
     // An object against itself finds nothing and leaves the arrays alone.
     isects.entries(0);
     UT_Vector3Array untouched;
@@ -279,6 +291,15 @@ TEST_F(CloColliders, ClothContactImpulseFollowsWeightsAndActiveSides)
     CLO_ColliderBFA::cloDetail d2(*b, *pt, id, 0, 0.1, nullptr, &filter, none);
     EXPECT_FALSE(bfa->addImpulse(rec, a, b, d1, d2, 1e-4f, 16));
     EXPECT_EQ(ia->getNumImpacts(), 0);
+    // A triangle without mass is passive too.
+    const int moff = tri->pointAttribs().getOffset("mass", 4, GB_ATTRIB_FLOAT);
+    for (int k = 0; k < 3; ++k)
+        *tri->points()(k)->castAttribData<float>(moff) = 0;
+    CLO_ColliderBFA::cloDetail d4(*a, *tri, id, 0, 0.1, ia, nullptr, none);
+    EXPECT_FALSE(bfa->addImpulse(rec, a, b, d4, d2, 1e-4f, 16));
+    EXPECT_EQ(ia->getNumImpacts(), 0);
+    for (int k = 0; k < 3; ++k)
+        *tri->points()(k)->castAttribData<float>(moff) = 1;
     // A map entry past the filter reads as not held.
     *tri->points()(1)->castAttribData<int>(fuse) = 7;
     CLO_ColliderBFA::cloDetail d3(*a, *tri, id, 0, 0.1, ia, &filter, none);

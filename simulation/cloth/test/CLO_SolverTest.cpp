@@ -12,6 +12,7 @@
 #include "CLO_Solver.h"
 #include "CLO_SolverInstance.h"
 #include "CLO_State.h"
+#include "CLO_Vector.h"
 #include "GB_AttributeDict.h"
 #include "GEO_Point.h"
 #include "GEO_Primitive.h"
@@ -24,6 +25,7 @@
 #include "SIM_DataFactory.h"
 #include "SIM_DopDescription.h"
 #include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
 #include "SIM_Initialize.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
@@ -444,6 +446,85 @@ TEST_F(CloSolverData, MassesFollowMaterialAreaAndDensity)
                 0);
 }
 
+// Impacts from other solvers on the cloth: the records of the selected
+// kind in the substep move their point by N j / m (friction parts counted
+// in "ffriction"), the bit 1024 is ignored in the selection, a record
+// without a point number goes to the nearest point, and a point of mass 0
+// is not moved.
+TEST_F(CloSolverData, ImpactsMoveTheirPointsByImpulseOverMass)
+{
+    GU_Detail *gdp = makeDetail({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                                {{0, 1, 3}, {0, 3, 2}});
+    const float one = 1;
+    const int dm = gdp->pointAttribs().append("densmult", 4, GB_ATTRIB_FLOAT, &one);
+    *gdp->points()(3)->castAttribData<float>(dm) = 0;
+    SIM_Object *obj = newObject("cloth");
+    attachGeometry(obj, "Geometry", gdp);
+    CLO_PhysicalParms *parms = static_cast<CLO_PhysicalParms *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0), "CLO_PhysicalParms"));
+    obj->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+    SIM_ObjectArray objects;
+    objects.append(obj);
+    CLO_GeometryHandle handle(objects, 0, nullptr);
+    ASSERT_FALSE(handle.isNull());
+    SIM_Data *solver = make("CLO_Solver");
+    SIM_Data *integ = make("CLO_Integrator_BW");
+    UT_PtrArray<CLO_State *> states;
+    UT_PtrArray<const CLO_PhysicalParms *> parmList;
+    UT_PtrArray<const CLO_Forces *> forces;
+    states.append(static_cast<CLO_State *>(
+        SIM_Data::castPointerToType(obj->getNamedSubData("State"), "CLO_State")));
+    parmList.append(parms);
+    forces.append(static_cast<const CLO_Forces *>(SIM_Data::castConstPointerToType(
+        obj->getConstNamedSubData("ClothForces"), "CLO_Forces")));
+    CLO_MatrixPattern *pattern = static_cast<CLO_MatrixPattern *>(SIM_Data::castPointerToType(
+        obj->getNamedSubData("State/MatrixPattern"), "CLO_MatrixPattern"));
+    ASSERT_NE(pattern, nullptr);
+    SIM_ObjectArray feedback;
+    CLO_SolverInstance instance(*myEngine, *static_cast<CLO_Solver *>(
+                                               SIM_Data::castPointerToType(solver, "CLO_Solver")),
+                                handle, feedback,
+                                *static_cast<const CLO_Integrator *>(
+                                    SIM_Data::castConstPointerToType(integ, "CLO_Integrator")),
+                                pattern->getPool(), states, forces, parmList, false, false);
+    ASSERT_EQ(instance.getNumPoints(), 4);
+    int sim[4];
+    for (int p = 0; p < 4; ++p)
+        sim[p] = handle.getSimPointId(0, p);
+    EXPECT_EQ(instance.masses(sim[3]), 0.0f);
+
+    SIM_Impacts *imp = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("Impacts", "SIM_Impacts", 0), "SIM_Impacts"));
+    const UT_Vector3 up(0, 1, 0), side(1, 0, 0);
+    const SIM_Time start = 0, end = 0.1;
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 2, 0, -1, -1, -1, 0, 0, end, 9);
+    imp->addPointImpact(UT_Vector3(1, 0, 0), side, 1, 1, -1, -1, -1, 0, 0, end, 8 | 1024);
+    imp->addPointImpact(UT_Vector3(0.1f, 0.9f, 0), up, 3, -1, -1, -1, -1, 0, 0, end, 8);
+    imp->addPointImpact(UT_Vector3(1, 1, 0), up, 5, 3, -1, -1, -1, 0, 0, end, 8);
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 7, 0, -1, -1, -1, 0, 0, end, 16);
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 7, 0, -1, -1, -1, 0, 0, end + 1, 8);
+    CLO_Vector dv(4u);
+    EXPECT_EQ(instance.applyImpacts(&dv, nullptr, 0, 0, 8, start, end,
+                                    CLO_SolverInstance::CLO_IMPTIME_SUBSTEP,
+                                    CLO_SolverInstance::CLO_IMPCOLLIDE_KEEP,
+                                    CLO_SolverInstance::CLO_IMPDOUBLE_NONE, *imp),
+              6);
+    expectNear(dv(sim[0]), up * (2 / instance.masses(sim[0])));
+    expectNear(dv(sim[1]), side * (1 / instance.masses(sim[1])));
+    expectNear(dv(sim[2]), up * (3 / instance.masses(sim[2])));
+    expectNear(dv(sim[3]), UT_Vector3(0, 0, 0));
+    const GB_AttributeDict &pa = instance.getGdp()->pointAttribs();
+    const int ff = pa.getOffset("ffriction", 12, GB_ATTRIB_VECTOR);
+    const int fc = pa.getOffset("fcollide", 12, GB_ATTRIB_VECTOR);
+    ASSERT_GE(ff, 0);
+    ASSERT_GE(fc, 0);
+    // impulse over the substep length
+    expectNear(*instance.getGdp()->points()(sim[0])->castAttribData<UT_Vector3>(ff),
+               up * (2 / 0.1f), 1e-4f);
+    expectNear(*instance.getGdp()->points()(sim[1])->castAttribData<UT_Vector3>(fc),
+               side * (1 / 0.1f), 1e-4f);
+}
+
 // Backward Euler under a constant acceleration g with substep h gives
 // v_k = k g h and x_k = x_0 + g h^2 k (k + 1) / 2 exactly; a flat sheet in
 // rigid translation has no internal force.
@@ -663,6 +744,9 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
         const int adaptive = next(2), strainiter = next(6), rateiter = next(4);
         const double stretch = 1 + 100 * next(5), density = 0.01 + 0.1 * next(5);
         const int pins = next(3);
+        // 0: no colliders, 1: a ground below, 2: the ground and self collision
+        const int contacts = next(3);
+        const float ground = -0.05f * (float)next(3);
         std::vector<UT_Vector3> runs[2];
         for (auto &run : runs)
         {
@@ -683,6 +767,14 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
                 {
                     const int pt = k == 0 ? ny * (nx + 1) : (ny + 1) * (nx + 1) - 1;
                     pin(o, pt, UT_Vector3(size * (float)(k == 0 ? 0 : nx), size * (float)ny, 0));
+                }
+                if (contacts > 0)
+                {
+                    SIM_Object *g = addGround(ground);
+                    if (contacts == 1)
+                        collide({o}, {g});
+                    else
+                        collide({o}, {o, g});
                 }
             });
             stepTo(10);
