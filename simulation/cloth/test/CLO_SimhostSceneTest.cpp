@@ -93,10 +93,14 @@ struct SceneRun
     std::string err;
     std::map<int, std::vector<SheetPoint>> frames;
 
-    SceneRun(const std::string &scene, const std::vector<std::string> &extra, int first,
-             int last)
+    // extra: simhost options before the frames; "STATE" stands for the
+    // run's state file in its directory.
+    SceneRun(const std::string &scene, std::vector<std::string> extra, int first, int last)
     {
         std::vector<std::string> args = {theProgram};
+        for (std::string &e : extra)
+            if (e == "STATE")
+                e = state();
         args.insert(args.end(), extra.begin(), extra.end());
         const std::vector<std::string> tail = {"-f", std::to_string(first),
                                                std::to_string(last), "-g",
@@ -117,6 +121,7 @@ struct SceneRun
             frames[f] = sheetOf(gdp, "sheet");
         }
     }
+    std::string state() const { return dir.file("run.state"); }
 };
 
 bool
@@ -158,10 +163,11 @@ energy(const std::vector<SheetPoint> &s, const std::vector<SheetPoint> &masses)
 class ClothSimhost : public ::testing::Test
 {
 protected:
-    // Each scene runs once, when a test first needs it.
+    // Each scene runs once, when a test first needs it.  The drape goes
+    // back to frame 25 at the end (from the cache) and saves its state.
     static const SceneRun &drape()
     {
-        static SceneRun run("drape.json", {}, 1, 48);
+        static SceneRun run("drape.json", {"-b", "25", "-s", "STATE"}, 1, 48);
         return run;
     }
     static const SceneRun &fall()
@@ -265,14 +271,8 @@ TEST_F(ClothSimhost, SheetFallsFreelyThenLiesFlatOnTheGround)
 TEST_F(ClothSimhost, StateSavedAtFrame25ContinuesAsTheStraightRun)
 {
     ASSERT_TRUE(drape().ok) << drape().err;
-    progtest::ScratchDir dir;
-    const std::string state = dir.file("frame25.state");
-    std::string err;
-    ASSERT_TRUE(simulate({theProgram, "-f", "1", "25", "-s", state, theScenes + "drape.json"},
-                         err))
-        << err;
     // The loaded state is frame 1 of the continued run.
-    SceneRun cont("drape.json", {"-l", state}, 1, 24);
+    SceneRun cont("drape.json", {"-l", drape().state()}, 1, 24);
     ASSERT_TRUE(cont.ok) << cont.err;
     for (int f = 1; f <= 24; ++f)
     {
