@@ -5,6 +5,7 @@
 #include "CloTest.h"
 
 #include "CLO_Forces_Mix.h"
+#include "CLO_Forces_Output.h"
 #include "CLO_GeometryHandle.h"
 #include "CLO_Initialize.h"
 #include "CLO_MatrixPattern.h"
@@ -523,6 +524,122 @@ TEST_F(CloSolverData, ImpactsMoveTheirPointsByImpulseOverMass)
                up * (2 / 0.1f), 1e-4f);
     expectNear(*instance.getGdp()->points()(sim[1])->castAttribData<UT_Vector3>(fc),
                side * (1 / 0.1f), 1e-4f);
+}
+
+// Contact states against a ground plane.  At the start of a substep a
+// point in the contact band collides unless its predicted velocity takes
+// it out within the substep (then it starts free, its record still holding
+// the contact).  After a solve, a colliding point whose tangential force
+// exceeds friction times the normal force slides, with kinetic friction
+// against that direction; a point the volume pulls is let go only where
+// releases are allowed.
+TEST_F(CloSolverData, VolumeContactsCollideSlideAndRelease)
+{
+    const float y = 0.012f; // depth 0.005 - (0.012 - 0.01) = 0.003
+    GU_Detail *gdp = makeDetail({{0, y, 0}, {1, y, 0}, {0, y, 1}, {1, y, 1}},
+                                {{0, 3, 1}, {0, 2, 3}});
+    const float zero3[3] = {0, 0, 0};
+    const int voff = gdp->pointAttribs().append("v", 12, GB_ATTRIB_VECTOR, zero3);
+    *gdp->points()(0)->castAttribData<UT_Vector3>(voff) = UT_Vector3(0, 1, 0);
+    SIM_Object *obj = newObject("cloth");
+    attachGeometry(obj, "Geometry", gdp);
+    SIM_Data *solver = obj->createNamedSubData("Solver", "CLO_Solver", 0);
+    CLO_PhysicalParms *parms = static_cast<CLO_PhysicalParms *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0), "CLO_PhysicalParms"));
+    parms->initializeFromParmDefaults();
+    parms->getOptions().setOptionF("friction", 0.5);
+    obj->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+
+    SIM_Object *ground = myEngine->getSimulationObjects().newObject(false, -1);
+    ground->setName("ground");
+    ground->setSolveState(SIM_Object::SIM_SOLVESTATE_DONE);
+    const float s = 10;
+    SIM_Geometry *g = attachGeometry(ground, "Geometry",
+                                     makeDetail({UT_Vector3(-s, 0, -s), UT_Vector3(-s, 0, s),
+                                                 UT_Vector3(s, 0, s), UT_Vector3(s, 0, -s)},
+                                                {{0, 1, 2, 3}}));
+    const_cast<SIM_Options &>(
+        *g->getOrCreateAlternateRepresentation("Volume", "SIM_SDF")->getOptionsPointer())
+        .setOptionI("mode", 4);
+    SIM_Data *label = ground->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+    const_cast<SIM_Options &>(*label->getOptionsPointer()).setOptionS("colliderlabel", "Volume");
+    SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship("collide", 0);
+    rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+    rel->setGroup(obj);
+    rel->setAffGroup(ground);
+
+    SIM_ObjectArray objects;
+    objects.append(obj);
+    CLO_GeometryHandle handle(objects, 0, nullptr);
+    ASSERT_FALSE(handle.isNull());
+    SIM_Data *integ = make("CLO_Integrator_BW");
+    UT_PtrArray<CLO_State *> states;
+    UT_PtrArray<const CLO_PhysicalParms *> parmList;
+    UT_PtrArray<const CLO_Forces *> forces;
+    states.append(static_cast<CLO_State *>(
+        SIM_Data::castPointerToType(obj->getNamedSubData("State"), "CLO_State")));
+    parmList.append(parms);
+    forces.append(static_cast<const CLO_Forces *>(SIM_Data::castConstPointerToType(
+        obj->getConstNamedSubData("ClothForces"), "CLO_Forces")));
+    CLO_MatrixPattern *pattern = static_cast<CLO_MatrixPattern *>(SIM_Data::castPointerToType(
+        obj->getNamedSubData("State/MatrixPattern"), "CLO_MatrixPattern"));
+    ASSERT_NE(pattern, nullptr);
+    SIM_ObjectArray feedback;
+    CLO_SolverInstance instance(*myEngine, *static_cast<CLO_Solver *>(
+                                               SIM_Data::castPointerToType(solver, "CLO_Solver")),
+                                handle, feedback,
+                                *static_cast<const CLO_Integrator *>(
+                                    SIM_Data::castConstPointerToType(integ, "CLO_Integrator")),
+                                pattern->getPool(), states, forces, parmList, false, false);
+    ASSERT_EQ(instance.colliderInfos(0).entries(), 1u);
+    CLO_Vector x, v, a;
+    instance.initPosVelAccel(x, v, a);
+    const SIM_Time start = -0.1, end = 0;
+    EXPECT_EQ(instance.initVolCollisionInfo(x, v, a, start, end), 3);
+    int sim[4];
+    for (int p = 0; p < 4; ++p)
+        sim[p] = handle.getSimPointId(0, p);
+    // 0.003 - 0.1 x 1 < 0: out within the substep
+    const CLO_SolverInstance::clo_VolCollisionInfo &r0 = instance.volCollisions(sim[0]);
+    EXPECT_EQ(r0.state, 0);
+    expectNear(r0.normal, UT_Vector3(0, 1, 0));
+    EXPECT_NEAR(r0.depth, 0.003f, 1e-5f);
+    for (int p = 1; p < 4; ++p)
+    {
+        const CLO_SolverInstance::clo_VolCollisionInfo &r = instance.volCollisions(sim[p]);
+        EXPECT_EQ(r.state, 3) << p;
+        // leaves the volume along the normal by the depth within the substep
+        expectNear(r.targetVelocity, UT_Vector3(0, 0.03f, 0), 1e-4f);
+        EXPECT_EQ(r.objectIndex, 0);
+        EXPECT_EQ(r.colliderIndex, 0);
+    }
+    const float mu = instance.volCollisions(sim[1]).friction;
+    EXPECT_GT(mu, 0.0f);
+
+    // Normal force 1 for points 1 and 2, a pull for point 3; point 1's
+    // tangential force stays inside the cone, point 2's does not.
+    CLO_Vector r((unsigned)4);
+    r(sim[1]) = UT_Vector3(0.5f * mu, 1, 0);
+    r(sim[2]) = UT_Vector3(2 * mu, 1, 0);
+    r(sim[3]) = UT_Vector3(0, -1, 0);
+    CLO_Forces_Output out(instance.matrixPool, 0, 0, 0);
+    instance.calcVolSlidingFrictionForce(out, v, end - start);
+    EXPECT_TRUE(instance.updateCollisionStates(r, true, out));
+    EXPECT_EQ(instance.volCollisions(sim[1]).state, 3);
+    EXPECT_EQ(instance.volCollisions(sim[2]).state, 1);
+    expectNear(instance.volCollisions(sim[2]).slideDirection, UT_Vector3(1, 0, 0));
+    EXPECT_EQ(instance.volCollisions(sim[3]).state, 3); // no release in this pass
+    // sliding: only the normal direction is prescribed
+    expectNear(instance.dofFilter(sim[2]), UT_Matrix3(1, 0, 0, 0, 0, 0, 0, 0, 1));
+    expectNear(instance.dofFilter(sim[1]), UT_Matrix3(0.0f));
+    instance.calcVolSlidingFrictionForce(out, v, end - start);
+    const float dyn = instance.volCollisions(sim[2]).dynamicFriction;
+    expectNear(out.frictionForce(sim[2]), UT_Vector3(mu * dyn, 0, 0), 1e-5f);
+    expectNear(out.frictionForce(sim[1]), UT_Vector3(0, 0, 0));
+
+    EXPECT_TRUE(instance.updateCollisionStates(r, false, out));
+    EXPECT_EQ(instance.volCollisions(sim[3]).state, 0);
+    EXPECT_EQ(instance.volCollisions(sim[2]).state, 1); // sliding never collides again here
 }
 
 // Backward Euler under a constant acceleration g with substep h gives
