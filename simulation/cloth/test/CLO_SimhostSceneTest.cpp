@@ -280,6 +280,7 @@ TEST_F(ClothSimhost, StateSavedAtFrame25ContinuesAsTheStraightRun)
         const std::vector<SheetPoint> &b = cont.frames[f];
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i)
-            EXPECT_LT((a[i].pos - b[i].pos).length(), 1e-3f) << "frame " << f + 24 << " point " << i;
+            EXPECT_LT((a[i].pos - b[i].pos).length(), 1e-3f)
+                << "frame " << f + 24 << " point " << i;
     }
 }
