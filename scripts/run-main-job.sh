@@ -172,7 +172,7 @@ if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
   done
   echo "Outputs of the cloth scene:"
   for s in $cloth; do
-    printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' $s $frames \
+    printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' "$s" $frames \
       "$renders/$s/geometry" $frames
   done
 else
