@@ -7,8 +7,8 @@
 # frame 100 with the same geometry files.  It then simulates the rigid-body
 # scenes of examples/rbd (a pile of boxes and spheres, glued blocks that
 # break, a double pendulum) when the library has the rigid-body solver, and
-# the hanging sheet of examples/cloth when it has the cloth solver, and the
-# rope dropped over a box of examples/wire when it has the wire solver.
+# the draping and falling sheets of examples/cloth with the cloth solver, and
+# the rope dropped over a box of examples/wire when it has the wire solver.
 # Every scene is simulated and rendered through scripts/render-scene.sh (one
 # ostik command file and image per frame, the camera from the scene's .view
 # file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
@@ -160,17 +160,22 @@ else
   rigid=""
 fi
 
-# The cloth scene, when the library registers the cloth solver: a sheet
-# hanging from two pinned corners, rendered like the rigid-body scenes.
+# The cloth scenes, when the library registers the cloth solver: a sheet
+# pinned at two corners draping over a sphere and a sheet falling on the
+# ground, rendered like the rigid-body scenes.
 cloth=""
 echo
 if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
-  cloth="hang"
-  echo "The cloth scene of examples/cloth by simhost, rendered:"
-  render_scene "$root/examples/cloth/hang.json" "$renders/hang" -f 1 $frames
+  cloth="drape fall"
+  echo "The cloth scenes of examples/cloth by simhost, rendered:"
+  for s in $cloth; do
+    render_scene "$root/examples/cloth/$s.json" "$renders/$s" -f 1 $frames
+  done
   echo "Outputs of the cloth scene:"
-  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' hang $frames \
-    "$renders/hang/geometry" $frames
+  for s in $cloth; do
+    printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' "$s" $frames \
+      "$renders/$s/geometry" $frames
+  done
 else
   echo "The cloth scene of examples/cloth is skipped: this libCorvaneSIM has no cloth"
   echo "solver (simhost -t lists no CLO_Solver)."
@@ -181,12 +186,12 @@ fi
 wire=""
 echo
 if "$simhost" -t WIRE_Solver > /dev/null 2>&1; then
-  wire="drape"
+  wire="rope"
   echo "The wire scene of examples/wire by simhost, rendered:"
-  render_scene "$root/examples/wire/drape.json" "$renders/drape" -f 1 $frames
+  render_scene "$root/examples/wire/drape.json" "$renders/rope" -f 1 $frames
   echo "Outputs of the wire scene:"
-  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' drape $frames \
-    "$renders/drape/geometry" $frames
+  printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' rope $frames \
+    "$renders/rope/geometry" $frames
 else
   echo "The wire scene of examples/wire is skipped: this libCorvaneSIM has no wire"
   echo "solver (simhost -t lists no WIRE_Solver)."
@@ -246,7 +251,7 @@ if [ -n "$plume" ]; then
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
-# there are none), then one for the cloth scene and one for the wire scene.
+# there are none), then one for each cloth scene and one for the wire scene.
 set --
 for s in ${rigid:-blend} $cloth $wire; do
   k=1

@@ -153,7 +153,7 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
         EXPECT_NE(r.out.find("The cloth scene of examples/cloth is skipped"), std::string::npos)
             << r.out;
     else
-        EXPECT_EQ(cloth.size(), 1u); // the hanging sheet
+        EXPECT_EQ(cloth.size(), 2u); // the draping and the falling sheet
     for (const std::string &line : cloth)
         for (const std::string &p : pathsOf(line))
             EXPECT_TRUE(exists(p)) << p;

@@ -1,5 +1,7 @@
 #include "CLO_Initialize.h"
 
+#include "CLO_ColliderBFA.h"
+#include "CLO_ColliderSDF.h"
 #include "CLO_Forces_Mix.h"
 #include "CLO_Integrator_BW.h"
 #include "CLO_MatrixPattern.h"
@@ -15,6 +17,8 @@
 extern "C" void
 initializeCLO()
 {
+    CLO_REGISTER_TYPE(CLO_ColliderBFA)
+    CLO_REGISTER_TYPE(CLO_ColliderSDF)
     CLO_REGISTER_TYPE(CLO_Forces_Mix)
     CLO_REGISTER_TYPE(CLO_Integrator_BW)
     CLO_REGISTER_TYPE(CLO_MatrixPattern)

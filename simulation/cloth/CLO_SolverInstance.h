@@ -28,6 +28,7 @@ class CLO_Solver;
 class CLO_State;
 class GU_Detail;
 class SIM_Engine;
+class SIM_Impacts;
 
 class CLO_SolverInstance
 {
@@ -42,6 +43,29 @@ public:
         UT_Vector3 normal = UT_Vector3(0, 0, 0);
         UT_Vector3 targetVelocity = UT_Vector3(0, 0, 0);
         UT_Vector3 contactForce = UT_Vector3(0, 0, 0);
+        UT_Vector3 slideDirection = UT_Vector3(0, 0, 0);
+        float normalForce = 0;
+        float friction = 0;
+        float dynamicFriction = 0;
+        int objectIndex = -1;
+        int colliderIndex = -1;
+    };
+
+    // Which records applyImpacts takes and whether free points that get
+    // one start sliding.
+    enum cloImpTime
+    {
+        CLO_IMPTIME_ALL = 0,
+        CLO_IMPTIME_SUBSTEP = 1
+    };
+    enum cloImpCollideState
+    {
+        CLO_IMPCOLLIDE_KEEP = 0,
+        CLO_IMPCOLLIDE_SLIDE = 1
+    };
+    enum cloImpDouble
+    {
+        CLO_IMPDOUBLE_NONE = 0
     };
 
     // One spring constraint of the last force evaluation.
@@ -101,8 +125,22 @@ public:
                                           const SIM_Time &start, const SIM_Time &end);
     int limitStrain(const CLO_Vector &x, CLO_Vector &v, const SIM_Time &h, int stage,
                     bool rateOnly, bool biphasic);
+    bool collideRepulsion(CLO_Vector &v, const CLO_Vector &x, const SIM_Time &start,
+                          const SIM_Time &end);
+    int applyImpacts(CLO_Vector *dv, CLO_Vector *impulses, int object, int first, int flags,
+                     const SIM_Time &start, const SIM_Time &end, cloImpTime time,
+                     cloImpCollideState collideState, cloImpDouble dbl,
+                     const SIM_Impacts &impacts);
+    // The same on the object's "NewImpacts"; 0 without them.
+    int applyImpacts(CLO_Vector *dv, CLO_Vector *impulses, int object, int first, int flags,
+                     const SIM_Time &start, const SIM_Time &end, cloImpTime time,
+                     cloImpCollideState collideState, cloImpDouble dbl);
     void preserveImpacts();
     void rollbackImpacts();
+    // The affector of collider entry k of object i as the collision passes
+    // take it (a cloth object of this solve stands for itself, each pair
+    // once); null to skip the entry.
+    SIM_Object *getPassAffector(int i, int k) const;
 
     // Options of the solver data.
     bool getSolverOptionB(const char *name) const;

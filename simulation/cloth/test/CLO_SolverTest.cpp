@@ -5,6 +5,7 @@
 #include "CloTest.h"
 
 #include "CLO_Forces_Mix.h"
+#include "CLO_Forces_Output.h"
 #include "CLO_GeometryHandle.h"
 #include "CLO_Initialize.h"
 #include "CLO_MatrixPattern.h"
@@ -12,6 +13,7 @@
 #include "CLO_Solver.h"
 #include "CLO_SolverInstance.h"
 #include "CLO_State.h"
+#include "CLO_Vector.h"
 #include "GB_AttributeDict.h"
 #include "GEO_Point.h"
 #include "GEO_Primitive.h"
@@ -24,17 +26,23 @@
 #include "SIM_DataFactory.h"
 #include "SIM_DopDescription.h"
 #include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
 #include "SIM_Initialize.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Relationship.h"
 #include "SIM_SimulationState.h"
+#include "SIM_CacheOptions.h"
 #include "SIM_Solver.h"
 #include "UT_DMatrix3.h"
 #include "UT_String.h"
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -124,6 +132,40 @@ protected:
         goal->initializeFromParmDefaults();
         optionsOf(goal).setOptionV3("t", at);
         rel->addGroup(o);
+    }
+
+    // A static ground plane at height y, collider label "Volume".
+    SIM_Object *addGround(float y)
+    {
+        SIM_Object *o = myEngine->addSimulationObject(true);
+        o->setName("ground");
+        o->createNamedSubData("Solver", "SIM_SolverStatic", 0);
+        SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
+            o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
+        const float s = 10;
+        // counter-clockwise seen from above: the normal points up
+        geo->setOwnGeometry(CloTest::makeDetail({UT_Vector3(-s, y, -s), UT_Vector3(-s, y, s),
+                                                 UT_Vector3(s, y, s), UT_Vector3(s, y, -s)},
+                                                {{0, 1, 2, 3}}));
+        optionsOf(geo->getOrCreateAlternateRepresentation("Volume", "SIM_SDF"))
+            .setOptionI("mode", 4);
+        SIM_Data *label = o->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+        optionsOf(label).setOptionS("colliderlabel", "Volume");
+        return o;
+    }
+    // The objects of group collide with those of affectors.
+    void collide(const std::vector<SIM_Object *> &group, const std::vector<SIM_Object *> &affectors)
+    {
+        SIM_Relationship *rel =
+            myEngine->getSimulationObjects().newRelationship("collide", 0);
+        rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+        SIM_ObjectArray g, a;
+        for (SIM_Object *o : group)
+            g.uniqueSortedInsert(o);
+        for (SIM_Object *o : affectors)
+            a.uniqueSortedInsert(o);
+        rel->setGroup(g);
+        rel->setAffGroup(a);
     }
 
     void start(const std::function<void()> &build)
@@ -280,7 +322,9 @@ TEST_F(CloSolverData, DescriptionsGiveNamesLabelsAndDefaults)
 
 TEST_F(CloSolverData, RegisteredTypesCarryTheirFactoryLabels)
 {
-    const char *types[][2] = {{"CLO_Forces_Mix", "Cloth Forces"},
+    const char *types[][2] = {{"CLO_ColliderBFA", "Cloth/Cloth Collider (Bridson)"},
+                              {"CLO_ColliderSDF", "Cloth/Volume Collider"},
+                              {"CLO_Forces_Mix", "Cloth Forces"},
                               {"CLO_Integrator_BW", "Cloth Implicit Integrator"},
                               {"CLO_MatrixPattern", "Cloth Matrix Pattern"},
                               {"CLO_PhysicalParms", "Cloth Physical Parameters"},
@@ -401,6 +445,201 @@ TEST_F(CloSolverData, MassesFollowMaterialAreaAndDensity)
     ASSERT_GE(off, 0);
     EXPECT_NEAR(*instance.getGdp()->points()(0)->castAttribData<float>(off), instance.masses(0),
                 0);
+}
+
+// Impacts from other solvers on the cloth: the records of the selected
+// kind in the substep move their point by N j / m (friction parts counted
+// in "ffriction"), the bit 1024 is ignored in the selection, a record
+// without a point number goes to the nearest point, and a point of mass 0
+// is not moved.
+TEST_F(CloSolverData, ImpactsMoveTheirPointsByImpulseOverMass)
+{
+    GU_Detail *gdp = makeDetail({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}},
+                                {{0, 1, 3}, {0, 3, 2}});
+    const float one = 1;
+    const int dm = gdp->pointAttribs().append("densmult", 4, GB_ATTRIB_FLOAT, &one);
+    *gdp->points()(3)->castAttribData<float>(dm) = 0;
+    SIM_Object *obj = newObject("cloth");
+    attachGeometry(obj, "Geometry", gdp);
+    CLO_PhysicalParms *parms = static_cast<CLO_PhysicalParms *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0), "CLO_PhysicalParms"));
+    obj->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+    SIM_ObjectArray objects;
+    objects.append(obj);
+    CLO_GeometryHandle handle(objects, 0, nullptr);
+    ASSERT_FALSE(handle.isNull());
+    SIM_Data *solver = make("CLO_Solver");
+    SIM_Data *integ = make("CLO_Integrator_BW");
+    UT_PtrArray<CLO_State *> states;
+    UT_PtrArray<const CLO_PhysicalParms *> parmList;
+    UT_PtrArray<const CLO_Forces *> forces;
+    states.append(static_cast<CLO_State *>(
+        SIM_Data::castPointerToType(obj->getNamedSubData("State"), "CLO_State")));
+    parmList.append(parms);
+    forces.append(static_cast<const CLO_Forces *>(SIM_Data::castConstPointerToType(
+        obj->getConstNamedSubData("ClothForces"), "CLO_Forces")));
+    CLO_MatrixPattern *pattern = static_cast<CLO_MatrixPattern *>(SIM_Data::castPointerToType(
+        obj->getNamedSubData("State/MatrixPattern"), "CLO_MatrixPattern"));
+    ASSERT_NE(pattern, nullptr);
+    SIM_ObjectArray feedback;
+    CLO_SolverInstance instance(*myEngine, *static_cast<CLO_Solver *>(
+                                               SIM_Data::castPointerToType(solver, "CLO_Solver")),
+                                handle, feedback,
+                                *static_cast<const CLO_Integrator *>(
+                                    SIM_Data::castConstPointerToType(integ, "CLO_Integrator")),
+                                pattern->getPool(), states, forces, parmList, false, false);
+    ASSERT_EQ(instance.getNumPoints(), 4);
+    int sim[4];
+    for (int p = 0; p < 4; ++p)
+        sim[p] = handle.getSimPointId(0, p);
+    EXPECT_EQ(instance.masses(sim[3]), 0.0f);
+
+    SIM_Impacts *imp = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("Impacts", "SIM_Impacts", 0), "SIM_Impacts"));
+    const UT_Vector3 up(0, 1, 0), side(1, 0, 0);
+    const SIM_Time start = 0, end = 0.1;
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 2, 0, -1, -1, -1, 0, 0, end, 9);
+    imp->addPointImpact(UT_Vector3(1, 0, 0), side, 1, 1, -1, -1, -1, 0, 0, end, 8 | 1024);
+    imp->addPointImpact(UT_Vector3(0.1f, 0.9f, 0), up, 3, -1, -1, -1, -1, 0, 0, end, 8);
+    imp->addPointImpact(UT_Vector3(1, 1, 0), up, 5, 3, -1, -1, -1, 0, 0, end, 8);
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 7, 0, -1, -1, -1, 0, 0, end, 16);
+    imp->addPointImpact(UT_Vector3(0, 0, 0), up, 7, 0, -1, -1, -1, 0, 0, end + 1, 8);
+    CLO_Vector dv(4u);
+    EXPECT_EQ(instance.applyImpacts(&dv, nullptr, 0, 0, 8, start, end,
+                                    CLO_SolverInstance::CLO_IMPTIME_SUBSTEP,
+                                    CLO_SolverInstance::CLO_IMPCOLLIDE_KEEP,
+                                    CLO_SolverInstance::CLO_IMPDOUBLE_NONE, *imp),
+              6);
+    expectNear(dv(sim[0]), up * (2 / instance.masses(sim[0])));
+    expectNear(dv(sim[1]), side * (1 / instance.masses(sim[1])));
+    expectNear(dv(sim[2]), up * (3 / instance.masses(sim[2])));
+    expectNear(dv(sim[3]), UT_Vector3(0, 0, 0));
+    const GB_AttributeDict &pa = instance.getGdp()->pointAttribs();
+    const int ff = pa.getOffset("ffriction", 12, GB_ATTRIB_VECTOR);
+    const int fc = pa.getOffset("fcollide", 12, GB_ATTRIB_VECTOR);
+    ASSERT_GE(ff, 0);
+    ASSERT_GE(fc, 0);
+    // impulse over the substep length
+    expectNear(*instance.getGdp()->points()(sim[0])->castAttribData<UT_Vector3>(ff),
+               up * (2 / 0.1f), 1e-4f);
+    expectNear(*instance.getGdp()->points()(sim[1])->castAttribData<UT_Vector3>(fc),
+               side * (1 / 0.1f), 1e-4f);
+}
+
+// Contact states against a ground plane.  At the start of a substep a
+// point in the contact band collides unless its predicted velocity takes
+// it out within the substep (then it starts free, its record still holding
+// the contact).  After a solve, a colliding point whose tangential force
+// exceeds friction times the normal force slides, with kinetic friction
+// against that direction; a point the volume pulls is let go only where
+// releases are allowed.
+TEST_F(CloSolverData, VolumeContactsCollideSlideAndRelease)
+{
+    const float y = 0.012f; // depth 0.005 - (0.012 - 0.01) = 0.003
+    GU_Detail *gdp = makeDetail({{0, y, 0}, {1, y, 0}, {0, y, 1}, {1, y, 1}},
+                                {{0, 3, 1}, {0, 2, 3}});
+    const float zero3[3] = {0, 0, 0};
+    const int voff = gdp->pointAttribs().append("v", 12, GB_ATTRIB_VECTOR, zero3);
+    *gdp->points()(0)->castAttribData<UT_Vector3>(voff) = UT_Vector3(0, 1, 0);
+    SIM_Object *obj = newObject("cloth");
+    attachGeometry(obj, "Geometry", gdp);
+    SIM_Data *solver = obj->createNamedSubData("Solver", "CLO_Solver", 0);
+    CLO_PhysicalParms *parms = static_cast<CLO_PhysicalParms *>(SIM_Data::castPointerToType(
+        obj->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0), "CLO_PhysicalParms"));
+    parms->initializeFromParmDefaults();
+    parms->getOptions().setOptionF("friction", 0.5);
+    obj->createNamedSubData("ClothForces", "CLO_Forces_Mix", 0);
+
+    SIM_Object *ground = myEngine->getSimulationObjects().newObject(false, -1);
+    ground->setName("ground");
+    ground->setSolveState(SIM_Object::SIM_SOLVESTATE_DONE);
+    const float s = 10;
+    SIM_Geometry *g = attachGeometry(ground, "Geometry",
+                                     makeDetail({UT_Vector3(-s, 0, -s), UT_Vector3(-s, 0, s),
+                                                 UT_Vector3(s, 0, s), UT_Vector3(s, 0, -s)},
+                                                {{0, 1, 2, 3}}));
+    const_cast<SIM_Options &>(
+        *g->getOrCreateAlternateRepresentation("Volume", "SIM_SDF")->getOptionsPointer())
+        .setOptionI("mode", 4);
+    SIM_Data *label = ground->createNamedSubData("Colliders", "SIM_ColliderLabel", 0);
+    const_cast<SIM_Options &>(*label->getOptionsPointer()).setOptionS("colliderlabel", "Volume");
+    SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship("collide", 0);
+    rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);
+    rel->setGroup(obj);
+    rel->setAffGroup(ground);
+
+    SIM_ObjectArray objects;
+    objects.append(obj);
+    CLO_GeometryHandle handle(objects, 0, nullptr);
+    ASSERT_FALSE(handle.isNull());
+    SIM_Data *integ = make("CLO_Integrator_BW");
+    UT_PtrArray<CLO_State *> states;
+    UT_PtrArray<const CLO_PhysicalParms *> parmList;
+    UT_PtrArray<const CLO_Forces *> forces;
+    states.append(static_cast<CLO_State *>(
+        SIM_Data::castPointerToType(obj->getNamedSubData("State"), "CLO_State")));
+    parmList.append(parms);
+    forces.append(static_cast<const CLO_Forces *>(SIM_Data::castConstPointerToType(
+        obj->getConstNamedSubData("ClothForces"), "CLO_Forces")));
+    CLO_MatrixPattern *pattern = static_cast<CLO_MatrixPattern *>(SIM_Data::castPointerToType(
+        obj->getNamedSubData("State/MatrixPattern"), "CLO_MatrixPattern"));
+    ASSERT_NE(pattern, nullptr);
+    SIM_ObjectArray feedback;
+    CLO_SolverInstance instance(*myEngine, *static_cast<CLO_Solver *>(
+                                               SIM_Data::castPointerToType(solver, "CLO_Solver")),
+                                handle, feedback,
+                                *static_cast<const CLO_Integrator *>(
+                                    SIM_Data::castConstPointerToType(integ, "CLO_Integrator")),
+                                pattern->getPool(), states, forces, parmList, false, false);
+    ASSERT_EQ(instance.colliderInfos(0).entries(), 1u);
+    CLO_Vector x, v, a;
+    instance.initPosVelAccel(x, v, a);
+    const SIM_Time start = -0.1, end = 0;
+    EXPECT_EQ(instance.initVolCollisionInfo(x, v, a, start, end), 3);
+    int sim[4];
+    for (int p = 0; p < 4; ++p)
+        sim[p] = handle.getSimPointId(0, p);
+    // 0.003 - 0.1 x 1 < 0: out within the substep
+    const CLO_SolverInstance::clo_VolCollisionInfo &r0 = instance.volCollisions(sim[0]);
+    EXPECT_EQ(r0.state, 0);
+    expectNear(r0.normal, UT_Vector3(0, 1, 0));
+    EXPECT_NEAR(r0.depth, 0.003f, 1e-5f);
+    for (int p = 1; p < 4; ++p)
+    {
+        const CLO_SolverInstance::clo_VolCollisionInfo &r = instance.volCollisions(sim[p]);
+        EXPECT_EQ(r.state, 3) << p;
+        // leaves the volume along the normal by the depth within the substep
+        expectNear(r.targetVelocity, UT_Vector3(0, 0.03f, 0), 1e-4f);
+        EXPECT_EQ(r.objectIndex, 0);
+        EXPECT_EQ(r.colliderIndex, 0);
+    }
+    const float mu = instance.volCollisions(sim[1]).friction;
+    EXPECT_GT(mu, 0.0f);
+
+    // Normal force 1 for points 1 and 2, a pull for point 3; point 1's
+    // tangential force stays inside the cone, point 2's does not.
+    CLO_Vector r((unsigned)4);
+    r(sim[1]) = UT_Vector3(0.5f * mu, 1, 0);
+    r(sim[2]) = UT_Vector3(2 * mu, 1, 0);
+    r(sim[3]) = UT_Vector3(0, -1, 0);
+    CLO_Forces_Output out(instance.matrixPool, 0, 0, 0);
+    instance.calcVolSlidingFrictionForce(out, v, end - start);
+    EXPECT_TRUE(instance.updateCollisionStates(r, true, out));
+    EXPECT_EQ(instance.volCollisions(sim[1]).state, 3);
+    EXPECT_EQ(instance.volCollisions(sim[2]).state, 1);
+    expectNear(instance.volCollisions(sim[2]).slideDirection, UT_Vector3(1, 0, 0));
+    EXPECT_EQ(instance.volCollisions(sim[3]).state, 3); // no release in this pass
+    // sliding: only the normal direction is prescribed
+    expectNear(instance.dofFilter(sim[2]), UT_Matrix3(1, 0, 0, 0, 0, 0, 0, 0, 1));
+    expectNear(instance.dofFilter(sim[1]), UT_Matrix3(0.0f));
+    instance.calcVolSlidingFrictionForce(out, v, end - start);
+    const float dyn = instance.volCollisions(sim[2]).dynamicFriction;
+    expectNear(out.frictionForce(sim[2]), UT_Vector3(mu * dyn, 0, 0), 1e-5f);
+    expectNear(out.frictionForce(sim[1]), UT_Vector3(0, 0, 0));
+
+    EXPECT_TRUE(instance.updateCollisionStates(r, false, out));
+    EXPECT_EQ(instance.volCollisions(sim[3]).state, 0);
+    EXPECT_EQ(instance.volCollisions(sim[2]).state, 1); // sliding never collides again here
 }
 
 // Backward Euler under a constant acceleration g with substep h gives
@@ -622,6 +861,9 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
         const int adaptive = next(2), strainiter = next(6), rateiter = next(4);
         const double stretch = 1 + 100 * next(5), density = 0.01 + 0.1 * next(5);
         const int pins = next(3);
+        // 0: no colliders, 1: a ground below, 2: the ground and self collision
+        const int contacts = next(3);
+        const float ground = -0.05f * (float)next(3);
         std::vector<UT_Vector3> runs[2];
         for (auto &run : runs)
         {
@@ -643,6 +885,14 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
                     const int pt = k == 0 ? ny * (nx + 1) : (ny + 1) * (nx + 1) - 1;
                     pin(o, pt, UT_Vector3(size * (float)(k == 0 ? 0 : nx), size * (float)ny, 0));
                 }
+                if (contacts > 0)
+                {
+                    SIM_Object *g = addGround(ground);
+                    if (contacts == 1)
+                        collide({o}, {g});
+                    else
+                        collide({o}, {o, g});
+                }
             });
             stepTo(10);
             run = positions("sheet");
@@ -660,4 +910,137 @@ TEST_F(ClothScene, RandomOptionsAndSheetsStepSafely)
             for (int c = 0; c < 3; ++c)
                 EXPECT_EQ(runs[0][i][c], runs[1][i][c]) << trial;
     }
+}
+
+// An n x n sheet of the given spacing lying in the xz plane at height y.
+GU_Detail *
+flatSheet(int n, float spacing, float y)
+{
+    std::vector<UT_Vector3> pts;
+    for (int r = 0; r <= n; ++r)
+        for (int c = 0; c <= n; ++c)
+            pts.emplace_back(spacing * (float)c, y, spacing * (float)r);
+    std::vector<std::vector<int>> tris;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+        {
+            const int a = r * (n + 1) + c, b = a + 1, d = a + n + 1, e = d + 1;
+            tris.push_back({a, e, b});
+            tris.push_back({a, d, e});
+        }
+    return CloTest::makeDetail(pts, tris);
+}
+
+std::string
+bytesOf(const std::vector<UT_Vector3> &pts)
+{
+    return std::string(reinterpret_cast<const char *>(pts.data()),
+                       pts.size() * sizeof(UT_Vector3));
+}
+
+TEST_F(ClothScene, SavedStateContinuesBitForBit)
+{
+    auto build = [&]() {
+        SIM_Object *o = addCloth("sheet", flatSheet(4, 0.2f, 0.3f), true);
+        pin(o, 0, UT_Vector3(0, 0.3f, 0));
+        SIM_Object *g = addGround(0);
+        collide({o}, {g});
+    };
+    start(build);
+    stepTo(48);
+    const std::string straight = bytesOf(positions("sheet"));
+    ASSERT_EQ(straight.size(), 25 * sizeof(UT_Vector3));
+
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    delete myEngine;
+    myEngine = new ClothSceneEngine();
+    mySolver = nullptr;
+    myPins = 0;
+    start(build);
+    stepTo(25);
+    // The sheet has reached the ground by then: contact states are carried.
+    const CLO_State *s = state("sheet");
+    ASSERT_NE(s, nullptr);
+    int touching = 0;
+    for (unsigned i = 0; i < s->getCollisionStates().entries(); ++i)
+        touching += s->getCollisionStates()(i) != 0;
+    EXPECT_GT(touching, 0);
+    const std::string file = "/tmp/clo_solvertest_" + std::to_string(::getpid()) + ".state";
+    {
+        std::ofstream os(file, std::ios::binary);
+        ASSERT_TRUE(myEngine->saveSimulationState(os));
+    }
+    SIM_ObjectSolveInfo::clearAllSolveInfo();
+    delete myEngine;
+    myEngine = new ClothSceneEngine();
+    SIM_CacheOptions opts(myEngine->getCacheOptions());
+    opts.setInitialState(file.c_str());
+    myEngine->setCacheOptions(opts);
+    myEngine->setSimulationTime(0, false, false);
+    // frame 25 of the first run is the start of this one
+    stepTo(24);
+    std::remove(file.c_str());
+    EXPECT_EQ(bytesOf(positions("sheet")), straight);
+}
+
+// A strip folded back over itself: the upper layer, held only by the fold,
+// sinks onto the lower one lying on the ground.  Self collision keeps the
+// upper layer above the lower one at every frame; without it they meet on
+// the ground (their heights then differ by nothing).
+TEST_F(ClothScene, FoldedStripKeepsItsLayersApart)
+{
+    const int nx = 8, nz = 2;
+    const float dx = 0.05f, dz = 0.1f, gap = 0.04f, thickness = 0.02f;
+    const int row = nx + 1, layer = row * (nz + 1);
+    auto index = [&](int l, int i, int k) { return (size_t)(l * layer + k * row + i); };
+    std::vector<UT_Vector3> pts;
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k <= nz; ++k)
+            for (int i = 0; i <= nx; ++i)
+                pts.emplace_back(dx * (float)i, (float)l * gap, dz * (float)k);
+    std::vector<std::vector<int>> tris;
+    auto quad = [&](size_t a, size_t b, size_t d, size_t e) {
+        tris.push_back({(int)a, (int)e, (int)b});
+        tris.push_back({(int)a, (int)d, (int)e});
+    };
+    for (int l = 0; l < 2; ++l)
+        for (int k = 0; k < nz; ++k)
+            for (int i = 0; i < nx; ++i)
+                quad(index(l, i, k), index(l, i + 1, k), index(l, i, k + 1),
+                     index(l, i + 1, k + 1));
+    // the fold joins the two layers' last columns
+    for (int k = 0; k < nz; ++k)
+        quad(index(0, nx, k), index(0, nx, k + 1), index(1, nx, k), index(1, nx, k + 1));
+    start([&]() {
+        SIM_Object *o = addCloth("strip", CloTest::makeDetail(pts, tris), true);
+        SIM_Data *pp = o->createNamedSubData("PhysicalParms", "CLO_PhysicalParms", 0);
+        pp->initializeFromParmDefaults();
+        optionsOf(pp).setOptionF("thickness", thickness);
+        // the lower layer comes to rest on the ground band (offset 0.01
+        // plus half the thickness) 5 mm below
+        SIM_Object *g = addGround(-0.025f);
+        collide({o}, {o, g});
+    });
+    // The collision passes answer contacts closer than "collidetol" times
+    // the thickness (2e-4 m); a layer crossing the other goes below 0.
+    float lowestUpper = 1e9f;
+    for (int f = 2; f <= 25; ++f)
+    {
+        stepTo(f);
+        const std::vector<UT_Vector3> now = positions("strip");
+        ASSERT_EQ(now.size(), pts.size());
+        float closest = 1e9f;
+        for (int k = 0; k <= nz; ++k)
+            for (int i = 0; i < nx; ++i)
+            {
+                const UT_Vector3 &lo = now[index(0, i, k)];
+                const UT_Vector3 &up = now[index(1, i, k)];
+                ASSERT_TRUE(std::isfinite(lo.y()) && std::isfinite(up.y()));
+                closest = std::min(closest, up.y() - lo.y());
+                lowestUpper = std::min(lowestUpper, up.y());
+            }
+        EXPECT_GT(closest, 1e-4f) << "frame " << f;
+    }
+    // The upper layer did come down from 4 cm.
+    EXPECT_LT(lowestUpper, 0.01f);
 }
