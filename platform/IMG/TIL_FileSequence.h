@@ -10,6 +10,8 @@
 #include <map>
 #include <string>
 
+class TIL_Sequence;
+
 class TIL_FileSequence
 {
 public:
@@ -30,6 +32,13 @@ public:
     int getClosestPrevFrame(int frame) const;
     int getClosestNextFrame(int frame) const;
     const std::map<int, std::string> &getFiles() const { return myFiles; }
+
+    // The resolution, planes and pixel aspect of one image file into seq;
+    // false when it does not open as an image.
+    static bool getSingleFileInfo(const std::string &name, TIL_Sequence &seq);
+    // The information of the files found (start, length, still when one
+    // file, and the first file's image); false when there are none.
+    bool getFileInfo(TIL_Sequence &seq) const;
 
     // Whether name matches prefix, a frame number and suffix; its frame.
     static bool matchFrame(const std::string &name, const std::string &prefix,

@@ -1,5 +1,7 @@
 #include "TIL_Sequence.h"
 
+#include <cstdio>
+
 #include <cmath>
 
 int
@@ -12,4 +14,28 @@ TIL_Sequence::getImageIndex(double t) const
     if (index < 0 || index >= myLength)
         return -1;
     return int(index);
+}
+
+std::string
+TIL_Sequence::getInfoText() const
+{
+    char buf[256];
+    std::string out;
+    std::snprintf(buf, sizeof(buf), "Resolution: %d x %d\n", myXres, myYres);
+    out += buf;
+    if (myStill)
+        out += "Still image\n";
+    else
+    {
+        std::snprintf(buf, sizeof(buf), "Frames: %g to %g (%d)\n", double(myStart),
+                      double(myStart) + myLength - 1, myLength);
+        out += buf;
+    }
+    std::snprintf(buf, sizeof(buf), "Frame rate: %g\nPixel aspect: %g\n", double(myRate),
+                  double(myAspect));
+    out += buf;
+    out += "Planes:";
+    for (const std::string &p : myPlanes)
+        out += " " + p;
+    return out + "\n";
 }

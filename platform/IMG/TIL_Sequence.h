@@ -43,6 +43,8 @@ public:
     // The image index at time t (0 for the first frame), or -1 outside the
     // sequence.
     int getImageIndex(double t) const;
+    // Resolution, frames, rate, pixel aspect and planes, a line each.
+    std::string getInfoText() const;
 
 private:
     std::vector<std::string> myPlanes;

@@ -5,7 +5,11 @@
 #include "UI_Value.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace
 {
@@ -29,7 +33,8 @@ private:
 } // namespace
 
 UI_Window::UI_Window(const char *name)
-    : UI_Feel(COLUMN), myName(name ? name : ""), myX(0), myY(0), myColor(11)
+    : UI_Feel(COLUMN), myName(name ? name : ""), myX(0), myY(0), myPrefW(0), myPrefH(0),
+      myLastW(0), myLastH(0), myColor(11), myLimitPositions(true)
 {
 }
 
@@ -55,6 +60,34 @@ UI_Window::setPosition(double x, double y)
     myY = y;
     if (QWidget *w = peekWidget())
         w->move(int(x * UI_Manager::PIXELS_PER_UNIT + 0.5), int(y * UI_Manager::PIXELS_PER_UNIT + 0.5));
+}
+
+void
+UI_Window::setPreferredSize(int width, int height)
+{
+    if (width < 1 || height < 1)
+        return;
+    myPrefW = width;
+    myPrefH = height;
+    if (QWidget *w = peekWidget())
+        w->resize(width, height);
+}
+
+void
+UI_Window::setLocation(int x, int y)
+{
+    setPosition(double(x) / UI_Manager::PIXELS_PER_UNIT, double(y) / UI_Manager::PIXELS_PER_UNIT);
+}
+
+void
+UI_Window::getGeometry(int &width, int &height, int &x, int &y) const
+{
+    QWidget *w = peekWidget();
+    const bool shown = w && w->isVisible();
+    width = shown ? w->width() : (myLastW > 0 ? myLastW : myPrefW);
+    height = shown ? w->height() : (myLastH > 0 ? myLastH : myPrefH);
+    x = int(getX() * UI_Manager::PIXELS_PER_UNIT + 0.5);
+    y = int(getY() * UI_Manager::PIXELS_PER_UNIT + 0.5);
 }
 
 double
@@ -89,7 +122,18 @@ void
 UI_Window::open()
 {
     QWidget *w = getWidget(nullptr);
-    w->move(int(myX * UI_Manager::PIXELS_PER_UNIT + 0.5), int(myY * UI_Manager::PIXELS_PER_UNIT + 0.5));
+    if (myPrefW > 0 && myPrefH > 0)
+        w->resize(myPrefW, myPrefH);
+    int x = int(myX * UI_Manager::PIXELS_PER_UNIT + 0.5), y = int(myY * UI_Manager::PIXELS_PER_UNIT + 0.5);
+    if (myLimitPositions)
+        if (QScreen *screen = QGuiApplication::primaryScreen())
+        {
+            const QRect r = screen->availableGeometry();
+            // The top-left corner stays where it can be reached.
+            x = std::max(r.left(), std::min(x, r.right() - 32));
+            y = std::max(r.top(), std::min(y, r.bottom() - 32));
+        }
+    w->move(x, y);
     w->show();
     std::vector<QWidget *> focus;
     collectFocusWidgets(focus);
@@ -105,6 +149,8 @@ UI_Window::close()
     {
         myX = getX();
         myY = getY();
+        myLastW = w->width();
+        myLastH = w->height();
         w->hide();
     }
 }

@@ -27,6 +27,13 @@ public:
     double getX() const;
     double getY() const;
     void setFrameColor(int color) { myColor = color; }
+    // On (the default): opening keeps the window's corner on the screen.
+    void setLimitPositions(bool on) { myLimitPositions = on; }
+    // Size and place in pixels, used when the window opens.
+    void setPreferredSize(int width, int height);
+    void setLocation(int x, int y);
+    // The size and place in pixels (as last open, or as set).
+    void getGeometry(int &width, int &height, int &x, int &y) const;
 
     void open();
     void close();
@@ -45,7 +52,12 @@ private:
     std::function<void()> myOnClose;
     double myX;
     double myY;
+    int myPrefW;
+    int myPrefH;
+    int myLastW;
+    int myLastH;
     int myColor;
+    bool myLimitPositions;
 };
 
 #endif

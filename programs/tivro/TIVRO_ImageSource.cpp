@@ -2,7 +2,12 @@
 
 #include "IMGUI_ViewerManager.h"
 #include "PXL_Raster.h"
+#include "TIL_Access.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_ViewerManager.h"
+#include "UI_Manager.h"
+
+#include <cstdio>
 
 #include <cmath>
 
@@ -42,8 +47,20 @@ void
 TIVRO_ImageSource::setFrameRange(bool lock, int start, int end)
 {
     myLockRange = lock;
-    myStartFrame = start;
-    myEndFrame = end;
+    // Unlocking keeps the numbers for a later lock.
+    if (lock)
+    {
+        myStartFrame = start;
+        myEndFrame = end;
+    }
+}
+
+void
+TIVRO_ImageSource::setStartOverride(bool on, int frame)
+{
+    myOverrideStart = on;
+    if (on)
+        myRangeStart = frame;
 }
 
 void
@@ -92,18 +109,95 @@ TIVRO_ImageSource::getImageFrame(int frame, bool exact)
     return f;
 }
 
+double
+TIVRO_ImageSource::getImageTime(double time, bool exact)
+{
+    const int f = nearest(myFrameRate * time) + 1;
+    return (getImageFrame(f, exact) - 1) / double(myFrameRate);
+}
+
+std::string
+TIVRO_ImageSource::getCacheKeyPrefix() const
+{
+    return std::to_string(myId) + ":";
+}
+
+std::string
+TIVRO_ImageSource::getCacheKey(int frame)
+{
+    char aspect[32];
+    std::snprintf(aspect, sizeof(aspect), "%g", double(myAspect));
+    return getCacheKeyPrefix() + std::to_string(frame) + ":" + std::to_string(myVersion) + ":" +
+           std::to_string(myFlip) + ":" + aspect;
+}
+
+bool
+TIVRO_ImageSource::isSameSource(const TIL_ImageSource *other) const
+{
+    const TIVRO_ImageSource *o = dynamic_cast<const TIVRO_ImageSource *>(other);
+    return o && o->myId == myId;
+}
+
 bool
 TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame)
 {
-    const std::string key = std::to_string(myId) + ":" + std::to_string(frame) + ":" +
-                            std::to_string(myVersion) + ":" + std::to_string(myFlip);
-    if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
-    {
-        raster = *hit;
-        return true;
-    }
+    const bool cached = isCachingNeeded();
+    const std::string key = getCacheKey(frame);
+    if (cached)
+        if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
+        {
+            raster = *hit;
+            return true;
+        }
     if (!readImage(raster, frame))
         return false;
-    IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
+    if (cached)
+        IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
     return true;
+}
+
+std::string
+TIVRO_ImageSource::getInfoText()
+{
+    std::string out = getSourceName() + "\n";
+    const std::string full = getFullSourceName();
+    if (full != getSourceName())
+    {
+        if (!full.empty())
+            out += full;
+        out += "\n";
+    }
+    if (!myTypeName.empty())
+        out += myTypeName + "\n\n";
+    TIL_Access access(this, 0, theCurrentTime);
+    if (access.isValid())
+        if (const TIL_Sequence *seq = getSequence(theCurrentTime))
+            out += seq->getInfoText();
+    return out;
+}
+
+void
+TIVRO_ImageSource::sourceChanged(bool notifyManager)
+{
+    ++myVersion;
+    clearSequenceCache();
+    if (myViewer && notifyManager)
+        myViewer->sourceUpdated(this, false);
+}
+
+std::string
+TIVRO_ImageSource::writeCompletedText(int written, int failed, const std::string &failedFiles)
+{
+    if (failed)
+        return std::to_string(written) + " files written, " + std::to_string(failed) +
+               " unsuccessful files:\n" + failedFiles;
+    return std::to_string(written) + " files written successfully.";
+}
+
+void
+TIVRO_ImageSource::writeCompleted(int written, int failed, const std::string &failedFiles)
+{
+    if (UI_Manager *m = UI_Manager::getManager())
+        m->errorMessage(UI_Manager::MESSAGE, "Tivro: Image write completed.\n%s",
+                        writeCompletedText(written, failed, failedFiles).c_str());
 }

@@ -6,8 +6,10 @@
 #include "UT_FileReplacer.h"
 #include "IMGUI_View2D.h"
 #include "PXL_Raster.h"
+#include "TIL_Access.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "UI_Manager.h"
@@ -169,10 +171,10 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
 }
 
 bool
-TIVRO_ViewerManager::findUIFile(std::string &path) const
+TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
 {
     UT_String found;
-    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(theUIFile, found) &&
+    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(name, found) &&
         found.buffer())
     {
         path = found.buffer();
@@ -184,15 +186,37 @@ TIVRO_ViewerManager::findUIFile(std::string &path) const
     if (n > 0)
     {
         std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + theUIFile;
+        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + name;
         if (::access(dir.c_str(), R_OK) == 0)
         {
             path = dir;
             return true;
         }
     }
-    path = theUIFile;
+    path = name;
     return false;
+}
+
+TIVRO_LoadFile *
+TIVRO_ViewerManager::getLoadDialog()
+{
+    if (!myLoadDialog)
+        myLoadDialog.reset(new TIVRO_LoadFile(this));
+    return myLoadDialog.get();
+}
+
+void
+TIVRO_ViewerManager::openLoadDialog(bool openMode)
+{
+    getLoadDialog()->openDialog(openMode ? 0 : 1, nullptr);
+}
+
+void
+TIVRO_ViewerManager::openLoadDialogWhenEmpty()
+{
+    const UI_Value *listening = getValueSymbol("socket_server");
+    if ((!listening || listening->getInt() == 0) && getNumSources() == 0)
+        openLoadDialog(true);
 }
 
 void
@@ -239,7 +263,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("seq.val", &mySeq);
 
     std::string uiPath;
-    findUIFile(uiPath);
+    findInterfaceFile(theUIFile, uiPath);
     FILE *ui = std::fopen(uiPath.c_str(), "r");
     const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
     if (ui)
@@ -315,6 +339,14 @@ TIVRO_ViewerManager::removeViewer()
     if (it == theManagers.end())
         return;
     theManagers.erase(it);
+    if (myWindow && theManagers.empty() && AP_Interface::theMainApplication)
+    {
+        // The last window's place is where the next run opens.
+        int w, h, x, y;
+        myWindow->getGeometry(w, h, x, y);
+        if (w > 0 && h > 0)
+            AP_Interface::theMainApplication->saveWindowGeometry(w, h, x, y);
+    }
     if (myWindow)
         myWindow->close();
     if (theManagers.empty())
@@ -372,6 +404,44 @@ TIVRO_ViewerManager::removeSource(int index)
     if (wasTemplate && getNumSources() > 0)
         for (IMGUI_ViewerManager *m : all)
             m->setTemplateSource(getSource(getNumSources() - 1));
+}
+
+void
+TIVRO_ViewerManager::sourceUpdated(TIVRO_ImageSource *source, bool adjust)
+{
+    static struct
+    {
+        const void *source;
+        int first;
+        int length;
+    } last = {nullptr, 0, 0};
+    if (!source || getCurrentSource() != source)
+        return;
+    if (myBar)
+        myBar->setSource(source, adjust);
+    bool valid = false;
+    int first = 0, length = 0;
+    {
+        TIL_Access access(source, 0, TIL_ImageSource::CURRENT_TIME);
+        if (access.isValid())
+            if (const TIL_Sequence *seq = source->getSequence(theCurrentTime))
+            {
+                valid = true;
+                first = nearest(seq->getStart());
+                length = seq->getLength();
+            }
+    }
+    if (!myViewFeel)
+        return;
+    if (valid && last.source == source && last.first == first && last.length == length)
+        return;
+    last.source = source;
+    if (valid)
+    {
+        last.first = first;
+        last.length = length;
+    }
+    myViewFeel->repaint();
 }
 
 void

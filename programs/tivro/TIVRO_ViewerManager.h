@@ -14,6 +14,7 @@
 
 class PXL_Raster;
 class TIVRO_ImageSource;
+class TIVRO_LoadFile;
 class TIVRO_Playback;
 class TIVRO_SourceFile;
 class UI_Manager;
@@ -41,9 +42,22 @@ public:
     void open(int state);
     bool isBuilt() const { return myWindow != nullptr; }
 
+    // The load-file dialog (made on first use), opened in open (true) or
+    // merge mode.
+    void openLoadDialog(bool openMode);
+    TIVRO_LoadFile *getLoadDialog();
+    // At start-up: asks for files when the window shows none and does not
+    // listen for images.
+    void openLoadDialogWhenEmpty();
+    // An interface file along the general path, else beside the program.
+    static bool findInterfaceFile(const char *name, std::string &path);
+
     // Adds to (removes from) every window.
     void addSource(std::shared_ptr<TIL_ImageSource> source) override;
     void removeSource(int index) override;
+    // A source's images changed: the bar follows it, and the view redraws
+    // once per change of what it shows.
+    void sourceUpdated(TIVRO_ImageSource *source, bool adjust);
     void setTemplateSourceByName(const char *name);
     void getSourceNames(std::vector<std::string> &names) const;
     // The view as the user sees it, written to file (replaced safely);
@@ -77,12 +91,12 @@ public:
     static std::string sourceCommand(const std::string &path);
 
 private:
-    bool findUIFile(std::string &path) const;
 
     // The bar, owned here until the window takes it.
     std::unique_ptr<TIVRO_Playback> myOwnBar;
     TIVRO_Playback *myBar;
     std::unique_ptr<TIVRO_SourceFile> myTemplate;
+    std::unique_ptr<TIVRO_LoadFile> myLoadDialog;
     UI_Manager *myManager;
     UI_Window *myWindow;
     UI_Feel *myViewFeel;
