@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -43,8 +44,15 @@ TIL_FileSequence::setNewPattern(const std::string &pattern)
     myPattern = pattern;
     myFiles.clear();
     const size_t star = pattern.find('*');
-    if (pattern.empty() || star == std::string::npos)
+    if (pattern.empty())
         return;
+    if (star == std::string::npos)
+    {
+        // A name without a frame: that one file, as frame 1.
+        if (::access(pattern.c_str(), R_OK) == 0)
+            myFiles[1] = pattern;
+        return;
+    }
     const size_t slash = pattern.rfind('/', star);
     const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     const std::string lead = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);

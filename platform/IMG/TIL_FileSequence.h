@@ -3,7 +3,8 @@
 
 // The numbered files that match a pattern with one "*" standing for the
 // frame number (digits, with a leading '-' for negative frames): the
-// directory is listed once per pattern.  The digit count filters names:
+// directory is listed once per pattern.  A pattern without "*" is the one
+// file it names, as frame 1.  The digit count filters names:
 // -1 any, 0 unpadded only, n exactly n digits.  Frames are kept sparsely,
 // so frame numbers far apart cost nothing.
 

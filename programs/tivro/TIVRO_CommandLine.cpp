@@ -1,6 +1,7 @@
 #include "TIVRO_CommandLine.h"
 
 #include "IMGUI_ProfileDialog.h"
+#include "IMGUI_ViewerPrefs.h"
 #include "IMG_Format.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
@@ -363,7 +364,10 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
     if (given('c'))
         s.rgbOnly = 1;
     if (given('U'))
+    {
         s.limitMemory = false;
+        IMGUI_ViewerPrefs::setLimitMem(false);
+    }
     if (given('G'))
     {
         const float g = float(std::strtod(value('G', 0), nullptr));
@@ -382,6 +386,8 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         {
             s.limitMemory = true;
             s.memoryBytes = n * 1024;
+            IMGUI_ViewerPrefs::setLimitMem(true);
+            IMGUI_ViewerPrefs::setMemSize(n * 1024);
         }
     }
     if (given('O'))
@@ -396,7 +402,10 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
             s.zoom = z;
     }
     if (given('B'))
+    {
         s.backgroundFile = value('B', 0);
+        IMGUI_ViewerPrefs::theBackgroundFile = s.backgroundFile;
+    }
     if (given('Z'))
         s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
     if (given('d'))

@@ -3,6 +3,7 @@
 #include "IMGUI_ViewerManager.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
+#include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Manager.h"
@@ -25,7 +26,7 @@ nearest(double x)
 TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
     : myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
-      myAspect(-1), myVersion(0), myLockRange(false), myOverrideStart(false),
+      myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
       myCollapseBlack(false), myFlip(false)
 {
 }

@@ -329,11 +329,15 @@ TIVRO_LoadFile::load()
     if (myCannotLoad)
     {
         // The prompt offers Retry (the dialog stays) and Abort.
+        const char *format = "Tivro: Cannot load file %s\nThe file may not exist at the specified "
+                             "location, or it may be in use by another program.";
         if (m)
-            m->errorMessage(UI_Manager::PROMPT,
-                            "Tivro: Cannot load file %s\nThe file may not exist at the specified "
-                            "location, or it may be in use by another program.",
-                            path.c_str());
+            m->errorMessage(UI_Manager::PROMPT, format, path.c_str());
+        else
+        {
+            std::fprintf(stderr, format, path.c_str());
+            std::fputc('\n', stderr);
+        }
         return false;
     }
     std::shared_ptr<TIVRO_SourceFile> src;

@@ -5,6 +5,7 @@
 #include "IMG_Stat.h"
 #include "UT_FileReplacer.h"
 #include "IMGUI_View2D.h"
+#include "IMGUI_ViewerPrefs.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
@@ -40,6 +41,8 @@ int theStartupStatus = 0;
 int theViewerCount = 1;
 UI_Value theTimeValue(0.0);
 volatile sig_atomic_t theStopListening = 0;
+std::shared_ptr<TIVRO_SourceFile> theBackgroundSource;
+std::shared_ptr<const PXL_Raster> theBackgroundImage;
 UT_Signal *theSignal = nullptr;
 
 void
@@ -79,12 +82,14 @@ commands()
 TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
-      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""),
+      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
+    getView2D()->setBackgroundFunction(
+        [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
@@ -261,6 +266,8 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("realtime.val", &myRealTime);
     setValueSymbol("status.val", &myStatus);
     setValueSymbol("seq.val", &mySeq);
+    setValueSymbol("bgfile.val", &myBackgroundFile);
+    myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
     std::string uiPath;
     findInterfaceFile(theUIFile, uiPath);
@@ -292,8 +299,30 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
             myBar->setPlayEvery(float(s.frameStep));
         }
         if (s.gamma >= 0)
+        {
+            IMGUI_ViewerPrefs::theDefGamma = s.gamma;
             getView2D()->setGamma(s.gamma);
+        }
     }
+    if (!IMGUI_ViewerPrefs::theBackgroundFile.empty())
+    {
+        loadBackground();
+        for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
+            if (IMGUI_Viewport2D *port = getView2D()->getViewport(i))
+                port->setTransparency(true);
+    }
+    auto expand = [](const std::string &text) {
+        UT_String e(UT_String::ALWAYS_DEEP, text.c_str());
+        e.expandVariables();
+        return std::string(e.buffer() ? e.buffer() : "");
+    };
+    if (!s.displayLUT.empty())
+        IMGUI_ViewerPrefs::setDisplayLUT(expand(s.displayLUT).c_str());
+    if (!s.inspectLUT.empty())
+        IMGUI_ViewerPrefs::setInspectLUT(expand(s.inspectLUT).c_str());
+    if (s.region[0] != -1)
+        getView2D()->setSelectionRegion(s.region[0], s.region[1], s.region[2], s.region[3],
+                                        s.regionInPixels);
 
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
@@ -459,6 +488,73 @@ TIVRO_ViewerManager::setTemplateSourceByName(const char *name)
             }
             return;
         }
+}
+
+TIVRO_SourceFile *
+TIVRO_ViewerManager::getBackgroundSource()
+{
+    return theBackgroundSource.get();
+}
+
+void
+TIVRO_ViewerManager::loadBackground()
+{
+    std::string name = IMGUI_ViewerPrefs::theBackgroundFile;
+    if (!name.empty())
+    {
+        UT_String found;
+        if (UT_PathSearch::getInstance(UT_TEXTURE_PATH)->findFile(found, name.c_str()) && found.buffer())
+            name = found.buffer();
+    }
+    theBackgroundImage.reset();
+    if (theBackgroundSource)
+        theImageCache.removeKeysWithPrefix(theBackgroundSource->getCacheKeyPrefix());
+    theBackgroundSource.reset();
+    if (name.empty())
+        return;
+    theBackgroundSource = std::make_shared<TIVRO_SourceFile>(this, TIVRO_ImageSource::theNextSourceId++, true);
+    theBackgroundSource->setFrameRate(myBar->getFrameRate());
+    theBackgroundSource->clearSequenceCache();
+    theBackgroundSource->setPattern(name);
+    theBackgroundSource->setHoldFrame(3);
+    theBackgroundSource->sourceChanged(true);
+}
+
+std::shared_ptr<const PXL_Raster>
+TIVRO_ViewerManager::getBackgroundImage(IMGUI_Viewport2D *port, int frame)
+{
+    TIVRO_SourceFile *bg = theBackgroundSource.get();
+    if (!bg || !port || !port->getBackground())
+        return nullptr;
+    const double t = (frame - 1) / double(bg->getFrameRate());
+    const TIL_Sequence *seq = nullptr;
+    {
+        TIL_Access access(bg, 0, t);
+        if (access.isValid())
+            seq = bg->getSequence(t);
+    }
+    if (!seq || seq->getLength() < 1)
+        return nullptr;
+    // Held before the first and after the last frame.
+    const int first = nearest(seq->getStart());
+    const int f = std::clamp(frame, first, first + seq->getLength() - 1);
+    auto raster = std::make_shared<PXL_Raster>();
+    if (!bg->getImage(*raster, f))
+        return nullptr;
+    theBackgroundImage = raster;
+    return theBackgroundImage;
+}
+
+void
+TIVRO_ViewerManager::backgroundChanged()
+{
+    IMGUI_ViewerPrefs::theBackgroundFile = myBackgroundFile.getString();
+    if (!IMGUI_ViewerPrefs::theBackgroundFile.empty())
+        for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
+            if (IMGUI_Viewport2D *port = getView2D()->getViewport(i))
+                port->setTransparency(true);
+    loadBackground();
+    refresh(true);
 }
 
 void

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class IMGUI_Viewport2D;
 class PXL_Raster;
 class TIVRO_ImageSource;
 class TIVRO_LoadFile;
@@ -60,6 +61,15 @@ public:
     void sourceUpdated(TIVRO_ImageSource *source, bool adjust);
     void setTemplateSourceByName(const char *name);
     void getSourceNames(std::vector<std::string> &names) const;
+    // The process background image: a file source of the background file
+    // (looked up on the picture path), made again at every load; none
+    // when the file is empty.
+    void loadBackground();
+    static TIVRO_SourceFile *getBackgroundSource();
+    // The background at a frame for a viewport whose background is on.
+    std::shared_ptr<const PXL_Raster> getBackgroundImage(IMGUI_Viewport2D *port, int frame);
+    // The background file value changed.
+    void backgroundChanged();
     // The view as the user sees it, written to file (replaced safely);
     // false, reported, when there is no image or the file cannot be
     // written.
@@ -104,6 +114,7 @@ private:
     UI_Value myFps;
     UI_Value myRealTime;
     UI_Value myStatus;
+    UI_Value myBackgroundFile;
     UI_StringList mySeq;
     int myMissingMode;
     int myNumber;
