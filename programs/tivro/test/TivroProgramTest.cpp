@@ -152,3 +152,54 @@ TEST_F(TivroProgram, HelpAndBadInterfaceFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
 }
+
+// Started without files, the viewer asks for some; the name typed into
+// the dialog is loaded into the window.
+TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram}, "", myEnv));
+    const std::string dialog = myDisplay.findWindow("Load Image");
+    ASSERT_FALSE(dialog.empty()) << p.err();
+    ASSERT_FALSE(myDisplay.findWindow("Tivro").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    myDisplay.type(dialog, myDir.file("img.$F4.png"));
+    myDisplay.keys(dialog, {"Return"});
+    // The field took the name; Load loads it and closes the dialog.
+    myDisplay.keys(dialog, {"Tab", "space"});
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Image"); }));
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// The window opens where and as large as it was when the last run ended.
+TEST_F(TivroProgram, WindowPlaceKept)
+{
+    const std::string title = "Tivro - " + myDir.file("img.*.png");
+    {
+        progtest::Process p;
+        ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+        const std::string win = myDisplay.findWindow(title);
+        ASSERT_FALSE(win.empty()) << p.err();
+        myDisplay.tool({"/usr/bin/xdotool", "windowsize", "--sync", win, "420", "330"});
+        myDisplay.tool({"/usr/bin/xdotool", "windowmove", "--sync", win, "210", "140"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(myDisplay.closeWindow(win));
+        ASSERT_EQ(p.wait(10000), 0) << p.err();
+    }
+    EXPECT_EQ(progtest::readFile(myHome.file("corvane9.0/Tivro.geometry")), "420 330 210 140\n");
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow(title);
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    EXPECT_EQ(g.x, 210);
+    EXPECT_EQ(g.y, 140);
+    EXPECT_EQ(g.width, 420);
+    EXPECT_EQ(g.height, 330);
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
