@@ -49,6 +49,8 @@ public:
     virtual void addFrame(int) {}
     virtual bool canAddFrame() const { return false; }
     virtual void clearSequenceCache() {}
+    // Whether the source's channel blocking may be edited.
+    virtual bool hasBlockingChanges() const { return false; }
     // The source's name, kind and the information of its sequence now.
     virtual std::string getInfoText();
     // The data window (inclusive pixels) of the image shown at a time;

@@ -420,8 +420,10 @@ TIVRO_ViewerManager::removeSource(int index)
     if (index < 0 || index >= getNumSources())
         return;
     TIL_ImageSource *gone = getSource(index);
-    if (myBar && myBar->getLastSource() == gone)
-        myBar->setSource(nullptr, false);
+    for (IMGUI_ViewerManager *m : theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+            if (v->myBar && v->myBar->getLastSource() == gone)
+                v->myBar->clearSource();
     const bool wasTemplate = getTemplateSource() == gone;
     const std::vector<IMGUI_ViewerManager *> all = theManagers;
     for (IMGUI_ViewerManager *m : all)
