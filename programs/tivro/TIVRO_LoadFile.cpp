@@ -1,6 +1,8 @@
 #include "TIVRO_LoadFile.h"
 
+#include "FS_FileHistoryManager.h"
 #include "SI_FileChooser.h"
+#include "SI_FileHistoryMenu.h"
 #include "TIL_FileSequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
@@ -391,6 +393,9 @@ TIVRO_LoadFile::load()
             myViewer->updateFrameRange(myEnd.getInt());
     }
     myViewer->refresh(true);
+    FS_FileHistoryManager::get().addToHistory(path.c_str(), 1);
+    if (SI_FileHistoryMenu *recent = myViewer->getRecentFilesMenu())
+        recent->update();
     myOpenState.setValue(0.0);
     myOpenState.changed();
     return true;

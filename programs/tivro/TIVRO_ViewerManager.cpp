@@ -6,6 +6,8 @@
 #include "UT_FileReplacer.h"
 #include "IMGUI_View2D.h"
 #include "IMGUI_ViewerPrefs.h"
+#include "SI_FileHistoryMenu.h"
+#include "SI_MainMenu.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
@@ -87,6 +89,10 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
+    myRecentFiles.reset(new SI_FileHistoryMenu(1, true));
+    myMainMenu.reset(new SI_MainMenu);
+    myMainMenu->setHotkeyValueName("keypress");
+    myMainMenu->setAlternateHotkeyPrefix("tivro.");
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
     getView2D()->setBackgroundFunction(
         [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
@@ -217,6 +223,19 @@ TIVRO_ViewerManager::openLoadDialog(bool openMode)
 }
 
 void
+TIVRO_ViewerManager::openRecentFile()
+{
+    const std::string name = myRecentFiles->getFile(myRecentFiles->getInt());
+    if (name.empty())
+        return;
+    UT_String found;
+    std::string path = name;
+    if (UT_PathSearch::getInstance(UT_TEXTURE_PATH)->findFile(found, name.c_str()) && found.buffer())
+        path = found.buffer();
+    getLoadDialog()->loadFile(path.c_str(), 0, nullptr, true, false, 1, 1);
+}
+
+void
 TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 {
     const UI_Value *listening = getValueSymbol("socket_server");
@@ -267,6 +286,9 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("status.val", &myStatus);
     setValueSymbol("seq.val", &mySeq);
     setValueSymbol("bgfile.val", &myBackgroundFile);
+    setValueSymbol("recentfiles.menu", myRecentFiles.get());
+    myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
+    UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
     std::string uiPath;
@@ -283,6 +305,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         else
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot build the window from %s",
                                uiPath.c_str());
+        delete menuBar;
         theStartupEnded = true;
         theStartupStatus = 1;
         uims->terminate(1);
@@ -327,6 +350,8 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
     myWindow->setSpacing(0);
+    if (menuBar)
+        myWindow->appendChild(menuBar);
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);

@@ -14,6 +14,8 @@
 
 class IMGUI_Viewport2D;
 class PXL_Raster;
+class SI_FileHistoryMenu;
+class SI_MainMenu;
 class TIVRO_ImageSource;
 class TIVRO_LoadFile;
 class TIVRO_Playback;
@@ -50,6 +52,10 @@ public:
     // At start-up: asks for files when the window shows none and does not
     // listen for images.
     void openLoadDialogWhenEmpty();
+    // Loads the file chosen in the recent-files menu.
+    void openRecentFile();
+    SI_MainMenu *getMainMenu() const { return myMainMenu.get(); }
+    SI_FileHistoryMenu *getRecentFilesMenu() const { return myRecentFiles.get(); }
     // An interface file along the general path, else beside the program.
     static bool findInterfaceFile(const char *name, std::string &path);
 
@@ -107,6 +113,8 @@ private:
     TIVRO_Playback *myBar;
     std::unique_ptr<TIVRO_SourceFile> myTemplate;
     std::unique_ptr<TIVRO_LoadFile> myLoadDialog;
+    std::unique_ptr<SI_MainMenu> myMainMenu;
+    std::unique_ptr<SI_FileHistoryMenu> myRecentFiles;
     UI_Manager *myManager;
     UI_Window *myWindow;
     UI_Feel *myViewFeel;

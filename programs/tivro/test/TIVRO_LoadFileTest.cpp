@@ -2,7 +2,9 @@
 // the names single images and sequences load, and the placing of the new
 // source.
 
+#include "FS_FileHistoryManager.h"
 #include "ProgramRun.h"
+#include "SI_FileHistoryMenu.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_LoadFile.h"
@@ -26,6 +28,9 @@ protected:
         TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
         theFrameRate = 30.0f;
         theCurrentTime = 0;
+        // The recent files go to a home of the test's own.
+        ::setenv("HOME", myHome.path().c_str(), 1);
+        FS_FileHistoryManager::get().reload();
         myDialog.reset(new TIVRO_LoadFile(&myViewer));
     }
     void makeFrames(int first, int last, int w = 8, int h = 6)
@@ -44,6 +49,7 @@ protected:
         path.changed();
     }
     int val(const char *name) { return myDialog->value(name).getInt(); }
+    progtest::ScratchDir myHome;
     progtest::ScratchDir myDir;
     TIVRO_ViewerManager myViewer;
     std::unique_ptr<TIVRO_LoadFile> myDialog;
@@ -146,4 +152,22 @@ TEST_F(LoadFile, OpenReplacesMergeAdds)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("Cannot load file " + myDir.file("gone.png")),
               std::string::npos);
     EXPECT_EQ(myViewer.getNumSources(), 2);
+}
+
+// What was loaded is offered again, the latest first, and loads again.
+TEST_F(LoadFile, RecentFiles)
+{
+    makeFrames(1, 2);
+    ASSERT_TRUE(myDialog->loadFile(myDir.file("img.0001.png").c_str(), 0, nullptr, true, false, 0, 0));
+    ASSERT_TRUE(myDialog->loadFile(myDir.file("img.$F4.png").c_str(), 0, nullptr, true, false, 0, 0));
+    ASSERT_TRUE(myDialog->loadFile(myDir.file("img.0001.png").c_str(), 0, nullptr, true, false, 0, 0));
+    EXPECT_EQ(progtest::readFile(myHome.file("corvane9.0/file.history")),
+              "1\t" + myDir.file("img.0001.png") + "\n1\t" + myDir.file("img.$F4.png") + "\n");
+    SI_FileHistoryMenu *recent = myViewer.getRecentFilesMenu();
+    ASSERT_EQ(recent->entries(), 2);
+    EXPECT_EQ((*recent)(1), myDir.file("img.$F4.png"));
+    recent->setValue(1.0);
+    myViewer.openRecentFile();
+    ASSERT_EQ(myViewer.getNumSources(), 1);
+    EXPECT_TRUE(dynamic_cast<TIVRO_SourceFile *>(myViewer.getSource(0))->isPattern());
 }
