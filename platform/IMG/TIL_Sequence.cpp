@@ -39,3 +39,46 @@ TIL_Sequence::getInfoText() const
         out += " " + p;
     return out + "\n";
 }
+
+void
+TIL_Sequence::setPlanes(const std::vector<std::string> &planes)
+{
+    myPlanes = planes;
+    myPlaneList.clear();
+    for (const std::string &name : planes)
+    {
+        std::vector<std::string> comps = {"v"};
+        if (name == "C")
+            comps = {"r", "g", "b"};
+        else if (name == "A")
+            comps = {"a"};
+        myPlaneList.emplace_back(name.c_str(), 0, comps);
+    }
+}
+
+void
+TIL_Sequence::setPlaneList(const std::vector<TIL_Plane> &planes)
+{
+    myPlaneList = planes;
+    myPlanes.clear();
+    for (const TIL_Plane &p : planes)
+        myPlanes.push_back(p.getName());
+}
+
+const TIL_Plane *
+TIL_Sequence::getPlane(const char *name) const
+{
+    for (const TIL_Plane &p : myPlaneList)
+        if (name && p.getName() == name)
+            return &p;
+    return nullptr;
+}
+
+TIL_Plane *
+TIL_Sequence::getPlane(const char *name)
+{
+    for (TIL_Plane &p : myPlaneList)
+        if (name && p.getName() == name)
+            return &p;
+    return nullptr;
+}

@@ -157,6 +157,13 @@ findPicture(const std::string &name, bool &found)
     return name;
 }
 
+// d truncated, held within the range of int (NaN: 0).
+int
+wholeNumber(double d)
+{
+    return std::isnan(d) ? 0 : int(std::clamp(d, -2e9, 2e9));
+}
+
 void
 addFailure(std::string &list, int &count, const std::string &name)
 {
@@ -374,6 +381,14 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         if (g >= 0)
             s.gamma = g;
     }
+    if (given('N'))
+        TIVRO_SourceFile::setCineonDefaults();
+    else if (given('L') && *value('L', 0))
+        TIVRO_SourceFile::setCineonLUT(value('L', 0));
+    else if (given('l'))
+        TIVRO_SourceFile::setCineonParms(int(std::strtol(value('l', 0), nullptr, 10)),
+                                         float(std::strtod(value('l', 1), nullptr)),
+                                         wholeNumber(std::strtod(value('l', 2), nullptr)));
     if (given('m'))
     {
         if (!boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))

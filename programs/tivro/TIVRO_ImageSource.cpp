@@ -2,12 +2,16 @@
 
 #include "IMGUI_ViewerManager.h"
 #include "PXL_Raster.h"
+#include "PXL_Fill.h"
 #include "TIL_Access.h"
+#include "TIL_CompOptions.h"
+#include "TIL_Raster.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Manager.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include <cmath>
@@ -24,7 +28,7 @@ nearest(double x)
 } // namespace
 
 TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
-    : myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
+    : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
       myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
       myCollapseBlack(false), myFlip(false)
@@ -154,6 +158,54 @@ TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame)
         return false;
     if (cached)
         IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
+    return true;
+}
+
+bool
+TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame, bool alphaOption)
+{
+    if (!alphaOption || isFileBased())
+        return getImage(raster, frame);
+    const TIL_Plane *colour = mySequence.getPlane(TIL_CompOptions::getColorName());
+    if (!colour)
+        return false;
+    if (colour->getVectorSize() == 4)
+        return getImage(raster, frame);
+    const TIL_Plane *alpha = mySequence.getPlane(TIL_CompOptions::getAlphaName());
+    TIL_Raster image(TIL_Raster::packingFor(colour->getVectorSize()), colour->getFormat(), 0, 0);
+    if (!getImage(image, frame))
+    {
+        raster.clear(0, 0, 0, 255);
+        return false;
+    }
+    raster.init(image.getXres(), image.getYres());
+    raster.clear(0, 0, 0, 255);
+    PXL_FillParms fill;
+    fill.source = &image;
+    fill.dest = &raster;
+    if (colour->usesBlackWhitePoints())
+        colour->getBlackWhitePoints(fill.sourceBlack, fill.sourceWhite);
+    for (int c = 0; c < std::min(3, colour->getVectorSize()); ++c)
+    {
+        fill.sourceComponent = fill.destComponent = c;
+        PXL_Fill::fill(fill);
+    }
+    // A single-component colour plane shows as grey.
+    for (int c = colour->getVectorSize(); c < 3; ++c)
+    {
+        fill.sourceComponent = 0;
+        fill.destComponent = c;
+        PXL_Fill::fill(fill);
+    }
+    if (alpha)
+    {
+        // The read brings the alpha in the fourth component.
+        fill.sourceBlack = fill.sourceWhite = 0;
+        if (alpha->usesBlackWhitePoints())
+            alpha->getBlackWhitePoints(fill.sourceBlack, fill.sourceWhite);
+        fill.sourceComponent = fill.destComponent = 3;
+        PXL_Fill::fill(fill);
+    }
     return true;
 }
 

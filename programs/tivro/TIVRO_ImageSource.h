@@ -9,6 +9,7 @@
 // it.
 
 #include "TIL_ImageSource.h"
+#include "TIL_Plane.h"
 #include "TIL_Sequence.h"
 
 #include "SYS_Types.h"
@@ -66,7 +67,14 @@ public:
     void writeCompleted(int written, int failed, const std::string &failedFiles);
 
     const TIL_Sequence *getSequence(double time) override;
+    // The image of a frame, through the image cache.
     bool getImage(PXL_Raster &raster, int frame) override;
+    // With alphaOption a source that is not file based gets its colour
+    // and alpha planes combined: without an alpha plane the image is
+    // opaque; a failed read leaves opaque black.
+    bool getImage(PXL_Raster &raster, int frame, bool alphaOption);
+    // The colour plane: 8-bit r, g, b.
+    const TIL_Plane *getDefaultPlane() const { return &myDefaultPlane; }
 
     // A rate not above 0 changes nothing.
     void setFrameRate(float rate);
@@ -89,6 +97,7 @@ public:
 
 protected:
     TIL_Sequence mySequence;
+    TIL_Plane myDefaultPlane;
     std::string myTypeName;
     TIVRO_ViewerManager *myViewer;
     int myId;

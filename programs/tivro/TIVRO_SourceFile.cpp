@@ -4,6 +4,7 @@
 #include "IMG_FileParms.h"
 #include "IMG_Plane.h"
 #include "PXL_Raster.h"
+#include "TIL_CompOptions.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UT_String.h"
@@ -35,6 +36,26 @@ afterLastSlash(const std::string &s)
     return p == std::string::npos || p + 1 == s.size() ? s : s.substr(p + 1);
 }
 } // namespace
+
+void
+TIVRO_SourceFile::setCineonDefaults()
+{
+    TIL_CompOptions::setCineonParms(false, "", 685, 0.6f, 4095);
+}
+
+void
+TIVRO_SourceFile::setCineonLUT(const char *file)
+{
+    if (file && *file)
+        TIL_CompOptions::setCineonParms(true, file, 685, 0.6f, 4095);
+}
+
+void
+TIVRO_SourceFile::setCineonParms(int white, float gamma, int imageWhite)
+{
+    TIL_CompOptions::setCineonParms(true, "", std::clamp(white, 0, 1023), gamma > 0 ? gamma : 0.001f,
+                                    std::max(0, imageWhite));
+}
 
 void
 TIVRO_SourceFile::setLoadResolution(int width, int height)
@@ -151,10 +172,17 @@ TIVRO_SourceFile::fileInfo(const std::string &name, TIL_Sequence &seq, int *wind
         return false;
     const IMG_Stat &stat = file->getStat();
     seq.setResolution(int(stat.getXres()), int(stat.getYres()));
-    std::vector<std::string> planes;
+    std::vector<TIL_Plane> planes;
+    static const char *const names[] = {"r", "g", "b", "a"};
     for (int i = 0; i < stat.getNumPlanes(); ++i)
-        planes.push_back(stat.getPlaneName(i));
-    seq.setPlanes(planes);
+    {
+        const int n = std::min(4, stat.getPlane(i)->getComponentCount());
+        std::vector<std::string> comps(names, names + std::max(1, n));
+        if (n == 1)
+            comps = {std::string(stat.getPlaneName(i)) == "A" ? "a" : "v"};
+        planes.emplace_back(stat.getPlaneName(i), 0, comps);
+    }
+    seq.setPlaneList(planes);
     seq.setAspect(stat.getAspectRatio());
     if (window)
         stat.getDataWindow(window[0], window[1], window[2], window[3]);
@@ -644,11 +672,21 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
     const int ci = c >= 0 ? c : 0;
     const int ccomps = stat.getNumPlanes() > 0 ? stat.getPlane(ci)->getComponentCount() : 0;
     raster.init(w, h);
+    if (stat.hasDataWindow())
+    {
+        int x1, y1, x2, y2;
+        stat.getDataWindow(x1, y1, x2, y2);
+        raster.setDataWindow(x1, y1, x2, y2);
+    }
     std::vector<uint8> row(size_t(stat.bytesPerScanline()));
     for (int y = 0; y < h; ++y)
     {
+        // The rows read so far stay; the raster says it is not whole.
         if (!file->readIntoBuffer(y, row.data()))
+        {
+            raster.setIncomplete(-1);
             break;
+        }
         const int ry = myFlip ? h - 1 - y : y;
         const uint8 *cp = row.data() + stat.planeOffset(ci);
         const uint8 *ap = a >= 0 ? row.data() + stat.planeOffset(a) : nullptr;

@@ -21,6 +21,12 @@ public:
 
     // Process-wide load settings (from the command line).
     static void setLoadResolution(int width, int height);
+    // Cineon conversion: off with the default points; on with a look-up
+    // file; on with white point (0..1023), film gamma (above 0) and
+    // image white point (0 or more).
+    static void setCineonDefaults();
+    static void setCineonLUT(const char *file);
+    static void setCineonParms(int white, float gamma, int imageWhite);
     static int getLoadWidth();
     static int getLoadHeight();
     static void setColourOnly(bool on);

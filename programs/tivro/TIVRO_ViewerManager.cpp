@@ -644,7 +644,7 @@ TIVRO_ViewerManager::currentImage(int &frame)
     if (!src)
         return nullptr;
     auto raster = std::make_shared<PXL_Raster>();
-    if (!src->getImage(*raster, frame))
+    if (!src->getImage(*raster, frame, true))
         return nullptr;
     return raster;
 }

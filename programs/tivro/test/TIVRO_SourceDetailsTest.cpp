@@ -4,7 +4,9 @@
 
 #include "IMGUI_View2D.h"
 #include "IMGUI_ViewerPrefs.h"
+#include "PXL_Fill.h"
 #include "PXL_Raster.h"
+#include "TIL_CompOptions.h"
 #include "ProgramRun.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
@@ -199,4 +201,105 @@ TEST_F(SourceDetails, BackgroundImage)
     myViewer.loadBackground();
     EXPECT_EQ(TIVRO_ViewerManager::getBackgroundSource(), nullptr);
     EXPECT_EQ(myViewer.getBackgroundImage(port, 1), nullptr);
+}
+
+TEST(TIVRO_SourceFile, CineonSettings)
+{
+    TIVRO_SourceFile::setCineonParms(2000, 0, -5);
+    const TIL_CompOptions::CineonParms &p = TIL_CompOptions::getCineonParms();
+    EXPECT_TRUE(p.convert);
+    EXPECT_EQ(p.whitePoint, 1023);
+    EXPECT_FLOAT_EQ(p.filmGamma, 0.001f);
+    EXPECT_EQ(p.imageWhite, 0);
+    TIVRO_SourceFile::setCineonLUT("");
+    EXPECT_TRUE(p.convert);
+    TIVRO_SourceFile::setCineonLUT("film.lut");
+    EXPECT_EQ(p.lutFile, "film.lut");
+    EXPECT_EQ(p.whitePoint, 685);
+    TIVRO_SourceFile::setCineonDefaults();
+    EXPECT_FALSE(p.convert);
+    EXPECT_EQ(p.lutFile, "");
+    EXPECT_FLOAT_EQ(p.filmGamma, 0.6f);
+    EXPECT_EQ(p.imageWhite, 4095);
+}
+
+namespace
+{
+// A source that is not file based: colour 10, 20, 30 with alpha 40 in
+// what it reads, and the planes it says it has.
+class PlaneSource : public TIVRO_ImageSource
+{
+public:
+    PlaneSource(std::vector<std::string> planes, bool reads)
+        : TIVRO_ImageSource(nullptr, theNextSourceId++), myReads(reads)
+    {
+        myInfo.setLength(1);
+        myInfo.setPlanes(planes);
+    }
+    bool open(int &, int, double) override { return true; }
+    void close(int) override {}
+    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
+    bool frameExists(int, bool) override { return true; }
+    bool readImage(PXL_Raster &r, int) override
+    {
+        if (!myReads)
+            return false;
+        r.init(2, 1);
+        r.clear(10, 20, 30, 40);
+        return true;
+    }
+    std::string getSourceName() const override { return "planes"; }
+    std::string getFullSourceName() const override { return "planes"; }
+
+private:
+    TIL_Sequence myInfo;
+    bool myReads;
+};
+} // namespace
+
+// Colour and alpha combined: without an alpha plane the image is opaque.
+TEST(TIVRO_ImageSource, ColourAndAlphaCombined)
+{
+    const struct
+    {
+        std::vector<std::string> planes;
+        bool reads;
+        bool ok;
+        unsigned char rgba[4];
+    } cases[] = {{{"C", "A"}, true, true, {10, 20, 30, 40}},
+                 {{"C"}, true, true, {10, 20, 30, 255}},
+                 {{"A"}, true, false, {0, 0, 0, 0}},
+                 {{"C"}, false, false, {0, 0, 0, 255}}};
+    for (const auto &c : cases)
+    {
+        PlaneSource s(c.planes, c.reads);
+        s.getSequence(0);
+        PXL_Raster r(2, 1);
+        EXPECT_EQ(s.getImage(r, 1, true), c.ok);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(r.getPixel(1, 0)[i], c.rgba[i]) << c.planes.size() << c.reads << i;
+    }
+}
+
+TEST(PXL_Fill, BlackAndWhitePoints)
+{
+    PXL_Raster from(3, 1), to(3, 1);
+    const unsigned char v[] = {16, 136, 255};
+    for (int x = 0; x < 3; ++x)
+        from.getPixel(x, 0)[1] = v[x];
+    PXL_FillParms p;
+    p.source = &from;
+    p.sourceComponent = 1;
+    p.sourceBlack = 16;
+    p.sourceWhite = 136;
+    p.dest = &to;
+    p.destComponent = 3;
+    ASSERT_TRUE(PXL_Fill::fill(p));
+    EXPECT_EQ(to.getPixel(0, 0)[3], 0);
+    EXPECT_EQ(to.getPixel(1, 0)[3], 255);
+    EXPECT_EQ(to.getPixel(2, 0)[3], 255);
+    EXPECT_EQ(to.getPixel(1, 0)[1], 0);
+    PXL_Raster small(2, 1);
+    p.dest = &small;
+    EXPECT_FALSE(PXL_Fill::fill(p));
 }
