@@ -90,6 +90,9 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
     myRecentFiles.reset(new SI_FileHistoryMenu(1, true));
+    myLoop.append("Loop");
+    myLoop.append("Play Once");
+    myLoop.append("Zig Zag");
     myMainMenu.reset(new SI_MainMenu);
     myMainMenu->setHotkeyValueName("keypress");
     myMainMenu->setAlternateHotkeyPrefix("tivro.");
@@ -285,6 +288,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("realtime.val", &myRealTime);
     setValueSymbol("status.val", &myStatus);
     setValueSymbol("seq.val", &mySeq);
+    setValueSymbol("loop.val", &myLoop);
     setValueSymbol("bgfile.val", &myBackgroundFile);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
@@ -315,6 +319,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     if (theBuildingFirst)
     {
         SI_Playback::setPlayMode(myBar, s.playMode);
+        setLoopValue(s.playMode);
         setZoomFactor(s.zoom);
         if (s.rangeGiven)
         {
@@ -505,15 +510,17 @@ TIVRO_ViewerManager::setTemplateSourceByName(const char *name)
 {
     if (!name)
         return;
-    for (int i = 0; i < getNumSources(); ++i)
+    TIL_ImageSource *found = nullptr;
+    for (int i = 0; i < getNumSources() && !found; ++i)
         if (getSource(i)->getSourceName() == name)
+            found = getSource(i);
+    if (!found && theBackgroundSource && theBackgroundSource->getSourceName() == name)
+        found = theBackgroundSource.get();
+    if (found)
+        for (IMGUI_ViewerManager *m : theManagers)
         {
-            for (IMGUI_ViewerManager *m : theManagers)
-            {
-                m->setTemplateSource(getSource(i));
-                m->refresh(true);
-            }
-            return;
+            m->setTemplateSource(found);
+            m->refresh(true);
         }
 }
 
@@ -589,6 +596,28 @@ TIVRO_ViewerManager::getSourceNames(std::vector<std::string> &names) const
 {
     for (int i = 0; i < getNumSources(); ++i)
         names.push_back(getSource(i)->getSourceName());
+    if (theBackgroundSource)
+        names.push_back(theBackgroundSource->getSourceName());
+}
+
+void
+TIVRO_ViewerManager::setStatusText(const char *text)
+{
+    for (IMGUI_ViewerManager *m : theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+        {
+            v->myStatus.setValue(text ? text : "");
+            v->myStatus.changed();
+        }
+}
+
+void
+TIVRO_ViewerManager::setLoopValue(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    myLoop.setValue(double(mode));
+    myLoop.changed();
 }
 
 bool

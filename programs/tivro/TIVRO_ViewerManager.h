@@ -89,6 +89,13 @@ public:
     void setFrameRate(float rate);
     void syncRateValues();
 
+    // Every window's "status.val".
+    static void setStatusText(const char *text);
+    // The play mode (0 loop, 1 once, 2 zigzag) into "loop.val"; other
+    // modes are ignored.
+    void setLoopValue(int mode);
+    const UI_StringList &getLoopValue() const { return myLoop; }
+    const UI_Value &getStatusValue() const { return myStatus; }
     void updateSequenceMenu();
     void updateTitle(TIL_ImageSource *source);
     // "Tivro", or "Tivro - " and the source's name with its frame number
@@ -124,6 +131,7 @@ private:
     UI_Value myStatus;
     UI_Value myBackgroundFile;
     UI_StringList mySeq;
+    UI_StringList myLoop;
     int myMissingMode;
     int myNumber;
 };

@@ -129,3 +129,15 @@ TEST_F(Playback, OneClockForEveryWindow)
     b.getPlaybar()->setCurrentTime(0.1f);
     EXPECT_EQ(frame(a.getPlaybar()), 4);
 }
+
+TEST_F(Playback, LoopAndStatusValues)
+{
+    TIVRO_ViewerManager a, b;
+    a.setLoopValue(2);
+    EXPECT_EQ(a.getLoopValue().getInt(), 2);
+    a.setLoopValue(3);
+    EXPECT_EQ(a.getLoopValue().getInt(), 2);
+    TIVRO_ViewerManager::setStatusText("Rendering");
+    EXPECT_EQ(a.getStatusValue().getString(), "Rendering");
+    EXPECT_EQ(b.getStatusValue().getString(), "Rendering");
+}
