@@ -214,27 +214,30 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
     ASSERT_TRUE(p.start({theProgram, "-B", myDir.file("bg.png"), seq.file("see.$F4.png")}, "", myEnv));
     const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"));
     ASSERT_FALSE(win.empty()) << p.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
-    const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
-    ASSERT_FALSE(shot.empty());
     long red = 0, green = 0, blue = 0, greenRows = 0, blueRows = 0;
-    for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
-        for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
-        {
-            const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
-            red += px[0] > 240 && px[1] < 10 && px[2] < 10;
-            if (px[0] < 10 && px[1] > 240 && px[2] < 10)
+    // Drawn once the window is up (slower under the sanitizers).
+    waitFor([&] {
+        const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+        const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
+        red = green = blue = greenRows = blueRows = 0;
+        for (int y = std::max(0, g.y); !shot.empty() && y < std::min(1024, g.y + g.height); ++y)
+            for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
             {
-                ++green;
-                greenRows += y;
+                const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
+                red += px[0] > 240 && px[1] < 10 && px[2] < 10;
+                if (px[0] < 10 && px[1] > 240 && px[2] < 10)
+                {
+                    ++green;
+                    greenRows += y;
+                }
+                if (px[0] < 10 && px[1] < 10 && px[2] > 240)
+                {
+                    ++blue;
+                    blueRows += y;
+                }
             }
-            if (px[0] < 10 && px[1] < 10 && px[2] > 240)
-            {
-                ++blue;
-                blueRows += y;
-            }
-        }
+        return green == 64 * 24 && blue == 64 * 24;
+    });
     EXPECT_EQ(red, 0);
     EXPECT_EQ(green, 64 * 24);
     EXPECT_EQ(blue, 64 * 24);
