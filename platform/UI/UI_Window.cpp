@@ -58,8 +58,14 @@ UI_Window::setPosition(double x, double y)
 {
     myX = x;
     myY = y;
-    if (QWidget *w = peekWidget())
-        w->move(int(x * UI_Manager::PIXELS_PER_UNIT + 0.5), int(y * UI_Manager::PIXELS_PER_UNIT + 0.5));
+    const int px = int(x * UI_Manager::PIXELS_PER_UNIT + 0.5), py = int(y * UI_Manager::PIXELS_PER_UNIT + 0.5);
+    if (myFullScreen)
+    {
+        myNormalGeometry[0] = px;
+        myNormalGeometry[1] = py;
+    }
+    else if (QWidget *w = peekWidget())
+        w->move(px, py);
 }
 
 void
@@ -69,7 +75,13 @@ UI_Window::setPreferredSize(int width, int height)
         return;
     myPrefW = width;
     myPrefH = height;
-    if (QWidget *w = peekWidget())
+    if (myFullScreen)
+    {
+        // For when it leaves full screen.
+        myNormalGeometry[2] = width;
+        myNormalGeometry[3] = height;
+    }
+    else if (QWidget *w = peekWidget())
         w->resize(width, height);
 }
 
@@ -84,6 +96,15 @@ UI_Window::getGeometry(int &width, int &height, int &x, int &y) const
 {
     QWidget *w = peekWidget();
     const bool shown = w && w->isVisible();
+    if (shown && w->isFullScreen() && myNormalGeometry[2] > 0)
+    {
+        // The place it has when not covering the screen.
+        x = myNormalGeometry[0];
+        y = myNormalGeometry[1];
+        width = myNormalGeometry[2];
+        height = myNormalGeometry[3];
+        return;
+    }
     width = shown ? w->width() : (myLastW > 0 ? myLastW : myPrefW);
     height = shown ? w->height() : (myLastH > 0 ? myLastH : myPrefH);
     x = int(getX() * UI_Manager::PIXELS_PER_UNIT + 0.5);
@@ -119,6 +140,54 @@ UI_Window::makeWidget(QWidget *)
 }
 
 void
+UI_Window::setFullScreen(bool on)
+{
+    myFullScreen = on;
+    QWidget *w = peekWidget();
+    if (!w || !w->isVisible())
+        return;
+    showFullScreen(w, on);
+}
+
+void
+UI_Window::showFullScreen(QWidget *w, bool on)
+{
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (on)
+    {
+        if (!w->isFullScreen())
+            myNormalGeometry[0] = w->x(), myNormalGeometry[1] = w->y(),
+            myNormalGeometry[2] = w->width(), myNormalGeometry[3] = w->height();
+        w->setWindowState(w->windowState() | Qt::WindowFullScreen);
+        // Without a window manager to honour the state, the size is ours.
+        if (screen)
+            w->setGeometry(screen->geometry());
+        w->show();
+    }
+    else
+    {
+        w->setWindowState(w->windowState() & ~Qt::WindowFullScreen);
+        if (myNormalGeometry[2] > 0 && myNormalGeometry[3] > 0)
+            w->setGeometry(myNormalGeometry[0], myNormalGeometry[1], myNormalGeometry[2],
+                           myNormalGeometry[3]);
+        w->show();
+    }
+}
+
+void
+UI_Window::setKeepOnTop(bool on)
+{
+    myKeepOnTop = on;
+    if (QWidget *w = peekWidget())
+    {
+        const bool shown = w->isVisible();
+        w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        if (shown)
+            w->show();
+    }
+}
+
+void
 UI_Window::open()
 {
     QWidget *w = getWidget(nullptr);
@@ -134,7 +203,10 @@ UI_Window::open()
             y = std::max(r.top(), std::min(y, r.bottom() - 32));
         }
     w->move(x, y);
+    w->setWindowFlag(Qt::WindowStaysOnTopHint, myKeepOnTop);
     w->show();
+    if (myFullScreen)
+        showFullScreen(w, true);
     std::vector<QWidget *> focus;
     collectFocusWidgets(focus);
     if (!focus.empty())

@@ -35,6 +35,16 @@ public:
     // The size and place in pixels (as last open, or as set).
     void getGeometry(int &width, int &height, int &x, int &y) const;
 
+    // The window covers the screen without its frame.
+    void setFullScreen(bool on);
+    bool isFullScreen() const { return myFullScreen; }
+    // The window stays above the others.
+    void setKeepOnTop(bool on);
+    bool getKeepOnTop() const { return myKeepOnTop; }
+    // Drawing goes to a back buffer first (the windows here always are).
+    void setDoubleBuffer(bool on) { myDoubleBuffer = on; }
+    bool getDoubleBuffer() const { return myDoubleBuffer; }
+
     void open();
     void close();
     bool isOpen() const;
@@ -47,6 +57,8 @@ protected:
     QWidget *makeWidget(QWidget *parent) override;
 
 private:
+    void showFullScreen(QWidget *w, bool on);
+
     std::string myName;
     std::string myTitle;
     std::function<void()> myOnClose;
@@ -58,6 +70,10 @@ private:
     int myLastH;
     int myColor;
     bool myLimitPositions;
+    bool myFullScreen = false;
+    int myNormalGeometry[4] = {0, 0, 0, 0};
+    bool myKeepOnTop = false;
+    bool myDoubleBuffer = true;
 };
 
 #endif

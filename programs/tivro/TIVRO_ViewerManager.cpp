@@ -84,7 +84,8 @@ commands()
 TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
-      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""),
+      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
+      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -289,6 +290,14 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("status.val", &myStatus);
     setValueSymbol("seq.val", &mySeq);
     setValueSymbol("loop.val", &myLoop);
+    setValueSymbol("tivro.toggledbuf", &myDoubleBuffer);
+    setValueSymbol("tivro.toggleui", &myToggleUI);
+    setValueSymbol("tivro.toggletopmost", &myTopmost);
+    setValueSymbol("tivro.fullscreen", &myFullScreen);
+    setValueSymbol("tivro.togglehelp", &myHelp);
+    myHelp.setValue(s.help ? 1.0 : 0.0);
+    if (s.topmost)
+        myTopmost.setValue(1.0);
     setValueSymbol("bgfile.val", &myBackgroundFile);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
@@ -357,6 +366,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myWindow->setSpacing(0);
     if (menuBar)
         myWindow->appendChild(menuBar);
+    myMenuBar = menuBar;
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);
@@ -370,6 +380,29 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
             removeViewer();
     });
     myBar->getCurrentFrameValue()->addInterest(this, [this](UI_Value *) { refresh(true); });
+    myDoubleBuffer.addInterest(this, [this](UI_Value *v) { myWindow->setDoubleBuffer(v->getInt() != 0); });
+    myToggleUI.addInterest(this, [this](UI_Value *v) {
+        if ((v->getInt() != 0) == myHidden)
+            toggleInterface();
+    });
+    myTopmost.addInterest(this, [](UI_Value *v) {
+        for (IMGUI_ViewerManager *m : theManagers)
+            if (TIVRO_ViewerManager *t = dynamic_cast<TIVRO_ViewerManager *>(m))
+                if (t->myWindow)
+                    t->myWindow->setKeepOnTop(v->getInt() != 0);
+    });
+    myFullScreen.addInterest(this, [this](UI_Value *) { fullScreenChanged(); });
+    myWindow->setKeepOnTop(myTopmost.getInt() != 0);
+    if (s.singleBuffer)
+    {
+        myDoubleBuffer.setValue(0.0);
+        myDoubleBuffer.changed();
+    }
+    if (s.fullScreen)
+    {
+        myFullScreen.setValue(1.0);
+        myFullScreen.changed();
+    }
     uims->setSignalCallback([] { theStopListening = 0; });
     updateSequenceMenu();
 }
@@ -598,6 +631,35 @@ TIVRO_ViewerManager::getSourceNames(std::vector<std::string> &names) const
         names.push_back(getSource(i)->getSourceName());
     if (theBackgroundSource)
         names.push_back(theBackgroundSource->getSourceName());
+}
+
+void
+TIVRO_ViewerManager::toggleInterface()
+{
+    myHidden = !myHidden;
+    if ((myToggleUI.getInt() != 0) == myHidden)
+    {
+        myToggleUI.setValue(myHidden ? 0.0 : 1.0);
+        myToggleUI.changed();
+    }
+    if (myMenuBar)
+        myMenuBar->setShown(!myHidden);
+    if (myBar)
+        myBar->setShown(!myHidden);
+}
+
+void
+TIVRO_ViewerManager::fullScreenChanged()
+{
+    if (!myWindow)
+        return;
+    const bool on = myFullScreen.getInt() != 0;
+    if (on != myHidden)
+    {
+        myToggleUI.setValue(on ? 0.0 : 1.0);
+        myToggleUI.changed();
+    }
+    myWindow->setFullScreen(on);
 }
 
 void

@@ -89,6 +89,14 @@ public:
     void setFrameRate(float rate);
     void syncRateValues();
 
+    // Hides (shows) the menu bar and the playback bar around the view.
+    void toggleInterface();
+    bool isInterfaceHidden() const { return myHidden; }
+    // "tivro.fullscreen" changed: the view alone covers the screen.
+    void fullScreenChanged();
+    UI_Value &getFullScreenValue() { return myFullScreen; }
+    UI_Value &getToggleUIValue() { return myToggleUI; }
+    UI_Value &getTopmostValue() { return myTopmost; }
     // Every window's "status.val".
     static void setStatusText(const char *text);
     // The play mode (0 loop, 1 once, 2 zigzag) into "loop.val"; other
@@ -132,6 +140,13 @@ private:
     UI_Value myBackgroundFile;
     UI_StringList mySeq;
     UI_StringList myLoop;
+    UI_Value myDoubleBuffer;
+    UI_Value myToggleUI;
+    UI_Value myTopmost;
+    UI_Value myFullScreen;
+    UI_Value myHelp;
+    UI_Feel *myMenuBar;
+    bool myHidden;
     int myMissingMode;
     int myNumber;
 };

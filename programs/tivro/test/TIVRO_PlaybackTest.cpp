@@ -141,3 +141,18 @@ TEST_F(Playback, LoopAndStatusValues)
     EXPECT_EQ(a.getStatusValue().getString(), "Rendering");
     EXPECT_EQ(b.getStatusValue().getString(), "Rendering");
 }
+
+// Hiding the interface twice shows it again; the value follows.
+TEST_F(Playback, InterfaceHiddenAndShown)
+{
+    TIVRO_ViewerManager v;
+    EXPECT_FALSE(v.isInterfaceHidden());
+    v.toggleInterface();
+    EXPECT_TRUE(v.isInterfaceHidden());
+    EXPECT_EQ(v.getToggleUIValue().getInt(), 0);
+    EXPECT_FALSE(v.getPlaybar()->isShown());
+    v.toggleInterface();
+    EXPECT_FALSE(v.isInterfaceHidden());
+    EXPECT_TRUE(v.getPlaybar()->isShown());
+    EXPECT_EQ(v.getToggleUIValue().getInt(), 1);
+}

@@ -248,3 +248,18 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// -F: the view alone covers the screen; closing still ends the program.
+TEST_F(TivroProgram, FullScreenAtStart)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-F", myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    EXPECT_TRUE(waitFor([&] {
+        const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+        return g.width == progtest::XvfbDisplay::WIDTH && g.height == progtest::XvfbDisplay::HEIGHT;
+    })) << myDisplay.geometry(win).width << "x" << myDisplay.geometry(win).height;
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
