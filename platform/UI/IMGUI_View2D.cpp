@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -125,14 +126,29 @@ IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
     const int w = int(size->getXres() * myZoom + 0.5), h = int(size->getYres() * myZoom + 0.5);
     // The background is drawn over the image's place; the image's alpha
     // lets it through.
-    for (const PXL_Raster *layer : {bg.get(), img.get()})
+    // The display gamma brightens (above 1) or darkens the colour.
+    std::unique_ptr<PXL_Raster> corrected;
+    const PXL_Raster *shown = img.get();
+    if (img && myGamma > 0 && myGamma != 1.0f)
+    {
+        uint8 table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = uint8(std::floor(255.0 * std::pow(v / 255.0, 1.0 / myGamma) + 0.5));
+        corrected.reset(new PXL_Raster(*img));
+        uint8 *p = corrected->getPixels();
+        for (size_t i = 0; i < corrected->getSize(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                p[i + size_t(c)] = table[p[i + size_t(c)]];
+        shown = corrected.get();
+    }
+    for (const PXL_Raster *layer : {bg.get(), shown})
     {
         if (!layer || layer->getXres() <= 0 || layer->getYres() <= 0)
             continue;
         IMG_Raster wrap;
         wrap.setNewRaster(reinterpret_cast<const UT_RGBA *>(layer->getPixels()), layer->getXres(),
                           layer->getYres());
-        r->blend(layer == img.get() && bg);
+        r->blend(layer == shown && bg);
         r->displayRaster(wrap, x + (width - w) / 2, y + (height - h) / 2, w, h);
         wrap.setNewRaster(nullptr);
     }

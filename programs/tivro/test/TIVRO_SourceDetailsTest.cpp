@@ -303,3 +303,22 @@ TEST(PXL_Fill, BlackAndWhitePoints)
     p.dest = &small;
     EXPECT_FALSE(PXL_Fill::fill(p));
 }
+
+// -G: the view shows the colour through the display gamma.
+TEST_F(SourceDetails, DisplayGamma)
+{
+    ASSERT_TRUE(tivrotest::writePng(frameName(myDir, 1), 4, 2, {128, 0, 255, 100}, {128, 0, 255, 100}));
+    std::shared_ptr<TIVRO_SourceFile> s = pattern();
+    myViewer.IMGUI_ViewerManager::addSource(s);
+    PXL_Raster view;
+    myViewer.getView2D()->setGamma(2.2f);
+    ASSERT_TRUE(myViewer.getView2D()->renderRaster(view));
+    // 255 x (128 / 255)^(1 / 2.2), rounded; 0 and 255 and the alpha stay.
+    EXPECT_EQ(view.getPixel(0, 0)[0], 186);
+    EXPECT_EQ(view.getPixel(0, 0)[1], 0);
+    EXPECT_EQ(view.getPixel(0, 0)[2], 255);
+    EXPECT_EQ(view.getPixel(0, 0)[3], 100);
+    myViewer.getView2D()->setGamma(1.0f);
+    ASSERT_TRUE(myViewer.getView2D()->renderRaster(view));
+    EXPECT_EQ(view.getPixel(0, 0)[0], 128);
+}
