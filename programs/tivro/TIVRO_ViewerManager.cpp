@@ -332,8 +332,13 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         setZoomFactor(s.zoom);
         if (s.rangeGiven)
         {
+            const float r = theFrameRate;
             myBar->setTimeRange(s.rangeStart, s.rangeEnd);
             myBar->setPlayEvery(float(s.frameStep));
+            myBar->updateFromManager();
+            for (int i = 0; i < getNumSources(); ++i)
+                if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getSource(i)))
+                    src->setFrameRange(true, nearest(r * s.rangeStart) + 1, nearest(r * s.rangeEnd) + 1);
         }
         if (s.gamma >= 0)
         {
