@@ -9,6 +9,7 @@
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "SI_MessageDialog.h"
 #include "UI_Manager.h"
 
 #include <algorithm>
@@ -250,7 +251,6 @@ TIVRO_ImageSource::writeCompletedText(int written, int failed, const std::string
 void
 TIVRO_ImageSource::writeCompleted(int written, int failed, const std::string &failedFiles)
 {
-    if (UI_Manager *m = UI_Manager::getManager())
-        m->errorMessage(UI_Manager::MESSAGE, "Tivro: Image write completed.\n%s",
-                        writeCompletedText(written, failed, failedFiles).c_str());
+    SIopenMessageDialog("Image write completed.", UI_Manager::MESSAGE,
+                        writeCompletedText(written, failed, failedFiles).c_str(), "Tivro");
 }

@@ -3,6 +3,7 @@
 #include "FS_FileHistoryManager.h"
 #include "SI_FileChooser.h"
 #include "SI_FileHistoryMenu.h"
+#include "SI_MessageDialog.h"
 #include "TIL_FileSequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
@@ -327,18 +328,19 @@ bool
 TIVRO_LoadFile::load()
 {
     const std::string path = myPath.getString();
-    UI_Manager *m = UI_Manager::getManager();
     if (myCannotLoad)
     {
-        // The prompt offers Retry (the dialog stays) and Abort.
-        const char *format = "Tivro: Cannot load file %s\nThe file may not exist at the specified "
-                             "location, or it may be in use by another program.";
-        if (m)
-            m->errorMessage(UI_Manager::PROMPT, format, path.c_str());
-        else
+        // Retry leaves the dialog open for another name; Abort closes it.
+        const std::string text = "Cannot load file " + path;
+        const char *const buttons[] = {"Retry", "Abort", nullptr};
+        const int answer = SIopenPromptDialog(text.c_str(), buttons, UI_Manager::WARNING, 0,
+                                              "The file may not exist at the specified location, or "
+                                              "it may be in use by another program.",
+                                              "Tivro");
+        if (answer == 1)
         {
-            std::fprintf(stderr, format, path.c_str());
-            std::fputc('\n', stderr);
+            myOpenState.setValue(0.0);
+            myOpenState.changed();
         }
         return false;
     }

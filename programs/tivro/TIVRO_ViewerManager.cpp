@@ -8,6 +8,7 @@
 #include "IMGUI_ViewerPrefs.h"
 #include "SI_FileHistoryMenu.h"
 #include "SI_MainMenu.h"
+#include "SI_MessageDialog.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
@@ -181,7 +182,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     theBuildingFirst = false;
     const std::string &err = TIVRO_CommandLine::settings().loadError;
     if (!err.empty() && theManagers.size() == 1)
-        uims->errorMessage(UI_Manager::WARNING, "Tivro: %s", err.c_str());
+        SIopenMessageDialog(err.c_str(), UI_Manager::WARNING, nullptr, "Tivro");
     return v;
 }
 

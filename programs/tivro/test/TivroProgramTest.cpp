@@ -263,3 +263,21 @@ TEST_F(TivroProgram, FullScreenAtStart)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// Files that cannot be opened at start-up are told once, in a message
+// window titled "Tivro", beside the viewer of the rest.
+TEST_F(TivroProgram, MissingFilesTold)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.0001.png"), myDir.file("nosuch.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    const std::string message = myDisplay.findWindow("Tivro");
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(waitFor([&] {
+        return p.err().find("Tivro: Could not open these images:\n" + myDir.file("nosuch.png")) !=
+               std::string::npos;
+    })) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
