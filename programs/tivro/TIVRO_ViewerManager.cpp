@@ -16,6 +16,7 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
+#include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
 #include "UT_PathSearch.h"
@@ -86,7 +87,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
-      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), myHidden(false),
+      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -376,7 +377,12 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);
-    myWindow->appendChild(myOwnBar.release());
+    UI_Feel *bottom = new UI_Feel(UI_Feel::ROW);
+    mySeqMenu = new UI_ChoiceMenu(&mySeq);
+    bottom->appendChild(mySeqMenu);
+    bottom->appendChild(myOwnBar.release());
+    myWindow->appendChild(bottom);
+    mySeq.addInterest(this, [this](UI_Value *) { sequenceChosen(); });
     myWindow->setCloseCallback([this] {
         myOpenState.setValue(0.0);
         myOpenState.changed();
@@ -650,6 +656,8 @@ TIVRO_ViewerManager::toggleInterface()
     }
     if (myMenuBar)
         myMenuBar->setShown(!myHidden);
+    if (mySeqMenu)
+        mySeqMenu->setShown(!myHidden);
     if (myBar)
         myBar->setShown(!myHidden);
 }
@@ -888,9 +896,38 @@ TIVRO_ViewerManager::updateSequenceMenu()
                 mySeq.setValue(double(i));
                 break;
             }
+    mySeq.refresh();
     updateTitle(src);
     if (myBar)
         myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(src), false);
+}
+
+void
+TIVRO_ViewerManager::sequenceChosen()
+{
+    const int i = mySeq.getInt();
+    if (i < 0 || i >= mySeq.entries())
+        return;
+    for (int k = 0; k < getNumSources(); ++k)
+        if (getSource(k)->getSourceName() == mySeq(i))
+        {
+            setCurrentSourceIndex(k);
+            updateTitle(getSource(k));
+            if (myBar)
+                myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(getSource(k)), false);
+            refresh(true);
+            return;
+        }
+}
+
+void
+TIVRO_ViewerManager::selectSequence(int, int n)
+{
+    if (getNumSources() == 0)
+        return;
+    setCurrentSourceIndex(n > 0 ? std::min(n, getNumSources() - 1) : 0);
+    updateSequenceMenu();
+    refresh(true);
 }
 
 std::string

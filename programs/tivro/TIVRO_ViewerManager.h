@@ -105,6 +105,10 @@ public:
     const UI_StringList &getLoopValue() const { return myLoop; }
     const UI_Value &getStatusValue() const { return myStatus; }
     void updateSequenceMenu();
+    // The user chose an entry of "seq.val": the view shows that source.
+    void sequenceChosen();
+    // Source n (clamped) into the view.
+    void selectSequence(int ignored, int n);
     void updateTitle(TIL_ImageSource *source);
     // "Tivro", or "Tivro - " and the source's name with its frame number
     // as "*".
@@ -146,6 +150,7 @@ private:
     UI_Value myFullScreen;
     UI_Value myHelp;
     UI_Feel *myMenuBar;
+    UI_Feel *mySeqMenu;
     bool myHidden;
     int myMissingMode;
     int myNumber;

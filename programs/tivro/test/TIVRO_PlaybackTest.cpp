@@ -156,3 +156,23 @@ TEST_F(Playback, InterfaceHiddenAndShown)
     EXPECT_TRUE(v.getPlaybar()->isShown());
     EXPECT_EQ(v.getToggleUIValue().getInt(), 1);
 }
+
+// The sequence menu: the user's choice is what the view and the bar show.
+TEST_F(Playback, SequenceChosen)
+{
+    TIVRO_ViewerManager v;
+    auto a = std::make_shared<SparseSource>(std::set<int>{1});
+    auto b = std::make_shared<SparseSource>(std::set<int>{2});
+    v.IMGUI_ViewerManager::addSource(a);
+    v.IMGUI_ViewerManager::addSource(b);
+    EXPECT_EQ(v.getCurrentSource(), a.get());
+    const_cast<UI_StringList &>(v.getSequenceMenu()).setValue(1.0);
+    v.sequenceChosen();
+    // Both are named "sparse": the first of that name is shown.
+    EXPECT_EQ(v.getCurrentSource(), a.get());
+    v.selectSequence(0, 9);
+    EXPECT_EQ(v.getCurrentSource(), b.get());
+    EXPECT_EQ(v.getPlaybar()->getLastSource(), b.get());
+    v.selectSequence(0, -3);
+    EXPECT_EQ(v.getCurrentSource(), a.get());
+}

@@ -281,3 +281,28 @@ TEST_F(TivroProgram, MissingFilesTold)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// -g makes a source of each group; the sequence menu beside the play
+// button shows the one the user picks.
+TEST_F(TivroProgram, SequenceMenuPicksTheSource)
+{
+    progtest::ScratchDir groups;
+    for (const char *name : {"a.0001.png", "a.0002.png", "b.0001.png", "b.0002.png"})
+        ASSERT_TRUE(tivrotest::writePng(groups.file(name), 160, 120, {0, 255, 0, 255}, {0, 0, 0, 255}));
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-g", groups.file("a.0001.png"), groups.file("a.0002.png"),
+                         groups.file("b.0001.png"), groups.file("b.0002.png")},
+                        "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    // The menu sits at the left of the bottom row.
+    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 30),
+                    std::to_string(g.y + g.height - 14), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    myDisplay.tool({"/usr/bin/xdotool", "key", "--delay", "50", "Down", "Return"});
+    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
