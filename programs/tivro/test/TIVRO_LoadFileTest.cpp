@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace
@@ -29,9 +30,16 @@ protected:
         theFrameRate = 30.0f;
         theCurrentTime = 0;
         // The recent files go to a home of the test's own.
+        const char *home = std::getenv("HOME");
+        myOldHome = home ? home : "";
         ::setenv("HOME", myHome.path().c_str(), 1);
         FS_FileHistoryManager::get().reload();
         myDialog.reset(new TIVRO_LoadFile(&myViewer));
+    }
+    void TearDown() override
+    {
+        myDialog.reset();
+        ::setenv("HOME", myOldHome.c_str(), 1);
     }
     void makeFrames(int first, int last, int w = 8, int h = 6)
     {
@@ -49,6 +57,7 @@ protected:
         path.changed();
     }
     int val(const char *name) { return myDialog->value(name).getInt(); }
+    std::string myOldHome;
     progtest::ScratchDir myHome;
     progtest::ScratchDir myDir;
     TIVRO_ViewerManager myViewer;
