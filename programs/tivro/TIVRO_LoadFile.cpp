@@ -9,6 +9,8 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_ChoiceMenu.h"
+#include "UI_InputField.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
 #include "UI_Window.h"
@@ -18,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 const char *const TIVRO_LoadFile::theUIFile = "tivro9.0.653/TIVRO_LoadFile.ui";
 
@@ -103,6 +106,8 @@ TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
     {
         myWindow = m->getWindow(("loadfile.gad" + std::to_string(++theDialogCount)).c_str());
         myWindow->setTitle("Load Image");
+        // Beside the viewer's corner rather than over it.
+        myWindow->setPosition(0.6, 0.6);
         myWindow->setMargin(0.08);
         myWindow->setSpacing(0.06);
         myChooser = new SI_FileChooser(8, nullptr, 8);
@@ -119,6 +124,27 @@ TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
         buttons->appendChild(load);
         buttons->appendChild(cancel);
         myWindow->appendChild(buttons);
+        // What to load: one image or the frame range, and how.
+        myRangeMenu.clear();
+        myRangeMenu.append("Single Image");
+        myRangeMenu.append("Frame Range");
+        UI_Feel *range = new UI_Feel(UI_Feel::ROW);
+        range->setSpacing(0.06);
+        range->appendChild(new UI_ChoiceMenu(&myRangeMenu));
+        range->appendChild(new UI_InputField("Start", &myStart));
+        range->appendChild(new UI_InputField("End", &myEnd));
+        range->appendChild(new UI_InputField("Step", &myStep));
+        myWindow->appendChild(range);
+        UI_Feel *how = new UI_Feel(UI_Feel::ROW);
+        how->setSpacing(0.06);
+        for (const auto &t : {std::make_pair("Flip", &myFlip), std::make_pair("Keep in Cache", &myBuffered)})
+        {
+            UI_TriggerButton *b = new UI_TriggerButton(t.first, UI_TriggerButton::TOGGLE);
+            b->setValue(t.second);
+            b->valueChanged(t.second);
+            how->appendChild(b);
+        }
+        myWindow->appendChild(how);
         myWindow->setCloseCallback([this] {
             myOpenState.setValue(0.0);
             myOpenState.changed();
@@ -137,7 +163,12 @@ TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
         else if (myWindow)
             myWindow->open();
     });
-    myPath.addInterest(this, [this](UI_Value *) { analyseName(); });
+    myPath.addInterest(this, [this](UI_Value *) {
+        analyseName();
+        // The fields show what the name gave.
+        for (UI_Value *v : {static_cast<UI_Value *>(&myRangeMenu), &myStart, &myEnd, &myXres, &myYres})
+            v->refresh();
+    });
     myLoad.addInterest(this, [this](UI_Value *) { load(); });
     myCancel.addInterest(this, [this](UI_Value *) {
         myOpenState.setValue(0.0);

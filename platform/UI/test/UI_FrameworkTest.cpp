@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 #include "RE_OGLRender.h"
 #include "SI_MainMenu.h"
+#include "UI_InputField.h"
 #include "UI_StringList.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
@@ -317,4 +318,24 @@ TEST(AP_Interface, WindowGeometryKept)
         EXPECT_FALSE(app.getWindowGeometry(w, h, x, y)) << text;
     }
     ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(UI_InputField, NumbersAndTexts)
+{
+    manager();
+    UI_Value n(4.0), t("a");
+    int changes = 0;
+    n.addInterest(nullptr, [&](UI_Value *) { ++changes; });
+    UI_InputField whole("Start", &n);
+    EXPECT_TRUE(whole.enter(" 12 "));
+    EXPECT_EQ(n.getFloat(), 12.0);
+    EXPECT_TRUE(whole.enter("7.9"));
+    EXPECT_EQ(n.getFloat(), 7.0);
+    for (const char *bad : {"", "x", "3x", "1e400", "nan", "3000000000"})
+        EXPECT_FALSE(whole.enter(bad)) << bad;
+    EXPECT_EQ(n.getFloat(), 7.0);
+    EXPECT_EQ(changes, 2);
+    UI_InputField text("Name", &t, UI_InputField::TEXT);
+    EXPECT_TRUE(text.enter("b c"));
+    EXPECT_EQ(t.getString(), "b c");
 }
