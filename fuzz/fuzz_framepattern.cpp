@@ -1,11 +1,13 @@
 // Frame patterns and numbered names from arbitrary text: the viewer's
 // "$F" split, the frame variables turned into "*", the numbered-name
-// split and a file sequence's match of a name against prefix and suffix.
+// split, a file sequence's match of a name against prefix and suffix and
+// the load-file dialog's names.
 // Byte 0 picks the pad setting (-1..8) and the negative and fractional
 // switches; the rest is the name.
 
 #include "TIL_FileSequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_LoadFile.h"
 #include "TIVRO_SourceFile.h"
 #include "UT_String.h"
 
@@ -34,6 +36,13 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     const std::string stars = TIVRO_SourceFile::replaceFrameVariables(name);
     if (stars.size() > name.size())
+        std::abort();
+
+    // The names the load-file dialog makes of a typed name: a frame put in
+    // place of the first "$F" (at most 32 digits), every variable as 1.
+    const int loaded = int(data[0]) * 1000003 - 100000000;
+    if (TIVRO_LoadFile::singleImageName(name, loaded).size() > name.size() + 40 ||
+        TIVRO_LoadFile::firstFrameName(name).size() > 3 * name.size())
         std::abort();
 
     UT_String s(UT_String::ALWAYS_DEEP, name.c_str()), p, n, x;

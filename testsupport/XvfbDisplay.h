@@ -109,6 +109,13 @@ public:
         tool(args);
     }
 
+    // Gives window the keyboard focus and types text.
+    void type(const std::string &window, const std::string &text) const
+    {
+        tool({"/usr/bin/xdotool", "windowfocus", "--sync", window});
+        tool({"/usr/bin/xdotool", "type", "--delay", "20", text});
+    }
+
     // Asks the window to close, as a window manager's close button does
     // (the tests link X11).
     bool closeWindow(const std::string &window) const

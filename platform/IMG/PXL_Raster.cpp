@@ -6,6 +6,9 @@ PXL_Raster::init(int xres, int yres)
     myXres = xres > 0 ? xres : 0;
     myYres = yres > 0 ? yres : 0;
     myPixels.assign(size_t(myXres) * size_t(myYres) * 4, 0);
+    myIncomplete = 0;
+    myWindow[0] = myWindow[1] = 0;
+    myWindow[2] = myWindow[3] = -1;
 }
 
 void

@@ -1,6 +1,14 @@
 #include "TIL_FileSequence.h"
 
+#include "IMG_File.h"
+#include "IMG_Stat.h"
+#include "TIL_Sequence.h"
+
+#include <memory>
+#include <vector>
+
 #include <dirent.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -36,8 +44,15 @@ TIL_FileSequence::setNewPattern(const std::string &pattern)
     myPattern = pattern;
     myFiles.clear();
     const size_t star = pattern.find('*');
-    if (pattern.empty() || star == std::string::npos)
+    if (pattern.empty())
         return;
+    if (star == std::string::npos)
+    {
+        // A name without a frame: that one file, as frame 1.
+        if (::access(pattern.c_str(), R_OK) == 0)
+            myFiles[1] = pattern;
+        return;
+    }
     const size_t slash = pattern.rfind('/', star);
     const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     const std::string lead = slash == std::string::npos ? "" : pattern.substr(0, slash + 1);
@@ -116,4 +131,33 @@ TIL_FileSequence::getClosestFrame(int frame) const
 {
     const int p = getClosestPrevFrame(frame), n = getClosestNextFrame(frame);
     return (long(frame) - p) <= (long(n) - frame) ? p : n;
+}
+
+bool
+TIL_FileSequence::getSingleFileInfo(const std::string &name, TIL_Sequence &seq)
+{
+    std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str()));
+    if (!file)
+        return false;
+    const IMG_Stat &stat = file->getStat();
+    seq.setResolution(int(stat.getXres()), int(stat.getYres()));
+    std::vector<std::string> planes;
+    for (int i = 0; i < stat.getNumPlanes(); ++i)
+        planes.push_back(stat.getPlaneName(i));
+    seq.setPlanes(planes);
+    seq.setAspect(stat.getAspectRatio());
+    file->close();
+    return true;
+}
+
+bool
+TIL_FileSequence::getFileInfo(TIL_Sequence &seq) const
+{
+    int first, last;
+    if (!getFrameRange(first, last) || !getSingleFileInfo(myFiles.begin()->second, seq))
+        return false;
+    seq.setStart(float(first));
+    seq.setLength(last - first + 1);
+    seq.setStill(myFiles.size() == 1);
+    return true;
 }

@@ -3,12 +3,15 @@
 
 // The numbered files that match a pattern with one "*" standing for the
 // frame number (digits, with a leading '-' for negative frames): the
-// directory is listed once per pattern.  The digit count filters names:
+// directory is listed once per pattern.  A pattern without "*" is the one
+// file it names, as frame 1.  The digit count filters names:
 // -1 any, 0 unpadded only, n exactly n digits.  Frames are kept sparsely,
 // so frame numbers far apart cost nothing.
 
 #include <map>
 #include <string>
+
+class TIL_Sequence;
 
 class TIL_FileSequence
 {
@@ -30,6 +33,13 @@ public:
     int getClosestPrevFrame(int frame) const;
     int getClosestNextFrame(int frame) const;
     const std::map<int, std::string> &getFiles() const { return myFiles; }
+
+    // The resolution, planes and pixel aspect of one image file into seq;
+    // false when it does not open as an image.
+    static bool getSingleFileInfo(const std::string &name, TIL_Sequence &seq);
+    // The information of the files found (start, length, still when one
+    // file, and the first file's image); false when there are none.
+    bool getFileInfo(TIL_Sequence &seq) const;
 
     // Whether name matches prefix, a frame number and suffix; its frame.
     static bool matchFrame(const std::string &name, const std::string &prefix,

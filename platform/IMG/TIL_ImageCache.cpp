@@ -55,3 +55,17 @@ TIL_ImageCache::clear()
     myIndex.clear();
     myBytes = 0;
 }
+
+void
+TIL_ImageCache::removeKeysWithPrefix(const std::string &prefix)
+{
+    for (auto it = myEntries.begin(); it != myEntries.end();)
+        if (it->key.compare(0, prefix.size(), prefix) == 0)
+        {
+            myBytes -= it->image ? it->image->getSize() : 0;
+            myIndex.erase(it->key);
+            it = myEntries.erase(it);
+        }
+        else
+            ++it;
+}

@@ -24,6 +24,8 @@ public:
     std::shared_ptr<const PXL_Raster> find(const std::string &key);
     void add(const std::string &key, std::shared_ptr<const PXL_Raster> image);
     static void clearImageCache(TIL_ImageCache &cache, int) { cache.clear(); }
+    // Drops every image whose key starts with prefix.
+    void removeKeysWithPrefix(const std::string &prefix);
     void clear();
 
 private:

@@ -16,6 +16,8 @@ namespace
 AP_Interface *theApplication = nullptr;
 } // namespace
 
+AP_Interface *AP_Interface::theMainApplication = nullptr;
+
 AP_Interface::AP_Interface(const char *name) : myName(name ? name : "")
 {
     theApplication = this;
@@ -25,6 +27,8 @@ AP_Interface::~AP_Interface()
 {
     if (theApplication == this)
         theApplication = nullptr;
+    if (theMainApplication == this)
+        theMainApplication = nullptr;
 }
 
 AP_Interface *
@@ -43,8 +47,28 @@ AP_Interface::getSignalList(int *list, int size)
 void
 AP_Interface::setValueSymbol(const char *name, UI_Value *value)
 {
+    if (!name)
+        return;
+    myValues[name] = value;
     if (UI_Manager *m = UI_Manager::getManager())
         m->setValueSymbol(name, value);
+}
+
+void
+AP_Interface::bindValue(const char *name, UI_Value *value)
+{
+    if (name)
+        myValues[name] = value;
+}
+
+UI_Value *
+AP_Interface::getValueSymbol(const char *name) const
+{
+    auto it = myValues.find(name ? name : "");
+    if (it != myValues.end())
+        return it->second;
+    UI_Manager *m = UI_Manager::getManager();
+    return m ? m->getValueSymbol(name) : nullptr;
 }
 
 std::string
@@ -94,6 +118,44 @@ AP_Interface::closePreferenceFile(FILE *file)
     return ok;
 }
 
+namespace
+{
+const int MAX_GEOMETRY = 65536;
+} // namespace
+
+bool
+AP_Interface::getWindowGeometry(int &width, int &height, int &x, int &y)
+{
+    FILE *f = openPreferenceFile((myName + ".geometry").c_str());
+    if (!f)
+        return false;
+    char line[256] = "";
+    const bool read = std::fgets(line, sizeof(line), f) != nullptr;
+    std::fclose(f);
+    int w, h, px, py;
+    char extra;
+    if (!read || std::sscanf(line, "%d %d %d %d %c", &w, &h, &px, &py, &extra) != 4)
+        return false;
+    if (w < 1 || h < 1 || w > MAX_GEOMETRY || h > MAX_GEOMETRY || px < -MAX_GEOMETRY ||
+        py < -MAX_GEOMETRY || px > MAX_GEOMETRY || py > MAX_GEOMETRY)
+        return false;
+    width = w;
+    height = h;
+    x = px;
+    y = py;
+    return true;
+}
+
+bool
+AP_Interface::saveWindowGeometry(int width, int height, int x, int y)
+{
+    FILE *f = createPreferenceFile((myName + ".geometry").c_str());
+    if (!f)
+        return false;
+    std::fprintf(f, "%d %d %d %d\n", width, height, x, y);
+    return closePreferenceFile(f);
+}
+
 bool
 AP_Interface::parseUI(const char *name, FILE *file, bool verbose)
 {
@@ -123,7 +185,7 @@ AP_Interface::parseUIText(const char *name, const std::string &text, bool verbos
     }
     for (const AP_UIScript::Assignment &a : script.getAssignments())
     {
-        UI_Value *v = m ? m->getValueSymbol(a.name.c_str()) : nullptr;
+        UI_Value *v = getValueSymbol(a.name.c_str());
         if (!v)
         {
             if (verbose && m)

@@ -10,6 +10,7 @@
 #include "UI_Object.h"
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
 
     // The program's application object (the last one made).
     static AP_Interface *getApplication();
+    // The application whose main window's place is kept between runs.
+    static AP_Interface *theMainApplication;
     const std::string &getAppName() const { return myName; }
 
     virtual void initApplication(UI_Manager *uims, int argc, const char **argv) = 0;
@@ -33,8 +36,13 @@ public:
     virtual void getSignalList(int *list, int size);
     virtual void preTerminateCallback() {}
 
-    // Publishes value under name for scripts and other programs' lookups.
+    // Publishes value under name for this interface's scripts and for
+    // lookups through the UI manager (where the last one published wins).
     void setValueSymbol(const char *name, UI_Value *value);
+    // Binds value under name for this interface's scripts only.
+    void bindValue(const char *name, UI_Value *value);
+    // This interface's value of that name, else the UI manager's.
+    UI_Value *getValueSymbol(const char *name) const;
 
     // The directory of preference files (made when missing).
     static std::string getPreferenceDir();
@@ -47,6 +55,12 @@ public:
     // reported) when any write failed.
     bool closePreferenceFile(FILE *file);
 
+    // The main window's size and place (pixels) stored by the last run,
+    // in the preference file "<name>.geometry"; false when none is stored
+    // or it does not read as four sane numbers.
+    bool getWindowGeometry(int &width, int &height, int &x, int &y);
+    bool saveWindowGeometry(int width, int height, int x, int y);
+
     // Runs an interface script read from file (at most 1 MiB): each
     // assignment sets a published value and announces the change.
     // Unknown names are skipped (named on standard error when verbose).
@@ -56,6 +70,7 @@ public:
 
 private:
     std::string myName;
+    std::map<std::string, UI_Value *> myValues;
     std::unique_ptr<UT_FileReplacer> myReplacer;
 };
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,31 @@ namespace
 const std::chrono::steady_clock::time_point theStart = std::chrono::steady_clock::now();
 } // namespace
 
-IMGUI_View2D::IMGUI_View2D() : myZoom(1.0f), myGamma(1.0f), myAspectDisplay(false) {}
+IMGUI_View2D::IMGUI_View2D()
+    : myPort(this, "port0", 0, 0), myRegion{-1, -1, -1, -1}, myRegionSet(false),
+      myRegionInPixels(false), myZoom(1.0f), myGamma(1.0f), myAspectDisplay(false)
+{
+}
+
+void
+IMGUI_View2D::setSelectionRegion(float x1, float y1, float x2, float y2, bool inPixels)
+{
+    myRegion[0] = x1;
+    myRegion[1] = y1;
+    myRegion[2] = x2;
+    myRegion[3] = y2;
+    myRegionInPixels = inPixels;
+    myRegionSet = true;
+}
+
+bool
+IMGUI_View2D::getSelectionRegion(float region[4], bool &inPixels) const
+{
+    for (int i = 0; i < 4; ++i)
+        region[i] = myRegion[i];
+    inPixels = myRegionInPixels;
+    return myRegionSet;
+}
 
 void
 IMGUI_View2D::getPreferredSizes(int &minw, int &minh, int &prefw, int &, int &prefh, int &)
@@ -59,7 +84,7 @@ IMGUI_View2D::render(RE_Render *r, short x, short y, short width, short height, 
 {
     int frame = 0;
     std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
-    draw(r, x, y, width, height, img);
+    draw(r, x, y, width, height, img, frame);
     if (frame > 0 || img)
         logFrame(frame);
 }
@@ -78,7 +103,7 @@ IMGUI_View2D::renderRaster(PXL_Raster &out)
     {
         QPainter p(&target);
         RE_Render r(&p, w, h);
-        draw(&r, 0, 0, short(w), short(h), img);
+        draw(&r, 0, 0, short(w), short(h), img, frame);
     }
     out.init(w, h);
     for (int y = 0; y < h; ++y)
@@ -88,17 +113,44 @@ IMGUI_View2D::renderRaster(PXL_Raster &out)
 
 void
 IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
-                   const std::shared_ptr<const PXL_Raster> &img)
+                   const std::shared_ptr<const PXL_Raster> &img, int frame)
 {
     r->setColor(0, 0, 0, 1);
     r->rectf(x, y, x + width, y + height);
-    if (img && img->getXres() > 0 && img->getYres() > 0)
+    std::shared_ptr<const PXL_Raster> bg;
+    if (myPort.getTransparency() && myPort.getBackground() && myBackgroundFn)
+        bg = myBackgroundFn(&myPort, frame);
+    const PXL_Raster *size = img ? img.get() : bg.get();
+    if (!size || size->getXres() <= 0 || size->getYres() <= 0)
+        return;
+    const int w = int(size->getXres() * myZoom + 0.5), h = int(size->getYres() * myZoom + 0.5);
+    // The background is drawn over the image's place; the image's alpha
+    // lets it through.
+    // The display gamma brightens (above 1) or darkens the colour.
+    std::unique_ptr<PXL_Raster> corrected;
+    const PXL_Raster *shown = img.get();
+    if (img && myGamma > 0 && myGamma != 1.0f)
     {
-        const int w = int(img->getXres() * myZoom + 0.5), h = int(img->getYres() * myZoom + 0.5);
+        uint8 table[256];
+        for (int v = 0; v < 256; ++v)
+            table[v] = uint8(std::floor(255.0 * std::pow(v / 255.0, 1.0 / myGamma) + 0.5));
+        corrected.reset(new PXL_Raster(*img));
+        uint8 *p = corrected->getPixels();
+        for (size_t i = 0; i < corrected->getSize(); i += 4)
+            for (int c = 0; c < 3; ++c)
+                p[i + size_t(c)] = table[p[i + size_t(c)]];
+        shown = corrected.get();
+    }
+    for (const PXL_Raster *layer : {bg.get(), shown})
+    {
+        if (!layer || layer->getXres() <= 0 || layer->getYres() <= 0)
+            continue;
         IMG_Raster wrap;
-        wrap.setNewRaster(reinterpret_cast<const UT_RGBA *>(img->getPixels()), img->getXres(),
-                          img->getYres());
+        wrap.setNewRaster(reinterpret_cast<const UT_RGBA *>(layer->getPixels()), layer->getXres(),
+                          layer->getYres());
+        r->blend(layer == shown && bg);
         r->displayRaster(wrap, x + (width - w) / 2, y + (height - h) / 2, w, h);
         wrap.setNewRaster(nullptr);
     }
+    r->blend(false);
 }

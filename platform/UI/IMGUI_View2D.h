@@ -6,6 +6,7 @@
 // names a file, every frame drawn appends "frame seconds" to it (seconds
 // since the process started, on the monotonic clock).
 
+#include "IMGUI_Viewport2D.h"
 #include "UI_Look.h"
 
 #include <functional>
@@ -22,7 +23,19 @@ public:
     IMGUI_View2D();
     const char *className() const override { return "IMGUI_View2D"; }
 
+    enum { MAX_VIEWPORTS = 16 };
+
     void setImageFunction(ImageFn fn) { myImage = std::move(fn); }
+    // The background image at a frame (null: none); drawn under the
+    // image of a viewport with transparency on.
+    typedef std::function<std::shared_ptr<const PXL_Raster>(IMGUI_Viewport2D *port, int frame)>
+        BackgroundFn;
+    void setBackgroundFunction(BackgroundFn fn) { myBackgroundFn = std::move(fn); }
+    // Viewport i (null beyond the ones that exist: this view has one).
+    IMGUI_Viewport2D *getViewport(int i) { return i == 0 ? &myPort : nullptr; }
+    // The part of the image picked (in 0-1 units, or in pixels).
+    void setSelectionRegion(float x1, float y1, float x2, float y2, bool inPixels);
+    bool getSelectionRegion(float region[4], bool &inPixels) const;
     void setZoomFactor(float zoom) { myZoom = zoom > 0 ? zoom : 1.0f; }
     float getZoomFactor() const { return myZoom; }
     void setGamma(float gamma) { myGamma = gamma; }
@@ -41,9 +54,14 @@ public:
 
 private:
     void draw(RE_Render *r, short x, short y, short width, short height,
-              const std::shared_ptr<const PXL_Raster> &img);
+              const std::shared_ptr<const PXL_Raster> &img, int frame);
 
     ImageFn myImage;
+    BackgroundFn myBackgroundFn;
+    IMGUI_Viewport2D myPort;
+    float myRegion[4];
+    bool myRegionSet;
+    bool myRegionInPixels;
     float myZoom;
     float myGamma;
     bool myAspectDisplay;

@@ -6,7 +6,8 @@
 #include <algorithm>
 
 std::vector<IMGUI_ViewerManager *> IMGUI_ViewerManager::theManagers;
-TIL_ImageCache IMGUI_ViewerManager::theImageCache;
+// 1 Gb until the viewer prefs say otherwise.
+TIL_ImageCache IMGUI_ViewerManager::theImageCache(size_t(1) << 30);
 
 namespace
 {

@@ -48,6 +48,8 @@ public:
     virtual void refresh(bool viewsOnly) = 0;
     // The sources changed.
     virtual void sourcesChanged() {}
+    // A frame of a source was taken out: the views show the change.
+    virtual void removeFrame(TIL_ImageSource *, int) { refresh(false); }
 
 private:
     std::vector<std::shared_ptr<TIL_ImageSource>> mySources;

@@ -150,7 +150,17 @@ UI_Feel::getWidget(QWidget *parent)
         w->setMinimumWidth(pixels(myMinWidth));
     if (myFixedW > 0 && myFixedH > 0)
         w->setFixedSize(pixels(myFixedW), pixels(myFixedH));
+    if (!myShown)
+        w->hide();
     return w;
+}
+
+void
+UI_Feel::setShown(bool on)
+{
+    myShown = on;
+    if (QWidget *w = myWidgets->widget)
+        w->setVisible(on);
 }
 
 void

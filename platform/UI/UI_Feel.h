@@ -53,6 +53,10 @@ public:
     void setValue(UI_Value *value);
     UI_Value *getValue() const { return myValue; }
 
+    // Hidden feels take no room in their parent's layout.
+    void setShown(bool on);
+    bool isShown() const { return myShown; }
+
     virtual void redraw();
     // Draws the widget now.
     void repaint();
@@ -83,6 +87,7 @@ private:
     double myMinWidth;
     double myFixedW;
     double myFixedH;
+    bool myShown = true;
 };
 
 #endif

@@ -1,5 +1,6 @@
 #include "UI_Manager.h"
 
+#include "SI_MessageDialog.h"
 #include "UI_Value.h"
 #include "UI_Window.h"
 
@@ -47,6 +48,7 @@ UI_Manager::UI_Manager(int &argc, char **argv)
 
 UI_Manager::~UI_Manager()
 {
+    SI_MessageDialog::closeAll();
     myWindows.clear();
     delete myContext;
     if (theManager == this)

@@ -27,6 +27,23 @@ public:
     double getX() const;
     double getY() const;
     void setFrameColor(int color) { myColor = color; }
+    // On (the default): opening keeps the window's corner on the screen.
+    void setLimitPositions(bool on) { myLimitPositions = on; }
+    // Size and place in pixels, used when the window opens.
+    void setPreferredSize(int width, int height);
+    void setLocation(int x, int y);
+    // The size and place in pixels (as last open, or as set).
+    void getGeometry(int &width, int &height, int &x, int &y) const;
+
+    // The window covers the screen without its frame.
+    void setFullScreen(bool on);
+    bool isFullScreen() const { return myFullScreen; }
+    // The window stays above the others.
+    void setKeepOnTop(bool on);
+    bool getKeepOnTop() const { return myKeepOnTop; }
+    // Drawing goes to a back buffer first (the windows here always are).
+    void setDoubleBuffer(bool on) { myDoubleBuffer = on; }
+    bool getDoubleBuffer() const { return myDoubleBuffer; }
 
     void open();
     void close();
@@ -40,12 +57,23 @@ protected:
     QWidget *makeWidget(QWidget *parent) override;
 
 private:
+    void showFullScreen(QWidget *w, bool on);
+
     std::string myName;
     std::string myTitle;
     std::function<void()> myOnClose;
     double myX;
     double myY;
+    int myPrefW;
+    int myPrefH;
+    int myLastW;
+    int myLastH;
     int myColor;
+    bool myLimitPositions;
+    bool myFullScreen = false;
+    int myNormalGeometry[4] = {0, 0, 0, 0};
+    bool myKeepOnTop = false;
+    bool myDoubleBuffer = true;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "TIVRO_CommandLine.h"
 
 #include "IMGUI_ProfileDialog.h"
+#include "IMGUI_ViewerPrefs.h"
 #include "IMG_Format.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
@@ -154,6 +155,13 @@ findPicture(const std::string &name, bool &found)
         return result.buffer();
     found = ::access(name.c_str(), F_OK) == 0;
     return name;
+}
+
+// d truncated, held within the range of int (NaN: 0).
+int
+wholeNumber(double d)
+{
+    return std::isnan(d) ? 0 : int(std::clamp(d, -2e9, 2e9));
 }
 
 void
@@ -363,13 +371,24 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
     if (given('c'))
         s.rgbOnly = 1;
     if (given('U'))
+    {
         s.limitMemory = false;
+        IMGUI_ViewerPrefs::setLimitMem(false);
+    }
     if (given('G'))
     {
         const float g = float(std::strtod(value('G', 0), nullptr));
         if (g >= 0)
             s.gamma = g;
     }
+    if (given('N'))
+        TIVRO_SourceFile::setCineonDefaults();
+    else if (given('L') && *value('L', 0))
+        TIVRO_SourceFile::setCineonLUT(value('L', 0));
+    else if (given('l'))
+        TIVRO_SourceFile::setCineonParms(int(std::strtol(value('l', 0), nullptr, 10)),
+                                         float(std::strtod(value('l', 1), nullptr)),
+                                         wholeNumber(std::strtod(value('l', 2), nullptr)));
     if (given('m'))
     {
         if (!boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
@@ -382,6 +401,8 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         {
             s.limitMemory = true;
             s.memoryBytes = n * 1024;
+            IMGUI_ViewerPrefs::setLimitMem(true);
+            IMGUI_ViewerPrefs::setMemSize(n * 1024);
         }
     }
     if (given('O'))
@@ -396,7 +417,10 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
             s.zoom = z;
     }
     if (given('B'))
+    {
         s.backgroundFile = value('B', 0);
+        IMGUI_ViewerPrefs::theBackgroundFile = s.backgroundFile;
+    }
     if (given('Z'))
         s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
     if (given('d'))

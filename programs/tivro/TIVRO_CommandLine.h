@@ -91,6 +91,8 @@ public:
     static bool splitFramePattern(const std::string &name, std::string &prefix,
                                   std::string &suffix, int &pad);
     static bool isImageFile(const std::string &name);
+    // -C: every image is to be precached (at start and at each load).
+    static bool getPrecacheAll() { return settings().precacheAll; }
     // The zoom factor of a -z level, or 0 for a level not offered.
     static float zoomForLevel(int level);
 

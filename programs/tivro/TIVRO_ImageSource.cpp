@@ -2,7 +2,18 @@
 
 #include "IMGUI_ViewerManager.h"
 #include "PXL_Raster.h"
+#include "PXL_Fill.h"
+#include "TIL_Access.h"
+#include "TIL_CompOptions.h"
+#include "TIL_Raster.h"
+#include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_ViewerManager.h"
+#include "SI_MessageDialog.h"
+#include "UI_Manager.h"
+
+#include <algorithm>
+#include <cstdio>
 
 #include <cmath>
 
@@ -18,9 +29,9 @@ nearest(double x)
 } // namespace
 
 TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
-    : myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
+    : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
-      myAspect(-1), myVersion(0), myLockRange(false), myOverrideStart(false),
+      myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
       myCollapseBlack(false), myFlip(false)
 {
 }
@@ -42,8 +53,20 @@ void
 TIVRO_ImageSource::setFrameRange(bool lock, int start, int end)
 {
     myLockRange = lock;
-    myStartFrame = start;
-    myEndFrame = end;
+    // Unlocking keeps the numbers for a later lock.
+    if (lock)
+    {
+        myStartFrame = start;
+        myEndFrame = end;
+    }
+}
+
+void
+TIVRO_ImageSource::setStartOverride(bool on, int frame)
+{
+    myOverrideStart = on;
+    if (on)
+        myRangeStart = frame;
 }
 
 void
@@ -92,18 +115,142 @@ TIVRO_ImageSource::getImageFrame(int frame, bool exact)
     return f;
 }
 
+double
+TIVRO_ImageSource::getImageTime(double time, bool exact)
+{
+    const int f = nearest(myFrameRate * time) + 1;
+    return (getImageFrame(f, exact) - 1) / double(myFrameRate);
+}
+
+std::string
+TIVRO_ImageSource::getCacheKeyPrefix() const
+{
+    return std::to_string(myId) + ":";
+}
+
+std::string
+TIVRO_ImageSource::getCacheKey(int frame)
+{
+    char aspect[32];
+    std::snprintf(aspect, sizeof(aspect), "%g", double(myAspect));
+    return getCacheKeyPrefix() + std::to_string(frame) + ":" + std::to_string(myVersion) + ":" +
+           std::to_string(myFlip) + ":" + aspect;
+}
+
+bool
+TIVRO_ImageSource::isSameSource(const TIL_ImageSource *other) const
+{
+    const TIVRO_ImageSource *o = dynamic_cast<const TIVRO_ImageSource *>(other);
+    return o && o->myId == myId;
+}
+
 bool
 TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame)
 {
-    const std::string key = std::to_string(myId) + ":" + std::to_string(frame) + ":" +
-                            std::to_string(myVersion) + ":" + std::to_string(myFlip);
-    if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
-    {
-        raster = *hit;
-        return true;
-    }
+    const bool cached = isCachingNeeded();
+    const std::string key = getCacheKey(frame);
+    if (cached)
+        if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
+        {
+            raster = *hit;
+            return true;
+        }
     if (!readImage(raster, frame))
         return false;
-    IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
+    if (cached)
+        IMGUI_ViewerManager::theImageCache.add(key, std::make_shared<PXL_Raster>(raster));
     return true;
+}
+
+bool
+TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame, bool alphaOption)
+{
+    if (!alphaOption || isFileBased())
+        return getImage(raster, frame);
+    const TIL_Plane *colour = mySequence.getPlane(TIL_CompOptions::getColorName());
+    if (!colour)
+        return false;
+    if (colour->getVectorSize() == 4)
+        return getImage(raster, frame);
+    const TIL_Plane *alpha = mySequence.getPlane(TIL_CompOptions::getAlphaName());
+    TIL_Raster image(TIL_Raster::packingFor(colour->getVectorSize()), colour->getFormat(), 0, 0);
+    if (!getImage(image, frame))
+    {
+        raster.clear(0, 0, 0, 255);
+        return false;
+    }
+    raster.init(image.getXres(), image.getYres());
+    raster.clear(0, 0, 0, 255);
+    PXL_FillParms fill;
+    fill.source = &image;
+    fill.dest = &raster;
+    if (colour->usesBlackWhitePoints())
+        colour->getBlackWhitePoints(fill.sourceBlack, fill.sourceWhite);
+    for (int c = 0; c < std::min(3, colour->getVectorSize()); ++c)
+    {
+        fill.sourceComponent = fill.destComponent = c;
+        PXL_Fill::fill(fill);
+    }
+    // A single-component colour plane shows as grey.
+    for (int c = colour->getVectorSize(); c < 3; ++c)
+    {
+        fill.sourceComponent = 0;
+        fill.destComponent = c;
+        PXL_Fill::fill(fill);
+    }
+    if (alpha)
+    {
+        // The read brings the alpha in the fourth component.
+        fill.sourceBlack = fill.sourceWhite = 0;
+        if (alpha->usesBlackWhitePoints())
+            alpha->getBlackWhitePoints(fill.sourceBlack, fill.sourceWhite);
+        fill.sourceComponent = fill.destComponent = 3;
+        PXL_Fill::fill(fill);
+    }
+    return true;
+}
+
+std::string
+TIVRO_ImageSource::getInfoText()
+{
+    std::string out = getSourceName() + "\n";
+    const std::string full = getFullSourceName();
+    if (full != getSourceName())
+    {
+        if (!full.empty())
+            out += full;
+        out += "\n";
+    }
+    if (!myTypeName.empty())
+        out += myTypeName + "\n\n";
+    TIL_Access access(this, 0, theCurrentTime);
+    if (access.isValid())
+        if (const TIL_Sequence *seq = getSequence(theCurrentTime))
+            out += seq->getInfoText();
+    return out;
+}
+
+void
+TIVRO_ImageSource::sourceChanged(bool notifyManager)
+{
+    ++myVersion;
+    clearSequenceCache();
+    if (myViewer && notifyManager)
+        myViewer->sourceUpdated(this, false);
+}
+
+std::string
+TIVRO_ImageSource::writeCompletedText(int written, int failed, const std::string &failedFiles)
+{
+    if (failed)
+        return std::to_string(written) + " files written, " + std::to_string(failed) +
+               " unsuccessful files:\n" + failedFiles;
+    return std::to_string(written) + " files written successfully.";
+}
+
+void
+TIVRO_ImageSource::writeCompleted(int written, int failed, const std::string &failedFiles)
+{
+    SIopenMessageDialog("Image write completed.", UI_Manager::MESSAGE,
+                        writeCompletedText(written, failed, failedFiles).c_str(), "Tivro");
 }

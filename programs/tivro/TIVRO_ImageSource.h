@@ -9,6 +9,7 @@
 // it.
 
 #include "TIL_ImageSource.h"
+#include "TIL_Plane.h"
 #include "TIL_Sequence.h"
 
 #include "SYS_Types.h"
@@ -33,15 +34,53 @@ public:
     // Reads the image of a frame from its file or stream.
     virtual bool readImage(PXL_Raster &raster, int frame) = 0;
     virtual int getImageFrame(int frame, bool exact);
+    // The time of the image shown at a time.
+    double getImageTime(double time, bool exact);
     virtual bool isFileBased() const { return false; }
+    // Whether the images may be kept in the image cache.
+    virtual bool isCachingNeeded() const { return true; }
+    virtual void setCaching(bool) {}
+    // The image cache's key of the image of a frame.
+    virtual std::string getCacheKey(int frame);
+    // The prefix every cache key of this source starts with.
+    std::string getCacheKeyPrefix() const;
+    bool isSameSource(const TIL_ImageSource *other) const;
+    // Frames taken out of (put back into) the sequence by index.
+    virtual void deleteFrame(int) {}
+    virtual void addFrame(int) {}
+    virtual bool canAddFrame() const { return false; }
+    virtual void clearSequenceCache() {}
+    // Whether the source's channel blocking may be edited.
+    virtual bool hasBlockingChanges() const { return false; }
+    // The source's name, kind and the information of its sequence now.
+    virtual std::string getInfoText();
+    // The data window (inclusive pixels) of the image shown at a time;
+    // false when it is not known.
+    virtual bool getImageBounds(double, int &, int &, int &, int &) { return false; }
+    virtual bool getComment(double, std::string &) { return false; }
+    virtual void setComment(const char *, double) {}
+    // What showing the images depends on changed: cached images are
+    // stale and the viewer is told (when notifyManager).
+    virtual void sourceChanged(bool notifyManager);
+    // The text shown after images were written.
+    static std::string writeCompletedText(int written, int failed, const std::string &failedFiles);
+    void writeCompleted(int written, int failed, const std::string &failedFiles);
 
     const TIL_Sequence *getSequence(double time) override;
+    // The image of a frame, through the image cache.
     bool getImage(PXL_Raster &raster, int frame) override;
+    // With alphaOption a source that is not file based gets its colour
+    // and alpha planes combined: without an alpha plane the image is
+    // opaque; a failed read leaves opaque black.
+    bool getImage(PXL_Raster &raster, int frame, bool alphaOption);
+    // The colour plane: 8-bit r, g, b.
+    const TIL_Plane *getDefaultPlane() const { return &myDefaultPlane; }
 
     // A rate not above 0 changes nothing.
     void setFrameRate(float rate);
     float getFrameRate() const { return myFrameRate; }
     void setFrameRange(bool lock, int start, int end);
+    void setStartOverride(bool on, int frame);
     void setHoldFrame(int mode);
     int getHoldFrame() const { return myHoldFrame; }
     void setFlip(bool on) { myFlip = on; }
@@ -58,6 +97,8 @@ public:
 
 protected:
     TIL_Sequence mySequence;
+    TIL_Plane myDefaultPlane;
+    std::string myTypeName;
     TIVRO_ViewerManager *myViewer;
     int myId;
     float myFrameRate;

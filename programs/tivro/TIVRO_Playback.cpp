@@ -1,10 +1,16 @@
 #include "TIVRO_Playback.h"
 
+#include "CH_Channel.h"
+#include "OP_Director.h"
+#include "TIL_Access.h"
 #include "TIL_Sequence.h"
+#include "TIVRO_FrameCollection.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_ViewerManager.h"
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 int theEndFrame = 301;
 float theFrameRate = 30.0f;
@@ -33,9 +39,34 @@ nearest(double x)
 } // namespace
 
 TIVRO_Playback::TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue)
-    : SI_Playback(timeValue), myViewer(viewer), myLastSource(nullptr)
+    : SI_Playback(timeValue), myViewer(viewer), myLastSource(nullptr), myCollection(nullptr),
+      myFrames(nullptr), myLastVersion(0), myDisplayFirst(nearest(theRangeStart)),
+      myDisplayLast(nearest(theRangeEnd)), myFramesEditable(false)
 {
     theBarFlag = 1;
+}
+
+TIVRO_Playback::~TIVRO_Playback()
+{
+    delete myCollection;
+}
+
+UI_Value *
+TIVRO_Playback::getRangeValue()
+{
+    // "first last", shared by every bar.
+    static UI_Value *range = new UI_Value("1 301");
+    return range;
+}
+
+void
+TIVRO_Playback::clearSource()
+{
+    myLastSource = nullptr;
+    if (myFrames)
+        myFrames->clear();
+    myLastVersion = 0;
+    myFramesEditable = false;
 }
 
 void
@@ -74,6 +105,8 @@ TIVRO_Playback::setFrameRate(float rate)
     if (!(rate > 0))
         return;
     theFrameRate = rate;
+    if (OP_Director *dir = OPgetDirector())
+        dir->getChannelManager()->setSamplesPerSec(rate);
 }
 
 void
@@ -90,11 +123,34 @@ TIVRO_Playback::setEndFrame(int n)
     theEndTime = (n - 1) / theFrameRate + theStartTime;
 }
 
+namespace
+{
+std::string
+rangeText(float first, float last)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%g %g", double(first), double(last));
+    return buf;
+}
+} // namespace
+
 void
 TIVRO_Playback::setPlayRange(float first, float last)
 {
     theRangeStart = first;
     theRangeEnd = last;
+    UI_Value *range = getRangeValue();
+    const std::string text = rangeText(first, last);
+    if (range->getString() != text)
+    {
+        range->setValue(text.c_str());
+        range->changed();
+    }
+    if (nearest(first) != myDisplayFirst || nearest(last) != myDisplayLast)
+    {
+        myDisplayFirst = nearest(first);
+        myDisplayLast = nearest(last);
+    }
     updateFromManager();
 }
 
@@ -105,8 +161,48 @@ TIVRO_Playback::timeFromFrame(float f) const
 }
 
 void
-TIVRO_Playback::setSource(TIVRO_ImageSource *source, bool)
+TIVRO_Playback::setSource(TIVRO_ImageSource *source, bool adjustRange)
 {
+    if (!myCollection)
+    {
+        myCollection = new TIVRO_FrameCollection;
+        myFrames = myCollection->addChannel("frames", 0);
+    }
+    if (!source)
+    {
+        myLastSource = nullptr;
+        return;
+    }
+    if (source == myLastSource && source->getVersion() == myLastVersion)
+        return;
+    {
+        TIL_Access access(source, 0, TIL_ImageSource::CURRENT_TIME);
+        myLastVersion = source->getVersion();
+        if (access.isValid())
+        {
+            const int hold = source->getHoldFrame();
+            source->setHoldFrame(3);
+            const TIL_Sequence *seq = source->getSequence(theCurrentTime);
+            source->setHoldFrame(hold);
+            if (seq)
+            {
+                const int first = nearest(seq->getStart());
+                const int last = nearest(seq->getStart() + seq->getLength() - 1);
+                myFrames->clear();
+                for (int f = first; f <= last; ++f)
+                    if (source->frameExists(f, false))
+                        myFrames->setKeyValue(myFrames->insertKey((f - 1) / double(theFrameRate)), f);
+                myFramesEditable = source->hasBlockingChanges();
+                if (adjustRange && (nearest(theRangeStart) != first || nearest(theRangeEnd) != last))
+                {
+                    UI_Value *range = getRangeValue();
+                    range->setValue(rangeText(float(first), float(last)).c_str());
+                    range->changed();
+                    updateFromManager();
+                }
+            }
+        }
+    }
     myLastSource = source;
 }
 

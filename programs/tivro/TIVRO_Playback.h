@@ -10,6 +10,8 @@
 
 #include "SYS_Types.h"
 
+class CH_Channel;
+class TIVRO_FrameCollection;
 class TIVRO_ImageSource;
 class TIVRO_ViewerManager;
 
@@ -32,6 +34,7 @@ class TIVRO_Playback : public SI_Playback
 {
 public:
     TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue);
+    ~TIVRO_Playback() override;
     const char *className() const override { return "TIVRO_Playback"; }
 
     float getFrameRate() const override { return theFrameRate; }
@@ -60,10 +63,25 @@ public:
     void setRealTimeFactor(float f) { theRealTimeFactor = f; }
     void setPlayEvery(float n) { thePlayEvery = n; }
 
-    // The source shown (not owned).
+    // The source shown (not owned): its existing frames become the keys
+    // of the "frames" channel (at each frame's time, valued by the frame
+    // number), rebuilt only when the source or its version changed.  With
+    // adjustRange the play range follows the source's frames.
     void setSource(TIVRO_ImageSource *source, bool adjustRange);
-    void clearSource() { myLastSource = nullptr; }
+    void clearSource();
     TIVRO_ImageSource *getLastSource() const { return myLastSource; }
+    // The "frames" channel (null before the first setSource).
+    CH_Channel *getFramesChannel() const { return myFrames; }
+    // Whether the frames row may be edited (the source's blocking).
+    bool isFramesEditable() const { return myFramesEditable; }
+    // The frames the frame strip shows.
+    void getDisplayRange(int &first, int &last) const
+    {
+        first = myDisplayFirst;
+        last = myDisplayLast;
+    }
+    // The shared range value (first, last) the bar's slider shows.
+    static UI_Value *getRangeValue();
     // The next (+1) or previous (-1) frame of the source that has an image.
     void stepToImage(int delta);
 
@@ -72,6 +90,12 @@ public:
 private:
     TIVRO_ViewerManager *myViewer;
     TIVRO_ImageSource *myLastSource;
+    TIVRO_FrameCollection *myCollection;
+    CH_Channel *myFrames;
+    unsigned myLastVersion;
+    int myDisplayFirst;
+    int myDisplayLast;
+    bool myFramesEditable;
 };
 
 #endif

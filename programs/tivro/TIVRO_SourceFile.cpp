@@ -4,6 +4,7 @@
 #include "IMG_FileParms.h"
 #include "IMG_Plane.h"
 #include "PXL_Raster.h"
+#include "TIL_CompOptions.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UT_String.h"
@@ -37,6 +38,26 @@ afterLastSlash(const std::string &s)
 } // namespace
 
 void
+TIVRO_SourceFile::setCineonDefaults()
+{
+    TIL_CompOptions::setCineonParms(false, "", 685, 0.6f, 4095);
+}
+
+void
+TIVRO_SourceFile::setCineonLUT(const char *file)
+{
+    if (file && *file)
+        TIL_CompOptions::setCineonParms(true, file, 685, 0.6f, 4095);
+}
+
+void
+TIVRO_SourceFile::setCineonParms(int white, float gamma, int imageWhite)
+{
+    TIL_CompOptions::setCineonParms(true, "", std::clamp(white, 0, 1023), gamma > 0 ? gamma : 0.001f,
+                                    std::max(0, imageWhite));
+}
+
+void
 TIVRO_SourceFile::setLoadResolution(int width, int height)
 {
     if (width > 0 && height > 0)
@@ -56,8 +77,9 @@ bool TIVRO_SourceFile::getFractionalFrames() { return theFractionalFrames; }
 
 TIVRO_SourceFile::TIVRO_SourceFile(TIVRO_ViewerManager *viewer, int id, bool isPattern)
     : TIVRO_ImageSource(viewer, id), mySlotCount(0), myFirstFileFrame(1), myNoInfo(1),
-      myUseFrameList(false), myIsPattern(isPattern), myStartRecorded(false), myOpened(false)
+      myOverrideXres(0), myOverrideYres(0), myOverrideRes(false), myCaching(true), myUseFrameList(false), myIsPattern(isPattern), myStartRecorded(false), myOpened(false)
 {
+    myTypeName = "Image Files";
 }
 
 std::string
@@ -140,7 +162,7 @@ TIVRO_SourceFile::missingMode() const
 }
 
 bool
-TIVRO_SourceFile::fileInfo(const std::string &name, TIL_Sequence &seq) const
+TIVRO_SourceFile::fileInfo(const std::string &name, TIL_Sequence &seq, int *window) const
 {
     IMG_FileParms parms;
     if (theLoadAt8Bit)
@@ -150,11 +172,20 @@ TIVRO_SourceFile::fileInfo(const std::string &name, TIL_Sequence &seq) const
         return false;
     const IMG_Stat &stat = file->getStat();
     seq.setResolution(int(stat.getXres()), int(stat.getYres()));
-    std::vector<std::string> planes;
+    std::vector<TIL_Plane> planes;
+    static const char *const names[] = {"r", "g", "b", "a"};
     for (int i = 0; i < stat.getNumPlanes(); ++i)
-        planes.push_back(stat.getPlaneName(i));
-    seq.setPlanes(planes);
+    {
+        const int n = std::min(4, stat.getPlane(i)->getComponentCount());
+        std::vector<std::string> comps(names, names + std::max(1, n));
+        if (n == 1)
+            comps = {std::string(stat.getPlaneName(i)) == "A" ? "a" : "v"};
+        planes.emplace_back(stat.getPlaneName(i), 0, comps);
+    }
+    seq.setPlaneList(planes);
     seq.setAspect(stat.getAspectRatio());
+    if (window)
+        stat.getDataWindow(window[0], window[1], window[2], window[3]);
     file->close();
     return true;
 }
@@ -165,7 +196,7 @@ TIVRO_SourceFile::loadInfo(GroupedFile &f, bool force)
     if (f.infoLoaded && !force)
         return;
     f.infoLoaded = true;
-    fileInfo(f.name, f.sequence);
+    fileInfo(f.name, f.sequence, f.dataWindow);
 }
 
 bool
@@ -284,6 +315,8 @@ TIVRO_SourceFile::open(int &, int, double time)
         myRangeStart = nearest(mySequence.getStart());
     }
     mySequence.setFrameRate(myFrameRate);
+    if (myOverrideRes)
+        mySequence.setResolution(myOverrideXres, myOverrideYres);
     return myNoInfo == 0;
 }
 
@@ -386,6 +419,206 @@ TIVRO_SourceFile::getImageFrame(int frame, bool exact)
     return f;
 }
 
+void
+TIVRO_SourceFile::setResolution(int xres, int yres)
+{
+    if (xres < 1 || yres < 1)
+        return;
+    myOverrideRes = true;
+    myOverrideXres = xres;
+    myOverrideYres = yres;
+    mySequence.setResolution(xres, yres);
+}
+
+bool
+TIVRO_SourceFile::findFrameFile(int frame, std::string &name)
+{
+    if (myIsPattern)
+        return myFileSequence.getFilename(frame, name);
+    if (frame < 1 || frame > int(myFiles.size()))
+        return false;
+    name = myFiles[size_t(frame - 1)].name;
+    return true;
+}
+
+void
+TIVRO_SourceFile::keepFrame(int frame)
+{
+    std::string name;
+    if (findFrameFile(frame, name))
+        addFrameFile(name);
+}
+
+void
+TIVRO_SourceFile::dropFrame(int frame)
+{
+    std::string name;
+    if (findFrameFile(frame, name))
+        myFrameFiles.erase(std::remove(myFrameFiles.begin(), myFrameFiles.end(), name),
+                           myFrameFiles.end());
+}
+
+void
+TIVRO_SourceFile::deleteFrame(int index)
+{
+    int token = 0;
+    open(token, 0, CURRENT_TIME);
+    const int start = nearest(mySequence.getStart());
+    const int last = nearest(mySequence.getStart() + mySequence.getLength() - 1);
+    const int f = getImageFrame(start + index, false);
+    if (!myUseFrameList)
+    {
+        for (int g = start; g <= last; g += myFrameStep)
+            if (g != f)
+                keepFrame(g);
+        myUseFrameList = true;
+        if (myViewer)
+            myViewer->removeFrame(this, f - start);
+        if (myCollapseBlack)
+            setCollapseBlack(true);
+    }
+    else
+        dropFrame(f);
+    ++myVersion;
+}
+
+void
+TIVRO_SourceFile::addFrame(int index)
+{
+    if (!myUseFrameList)
+        return;
+    int token = 0;
+    open(token, 0, CURRENT_TIME);
+    keepFrame(index + nearest(mySequence.getStart()));
+    ++myVersion;
+    if (myViewer)
+        myViewer->refresh(true);
+}
+
+void
+TIVRO_SourceFile::setCaching(bool on)
+{
+    if (myCaching && !on && myViewer)
+        IMGUI_ViewerManager::theImageCache.removeKeysWithPrefix(getCacheKeyPrefix());
+    myCaching = on;
+}
+
+std::string
+TIVRO_SourceFile::getCacheKey(int frame)
+{
+    int token = 0;
+    open(token, 0, (frame - 1) / double(myFrameRate));
+    return getCacheKeyPrefix() + std::to_string(mySequence.getXres()) + "x" +
+           std::to_string(mySequence.getYres()) + ":" + std::to_string(getImageFrame(frame, false)) +
+           ":" + std::to_string(myVersion) + ":" + std::to_string(myFlip);
+}
+
+bool
+TIVRO_SourceFile::getFrameName(int k, std::string &name) const
+{
+    if (k < 1 || k > int(myFiles.size()))
+        return false;
+    name = afterLastSlash(myFiles[size_t(k - 1)].name);
+    return true;
+}
+
+int
+TIVRO_SourceFile::imageFileFrame(double time)
+{
+    int token = 0;
+    open(token, 0, time);
+    const int f = nearest(getImageTime(time, false) * myFrameRate);
+    return myIsPattern ? f + 1 : f - myFirstFileFrame + 2;
+}
+
+bool
+TIVRO_SourceFile::getImageBounds(double time, int &x1, int &y1, int &x2, int &y2)
+{
+    const int f = imageFileFrame(time);
+    std::string name;
+    int window[4] = {0, 0, -1, -1};
+    if (!myIsPattern)
+    {
+        if (f < 1 || f > int(myFiles.size()))
+            return false;
+        GroupedFile &file = myFiles[size_t(f - 1)];
+        loadInfo(file, false);
+        std::copy(file.dataWindow, file.dataWindow + 4, window);
+    }
+    else
+    {
+        TIL_Sequence seq;
+        if (!myFileSequence.getFilename(f, name) || !fileInfo(name, seq, window))
+            return false;
+    }
+    x1 = window[0];
+    y1 = window[1];
+    x2 = window[2];
+    y2 = window[3];
+    return true;
+}
+
+bool
+TIVRO_SourceFile::getComment(double time, std::string &text)
+{
+    const int f = imageFileFrame(time);
+    if (!myIsPattern)
+    {
+        if (f < 1 || f > int(myFiles.size()))
+            return false;
+        text = myFiles[size_t(f - 1)].comment;
+        return true;
+    }
+    auto it = myComments.find(f);
+    text = it == myComments.end() ? "" : it->second;
+    return it != myComments.end();
+}
+
+void
+TIVRO_SourceFile::setComment(const char *text, double time)
+{
+    const int f = imageFileFrame(time);
+    const std::string t = text ? text : "";
+    if (!myIsPattern)
+    {
+        if (f >= 1 && f <= int(myFiles.size()))
+            myFiles[size_t(f - 1)].comment = t;
+    }
+    else
+        myComments[f] = t;
+}
+
+std::string
+TIVRO_SourceFile::getInfoText()
+{
+    std::string out = TIVRO_ImageSource::getInfoText();
+    std::string name;
+    const int frame = nearest(theCurrentTime * myFrameRate) + 1;
+    if (getFrameFile(frame, name))
+        if (std::unique_ptr<IMG_File> file{IMG_File::open(name.c_str())})
+        {
+            UT_String extra;
+            file->getAdditionalInfo(extra);
+            std::string more = extra.buffer() ? extra.buffer() : "";
+            file->close();
+            if (!more.empty())
+            {
+                for (size_t p = more.find('\n'); p != std::string::npos; p = more.find('\n', p + 3))
+                    more.replace(p, 1, "\n  ");
+                out += "\n\nFile Specifics:\n  " + more;
+            }
+        }
+    return out + getMissingFramesText();
+}
+
+void
+TIVRO_SourceFile::sourceChanged(bool notifyManager)
+{
+    TIVRO_ImageSource::sourceChanged(notifyManager);
+    for (GroupedFile &f : myFiles)
+        loadInfo(f, true);
+}
+
 bool
 TIVRO_SourceFile::getFrameFile(int frame, std::string &name)
 {
@@ -439,11 +672,21 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
     const int ci = c >= 0 ? c : 0;
     const int ccomps = stat.getNumPlanes() > 0 ? stat.getPlane(ci)->getComponentCount() : 0;
     raster.init(w, h);
+    if (stat.hasDataWindow())
+    {
+        int x1, y1, x2, y2;
+        stat.getDataWindow(x1, y1, x2, y2);
+        raster.setDataWindow(x1, y1, x2, y2);
+    }
     std::vector<uint8> row(size_t(stat.bytesPerScanline()));
     for (int y = 0; y < h; ++y)
     {
+        // The rows read so far stay; the raster says it is not whole.
         if (!file->readIntoBuffer(y, row.data()))
+        {
+            raster.setIncomplete(-1);
             break;
+        }
         const int ry = myFlip ? h - 1 - y : y;
         const uint8 *cp = row.data() + stat.planeOffset(ci);
         const uint8 *ap = a >= 0 ? row.data() + stat.planeOffset(a) : nullptr;

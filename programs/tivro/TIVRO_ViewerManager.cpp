@@ -5,11 +5,18 @@
 #include "IMG_Stat.h"
 #include "UT_FileReplacer.h"
 #include "IMGUI_View2D.h"
+#include "IMGUI_ViewerPrefs.h"
+#include "SI_FileHistoryMenu.h"
+#include "SI_MainMenu.h"
+#include "SI_MessageDialog.h"
 #include "PXL_Raster.h"
+#include "TIL_Access.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
+#include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
 #include "UT_PathSearch.h"
@@ -38,6 +45,8 @@ int theStartupStatus = 0;
 int theViewerCount = 1;
 UI_Value theTimeValue(0.0);
 volatile sig_atomic_t theStopListening = 0;
+std::shared_ptr<TIVRO_SourceFile> theBackgroundSource;
+std::shared_ptr<const PXL_Raster> theBackgroundImage;
 UT_Signal *theSignal = nullptr;
 
 void
@@ -77,12 +86,22 @@ commands()
 TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
-      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""),
+      myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
+      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
+    myRecentFiles.reset(new SI_FileHistoryMenu(1, true));
+    myLoop.append("Loop");
+    myLoop.append("Play Once");
+    myLoop.append("Zig Zag");
+    myMainMenu.reset(new SI_MainMenu);
+    myMainMenu->setHotkeyValueName("keypress");
+    myMainMenu->setAlternateHotkeyPrefix("tivro.");
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
+    getView2D()->setBackgroundFunction(
+        [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
@@ -164,15 +183,15 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     theBuildingFirst = false;
     const std::string &err = TIVRO_CommandLine::settings().loadError;
     if (!err.empty() && theManagers.size() == 1)
-        uims->errorMessage(UI_Manager::WARNING, "Tivro: %s", err.c_str());
+        SIopenMessageDialog(err.c_str(), UI_Manager::WARNING, nullptr, "Tivro");
     return v;
 }
 
 bool
-TIVRO_ViewerManager::findUIFile(std::string &path) const
+TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
 {
     UT_String found;
-    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(theUIFile, found) &&
+    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(name, found) &&
         found.buffer())
     {
         path = found.buffer();
@@ -184,15 +203,50 @@ TIVRO_ViewerManager::findUIFile(std::string &path) const
     if (n > 0)
     {
         std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + theUIFile;
+        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + name;
         if (::access(dir.c_str(), R_OK) == 0)
         {
             path = dir;
             return true;
         }
     }
-    path = theUIFile;
+    path = name;
     return false;
+}
+
+TIVRO_LoadFile *
+TIVRO_ViewerManager::getLoadDialog()
+{
+    if (!myLoadDialog)
+        myLoadDialog.reset(new TIVRO_LoadFile(this));
+    return myLoadDialog.get();
+}
+
+void
+TIVRO_ViewerManager::openLoadDialog(bool openMode)
+{
+    getLoadDialog()->openDialog(openMode ? 0 : 1, nullptr);
+}
+
+void
+TIVRO_ViewerManager::openRecentFile()
+{
+    const std::string name = myRecentFiles->getFile(myRecentFiles->getInt());
+    if (name.empty())
+        return;
+    UT_String found;
+    std::string path = name;
+    if (UT_PathSearch::getInstance(UT_TEXTURE_PATH)->findFile(found, name.c_str()) && found.buffer())
+        path = found.buffer();
+    getLoadDialog()->loadFile(path.c_str(), 0, nullptr, true, false, 1, 1);
+}
+
+void
+TIVRO_ViewerManager::openLoadDialogWhenEmpty()
+{
+    const UI_Value *listening = getValueSymbol("socket_server");
+    if ((!listening || listening->getInt() == 0) && getNumSources() == 0)
+        openLoadDialog(true);
 }
 
 void
@@ -237,9 +291,23 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("realtime.val", &myRealTime);
     setValueSymbol("status.val", &myStatus);
     setValueSymbol("seq.val", &mySeq);
+    setValueSymbol("loop.val", &myLoop);
+    setValueSymbol("tivro.toggledbuf", &myDoubleBuffer);
+    setValueSymbol("tivro.toggleui", &myToggleUI);
+    setValueSymbol("tivro.toggletopmost", &myTopmost);
+    setValueSymbol("tivro.fullscreen", &myFullScreen);
+    setValueSymbol("tivro.togglehelp", &myHelp);
+    myHelp.setValue(s.help ? 1.0 : 0.0);
+    if (s.topmost)
+        myTopmost.setValue(1.0);
+    setValueSymbol("bgfile.val", &myBackgroundFile);
+    setValueSymbol("recentfiles.menu", myRecentFiles.get());
+    myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
+    UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
+    myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
     std::string uiPath;
-    findUIFile(uiPath);
+    findInterfaceFile(theUIFile, uiPath);
     FILE *ui = std::fopen(uiPath.c_str(), "r");
     const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
     if (ui)
@@ -252,6 +320,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         else
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot build the window from %s",
                                uiPath.c_str());
+        delete menuBar;
         theStartupEnded = true;
         theStartupStatus = 1;
         uims->terminate(1);
@@ -261,23 +330,59 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     if (theBuildingFirst)
     {
         SI_Playback::setPlayMode(myBar, s.playMode);
+        setLoopValue(s.playMode);
         setZoomFactor(s.zoom);
         if (s.rangeGiven)
         {
+            const float r = theFrameRate;
             myBar->setTimeRange(s.rangeStart, s.rangeEnd);
             myBar->setPlayEvery(float(s.frameStep));
+            myBar->updateFromManager();
+            for (int i = 0; i < getNumSources(); ++i)
+                if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getSource(i)))
+                    src->setFrameRange(true, nearest(r * s.rangeStart) + 1, nearest(r * s.rangeEnd) + 1);
         }
         if (s.gamma >= 0)
+        {
+            IMGUI_ViewerPrefs::theDefGamma = s.gamma;
             getView2D()->setGamma(s.gamma);
+        }
     }
+    if (!IMGUI_ViewerPrefs::theBackgroundFile.empty())
+    {
+        loadBackground();
+        for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
+            if (IMGUI_Viewport2D *port = getView2D()->getViewport(i))
+                port->setTransparency(true);
+    }
+    auto expand = [](const std::string &text) {
+        UT_String e(UT_String::ALWAYS_DEEP, text.c_str());
+        e.expandVariables();
+        return std::string(e.buffer() ? e.buffer() : "");
+    };
+    if (!s.displayLUT.empty())
+        IMGUI_ViewerPrefs::setDisplayLUT(expand(s.displayLUT).c_str());
+    if (!s.inspectLUT.empty())
+        IMGUI_ViewerPrefs::setInspectLUT(expand(s.inspectLUT).c_str());
+    if (s.region[0] != -1)
+        getView2D()->setSelectionRegion(s.region[0], s.region[1], s.region[2], s.region[3],
+                                        s.regionInPixels);
 
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
     myWindow->setSpacing(0);
+    if (menuBar)
+        myWindow->appendChild(menuBar);
+    myMenuBar = menuBar;
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);
-    myWindow->appendChild(myOwnBar.release());
+    UI_Feel *bottom = new UI_Feel(UI_Feel::ROW);
+    mySeqMenu = new UI_ChoiceMenu(&mySeq);
+    bottom->appendChild(mySeqMenu);
+    bottom->appendChild(myOwnBar.release());
+    myWindow->appendChild(bottom);
+    mySeq.addInterest(this, [this](UI_Value *) { sequenceChosen(); });
     myWindow->setCloseCallback([this] {
         myOpenState.setValue(0.0);
         myOpenState.changed();
@@ -287,6 +392,29 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
             removeViewer();
     });
     myBar->getCurrentFrameValue()->addInterest(this, [this](UI_Value *) { refresh(true); });
+    myDoubleBuffer.addInterest(this, [this](UI_Value *v) { myWindow->setDoubleBuffer(v->getInt() != 0); });
+    myToggleUI.addInterest(this, [this](UI_Value *v) {
+        if ((v->getInt() != 0) == myHidden)
+            toggleInterface();
+    });
+    myTopmost.addInterest(this, [](UI_Value *v) {
+        for (IMGUI_ViewerManager *m : theManagers)
+            if (TIVRO_ViewerManager *t = dynamic_cast<TIVRO_ViewerManager *>(m))
+                if (t->myWindow)
+                    t->myWindow->setKeepOnTop(v->getInt() != 0);
+    });
+    myFullScreen.addInterest(this, [this](UI_Value *) { fullScreenChanged(); });
+    myWindow->setKeepOnTop(myTopmost.getInt() != 0);
+    if (s.singleBuffer)
+    {
+        myDoubleBuffer.setValue(0.0);
+        myDoubleBuffer.changed();
+    }
+    if (s.fullScreen)
+    {
+        myFullScreen.setValue(1.0);
+        myFullScreen.changed();
+    }
     uims->setSignalCallback([] { theStopListening = 0; });
     updateSequenceMenu();
 }
@@ -315,6 +443,14 @@ TIVRO_ViewerManager::removeViewer()
     if (it == theManagers.end())
         return;
     theManagers.erase(it);
+    if (myWindow && theManagers.empty() && AP_Interface::theMainApplication)
+    {
+        // The last window's place is where the next run opens.
+        int w, h, x, y;
+        myWindow->getGeometry(w, h, x, y);
+        if (w > 0 && h > 0)
+            AP_Interface::theMainApplication->saveWindowGeometry(w, h, x, y);
+    }
     if (myWindow)
         myWindow->close();
     if (theManagers.empty())
@@ -359,8 +495,10 @@ TIVRO_ViewerManager::removeSource(int index)
     if (index < 0 || index >= getNumSources())
         return;
     TIL_ImageSource *gone = getSource(index);
-    if (myBar && myBar->getLastSource() == gone)
-        myBar->setSource(nullptr, false);
+    for (IMGUI_ViewerManager *m : theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+            if (v->myBar && v->myBar->getLastSource() == gone)
+                v->myBar->clearSource();
     const bool wasTemplate = getTemplateSource() == gone;
     const std::vector<IMGUI_ViewerManager *> all = theManagers;
     for (IMGUI_ViewerManager *m : all)
@@ -375,20 +513,127 @@ TIVRO_ViewerManager::removeSource(int index)
 }
 
 void
+TIVRO_ViewerManager::sourceUpdated(TIVRO_ImageSource *source, bool adjust)
+{
+    static struct
+    {
+        const void *source;
+        int first;
+        int length;
+    } last = {nullptr, 0, 0};
+    if (!source || getCurrentSource() != source)
+        return;
+    if (myBar)
+        myBar->setSource(source, adjust);
+    bool valid = false;
+    int first = 0, length = 0;
+    {
+        TIL_Access access(source, 0, TIL_ImageSource::CURRENT_TIME);
+        if (access.isValid())
+            if (const TIL_Sequence *seq = source->getSequence(theCurrentTime))
+            {
+                valid = true;
+                first = nearest(seq->getStart());
+                length = seq->getLength();
+            }
+    }
+    if (!myViewFeel)
+        return;
+    if (valid && last.source == source && last.first == first && last.length == length)
+        return;
+    last.source = source;
+    if (valid)
+    {
+        last.first = first;
+        last.length = length;
+    }
+    myViewFeel->repaint();
+}
+
+void
 TIVRO_ViewerManager::setTemplateSourceByName(const char *name)
 {
     if (!name)
         return;
-    for (int i = 0; i < getNumSources(); ++i)
+    TIL_ImageSource *found = nullptr;
+    for (int i = 0; i < getNumSources() && !found; ++i)
         if (getSource(i)->getSourceName() == name)
+            found = getSource(i);
+    if (!found && theBackgroundSource && theBackgroundSource->getSourceName() == name)
+        found = theBackgroundSource.get();
+    if (found)
+        for (IMGUI_ViewerManager *m : theManagers)
         {
-            for (IMGUI_ViewerManager *m : theManagers)
-            {
-                m->setTemplateSource(getSource(i));
-                m->refresh(true);
-            }
-            return;
+            m->setTemplateSource(found);
+            m->refresh(true);
         }
+}
+
+TIVRO_SourceFile *
+TIVRO_ViewerManager::getBackgroundSource()
+{
+    return theBackgroundSource.get();
+}
+
+void
+TIVRO_ViewerManager::loadBackground()
+{
+    std::string name = IMGUI_ViewerPrefs::theBackgroundFile;
+    if (!name.empty())
+    {
+        UT_String found;
+        if (UT_PathSearch::getInstance(UT_TEXTURE_PATH)->findFile(found, name.c_str()) && found.buffer())
+            name = found.buffer();
+    }
+    theBackgroundImage.reset();
+    if (theBackgroundSource)
+        theImageCache.removeKeysWithPrefix(theBackgroundSource->getCacheKeyPrefix());
+    theBackgroundSource.reset();
+    if (name.empty())
+        return;
+    theBackgroundSource = std::make_shared<TIVRO_SourceFile>(this, TIVRO_ImageSource::theNextSourceId++, true);
+    theBackgroundSource->setFrameRate(myBar->getFrameRate());
+    theBackgroundSource->clearSequenceCache();
+    theBackgroundSource->setPattern(name);
+    theBackgroundSource->setHoldFrame(3);
+    theBackgroundSource->sourceChanged(true);
+}
+
+std::shared_ptr<const PXL_Raster>
+TIVRO_ViewerManager::getBackgroundImage(IMGUI_Viewport2D *port, int frame)
+{
+    TIVRO_SourceFile *bg = theBackgroundSource.get();
+    if (!bg || !port || !port->getBackground())
+        return nullptr;
+    const double t = (frame - 1) / double(bg->getFrameRate());
+    const TIL_Sequence *seq = nullptr;
+    {
+        TIL_Access access(bg, 0, t);
+        if (access.isValid())
+            seq = bg->getSequence(t);
+    }
+    if (!seq || seq->getLength() < 1)
+        return nullptr;
+    // Held before the first and after the last frame.
+    const int first = nearest(seq->getStart());
+    const int f = std::clamp(frame, first, first + seq->getLength() - 1);
+    auto raster = std::make_shared<PXL_Raster>();
+    if (!bg->getImage(*raster, f))
+        return nullptr;
+    theBackgroundImage = raster;
+    return theBackgroundImage;
+}
+
+void
+TIVRO_ViewerManager::backgroundChanged()
+{
+    IMGUI_ViewerPrefs::theBackgroundFile = myBackgroundFile.getString();
+    if (!IMGUI_ViewerPrefs::theBackgroundFile.empty())
+        for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
+            if (IMGUI_Viewport2D *port = getView2D()->getViewport(i))
+                port->setTransparency(true);
+    loadBackground();
+    refresh(true);
 }
 
 void
@@ -396,6 +641,59 @@ TIVRO_ViewerManager::getSourceNames(std::vector<std::string> &names) const
 {
     for (int i = 0; i < getNumSources(); ++i)
         names.push_back(getSource(i)->getSourceName());
+    if (theBackgroundSource)
+        names.push_back(theBackgroundSource->getSourceName());
+}
+
+void
+TIVRO_ViewerManager::toggleInterface()
+{
+    myHidden = !myHidden;
+    if ((myToggleUI.getInt() != 0) == myHidden)
+    {
+        myToggleUI.setValue(myHidden ? 0.0 : 1.0);
+        myToggleUI.changed();
+    }
+    if (myMenuBar)
+        myMenuBar->setShown(!myHidden);
+    if (mySeqMenu)
+        mySeqMenu->setShown(!myHidden);
+    if (myBar)
+        myBar->setShown(!myHidden);
+}
+
+void
+TIVRO_ViewerManager::fullScreenChanged()
+{
+    if (!myWindow)
+        return;
+    const bool on = myFullScreen.getInt() != 0;
+    if (on != myHidden)
+    {
+        myToggleUI.setValue(on ? 0.0 : 1.0);
+        myToggleUI.changed();
+    }
+    myWindow->setFullScreen(on);
+}
+
+void
+TIVRO_ViewerManager::setStatusText(const char *text)
+{
+    for (IMGUI_ViewerManager *m : theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+        {
+            v->myStatus.setValue(text ? text : "");
+            v->myStatus.changed();
+        }
+}
+
+void
+TIVRO_ViewerManager::setLoopValue(int mode)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    myLoop.setValue(double(mode));
+    myLoop.changed();
 }
 
 bool
@@ -451,7 +749,7 @@ TIVRO_ViewerManager::currentImage(int &frame)
     if (!src)
         return nullptr;
     auto raster = std::make_shared<PXL_Raster>();
-    if (!src->getImage(*raster, frame))
+    if (!src->getImage(*raster, frame, true))
         return nullptr;
     return raster;
 }
@@ -598,9 +896,38 @@ TIVRO_ViewerManager::updateSequenceMenu()
                 mySeq.setValue(double(i));
                 break;
             }
+    mySeq.refresh();
     updateTitle(src);
     if (myBar)
         myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(src), false);
+}
+
+void
+TIVRO_ViewerManager::sequenceChosen()
+{
+    const int i = mySeq.getInt();
+    if (i < 0 || i >= mySeq.entries())
+        return;
+    for (int k = 0; k < getNumSources(); ++k)
+        if (getSource(k)->getSourceName() == mySeq(i))
+        {
+            setCurrentSourceIndex(k);
+            updateTitle(getSource(k));
+            if (myBar)
+                myBar->setSource(dynamic_cast<TIVRO_ImageSource *>(getSource(k)), false);
+            refresh(true);
+            return;
+        }
+}
+
+void
+TIVRO_ViewerManager::selectSequence(int, int n)
+{
+    if (getNumSources() == 0)
+        return;
+    setCurrentSourceIndex(n > 0 ? std::min(n, getNumSources() - 1) : 0);
+    updateSequenceMenu();
+    refresh(true);
 }
 
 std::string

@@ -12,8 +12,12 @@
 #include <memory>
 #include <string>
 
+class IMGUI_Viewport2D;
 class PXL_Raster;
+class SI_FileHistoryMenu;
+class SI_MainMenu;
 class TIVRO_ImageSource;
+class TIVRO_LoadFile;
 class TIVRO_Playback;
 class TIVRO_SourceFile;
 class UI_Manager;
@@ -41,11 +45,37 @@ public:
     void open(int state);
     bool isBuilt() const { return myWindow != nullptr; }
 
+    // The load-file dialog (made on first use), opened in open (true) or
+    // merge mode.
+    void openLoadDialog(bool openMode);
+    TIVRO_LoadFile *getLoadDialog();
+    // At start-up: asks for files when the window shows none and does not
+    // listen for images.
+    void openLoadDialogWhenEmpty();
+    // Loads the file chosen in the recent-files menu.
+    void openRecentFile();
+    SI_MainMenu *getMainMenu() const { return myMainMenu.get(); }
+    SI_FileHistoryMenu *getRecentFilesMenu() const { return myRecentFiles.get(); }
+    // An interface file along the general path, else beside the program.
+    static bool findInterfaceFile(const char *name, std::string &path);
+
     // Adds to (removes from) every window.
     void addSource(std::shared_ptr<TIL_ImageSource> source) override;
     void removeSource(int index) override;
+    // A source's images changed: the bar follows it, and the view redraws
+    // once per change of what it shows.
+    void sourceUpdated(TIVRO_ImageSource *source, bool adjust);
     void setTemplateSourceByName(const char *name);
     void getSourceNames(std::vector<std::string> &names) const;
+    // The process background image: a file source of the background file
+    // (looked up on the picture path), made again at every load; none
+    // when the file is empty.
+    void loadBackground();
+    static TIVRO_SourceFile *getBackgroundSource();
+    // The background at a frame for a viewport whose background is on.
+    std::shared_ptr<const PXL_Raster> getBackgroundImage(IMGUI_Viewport2D *port, int frame);
+    // The background file value changed.
+    void backgroundChanged();
     // The view as the user sees it, written to file (replaced safely);
     // false, reported, when there is no image or the file cannot be
     // written.
@@ -59,7 +89,26 @@ public:
     void setFrameRate(float rate);
     void syncRateValues();
 
+    // Hides (shows) the menu bar and the playback bar around the view.
+    void toggleInterface();
+    bool isInterfaceHidden() const { return myHidden; }
+    // "tivro.fullscreen" changed: the view alone covers the screen.
+    void fullScreenChanged();
+    UI_Value &getFullScreenValue() { return myFullScreen; }
+    UI_Value &getToggleUIValue() { return myToggleUI; }
+    UI_Value &getTopmostValue() { return myTopmost; }
+    // Every window's "status.val".
+    static void setStatusText(const char *text);
+    // The play mode (0 loop, 1 once, 2 zigzag) into "loop.val"; other
+    // modes are ignored.
+    void setLoopValue(int mode);
+    const UI_StringList &getLoopValue() const { return myLoop; }
+    const UI_Value &getStatusValue() const { return myStatus; }
     void updateSequenceMenu();
+    // The user chose an entry of "seq.val": the view shows that source.
+    void sequenceChosen();
+    // Source n (clamped) into the view.
+    void selectSequence(int ignored, int n);
     void updateTitle(TIL_ImageSource *source);
     // "Tivro", or "Tivro - " and the source's name with its frame number
     // as "*".
@@ -77,12 +126,14 @@ public:
     static std::string sourceCommand(const std::string &path);
 
 private:
-    bool findUIFile(std::string &path) const;
 
     // The bar, owned here until the window takes it.
     std::unique_ptr<TIVRO_Playback> myOwnBar;
     TIVRO_Playback *myBar;
     std::unique_ptr<TIVRO_SourceFile> myTemplate;
+    std::unique_ptr<TIVRO_LoadFile> myLoadDialog;
+    std::unique_ptr<SI_MainMenu> myMainMenu;
+    std::unique_ptr<SI_FileHistoryMenu> myRecentFiles;
     UI_Manager *myManager;
     UI_Window *myWindow;
     UI_Feel *myViewFeel;
@@ -90,7 +141,17 @@ private:
     UI_Value myFps;
     UI_Value myRealTime;
     UI_Value myStatus;
+    UI_Value myBackgroundFile;
     UI_StringList mySeq;
+    UI_StringList myLoop;
+    UI_Value myDoubleBuffer;
+    UI_Value myToggleUI;
+    UI_Value myTopmost;
+    UI_Value myFullScreen;
+    UI_Value myHelp;
+    UI_Feel *myMenuBar;
+    UI_Feel *mySeqMenu;
+    bool myHidden;
     int myMissingMode;
     int myNumber;
 };

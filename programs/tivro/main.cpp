@@ -4,6 +4,7 @@
 #include "AP_Interface.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Manager.h"
+#include "UI_Window.h"
 #include "UT_Exit.h"
 
 #include <malloc.h>
@@ -33,6 +34,17 @@ public:
     {
         UT_Exit::addExitCallback(clearCacheAtExit, this);
         myViewer = TIVRO_ViewerManager::createViewer(uims, argc, argv);
+        int width, height, x, y;
+        if (myViewer && myViewer->getMainWindow() && getWindowGeometry(width, height, x, y))
+        {
+            UI_Window *w = myViewer->getMainWindow();
+            w->setLimitPositions(false);
+            w->setPreferredSize(width, height);
+            w->setLocation(x, y);
+        }
+        if (myViewer && myViewer->isBuilt())
+            myViewer->openLoadDialogWhenEmpty();
+        AP_Interface::theMainApplication = this;
     }
 
 private:

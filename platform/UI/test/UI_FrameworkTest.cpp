@@ -4,7 +4,11 @@
 #include "AP_Interface.h"
 #include "AP_UIScript.h"
 #include "IMG_Raster.h"
+#include "ProgramRun.h"
 #include "RE_OGLRender.h"
+#include "SI_MainMenu.h"
+#include "UI_InputField.h"
+#include "UI_StringList.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
 #include "UI_Value.h"
@@ -16,6 +20,8 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
@@ -23,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 namespace
@@ -210,4 +217,125 @@ TEST(RE_Render, BlendingAndOrigin)
     }
     EXPECT_EQ(out.pixelColor(0, 0), QColor(0, 255, 0));
     EXPECT_EQ(out.pixelColor(1, 1), QColor(0, 0, 255));
+}
+
+TEST(SI_MainMenu, MenuFiles)
+{
+    SI_MainMenu menu;
+    ASSERT_TRUE(menu.parseMenuText("# top\nmenu \"File\"\n  item \"Open...\" tivro.open Ctrl+O\n"
+                                   "  list \"Recent Files\" recent.menu\n  separator\nend\n"
+                                   "menu \"Help\" # last\n  item \"About\" tivro.about\nend"))
+        << menu.getError();
+    ASSERT_EQ(menu.getMenus().size(), 2u);
+    const SI_MainMenu::Menu &file = menu.getMenus()[0];
+    EXPECT_EQ(file.label, "File");
+    ASSERT_EQ(file.entries.size(), 3u);
+    EXPECT_EQ(file.entries[0].symbol, "tivro.open");
+    EXPECT_EQ(file.entries[0].key, "Ctrl+O");
+    EXPECT_EQ(file.entries[1].kind, SI_MainMenu::Entry::LIST);
+    EXPECT_EQ(file.entries[2].kind, SI_MainMenu::Entry::SEPARATOR);
+
+    const struct
+    {
+        const char *text;
+        const char *error;
+    } bad[] = {{"item \"x\" a.b\n", "line 1:"},
+               {"menu \"A\"\nmenu \"B\"\nend\n", "line 2:"},
+               {"menu \"A\"\n  item \"x\" 9lives\nend\n", "line 2:"},
+               {"menu \"A\"\n  item \"x\n", "line 2: a quoted text does not end"},
+               {"menu \"A\"\n", "the last menu has no end"}};
+    for (const auto &b : bad)
+    {
+        EXPECT_FALSE(menu.parseMenuText(b.text)) << b.text;
+        EXPECT_NE(menu.getError().find(b.error), std::string::npos) << menu.getError();
+    }
+    // A failed parse keeps the menus it had.
+    EXPECT_EQ(menu.getMenus().size(), 2u);
+}
+
+// Choosing an entry sends its symbol through the hotkey value; choosing
+// from a list sets the list value's index.
+TEST(SI_MainMenu, EntriesSendHotkeys)
+{
+    manager();
+    progtest::ScratchDir dir;
+    std::ofstream(dir.file("TestMenu")) << "menu \"File\"\n  item \"Open\" tivro.open\n"
+                                           "  list \"Recent\" recent.menu\nend\n";
+    ::setenv("CORVANE_PATH", dir.path().c_str(), 1);
+    TestApp app;
+    UI_Value keypress("");
+    UI_StringList recent;
+    recent.append("a.pic");
+    recent.append("b.pic");
+    app.bindValue("keypress", &keypress);
+    app.bindValue("recent.menu", &recent);
+    std::string sent;
+    keypress.addInterest(nullptr, [&](UI_Value *v) { sent += v->getString() + ";"; });
+    SI_MainMenu menu;
+    menu.setAlternateHotkeyPrefix("tivro.");
+    std::unique_ptr<UI_Feel> bar(menu.parseXMLMenuFilesAndGetMenuBar(app, "TestMenu", nullptr));
+    ::unsetenv("CORVANE_PATH");
+    ASSERT_NE(bar, nullptr);
+    QWidget parent;
+    QMenuBar *qbar = qobject_cast<QMenuBar *>(bar->getWidget(&parent));
+    ASSERT_NE(qbar, nullptr);
+    ASSERT_EQ(qbar->actions().size(), 1);
+    QMenu *file = qbar->actions()[0]->menu();
+    ASSERT_NE(file, nullptr);
+    file->actions()[0]->trigger();
+    EXPECT_EQ(sent, "tivro.open;");
+    // Without the prefix the menu sends the entry's own symbol.
+    EXPECT_TRUE(menu.handleHotkey("open"));
+    EXPECT_FALSE(menu.handleHotkey("tivro.open"));
+    EXPECT_FALSE(menu.handleHotkey("nothing"));
+    EXPECT_EQ(sent, "tivro.open;tivro.open;");
+    EXPECT_TRUE(menu.chooseFromList("recent.menu", 1));
+    EXPECT_EQ(recent.getInt(), 1);
+    EXPECT_FALSE(menu.chooseFromList("recent.menu", 2));
+    bar->getWidget()->setParent(nullptr);
+    delete bar->getWidget();
+}
+
+TEST(AP_Interface, WindowGeometryKept)
+{
+    manager();
+    progtest::ScratchDir home;
+    const char *old = std::getenv("HOME");
+    const std::string saved = old ? old : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    TestApp app;
+    int w, h, x, y;
+    EXPECT_FALSE(app.getWindowGeometry(w, h, x, y));
+    ASSERT_TRUE(app.saveWindowGeometry(420, 330, -20, 140));
+    ASSERT_TRUE(app.getWindowGeometry(w, h, x, y));
+    EXPECT_EQ(w, 420);
+    EXPECT_EQ(h, 330);
+    EXPECT_EQ(x, -20);
+    EXPECT_EQ(y, 140);
+    for (const char *text : {"0 330 1 1\n", "420 330 1\n", "420 330 1 1 9\n", "a b c d\n", "99999999 1 1 1\n"})
+    {
+        std::ofstream(home.file("corvane9.0/test.geometry")) << text;
+        EXPECT_FALSE(app.getWindowGeometry(w, h, x, y)) << text;
+    }
+    ::setenv("HOME", saved.c_str(), 1);
+}
+
+TEST(UI_InputField, NumbersAndTexts)
+{
+    manager();
+    UI_Value n(4.0), t("a");
+    int changes = 0;
+    n.addInterest(nullptr, [&](UI_Value *) { ++changes; });
+    UI_InputField whole("Start", &n);
+    EXPECT_TRUE(whole.enter(" 12 "));
+    EXPECT_EQ(n.getFloat(), 12.0);
+    EXPECT_TRUE(whole.enter("7.9"));
+    EXPECT_EQ(n.getFloat(), 7.0);
+    for (const char *bad : {"", "x", "3x", "1e400", "nan", "3000000000"})
+        EXPECT_FALSE(whole.enter(bad)) << bad;
+    EXPECT_EQ(n.getFloat(), 7.0);
+    EXPECT_EQ(changes, 2);
+    UI_InputField text("Name", &t, UI_InputField::TEXT);
+    EXPECT_TRUE(text.enter("b c"));
+    EXPECT_EQ(t.getString(), "b c");
 }

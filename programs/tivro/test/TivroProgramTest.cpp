@@ -152,3 +152,157 @@ TEST_F(TivroProgram, HelpAndBadInterfaceFile)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
 }
+
+// Started without files, the viewer asks for some; the name typed into
+// the dialog is loaded into the window.
+TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram}, "", myEnv));
+    const std::string dialog = myDisplay.findWindow("Load Image");
+    ASSERT_FALSE(dialog.empty()) << p.err();
+    ASSERT_FALSE(myDisplay.findWindow("Tivro").empty());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    myDisplay.type(dialog, myDir.file("img.$F4.png"));
+    myDisplay.keys(dialog, {"Return"});
+    // The field took the name; Load loads it and closes the dialog.
+    myDisplay.keys(dialog, {"Tab", "space"});
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Image"); }));
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// The window opens where and as large as it was when the last run ended.
+TEST_F(TivroProgram, WindowPlaceKept)
+{
+    const std::string title = "Tivro - " + myDir.file("img.*.png");
+    {
+        progtest::Process p;
+        ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+        const std::string win = myDisplay.findWindow(title);
+        ASSERT_FALSE(win.empty()) << p.err();
+        myDisplay.tool({"/usr/bin/xdotool", "windowsize", "--sync", win, "420", "330"});
+        myDisplay.tool({"/usr/bin/xdotool", "windowmove", "--sync", win, "210", "140"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(myDisplay.closeWindow(win));
+        ASSERT_EQ(p.wait(10000), 0) << p.err();
+    }
+    EXPECT_EQ(progtest::readFile(myHome.file("corvane9.0/Tivro.geometry")), "420 330 210 140\n");
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow(title);
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    EXPECT_EQ(g.x, 210);
+    EXPECT_EQ(g.y, 140);
+    EXPECT_EQ(g.width, 420);
+    EXPECT_EQ(g.height, 330);
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// -B: the background shows where the images are transparent.
+TEST_F(TivroProgram, BackgroundUnderTransparentImages)
+{
+    progtest::ScratchDir seq;
+    ASSERT_TRUE(tivrotest::writePng(seq.file("see.0001.png"), 64, 48, {255, 0, 0, 0}, {0, 0, 255, 255}));
+    ASSERT_TRUE(tivrotest::writePng(myDir.file("bg.png"), 64, 48, {0, 255, 0, 255}, {0, 255, 0, 255}));
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-B", myDir.file("bg.png"), seq.file("see.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    long red = 0, green = 0, blue = 0, greenRows = 0, blueRows = 0;
+    // Drawn once the window is up (slower under the sanitizers).
+    waitFor([&] {
+        const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+        const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
+        red = green = blue = greenRows = blueRows = 0;
+        for (int y = std::max(0, g.y); !shot.empty() && y < std::min(1024, g.y + g.height); ++y)
+            for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
+            {
+                const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
+                red += px[0] > 240 && px[1] < 10 && px[2] < 10;
+                if (px[0] < 10 && px[1] > 240 && px[2] < 10)
+                {
+                    ++green;
+                    greenRows += y;
+                }
+                if (px[0] < 10 && px[1] < 10 && px[2] > 240)
+                {
+                    ++blue;
+                    blueRows += y;
+                }
+            }
+        return green == 64 * 24 && blue == 64 * 24;
+    });
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(green, 64 * 24);
+    EXPECT_EQ(blue, 64 * 24);
+    if (green > 0 && blue > 0)
+    {
+        EXPECT_LT(greenRows / green, blueRows / blue);
+    }
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// -F: the view alone covers the screen; closing still ends the program.
+TEST_F(TivroProgram, FullScreenAtStart)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-F", myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    EXPECT_TRUE(waitFor([&] {
+        const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+        return g.width == progtest::XvfbDisplay::WIDTH && g.height == progtest::XvfbDisplay::HEIGHT;
+    })) << myDisplay.geometry(win).width << "x" << myDisplay.geometry(win).height;
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// Files that cannot be opened at start-up are told once, in a message
+// window titled "Tivro", beside the viewer of the rest.
+TEST_F(TivroProgram, MissingFilesTold)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.0001.png"), myDir.file("nosuch.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    const std::string message = myDisplay.findWindow("Tivro");
+    EXPECT_FALSE(message.empty());
+    EXPECT_TRUE(waitFor([&] {
+        return p.err().find("Tivro: Could not open these images:\n" + myDir.file("nosuch.png")) !=
+               std::string::npos;
+    })) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
+
+// -g makes a source of each group; the sequence menu beside the play
+// button shows the one the user picks.
+TEST_F(TivroProgram, SequenceMenuPicksTheSource)
+{
+    progtest::ScratchDir groups;
+    for (const char *name : {"a.0001.png", "a.0002.png", "b.0001.png", "b.0002.png"})
+        ASSERT_TRUE(tivrotest::writePng(groups.file(name), 160, 120, {0, 255, 0, 255}, {0, 0, 0, 255}));
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-g", groups.file("a.0001.png"), groups.file("a.0002.png"),
+                         groups.file("b.0001.png"), groups.file("b.0002.png")},
+                        "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    // The menu sits at the left of the bottom row.
+    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 30),
+                    std::to_string(g.y + g.height - 14), "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    myDisplay.tool({"/usr/bin/xdotool", "key", "--delay", "50", "Down", "Return"});
+    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
