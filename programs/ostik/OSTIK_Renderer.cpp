@@ -105,6 +105,8 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     myLineBuckets.assign(rows, nullptr);
     myWireBuckets.assign(rows, nullptr);
     myPolyBuckets.assign(rows, List());
+    myBucketIndex.assign(rows, OSTIK_HideIndex());
+    myBucketVersion.assign(rows, 0);
     myActiveLines = myActivePolys = myTestedWires = List();
     myRow = new OSTIK_FragmentRow(myContext.myCols, &myContext);
     myState = 1;
@@ -155,6 +157,7 @@ OSTIK_Renderer::addPolygon(OSTIK_ClipObject *obj)
         return false;
     obj->myNext = nullptr;
     append(myPolyBuckets[size_t(r)], obj);
+    ++myBucketVersion[size_t(r)];
     return true;
 }
 
@@ -191,17 +194,48 @@ OSTIK_Renderer::hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire)
     return p->hideWire(*wire, myContext) != 0;
 }
 
+// Tests the wire against the polygons of one list (r < 0: the active list,
+// else row r's bucket) in list order, as a scan of the list would, but only
+// against those the index finds near the wire's columns.  A test may add
+// polygons to the list (a geometry detail built) or move the wire's ends;
+// then the rest of the list is asked for again.
+bool
+OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
+{
+    OSTIK_HideIndex &index = r < 0 ? myActiveIndex : myBucketIndex[size_t(r)];
+    const uint64 &version = r < 0 ? myActiveVersion : myBucketVersion[size_t(r)];
+    int32 after = -1;
+    for (;;)
+    {
+        if (index.version() != version)
+            index.build(r < 0 ? myActivePolys.head : myPolyBuckets[size_t(r)].head,
+                        myContext.myCols, version);
+        const int c0 = wire->myFirstCol, c1 = wire->myLastCol;
+        index.query(c0, c1, after, myCandidates);
+        bool again = false;
+        for (size_t i = 0; i < myCandidates.size() && !again; ++i)
+        {
+            after = myCandidates[i].myPos;
+            if (!hideBy(myCandidates[i].myObj, wire))
+                return false;
+            again = index.version() != version ||
+                    std::min(wire->myFirstCol, wire->myLastCol) < std::min(c0, c1) ||
+                    std::max(wire->myFirstCol, wire->myLastCol) > std::max(c0, c1);
+        }
+        if (!again)
+            return true;
+    }
+}
+
 bool
 OSTIK_Renderer::hideWire(OSTIK_Wire *wire)
 {
-    for (OSTIK_Object *o = myActivePolys.head; o; o = o->myNext)
-        if (!hideBy(static_cast<OSTIK_ClipObject *>(o), wire))
-            return false;
+    if (myActivePolys.head && !hideByList(-1, wire))
+        return false;
     const int last = std::min(wire->myLastRow, myContext.myRows - 1);
     for (int r = myCurrentRow; r <= last; ++r)
-        for (OSTIK_Object *o = myPolyBuckets[size_t(r)].head; o; o = o->myNext)
-            if (!hideBy(static_cast<OSTIK_ClipObject *>(o), wire))
-                return false;
+        if (myPolyBuckets[size_t(r)].head && !hideByList(r, wire))
+            return false;
     return true;
 }
 
@@ -277,16 +311,22 @@ OSTIK_Renderer::activateRow(int r)
         if (!myActiveLines.tail)
             myActiveLines.tail = t;
     }
+    if (myPolyBuckets[size_t(r)].head)
+        ++myActiveVersion;
     append(myActivePolys, myPolyBuckets[size_t(r)].head);
     myPolyBuckets[size_t(r)] = List();
+    ++myBucketVersion[size_t(r)];
+    myBucketIndex[size_t(r)].clear();
 }
 
 // One pass of the row over a list: for the image every object gives its
 // fragments of the row; for PostScript the objects whose last row it is
-// write their records.  Finished objects move to the dispose list.
-void
+// write their records.  Finished objects move to the dispose list; true
+// when any did.
+bool
 OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
 {
+    bool removed = false;
     OSTIK_Object *prev = nullptr;
     for (OSTIK_Object *o = l.head; o;)
     {
@@ -306,11 +346,13 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
                 l.tail = prev;
             o->myNext = dispose;
             dispose = o;
+            removed = true;
         }
         else
             prev = o;
         o = next;
     }
+    return removed;
 }
 
 // Objects that arrive in row r's buckets while the row is processed (a
@@ -324,9 +366,13 @@ OSTIK_Renderer::arrivals(int r, OSTIK_Object *&dispose, bool image)
         append(l, take(myLineBuckets[size_t(r)]));
         p = myPolyBuckets[size_t(r)];
         myPolyBuckets[size_t(r)] = List();
+        ++myBucketVersion[size_t(r)];
+        myBucketIndex[size_t(r)].clear();
         pass(l, dispose, image);
         append(myActiveLines, l.head);
         pass(p, dispose, image);
+        if (p.head)
+            ++myActiveVersion;
         append(myActivePolys, p.head);
         if (image)
             dueWires(r, nullptr, true);
@@ -347,7 +393,8 @@ OSTIK_Renderer::renderImage()
         myRow->clear();
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, true);
-        pass(myActivePolys, dispose, true);
+        if (pass(myActivePolys, dispose, true))
+            ++myActiveVersion;
         dueWires(r, nullptr, true);
         arrivals(r, dispose, true);
         OSTIK_FragmentRow::fillRow(myOutRow.data(), W);
@@ -379,7 +426,8 @@ OSTIK_Renderer::renderPostScript()
         dueWires(r, &myTestedWires, false);
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, false);
-        pass(myActivePolys, dispose, false);
+        if (pass(myActivePolys, dispose, false))
+            ++myActiveVersion;
         dueWires(r, &myTestedWires, false);
         arrivals(r, dispose, false);
         deleteChain(dispose);

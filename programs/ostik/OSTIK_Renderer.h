@@ -1,6 +1,7 @@
 #ifndef OSTIK_RENDERER_H
 #define OSTIK_RENDERER_H
 
+#include "OSTIK_HideIndex.h"
 #include "OSTIK_RenderContext.h"
 #include "SYS_Types.h"
 
@@ -78,13 +79,14 @@ private:
     static OSTIK_Object *take(OSTIK_Object *&head);
     void hideLines(OSTIK_Object *&chain);
     bool hideWire(OSTIK_Wire *wire);
+    bool hideByList(int r, OSTIK_Wire *wire);
     bool hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire);
     static void deleteChain(OSTIK_Object *o);
     void dueWires(int r, List *survivors, bool toLineBucket);
     int bucketFor(OSTIK_Object *obj);
     bool push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj);
     void activateRow(int r);
-    void pass(List &l, OSTIK_Object *&dispose, bool image);
+    bool pass(List &l, OSTIK_Object *&dispose, bool image);
     void arrivals(int r, OSTIK_Object *&dispose, bool image);
     bool renderImage();
     bool renderPostScript();
@@ -103,6 +105,13 @@ private:
     std::vector<uint8> myFrame;
     int myCurrentRow = 0;
     int myWireTestLimit = 4096;
+    // the polygon lists binned by column for the hidden-line pass: the
+    // active list's and each row bucket's, rebuilt when the list changed
+    OSTIK_HideIndex myActiveIndex;
+    std::vector<OSTIK_HideIndex> myBucketIndex;
+    uint64 myActiveVersion = 0;
+    std::vector<uint64> myBucketVersion;
+    std::vector<OSTIK_HideIndex::Entry> myCandidates;
     int64 myWireTests = 0, myWireTestBudget = 0;
 };
 
