@@ -2,12 +2,10 @@
 
 #include "OSTIK_ClipObject.h"
 #include "OSTIK_FragmentRow.h"
+#include "OSTIK_ImageOut.h"
 #include "OSTIK_PSFile.h"
 #include "OSTIK_Poly.h"
 #include "OSTIK_Wire.h"
-
-#include "IMG_File.h"
-#include "IMG_Stat.h"
 
 #include <algorithm>
 #include <new>
@@ -94,8 +92,7 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     else
     {
         myContext.setup(width, height, zoom, aspect, ortho, orthoWidth);
-        IMG_Stat stat(unsigned(width), unsigned(height), IMG_DataType(1), IMG_ColorModel(8));
-        myImage = IMG_File::create(name, stat);
+        myImage = OSTIK_ImageOut::open(name, width, height);
         if (!myImage)
             return false;
         myFrame.assign(size_t(width) * size_t(height) * 4, 0);
@@ -405,7 +402,7 @@ OSTIK_Renderer::renderImage()
         deleteChain(dispose);
     }
     myCurrentRow = rows;
-    // the image library takes scanlines top first
+    // scanlines go out top first
     bool ok = true;
     for (int s = 0; s < H && ok; ++s)
         ok = myImage->write(s, myFrame.data() + size_t(s) * size_t(W) * 4);

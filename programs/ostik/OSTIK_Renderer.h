@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-class IMG_File;
 class OSTIK_ClipObject;
 class OSTIK_FragmentRow;
+class OSTIK_ImageOut;
 class OSTIK_Object;
 class OSTIK_PSFile;
 class OSTIK_Wire;
@@ -95,7 +95,7 @@ private:
     std::vector<OSTIK_Object *> myLineBuckets;
     std::vector<OSTIK_Object *> myWireBuckets;
     std::vector<List> myPolyBuckets;
-    IMG_File *myImage = nullptr;
+    OSTIK_ImageOut *myImage = nullptr;
     OSTIK_PSFile *myPS = nullptr;
     OSTIK_RenderContext myContext;
     OSTIK_FragmentRow *myRow = nullptr;
