@@ -258,6 +258,11 @@ private:
     ZCC_Statement *myPendingLight = nullptr;
     std::set<ZCC_Symbol *> myDiscardable;
     int myInferDepth = 0;
+    // inference masks by statement serial, kept between calls: entries
+    // touched by one call are zeroed again at its end
+    std::vector<unsigned> myInferMasks;
+    std::vector<int> myInferTouched;
+    int myInferCalls = 0;
     std::string myShaderName;
 };
 
