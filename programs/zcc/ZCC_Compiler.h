@@ -17,6 +17,7 @@
 #include <UT_StringArray.h>
 
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,7 +34,7 @@ class ZEL_Context;
 
 // Names of a recorded body to the names that stand for them in one
 // expansion (parameters, locals, statement references).
-typedef std::map<std::string, std::string> ZCC_RenameTable;
+typedef std::unordered_map<std::string, std::string> ZCC_RenameTable;
 
 // Everything the compiler knows during one run: the settings from the
 // command line, the current context and its instructions, the symbols,

@@ -79,7 +79,8 @@ public:
 private:
     void registerStatement();
 
-    char *myName;
+    // pooled: one copy of each name
+    const char *myName;
     int myExpectedType;
     ZCC_ArgList myArgs;
     int myOwnership;
@@ -89,7 +90,8 @@ private:
     int myFileId, myLine, myColumn;
     int myDepth;
     int mySerial;
-    char *myRefName;
+    // kept in the reference-name blocks
+    const char *myRefName;
 };
 
 typedef UT_PtrArray<ZCC_Statement *> ZCC_StatementList;
