@@ -103,6 +103,7 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     myWireBuckets.assign(rows, nullptr);
     myPolyBuckets.assign(rows, List());
     myBucketIndex.assign(rows, OSTIK_HideIndex());
+    myActiveIndex.setup(myContext.myCols);
     myBucketVersion.assign(rows, 0);
     myActiveLines = myActivePolys = myTestedWires = List();
     myRow = new OSTIK_FragmentRow(myContext.myCols, &myContext);
@@ -199,23 +200,25 @@ OSTIK_Renderer::hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire)
 bool
 OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
 {
-    OSTIK_HideIndex &index = r < 0 ? myActiveIndex : myBucketIndex[size_t(r)];
-    const uint64 &version = r < 0 ? myActiveVersion : myBucketVersion[size_t(r)];
+    OSTIK_HideIndex *bucket = r < 0 ? nullptr : &myBucketIndex[size_t(r)];
+    const uint64 *version = r < 0 ? nullptr : &myBucketVersion[size_t(r)];
     int32 after = -1;
     for (;;)
     {
-        if (index.version() != version)
-            index.build(r < 0 ? myActivePolys.head : myPolyBuckets[size_t(r)].head,
-                        myContext.myCols, version);
+        if (bucket && bucket->version() != *version)
+            bucket->build(myPolyBuckets[size_t(r)].head, myContext.myCols, *version);
         const int c0 = wire->myFirstCol, c1 = wire->myLastCol;
-        index.query(c0, c1, after, myCandidates);
+        if (bucket)
+            bucket->query(c0, c1, after, myCandidates);
+        else
+            myActiveIndex.query(c0, c1, after, myCandidates);
         bool again = false;
         for (size_t i = 0; i < myCandidates.size() && !again; ++i)
         {
             after = myCandidates[i].myPos;
             if (!hideBy(myCandidates[i].myObj, wire))
                 return false;
-            again = index.version() != version ||
+            again = (bucket && bucket->version() != *version) ||
                     std::min(wire->myFirstCol, wire->myLastCol) < std::min(c0, c1) ||
                     std::max(wire->myFirstCol, wire->myLastCol) > std::max(c0, c1);
         }
@@ -308,12 +311,19 @@ OSTIK_Renderer::activateRow(int r)
         if (!myActiveLines.tail)
             myActiveLines.tail = t;
     }
-    if (myPolyBuckets[size_t(r)].head)
-        ++myActiveVersion;
-    append(myActivePolys, myPolyBuckets[size_t(r)].head);
+    activate(myPolyBuckets[size_t(r)].head);
     myPolyBuckets[size_t(r)] = List();
     ++myBucketVersion[size_t(r)];
     myBucketIndex[size_t(r)].clear();
+}
+
+// A chain of polygons joins the end of the active list.
+void
+OSTIK_Renderer::activate(OSTIK_Object *chain)
+{
+    for (OSTIK_Object *o = chain; o; o = o->myNext)
+        myActiveIndex.add(static_cast<OSTIK_ClipObject *>(o));
+    append(myActivePolys, chain);
 }
 
 // One pass of the row over a list: for the image every object gives its
@@ -344,6 +354,8 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
             o->myNext = dispose;
             dispose = o;
             removed = true;
+            if (&l == &myActivePolys)
+                myActiveIndex.remove(static_cast<OSTIK_ClipObject *>(o));
         }
         else
             prev = o;
@@ -368,9 +380,7 @@ OSTIK_Renderer::arrivals(int r, OSTIK_Object *&dispose, bool image)
         pass(l, dispose, image);
         append(myActiveLines, l.head);
         pass(p, dispose, image);
-        if (p.head)
-            ++myActiveVersion;
-        append(myActivePolys, p.head);
+        activate(p.head);
         if (image)
             dueWires(r, nullptr, true);
         else
@@ -390,8 +400,7 @@ OSTIK_Renderer::renderImage()
         myRow->clear();
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, true);
-        if (pass(myActivePolys, dispose, true))
-            ++myActiveVersion;
+        pass(myActivePolys, dispose, true);
         dueWires(r, nullptr, true);
         arrivals(r, dispose, true);
         OSTIK_FragmentRow::fillRow(myOutRow.data(), W);
@@ -423,8 +432,7 @@ OSTIK_Renderer::renderPostScript()
         dueWires(r, &myTestedWires, false);
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, false);
-        if (pass(myActivePolys, dispose, false))
-            ++myActiveVersion;
+        pass(myActivePolys, dispose, false);
         dueWires(r, &myTestedWires, false);
         arrivals(r, dispose, false);
         deleteChain(dispose);

@@ -1,6 +1,7 @@
 #ifndef OSTIK_RENDERER_H
 #define OSTIK_RENDERER_H
 
+#include "OSTIK_ActiveIndex.h"
 #include "OSTIK_HideIndex.h"
 #include "OSTIK_RenderContext.h"
 #include "SYS_Types.h"
@@ -87,6 +88,7 @@ private:
     bool push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj);
     void activateRow(int r);
     bool pass(List &l, OSTIK_Object *&dispose, bool image);
+    void activate(OSTIK_Object *chain);
     void arrivals(int r, OSTIK_Object *&dispose, bool image);
     bool renderImage();
     bool renderPostScript();
@@ -106,10 +108,10 @@ private:
     int myCurrentRow = 0;
     int myWireTestLimit = 4096;
     // the polygon lists binned by column for the hidden-line pass: the
-    // active list's and each row bucket's, rebuilt when the list changed
-    OSTIK_HideIndex myActiveIndex;
+    // active list's, kept up to date, and each row bucket's, rebuilt when
+    // the bucket changed
+    OSTIK_ActiveIndex myActiveIndex;
     std::vector<OSTIK_HideIndex> myBucketIndex;
-    uint64 myActiveVersion = 0;
     std::vector<uint64> myBucketVersion;
     std::vector<OSTIK_HideIndex::Entry> myCandidates;
     int64 myWireTests = 0, myWireTestBudget = 0;
