@@ -5,6 +5,7 @@
 #include "ZCC_InstructionTable.h"
 #include "ZCC_IterationStack.h"
 #include "ZCC_Pragma.h"
+#include "ZCC_RenameTable.h"
 #include "ZCC_Statement.h"
 #include "ZCC_Symbol.h"
 #include "ZCC_UserFunctionTable.h"
@@ -34,7 +35,6 @@ class ZEL_Context;
 
 // Names of a recorded body to the names that stand for them in one
 // expansion (parameters, locals, statement references).
-typedef std::unordered_map<std::string, std::string> ZCC_RenameTable;
 
 // Everything the compiler knows during one run: the settings from the
 // command line, the current context and its instructions, the symbols,

@@ -169,8 +169,8 @@ knownOperandTypes(ZCC_Compiler &zc, const ZCC_RenameTable &rename, ZCC_Statement
             }
             continue;
         }
-        auto it = rename.find(a.names[i]);
-        const int t = zc.variableType(it == rename.end() ? a.names[i] : it->second.c_str(),
+        const char *to = rename.find(a.names[i]);
+        const int t = zc.variableType(to ? to : a.names[i],
                                       true);
         if (isTypeCode(t))
             a.types[i] = t;
