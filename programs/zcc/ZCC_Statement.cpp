@@ -55,9 +55,9 @@ const char *const theBornResolved[] = {"end", "else", "#START_COND",
 }
 
 ZCC_Statement::ZCC_Statement()
-    : myName(nullptr), myExpectedType(-1), myOwnership(ARGS_BORROWED),
-      myDead(0), myResolved(0), myFileId(-1), myLine(-1), myColumn(-1),
-      myDepth(1), mySerial(-1), myRefName(nullptr)
+    : myName(nullptr), myRefName(nullptr), myExpectedType(-1), myOwnership(ARGS_BORROWED),
+      myDead(0), myResolved(0), myFileId(-1), myLine(-1), myColumn(-1), myDepth(1),
+      mySerial(-1)
 {
     myArgs.count = 0;
     myArgs.names = nullptr;
@@ -68,10 +68,9 @@ ZCC_Statement::ZCC_Statement()
 ZCC_Statement::ZCC_Statement(const char *name, int expectedType,
                              const ZCC_ArgList &args, int fileId, int line,
                              int column, bool deep)
-    : myName(pooledName(name)), myExpectedType(expectedType),
-      myOwnership(ARGS_BORROWED), myDead(0), myResolved(0), myFileId(fileId),
-      myLine(line), myColumn(column), myDepth(1), mySerial(-1),
-      myRefName(nullptr)
+    : myName(pooledName(name)), myRefName(nullptr), myExpectedType(expectedType),
+      myOwnership(ARGS_BORROWED), myDead(0), myResolved(0), myFileId(fileId), myLine(line),
+      myColumn(column), myDepth(1), mySerial(-1)
 {
     if (deep)
     {

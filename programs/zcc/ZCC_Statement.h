@@ -79,19 +79,20 @@ public:
 private:
     void registerStatement();
 
+    // pointers first, then the numbers: no padding between them
     // pooled: one copy of each name
     const char *myName;
-    int myExpectedType;
+    // kept in the reference-name blocks
+    const char *myRefName;
     ZCC_ArgList myArgs;
-    int myOwnership;
     UT_PtrArray<ZCC_Instruction *> myCandidates;
+    int myExpectedType;
+    int myOwnership;
     int myDead;
     int myResolved;
     int myFileId, myLine, myColumn;
     int myDepth;
     int mySerial;
-    // kept in the reference-name blocks
-    const char *myRefName;
 };
 
 typedef UT_PtrArray<ZCC_Statement *> ZCC_StatementList;
