@@ -160,8 +160,19 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
     ZCC_StatementList &body = x.function->body;
     int status = 0;
     const int n = (int)body.entries();
+    // A shader is expanded once: its recorded statements go as soon as
+    // they are lowered (what refers to them went through the rename table).
+    const bool shader = (x.function->flags & ZCC_UserFunction::FLAG_SHADER) != 0;
+    int kept = 0;
     for (int i = 0; i < n; ++i)
     {
+        for (; shader && kept < i && kept < n - 1; ++kept)
+        {
+            delete body(kept);
+            body(kept) = nullptr;
+        }
+        if (!body(i))
+            continue;
         ZCC_Statement &b = *body(i);
         const char *nm = b.getName();
         if (!nm)
