@@ -335,6 +335,7 @@ struct Series
         mib.push_back(double(r.maxrssKB) / 1024);
     }
     double w() const { return median(wall); }
+    double c() const { return median(cpu); }
     double m() const { return median(mib); }
     void print() const
     {
@@ -448,11 +449,13 @@ main(int argc, char *argv[])
         peer[k].print();
         if (!before.empty())
             old[k].print();
-        std::printf("  ratio ostik / Mesa: wall %.2f, peak memory %.2f\n", ours[k].w() / peer[k].w(),
-                    ours[k].m() / peer[k].m());
+        // on a shared machine the CPU times say more than the wall times
+        std::printf("  ratio ostik / Mesa: wall %.2f, cpu %.2f, peak memory %.2f\n",
+                    ours[k].w() / peer[k].w(), ours[k].c() / peer[k].c(), ours[k].m() / peer[k].m());
         if (!before.empty())
-            std::printf("  ratio ostik --before / Mesa: wall %.2f, peak memory %.2f\n",
-                        old[k].w() / peer[k].w(), old[k].m() / peer[k].m());
+            std::printf("  ratio ostik --before / Mesa: wall %.2f, cpu %.2f, peak memory %.2f\n",
+                        old[k].w() / peer[k].w(), old[k].c() / peer[k].c(),
+                        old[k].m() / peer[k].m());
     }
     std::printf("start-up (goal: 0.050 s wall):\n");
     startup.print();

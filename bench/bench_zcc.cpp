@@ -182,8 +182,8 @@ main(int argc, char **argv)
                 "ratio); glslangValidator alone parses and checks only.\n"
                 "Medians of %d alternating rounds; wall s / cpu s / peak MiB.\n",
                 rounds);
-    std::printf("%-10s %-24s %9s %9s %9s %9s %9s\n", "statements", "program", "wall s", "cpu s",
-                "MiB", "time x", "mem x");
+    std::printf("%-10s %-24s %9s %9s %9s %9s %9s %9s\n", "statements", "program", "wall s",
+                "cpu s", "MiB", "wall x", "cpu x", "mem x");
     int failures = 0;
     for (int n : {1000, 10000, 100000, 1000000})
     {
@@ -216,7 +216,8 @@ main(int argc, char **argv)
         auto row = [&](const char *name, const Series &s, const Series *against) {
             std::printf("%-10d %-24s %9.3f %9.3f %9.1f", n, name, s.w(), s.c(), s.m());
             if (against)
-                std::printf(" %9.2f %9.2f", s.w() / against->w(), s.m() / against->m());
+                std::printf(" %9.2f %9.2f %9.2f", s.w() / against->w(), s.c() / against->c(),
+                            s.m() / against->m());
             std::printf("\n");
         };
         row("zcc / glslang -V", ours, &spirv);
