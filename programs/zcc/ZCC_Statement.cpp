@@ -101,9 +101,20 @@ ZCC_Statement::registerStatement()
 {
     mySerial = (int)registry().size();
     registry().push_back(this);
-    char buf[64];
-    const int n = snprintf(buf, sizeof(buf), "%s_%d_", "^_", mySerial);
-    myRefName = keepRefName(buf, size_t(n));
+    // "^__<serial>_"
+    char digits[16], buf[24];
+    int d = 0;
+    for (unsigned v = unsigned(mySerial); d == 0 || v; v /= 10)
+        digits[d++] = char('0' + v % 10);
+    size_t n = 0;
+    buf[n++] = '^';
+    buf[n++] = '_';
+    buf[n++] = '_';
+    while (d)
+        buf[n++] = digits[--d];
+    buf[n++] = '_';
+    buf[n] = '\0';
+    myRefName = keepRefName(buf, n);
     if (myName)
         for (const char *n : theBornResolved)
             if (!strcmp(myName, n))
