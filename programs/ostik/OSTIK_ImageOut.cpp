@@ -6,22 +6,11 @@
 #include <cstring>
 #include <strings.h>
 
-namespace
-{
-OSTIK_ImageOut::Opener theOpener = &OSTIK_ModuleOut::open;
-} // namespace
-
 bool
 OSTIK_ImageOut::isPNG(const char *name)
 {
     const size_t n = name ? std::strlen(name) : 0;
     return n > 4 && !strcasecmp(name + n - 4, ".png");
-}
-
-void
-OSTIK_ImageOut::setOpener(Opener opener)
-{
-    theOpener = opener ? opener : &OSTIK_ModuleOut::open;
 }
 
 OSTIK_ImageOut *
@@ -31,5 +20,6 @@ OSTIK_ImageOut::open(const char *name, int width, int height)
         return nullptr;
     if (isPNG(name))
         return OSTIK_PNGOut::open(name, width, height);
-    return theOpener(name, width, height);
+    // other formats: the image library, loaded for them
+    return OSTIK_ModuleOut::open(name, width, height);
 }

@@ -10,17 +10,12 @@
 class OSTIK_ImageOut
 {
 public:
-    typedef OSTIK_ImageOut *(*Opener)(const char *name, int width, int height);
-
     virtual ~OSTIK_ImageOut() = default;
     OSTIK_ImageOut(const OSTIK_ImageOut &) = delete;
     OSTIK_ImageOut &operator=(const OSTIK_ImageOut &) = delete;
 
     // A writer for the named file, or null (nothing written).
     static OSTIK_ImageOut *open(const char *name, int width, int height);
-    // How formats other than PNG are opened (by default through the image
-    // formats module beside the program).
-    static void setOpener(Opener opener);
     // True when the name is one the PNG writer takes.
     static bool isPNG(const char *name);
 
