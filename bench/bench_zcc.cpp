@@ -1,10 +1,13 @@
-// Whole-process timings of zcc on generated shaders of 1k, 10k and 100k
+// Whole-process timings of zcc on generated shaders of 1k, 10k, 100k and 1M
 // statements (10k distinct constants, 1000 inline calls), beside
-// glslangValidator compiling a GLSL shader of the same statement count.
-// Wall time and peak resident size (from wait4) are printed with the ratios
-// ours / peer.
+// glslangValidator on a GLSL shader of the same statements.  The main ratio
+// is against "glslangValidator -V", which like zcc parses, checks and writes
+// code (SPIR-V); its front end alone (no -V: nothing generated) is beside
+// it.  Runs alternate; medians of the rounds.  Wall time, CPU time and peak
+// resident size (from wait4) are printed with the ratios ours / peer.
 //
-//   bench_zcc [rounds]
+//   bench_zcc [rounds] [--before <zcc>] [--max <statements>]
+//     --before: an older zcc timed in the same rounds
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +28,7 @@ typedef std::chrono::steady_clock Clock;
 struct Run
 {
     double seconds = 0;
+    double cpu = 0;
     double mib = 0;
 };
 
@@ -54,6 +58,8 @@ runProgram(const std::vector<std::string> &args, Run &run)
         return false;
     run.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     run.mib = double(ru.ru_maxrss) / 1024.0;
+    run.cpu = double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec)
+              + 1e-6 * double(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
@@ -134,10 +140,35 @@ writeFile(const std::string &path, const std::string &text)
 }
 } // namespace
 
+// The medians of one program's rounds.
+struct Series
+{
+    std::vector<double> wall, cpu, mib;
+    void add(const Run &r)
+    {
+        wall.push_back(r.seconds);
+        cpu.push_back(r.cpu);
+        mib.push_back(r.mib);
+    }
+    double w() const { return median(wall); }
+    double c() const { return median(cpu); }
+    double m() const { return median(mib); }
+};
+
 int
 main(int argc, char **argv)
 {
-    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    int rounds = 3, maxStatements = 1000000;
+    std::string before;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!strcmp(argv[i], "--before") && i + 1 < argc)
+            before = argv[++i];
+        else if (!strcmp(argv[i], "--max") && i + 1 < argc)
+            maxStatements = std::atoi(argv[++i]);
+        else
+            rounds = std::max(1, std::atoi(argv[i]));
+    }
     const char *tmp = std::getenv("TMPDIR");
     const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_zcc_"
                             + std::to_string(getpid());
@@ -147,37 +178,59 @@ main(int argc, char **argv)
         return 1;
     }
     const std::string peer = "/usr/bin/glslangValidator";
-    std::printf("%-10s %12s %10s %12s %10s %9s %9s\n", "statements", "zcc s", "zcc MiB",
-                "glslang s", "glsl MiB", "time x", "mem x");
+    std::printf("zcc writes the .zel code; glslangValidator -V writes SPIR-V (the main "
+                "ratio); glslangValidator alone parses and checks only.\n"
+                "Medians of %d alternating rounds; wall s / cpu s / peak MiB.\n",
+                rounds);
+    std::printf("%-10s %-24s %9s %9s %9s %9s %9s %9s\n", "statements", "program", "wall s",
+                "cpu s", "MiB", "wall x", "cpu x", "mem x");
     int failures = 0;
-    for (int n : {1000, 10000, 100000})
+    for (int n : {1000, 10000, 100000, 1000000})
     {
+        if (n > maxStatements)
+            break;
         const std::string zsl = dir + "/gen" + std::to_string(n) + ".zsl";
         const std::string frag = dir + "/gen" + std::to_string(n) + ".frag";
         if (!writeFile(zsl, zelShader(n)) || !writeFile(frag, glslShader(n)))
             return 1;
-        std::vector<double> ours, oursMem, theirs, theirsMem;
+        Series ours, old, spirv, front;
         for (int r = 0; r < rounds; ++r)
         {
-            Run a, b;
+            Run a, b, c, d;
             if (!runProgram({ZCC_BIN, "-o", dir + "/out", zsl}, a))
                 ++failures;
-            if (!runProgram({peer, frag}, b))
+            if (!runProgram({peer, "-V", "-o", dir + "/out.spv", frag}, b))
                 ++failures;
-            ours.push_back(a.seconds);
-            oursMem.push_back(a.mib);
-            theirs.push_back(b.seconds);
-            theirsMem.push_back(b.mib);
+            if (!runProgram({peer, frag}, c))
+                ++failures;
+            ours.add(a);
+            spirv.add(b);
+            front.add(c);
+            if (!before.empty())
+            {
+                if (!runProgram({before, "-o", dir + "/out", zsl}, d))
+                    ++failures;
+                old.add(d);
+            }
         }
-        const double t = median(ours), tm = median(oursMem);
-        const double g = median(theirs), gm = median(theirsMem);
-        std::printf("%-10d %12.3f %10.1f %12.3f %10.1f %9.2f %9.2f\n", n, t, tm, g, gm,
-                    g > 0 ? t / g : 0, gm > 0 ? tm / gm : 0);
+        auto row = [&](const char *name, const Series &s, const Series *against) {
+            std::printf("%-10d %-24s %9.3f %9.3f %9.1f", n, name, s.w(), s.c(), s.m());
+            if (against)
+                std::printf(" %9.2f %9.2f %9.2f", s.w() / against->w(), s.c() / against->c(),
+                            s.m() / against->m());
+            std::printf("\n");
+        };
+        row("zcc / glslang -V", ours, &spirv);
+        row("zcc / glslang front end", ours, &front);
+        if (!before.empty())
+            row("zcc --before / -V", old, &spirv);
+        row("glslangValidator -V", spirv, nullptr);
+        row("glslangValidator", front, nullptr);
         unlink(zsl.c_str());
         unlink(frag.c_str());
     }
-    const std::string out = dir + "/out.zel";
-    unlink(out.c_str());
+    unlink((dir + "/out.zel").c_str());
+    unlink((dir + "/out.spv").c_str());
     rmdir(dir.c_str());
     if (failures)
         std::fprintf(stderr, "bench_zcc: %d runs failed\n", failures);

@@ -15,6 +15,10 @@ public:
 
     int myFirstCol = 0;
     int myLastCol = 0;
+    // the renderer's active index: the turn it joined the active list at
+    // (-1 when not in it) and its bins there
+    int myActiveTurn = -1;
+    int myActiveBins[2] = {0, 0};
 };
 
 #endif

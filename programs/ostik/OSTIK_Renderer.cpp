@@ -2,12 +2,10 @@
 
 #include "OSTIK_ClipObject.h"
 #include "OSTIK_FragmentRow.h"
+#include "OSTIK_ImageOut.h"
 #include "OSTIK_PSFile.h"
 #include "OSTIK_Poly.h"
 #include "OSTIK_Wire.h"
-
-#include "IMG_File.h"
-#include "IMG_Stat.h"
 
 #include <algorithm>
 #include <new>
@@ -94,8 +92,7 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     else
     {
         myContext.setup(width, height, zoom, aspect, ortho, orthoWidth);
-        IMG_Stat stat(unsigned(width), unsigned(height), IMG_DataType(1), IMG_ColorModel(8));
-        myImage = IMG_File::create(name, stat);
+        myImage = OSTIK_ImageOut::open(name, width, height);
         if (!myImage)
             return false;
         myFrame.assign(size_t(width) * size_t(height) * 4, 0);
@@ -105,6 +102,9 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     myLineBuckets.assign(rows, nullptr);
     myWireBuckets.assign(rows, nullptr);
     myPolyBuckets.assign(rows, List());
+    myBucketIndex.assign(rows, OSTIK_HideIndex());
+    myActiveIndex.setup(myContext.myCols);
+    myBucketVersion.assign(rows, 0);
     myActiveLines = myActivePolys = myTestedWires = List();
     myRow = new OSTIK_FragmentRow(myContext.myCols, &myContext);
     myState = 1;
@@ -155,6 +155,7 @@ OSTIK_Renderer::addPolygon(OSTIK_ClipObject *obj)
         return false;
     obj->myNext = nullptr;
     append(myPolyBuckets[size_t(r)], obj);
+    ++myBucketVersion[size_t(r)];
     return true;
 }
 
@@ -191,17 +192,50 @@ OSTIK_Renderer::hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire)
     return p->hideWire(*wire, myContext) != 0;
 }
 
+// Tests the wire against the polygons of one list (r < 0: the active list,
+// else row r's bucket) in list order, as a scan of the list would, but only
+// against those the index finds near the wire's columns.  A test may add
+// polygons to the list (a geometry detail built) or move the wire's ends;
+// then the rest of the list is asked for again.
+bool
+OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
+{
+    OSTIK_HideIndex *bucket = r < 0 ? nullptr : &myBucketIndex[size_t(r)];
+    const uint64 *version = r < 0 ? nullptr : &myBucketVersion[size_t(r)];
+    int32 after = -1;
+    for (;;)
+    {
+        if (bucket && bucket->version() != *version)
+            bucket->build(myPolyBuckets[size_t(r)].head, myContext.myCols, *version);
+        const int c0 = wire->myFirstCol, c1 = wire->myLastCol;
+        if (bucket)
+            bucket->query(c0, c1, after, myCandidates);
+        else
+            myActiveIndex.query(c0, c1, after, myCandidates);
+        bool again = false;
+        for (size_t i = 0; i < myCandidates.size() && !again; ++i)
+        {
+            after = myCandidates[i].myPos;
+            if (!hideBy(myCandidates[i].myObj, wire))
+                return false;
+            again = (bucket && bucket->version() != *version) ||
+                    std::min(wire->myFirstCol, wire->myLastCol) < std::min(c0, c1) ||
+                    std::max(wire->myFirstCol, wire->myLastCol) > std::max(c0, c1);
+        }
+        if (!again)
+            return true;
+    }
+}
+
 bool
 OSTIK_Renderer::hideWire(OSTIK_Wire *wire)
 {
-    for (OSTIK_Object *o = myActivePolys.head; o; o = o->myNext)
-        if (!hideBy(static_cast<OSTIK_ClipObject *>(o), wire))
-            return false;
+    if (myActivePolys.head && !hideByList(-1, wire))
+        return false;
     const int last = std::min(wire->myLastRow, myContext.myRows - 1);
     for (int r = myCurrentRow; r <= last; ++r)
-        for (OSTIK_Object *o = myPolyBuckets[size_t(r)].head; o; o = o->myNext)
-            if (!hideBy(static_cast<OSTIK_ClipObject *>(o), wire))
-                return false;
+        if (myPolyBuckets[size_t(r)].head && !hideByList(r, wire))
+            return false;
     return true;
 }
 
@@ -277,16 +311,29 @@ OSTIK_Renderer::activateRow(int r)
         if (!myActiveLines.tail)
             myActiveLines.tail = t;
     }
-    append(myActivePolys, myPolyBuckets[size_t(r)].head);
+    activate(myPolyBuckets[size_t(r)].head);
     myPolyBuckets[size_t(r)] = List();
+    ++myBucketVersion[size_t(r)];
+    myBucketIndex[size_t(r)].clear();
+}
+
+// A chain of polygons joins the end of the active list.
+void
+OSTIK_Renderer::activate(OSTIK_Object *chain)
+{
+    for (OSTIK_Object *o = chain; o; o = o->myNext)
+        myActiveIndex.add(static_cast<OSTIK_ClipObject *>(o));
+    append(myActivePolys, chain);
 }
 
 // One pass of the row over a list: for the image every object gives its
 // fragments of the row; for PostScript the objects whose last row it is
-// write their records.  Finished objects move to the dispose list.
-void
+// write their records.  Finished objects move to the dispose list; true
+// when any did.
+bool
 OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
 {
+    bool removed = false;
     OSTIK_Object *prev = nullptr;
     for (OSTIK_Object *o = l.head; o;)
     {
@@ -306,11 +353,15 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
                 l.tail = prev;
             o->myNext = dispose;
             dispose = o;
+            removed = true;
+            if (&l == &myActivePolys)
+                myActiveIndex.remove(static_cast<OSTIK_ClipObject *>(o));
         }
         else
             prev = o;
         o = next;
     }
+    return removed;
 }
 
 // Objects that arrive in row r's buckets while the row is processed (a
@@ -324,10 +375,12 @@ OSTIK_Renderer::arrivals(int r, OSTIK_Object *&dispose, bool image)
         append(l, take(myLineBuckets[size_t(r)]));
         p = myPolyBuckets[size_t(r)];
         myPolyBuckets[size_t(r)] = List();
+        ++myBucketVersion[size_t(r)];
+        myBucketIndex[size_t(r)].clear();
         pass(l, dispose, image);
         append(myActiveLines, l.head);
         pass(p, dispose, image);
-        append(myActivePolys, p.head);
+        activate(p.head);
         if (image)
             dueWires(r, nullptr, true);
         else
@@ -358,7 +411,7 @@ OSTIK_Renderer::renderImage()
         deleteChain(dispose);
     }
     myCurrentRow = rows;
-    // the image library takes scanlines top first
+    // scanlines go out top first
     bool ok = true;
     for (int s = 0; s < H && ok; ++s)
         ok = myImage->write(s, myFrame.data() + size_t(s) * size_t(W) * 4);

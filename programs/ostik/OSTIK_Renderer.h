@@ -1,15 +1,17 @@
 #ifndef OSTIK_RENDERER_H
 #define OSTIK_RENDERER_H
 
+#include "OSTIK_ActiveIndex.h"
+#include "OSTIK_HideIndex.h"
 #include "OSTIK_RenderContext.h"
 #include "SYS_Types.h"
 
 #include <string>
 #include <vector>
 
-class IMG_File;
 class OSTIK_ClipObject;
 class OSTIK_FragmentRow;
+class OSTIK_ImageOut;
 class OSTIK_Object;
 class OSTIK_PSFile;
 class OSTIK_Wire;
@@ -78,13 +80,15 @@ private:
     static OSTIK_Object *take(OSTIK_Object *&head);
     void hideLines(OSTIK_Object *&chain);
     bool hideWire(OSTIK_Wire *wire);
+    bool hideByList(int r, OSTIK_Wire *wire);
     bool hideBy(OSTIK_ClipObject *p, OSTIK_Wire *wire);
     static void deleteChain(OSTIK_Object *o);
     void dueWires(int r, List *survivors, bool toLineBucket);
     int bucketFor(OSTIK_Object *obj);
     bool push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj);
     void activateRow(int r);
-    void pass(List &l, OSTIK_Object *&dispose, bool image);
+    bool pass(List &l, OSTIK_Object *&dispose, bool image);
+    void activate(OSTIK_Object *chain);
     void arrivals(int r, OSTIK_Object *&dispose, bool image);
     bool renderImage();
     bool renderPostScript();
@@ -93,7 +97,7 @@ private:
     std::vector<OSTIK_Object *> myLineBuckets;
     std::vector<OSTIK_Object *> myWireBuckets;
     std::vector<List> myPolyBuckets;
-    IMG_File *myImage = nullptr;
+    OSTIK_ImageOut *myImage = nullptr;
     OSTIK_PSFile *myPS = nullptr;
     OSTIK_RenderContext myContext;
     OSTIK_FragmentRow *myRow = nullptr;
@@ -103,6 +107,13 @@ private:
     std::vector<uint8> myFrame;
     int myCurrentRow = 0;
     int myWireTestLimit = 4096;
+    // the polygon lists binned by column for the hidden-line pass: the
+    // active list's, kept up to date, and each row bucket's, rebuilt when
+    // the bucket changed
+    OSTIK_ActiveIndex myActiveIndex;
+    std::vector<OSTIK_HideIndex> myBucketIndex;
+    std::vector<uint64> myBucketVersion;
+    std::vector<OSTIK_HideIndex::Entry> myCandidates;
     int64 myWireTests = 0, myWireTestBudget = 0;
 };
 

@@ -3,21 +3,29 @@
 #include <cstdlib>
 #include <cstring>
 
+// The names and the types share one block: n name slots, then n types.
+namespace
+{
+char **
+newBlock(int n)
+{
+    return (char **)calloc(1, (sizeof(char *) + sizeof(int)) * (size_t)n);
+}
+
+int *
+typesOf(char **block, int n)
+{
+    return (int *)(block + n);
+}
+} // namespace
+
 bool
 ZCC_ArgList::init()
 {
     count = 0;
-    names = (char **)calloc(1, sizeof(char *));
-    types = (int *)calloc(1, sizeof(int));
-    if (!names || !types)
-    {
-        free(names);
-        free(types);
-        names = nullptr;
-        types = nullptr;
-        return false;
-    }
-    return true;
+    names = newBlock(1);
+    types = names ? typesOf(names, 1) : nullptr;
+    return names != nullptr;
 }
 
 bool
@@ -26,20 +34,24 @@ ZCC_ArgList::append(const char *name, int type)
     if (!names || !types)
         return false;
     char *copy = strdup(name ? name : "");
-    char **n = copy ? (char **)realloc(names, sizeof(char *) * (count + 1)) : nullptr;
-    if (!n)
-    {
-        free(copy);
+    if (!copy)
         return false;
-    }
-    names = n;
-    int *t = (int *)realloc(types, sizeof(int) * (count + 1));
-    if (!t)
+    // the block holds count slots of each (one at least)
+    const int had = count > 0 ? count : 1;
+    const int want = count + 1;
+    if (want > had)
     {
-        free(copy);
-        return false;
+        char **n = (char **)realloc(names, (sizeof(char *) + sizeof(int)) * (size_t)want);
+        if (!n)
+        {
+            free(copy);
+            return false;
+        }
+        // the types move up behind the larger name array
+        memmove(typesOf(n, want), typesOf(n, had), sizeof(int) * (size_t)had);
+        names = n;
+        types = typesOf(n, want);
     }
-    types = t;
     names[count] = copy;
     types[count] = type;
     ++count;
@@ -51,13 +63,10 @@ ZCC_ArgList::copyTo(ZCC_ArgList &dest) const
 {
     const int n = count > 0 ? count : 1;
     dest.count = 0;
-    dest.names = (char **)calloc(n, sizeof(char *));
-    dest.types = (int *)calloc(n, sizeof(int));
-    if (!dest.names || !dest.types)
-    {
-        dest.clear(false);
+    dest.names = newBlock(n);
+    dest.types = dest.names ? typesOf(dest.names, n) : nullptr;
+    if (!dest.names)
         return false;
-    }
     if (count <= 0)
     {
         dest.types[0] = -2;
@@ -85,7 +94,6 @@ ZCC_ArgList::clear(bool freeNames)
         for (int i = 0; i < count; ++i)
             free(names[i]);
     free(names);
-    free(types);
     names = nullptr;
     types = nullptr;
     count = 0;

@@ -5,6 +5,7 @@
 #include "ZCC_InstructionTable.h"
 #include "ZCC_IterationStack.h"
 #include "ZCC_Pragma.h"
+#include "ZCC_RenameTable.h"
 #include "ZCC_Statement.h"
 #include "ZCC_Symbol.h"
 #include "ZCC_UserFunctionTable.h"
@@ -17,6 +18,7 @@
 #include <UT_StringArray.h>
 
 #include <map>
+#include <unordered_map>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,7 +35,6 @@ class ZEL_Context;
 
 // Names of a recorded body to the names that stand for them in one
 // expansion (parameters, locals, statement references).
-typedef std::map<std::string, std::string> ZCC_RenameTable;
 
 // Everything the compiler knows during one run: the settings from the
 // command line, the current context and its instructions, the symbols,
@@ -258,6 +259,11 @@ private:
     ZCC_Statement *myPendingLight = nullptr;
     std::set<ZCC_Symbol *> myDiscardable;
     int myInferDepth = 0;
+    // inference masks by statement serial, kept between calls: entries
+    // touched by one call are zeroed again at its end
+    std::vector<unsigned> myInferMasks;
+    std::vector<int> myInferTouched;
+    int myInferCalls = 0;
     std::string myShaderName;
 };
 

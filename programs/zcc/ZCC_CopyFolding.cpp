@@ -5,20 +5,20 @@
 #include "ZCC_SymbolTable.h"
 #include "ZCC_Types.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using namespace ZCC_Lowering;
 
 namespace
 {
-// Read (1) and write (2) bits of every argument of s named name.
+// Read (1) and write (2) bits of every argument of s named name (ins is
+// s's instruction).
 int
-argumentAccess(const ZCC_InstructionTable &table, const ZCC_Statement *s,
-               const char *name)
+argumentAccess(const ZCC_Instruction *ins, const ZCC_Statement *s, const char *name)
 {
-    const ZCC_Instruction *ins = table.findInstruction(s->getName());
     const ZCC_ArgList &a = s->getArgs();
     if (!ins || !a.names)
         return 0;
@@ -45,30 +45,62 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
         return;
     if (optimisation >= 2)
     {
-        std::vector<char> gone(list->entries(), 0);
-        // where each name is read, kept up to date as arguments change
-        std::unordered_map<std::string, std::set<int>> readers;
-        auto index = [&](int k, bool add) {
-            const ZCC_Statement *s = (*list)(k);
-            const ZCC_Instruction *ins = myInstructions.findInstruction(s->getName());
-            const ZCC_ArgList &a = s->getArgs();
-            if (!ins || !a.names)
-                return;
+        const int count = (int)list->entries();
+        std::vector<char> gone((size_t)count, 0);
+        // each statement's instruction (names do not change here)
+        std::vector<const ZCC_Instruction *> ins((size_t)count);
+        for (int k = 0; k < count; ++k)
+            ins[(size_t)k] = myInstructions.findInstruction((*list)(k)->getName());
+        // the temporaries by number, and the statements that read each, in
+        // order.  Folding only ever replaces a temporary by a variable and
+        // drops statements, so a statement that stopped reading one never
+        // reads it again: the lists drop such entries when they meet them.
+        std::unordered_map<std::string, int> temps;
+        std::vector<std::vector<int>> readers;
+        std::string key;
+        auto readsAt = [&](int k, const char *name, bool make) {
+            const ZCC_ArgList &a = (*list)(k)->getArgs();
+            const ZCC_Instruction *in = ins[(size_t)k];
+            if (!in || !a.names)
+                return false;
+            bool reads = false;
             for (int j = 0; j < a.count; ++j)
-                if (a.names[j] && (j >= ins->getArgCount() || (ins->getArgMode(j) & 1)))
+                if (a.names[j] && a.names[j][0] == '%'
+                    && (j >= in->getArgCount() || (in->getArgMode(j) & 1))
+                    && (!name || named(a.names[j], name)))
                 {
-                    if (add)
-                        readers[a.names[j]].insert(k);
-                    else
-                        readers[a.names[j]].erase(k);
+                    reads = true;
+                    if (!make)
+                        break;
+                    key.assign(a.names[j]);
+                    const auto at = temps.emplace(key, (int)readers.size());
+                    if (at.second)
+                        readers.emplace_back();
+                    std::vector<int> &r = readers[(size_t)at.first->second];
+                    if (r.empty() || r.back() != k)
+                        r.push_back(k);
                 }
+            return reads;
         };
-        for (int k = 0; k < (int)list->entries(); ++k)
-            index(k, true);
-        auto drop = [&](int k) {
-            index(k, false);
-            gone[(size_t)k] = 1;
+        for (int k = 0; k < count; ++k)
+            readsAt(k, nullptr, true);
+        // true when a live statement past i reads the temporary
+        auto readPast = [&](const char *name, int i) {
+            key.assign(name);
+            const auto it = temps.find(key);
+            if (it == temps.end())
+                return false;
+            std::vector<int> &r = readers[(size_t)it->second];
+            while (!r.empty() && r.back() > i)
+            {
+                const int k = r.back();
+                if (!gone[(size_t)k] && readsAt(k, name, false))
+                    return true;
+                r.pop_back();
+            }
+            return false;
         };
+        auto drop = [&](int k) { gone[(size_t)k] = 1; };
         for (int i = (int)list->entries() - 1; i >= 0; --i)
         {
             if (gone[(size_t)i])
@@ -99,7 +131,7 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                     ++depth;
                 else if (named(sn, "if@LI"))
                     --depth;
-                const int acc = argumentAccess(myInstructions, s, tv.c_str());
+                const int acc = argumentAccess(ins[(size_t)k], s, tv.c_str());
                 if (acc == 2)
                 {
                     // the writer may read d: it runs before d is replaced
@@ -110,7 +142,7 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                     }
                     break;
                 }
-                if (argumentAccess(myInstructions, s, d.c_str()) & 1)
+                if (argumentAccess(ins[(size_t)k], s, d.c_str()) & 1)
                 {
                     if (depth != 0)
                         writer = -1;
@@ -119,8 +151,8 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
             }
             if (writer >= 0)
             {
-                const auto it = readers.find(tv);
-                if (it != readers.end() && !it->second.empty() && *it->second.rbegin() > i)
+                // read again further on: the temporary stays
+                if (readPast(tv.c_str(), i))
                     writer = -1;
             }
             if (writer < 0)
@@ -130,23 +162,21 @@ ZCC_Compiler::propagateCopies(ZCC_StatementList *list)
                 if (gone[(size_t)k])
                     continue;
                 ZCC_Statement *s = (*list)(k);
-                ZCC_ArgList copy;
-                s->getArgs().copyTo(copy);
+                const ZCC_ArgList &now = s->getArgs();
                 bool changed = false;
-                for (int j = 0; j < copy.count; ++j)
-                    if (named(copy.names[j], tv.c_str()))
-                    {
-                        setArg(copy, j, d.c_str(), copy.types[j]);
-                        changed = true;
-                    }
+                for (int j = 0; j < now.count && now.names && !changed; ++j)
+                    changed = named(now.names[j], tv.c_str());
                 if (changed)
                 {
-                    index(k, false);
+                    ZCC_ArgList copy;
+                    now.copyTo(copy);
+                    for (int j = 0; j < copy.count; ++j)
+                        if (named(copy.names[j], tv.c_str()))
+                            setArg(copy, j, d.c_str(), copy.types[j]);
                     s->setArgs(copy);
                     s->setOwnership(ZCC_Statement::ARGS_OWNED);
-                    index(k, true);
+                    copy.clear(true);
                 }
-                copy.clear(true);
                 if (isSelfCopy(s))
                     drop(k);
             }

@@ -73,7 +73,7 @@ ZCC_Compiler::expandFunction(ZCC_UserFunction *f, ZCC_ArgList &args, int fileId,
             ZCC_Symbol::adjustBindCount(v, 1);
             bound.push_back(v);
         }
-        x.rename[f->args.names[i]] = args.names[i];
+        x.rename.set(f->args.names[i], args.names[i]);
     }
     for (int i = (int)f->declarations.entries() - 1; i >= 0; --i)
     {
@@ -94,7 +94,7 @@ ZCC_Compiler::expandFunction(ZCC_UserFunction *f, ZCC_ArgList &args, int fileId,
         }
         if (scope)
             collectLocalSymbol(*scope, v);
-        x.rename[d->getName()] = inl;
+        x.rename.set(d->getName(), inl.c_str());
     }
     if (scope)
         setVisible(*scope);
@@ -160,15 +160,26 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
     ZCC_StatementList &body = x.function->body;
     int status = 0;
     const int n = (int)body.entries();
+    // A shader is expanded once: its recorded statements go as soon as
+    // they are lowered (what refers to them went through the rename table).
+    const bool shader = (x.function->flags & ZCC_UserFunction::FLAG_SHADER) != 0;
+    int kept = 0;
     for (int i = 0; i < n; ++i)
     {
+        for (; shader && kept < i && kept < n - 1; ++kept)
+        {
+            delete body(kept);
+            body(kept) = nullptr;
+        }
+        if (!body(i))
+            continue;
         ZCC_Statement &b = *body(i);
         const char *nm = b.getName();
         if (!nm)
             continue;
         if (b.isDead())
         {
-            x.rename[b.getRefName()] = "ERROR";
+            x.rename.set(b.getRefName(), "ERROR");
             continue;
         }
         int st = 0;
@@ -261,7 +272,7 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
             }
             if (error)
             {
-                x.rename[b.getRefName()] = "ERROR";
+                x.rename.set(b.getRefName(), "ERROR");
                 a.clear(true);
                 status = std::max(status, std::max(st, x.eosStatus));
                 if (st >= 4)
@@ -331,10 +342,11 @@ ZCC_Compiler::replay(Expansion &x, ZCC_StatementList *&target)
                         }
             }
             const int run = std::max(st, x.eosStatus);
-            x.rename[b.getRefName()] =
-                (run >= 4 || a.count == 0) ? (a.count ? "ERROR" : "VOID") : a.names[0];
+            x.rename.set(b.getRefName(), (run >= 4 || a.count == 0)
+                                             ? (a.count ? "ERROR" : "VOID")
+                                             : a.names[0]);
             if (a.count && run >= 4)
-                x.rename[b.getRefName()] = "ERROR";
+                x.rename.set(b.getRefName(), "ERROR");
             a.clear(true);
             status = std::max(status, run);
             if (st >= 4)

@@ -19,12 +19,10 @@ struct ZCC_Compiler::Expansion
 
     const char *map(const char *name) const
     {
-        if (!name)
-            return name;
-        auto it = rename.find(name);
-        return it == rename.end() ? name : it->second.c_str();
+        const char *to = rename.find(name);
+        return to ? to : name;
     }
-    bool mapped(const char *name) const { return name && rename.count(name); }
+    bool mapped(const char *name) const { return rename.find(name) != nullptr; }
 };
 
 namespace ZCC_Lowering

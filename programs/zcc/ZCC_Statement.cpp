@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -17,14 +19,45 @@ registry()
     return theRegistry;
 }
 
+// Statement names, one copy of each for the life of the process.
+const char *
+pooledName(const char *name)
+{
+    static std::unordered_set<std::string> *thePool = new std::unordered_set<std::string>;
+    return name ? thePool->emplace(name).first->c_str() : nullptr;
+}
+
+// Reference names live in large blocks kept for the life of the process,
+// not in an allocation each.
+char *
+keepRefName(const char *text, size_t len)
+{
+    static std::vector<std::unique_ptr<char[]>> *theBlocks =
+        new std::vector<std::unique_ptr<char[]>>;
+    static size_t theLeft = 0;
+    static char *theNext = nullptr;
+    const size_t theBlock = 65536;
+    if (len + 1 > theLeft)
+    {
+        theBlocks->emplace_back(new char[theBlock]);
+        theNext = theBlocks->back().get();
+        theLeft = theBlock;
+    }
+    char *out = theNext;
+    std::memcpy(out, text, len + 1);
+    theNext += len + 1;
+    theLeft -= len + 1;
+    return out;
+}
+
 const char *const theBornResolved[] = {"end", "else", "#START_COND",
     "#END_COND", "End_Of_Stmt", "#EOS"};
 }
 
 ZCC_Statement::ZCC_Statement()
-    : myName(nullptr), myExpectedType(-1), myOwnership(ARGS_BORROWED),
-      myDead(0), myResolved(0), myFileId(-1), myLine(-1), myColumn(-1),
-      myDepth(1), mySerial(-1), myRefName(nullptr)
+    : myName(nullptr), myRefName(nullptr), myExpectedType(-1), myOwnership(ARGS_BORROWED),
+      myDead(0), myResolved(0), myFileId(-1), myLine(-1), myColumn(-1), myDepth(1),
+      mySerial(-1)
 {
     myArgs.count = 0;
     myArgs.names = nullptr;
@@ -35,10 +68,9 @@ ZCC_Statement::ZCC_Statement()
 ZCC_Statement::ZCC_Statement(const char *name, int expectedType,
                              const ZCC_ArgList &args, int fileId, int line,
                              int column, bool deep)
-    : myName(name ? strdup(name) : nullptr), myExpectedType(expectedType),
-      myOwnership(ARGS_BORROWED), myDead(0), myResolved(0), myFileId(fileId),
-      myLine(line), myColumn(column), myDepth(1), mySerial(-1),
-      myRefName(nullptr)
+    : myName(pooledName(name)), myRefName(nullptr), myExpectedType(expectedType),
+      myOwnership(ARGS_BORROWED), myDead(0), myResolved(0), myFileId(fileId), myLine(line),
+      myColumn(column), myDepth(1), mySerial(-1)
 {
     if (deep)
     {
@@ -57,12 +89,10 @@ ZCC_Statement::ZCC_Statement(const char *name, int expectedType,
 
 ZCC_Statement::~ZCC_Statement()
 {
-    free(myName);
     if (myOwnership != ARGS_BORROWED)
         myArgs.clear(myOwnership == ARGS_OWNED);
     if (mySerial >= 0 && mySerial < (int)registry().size())
         registry()[mySerial] = nullptr;
-    free(myRefName);
     myCandidates.resize(0);
 }
 
@@ -71,9 +101,20 @@ ZCC_Statement::registerStatement()
 {
     mySerial = (int)registry().size();
     registry().push_back(this);
-    char buf[64];
-    snprintf(buf, sizeof(buf), "%s_%d_", "^_", mySerial);
-    myRefName = strdup(buf);
+    // "^__<serial>_"
+    char digits[16], buf[24];
+    int d = 0;
+    for (unsigned v = unsigned(mySerial); d == 0 || v; v /= 10)
+        digits[d++] = char('0' + v % 10);
+    size_t n = 0;
+    buf[n++] = '^';
+    buf[n++] = '_';
+    buf[n++] = '_';
+    while (d)
+        buf[n++] = digits[--d];
+    buf[n++] = '_';
+    buf[n] = '\0';
+    myRefName = keepRefName(buf, n);
     if (myName)
         for (const char *n : theBornResolved)
             if (!strcmp(myName, n))

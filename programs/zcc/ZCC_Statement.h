@@ -79,17 +79,20 @@ public:
 private:
     void registerStatement();
 
-    char *myName;
-    int myExpectedType;
+    // pointers first, then the numbers: no padding between them
+    // pooled: one copy of each name
+    const char *myName;
+    // kept in the reference-name blocks
+    const char *myRefName;
     ZCC_ArgList myArgs;
-    int myOwnership;
     UT_PtrArray<ZCC_Instruction *> myCandidates;
+    int myExpectedType;
+    int myOwnership;
     int myDead;
     int myResolved;
     int myFileId, myLine, myColumn;
     int myDepth;
     int mySerial;
-    char *myRefName;
 };
 
 typedef UT_PtrArray<ZCC_Statement *> ZCC_StatementList;

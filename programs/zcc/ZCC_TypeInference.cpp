@@ -169,8 +169,8 @@ knownOperandTypes(ZCC_Compiler &zc, const ZCC_RenameTable &rename, ZCC_Statement
             }
             continue;
         }
-        auto it = rename.find(a.names[i]);
-        const int t = zc.variableType(it == rename.end() ? a.names[i] : it->second.c_str(),
+        const char *to = rename.find(a.names[i]);
+        const int t = zc.variableType(to ? to : a.names[i],
                                       true);
         if (isTypeCode(t))
             a.types[i] = t;
@@ -297,7 +297,11 @@ ZCC_Compiler::inferStatement(const ZCC_RenameTable &rename, ZCC_Statement &s,
     auto maskOf = [&](const ZCC_Statement *r) -> unsigned & {
         const int serial = r->getSerial();
         if (serial >= 0 && serial < (int)masks.size())
+        {
+            if (&masks == &myInferMasks)
+                myInferTouched.push_back(serial);
             return masks[(size_t)serial];
+        }
         spare = 0;
         return spare;
     };
@@ -550,7 +554,12 @@ ZCC_Compiler::unifyConditionalBranch(ZCC_StatementList &list, int index, int cou
 int
 ZCC_Compiler::inferTypes(ZCC_UserFunction *f, const ZCC_RenameTable &rename)
 {
-    std::vector<unsigned> masks((size_t)ZCC_Statement::registryCount() + 1, 0u);
+    // one mask per statement serial there is, all zero: the shared table
+    // (only what a call touched is cleared again), or a new one when calls nest
+    std::vector<unsigned> nested;
+    std::vector<unsigned> &masks = myInferCalls ? nested : myInferMasks;
+    masks.resize((size_t)ZCC_Statement::registryCount() + 1, 0u);
+    ++myInferCalls;
     ZCC_StatementList &body = f->body;
     const int n = (int)body.entries();
     int status = 0;
@@ -588,6 +597,13 @@ ZCC_Compiler::inferTypes(ZCC_UserFunction *f, const ZCC_RenameTable &rename)
         }
         else if (!s.isDead() && !s.isResolved())
             infer(s, false);
+    }
+    --myInferCalls;
+    if (&masks == &myInferMasks)
+    {
+        for (int serial : myInferTouched)
+            masks[(size_t)serial] = 0u;
+        myInferTouched.clear();
     }
     return status;
 }

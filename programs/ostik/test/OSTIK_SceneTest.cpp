@@ -169,6 +169,43 @@ TEST(OSTIK_Scene, MatchesGolden)
     EXPECT_EQ(got.at(160, 20)[3], 0);
 }
 
+// PNG pictures are written by ostik itself, the other formats by the image
+// library it loads for them: both give the golden's pixels exactly (the
+// TIFF read back by the image tools' oiiotool, independent of ostik).
+TEST(OSTIK_Scene, PNGAndOtherFormatsGiveTheGoldenPixels)
+{
+    progtest::ScratchDir dir;
+    Image gold;
+    ASSERT_TRUE(readImage(std::string(CORVANE_TEST_DATA_DIR) + "/scene.png", gold));
+    const std::string png = dir.file("scene.PNG");
+    progtest::Result r = renderScene(png, "", sceneCommands());
+    ASSERT_EQ(r.status, 0) << r.err;
+    Image got;
+    ASSERT_TRUE(readImage(png, got));
+    EXPECT_EQ(got.w, gold.w);
+    EXPECT_EQ(got.chans, gold.chans);
+    EXPECT_TRUE(got.px == gold.px);
+
+    const std::string tif = dir.file("scene.tif");
+    r = renderScene(tif, "", sceneCommands());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string head = progtest::readFile(tif).substr(0, 4);
+    EXPECT_TRUE(head == std::string("II*\0", 4) || head == std::string("MM\0*", 4));
+    if (std::system("oiiotool --help > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "oiiotool (Debian openimageio-tools) is not installed";
+    const std::string back = dir.file("back.png");
+    // the alpha stays as stored, not multiplied in and out again
+    ASSERT_EQ(std::system(("oiiotool --iconfig oiio:UnassociatedAlpha 1 " + quote(tif) +
+                           " --attrib oiio:UnassociatedAlpha 1 -o " + quote(back))
+                              .c_str()),
+              0);
+    Image viaTif;
+    ASSERT_TRUE(readImage(back, viaTif));
+    EXPECT_EQ(viaTif.w, gold.w);
+    EXPECT_EQ(viaTif.chans, gold.chans);
+    EXPECT_TRUE(viaTif.px == gold.px);
+}
+
 TEST(OSTIK_Scene, PostScriptSilhouetteMatchesImage)
 {
     if (std::system("gs --version > /dev/null 2>&1") != 0)
