@@ -59,9 +59,28 @@ const Row theRows[] = {
     {"GAS_VelocityStretch", "gasvelocitystretch", "Gas Velocity Stretch", "VelocityStretch", "Gas Velocity Stretch"},
 };
 
-const char *const theBuilt[] = {"GAS_Advect",    "GAS_BuildCollisionMask", "GAS_Buoyancy",
-                                "GAS_Calculate", "GAS_Diffuse",            "GAS_EnforceBoundary",
-                                "GAS_ProjectNonDivergent", "GAS_Solver",   "GAS_SubStep"};
+const char *const theBuilt[] = {
+    "GAS_Advect",
+    "GAS_BuildCollisionMask",
+    "GAS_BuildRelationshipMask",
+    "GAS_Buoyancy",
+    "GAS_Calculate",
+    "GAS_Diffuse",
+    "GAS_EnforceBoundary",
+    "GAS_Extrapolate",
+    "GAS_ExternalForces",
+    "GAS_Feedback",
+    "GAS_ProjectNonDivergent",
+    "GAS_ReinitializeSDF",
+    "GAS_SandForces",
+    "GAS_Solver",
+    "GAS_SubStep",
+    "GAS_SurfaceTension",
+    "GAS_StrainForces",
+    "GAS_StrainIntegrate",
+    "GAS_VorticleForces",
+    "GAS_VelocityStretch",
+};
 
 TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
 {
