@@ -126,7 +126,22 @@ GAS_BuildRelationshipMask::buildRelationshipMask(SIM_Object *obj, SIM_ScalarFiel
         index->handleModification();
     }
     if (getOptions().getOptionI("volumetype") == 1)
-        raw->convertToHeaviside(mask->getVoxelDiameter());
+    {
+        const float width = mask->getVoxelDiameter();
+        if (width > 0)
+            raw->convertToHeaviside(width);
+        else
+        {
+            // A mask of no extent has no band to smooth over: the plain
+            // step, with its midpoint on the surface.
+            UT_VoxelArrayIteratorF vit(voxels);
+            for (vit.rewind(); !vit.atEnd(); vit.advance())
+            {
+                const float d = vit.getValue();
+                vit.setValue(d < 0 ? 1.0f : (d > 0 ? 0.0f : 0.5f));
+            }
+        }
+    }
     mask->handleModification();
     if (velocity)
         velocity->handleModification();

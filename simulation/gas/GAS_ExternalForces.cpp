@@ -21,6 +21,8 @@
 #include "UT_Matrix.h"
 #include "UT_RefArray.h"
 
+#include <cmath>
+
 namespace
 {
 UT_Vector3
@@ -144,7 +146,8 @@ GAS_ExternalForces::applyForcesToField(SIM_Object *obj, SIM_VectorField *velocit
                 UT_DMatrix3 inv;
                 if (A.invert(inv) == 0)
                     dv = rowVecMult(g, inv);
-                velocity->addToCell(i, j, k, dv);
+                if (std::isfinite(dv.length2()))
+                    velocity->addToCell(i, j, k, dv);
             }
         }
     velocity->handleModification();

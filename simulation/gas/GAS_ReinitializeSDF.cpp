@@ -32,9 +32,12 @@ GAS_ReinitializeSDF::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, S
             static_cast<SIM_ScalarField *>(castPointerToType(fields(i), "SIM_ScalarField"));
         if (!f)
             continue;
-        if (rebuild)
+        // A field of no extent on some axis has no surface to measure to.
+        const UT_Vector3 &voxel = f->getVoxelSize();
+        const bool extent = voxel.x() > 0 && voxel.y() > 0 && voxel.z() > 0;
+        if (rebuild && extent)
             rebuildSDF(f);
-        if (reinit)
+        if (reinit && extent)
             f->getField()->reinitializeSignedDistance(iterations);
         f->handleModification();
     }

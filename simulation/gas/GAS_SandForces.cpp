@@ -134,6 +134,9 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
                     for (int b = 0; b < 3; ++b)
                         M(a, b) = -(W / h) * (D(a, b) * T[a][b]);
                 bool rigid = false;
+                // A grid of no extent gives no finite strain rate: no stress.
+                if (!std::isfinite(M.getEuclideanNorm2()) || !std::isfinite(q))
+                    continue;
                 if (W != 0)
                 {
                     const float m = (M(0, 0) + M(1, 1) + M(2, 2)) / 3;
@@ -196,7 +199,7 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
             sumw += W;
         }
         // A region whose voxels all weigh nothing has no motion to impose.
-        if (!(sumw > 0))
+        if (!(sumw > 0) || !std::isfinite(sumu.length2()) || !std::isfinite(sumx.length2()))
             continue;
         region.myV = UT_Vector3(sumu / sumw);
         region.myX = UT_Vector3(sumx / sumw);
@@ -268,7 +271,8 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
                 const float frac = (float)n / (float)K;
                 u = (sum / (float)n) * frac + (1 - frac) * u;
             }
-            vit.setValue(u);
+            if (std::isfinite(u))
+                vit.setValue(u);
         }
     }
     velocity->handleModification();

@@ -9,6 +9,8 @@
 #include "SIM_VectorField.h"
 #include "UT_Interrupt.h"
 
+#include <cmath>
+
 GAS_StrainForces::GAS_StrainForces(const SIM_DataFactory *factory) : GAS_SubSolver(factory) {}
 
 GAS_StrainForces::~GAS_StrainForces() {}
@@ -67,7 +69,11 @@ GAS_StrainForces::addStrainForces(SIM_VectorField *velocity, const SIM_ScalarFie
                 for (int a = 0; a < 3; ++a)
                     for (int b = 0; b < 3; ++b)
                         f[a] += strain->getField(a, b)->getGradient(x)[b];
-                velocity->addToCell(i, j, k, f * (w * dt * E));
+                const UT_Vector3 change = f * (w * dt * E);
+                // A strain or surface grid of no extent has no finite
+                // divergence: such cells are left alone.
+                if (std::isfinite(change.length2()))
+                    velocity->addToCell(i, j, k, change);
             }
         }
     velocity->handleModification();

@@ -78,7 +78,9 @@ GAS_StrainIntegrate::integrateStrain(const SIM_VectorField *velocity,
                         P = dev * (alpha * (n - gamma) / n);
                     change = (R - P) * dt;
                 }
-                strain->addToCell(i, j, k, change);
+                // A velocity grid of no extent has no finite gradient.
+                if (std::isfinite(change.getEuclideanNorm2()))
+                    strain->addToCell(i, j, k, change);
             }
         }
     strain->handleModification();

@@ -59,7 +59,10 @@ GAS_SurfaceTension::addSurfaceTension(SIM_VectorField *velocity, const SIM_Scala
                 if (len2 > FLT_MIN && len2 != 1)
                     n /= std::sqrt(len2);
                 const float change = delta * kappa * sigma * n[a] * dt;
-                vit.setValue(vit.getValue() - change);
+                // A surface grid of no extent in some axis has no finite
+                // curvature or normal there.
+                if (std::isfinite(change))
+                    vit.setValue(vit.getValue() - change);
             }
         }
     }

@@ -207,6 +207,11 @@ GAS_VelocityStretch::getDeformation(const gas_VelInfo &info, const UT_Vector3 &p
     else
         return false;
     M = G * (double)info.myDt;
+    // A velocity grid of no extent has no finite gradient.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (!std::isfinite(M(i, j)))
+                return false;
     return true;
 }
 
@@ -247,7 +252,7 @@ GAS_VelocityStretch::stretchByVelocity(GU_Detail *gdp, const gas_VelInfo &info)
             break;
         GEO_Point *pt = gdp->points()(i);
         if (!getDeformation(info, posOf(pt), M))
-            break;
+            continue;
         const UT_DMatrix3 A = UT_DMatrix3(1.0) + M;
         attribs.setElement(pt);
         bool haveRotation = false, haveFactor = false;
@@ -270,7 +275,8 @@ GAS_VelocityStretch::stretchByVelocity(GU_Detail *gdp, const gas_VelInfo &info)
                 const float m2 = m.length2();
                 if (m2 > FLT_MIN)
                     m /= std::sqrt(m2);
-                h->setV3(m * L);
+                if (std::isfinite((m * L).length2()))
+                    h->setV3(m * L);
             }
             else if (h->entries() == 4)
             {
@@ -292,7 +298,8 @@ GAS_VelocityStretch::stretchByVelocity(GU_Detail *gdp, const gas_VelInfo &info)
                     f = volumeFactor(A);
                     haveFactor = true;
                 }
-                h->setF(h->getF() * f);
+                if (std::isfinite(h->getF() * f))
+                    h->setF(h->getF() * f);
             }
         }
     }
@@ -366,8 +373,10 @@ GAS_VelocityStretch::stretchScalarFieldPartial(SIM_RawField *field, const gas_Ve
         UT_Vector3 p;
         field->indexToPos(vit.x(), vit.y(), vit.z(), p);
         if (!getDeformation(*info, p, M))
-            break;
-        vit.setValue(vit.getValue() * volumeFactor(UT_DMatrix3(1.0) + M));
+            continue;
+        const float value = vit.getValue() * volumeFactor(UT_DMatrix3(1.0) + M);
+        if (std::isfinite(value))
+            vit.setValue(value);
     }
 }
 
@@ -386,13 +395,11 @@ GAS_VelocityStretch::stretchVectorFieldPartial(SIM_RawField *out, int axis,
             break;
         UT_Vector3 p;
         out->indexToPos(vit.x(), vit.y(), vit.z(), p);
+        const float old = source->getField(axis)->field()->getValue(vit.x(), vit.y(), vit.z());
         const UT_Vector3 v = source->getValue(p);
-        if (!getDeformation(*info, p, M))
-        {
-            vit.setValue(v[axis]);
-            continue;
-        }
-        vit.setValue(turn(v, UT_DMatrix3(1.0) + M)[axis]);
+        const float value = getDeformation(*info, p, M) ? turn(v, UT_DMatrix3(1.0) + M)[axis] : old;
+        // A grid of no extent samples no finite value: the voxel keeps its own.
+        vit.setValue(std::isfinite(value) ? value : old);
     }
 }
 
@@ -417,7 +424,8 @@ GAS_VelocityStretch::stretchMatrixFieldPartial(SIM_RawField *out, int row, int c
                 T(r, c) = source->getField(r, c)->getValue(p);
         if (getDeformation(*info, p, M))
             T *= UT_Matrix3(transformMatrix(UT_DMatrix3(1.0) + M));
-        vit.setValue(T(row, col));
+        const float old = source->getField(row, col)->field()->getValue(vit.x(), vit.y(), vit.z());
+        vit.setValue(std::isfinite(T(row, col)) ? T(row, col) : old);
     }
 }
 
