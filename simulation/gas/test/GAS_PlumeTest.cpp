@@ -324,4 +324,28 @@ TEST(GasPlume, WindCarriesThePlumeDownwindAndTheObstacleTurnsIt)
     // Held back under it, the plume's centre stays below the open run's.
     EXPECT_LT(sw.ycentroid, so.ycentroid - 0.1);
 }
+
+// A vorticle at the box's centre spinning about +z: beside it at +x the gas
+// moves to -y, at -x to +y, above it (+y) to +x.
+TEST(GasPlume, VorticleStirsTheBoxAboutItsAxis)
+{
+    progtest::ScratchDir dir;
+    const std::string out = dir.file("stir$F4.bgeo");
+    progtest::Result r = simulate({theProgram, "-f", "1", "3", "-g", out, theDir + "stir.json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Frame f;
+    ASSERT_TRUE(f.load(frameFile(out, 3)));
+    for (const char *n : {"velx", "vely", "velz"})
+        EXPECT_TRUE(stats(f[n]).finite) << n;
+    // Voxel 1/12; the vorticle at (0, 0, 0): y faces j = 12 lie at y = 0,
+    // x faces i = 6 at x = 0; k = 5, 6 are the cells about z = 0.
+    const GEO_PrimVolume &vx = f["velx"], &vy = f["vely"];
+    for (int k : {5, 6})
+    {
+        EXPECT_LT(vy.getVoxel(8, 12, k), 0) << k;
+        EXPECT_GT(vy.getVoxel(3, 12, k), 0) << k;
+        EXPECT_GT(vx.getVoxel(6, 14, k), 0) << k;
+        EXPECT_LT(vx.getVoxel(6, 9, k), 0) << k;
+    }
+}
 } // namespace
