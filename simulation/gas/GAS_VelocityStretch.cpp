@@ -138,6 +138,7 @@ GAS_VelocityStretch::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, S
         {
             SIM_GeometryCopy *copy =
                 static_cast<SIM_GeometryCopy *>(castPointerToType(geos(i), "SIM_GeometryCopy"));
+            // The velocity geometry stays read-locked for the sampler.
             if (!copy || copy == velgeo)
                 continue;
             GU_DetailHandle gdh = copy->lockGeometry();
@@ -161,10 +162,7 @@ GAS_VelocityStretch::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, S
             }
             else if (SIM_VectorField *v = static_cast<SIM_VectorField *>(
                          castPointerToType(fields(i), "SIM_VectorField")))
-            {
-                if (v != info.myVelocity)
-                    stretchByVelocity(v, info);
-            }
+                stretchByVelocity(v, info);
             else if (SIM_MatrixField *m = static_cast<SIM_MatrixField *>(
                          castPointerToType(fields(i), "SIM_MatrixField")))
                 stretchByVelocity(m, info);
