@@ -10,6 +10,9 @@
 #include "GAS_ExternalForces.h"
 #include "GAS_Extrapolate.h"
 #include "GAS_Feedback.h"
+#include "GAS_FieldToParticle.h"
+#include "GAS_ParticleToField.h"
+#include "GAS_ParticleToSDF.h"
 #include "GAS_ProjectNonDivergent.h"
 #include "GAS_ReinitializeSDF.h"
 #include "GAS_SandForces.h"
@@ -39,6 +42,9 @@ initializeGAS()
     GAS_REGISTER_TYPE(GAS_Extrapolate)
     GAS_REGISTER_TYPE(GAS_ExternalForces)
     GAS_REGISTER_TYPE(GAS_Feedback)
+    GAS_REGISTER_TYPE(GAS_FieldToParticle)
+    GAS_REGISTER_TYPE(GAS_ParticleToField)
+    GAS_REGISTER_TYPE(GAS_ParticleToSDF)
     GAS_REGISTER_TYPE(GAS_ProjectNonDivergent)
     GAS_REGISTER_TYPE(GAS_ReinitializeSDF)
     GAS_REGISTER_TYPE(GAS_SandForces)
