@@ -11,11 +11,13 @@
 #include "GAS_Extrapolate.h"
 #include "GAS_Feedback.h"
 #include "GAS_FieldToParticle.h"
+#include "GAS_ParticleMoveToIso.h"
 #include "GAS_ParticleToField.h"
 #include "GAS_ParticleToSDF.h"
 #include "GAS_ProjectNonDivergent.h"
 #include "GAS_ReinitializeSDF.h"
 #include "GAS_SandForces.h"
+#include "GAS_SeedParticles.h"
 #include "GAS_Solver.h"
 #include "GAS_StrainForces.h"
 #include "GAS_StrainIntegrate.h"
@@ -43,11 +45,13 @@ initializeGAS()
     GAS_REGISTER_TYPE(GAS_ExternalForces)
     GAS_REGISTER_TYPE(GAS_Feedback)
     GAS_REGISTER_TYPE(GAS_FieldToParticle)
+    GAS_REGISTER_TYPE(GAS_ParticleMoveToIso)
     GAS_REGISTER_TYPE(GAS_ParticleToField)
     GAS_REGISTER_TYPE(GAS_ParticleToSDF)
     GAS_REGISTER_TYPE(GAS_ProjectNonDivergent)
     GAS_REGISTER_TYPE(GAS_ReinitializeSDF)
     GAS_REGISTER_TYPE(GAS_SandForces)
+    GAS_REGISTER_TYPE(GAS_SeedParticles)
     GAS_REGISTER_TYPE(GAS_Solver)
     GAS_REGISTER_TYPE(GAS_SubStep)
     GAS_REGISTER_TYPE(GAS_SurfaceTension)

@@ -4,6 +4,7 @@
 #include "GasTestUtil.h"
 
 #include "GEO_AttributeHandle.h"
+#include "GAS_Jitter.h"
 #include "GEO_Point.h"
 
 #include <cmath>
@@ -262,5 +263,125 @@ TEST_F(GAS_ParticleFieldTest, ParticleToSDFOfOneAndTwoParticles)
     EXPECT_NEAR(at(s->getField(), 4, 4, 4), 0.1f, 1e-6);
     ps->getOptions().setOptionS("geo", "missing");
     EXPECT_FALSE(run(ps, 0.1));
+}
+
+TEST(GAS_Jitter, SequenceFromStateOne)
+{
+    // The hashed congruence worked by hand from state 1.
+    const float want[6] = {-0.0740156174f, 0.114996314f, -0.207306266f,
+                           0.367575765f,   -0.464569569f, 0.274605155f};
+    GAS_Jitter jitter;
+    for (float w : want)
+        EXPECT_EQ(jitter.next(), w);
+}
+
+TEST_F(GAS_ParticleFieldTest, SeedingFillsTheInsideAndRepeats)
+{
+    // Unit voxels: r = 0.5 and the threshold 0.5 sqrt 3 - 0.5 (0.366).
+    SIM_ScalarField *s = scalar(myObj, "surf", UT_Vector3(6, 1, 1), UT_Vector3(6, 1, 1));
+    const float values[6] = {-2, -1, 0.3f, 0.36f, 0.37f, 2};
+    for (int i = 0; i < 6; ++i)
+        s->getField()->fieldNC()->setValue(i, 0, 0, values[i]);
+    GAS_SubSolver *seed = op("GAS_SeedParticles");
+    seed->getOptions().setOptionS("surface", "surf");
+    seed->getOptions().setOptionS("geo", "parts");
+    seed->getOptions().setOptionI("particlepervoxel", 3);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(run(seed, 0.1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PArticle radius 0.5\n");
+    SIM_GeometryCopy *geo =
+        static_cast<SIM_GeometryCopy *>(myObj->getNamedSubData("parts"));
+    ASSERT_NE(geo, nullptr);
+    GU_DetailHandle gdh = geo->getGeometry();
+    const GU_Detail *gdp = gdh.readLock();
+    const int first = gdp->points().entries();
+    // Four voxels qualify; of those at most three attempts each.
+    EXPECT_GT(first, 4);
+    EXPECT_LE(first, 12);
+    for (int i = 0; i < first; ++i)
+    {
+        const UT_Vector4 &p = gdp->points()(i)->getPos();
+        EXPECT_LT(p.x(), -3 + 4 + 0.5f) << i; // inside the four seeded voxels
+        EXPECT_LE(s->getValue(UT_Vector3(p.x(), p.y(), p.z())), -0.5f + 1e-3f) << i;
+    }
+    std::vector<UT_Vector4> before;
+    for (int i = 0; i < first; ++i)
+        before.push_back(gdp->points()(i)->getPos());
+    gdh.unlock(gdp);
+    // A second call adds the same particles again.
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(run(seed, 0.1));
+    testing::internal::GetCapturedStderr();
+    gdp = gdh.readLock();
+    ASSERT_EQ(gdp->points().entries(), 2 * first);
+    for (int i = 0; i < first; ++i)
+        EXPECT_EQ(gdp->points()(first + i)->getPos(), before[(size_t)i]);
+    gdh.unlock(gdp);
+    // A negative count makes no attempts; the line is still written.
+    seed->getOptions().setOptionI("particlepervoxel", -4);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(run(seed, 0.1));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "PArticle radius 0.5\n");
+    gdp = gdh.readLock();
+    EXPECT_EQ(gdp->points().entries(), 2 * first);
+    gdh.unlock(gdp);
+    seed->getOptions().setOptionS("surface", "none");
+    EXPECT_FALSE(run(seed, 0.1));
+}
+
+TEST_F(GAS_ParticleFieldTest, MoveToIsoByRule)
+{
+    // A field equal to x over [-1, 1].
+    SIM_ScalarField *f = scalar(myObj, "f", UT_Vector3(20, 2, 2), UT_Vector3(2, 0.2f, 0.2f));
+    UT_VoxelArrayF &a = *f->getField()->fieldNC();
+    for (int k = 0; k < 2; ++k)
+        for (int j = 0; j < 2; ++j)
+            for (int i = 0; i < 20; ++i)
+            {
+                UT_Vector3 p;
+                f->getField()->indexToPos(i, j, k, p);
+                a.setValue(i, j, k, p.x());
+            }
+    GU_Detail *gdp = points(myObj, "parts", {UT_Vector3(-0.05f, 0, 0), UT_Vector3(-0.2f, 0, 0),
+                                             UT_Vector3(-0.1f, 0, 0), UT_Vector3(0.3f, 0, 0)});
+    addFloat(gdp, "pscale", {0.1f, 0.1f, 0.1f, 0.1f});
+    GAS_SubSolver *mv = op("GAS_ParticleMoveToIso");
+    mv->getOptions().setOptionS("field", "f");
+    mv->getOptions().setOptionS("geo", "parts");
+    mv->getOptions().setOptionI("rule", 1);
+    mv->getOptions().setOptionF("tol", 0.01);
+    EXPECT_TRUE(run(mv, 0.1));
+    ASSERT_EQ(gdp->points().entries(), 4);
+    EXPECT_EQ(gdp->points()(0)->getPos().x(), -0.05f);
+    EXPECT_NEAR(gdp->points()(1)->getPos().x(), -0.1f, 1e-3);
+    EXPECT_EQ(gdp->points()(2)->getPos().x(), -0.1f);
+    EXPECT_EQ(gdp->points()(3)->getPos().x(), 0.3f);
+    EXPECT_EQ(gdp->pointGroups().find("__particle_killlist__"), nullptr);
+    // "greater" moves those above (-0.05 too); one at the target stays.
+    mv->getOptions().setOptionI("rule", 2);
+    EXPECT_TRUE(run(mv, 0.1));
+    EXPECT_NEAR(gdp->points()(3)->getPos().x(), -0.1f, 1e-3);
+    EXPECT_NEAR(gdp->points()(0)->getPos().x(), -0.1f, 1e-3);
+    EXPECT_EQ(gdp->points()(2)->getPos().x(), -0.1f);
+    // A rule out of range moves nothing.
+    gdp->points()(0)->setPos(UT_Vector3(0.6f, 0, 0));
+    mv->getOptions().setOptionI("rule", 7);
+    EXPECT_TRUE(run(mv, 0.1));
+    EXPECT_EQ(gdp->points()(0)->getPos().x(), 0.6f);
+
+    // A goal the field never reaches: kept when not deleting, else deleted
+    // and the group gone again.
+    mv->getOptions().setOptionI("rule", 0);
+    mv->getOptions().setOptionF("goaliso", 50);
+    mv->getOptions().setOptionB("deleteunmoveable", false);
+    EXPECT_TRUE(run(mv, 0.1));
+    EXPECT_EQ(gdp->points().entries(), 4);
+    EXPECT_EQ(gdp->points()(0)->getPos().x(), 0.6f);
+    mv->getOptions().setOptionB("deleteunmoveable", true);
+    EXPECT_TRUE(run(mv, 0.1));
+    EXPECT_EQ(gdp->points().entries(), 0);
+    EXPECT_EQ(gdp->pointGroups().find("__particle_killlist__"), nullptr);
+    mv->getOptions().setOptionS("field", "none");
+    EXPECT_FALSE(run(mv, 0.1));
 }
 } // namespace
