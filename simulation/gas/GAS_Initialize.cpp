@@ -5,6 +5,7 @@
 #include "GAS_BuildRelationshipMask.h"
 #include "GAS_Buoyancy.h"
 #include "GAS_Calculate.h"
+#include "GAS_CorrectByMarkers.h"
 #include "GAS_Diffuse.h"
 #include "GAS_EnforceBoundary.h"
 #include "GAS_ExternalForces.h"
@@ -17,6 +18,7 @@
 #include "GAS_ProjectNonDivergent.h"
 #include "GAS_ReinitializeSDF.h"
 #include "GAS_SandForces.h"
+#include "GAS_SeedMarkers.h"
 #include "GAS_SeedParticles.h"
 #include "GAS_Solver.h"
 #include "GAS_StrainForces.h"
@@ -39,6 +41,7 @@ initializeGAS()
     GAS_REGISTER_TYPE(GAS_BuildRelationshipMask)
     GAS_REGISTER_TYPE(GAS_Buoyancy)
     GAS_REGISTER_TYPE(GAS_Calculate)
+    GAS_REGISTER_TYPE(GAS_CorrectByMarkers)
     GAS_REGISTER_TYPE(GAS_Diffuse)
     GAS_REGISTER_TYPE(GAS_EnforceBoundary)
     GAS_REGISTER_TYPE(GAS_Extrapolate)
@@ -51,6 +54,7 @@ initializeGAS()
     GAS_REGISTER_TYPE(GAS_ProjectNonDivergent)
     GAS_REGISTER_TYPE(GAS_ReinitializeSDF)
     GAS_REGISTER_TYPE(GAS_SandForces)
+    GAS_REGISTER_TYPE(GAS_SeedMarkers)
     GAS_REGISTER_TYPE(GAS_SeedParticles)
     GAS_REGISTER_TYPE(GAS_Solver)
     GAS_REGISTER_TYPE(GAS_SubStep)
