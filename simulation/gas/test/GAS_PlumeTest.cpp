@@ -140,7 +140,14 @@ TEST(GasPlume, SimhostListsTheGasTypes)
         "GAS_StrainIntegrate|Gas Strain Integrate|StrainIntegrate\n",
         "GAS_SurfaceTension|Gas Surface Tension|SurfaceTension\n",
         "GAS_VelocityStretch|Gas Velocity Stretch|VelocityStretch\n",
-        "GAS_VorticleForces|Gas Vorticle Forces|VorticleForces\n"};
+        "GAS_VorticleForces|Gas Vorticle Forces|VorticleForces\n",
+        "GAS_CorrectByMarkers|Gas Correct By Markers|CorrectByMarkers\n",
+        "GAS_FieldToParticle|Gas Field To Particle|FieldToParticle\n",
+        "GAS_ParticleMoveToIso|Gas Move To Iso|ParticleMoveToIso\n",
+        "GAS_ParticleToField|Gas Particle To Field|ParticleToField\n",
+        "GAS_ParticleToSDF|Gas Particle To SDF|ParticleToSDF\n",
+        "GAS_SeedMarkers|Gas Seed Markers|SeedMarkers\n",
+        "GAS_SeedParticles|Gas Seed Particles|SeedParticles\n"};
     for (const char *line : lines)
         EXPECT_NE(cells.find(line), std::string::npos) << line << cells;
     progtest::Result one = progtest::run({theProgram, "-t", "GAS_Buoyancy"});
