@@ -5,6 +5,7 @@
 #include "ProgramRun.h"
 
 #include "GEO_AttributeHandle.h"
+#include "GEO_Point.h"
 #include "GEO_PrimTypeCompat.h"
 #include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
@@ -361,4 +362,79 @@ TEST(GasPlume, VorticleStirsTheBoxAboutItsAxis)
         EXPECT_LT(vx.getVoxel(6, 9, k), 0) << k;
     }
 }
+TEST(GasPlume, SplatSamplesBackConservesAndSurfacesTheSeeds)
+{
+    progtest::ScratchDir dir;
+    const std::string scene = theDir + "splat.json";
+    const std::string out = dir.file("splat$F4.bgeo"), again = dir.file("again$F4.bgeo");
+    for (const std::string &pattern : {out, again})
+    {
+        progtest::Result r = simulate({theProgram, "-g", pattern, scene});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_TRUE(progtest::readFile(frameFile(out, 2)) == progtest::readFile(frameFile(again, 2)));
+    Frame f;
+    ASSERT_TRUE(f.load(frameFile(out, 2)));
+
+    // The lattice comes first: 11^3 points 0.125 apart over [-0.625, 0.625]^3
+    // carrying v = (1 + 2x, 3y - z, 0.5 + x + y + z).
+    const int n = 11 * 11 * 11;
+    ASSERT_GE((int)f.gdp.points().entries(), n);
+    GEO_AttributeHandle vback = f.gdp.getPointAttribute("vback");
+    GEO_AttributeHandle mass = f.gdp.getPointAttribute("mass");
+    ASSERT_TRUE(vback.isAttributeValid());
+    // The ranges of the three components over the lattice.
+    const float range[3] = {2 * 1.25f, 4 * 1.25f, 3 * 1.25f};
+    double total = 0;
+    int checked = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const UT_Vector4 &p = f.gdp.points()(i)->getPos();
+        const float x = p.x(), y = p.y(), z = p.z();
+        mass.setElement(f.gdp.points()(i));
+        total += mass.getF();
+        // Within the span of the face samples of all three components.
+        if (std::fabs(x) > 0.376f || std::fabs(y) > 0.376f || std::fabs(z) > 0.376f)
+            continue;
+        ++checked;
+        const float want[3] = {1 + 2 * x, 3 * y - z, 0.5f + x + y + z};
+        vback.setElement(f.gdp.points()(i));
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(vback.getF(c), want[c], 0.01f * range[c]) << i << " " << c;
+    }
+    EXPECT_EQ(checked, 7 * 7 * 7);
+    // Accumulation by "add" into the empty field (frame 2 is the one step
+    // solved) hands the whole mass to the field around the lattice.
+    const Stats m = stats(f["mass"]);
+    EXPECT_TRUE(m.finite);
+    EXPECT_NEAR(m.total, total, 1e-3 * total);
+
+    // The seeds fill the ball (an icosphere of radius 0.4); their surface
+    // field changes sign within a voxel (0.0625) of it, plus the
+    // icosphere's inset.
+    const GEO_PrimVolume &blob = f["blob"];
+    int nx, ny, nz, inside = 0;
+    blob.getRes(nx, ny, nz);
+    ASSERT_EQ(nx, 16);
+    for (int k = 0; k < nz; ++k)
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i)
+            {
+                const UT_Vector3 c(-0.5f + (i + 0.5f) / 16, -0.5f + (j + 0.5f) / 16,
+                                   -0.5f + (k + 0.5f) / 16);
+                const float d = c.length() - 0.4f, b = blob.getVoxel(i, j, k);
+                ASSERT_TRUE(std::isfinite(b));
+                if (d < -0.0625f - 0.025f)
+                {
+                    EXPECT_LT(b, 0) << i << j << k;
+                }
+                else if (d > 0.0625f)
+                {
+                    EXPECT_GT(b, 0) << i << j << k;
+                }
+                inside += b < 0;
+            }
+    EXPECT_GT(inside, 100);
+}
+
 } // namespace
