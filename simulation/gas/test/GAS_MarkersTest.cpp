@@ -3,6 +3,7 @@
 
 #include "GasTestUtil.h"
 
+#include "GB_Group.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
 #include "GEO_PrimTypeCompat.h"
@@ -191,6 +192,9 @@ TEST_F(GAS_MarkersTest, CullingDropsStrayCrowdedAndRegionMarkers)
     cd[4] = UT_Vector3(1, 0, 0);
     cd[6] = UT_Vector3(1, 0, 0);
     addVector(gdp, "Cd", cd);
+    // A kill group left in the geometry holding a good marker: replaced, so
+    // the marker stays.
+    gdp->pointGroups().newGroup("__surfel_killlist__")->add(gdp->points()(2));
     GAS_SubSolver *seed = seeder("surf", "marks", 2);
     seed->getOptions().setOptionS("source", "src");
     seed->getOptions().setOptionB("outsidesurfels", false);
