@@ -8,7 +8,24 @@
 // matrix with Eigen's ConjugateGradient and IncompleteCholesky (tolerance
 // 0.001, as ours).  64^3 and 128^3, one thread and every hardware thread;
 // the counters give the medians ours_ms and peer_ms and ratio ours / peer.
+//
+// Beside it, at 128^3: a step of GAS_ExternalForces (gravity and drag on
+// the face velocity) and of GAS_VorticleForces (1000 vorticles), timed on
+// their own (ours_ms), and 20 iterations of GAS_ReinitializeSDF on a sphere
+// level set of twice the distance beside OpenVDB's tools::LevelSetTracker
+// renormalising the same level set (its narrow band, 20 iterations,
+// fifth-order WENO and second-order TVD Runge-Kutta, as ours).
+//
+// And 100k particles of radius two voxels at 128^3: GAS_ParticleToField
+// gathering an attribute to a scalar field, GAS_FieldToParticle sampling
+// it back (ours_ms each), and GAS_ParticleToSDF beside OpenVDB's
+// tools::ParticlesToLevelSet rasterising the same spheres (its narrow band
+// of three voxels).
 #include "GAS_Initialize.h"
+#include "GEO_AttributeHandle.h"
+#include "GEO_Point.h"
+#include "GU_Detail.h"
+#include "SIM_GeometryCopy.h"
 #include "SIM_Engine.h"
 #include "SIM_Initialize.h"
 #include "SIM_Object.h"
@@ -28,10 +45,14 @@
 #include <benchmark/benchmark.h>
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Interpolation.h>
+#include <openvdb/tools/LevelSetTracker.h>
+#include <openvdb/tools/ParticlesToLevelSet.h>
+#include <openvdb/tools/SignedFloodFill.h>
 #include <openvdb/tools/VolumeAdvect.h>
 #include <tbb/global_control.h>
 
 #include <cmath>
+#include <random>
 #include <thread>
 #include <vector>
 
@@ -263,6 +284,278 @@ BM_GasSmokeStep(benchmark::State &state)
     state.counters["peer_rel_residual"] = peer.residual;
 }
 
+// One operator of ours on one object, over a face velocity and a scalar.
+struct OurOperator
+{
+    SIM_Engine *engine;
+    SIM_Object *obj;
+    SIM_Solver *solver;
+
+    static SIM_Options &opts(SIM_Data *d) { return OurSmoke::opts(d); }
+
+    OurOperator(int n, const char *type)
+    {
+        static bool once = (initializeSIM(), initializeGAS(), true);
+        (void)once;
+        engine = new SIM_Engine(nullptr);
+        obj = engine->addSimulationObject(false);
+        for (const char *name : {"vel", "phi"})
+        {
+            const bool vector = name[0] == 'v';
+            SIM_Data *d = obj->createNamedSubData(name, vector ? "SIM_VectorField" : "SIM_ScalarField", 0);
+            SIM_Options &o = opts(d);
+            o.setOptionI("uniformvoxels", 0);
+            o.setOptionV3("size", UT_Vector3(1, 1, 1));
+            o.setOptionV3("t", UT_Vector3(0.5f, 0.5f, 0.5f));
+            if (vector)
+                o.setOptionI("voxelsample", 1);
+            o.setOptionV3("div", UT_Vector3(n, n, n));
+        }
+        SIM_VectorField *v = static_cast<SIM_VectorField *>(obj->getNamedSubData("vel"));
+        for (int a = 0; a < 3; ++a)
+        {
+            UT_VoxelArrayF &u = *v->getField(a)->fieldNC();
+            for (int z = 0; z < u.getZRes(); ++z)
+                for (int y = 0; y < u.getYRes(); ++y)
+                    for (int x = 0; x < u.getXRes(); ++x)
+                        u.setValue(x, y, z, face(n, a, x, y, z));
+        }
+        SIM_Data *op = obj->createNamedSubData("Op", type, 0);
+        solver = static_cast<SIM_Solver *>(SIM_Data::castPointerToType(op, "SIM_Solver"));
+    }
+    ~OurOperator() { delete engine; }
+    SIM_Options &options() { return opts(solver); }
+    void step(double dt)
+    {
+        SIM_ObjectArray objs, none;
+        objs.uniqueSortedInsert(obj);
+        solver->solveObjects(*engine, objs, none, none, dt);
+    }
+};
+
+void
+BM_GasExternalForces(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    ThreadLimit limit(threads);
+    OurOperator ours(n, "GAS_ExternalForces");
+    ours.obj->createNamedSubData("Gravity", "SIM_ForceGravity", 0);
+    ours.opts(ours.obj->createNamedSubData("Drag", "SIM_ForceDrag", 0)).setOptionF("forcescale", 0.5);
+    ours.options().setOptionS("velocity", "vel");
+    std::vector<double> ms;
+    for (auto _ : state)
+    {
+        const double t = bench::timeMs([&] { ours.step(stepOf(n)); });
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000);
+    }
+    state.counters["threads"] = threads;
+    state.counters["ours_ms"] = bench::median(ms);
+}
+
+void
+BM_GasVorticleForces(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    ThreadLimit limit(threads);
+    OurOperator ours(n, "GAS_VorticleForces");
+    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
+        ours.obj->createNamedSubData("Vorticles", "SIM_GeometryCopy", 0));
+    GU_Detail *gdp = new GU_Detail;
+    const float zero[3] = {0, 0, 0};
+    gdp->pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, zero);
+    gdp->pointAttribs().append("mag", 4, GB_ATTRIB_FLOAT, zero);
+    gdp->pointAttribs().append("up", 12, GB_ATTRIB_VECTOR, zero);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> unit(0, 1), side(-1, 1);
+    for (int i = 0; i < 1000; ++i)
+        gdp->insertPoint()->setPos(UT_Vector3(unit(random), unit(random), unit(random)));
+    GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale"),
+                        mag = gdp->getPointAttribute("mag"), up = gdp->getPointAttribute("up");
+    for (int i = 0; i < 1000; ++i)
+    {
+        const GEO_Point *pt = gdp->points()(i);
+        pscale.setElement(pt);
+        pscale.setF(0.05f + 0.05f * unit(random));
+        mag.setElement(pt);
+        mag.setF(side(random));
+        up.setElement(pt);
+        up.setV3(UT_Vector3(side(random), side(random), side(random)));
+    }
+    geo->setOwnGeometry(gdp);
+    ours.options().setOptionS("velocity", "vel");
+    ours.options().setOptionS("geo", "Vorticles");
+    std::vector<double> ms;
+    for (auto _ : state)
+    {
+        const double t = bench::timeMs([&] { ours.step(stepOf(n)); });
+        ms.push_back(t);
+        state.SetIterationTime(t / 1000);
+    }
+    state.counters["threads"] = threads;
+    state.counters["ours_ms"] = bench::median(ms);
+}
+
+// Twice the distance to a sphere of radius 0.3 about the box centre.
+float
+stretchedSphere(const UT_Vector3 &p)
+{
+    return 2.0f * ((p - UT_Vector3(0.5f, 0.5f, 0.5f)).length() - 0.3f);
+}
+
+void
+BM_GasReinitializeSDF(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    ThreadLimit limit(threads);
+    const int iterations = 20;
+    const float h = 1.0f / n, band = 3 * h;
+    OurOperator ours(n, "GAS_ReinitializeSDF");
+    ours.options().setOptionS("field", "phi");
+    ours.options().setOptionI("reinitializeiter", iterations);
+    SIM_RawField *phi = static_cast<SIM_ScalarField *>(ours.obj->getNamedSubData("phi"))->getField();
+    auto fillOurs = [&] {
+        UT_VoxelArrayF &a = *phi->fieldNC();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    a.setValue(x, y, z, stretchedSphere(UT_Vector3((x + 0.5f) * h, (y + 0.5f) * h, (z + 0.5f) * h)));
+    };
+    // The peer's level set: the same values within its narrow band.
+    openvdb::initialize();
+    auto makePeer = [&] {
+        openvdb::FloatGrid::Ptr grid = openvdb::FloatGrid::create(band);
+        auto xform = openvdb::math::Transform::createLinearTransform(h);
+        xform->postTranslate(openvdb::Vec3d(0.5 * h));
+        grid->setTransform(xform);
+        grid->setGridClass(openvdb::GRID_LEVEL_SET);
+        auto acc = grid->getAccessor();
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                {
+                    const float v = stretchedSphere(UT_Vector3((x + 0.5f) * h, (y + 0.5f) * h, (z + 0.5f) * h));
+                    if (std::fabs(v) < band)
+                        acc.setValue(openvdb::Coord(x, y, z), v);
+                }
+        openvdb::tools::signedFloodFill(grid->tree());
+        return grid;
+    };
+    std::vector<double> oursMs, peerMs;
+    for (auto _ : state)
+    {
+        openvdb::FloatGrid::Ptr grid = makePeer();
+        peerMs.push_back(bench::timeMs([&] {
+            openvdb::tools::LevelSetTracker<openvdb::FloatGrid> tracker(*grid);
+            tracker.setSpatialScheme(openvdb::math::HJWENO5_BIAS);
+            tracker.setTemporalScheme(openvdb::math::TVD_RK2);
+            tracker.setNormCount(iterations);
+            tracker.normalize();
+        }));
+        fillOurs();
+        oursMs.push_back(bench::timeMs([&] { ours.step(stepOf(n)); }));
+        state.SetIterationTime((oursMs.back() + peerMs.back()) / 1000);
+    }
+    state.counters["threads"] = threads;
+    state.counters["ours_ms"] = bench::median(oursMs);
+    state.counters["peer_ms"] = bench::median(peerMs);
+    state.counters["ratio"] = bench::median(oursMs) / bench::median(peerMs);
+}
+
+// The peer's view of the particles.
+struct PeerParticles
+{
+    using PosType = openvdb::Vec3R;
+    std::vector<openvdb::Vec3R> pos;
+    double radius;
+    size_t size() const { return pos.size(); }
+    void getPos(size_t n, openvdb::Vec3R &xyz) const { xyz = pos[n]; }
+    void getPosRad(size_t n, openvdb::Vec3R &xyz, openvdb::Real &rad) const
+    {
+        xyz = pos[n];
+        rad = radius;
+    }
+};
+
+void
+BM_GasParticleTransfers(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    ThreadLimit limit(threads);
+    const int count = 100000;
+    const float h = 1.0f / n, radius = 2 * h;
+    OurOperator ours(n, "GAS_ParticleToField");
+    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
+        ours.obj->createNamedSubData("Parts", "SIM_GeometryCopy", 0));
+    GU_Detail *gdp = new GU_Detail;
+    const float zero = 0;
+    gdp->pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, &zero);
+    gdp->pointAttribs().append("temp", 4, GB_ATTRIB_FLOAT, &zero);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.05f, 0.95f);
+    PeerParticles peer;
+    peer.radius = radius;
+    for (int i = 0; i < count; ++i)
+    {
+        const UT_Vector3 p(unit(random), unit(random), unit(random));
+        gdp->insertPoint()->setPos(p);
+        peer.pos.emplace_back(p.x(), p.y(), p.z());
+    }
+    GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale"),
+                        temp = gdp->getPointAttribute("temp");
+    for (int i = 0; i < count; ++i)
+    {
+        const GEO_Point *pt = gdp->points()(i);
+        pscale.setElement(pt);
+        pscale.setF(radius);
+        temp.setElement(pt);
+        temp.setF(unit(random));
+    }
+    geo->setOwnGeometry(gdp);
+    ours.options().setOptionS("field", "phi");
+    ours.options().setOptionS("geo", "Parts");
+    ours.options().setOptionS("attrib", "temp");
+    auto other = [&](const char *name, const char *type) {
+        SIM_Data *d = ours.obj->createNamedSubData(name, type, 0);
+        return static_cast<SIM_Solver *>(SIM_Data::castPointerToType(d, "SIM_Solver"));
+    };
+    SIM_Solver *back = other("Back", "GAS_FieldToParticle");
+    ours.opts(back).setOptionS("field", "phi");
+    ours.opts(back).setOptionS("geo", "Parts");
+    ours.opts(back).setOptionS("attrib", "temp");
+    SIM_Solver *sdf = other("Sdf", "GAS_ParticleToSDF");
+    ours.opts(sdf).setOptionS("surface", "phi");
+    ours.opts(sdf).setOptionS("geo", "Parts");
+    auto run = [&](SIM_Solver *solver) {
+        SIM_ObjectArray objs, none;
+        objs.uniqueSortedInsert(ours.obj);
+        solver->solveObjects(*ours.engine, objs, none, none, stepOf(n));
+    };
+    openvdb::initialize();
+    std::vector<double> toField, toParticle, oursSdf, peerSdf;
+    for (auto _ : state)
+    {
+        toField.push_back(bench::timeMs([&] { ours.step(stepOf(n)); }));
+        toParticle.push_back(bench::timeMs([&] { run(back); }));
+        oursSdf.push_back(bench::timeMs([&] { run(sdf); }));
+        peerSdf.push_back(bench::timeMs([&] {
+            openvdb::FloatGrid::Ptr ls = openvdb::createLevelSet<openvdb::FloatGrid>(h, 3);
+            openvdb::tools::ParticlesToLevelSet<openvdb::FloatGrid> raster(*ls);
+            raster.setRmin(1);
+            raster.rasterizeSpheres(peer);
+            raster.finalize();
+        }));
+        state.SetIterationTime(
+            (toField.back() + toParticle.back() + oursSdf.back() + peerSdf.back()) / 1000);
+    }
+    state.counters["threads"] = threads;
+    state.counters["to_field_ms"] = bench::median(toField);
+    state.counters["to_particle_ms"] = bench::median(toParticle);
+    state.counters["ours_ms"] = bench::median(oursSdf);
+    state.counters["peer_ms"] = bench::median(peerSdf);
+    state.counters["ratio"] = bench::median(oursSdf) / bench::median(peerSdf);
+}
+
 void
 sizes(benchmark::internal::Benchmark *b)
 {
@@ -271,8 +564,21 @@ sizes(benchmark::internal::Benchmark *b)
             b->Args({n, t});
     b->Unit(benchmark::kMillisecond)->UseManualTime();
 }
+
+void
+operatorSizes(benchmark::internal::Benchmark *b)
+{
+    for (int t : {1, 0})
+        b->Args({128, t});
+    b->Unit(benchmark::kMillisecond)->UseManualTime();
+}
 } // namespace
 
 BENCHMARK(BM_GasSmokeStep)->Apply(sizes)->Iterations(4);
+
+BENCHMARK(BM_GasExternalForces)->Apply(operatorSizes)->Iterations(3);
+BENCHMARK(BM_GasVorticleForces)->Apply(operatorSizes)->Iterations(3);
+BENCHMARK(BM_GasReinitializeSDF)->Apply(operatorSizes)->Iterations(3);
+BENCHMARK(BM_GasParticleTransfers)->Apply(operatorSizes)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -14,8 +14,8 @@
 # file; RENDER_EVERY=n renders only every n-th frame and the sheet's), and
 # every tenth frame of each rigid-body scene is tiled into one contact sheet.
 # When the library has the gas solver it also simulates the smoke plume of
-# examples/gas and adds ten of its frames, drawn as the density's
-# iso-surface, to the sheet.
+# examples/gas, calm and windy, and adds ten frames of each, drawn as the
+# density's iso-surface, to the sheet.
 # The frames are then offered to the viewer, tivro.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost,
 # contactsheet and tivro).  Every output is kept under the build tree and its path
@@ -208,6 +208,10 @@ if "$simhost" -t GAS_Solver > /dev/null 2>&1; then
   mkdir -p "$plumeout/geometry"
   "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
   echo "  geometry of frames 1-72: $plumeout/geometry/frame0001.geo .. frame0072.geo"
+  echo "The windy plume of examples/gas (wind and an obstacle) by simhost:"
+  mkdir -p "$plumeout/wind/geometry"
+  "$simhost" -g "$plumeout/wind/geometry/frame\$F4.geo" "$root/examples/gas/plume_wind.json"
+  echo "  geometry of frames 1-72: $plumeout/wind/geometry/frame0001.geo .. frame0072.geo"
   plume="1 9 17 25 33 41 49 57 65 72"
 else
   echo "The smoke plume of examples/gas is skipped: this libCorvaneSIM has no gas solver."
@@ -248,6 +252,19 @@ if [ -n "$plume" ]; then
     plumetiles="$plumetiles $renders/plume/frame$f.png"
   done
   echo "  plume: frames $plume: $renders/plume/frame0001.png .. frame0072.png"
+  # The windy plume's row, under the calm one.
+  clipping=$(grep '^ot_clipping ' "$root/examples/gas/plume_wind.view")
+  transform=$(grep '^ot_transform ' "$root/examples/gas/plume_wind.view")
+  mkdir -p "$renders/plume_wind"
+  for k in $plume; do
+    f=$(printf '%04d' "$k")
+    printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+      "$clipping" "$renders/plume_wind/frame$f.png" "$plumeout/wind/geometry/frame$f.geo" "$transform" |
+      "$ostik" -m 1
+    [ -s "$renders/plume_wind/frame$f.png" ] || { echo "run-main-job: ostik wrote no windy plume frame $k" >&2; exit 1; }
+    plumetiles="$plumetiles $renders/plume_wind/frame$f.png"
+  done
+  echo "  windy plume: frames $plume: $renders/plume_wind/frame0001.png .. frame0072.png"
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when

@@ -194,14 +194,15 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     const std::vector<std::string> sheet = pathsOf(images.back());
     ASSERT_EQ(sheet.size(), 1u);
     EXPECT_NE(images.back().find("contact sheet"), std::string::npos) << images.back();
-    // The plume adds a row when the library has the gas solver.
+    // The plume adds a row, and its windy run another, when the library has
+    // the gas solver.
     const bool plume = r.out.find("The smoke plume of examples/gas by simhost:") != std::string::npos;
     if (!plume)
     {
         EXPECT_NE(r.out.find("The smoke plume of examples/gas is skipped"), std::string::npos);
     }
     const int rows = (rigid.empty() ? 1 : int(rigid.size())) + int(cloth.size()) +
-                     int(wire.size()) + (plume ? 1 : 0);
+                     int(wire.size()) + (plume ? 2 : 0);
     EXPECT_EQ(pngSize(sheet[0]), std::make_pair(10 * (160 + 2) + 2, rows * (120 + 2) + 2));
 }
 

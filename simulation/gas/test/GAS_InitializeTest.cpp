@@ -59,11 +59,40 @@ const Row theRows[] = {
     {"GAS_VelocityStretch", "gasvelocitystretch", "Gas Velocity Stretch", "VelocityStretch", "Gas Velocity Stretch"},
 };
 
-const char *const theBuilt[] = {"GAS_Advect",    "GAS_BuildCollisionMask", "GAS_Buoyancy",
-                                "GAS_Calculate", "GAS_Diffuse",            "GAS_EnforceBoundary",
-                                "GAS_ProjectNonDivergent", "GAS_Solver",   "GAS_SubStep",
-                                "GAS_Integrator", "GAS_ParticlePressure", "GAS_ParticleForces",
-                                "GAS_SPHDensity", "GAS_SPHForces"};
+const char *const theBuilt[] = {
+    "GAS_Advect",
+    "GAS_BuildCollisionMask",
+    "GAS_BuildRelationshipMask",
+    "GAS_Buoyancy",
+    "GAS_Calculate",
+    "GAS_CorrectByMarkers",
+    "GAS_Diffuse",
+    "GAS_EnforceBoundary",
+    "GAS_Extrapolate",
+    "GAS_ExternalForces",
+    "GAS_Feedback",
+    "GAS_FieldToParticle",
+    "GAS_Integrator",
+    "GAS_ParticleMoveToIso",
+    "GAS_ParticlePressure",
+    "GAS_ParticleForces",
+    "GAS_ParticleToField",
+    "GAS_ParticleToSDF",
+    "GAS_ProjectNonDivergent",
+    "GAS_ReinitializeSDF",
+    "GAS_SandForces",
+    "GAS_SeedMarkers",
+    "GAS_SeedParticles",
+    "GAS_Solver",
+    "GAS_SPHDensity",
+    "GAS_SPHForces",
+    "GAS_SubStep",
+    "GAS_SurfaceTension",
+    "GAS_StrainForces",
+    "GAS_StrainIntegrate",
+    "GAS_VorticleForces",
+    "GAS_VelocityStretch",
+};
 
 TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
 {

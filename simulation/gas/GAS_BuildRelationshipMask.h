@@ -1,0 +1,35 @@
+#ifndef GAS_BUILDRELATIONSHIPMASK_H
+#define GAS_BUILDRELATIONSHIPMASK_H
+
+// Turns the affectors of one relationship type into a mask field (their
+// smallest signed distance, or a smoothed inside step), the velocity of the
+// nearest affector and its object id.
+
+#include "GAS_SubSolver.h"
+
+class PRM_Parm;
+class PRM_SpareData;
+
+class GAS_BuildRelationshipMask : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void buildRelationshipMask(SIM_Object *obj, SIM_ScalarField *mask, SIM_VectorField *velocity,
+                               SIM_IndexField *index);
+
+protected:
+    explicit GAS_BuildRelationshipMask(const SIM_DataFactory *factory);
+    ~GAS_BuildRelationshipMask() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_BuildRelationshipMask)
+};
+
+// The menu of relationship data types: type names with their node labels.
+void GASfillRelationshipMenu(void *data, PRM_Name *names, int size, const PRM_SpareData *spare,
+                             PRM_Parm *parm);
+
+#endif

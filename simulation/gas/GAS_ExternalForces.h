@@ -1,0 +1,32 @@
+#ifndef GAS_EXTERNALFORCES_H
+#define GAS_EXTERNALFORCES_H
+
+// Applies the object's force data to a velocity field (a linearly implicit
+// step per cell) and to the points of a particle geometry.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_ExternalForces : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void applyForcesToField(SIM_Object *obj, SIM_VectorField *velocity,
+                            const SIM_ScalarField *surface, const SIM_ScalarField *density,
+                            double h0);
+    // gdp must be write-locked by the caller.
+    void applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0);
+
+protected:
+    explicit GAS_ExternalForces(const SIM_DataFactory *factory);
+    ~GAS_ExternalForces() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ExternalForces)
+};
+
+#endif

@@ -1,0 +1,24 @@
+#ifndef GAS_EXTRAPOLATE_H
+#define GAS_EXTRAPOLATE_H
+
+// Carries the matched fields' values across an iso-value of a surface field
+// into the voxels beyond it.
+
+#include "GAS_SubSolver.h"
+
+class GAS_Extrapolate : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+protected:
+    explicit GAS_Extrapolate(const SIM_DataFactory *factory);
+    ~GAS_Extrapolate() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_Extrapolate)
+};
+
+#endif

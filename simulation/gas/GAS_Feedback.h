@@ -1,0 +1,28 @@
+#ifndef GAS_FEEDBACK_H
+#define GAS_FEEDBACK_H
+
+// Turns the pressure difference across collider voxels into impacts on the
+// colliders, so that the fluid pushes back on them.
+
+#include "GAS_SubSolver.h"
+
+class GAS_Feedback : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void addPressureFeedback(SIM_Engine &engine, const SIM_ScalarField *collision,
+                             SIM_Object *obj, const SIM_IndexField *index,
+                             const SIM_RawField *pressure, SIM_Time impacttime);
+
+protected:
+    explicit GAS_Feedback(const SIM_DataFactory *factory);
+    ~GAS_Feedback() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_Feedback)
+};
+
+#endif

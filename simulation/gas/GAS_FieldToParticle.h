@@ -1,0 +1,29 @@
+#ifndef GAS_FIELDTOPARTICLE_H
+#define GAS_FIELDTOPARTICLE_H
+
+// Samples the matched fields at the particles and mixes the values into an
+// existing point attribute, component by component.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_FieldToParticle : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void fieldToParticle(const SIM_RawField *field, GU_Detail *gdp, float dt, const char *attrib,
+                         int component);
+
+protected:
+    explicit GAS_FieldToParticle(const SIM_DataFactory *factory);
+    ~GAS_FieldToParticle() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_FieldToParticle)
+};
+
+#endif

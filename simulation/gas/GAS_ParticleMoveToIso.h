@@ -1,0 +1,29 @@
+#ifndef GAS_PARTICLEMOVETOISO_H
+#define GAS_PARTICLEMOVETOISO_H
+
+// Moves particles along a field's gradient onto an iso value (less their
+// radius), always when off it or only from below or above; particles that
+// cannot get there may be deleted.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_ParticleMoveToIso : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void particleMoveToIso(const SIM_RawField *field, GU_Detail *gdp);
+
+protected:
+    explicit GAS_ParticleMoveToIso(const SIM_DataFactory *factory);
+    ~GAS_ParticleMoveToIso() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ParticleMoveToIso)
+};
+
+#endif

@@ -1,0 +1,31 @@
+#ifndef GAS_PARTICLETOFIELD_H
+#define GAS_PARTICLETOFIELD_H
+
+// Copies one point attribute of a particle geometry into the matched
+// fields: each voxel gathers the kernel-weighted average of the particles
+// that reach it (with a fall-back to the nearest one), or every particle
+// deposits its value into the eight voxels around it.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_ParticleToField : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void particleToField(SIM_RawField *field, const GU_Detail *gdp, float dt,
+                         const char *attrib, int component);
+
+protected:
+    explicit GAS_ParticleToField(const SIM_DataFactory *factory);
+    ~GAS_ParticleToField() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ParticleToField)
+};
+
+#endif

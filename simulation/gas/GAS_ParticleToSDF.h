@@ -1,0 +1,29 @@
+#ifndef GAS_PARTICLETOSDF_H
+#define GAS_PARTICLETOSDF_H
+
+// Turns spherical particles into a signed-distance-like surface field:
+// near the particles the smaller of the distance to the kernel-averaged
+// sphere and to the nearest particle sphere, elsewhere the band limit.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_ParticleToSDF : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void particleToSDF(SIM_RawField *field, const GU_Detail *gdp);
+
+protected:
+    explicit GAS_ParticleToSDF(const SIM_DataFactory *factory);
+    ~GAS_ParticleToSDF() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ParticleToSDF)
+};
+
+#endif

@@ -1,0 +1,27 @@
+#ifndef GAS_REINITIALIZESDF_H
+#define GAS_REINITIALIZESDF_H
+
+// Restores the signed-distance property of the matched scalar fields: a
+// rebuild from their zero surface, reinitialisation iterations, or both.
+
+#include "GAS_SubSolver.h"
+
+class GAS_ReinitializeSDF : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    // Replaces the voxels by a signed distance to their own zero surface.
+    void rebuildSDF(SIM_ScalarField *field);
+
+protected:
+    explicit GAS_ReinitializeSDF(const SIM_DataFactory *factory);
+    ~GAS_ReinitializeSDF() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_ReinitializeSDF)
+};
+
+#endif

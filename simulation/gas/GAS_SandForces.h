@@ -1,0 +1,29 @@
+#ifndef GAS_SANDFORCES_H
+#define GAS_SANDFORCES_H
+
+// Makes a velocity field behave like dry or cohesive sand: per cell a yield
+// test picks a rigid stress that cancels the deformation or a frictional
+// flowing one; the stress's divergence changes the velocity and connected
+// rigid regions then move as rigid bodies.
+
+#include "GAS_SubSolver.h"
+
+class GAS_SandForces : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,
+                       SIM_MatrixField *strain, const SIM_ScalarField *pressure, float dt);
+
+protected:
+    explicit GAS_SandForces(const SIM_DataFactory *factory);
+    ~GAS_SandForces() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_SandForces)
+};
+
+#endif

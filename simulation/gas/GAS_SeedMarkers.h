@@ -1,0 +1,38 @@
+#ifndef GAS_SEEDMARKERS_H
+#define GAS_SEEDMARKERS_H
+
+// Keeps a population of marker particles in a band around a surface
+// field: markers that left the band, crowd a voxel or sit in a source, sink
+// or collision region are deleted, and every band voxel is topped up to a
+// target count with jittered markers marked inside or outside.
+
+#include "GAS_SubSolver.h"
+
+class GEO_AttributeHandle;
+class GU_Detail;
+
+// The markers' radius ("pscale", default 0) and side colour ("Cd",
+// default (1, 1, 1)), created when missing.
+GEO_AttributeHandle gasMarkerScale(GU_Detail *gdp);
+GEO_AttributeHandle gasMarkerColour(GU_Detail *gdp);
+
+class GAS_SeedMarkers : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void seedMarkers(GU_Detail *gdp, const SIM_ScalarField *surface,
+                     const SIM_ScalarField *source, const SIM_ScalarField *sink,
+                     const SIM_ScalarField *collision);
+
+protected:
+    explicit GAS_SeedMarkers(const SIM_DataFactory *factory);
+    ~GAS_SeedMarkers() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_SeedMarkers)
+};
+
+#endif

@@ -1,0 +1,29 @@
+#ifndef GAS_SEEDPARTICLES_H
+#define GAS_SEEDPARTICLES_H
+
+// Fills the inside of a surface field with jittered particles of one
+// radius, pushing those that would poke out onto the level at minus the
+// radius.
+
+#include "GAS_SubSolver.h"
+
+class GU_Detail;
+
+class GAS_SeedParticles : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void seedParticles(GU_Detail *gdp, const SIM_ScalarField *surface);
+
+protected:
+    explicit GAS_SeedParticles(const SIM_DataFactory *factory);
+    ~GAS_SeedParticles() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_SeedParticles)
+};
+
+#endif

@@ -1,0 +1,27 @@
+#ifndef GAS_STRAINFORCES_H
+#define GAS_STRAINFORCES_H
+
+// Adds the divergence of a strain matrix field, times an elastic modulus,
+// to a velocity field.
+
+#include "GAS_SubSolver.h"
+
+class GAS_StrainForces : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void addStrainForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,
+                         const SIM_MatrixField *strain, float dt);
+
+protected:
+    explicit GAS_StrainForces(const SIM_DataFactory *factory);
+    ~GAS_StrainForces() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_StrainForces)
+};
+
+#endif

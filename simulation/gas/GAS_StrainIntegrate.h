@@ -1,0 +1,27 @@
+#ifndef GAS_STRAININTEGRATE_H
+#define GAS_STRAININTEGRATE_H
+
+// Advances a strain matrix field by the velocity's strain rate with a
+// plastic yield, and resets it outside the surface.
+
+#include "GAS_SubSolver.h"
+
+class GAS_StrainIntegrate : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void integrateStrain(const SIM_VectorField *velocity, const SIM_ScalarField *surface,
+                         SIM_MatrixField *strain, float dt);
+
+protected:
+    explicit GAS_StrainIntegrate(const SIM_DataFactory *factory);
+    ~GAS_StrainIntegrate() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_StrainIntegrate)
+};
+
+#endif

@@ -1,0 +1,26 @@
+#ifndef GAS_SURFACETENSION_H
+#define GAS_SURFACETENSION_H
+
+// Pushes a liquid's velocity along the surface normal by the surface's mean
+// curvature, within two voxel diameters of the surface.
+
+#include "GAS_SubSolver.h"
+
+class GAS_SurfaceTension : public GAS_SubSolver
+{
+public:
+    static const SIM_DopDescription *getDopDescription();
+
+    void addSurfaceTension(SIM_VectorField *velocity, const SIM_ScalarField *surface, float dt);
+
+protected:
+    explicit GAS_SurfaceTension(const SIM_DataFactory *factory);
+    ~GAS_SurfaceTension() override;
+
+    bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
+                          SIM_Time timestep) override;
+
+    SIM_DECLARE_DATATYPE(GAS_SurfaceTension)
+};
+
+#endif
