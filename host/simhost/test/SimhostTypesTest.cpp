@@ -43,14 +43,16 @@ TEST(SimhostTypes, ListsTypesAndTheirOptions)
     for (std::string line; std::getline(in, line);)
     {
         const size_t label = line.find(' ');
-        const size_t data = line.rfind(' ') + 1;
         if (dataColumn == std::string::npos)
         {
+            // the first row's data name has no blank; others may
             labelColumn = line.find_first_not_of(' ', label);
-            dataColumn = data;
+            dataColumn = line.rfind(' ') + 1;
         }
         EXPECT_EQ(line.find_first_not_of(' ', label), labelColumn) << line;
-        EXPECT_EQ(data, dataColumn) << line;
+        ASSERT_GT(line.size(), dataColumn) << line;
+        EXPECT_TRUE(line[dataColumn - 1] == ' ' && line[dataColumn] != ' ') << line;
+        const size_t data = dataColumn;
         std::string text = line.substr(labelColumn, data - labelColumn);
         text.erase(text.find_last_not_of(' ') + 1);
         rows[line.substr(0, label)] = {text, line.substr(data)};
