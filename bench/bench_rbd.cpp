@@ -14,7 +14,9 @@
 // all frames) and the cubes not standing at the end (more than 2 cm from a
 // rest height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
 // frame.  A side of ours stops once its frames have taken
-// CORVANE_BENCH_RBD_SECONDS (default 300) and reports the frames it ran.
+// CORVANE_BENCH_RBD_SECONDS (default 300) and reports the frames it ran;
+// CORVANE_BENCH_RBD_SIDES, when set, names the sides of ours that run
+// (e.g. "default,grouped").
 // Without a rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
@@ -46,6 +48,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -548,8 +551,11 @@ BM_Cubes(benchmark::State &state)
     } sides[] = {{"default", {}},
                  {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}},
                  {"grouped", {{"contactgroupmethod", 2}}}};
+    const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
     for (const auto &side : sides)
     {
+        if (only && *only && !std::strstr(only, side.name))
+            continue;
         const Result mine = runOurs(poses, side.options);
         if (!mine.ok)
             state.SkipWithError("our cubes lost their positions");

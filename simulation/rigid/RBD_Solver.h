@@ -101,6 +101,11 @@ public:
     void resolvePinConstraintVelocities(RBD_Object *object) const;
     void shockPropagatePinConstraints(UT_PtrArray<RBD_Object *> &list) const;
 
+    // Inverts a symmetric impulse model in place as safeInvertSymmetric
+    // does (directions weighing at most tol of the largest dropped), from
+    // the closed-form eigenvalues; only a singular model takes the
+    // eigenvector solve.
+    static void invertImpulseModel(UT_DMatrix3 &k, fpreal64 tol);
     // Empties a queue, deleting its records.
     static void drainQueue(RBD_IsectQueue &queue);
     // Sub-pass k of m of a contact pass: its restitution, min(h / (1 - k h)

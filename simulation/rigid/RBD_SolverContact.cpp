@@ -310,7 +310,7 @@ RBD_Solver::resolvePinConstraintVelocities(RBD_Object *x) const
             p->buildImpulseModel(kp, pos, pos);
             kx += kp;
         }
-        kx.safeInvertSymmetric(0.001);
+        invertImpulseModel(kx, 0.001);
         const UT_Vector3 j = colVecMult(kx, v2 - v1);
         x->applyImpulse(pos, 1.0f, j);
         if (mutual)
