@@ -215,7 +215,14 @@ struct Result
     void add(int frame, const std::vector<Box> &boxes, double energy)
     {
         frames = frame;
-        peak = std::max(peak, penetration(boxes));
+        const double pen = penetration(boxes);
+        peak = std::max(peak, pen);
+        if (std::getenv("RBD_TRACE"))
+        {
+            double lo = 1e9, hi = -1e9;
+            for (const Box &b : boxes) { lo = std::min(lo, b.c[1]); hi = std::max(hi, b.c[1]); }
+            std::fprintf(stderr, "frame %d pen %.3f energy %.2f lo %.3f hi %.3f\n", frame, pen, energy, lo, hi);
+        }
         if (energy >= 1)
             lastAbove = frame;
         fallen = 0;
@@ -384,7 +391,7 @@ typedef std::vector<std::pair<const char *, int>> SolverOptions;
 
 // The engine at time 0 holding the ground and the boxes.
 std::unique_ptr<SIM_Engine>
-buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
+buildOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges)
 {
     std::unique_ptr<SIM_Engine> engine(new SIM_Engine(nullptr));
     SIM_CacheOptions cache(engine->getCacheOptions());
@@ -428,7 +435,11 @@ buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
         else
             o->setNamedSubData("Solver", solver, 0);
         if (!geometry)
+        {
             geometry = addGeometry(*o, quadMesh(corners, faces), 2);
+            if (edges)
+                geometry->createNamedSubData("SphereTree", "RBD_SphereEdgeTree", 0);
+        }
         else
             o->setNamedSubData("Geometry", geometry, 0);
         if (!gravity)
@@ -463,9 +474,9 @@ buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
 }
 
 Result
-runOurs(const std::vector<Pose> &poses, const SolverOptions &options)
+runOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges)
 {
-    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, options);
+    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, options, edges);
     Result r;
     std::vector<Box> boxes(poses.size());
     const double limit = budget() * 1000;
@@ -529,7 +540,7 @@ report(benchmark::State &state, const char *side, const Result &r, double peerMs
 void
 BM_Cubes(benchmark::State &state)
 {
-    const std::vector<Pose> poses = lattice(10, (int)state.range(0));
+    const std::vector<Pose> poses = lattice((int)state.range(0), (int)state.range(1));
     const bool ours = haveRigidBodies();
     Result peer;
     for (auto _ : state)
@@ -548,23 +559,55 @@ BM_Cubes(benchmark::State &state)
     {
         const char *name;
         SolverOptions options;
-    } sides[] = {{"default", {}},
-                 {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}},
-                 {"grouped", {{"contactgroupmethod", 2}}}};
+        bool edges;
+    } sides[] = {{"default", {}, false},
+                 {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
+                 {"grouped", {{"contactgroupmethod", 2}}, false},
+                 {"edges", {{"contactgroupmethod", 2}}, true}};
     const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
     for (const auto &side : sides)
     {
         if (only && *only && !std::strstr(only, side.name))
             continue;
-        const Result mine = runOurs(poses, side.options);
+        const Result mine = runOurs(poses, side.options, side.edges);
         if (!mine.ok)
             state.SkipWithError("our cubes lost their positions");
         report(state, side.name, mine, peerms);
     }
+    // CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom".
+    if (const char *custom = std::getenv("CORVANE_BENCH_RBD_OPTIONS"))
+    {
+        static std::vector<std::string> names;
+        SolverOptions options;
+        std::string list(custom);
+        size_t at = 0;
+        while (at < list.size())
+        {
+            size_t end = list.find(',', at);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string item = list.substr(at, end - at);
+            const size_t eq = item.find('=');
+            if (eq != std::string::npos)
+            {
+                names.push_back(item.substr(0, eq));
+                options.emplace_back(names.back().c_str(), std::atoi(item.c_str() + eq + 1));
+            }
+            at = end + 1;
+        }
+        for (size_t i = 0; i < options.size(); ++i)
+            options[i].first = names[names.size() - options.size() + i].c_str();
+        const Result mine = runOurs(poses, options, std::getenv("CORVANE_BENCH_RBD_EDGES") != nullptr);
+        report(state, "custom", mine, peerms);
+    }
 }
 } // namespace
 
-BENCHMARK(BM_Cubes)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cubes)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: cubes a side of a layer, layers.
+BENCHMARK(BM_Cubes)->Args({10, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({1, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({1, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({3, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({10, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

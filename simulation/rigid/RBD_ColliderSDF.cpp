@@ -17,6 +17,7 @@
 #include "UT_Quaternion.h"
 #include "rbd_nodeentryCompare.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -116,6 +117,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     if (!root)
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
+    const bool exact = sdf.hasShape();
+    const bool planar = sdf.getType() == GU_SDF::SDF_UNBOUNDED;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
@@ -172,7 +175,29 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     static_cast<const RBD_SphereEdgeTreeNode *>(node)->getEdges()((unsigned)i);
                 const UT_Vector3 pa = rowVecMult(edgetree->getPoint(e.p0), m);
                 const UT_Vector3 pb = rowVecMult(edgetree->getPoint(e.p1), m);
-                if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
+                // An analytic field changes by at most the distance moved, so
+                // no point of the edge lies below (da + db - length) / 2: an
+                // edge whose bound clears the search finds nothing.
+                if (exact && !planar)
+                {
+                    const fpreal32 da = sdf.getDistance(pa), db = sdf.getDistance(pb);
+                    const fpreal32 len = (pb - pa).length();
+                    const fpreal32 slack =
+                        1e-5f * (std::fabs(da) + std::fabs(db) + len) + 1e-6f;
+                    if (0.5f * (da + db - len) - slack >= bound)
+                        continue;
+                }
+                if (planar)
+                {
+                    // A plane's distance is linear along the edge: its
+                    // smallest value is at an end (the middle when level).
+                    const fpreal32 da = sdf.getDistance(pa), db = sdf.getDistance(pb);
+                    d = da < db ? da : db;
+                    p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
+                    if (!(d < bound))
+                        continue;
+                }
+                else if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
                     continue;
             }
 
