@@ -44,6 +44,60 @@ emptyNodes(rbd_NodeQueue &nodes)
         delete nodes.remove(nodes.entries() - 1);
 }
 
+// The smallest distance along segment a b (with distances da and db at its
+// ends) of a convex field, when it is below bound: a golden-section search
+// over the whole segment, which a convex field's single valley allows.
+bool
+smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Vector3 &a,
+                     const UT_Vector3 &b, float da, float db, float bound)
+{
+    const float r = 0.618034f;
+    const UT_Vector3 ab = b - a;
+    float lo = 0, hi = 1;
+    float x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+    float f1 = sdf.getDistance(a + ab * x1), f2 = sdf.getDistance(a + ab * x2);
+    for (int it = 0; it < 30; ++it)
+    {
+        if (f1 <= f2)
+        {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - r * (hi - lo);
+            f1 = sdf.getDistance(a + ab * x1);
+        }
+        else
+        {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + r * (hi - lo);
+            f2 = sdf.getDistance(a + ab * x2);
+        }
+    }
+    float bestd = da, bestt = 0;
+    if (f1 < bestd)
+    {
+        bestd = f1;
+        bestt = x1;
+    }
+    if (f2 < bestd)
+    {
+        bestd = f2;
+        bestt = x2;
+    }
+    if (db < bestd)
+    {
+        bestd = db;
+        bestt = 1;
+    }
+    if (!(bestd < bound))
+        return false;
+    dist = bestd;
+    pt = bestt == 1 ? b : a + ab * bestt;
+    return true;
+}
+
 // The signed distance from a node's sphere, carried into the field's frame,
 // to the field's surface.
 float
@@ -119,6 +173,11 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const GU_SDF &sdf = fieldsdf->getSDF();
     const bool exact = sdf.hasShape();
     const bool planar = sdf.getType() == GU_SDF::SDF_UNBOUNDED;
+    // A box or a sphere that is not inverted (positive far outside) is
+    // convex.
+    const bool convex =
+        sdf.getType() == GU_SDF::SDF_BOUNDED &&
+        sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
@@ -178,9 +237,11 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 // An analytic field changes by at most the distance moved, so
                 // no point of the edge lies below (da + db - length) / 2: an
                 // edge whose bound clears the search finds nothing.
+                fpreal32 da = 0, db = 0;
                 if (exact && !planar)
                 {
-                    const fpreal32 da = sdf.getDistance(pa), db = sdf.getDistance(pb);
+                    da = sdf.getDistance(pa);
+                    db = sdf.getDistance(pb);
                     const fpreal32 len = (pb - pa).length();
                     const fpreal32 slack =
                         1e-5f * (std::fabs(da) + std::fabs(db) + len) + 1e-6f;
@@ -195,6 +256,11 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     d = da < db ? da : db;
                     p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
                     if (!(d < bound))
+                        continue;
+                }
+                else if (convex)
+                {
+                    if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound))
                         continue;
                 }
                 else if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))

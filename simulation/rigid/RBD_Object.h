@@ -185,6 +185,20 @@ public:
     UT_PtrArray<RBD_Object *> glueSubObjects;
     bool initializedFromGeometry;
 
+    // A contact test of this record against another that found nothing to
+    // resolve, with the revisions of both states then; it holds for as long
+    // as neither state changes within the same pass.
+    struct QuietContact
+    {
+        const RBD_Object *other;
+        const SIM_Collider *collider;
+        uint64_t pass;
+        uint64_t revision;
+        uint64_t otherRevision;
+        bool bfixed;
+    };
+    std::vector<QuietContact> quietContacts;
+
 private:
     mutable const SIM_Position *myPosition;
     mutable const SIM_Motion *myMotion;

@@ -161,6 +161,8 @@ private:
     void solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
                            const SIM_Time &start, const SIM_Time &timestep);
 
+    // Counts the contact passes, so a quiet contact is known for one only.
+    mutable uint64_t myContactPass = 0;
     mutable bool myRepeatPass;
     // The contacts being resolved carry a depth (volume colliders).
     mutable bool myIsectDepth = true;

@@ -209,6 +209,18 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
         }
         return hit;
     }
+    // A contact pass tests a pair again whenever another pair of its level
+    // moved; when neither of the two changed since a test that resolved
+    // nothing, the answer stands.  Glued compounds are left out: their
+    // children's states are not the pair's.
+    const bool memo = contact && !usebounce && a->state && b->state && !a->hasGlueSubObjects() &&
+                      !b->hasGlueSubObjects() && !a->glueParent && !b->glueParent;
+    if (memo)
+        for (const RBD_Object::QuietContact &q : a->quietContacts)
+            if (q.other == b && q.collider == collider && q.pass == myContactPass &&
+                q.bfixed == bfixed && q.revision == a->state->getRevision() &&
+                q.otherRevision == b->state->getRevision())
+                return false;
     const fpreal32 tol = getContactGroupMethod() == 0 ? 0.0f : getContactGroupTol();
     const bool volvel = getUseVolumeVelocity();
     const bool ptvel = getUsePointVelocity();
@@ -231,6 +243,21 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
             break;
     }
     drainQueue(queue);
+    if (memo && !hit && !myRepeatPass)
+    {
+        RBD_Object::QuietContact q{b, collider, myContactPass, a->state->getRevision(),
+                                   b->state->getRevision(), bfixed};
+        bool stored = false;
+        for (RBD_Object::QuietContact &old : a->quietContacts)
+            if (old.other == b && old.collider == collider && old.bfixed == bfixed)
+            {
+                old = q;
+                stored = true;
+                break;
+            }
+        if (!stored)
+            a->quietContacts.push_back(q);
+    }
     // One move a substep: a later pass that moved the body again by another
     // point's gap would push the first point in.
     if (myPairShift > 0)

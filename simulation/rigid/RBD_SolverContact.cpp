@@ -110,6 +110,7 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
                                  const SIM_Time &t, const SIM_Time &dt, bool shock) const
 {
     const unsigned n = list.entries();
+    ++myContactPass;
     for (unsigned i = 0; i < n; ++i)
         list(i)->stashState();
     for (unsigned i = 0; i < n; ++i)
