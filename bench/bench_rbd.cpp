@@ -563,7 +563,9 @@ BM_Cubes(benchmark::State &state)
     } sides[] = {{"default", {}, false},
                  {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
                  {"grouped", {{"contactgroupmethod", 2}}, false},
-                 {"edges", {{"contactgroupmethod", 2}}, true}};
+                 {"edges",
+                  {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
+                  true}};
     const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
     for (const auto &side : sides)
     {

@@ -45,14 +45,26 @@ emptyNodes(rbd_NodeQueue &nodes)
 }
 
 // The smallest distance along segment a b (with distances da and db at its
-// ends) of a convex field, when it is below bound: a golden-section search
-// over the whole segment, which a convex field's single valley allows.
+// ends) of a convex field, when it is below bound: the lower end when the
+// field does not fall away from it, else a golden-section search over the
+// whole segment, which a convex field's single valley allows.
 bool
 smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Vector3 &a,
                      const UT_Vector3 &b, float da, float db, float bound)
 {
-    const float r = 0.618034f;
     const UT_Vector3 ab = b - a;
+    // Rising (or level) away from the lower end: that end is the smallest.
+    const float step = 1e-4f;
+    const bool fromA = da <= db;
+    if (sdf.getDistance(fromA ? a + ab * step : b - ab * step) >= (fromA ? da : db))
+    {
+        if (!((fromA ? da : db) < bound))
+            return false;
+        dist = fromA ? da : db;
+        pt = fromA ? a : b;
+        return true;
+    }
+    const float r = 0.618034f;
     float lo = 0, hi = 1;
     float x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
     float f1 = sdf.getDistance(a + ab * x1), f2 = sdf.getDistance(a + ab * x2);
