@@ -197,6 +197,40 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
 
     UT_Interrupt *boss = UTgetInterrupt();
 
+    // The edges' end points in the field's frame and their distances, each
+    // found once per call (every corner ends several edges).
+    struct Ends
+    {
+        Ends(const RBD_SphereEdgeTree *t, const UT_DMatrix4 &x, const GU_SDF &f)
+            : tree(t), m(x), sdf(f)
+        {
+        }
+        const RBD_SphereEdgeTree *tree;
+        const UT_DMatrix4 &m;
+        const GU_SDF &sdf;
+        enum { theKept = 64 };
+        UT_Vector3 pos[theKept];
+        fpreal32 dist[theKept];
+        bool known[theKept] = {};
+        void at(int i, UT_Vector3 &p, fpreal32 &d)
+        {
+            if (i >= 0 && i < theKept && known[i])
+            {
+                p = pos[i];
+                d = dist[i];
+                return;
+            }
+            p = rowVecMult(tree->getPoint(i), m);
+            d = sdf.getDistance(p);
+            if (i >= 0 && i < theKept)
+            {
+                pos[i] = p;
+                dist[i] = d;
+                known[i] = true;
+            }
+        }
+    } ends(edgetree, m, sdf);
+
     float bound = 0;
     rbd_NodeQueue nodes;
     pushNode(nodes, root, nodeDistance(sdf, *root, m));
@@ -244,16 +278,15 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             {
                 const rbd_sphereedge &e =
                     static_cast<const RBD_SphereEdgeTreeNode *>(node)->getEdges()((unsigned)i);
-                const UT_Vector3 pa = rowVecMult(edgetree->getPoint(e.p0), m);
-                const UT_Vector3 pb = rowVecMult(edgetree->getPoint(e.p1), m);
+                UT_Vector3 pa, pb;
+                fpreal32 da = 0, db = 0;
+                ends.at(e.p0, pa, da);
+                ends.at(e.p1, pb, db);
                 // An analytic field changes by at most the distance moved, so
                 // no point of the edge lies below (da + db - length) / 2: an
                 // edge whose bound clears the search finds nothing.
-                fpreal32 da = 0, db = 0;
                 if (exact && !planar)
                 {
-                    da = sdf.getDistance(pa);
-                    db = sdf.getDistance(pb);
                     const fpreal32 len = (pb - pa).length();
                     const fpreal32 slack =
                         1e-5f * (std::fabs(da) + std::fabs(db) + len) + 1e-6f;
@@ -264,7 +297,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 {
                     // A plane's distance is linear along the edge: its
                     // smallest value is at an end (the middle when level).
-                    const fpreal32 da = sdf.getDistance(pa), db = sdf.getDistance(pb);
                     d = da < db ? da : db;
                     p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
                     if (!(d < bound))
