@@ -1,23 +1,29 @@
-// Unit cubes of 1 kg falling into columns: a 10 x 1 x 10 layer (100 cubes)
-// and a 10 x 10 x 10 lattice (1000), 1.5 m apart, each shifted by up to
-// 0.1 m (a fixed stream), the lowest 0.5 m above a ground whose top is
-// y = 0; frames of 1/30 s, gravity 9.80665, friction 0.5 and bounce 0.2 at
-// every contact (the square roots on each body, multiplied per contact on
-// both sides).  Bullet's discrete dynamics world runs the same scene with
-// its box-box detector (a box shape for every cube and for the ground), its
+// Unit cubes of 1 kg (their 8 corners) falling into columns: a 10 x 1 x 10
+// layer (100 cubes), a single column of 10, 3 x 10 x 3 columns and the
+// 10 x 10 x 10 lattice (1000), 1.5 m apart, each shifted by up to 0.1 m (a
+// fixed stream), the lowest 0.5 m above a ground whose top is y = 0;
+// frames of 1/30 s, gravity 9.80665, friction 0.5 and bounce 0.2 at every
+// contact (the square roots on each body, multiplied per contact on both
+// sides).  Bullet's discrete dynamics world runs the same scene with its
+// box-box detector (a box shape for every cube and for the ground), its
 // sequential-impulse solver at 10 iterations, one thread and steps of
 // 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
-// substeps, and with face contacts averaged (contact grouping 2), which is
-// what stands the columns.  Every side prints its ms per frame, the frame
-// after which the kinetic energy stays below 1 J (settled, -1 when it never
-// does), the deepest contact (a cube below the ground or into another, over
-// all frames) and the cubes not standing at the end (more than 2 cm from a
-// rest height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
-// frame.  A side of ours stops once its frames have taken
-// CORVANE_BENCH_RBD_SECONDS (default 300) and reports the frames it ran;
-// CORVANE_BENCH_RBD_SIDES, when set, names the sides of ours that run
-// (e.g. "default,grouped").
-// Without a rigid-body solver in the library only Bullet's side runs.
+// substeps, with face contacts averaged (contact grouping 2), and with the
+// sphere edge tree, contact grouping 2, 14 contact and 6 shock passes
+// ("edges": what stands tall columns of offset cubes).  Every side prints
+// its ms per frame, the frame after which the kinetic energy stays below
+// 1 J (settled, -1 when it never does), the deepest contact (a cube below
+// the ground or into another, over all frames) and the cubes not standing
+// at the end (more than 2 cm from a rest height or 5 degrees from
+// upright); ratio_* is ours / Bullet's ms per frame.  A side of ours stops
+// once its frames have taken CORVANE_BENCH_RBD_SECONDS (default 300) and
+// reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when set, names the
+// sides of ours that run (e.g. "default,edges"); CORVANE_BENCH_RBD_OPTIONS
+// ("name=value,...") adds a side "custom" with those solver options (and
+// the sphere edge tree when CORVANE_BENCH_RBD_EDGES is set);
+// CORVANE_BENCH_RBD_TRACE prints every frame's deepest contact, kinetic
+// energy and lowest and highest centre to standard error.  Without a
+// rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
 
@@ -217,11 +223,16 @@ struct Result
         frames = frame;
         const double pen = penetration(boxes);
         peak = std::max(peak, pen);
-        if (std::getenv("RBD_TRACE"))
+        if (std::getenv("CORVANE_BENCH_RBD_TRACE"))
         {
             double lo = 1e9, hi = -1e9;
-            for (const Box &b : boxes) { lo = std::min(lo, b.c[1]); hi = std::max(hi, b.c[1]); }
-            std::fprintf(stderr, "frame %d pen %.3f energy %.2f lo %.3f hi %.3f\n", frame, pen, energy, lo, hi);
+            for (const Box &b : boxes)
+            {
+                lo = std::min(lo, b.c[1]);
+                hi = std::max(hi, b.c[1]);
+            }
+            std::fprintf(stderr, "frame %d deepest %.3f energy %.2f lowest %.3f highest %.3f\n",
+                         frame, pen, energy, lo, hi);
         }
         if (energy >= 1)
             lastAbove = frame;
@@ -607,7 +618,6 @@ BM_Cubes(benchmark::State &state)
 
 // Arguments: cubes a side of a layer, layers.
 BENCHMARK(BM_Cubes)->Args({10, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cubes)->Args({1, 2})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cubes)->Args({1, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cubes)->Args({3, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cubes)->Args({10, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
