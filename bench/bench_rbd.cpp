@@ -223,17 +223,6 @@ struct Result
         frames = frame;
         const double pen = penetration(boxes);
         peak = std::max(peak, pen);
-        if (std::getenv("CORVANE_BENCH_RBD_TRACE"))
-        {
-            double lo = 1e9, hi = -1e9;
-            for (const Box &b : boxes)
-            {
-                lo = std::min(lo, b.c[1]);
-                hi = std::max(hi, b.c[1]);
-            }
-            std::fprintf(stderr, "frame %d deepest %.3f energy %.2f lowest %.3f highest %.3f\n",
-                         frame, pen, energy, lo, hi);
-        }
         if (energy >= 1)
             lastAbove = frame;
         fallen = 0;
@@ -245,6 +234,19 @@ struct Result
                 up = std::max(up, std::fabs(b.axis[k][1]));
             if (std::fabs(b.c[1] - rest) > 0.02 || up < std::cos(5 * M_PI / 180))
                 ++fallen;
+        }
+        if (std::getenv("CORVANE_BENCH_RBD_TRACE"))
+        {
+            double lo = 1e9, hi = -1e9;
+            for (const Box &b : boxes)
+            {
+                lo = std::min(lo, b.c[1]);
+                hi = std::max(hi, b.c[1]);
+            }
+            std::fprintf(stderr,
+                         "frame %d deepest %.3f energy %.2f lowest %.3f highest %.3f "
+                         "not standing %d\n",
+                         frame, pen, energy, lo, hi, fallen);
         }
     }
 };
