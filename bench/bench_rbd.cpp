@@ -1,21 +1,29 @@
-// Unit cubes of 1 kg falling into columns: a 10 x 1 x 10 layer (100 cubes)
-// and a 10 x 10 x 10 lattice (1000), 1.5 m apart, each shifted by up to
-// 0.1 m (a fixed stream), the lowest 0.5 m above a ground whose top is
-// y = 0; frames of 1/30 s, gravity 9.80665, friction 0.5 and bounce 0.2 at
-// every contact (the square roots on each body, multiplied per contact on
-// both sides).  Bullet's discrete dynamics world runs the same scene with
-// its box-box detector (a box shape for every cube and for the ground), its
+// Unit cubes of 1 kg (their 8 corners) falling into columns: a 10 x 1 x 10
+// layer (100 cubes), a single column of 10, 3 x 10 x 3 columns and the
+// 10 x 10 x 10 lattice (1000), 1.5 m apart, each shifted by up to 0.1 m (a
+// fixed stream), the lowest 0.5 m above a ground whose top is y = 0;
+// frames of 1/30 s, gravity 9.80665, friction 0.5 and bounce 0.2 at every
+// contact (the square roots on each body, multiplied per contact on both
+// sides).  Bullet's discrete dynamics world runs the same scene with its
+// box-box detector (a box shape for every cube and for the ground), its
 // sequential-impulse solver at 10 iterations, one thread and steps of
 // 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
-// substeps, and with face contacts averaged (contact grouping 2), which is
-// what stands the columns.  Every side prints its ms per frame, the frame
-// after which the kinetic energy stays below 1 J (settled, -1 when it never
-// does), the deepest contact (a cube below the ground or into another, over
-// all frames) and the cubes not standing at the end (more than 2 cm from a
-// rest height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
-// frame.  A side of ours stops once its frames have taken
-// CORVANE_BENCH_RBD_SECONDS (default 300) and reports the frames it ran.
-// Without a rigid-body solver in the library only Bullet's side runs.
+// substeps, with face contacts averaged (contact grouping 2), and with the
+// sphere edge tree, contact grouping 2, 14 contact and 6 shock passes
+// ("edges": what stands tall columns of offset cubes).  Every side prints
+// its ms per frame, the frame after which the kinetic energy stays below
+// 1 J (settled, -1 when it never does), the deepest contact (a cube below
+// the ground or into another, over all frames) and the cubes not standing
+// at the end (more than 2 cm from a rest height or 5 degrees from
+// upright); ratio_* is ours / Bullet's ms per frame.  A side of ours stops
+// once its frames have taken CORVANE_BENCH_RBD_SECONDS (default 300) and
+// reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when set, names the
+// sides of ours that run (e.g. "default,edges"); CORVANE_BENCH_RBD_OPTIONS
+// ("name=value,...") adds a side "custom" with those solver options (and
+// the sphere edge tree when CORVANE_BENCH_RBD_EDGES is set);
+// CORVANE_BENCH_RBD_TRACE prints every frame's deepest contact, kinetic
+// energy and lowest and highest centre to standard error.  Without a
+// rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
 
@@ -46,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -212,7 +221,8 @@ struct Result
     void add(int frame, const std::vector<Box> &boxes, double energy)
     {
         frames = frame;
-        peak = std::max(peak, penetration(boxes));
+        const double pen = penetration(boxes);
+        peak = std::max(peak, pen);
         if (energy >= 1)
             lastAbove = frame;
         fallen = 0;
@@ -224,6 +234,19 @@ struct Result
                 up = std::max(up, std::fabs(b.axis[k][1]));
             if (std::fabs(b.c[1] - rest) > 0.02 || up < std::cos(5 * M_PI / 180))
                 ++fallen;
+        }
+        if (std::getenv("CORVANE_BENCH_RBD_TRACE"))
+        {
+            double lo = 1e9, hi = -1e9;
+            for (const Box &b : boxes)
+            {
+                lo = std::min(lo, b.c[1]);
+                hi = std::max(hi, b.c[1]);
+            }
+            std::fprintf(stderr,
+                         "frame %d deepest %.3f energy %.2f lowest %.3f highest %.3f "
+                         "not standing %d\n",
+                         frame, pen, energy, lo, hi, fallen);
         }
     }
 };
@@ -381,7 +404,7 @@ typedef std::vector<std::pair<const char *, int>> SolverOptions;
 
 // The engine at time 0 holding the ground and the boxes.
 std::unique_ptr<SIM_Engine>
-buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
+buildOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges)
 {
     std::unique_ptr<SIM_Engine> engine(new SIM_Engine(nullptr));
     SIM_CacheOptions cache(engine->getCacheOptions());
@@ -425,7 +448,11 @@ buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
         else
             o->setNamedSubData("Solver", solver, 0);
         if (!geometry)
+        {
             geometry = addGeometry(*o, quadMesh(corners, faces), 2);
+            if (edges)
+                geometry->createNamedSubData("SphereTree", "RBD_SphereEdgeTree", 0);
+        }
         else
             o->setNamedSubData("Geometry", geometry, 0);
         if (!gravity)
@@ -460,9 +487,9 @@ buildOurs(const std::vector<Pose> &poses, const SolverOptions &options)
 }
 
 Result
-runOurs(const std::vector<Pose> &poses, const SolverOptions &options)
+runOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges)
 {
-    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, options);
+    std::unique_ptr<SIM_Engine> engine = buildOurs(poses, options, edges);
     Result r;
     std::vector<Box> boxes(poses.size());
     const double limit = budget() * 1000;
@@ -526,7 +553,7 @@ report(benchmark::State &state, const char *side, const Result &r, double peerMs
 void
 BM_Cubes(benchmark::State &state)
 {
-    const std::vector<Pose> poses = lattice(10, (int)state.range(0));
+    const std::vector<Pose> poses = lattice((int)state.range(0), (int)state.range(1));
     const bool ours = haveRigidBodies();
     Result peer;
     for (auto _ : state)
@@ -545,20 +572,56 @@ BM_Cubes(benchmark::State &state)
     {
         const char *name;
         SolverOptions options;
-    } sides[] = {{"default", {}},
-                 {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}},
-                 {"grouped", {{"contactgroupmethod", 2}}}};
+        bool edges;
+    } sides[] = {{"default", {}, false},
+                 {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
+                 {"grouped", {{"contactgroupmethod", 2}}, false},
+                 {"edges",
+                  {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
+                  true}};
+    const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
     for (const auto &side : sides)
     {
-        const Result mine = runOurs(poses, side.options);
+        if (only && *only && !std::strstr(only, side.name))
+            continue;
+        const Result mine = runOurs(poses, side.options, side.edges);
         if (!mine.ok)
             state.SkipWithError("our cubes lost their positions");
         report(state, side.name, mine, peerms);
     }
+    // CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom".
+    if (const char *custom = std::getenv("CORVANE_BENCH_RBD_OPTIONS"))
+    {
+        static std::vector<std::string> names;
+        SolverOptions options;
+        std::string list(custom);
+        size_t at = 0;
+        while (at < list.size())
+        {
+            size_t end = list.find(',', at);
+            if (end == std::string::npos)
+                end = list.size();
+            const std::string item = list.substr(at, end - at);
+            const size_t eq = item.find('=');
+            if (eq != std::string::npos)
+            {
+                names.push_back(item.substr(0, eq));
+                options.emplace_back(names.back().c_str(), std::atoi(item.c_str() + eq + 1));
+            }
+            at = end + 1;
+        }
+        for (size_t i = 0; i < options.size(); ++i)
+            options[i].first = names[names.size() - options.size() + i].c_str();
+        const Result mine = runOurs(poses, options, std::getenv("CORVANE_BENCH_RBD_EDGES") != nullptr);
+        report(state, "custom", mine, peerms);
+    }
 }
 } // namespace
 
-BENCHMARK(BM_Cubes)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cubes)->Arg(10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Arguments: cubes a side of a layer, layers.
+BENCHMARK(BM_Cubes)->Args({10, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({1, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({3, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Cubes)->Args({10, 10})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

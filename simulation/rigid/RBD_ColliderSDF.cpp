@@ -17,6 +17,7 @@
 #include "UT_Quaternion.h"
 #include "rbd_nodeentryCompare.h"
 
+#include <cmath>
 #include <limits>
 
 namespace
@@ -41,6 +42,72 @@ emptyNodes(rbd_NodeQueue &nodes)
 {
     while (!nodes.isEmpty())
         delete nodes.remove(nodes.entries() - 1);
+}
+
+// The smallest distance along segment a b (with distances da and db at its
+// ends) of a convex field, when it is below bound: the lower end when the
+// field does not fall away from it, else a golden-section search over the
+// whole segment, which a convex field's single valley allows.
+bool
+smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Vector3 &a,
+                     const UT_Vector3 &b, float da, float db, float bound)
+{
+    const UT_Vector3 ab = b - a;
+    // Rising (or level) away from the lower end: that end is the smallest.
+    const float step = 1e-4f;
+    const bool fromA = da <= db;
+    if (sdf.getDistance(fromA ? a + ab * step : b - ab * step) >= (fromA ? da : db))
+    {
+        if (!((fromA ? da : db) < bound))
+            return false;
+        dist = fromA ? da : db;
+        pt = fromA ? a : b;
+        return true;
+    }
+    const float r = 0.618034f;
+    float lo = 0, hi = 1;
+    float x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
+    float f1 = sdf.getDistance(a + ab * x1), f2 = sdf.getDistance(a + ab * x2);
+    for (int it = 0; it < 30; ++it)
+    {
+        if (f1 <= f2)
+        {
+            hi = x2;
+            x2 = x1;
+            f2 = f1;
+            x1 = hi - r * (hi - lo);
+            f1 = sdf.getDistance(a + ab * x1);
+        }
+        else
+        {
+            lo = x1;
+            x1 = x2;
+            f1 = f2;
+            x2 = lo + r * (hi - lo);
+            f2 = sdf.getDistance(a + ab * x2);
+        }
+    }
+    float bestd = da, bestt = 0;
+    if (f1 < bestd)
+    {
+        bestd = f1;
+        bestt = x1;
+    }
+    if (f2 < bestd)
+    {
+        bestd = f2;
+        bestt = x2;
+    }
+    if (db < bestd)
+    {
+        bestd = db;
+        bestt = 1;
+    }
+    if (!(bestd < bound))
+        return false;
+    dist = bestd;
+    pt = bestt == 1 ? b : a + ab * bestt;
+    return true;
 }
 
 // The signed distance from a node's sphere, carried into the field's frame,
@@ -116,12 +183,53 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     if (!root)
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
+    const bool exact = sdf.hasShape();
+    const bool planar = sdf.getType() == GU_SDF::SDF_UNBOUNDED;
+    // A box or a sphere that is not inverted (positive far outside) is
+    // convex.
+    const bool convex =
+        sdf.getType() == GU_SDF::SDF_BOUNDED &&
+        sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
     const UT_Matrix3 &rf = field.getStateRotation();
 
     UT_Interrupt *boss = UTgetInterrupt();
+
+    // The edges' end points in the field's frame and their distances, each
+    // found once per call (every corner ends several edges).
+    struct Ends
+    {
+        Ends(const RBD_SphereEdgeTree *t, const UT_DMatrix4 &x, const GU_SDF &f)
+            : tree(t), m(x), sdf(f)
+        {
+        }
+        const RBD_SphereEdgeTree *tree;
+        const UT_DMatrix4 &m;
+        const GU_SDF &sdf;
+        enum { theKept = 64 };
+        UT_Vector3 pos[theKept];
+        fpreal32 dist[theKept];
+        bool known[theKept] = {};
+        void at(int i, UT_Vector3 &p, fpreal32 &d)
+        {
+            if (i >= 0 && i < theKept && known[i])
+            {
+                p = pos[i];
+                d = dist[i];
+                return;
+            }
+            p = rowVecMult(tree->getPoint(i), m);
+            d = sdf.getDistance(p);
+            if (i >= 0 && i < theKept)
+            {
+                pos[i] = p;
+                dist[i] = d;
+                known[i] = true;
+            }
+        }
+    } ends(edgetree, m, sdf);
 
     float bound = 0;
     rbd_NodeQueue nodes;
@@ -170,9 +278,36 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             {
                 const rbd_sphereedge &e =
                     static_cast<const RBD_SphereEdgeTreeNode *>(node)->getEdges()((unsigned)i);
-                const UT_Vector3 pa = rowVecMult(edgetree->getPoint(e.p0), m);
-                const UT_Vector3 pb = rowVecMult(edgetree->getPoint(e.p1), m);
-                if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
+                UT_Vector3 pa, pb;
+                fpreal32 da = 0, db = 0;
+                ends.at(e.p0, pa, da);
+                ends.at(e.p1, pb, db);
+                // An analytic field changes by at most the distance moved, so
+                // no point of the edge lies below (da + db - length) / 2: an
+                // edge whose bound clears the search finds nothing.
+                if (exact && !planar)
+                {
+                    const fpreal32 len = (pb - pa).length();
+                    const fpreal32 slack =
+                        1e-5f * (std::fabs(da) + std::fabs(db) + len) + 1e-6f;
+                    if (0.5f * (da + db - len) - slack >= bound)
+                        continue;
+                }
+                if (planar)
+                {
+                    // A plane's distance is linear along the edge: its
+                    // smallest value is at an end (the middle when level).
+                    d = da < db ? da : db;
+                    p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
+                    if (!(d < bound))
+                        continue;
+                }
+                else if (convex)
+                {
+                    if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound))
+                        continue;
+                }
+                else if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
                     continue;
             }
 

@@ -231,6 +231,29 @@ parmsProperty(const SIM_Object *object, const SIM_Property &property)
 } // namespace
 
 fpreal32
+RBD_Object::getObjectProperty(const UT_Vector3 &worldPos, const SIM_Property &property) const
+{
+    const int code = (int)property;
+    if (!object || code < 0 || code >= 4)
+        return object ? object->getPropertyAtPosition(worldPos, property) : 1.0f;
+    signed char &kept = myObjectPropertyKept[code];
+    if (kept < 0)
+    {
+        // The rigid-body and the static solver answer from the physical
+        // parameters unless a point attribute names the property.
+        const SIM_Solver *solver = object->getSolver();
+        const bool plain = !solver || SIM_Data::castConstPointerToType(solver, "RBD_Solver") ||
+                           SIM_Data::castConstPointerToType(solver, "SIM_SolverStatic");
+        const char *attrib = SIM_Solver::getPropertyAttribName(property);
+        fpreal32 value;
+        kept = plain && !(attrib && object->getPointAttribute(0, attrib, value)) ? 1 : 0;
+        if (kept)
+            myObjectProperty[code] = object->getPropertyAtPosition(worldPos, property);
+    }
+    return kept ? myObjectProperty[code] : object->getPropertyAtPosition(worldPos, property);
+}
+
+fpreal32
 RBD_Object::getPropertyAtPosition(const SIM_Property &property, const UT_Vector3 &worldPos) const
 {
     fpreal32 value = 0, best = -1;

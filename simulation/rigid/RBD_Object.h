@@ -66,6 +66,11 @@ public:
     // the compound; the physical parameters (or 1) without one; never < 0.
     fpreal32 getPropertyAtPosition(const SIM_Property &property,
                                    const UT_Vector3 &worldPos) const;
+    // The object's own property at a world position (SIM_Object's
+    // answer), read once per solve where it cannot depend on the position:
+    // no point attribute for it and a solver that reads the physical
+    // parameters.
+    fpreal32 getObjectProperty(const UT_Vector3 &worldPos, const SIM_Property &property) const;
     void findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &property,
                                        const UT_Vector3 &worldPos, bool &found,
                                        fpreal32 &bestDistance) const;
@@ -180,6 +185,20 @@ public:
     UT_PtrArray<RBD_Object *> glueSubObjects;
     bool initializedFromGeometry;
 
+    // A contact test of this record against another that found nothing to
+    // resolve, with the revisions of both states then; it holds for as long
+    // as neither state changes within the same pass.
+    struct QuietContact
+    {
+        const RBD_Object *other;
+        const SIM_Collider *collider;
+        uint64_t pass;
+        uint64_t revision;
+        uint64_t otherRevision;
+        bool bfixed;
+    };
+    std::vector<QuietContact> quietContacts;
+
 private:
     mutable const SIM_Position *myPosition;
     mutable const SIM_Motion *myMotion;
@@ -201,6 +220,9 @@ private:
     mutable UT_Vector3 myMotionCentre;
     mutable uint64_t myMotionRevision;
     mutable bool myMotionKnown;
+    // Per property code: -1 not looked up, 0 depends on the position, 1 kept.
+    mutable signed char myObjectPropertyKept[4] = {-1, -1, -1, -1};
+    mutable fpreal32 myObjectProperty[4] = {0, 0, 0, 0};
 };
 
 #endif

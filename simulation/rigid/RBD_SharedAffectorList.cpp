@@ -44,9 +44,8 @@ RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *rec
         }
     }
     restingTree->findOverlapIdx(record, result);
-    UT_IntArray moving;
-    movingTree->findOverlapIdx(record, moving);
-    result.concat(moving);
+    movingTree->findOverlapIdx(record, myMoving);
+    result.concat(myMoving);
 }
 
 void

@@ -40,6 +40,8 @@ public:
 private:
     RBD_ObjectTree *movingTree;
     RBD_ObjectTree *restingTree;
+    // The moving tree's answer, kept between queries to reuse its storage.
+    UT_IntArray myMoving;
 };
 
 #endif

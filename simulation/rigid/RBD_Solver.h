@@ -101,6 +101,11 @@ public:
     void resolvePinConstraintVelocities(RBD_Object *object) const;
     void shockPropagatePinConstraints(UT_PtrArray<RBD_Object *> &list) const;
 
+    // Inverts a symmetric impulse model in place as safeInvertSymmetric
+    // does (directions weighing at most tol of the largest dropped), from
+    // the closed-form eigenvalues; only a singular model takes the
+    // eigenvector solve.
+    static void invertImpulseModel(UT_DMatrix3 &k, fpreal64 tol);
     // Empties a queue, deleting its records.
     static void drainQueue(RBD_IsectQueue &queue);
     // Sub-pass k of m of a contact pass: its restitution, min(h / (1 - k h)
@@ -156,6 +161,8 @@ private:
     void solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
                            const SIM_Time &start, const SIM_Time &timestep);
 
+    // Counts the contact passes, so a quiet contact is known for one only.
+    mutable uint64_t myContactPass = 0;
     mutable bool myRepeatPass;
     // The contacts being resolved carry a depth (volume colliders).
     mutable bool myIsectDepth = true;

@@ -16,6 +16,7 @@
 #include "SIM_SDF.h"
 #include "UT_DMatrix4.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,50 @@ centreOf(const RBD_Object *o)
     return o->state->cachedT() + o->state->cachedP();
 }
 } // namespace
+
+void
+RBD_Solver::invertImpulseModel(UT_DMatrix3 &k, fpreal64 tol)
+{
+    UT_DMatrix3 a;
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            a(r, c) = 0.5 * (k(r, c) + k(c, r));
+    // Eigenvalues of a symmetric 3x3 by the trigonometric method.
+    const fpreal64 off = a(0, 1) * a(0, 1) + a(0, 2) * a(0, 2) + a(1, 2) * a(1, 2);
+    const fpreal64 q = (a(0, 0) + a(1, 1) + a(2, 2)) / 3;
+    const fpreal64 d0 = a(0, 0) - q, d1 = a(1, 1) - q, d2 = a(2, 2) - q;
+    const fpreal64 p = std::sqrt((d0 * d0 + d1 * d1 + d2 * d2 + 2 * off) / 6);
+    fpreal64 l[3];
+    if (!(p > 0))
+        l[0] = l[1] = l[2] = q;
+    else
+    {
+        UT_DMatrix3 b(a);
+        for (int i = 0; i < 3; ++i)
+            b(i, i) -= q;
+        b *= 1 / p;
+        fpreal64 r = 0.5 * b.determinant();
+        r = r < -1 ? -1 : (r > 1 ? 1 : r);
+        const fpreal64 phi = std::acos(r) / 3;
+        l[0] = q + 2 * p * std::cos(phi);
+        l[2] = q + 2 * p * std::cos(phi + 2 * M_PI / 3);
+        l[1] = 3 * q - l[0] - l[2];
+    }
+    fpreal64 big = 0;
+    for (fpreal64 x : l)
+        big = std::max(big, std::fabs(x));
+    if (big > 0 && std::isfinite(big))
+    {
+        const fpreal64 cut = tol * big;
+        if (std::fabs(l[0]) > cut && std::fabs(l[1]) > cut && std::fabs(l[2]) > cut &&
+            a.invert() == 0)
+        {
+            k = a;
+            return;
+        }
+    }
+    k.safeInvertSymmetric(tol);
+}
 
 void
 RBD_Solver::drainQueue(RBD_IsectQueue &queue)
@@ -164,6 +209,18 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
         }
         return hit;
     }
+    // A contact pass tests a pair again whenever another pair of its level
+    // moved; when neither of the two changed since a test that resolved
+    // nothing, the answer stands.  Glued compounds are left out: their
+    // children's states are not the pair's.
+    const bool memo = contact && !usebounce && a->state && b->state && !a->hasGlueSubObjects() &&
+                      !b->hasGlueSubObjects() && !a->glueParent && !b->glueParent;
+    if (memo)
+        for (const RBD_Object::QuietContact &q : a->quietContacts)
+            if (q.other == b && q.collider == collider && q.pass == myContactPass &&
+                q.bfixed == bfixed && q.revision == a->state->getRevision() &&
+                q.otherRevision == b->state->getRevision())
+                return false;
     const fpreal32 tol = getContactGroupMethod() == 0 ? 0.0f : getContactGroupTol();
     const bool volvel = getUseVolumeVelocity();
     const bool ptvel = getUsePointVelocity();
@@ -186,6 +243,21 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
             break;
     }
     drainQueue(queue);
+    if (memo && !hit && !myRepeatPass)
+    {
+        RBD_Object::QuietContact q{b, collider, myContactPass, a->state->getRevision(),
+                                   b->state->getRevision(), bfixed};
+        bool stored = false;
+        for (RBD_Object::QuietContact &old : a->quietContacts)
+            if (old.other == b && old.collider == collider && old.bfixed == bfixed)
+            {
+                old = q;
+                stored = true;
+                break;
+            }
+        if (!stored)
+            a->quietContacts.push_back(q);
+    }
     // One move a substep: a later pass that moved the body again by another
     // point's gap would push the first point in.
     if (myPairShift > 0)
@@ -281,16 +353,15 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     const UT_Vector3 n = isect->normal;
     const UT_Vector3 pa = isect->first.position;
     const UT_Vector3 pb = isect->second.position;
-    const SIM_Object &oa = *a->object;
     const SIM_Object &ob = *b->object;
 
-    const fpreal32 mu = oa.getPropertyAtPosition(pa, SIM_PROPERTY_FRICTION) *
-                        ob.getPropertyAtPosition(pb, SIM_PROPERTY_FRICTION);
+    const fpreal32 mu = a->getObjectProperty(pa, SIM_PROPERTY_FRICTION) *
+                        b->getObjectProperty(pb, SIM_PROPERTY_FRICTION);
     const UT_Vector3 va = a->getVelocityAtPosition(pa, volvel, ptvel);
     const UT_Vector3 vb = b->getVelocityAtPosition(pb, volvel, ptvel);
     if (usebounce)
-        e = e * oa.getPropertyAtPosition(pa, SIM_PROPERTY_BOUNCE) *
-            ob.getPropertyAtPosition(pb, SIM_PROPERTY_BOUNCE);
+        e = e * a->getObjectProperty(pa, SIM_PROPERTY_BOUNCE) *
+            b->getObjectProperty(pb, SIM_PROPERTY_BOUNCE);
     const UT_Vector3 v = va - vb;
     const fpreal32 vn = v.dot(n);
     if (vn <= 1e-5f)
@@ -341,7 +412,7 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     }
     const UT_DMatrix3 k = ka + kb - kba - kab;
     UT_DMatrix3 kinv(k);
-    kinv.safeInvertSymmetric(0.001);
+    invertImpulseModel(kinv, 0.001);
     bool immovable = true;
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)
@@ -354,8 +425,8 @@ RBD_Solver::collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Is
     if (!(jt.length() <= std::fabs(mu * j.dot(n))))
     {
         const UT_Vector3 that = jt / jt.length();
-        fpreal32 dyn = oa.getPropertyAtPosition(pa, SIM_PROPERTY_DYNAMICFRICTION) *
-                       ob.getPropertyAtPosition(pb, SIM_PROPERTY_DYNAMICFRICTION);
+        fpreal32 dyn = a->getObjectProperty(pa, SIM_PROPERTY_DYNAMICFRICTION) *
+                       b->getObjectProperty(pb, SIM_PROPERTY_DYNAMICFRICTION);
         if (dyn > 1)
             dyn = 1;
         const fpreal32 muk = mu * dyn;

@@ -110,6 +110,7 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
                                  const SIM_Time &t, const SIM_Time &dt, bool shock) const
 {
     const unsigned n = list.entries();
+    ++myContactPass;
     for (unsigned i = 0; i < n; ++i)
         list(i)->stashState();
     for (unsigned i = 0; i < n; ++i)
@@ -310,7 +311,7 @@ RBD_Solver::resolvePinConstraintVelocities(RBD_Object *x) const
             p->buildImpulseModel(kp, pos, pos);
             kx += kp;
         }
-        kx.safeInvertSymmetric(0.001);
+        invertImpulseModel(kx, 0.001);
         const UT_Vector3 j = colVecMult(kx, v2 - v1);
         x->applyImpulse(pos, 1.0f, j);
         if (mutual)

@@ -176,6 +176,53 @@ TEST_F(RBD_PhysicsTest, StackOfTenStands)
     }
 }
 
+TEST_F(RBD_PhysicsTest, OffsetPairStandsOnEdgeContacts)
+{
+    // A cube dropped onto another, shifted sideways by (0.08, 0.16): the
+    // overlap of the two faces has one corner of each cube at opposite ends
+    // of a diagonal, its other two corners are edge crossings.  Corner
+    // samples alone let the upper cube turn about that diagonal and sink
+    // into the lower one; the edge tree finds the crossings.  Cubes of
+    // their 8 corners, bounce 0.2 and friction 0.5 at every contact.
+    mySolverOptions = {{"contactgroupmethod", 2}};
+    const UT_Vector3 at[] = {{-0.005f, 0.933f, -0.063f}, {0.078f, 2.489f, 0.093f}};
+    const fpreal32 bounce = std::sqrt(0.2f), friction = std::sqrt(0.5f);
+    start([&] {
+        addGround(0, bounce, friction);
+        for (int i = 0; i < 2; ++i)
+        {
+            Body b;
+            b.name = "box" + std::to_string(i);
+            b.t = at[i];
+            b.bounce = bounce;
+            b.friction = friction;
+            b.implicitBox = true;
+            b.cornersOnly = true;
+            b.edgeTree = true;
+            b.density = 1;
+            addBox(b);
+        }
+        collideAll();
+    });
+    for (int f = 2; f <= 60; ++f)
+    {
+        stepTo(f);
+        // the centres never come 5 cm closer than a cube's height
+        const UT_Vector3 d = position("box1") - position("box0");
+        EXPECT_GT(d.y(), 0.95f) << f;
+    }
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string name = "box" + std::to_string(i);
+        EXPECT_NEAR(position(name.c_str()).y(), 0.5f + (fpreal32)i, 0.02f) << name;
+        UT_Quaternion q;
+        find(name.c_str())->getPosition()->getOrientation(q);
+        EXPECT_GT(std::fabs(q.rotate(UT_Vector3(0, 1, 0)).y()), std::cos(5 * (fpreal32)M_PI / 180))
+            << name;
+        EXPECT_LT(velocity(name.c_str()).length(), 0.05f) << name;
+    }
+}
+
 TEST_F(RBD_PhysicsTest, LatticeSettlesIntoColumns)
 {
     // 2 x 3 x 2 cubes 1.5 m apart, each shifted by up to 0.1 m (a fixed

@@ -264,6 +264,36 @@ TEST(RBD_SolverPasses, SubPassRestitutionsAndFractions)
     EXPECT_EQ(RBD_Solver::getPenetrationFraction(0, 1), 1.0f);
 }
 
+TEST(RBD_SolverPasses, ImpulseModelInverseMatchesTheEigenSolve)
+{
+    // The closed-form eigenvalues pick the same branch as the eigenvector
+    // solve: a regular model inverts exactly as before, a model with a
+    // direction below the tolerance (a cube's model at a point along one
+    // axis, a body that takes nothing) gets the pseudo-inverse.
+    auto model = [](fpreal64 m, fpreal64 i, const UT_Vector3D &r, fpreal64 skew) {
+        UT_DMatrix3 k;
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                k(a, b) = (a == b ? 1 / m + (r.length2() - r(a) * r(a)) / i : -r(a) * r(b) / i) +
+                          (a < b ? skew : 0);
+        return k;
+    };
+    const UT_DMatrix3 cases[] = {model(1, 1.0 / 6, UT_Vector3D(0.5, -0.5, 0.5), 0),
+                                 model(2.5, 0.3, UT_Vector3D(0.1, 0.7, -0.2), 1e-9),
+                                 UT_DMatrix3(),
+                                 model(1e6, 1e-6, UT_Vector3D(1, 0, 0), 0)};
+    for (const UT_DMatrix3 &k : cases)
+    {
+        UT_DMatrix3 ours(k), theirs(k);
+        RBD_Solver::invertImpulseModel(ours, 0.001);
+        theirs.safeInvertSymmetric(0.001);
+        for (int a = 0; a < 3; ++a)
+            for (int b = 0; b < 3; ++b)
+                EXPECT_NEAR(ours(a, b), theirs(a, b), 1e-9 * (1 + std::fabs(theirs(a, b))))
+                    << a << b;
+    }
+}
+
 TEST_F(RBD_SolverTest, TokenStringKey)
 {
     UT_TokenString a, b;

@@ -132,10 +132,23 @@ RbdSceneTest::addBox(const Body &body)
 
     SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
         o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
-    geo->setOwnGeometry(makeBox(body.size));
+    if (body.cornersOnly)
+    {
+        const UT_Vector3 h = body.size * 0.5f;
+        std::vector<UT_Vector3> corners;
+        for (int k = 0; k < 8; ++k)
+            corners.emplace_back(k & 1 ? h.x() : -h.x(), k & 2 ? h.y() : -h.y(),
+                                 k & 4 ? h.z() : -h.z());
+        geo->setOwnGeometry(makeDetail(corners, {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                                 {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}}));
+    }
+    else
+        geo->setOwnGeometry(makeBox(body.size));
     if (body.implicitBox)
         optionsOf(geo->getOrCreateAlternateRepresentation("Volume", "SIM_SDF"))
             .setOptionI("mode", 2);
+    if (body.edgeTree)
+        geo->createNamedSubData("SphereTree", "RBD_SphereEdgeTree", 0);
 
     SIM_Data *state = o->createNamedSubData("Position", "RBD_State", 0);
     SIM_Options parms;

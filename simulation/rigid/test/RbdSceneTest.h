@@ -72,6 +72,8 @@ protected:
         fpreal32 gluethreshold = -1;
         bool gravity = true;
         bool implicitBox = false; // an implicit box volume in place of a sampled one
+        bool edgeTree = false;    // contacts from the edges, not only the points
+        bool cornersOnly = false; // a box of its 8 corners (else 5 x 5 points a face)
         fpreal32 density = 0;     // 0 keeps the state's default
     };
 
