@@ -140,7 +140,7 @@ TEST(GasParticleScenes, SimhostListsTheParticleTypes)
     EXPECT_NE(one.out.find("integratetype"), std::string::npos) << one.out;
 }
 
-// The parameter tables of Parts 10.101, 10.120, 10.121, 10.122 and 10.123 as
+// The parameter tables of the integrator and the SPH, pressure and grain types as
 // simhost -t TYPE lists them: key, kind, default and label of each row, in
 // template order, with the integrator's menus and ranges.
 std::string
@@ -172,7 +172,7 @@ expectRows(const std::string &type, const std::string &head,
     }
 }
 
-TEST(GasParticleScenes, ParameterTablesFollowTheParts)
+TEST(GasParticleScenes, ParameterTablesAsListed)
 {
     expectRows("GAS_Integrator", "GAS_Integrator: GAS Integrator, data name Integrator",
                {"primarysolver integer 0 \"Primary Solver\"", "geo string \"\" \"Geometry\"",
