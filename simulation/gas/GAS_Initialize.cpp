@@ -1,10 +1,14 @@
 #include "GAS_Initialize.h"
 
+#include "GAS_AdjustElasticity.h"
+#include "GAS_AdjustParticleCoordinates.h"
 #include "GAS_Advect.h"
 #include "GAS_BuildCollisionMask.h"
 #include "GAS_Buoyancy.h"
 #include "GAS_Calculate.h"
+#include "GAS_ComputeParticleAttributes.h"
 #include "GAS_Diffuse.h"
+#include "GAS_Elasticity.h"
 #include "GAS_EnforceBoundary.h"
 #include "GAS_Integrator.h"
 #include "GAS_ParticleForces.h"
@@ -23,11 +27,15 @@
 extern "C" void
 initializeGAS()
 {
+    GAS_REGISTER_TYPE(GAS_AdjustElasticity)
+    GAS_REGISTER_TYPE(GAS_AdjustParticleCoordinates)
     GAS_REGISTER_TYPE(GAS_Advect)
     GAS_REGISTER_TYPE(GAS_BuildCollisionMask)
     GAS_REGISTER_TYPE(GAS_Buoyancy)
     GAS_REGISTER_TYPE(GAS_Calculate)
+    GAS_REGISTER_TYPE(GAS_ComputeParticleAttributes)
     GAS_REGISTER_TYPE(GAS_Diffuse)
+    GAS_REGISTER_TYPE(GAS_Elasticity)
     GAS_REGISTER_TYPE(GAS_EnforceBoundary)
     GAS_REGISTER_TYPE(GAS_Integrator)
     GAS_REGISTER_TYPE(GAS_ParticlePressure)

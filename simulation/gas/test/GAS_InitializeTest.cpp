@@ -63,7 +63,9 @@ const char *const theBuilt[] = {"GAS_Advect",    "GAS_BuildCollisionMask", "GAS_
                                 "GAS_Calculate", "GAS_Diffuse",            "GAS_EnforceBoundary",
                                 "GAS_ProjectNonDivergent", "GAS_Solver",   "GAS_SubStep",
                                 "GAS_Integrator", "GAS_ParticlePressure", "GAS_ParticleForces",
-                                "GAS_SPHDensity", "GAS_SPHForces"};
+                                "GAS_SPHDensity", "GAS_SPHForces",
+                                "GAS_AdjustElasticity", "GAS_AdjustParticleCoordinates",
+                                "GAS_ComputeParticleAttributes", "GAS_Elasticity"};
 
 TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
 {
