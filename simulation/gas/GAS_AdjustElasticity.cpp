@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -31,12 +32,20 @@ capacityOf(GU_Detail *gdp, const char *name)
     return a ? a->getSize() / 4 : 0;
 }
 
+// Every component defaults to -1 (int) or -1.0 (float).
 void
-create(GU_Detail *gdp, const char *name, int capacity, GB_AttribType type, const void *def)
+create(GU_Detail *gdp, const char *name, int capacity, GB_AttribType type)
 {
     if (capacity < 1)
         return;
-    gdp->pointAttribs().append(name, capacity * 4, type, def);
+    std::vector<int32> defaults((size_t)capacity, -1);
+    if (type == GB_ATTRIB_FLOAT)
+    {
+        const float minus = -1.0f;
+        for (int32 &d : defaults)
+            std::memcpy(&d, &minus, 4);
+    }
+    gdp->pointAttribs().append(name, capacity * 4, type, defaults.data());
 }
 
 void
@@ -110,15 +119,13 @@ GAS_AdjustElasticity::getAttribSize(GU_Detail *gdp, GAS_SPH &sph)
 void
 GAS_AdjustElasticity::createLengthAttrib(GU_Detail *gdp, int capacity)
 {
-    const float def = -1.0f;
-    create(gdp, theLengths, capacity, GB_ATTRIB_FLOAT, &def);
+    create(gdp, theLengths, capacity, GB_ATTRIB_FLOAT);
 }
 
 void
 GAS_AdjustElasticity::createIndexAttrib(GU_Detail *gdp, int capacity)
 {
-    const int32 def = -1;
-    create(gdp, theIndices, capacity, GB_ATTRIB_INT, &def);
+    create(gdp, theIndices, capacity, GB_ATTRIB_INT);
 }
 
 void
