@@ -372,6 +372,65 @@ TEST_F(GAS_ElasticityTest, AdjustmentWithMismatchedOrMissingAttributes)
     }
 }
 
+// A bar of particles whose springs the adjustment set at their current
+// lengths, stretched by a fifth and let go under the integrator with the
+// springs as its force: it contracts back towards its rest length, the
+// equal and opposite spring pairs keep its centre where it was, and after
+// points are deleted the rebuilt springs name only existing points.
+TEST_F(GAS_ElasticityTest, StretchedBarReturnsTowardsRestUnderTheIntegrator)
+{
+    JobCount jobs(2);
+    SIM_Object *obj = object();
+    std::vector<UT_Vector3> p;
+    for (int i = 0; i < 6; ++i)
+        p.push_back(UT_Vector3(i * 0.2f, 0, 0));
+    GU_Detail *gdp = particles(obj, p, 1, 0.3f);
+    // y = 0 and c dt = 1: rest lengths jump to the current distances.
+    solve(adjust(obj, 0, 10), obj, 0.1);
+    ASSERT_EQ(springsOf(gdp, 0)[0].myTo, 1);
+    ASSERT_NEAR(springsOf(gdp, 0)[0].myLength, 0.2f, 1e-6f);
+    for (int i = 0; i < 6; ++i)
+        gdp->points()(i)->setPos(UT_Vector3(i * 0.24f, 0, 0));
+    GAS_Integrator *integ = integrator(obj, 0);
+    GAS_Elasticity *e = add<GAS_Elasticity>(integ, "Springs", "GAS_Elasticity");
+    e->getOptions().setOptionS("geo", "Geometry");
+    e->getOptions().setOptionB("computev", false);
+    e->getOptions().setOptionF("elasticityconst", 200);
+    auto length = [&]() { return pos(gdp, 5).x() - pos(gdp, 0).x(); };
+    auto centre = [&]() {
+        float c = 0;
+        for (int i = 0; i < 6; ++i)
+            c += pos(gdp, i).x();
+        return c / 6;
+    };
+    const float start = length(), middle = centre();
+    float shortest = start;
+    for (int step = 0; step < 200; ++step)
+    {
+        solve(integ, obj, 0.005);
+        shortest = std::min(shortest, length());
+        ASSERT_TRUE(finite(pos(gdp, 0)) && finite(vel(gdp, 5))) << step;
+        ASSERT_NEAR(centre(), middle, 1e-4f) << step;
+    }
+    // It swings through its rest length of 1; undamped, it overshoots by
+    // no more than it was stretched (small slack for the explicit steps).
+    EXPECT_NEAR(start, 1.2f, 1e-5f);
+    EXPECT_LT(shortest, 0.95f);
+    EXPECT_GT(shortest, 0.8f - 0.02f);
+
+    // Deleting the last two points leaves stale springs to them; the
+    // elasticity ignores them and the adjustment drops them.
+    gdp->deletePoint(5);
+    gdp->deletePoint(4);
+    solve(e, obj, 0.005);
+    EXPECT_TRUE(finite(vec(gdp, "force", 3)));
+    solve(adjust(obj), obj, 0.005);
+    for (int i = 0; i < 4; ++i)
+        for (const Spring &sp : springsOf(gdp, i))
+            EXPECT_LT(sp.myTo, 4) << i;
+    EXPECT_EQ(springsOf(gdp, 0)[0].myTo, 1);
+}
+
 // Random clouds with short or stale spring data through both operators:
 // nothing outside an attribute is touched (ASan), no NaN, reruns agree.
 TEST_F(GAS_ElasticityTest, RandomCloudsWithDamagedSpringData)
