@@ -1,11 +1,15 @@
 #include "GasParticleTestUtil.h"
 
 #include "GAS_AdjustParticleCoordinates.h"
+#include "GAS_AdjustElasticity.h"
 #include "GAS_ComputeParticleAttributes.h"
+#include "GAS_Elasticity.h"
+#include "GB_Attribute.h"
 #include "GEO_Point.h"
 #include "UT_ThreadedAlgorithm.h"
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -233,6 +237,81 @@ TEST_F(GAS_ParticleAttributesTest, OnlyRequestedAndPresentAttributesAreFilled)
         {
             EXPECT_EQ(near(vec(gdp, "neighbour_velocity", 0), mark, 0), !k.velfilled);
         }
+    }
+}
+// Random clouds whose vector attributes hold fewer components than the
+// operators use, through the four operators: no access outside an
+// attribute (ASan), and a rerun gives the same bytes.
+TEST_F(GAS_ParticleAttributesTest, ShortAttributesThroughEveryOperator)
+{
+    for (int seed = 1; seed <= 3; ++seed)
+    {
+        JobCount jobs(seed);
+        std::vector<std::vector<float>> runs;
+        for (int run = 0; run < 2; ++run)
+        {
+            std::mt19937 rng((unsigned)seed);
+            std::uniform_real_distribution<float> u(-1, 1);
+            SIM_Object *obj = object();
+            std::vector<UT_Vector3> p;
+            for (int i = 0; i < 30; ++i)
+                p.push_back(UT_Vector3(u(rng), u(rng), u(rng)) * 0.5f);
+            GU_Detail *gdp = points(obj, "Geometry", p);
+            const int n = (int)p.size();
+            const int vsize = 4 * (seed - 1); // 0, 1 or 2 components
+            std::vector<float> zeros(3, 0.0f);
+            for (const char *name : {"v", "force", "neighbour_velocity", "density_gradient",
+                                     "coordinate1", "coordinate2"})
+                if (vsize > 0)
+                    gdp->pointAttribs().append(name, vsize, GB_ATTRIB_FLOAT, zeros.data());
+            addFloat(gdp, "mass", std::vector<float>((size_t)n, 1));
+            addFloat(gdp, "density", std::vector<float>((size_t)n, 1));
+            std::vector<float> ps;
+            for (int i = 0; i < n; ++i)
+                ps.push_back(i % 7 == 0 ? 0.0f : 0.3f + 0.2f * u(rng));
+            addFloat(gdp, "pscale", ps);
+            for (const char *name : {"coordinate_bbox_min", "coordinate_bbox_max",
+                                     "coordinate_scale"})
+                gdp->attribs().append(name, 4 * seed - 4 + 4, GB_ATTRIB_FLOAT, zeros.data());
+            setDetailFloat(gdp, "coordinate_transition_state", 0);
+            setDetailFloat(gdp, "coordinate_period", 10);
+            setDetailFloat(gdp, "coordinate_transition_length", 2);
+            setDetailFloat(gdp, "last_coordinate_adjustment", 7.5f);
+            GAS_AdjustElasticity *a = op<GAS_AdjustElasticity>(obj, "GAS_AdjustElasticity");
+            a->getOptions().setOptionF("yieldratio", 0.1f);
+            GAS_Elasticity *e = op<GAS_Elasticity>(obj, "GAS_Elasticity");
+            e->getOptions().setOptionB("computev", seed != 2);
+            GAS_ComputeParticleAttributes *c =
+                op<GAS_ComputeParticleAttributes>(obj, "GAS_ComputeParticleAttributes");
+            c->getOptions().setOptionB("dodensitygrad", true);
+            c->getOptions().setOptionB("doneighbourvel", true);
+            GAS_AdjustParticleCoordinates *k =
+                op<GAS_AdjustParticleCoordinates>(obj, "GAS_AdjustParticleCoordinates");
+            for (int step = 0; step < 3; ++step)
+            {
+                solve(a, obj, 0.1);
+                solve(e, obj, 0.1);
+                solve(c, obj, 0.1);
+                runAt(k, obj, 8.2 + step);
+            }
+            std::vector<float> out;
+            for (int i = 0; i < n; ++i)
+            {
+                const GEO_Point *pt = gdp->points()(i);
+                for (int d = 0; d < gdp->pointAttribs().entries(); ++d)
+                {
+                    GEO_AttributeHandle h =
+                        gdp->getPointAttribute(gdp->pointAttribs().getAttrib(d)->getName());
+                    h.setElement(pt);
+                    for (int comp = 0; comp < h.entries(); ++comp)
+                        out.push_back(h.getF(comp));
+                }
+            }
+            for (float f : out)
+                EXPECT_TRUE(std::isfinite(f)) << seed;
+            runs.push_back(out);
+        }
+        EXPECT_EQ(runs[0], runs[1]) << seed;
     }
 }
 } // namespace
