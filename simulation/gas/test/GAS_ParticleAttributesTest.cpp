@@ -1,4 +1,5 @@
 #include "GasParticleTestUtil.h"
+#include "ProgramRun.h"
 
 #include "GAS_AdjustParticleCoordinates.h"
 #include "GAS_AdjustElasticity.h"
@@ -10,6 +11,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -312,6 +314,53 @@ TEST_F(GAS_ParticleAttributesTest, ShortAttributesThroughEveryOperator)
             runs.push_back(out);
         }
         EXPECT_EQ(runs[0], runs[1]) << seed;
+    }
+}
+// The four types' parameter tables as simhost -t TYPE lists them, in
+// template order.
+TEST(GasParticleAttributesTables, SimhostListsTheParameterTables)
+{
+    struct Table
+    {
+        const char *type, *head;
+        std::vector<std::string> rows;
+    } tables[] = {
+        {"GAS_Elasticity", "GAS_Elasticity: Gas Elasticity, data name Elasticity",
+         {"geo string \"\" \"Geometry\"", "doelasticity toggle true \"Enable Elastic Force\"",
+          "elasticityconst float 1 \"Elasticity Constant\"",
+          "computev toggle true \"Compute New Velocity\""}},
+        {"GAS_AdjustElasticity",
+         "GAS_AdjustElasticity: Gas Adjust Elasticity, data name Adjust Elasticity",
+         {"geo string \"\" \"Geometry\"", "doelasticity toggle true \"Enable Elasticity\"",
+          "plasticityconst float 1 \"Plasticity Constant\"",
+          "yieldratio float 1 \"Yield Ratio\""}},
+        {"GAS_AdjustParticleCoordinates",
+         "GAS_AdjustParticleCoordinates: Gas Adjust Particle Coordinates, data name Adjust "
+         "Particle Coordinates",
+         {"geo string \"\" \"Geometry\""}},
+        {"GAS_ComputeParticleAttributes",
+         "GAS_ComputeParticleAttributes: Gas Compute Particle Attributes, data name Compute "
+         "Particle Attributes",
+         {"geo string \"\" \"Geometry\"",
+          "dodensitygrad toggle false \"Compute Density Gradient\"",
+          "doneighbourvel toggle false \"Compute Neighbour Velocity\""}},
+    };
+    for (const Table &t : tables)
+    {
+        const progtest::Result r = progtest::run({SIMHOST_PROGRAM, "-t", t.type});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::string out;
+        for (char c : r.out)
+            if (c != ' ' || (!out.empty() && out.back() != ' '))
+                out += c;
+        EXPECT_EQ(out.find(t.head), 0u) << out;
+        size_t at = 0;
+        for (const std::string &row : t.rows)
+        {
+            const size_t found = out.find(row, at);
+            ASSERT_NE(found, std::string::npos) << t.type << ": " << row << "\n" << out;
+            at = found + row.size();
+        }
     }
 }
 } // namespace
