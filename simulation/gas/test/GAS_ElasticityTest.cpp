@@ -448,6 +448,8 @@ TEST_F(GAS_ElasticityTest, RandomCloudsWithDamagedSpringData)
                 p.push_back(UT_Vector3(u(rng), u(rng), u(rng)));
             if (seed == 2)
                 p.push_back(p[3]); // coincident pair
+            if (seed == 3)
+                p.push_back(UT_Vector3(NAN, 0.5f, 0.5f));
             SIM_Object *obj = object();
             GU_Detail *gdp = particles(obj, p, 1, 0.3f);
             const int n = (int)p.size();
@@ -486,7 +488,10 @@ TEST_F(GAS_ElasticityTest, RandomCloudsWithDamagedSpringData)
             for (int i = 0; i < (int)gdp->points().entries(); ++i)
             {
                 const UT_Vector3 f = vec(gdp, "force", i), v = vel(gdp, i);
-                EXPECT_TRUE(finite(f) && finite(v)) << seed << " " << i;
+                if (finite(pos(gdp, i)))
+                {
+                    EXPECT_TRUE(finite(f) && finite(v)) << seed << " " << i;
+                }
                 for (const Spring &sp : springsOf(gdp, i))
                 {
                     out.push_back((float)sp.myTo);
