@@ -1,12 +1,16 @@
 #include "GAS_Initialize.h"
 
+#include "GAS_AdjustElasticity.h"
+#include "GAS_AdjustParticleCoordinates.h"
 #include "GAS_Advect.h"
 #include "GAS_BuildCollisionMask.h"
 #include "GAS_BuildRelationshipMask.h"
 #include "GAS_Buoyancy.h"
 #include "GAS_Calculate.h"
+#include "GAS_ComputeParticleAttributes.h"
 #include "GAS_CorrectByMarkers.h"
 #include "GAS_Diffuse.h"
+#include "GAS_Elasticity.h"
 #include "GAS_EnforceBoundary.h"
 #include "GAS_ExternalForces.h"
 #include "GAS_Extrapolate.h"
@@ -41,13 +45,17 @@
 extern "C" void
 initializeGAS()
 {
+    GAS_REGISTER_TYPE(GAS_AdjustElasticity)
+    GAS_REGISTER_TYPE(GAS_AdjustParticleCoordinates)
     GAS_REGISTER_TYPE(GAS_Advect)
     GAS_REGISTER_TYPE(GAS_BuildCollisionMask)
     GAS_REGISTER_TYPE(GAS_BuildRelationshipMask)
     GAS_REGISTER_TYPE(GAS_Buoyancy)
     GAS_REGISTER_TYPE(GAS_Calculate)
+    GAS_REGISTER_TYPE(GAS_ComputeParticleAttributes)
     GAS_REGISTER_TYPE(GAS_CorrectByMarkers)
     GAS_REGISTER_TYPE(GAS_Diffuse)
+    GAS_REGISTER_TYPE(GAS_Elasticity)
     GAS_REGISTER_TYPE(GAS_EnforceBoundary)
     GAS_REGISTER_TYPE(GAS_Extrapolate)
     GAS_REGISTER_TYPE(GAS_ExternalForces)

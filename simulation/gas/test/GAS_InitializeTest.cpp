@@ -5,7 +5,10 @@
 #include "SIM_DataFactory.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_DopDescription.h"
+#include "ProgramRun.h"
 
+#include <map>
+#include <sstream>
 #include <string>
 
 namespace
@@ -19,7 +22,7 @@ struct Row
     const char *type, *node, *label, *dataname, *typelabel;
 };
 
-// Every gas type; the rows whose types are built are registered.
+// Every gas type, in table order; initializeGAS registers them all.
 const Row theRows[] = {
     {"GAS_AdjustElasticity", "gasadjustelasticity", "Gas Adjust Elasticity", "Adjust Elasticity", "Gas Adjust Elasticity"},
     {"GAS_AdjustParticleCoordinates", "gasadjustparticlecoordinates", "Gas Adjust Particle Coordinates", "Adjust Particle Coordinates", "Gas Adjust Particle Coordinates"},
@@ -59,50 +62,12 @@ const Row theRows[] = {
     {"GAS_VelocityStretch", "gasvelocitystretch", "Gas Velocity Stretch", "VelocityStretch", "Gas Velocity Stretch"},
 };
 
-const char *const theBuilt[] = {
-    "GAS_Advect",
-    "GAS_BuildCollisionMask",
-    "GAS_BuildRelationshipMask",
-    "GAS_Buoyancy",
-    "GAS_Calculate",
-    "GAS_CorrectByMarkers",
-    "GAS_Diffuse",
-    "GAS_EnforceBoundary",
-    "GAS_Extrapolate",
-    "GAS_ExternalForces",
-    "GAS_Feedback",
-    "GAS_FieldToParticle",
-    "GAS_Integrator",
-    "GAS_ParticleMoveToIso",
-    "GAS_ParticlePressure",
-    "GAS_ParticleForces",
-    "GAS_ParticleToField",
-    "GAS_ParticleToSDF",
-    "GAS_ProjectNonDivergent",
-    "GAS_ReinitializeSDF",
-    "GAS_SandForces",
-    "GAS_SeedMarkers",
-    "GAS_SeedParticles",
-    "GAS_Solver",
-    "GAS_SPHDensity",
-    "GAS_SPHForces",
-    "GAS_SubStep",
-    "GAS_SurfaceTension",
-    "GAS_StrainForces",
-    "GAS_StrainIntegrate",
-    "GAS_VorticleForces",
-    "GAS_VelocityStretch",
-};
-
-TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
+TEST_F(GAS_InitializeTest, EveryRowHasItsFactoryAndDescription)
 {
-    for (const char *type : theBuilt)
-        EXPECT_NE(myEngine->getDataFactory(type), nullptr) << type;
     for (const Row &row : theRows)
     {
         const SIM_DataFactory *f = myEngine->getDataFactory(row.type);
-        if (!f)
-            continue;
+        ASSERT_NE(f, nullptr) << row.type;
         const SIM_DopDescription *d = f->getDopDescription();
         ASSERT_NE(d, nullptr) << row.type;
         EXPECT_STREQ(f->getDescription().buffer(), row.typelabel) << row.type;
@@ -122,6 +87,29 @@ TEST_F(GAS_InitializeTest, EveryBuiltRowHasItsFactoryAndDescription)
                   std::string(row.type) != "GAS_Solver")
             << row.type;
         myEngine->deleteData(data);
+    }
+}
+
+// simhost -t lists each gas type once with its type label and data name, and
+// no gas type that the table does not hold.
+TEST(GAS_InitializeListing, SimhostListsEveryRowOfTheTable)
+{
+    const progtest::Result all = progtest::run({SIMHOST_PROGRAM, "-t"});
+    ASSERT_EQ(all.status, 0) << all.err;
+    std::map<std::string, std::string> listed;
+    std::istringstream in(all.out);
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, 4, "GAS_") == 0)
+            listed[line.substr(0, line.find(' '))] = line;
+    EXPECT_EQ(listed.size(), sizeof(theRows) / sizeof(theRows[0]));
+    for (const Row &row : theRows)
+    {
+        const auto it = listed.find(row.type);
+        ASSERT_NE(it, listed.end()) << row.type;
+        EXPECT_NE(it->second.find(row.typelabel), std::string::npos) << it->second;
+        const std::string tail = std::string(" ") + row.dataname;
+        EXPECT_EQ(it->second.compare(it->second.size() - tail.size(), tail.size(), tail), 0)
+            << it->second;
     }
 }
 
