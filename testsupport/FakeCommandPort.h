@@ -25,6 +25,9 @@ class FakeCommandPort
 public:
     explicit FakeCommandPort(int port) : myServer(UT_NetSocket::newSocket(port, true)), myStop(false)
     {
+        // The settings table is made on first use: make it here, not
+        // from the thread and the test at once.
+        UT_NetSocket::replyLimit();
         if (ok())
             myThread = std::thread([this] { serve(); });
     }

@@ -758,6 +758,8 @@ TIVRO_SourceSocket::startListening(TIVRO_ViewerManager *viewer, bool flipbook, b
         return false;
     }
     theManager = viewer;
+    // The settings table is made on first use: here, before the thread.
+    UT_NetSocket::replyLimit();
     theThread = UT_Thread::allocThread(0);
     if (!theThread || !theThread->startThread(acceptLoop, nullptr))
     {
