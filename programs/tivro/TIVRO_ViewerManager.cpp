@@ -8,6 +8,7 @@
 #include "PXL_Raster.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "UI_Manager.h"
@@ -160,6 +161,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         }
         if (s.aspectDisplay >= 0)
             v->getView2D()->setPixelAspectDisplay(s.aspectDisplay != 0);
+        TIVRO_ListenControl::startup(v);
     }
     theBuildingFirst = false;
     const std::string &err = TIVRO_CommandLine::settings().loadError;
@@ -287,7 +289,11 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
             removeViewer();
     });
     myBar->getCurrentFrameValue()->addInterest(this, [this](UI_Value *) { refresh(true); });
-    uims->setSignalCallback([] { theStopListening = 0; });
+    uims->setSignalCallback([] {
+        const bool takenOver = theStopListening != 0;
+        theStopListening = 0;
+        TIVRO_ListenControl::handleSignals(takenOver);
+    });
     updateSequenceMenu();
 }
 
