@@ -3,6 +3,7 @@
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
+#include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Manager.h"
 #include "UT_Signal.h"
@@ -49,12 +50,15 @@ TIVRO_ListenControl::startup(TIVRO_ViewerManager *viewer)
         theEndSignals = new UT_Signal(signals, endOnSignal, true);
     }
     theLastRedraw = std::chrono::steady_clock::now();
+    for (int i = 0; i < viewer->getNumSources(); ++i)
+        if (auto in = std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->getSourcePtr(i)))
+            TIVRO_SourceStdin::startPoll(viewer, in);
     const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
     if (!s.listenRenders && !s.listenFlipbooks)
         return;
     // Standard input as a source turns listening off.
     for (int i = 0; i < viewer->getNumSources(); ++i)
-        if (viewer->getSource(i)->getSourceName() == "stdin")
+        if (std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->getSourcePtr(i)))
             return;
     const bool flipbook = !s.listenRenders;
     // A second listener ends the process (status 1).

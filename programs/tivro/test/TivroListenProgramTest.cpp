@@ -176,3 +176,38 @@ TEST_F(TivroListen, SecondListenerExitsAndATakeOverStopsTheFirst)
     // Its exit left this process's lock alone.
     EXPECT_TRUE(std::filesystem::exists(myLock));
 }
+
+TEST_F(TivroListen, RawFramesOnStandardInputShow)
+{
+    // Three frames of 64 x 48: red over blue, then two green ones.
+    std::string input;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            input += y < 24 ? std::string("\xff\x00\x00\xff", 4) : std::string("\x00\x00\xff\xff", 4);
+    input += std::string(size_t(2 * 64 * 48), '\0');
+    progtest::Process p;
+    // Listening is ignored when standard input is a source.
+    ASSERT_TRUE(p.start({theProgram, "-K", "-S", "3", "-w", "64", "-h", "48", "stdin"}, input, myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - stdin");
+    ASSERT_FALSE(win.empty()) << p.err();
+    Colours c;
+    EXPECT_TRUE(waitFor([&] {
+        c = countColours(myDisplay.screenshot(myHome.path()));
+        return c.red == 64 * 24 && c.blue == 64 * 24;
+    })) << c.red << " red, " << c.blue << " blue\n" << p.err();
+    EXPECT_LT(c.redRow, c.blueRow);
+    EXPECT_FALSE(std::filesystem::exists(myLock));
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+
+    // Frames larger than the memory limit: refused with the sizes and the limit.
+    progtest::Process q;
+    ASSERT_TRUE(q.start({theProgram, "-m", "1", "-S", "3", "-w", "640", "-h", "480", "stdin"}, "", myEnv));
+    const std::string w2 = myDisplay.findWindow("Tivro");
+    ASSERT_FALSE(w2.empty()) << q.err();
+    EXPECT_NE(q.err().find("3 frames of 640 x 480 need more than the memory limit of 1048576 bytes"),
+              std::string::npos)
+        << q.err();
+    ASSERT_TRUE(myDisplay.closeWindow(w2));
+    EXPECT_EQ(q.wait(10000), 0) << q.err();
+}
