@@ -8,6 +8,7 @@
 #include "PXL_Raster.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_Hotkeys.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
@@ -146,6 +147,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     if (!v->isBuilt())
         return v;
     v->open(1);
+    TIVRO_Hotkeys::install(v);
     if (theFirstViewer)
     {
         theFirstViewer = false;

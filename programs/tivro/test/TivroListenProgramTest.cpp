@@ -144,9 +144,21 @@ TEST_F(TivroListen, HostHearsCloseport)
         ASSERT_TRUE(s.text(announce));
         ASSERT_TRUE(s.end());
         EXPECT_TRUE(s.peerClosed(10000));
+        if (first.commands().empty())
+        {
+            // The set-frame key sends the frame shown to the host.
+            std::string win;
+            ASSERT_TRUE(waitFor([&] {
+                win = myDisplay.tool({"/usr/bin/xdotool", "search", "--onlyvisible", "--pid",
+                                      std::to_string(p.pid())});
+                return !win.empty();
+            }));
+            myDisplay.keys(win.substr(0, win.find('\n')), {"s"});
+            ASSERT_TRUE(first.waitFor(1, 10000)) << p.err();
+        }
     }
-    ASSERT_TRUE(first.waitFor(1, 10000)) << p.err();
-    EXPECT_EQ(first.commands(), (std::vector<std::string>{"closeport 7521"}));
+    ASSERT_TRUE(first.waitFor(2, 10000)) << p.err();
+    EXPECT_EQ(first.commands(), (std::vector<std::string>{"fcur 1", "closeport 7521"}));
     // The port known at the end hears it once.
     p.signal(SIGINT);
     EXPECT_EQ(p.wait(15000), 128 + SIGINT);
