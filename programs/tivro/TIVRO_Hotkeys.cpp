@@ -1,5 +1,6 @@
 #include "TIVRO_Hotkeys.h"
 
+#include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_ListenControl.h"
@@ -323,6 +324,11 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         if (TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource())
             src->exportBlocking();
+        return true;
+    }
+    if (symbol == "tivro.audiounload")
+    {
+        TIVRO_Audio::unloadAudio();
         return true;
     }
     if (symbol == "tivro.killallrenders")

@@ -8,6 +8,7 @@
 #include "PXL_Raster.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_Audio.h"
 #include "TIVRO_Hotkeys.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
@@ -148,6 +149,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         return v;
     v->open(1);
     TIVRO_Hotkeys::install(v);
+    TIVRO_Audio::attach(v);
     if (theFirstViewer)
     {
         theFirstViewer = false;

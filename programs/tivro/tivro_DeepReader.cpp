@@ -2,6 +2,7 @@
 
 #include "IMGUI_View2D.h"
 #include "TIL_DeepSocketHandler.h"
+#include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_HostLink.h"
@@ -392,7 +393,29 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         return true;
     }
     if (tag == "audio")
+    {
+        if (n < 1)
+            return true;
+        TIVRO_Audio::Settings a = TIVRO_Audio::getAudioSettings();
+        long long v;
+        double d;
+        char *end = nullptr;
+        if (n > 1 && wholeNumber(values[1], TIVRO_SourceSocket::MIN_FRAME, TIVRO_SourceSocket::MAX_FRAME, v))
+            a.frame = int(v);
+        if (n > 2 && (d = std::strtod(values[2].c_str(), &end), *end == '\0') && std::isfinite(d))
+            a.time = float(d);
+        if (n > 3 && (d = std::strtod(values[3].c_str(), &end), *end == '\0') && std::isfinite(d))
+            a.volume = float(d);
+        if (n > 4 && values[4] == "sustain")
+            a.sustain = 1;
+        else if (n > 4 && values[4] == "nosustain")
+            a.sustain = 0;
+        if (n > 5 && wholeNumber(values[5], 1, 100000, v))
+            a.scrubRate = int(v);
+        TIVRO_Audio::setAudioSettings(values[0].c_str(), a.frame, a.time, a.volume, a.sustain, a.useRate,
+                                      a.rate, a.scrubRate, a.mute);
         return true;
+    }
     if (tag == "corvaneportnum")
     {
         long long port;
