@@ -1,5 +1,6 @@
 #include "TIVRO_SourceSocket.h"
 
+#include "FS_Info.h"
 #include "PXL_Raster.h"
 #include "TIL_DeepSocketHandler.h"
 #include "TIL_TileTivro.h"
@@ -699,7 +700,7 @@ TIVRO_SourceSocket::claimLockFile(bool flipbook, bool exitIfRunning, bool takeOv
         else
         {
             ::kill(pid, SIGUSR1);
-            for (int i = 0; i < 50 && ::access(file.c_str(), F_OK) == 0; ++i)
+            for (int i = 0; i < 50 && FS_Info(file.c_str()).hasAccess(FS_Info::READ); ++i)
                 UTnap(800);
             theLockPath = file;
             removeLockFile();
