@@ -216,8 +216,6 @@ TIVRO_SourceSocket::open(int &, int, double time)
 {
     const int n = getNumSlots();
     const int length = myRangeLength >= 1 ? myRangeLength : n;
-    for (tivro_RenderedImage *img : myImages)
-        (void)img;
     giveSequence(myFirstSlotFrame, length);
     if (time == CURRENT_TIME)
         time = theCurrentTime;
@@ -225,8 +223,6 @@ TIVRO_SourceSocket::open(int &, int, double time)
     const int i = frame - myFirstSlotFrame;
     if (i >= 0 && i < n && myImages[size_t(i)] && !myImages[size_t(i)]->getName().empty())
         mySourceName = myImages[size_t(i)]->getName();
-    else if (i >= 0 && i < n && myImages[size_t(i)])
-        mySourceName = theListenMode ? "Flipbook" : "Render";
     else
         mySourceName = theListenMode ? "Flipbook" : "Render";
     return n > 0;

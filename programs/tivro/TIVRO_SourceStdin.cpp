@@ -1,5 +1,8 @@
 #include "TIVRO_SourceStdin.h"
 
+#include "IMG_File.h"
+#include "IMG_FileParms.h"
+#include "IMG_Stat.h"
 #include "PXL_Raster.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_ViewerManager.h"
@@ -15,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -52,9 +56,102 @@ TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &me
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
+TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int fd)
+{
+    // The stream goes to a file of our own (within the memory limit) that
+    // the image library then recognises by its contents.
+    const char *tmp = std::getenv("TMPDIR");
+    std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tivro-stdin-XXXXXX";
+    std::vector<char> templ(name.begin(), name.end());
+    templ.push_back('\0');
+    const int out = ::mkstemp(templ.data());
+    if (out < 0)
+    {
+        std::fprintf(stderr, "tivro warning: stdin: cannot make a temporary file: %s\n", std::strerror(errno));
+        return nullptr;
+    }
+    name = templ.data();
+    const long long limit = TIVRO_MemoryLimit::bytes();
+    std::vector<char> chunk(size_t(1) << 16);
+    long long total = 0;
+    bool ok = true;
+    for (;;)
+    {
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+        if (total > limit || ::write(out, chunk.data(), size_t(n)) != n)
+        {
+            ok = false;
+            break;
+        }
+    }
+    ::close(out);
+    std::shared_ptr<TIVRO_SourceStdin> src;
+    if (!ok)
+        std::fprintf(stderr, "tivro warning: stdin: the image is larger than the memory limit of %lld bytes\n",
+                     limit);
+    else
+    {
+        IMG_FileParms parms;
+        parms.setDataType(IMG_UCHAR);
+        parms.selectPlanes("C A");
+        std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str(), &parms));
+        const IMG_Stat *stat = file ? &file->getStat() : nullptr;
+        const long long w = stat ? stat->getDataWidth() : 0, h = stat ? stat->getDataHeight() : 0;
+        if (!file || w < 1 || h < 1 || w > MAX_SIZE || h > MAX_SIZE || w * h * 4 + theSlotHeader > limit)
+            std::fprintf(stderr, "tivro warning: stdin: not an image the viewer can read\n");
+        else
+        {
+            src = std::make_shared<TIVRO_SourceStdin>(viewer, theNextSourceId++);
+            src->myFrameCount = 1;
+            src->myWidth = int(w);
+            src->myHeight = int(h);
+            src->myStart = start;
+            src->myFrameSize = w * h * 4;
+            src->myBuffer.assign(size_t(src->myFrameSize + theSlotHeader), 0);
+            src->myComments.assign(1, std::string());
+            const int c = stat->getPlaneIndex("C"), a = stat->getPlaneIndex("A");
+            const int ci = c >= 0 ? c : 0;
+            const int comps = stat->getNumPlanes() > 0 ? stat->getPlane(ci)->getComponentCount() : 0;
+            std::vector<uint8> row(size_t(stat->bytesPerScanline()));
+            for (int y = 0; y < int(h) && file->readIntoBuffer(y, row.data()); ++y)
+            {
+                const uint8 *cp = row.data() + stat->planeOffset(ci);
+                const uint8 *ap = a >= 0 ? row.data() + stat->planeOffset(a) : nullptr;
+                uint8 *d = &src->myBuffer[theSlotHeader + size_t(y) * size_t(w) * 4];
+                for (long long x = 0; x < w; ++x, d += 4)
+                {
+                    const uint8 *p = cp + size_t(x) * size_t(comps);
+                    d[0] = comps > 0 ? p[0] : 0;
+                    d[1] = comps > 1 ? p[1] : d[0];
+                    d[2] = comps > 2 ? p[2] : d[0];
+                    d[3] = comps > 3 ? p[3] : ap ? ap[x] : 255;
+                }
+            }
+            file->close();
+            src->myInfo.setResolution(int(w), int(h));
+            src->myInfo.setPlanes({"C"});
+            src->myInfo.setFrameRate(30.0f);
+            src->myInfo.setStill(true);
+            src->setHoldFrame(3);
+            src->myReaderDone = true;
+            src->myFramesRead = 1;
+        }
+    }
+    ::unlink(name.c_str());
+    return src;
+}
+
+std::shared_ptr<TIVRO_SourceStdin>
 TIVRO_SourceStdin::create(TIVRO_ViewerManager *viewer, int count, int width, int height, int start,
                           int step, int fd)
 {
+    if (count < 1 || width < 2 || height < 2)
+        return createFromImage(viewer, start, fd);
     std::string message;
     const long long bytes = bufferBytes(count, width, height, message);
     if (bytes < 0)

@@ -26,8 +26,10 @@ public:
 
     // The source of the command line's counts, reading descriptor fd (0:
     // standard input); null, with a message naming the sizes and the
-    // limit, when the frames would not fit the memory limit, and null
-    // when the counts do not describe raw frames (reported).
+    // limit, when the frames would not fit the memory limit.  Counts that
+    // do not describe raw frames (a count below 1, a width or height below
+    // 2) read one image file of any format the image library recognises
+    // from the stream (at most the memory limit of bytes): one still frame.
     static std::shared_ptr<TIVRO_SourceStdin> create(TIVRO_ViewerManager *viewer, int count,
                                                      int width, int height, int start, int step,
                                                      int fd = 0);
@@ -66,6 +68,7 @@ public:
     static void startPoll(TIVRO_ViewerManager *viewer, std::shared_ptr<TIVRO_SourceStdin> source);
 
 private:
+    static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_ViewerManager *viewer, int start, int fd);
     static void *readerMain(void *data);
     static void exitCallback(void *data);
     void stopReader();

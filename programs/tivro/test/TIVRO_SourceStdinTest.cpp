@@ -201,3 +201,33 @@ TEST_F(StdinTest, PollFollowsTheFrameBeingRead)
     EXPECT_TRUE(src->pollLoading());
     ::close(fds[0]);
 }
+
+#include "ProgramRun.h"
+#include "TivroTestFiles.h"
+
+TEST_F(StdinTest, WithoutCountsTheStreamIsOneImageFile)
+{
+    progtest::ScratchDir dir;
+    ASSERT_TRUE(tivrotest::writePng(dir.file("a.png"), 6, 4, {255, 0, 0, 255}, {0, 0, 255, 255}));
+    const std::string png = progtest::readFile(dir.file("a.png"));
+    auto src = pipeSource(0, -1, -1, 7, 1, std::vector<unsigned char>(png.begin(), png.end()));
+    ASSERT_TRUE(src);
+    EXPECT_TRUE(src->pollLoading());
+    const TIL_Sequence *seq = src->getSequenceInfo(0);
+    ASSERT_TRUE(seq);
+    EXPECT_TRUE(seq->isStill());
+    EXPECT_EQ(seq->getLength(), 1);
+    EXPECT_EQ(seq->getStart(), 7.0f);
+    PXL_Raster r;
+    ASSERT_TRUE(src->getImage(r, 7));
+    ASSERT_EQ(r.getXres(), 6);
+    ASSERT_EQ(r.getYres(), 4);
+    EXPECT_EQ(r.getPixel(0, 0)[0], 255);
+    EXPECT_EQ(r.getPixel(5, 3)[2], 255);
+    // Not an image: no source.
+    myWriter.join();
+    ::close(myReadEnd);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pipeSource(0, 2, 2, 1, 1, {'n', 'o', 'p', 'e'}));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("stdin: not an image"), std::string::npos);
+}
