@@ -27,6 +27,7 @@ public:
     bool load();
     bool isOpen() const { return myOpenState.getInt() == 1; }
     const std::string &getMessage() const { return myMessage; }
+    TIVRO_ViewerManager *getViewer() const { return myViewer; }
 
     UI_Value myOpenState;
     UI_Value myLoad;

@@ -105,8 +105,11 @@ TIVRO_SourceSocket::TIVRO_SourceSocket(TIVRO_ViewerManager *viewer, int id, bool
 TIVRO_SourceSocket::~TIVRO_SourceSocket()
 {
     myDestroying = true;
-    // Only this source's connections end with it.
+    // Only this source's connections end with it; readers kept elsewhere
+    // forget it.
     closeConnections(this, true, 0);
+    for (tivro_DeepReader *r : myReaders)
+        r->setSource(nullptr);
     if (theCurrent == this)
     {
         theNewSource = true;

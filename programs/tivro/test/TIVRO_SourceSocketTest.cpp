@@ -448,23 +448,33 @@ TEST_F(SocketTest, LiveOwnerKeepsTheLock)
 
 TEST_F(SocketTest, TakeOverSignalsTheOwner)
 {
+#if defined(__SANITIZE_THREAD__)
+    // A child forked from a threaded process never gets its signal under
+    // ThreadSanitizer; the program test takes over from a real viewer.
+    GTEST_SKIP() << "fork under ThreadSanitizer";
+#endif
     std::filesystem::create_directories(myDir + "/corvane");
     ::chmod((myDir + "/corvane").c_str(), 0700);
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
+    // The other viewer: gives up its lock on SIGUSR1.  The child only
+    // makes async-signal-safe calls (the parent has threads).
+    static char lock[4096];
+    std::snprintf(lock, sizeof(lock), "%s", myLock.c_str());
     const pid_t child = ::fork();
     if (child == 0)
     {
-        // The other viewer: gives up its lock on SIGUSR1.
-        static std::string lock;
-        lock = myLock;
-        signal(SIGUSR1, [](int) {
-            ::unlink(lock.c_str());
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {
+            ::unlink(lock);
             ::_exit(0);
-        });
-        ::write(ready[1], "x", 1);
+        };
+        ::sigaction(SIGUSR1, &sa, nullptr);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(2);
+        // (A sanitizer delivers signals between calls: no pause.)
         for (;;)
-            ::pause();
+            ::usleep(1000);
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);

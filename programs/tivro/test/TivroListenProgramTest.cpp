@@ -24,6 +24,11 @@ namespace
 {
 
 const std::string theProgram = TIVRO_PROGRAM;
+#if defined(__SANITIZE_THREAD__)
+const bool theOffscreen = true;
+#else
+const bool theOffscreen = false;
+#endif
 
 bool
 waitFor(const std::function<bool()> &cond, int ms = 15000)
@@ -81,7 +86,11 @@ protected:
         ::chmod(myRuntime.path().c_str(), 0700);
         myEnv = myDisplay.env();
         myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
+        // Under ThreadSanitizer the viewer runs on Qt's offscreen platform:
+        // Qt is not built for it, and the threads it starts for X (its
+        // event queue, D-Bus) show up as races of its own.  What is on the
+        // screen is then not checked.
+        myEnv.push_back({"QT_QPA_PLATFORM", theOffscreen ? "offscreen" : ""});
         myEnv.push_back({"XDG_RUNTIME_DIR", myRuntime.path()});
         myLock = myRuntime.file("corvane/tivro-render.lock");
     }
@@ -117,12 +126,15 @@ TEST_F(TivroListen, StreamedTilesShowAndSigtermRemovesTheLock)
     ASSERT_TRUE(s.solidTile(0, 0, 63, 24, 47, {0, 0, 255, 255}));
     ASSERT_TRUE(s.end());
     EXPECT_TRUE(s.peerClosed(10000));
-    Colours c;
-    EXPECT_TRUE(waitFor([&] {
-        c = countColours(myDisplay.screenshot(myHome.path()));
-        return c.red == 64 * 24 && c.blue == 64 * 24;
-    })) << c.red << " red, " << c.blue << " blue\n" << p.err();
-    EXPECT_LT(c.redRow, c.blueRow);
+    if (!theOffscreen)
+    {
+        Colours c;
+        EXPECT_TRUE(waitFor([&] {
+            c = countColours(myDisplay.screenshot(myHome.path()));
+            return c.red == 64 * 24 && c.blue == 64 * 24;
+        })) << c.red << " red, " << c.blue << " blue\n" << p.err();
+        EXPECT_LT(c.redRow, c.blueRow);
+    }
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(10000), 128 + SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(myLock)) << p.err();
@@ -144,7 +156,7 @@ TEST_F(TivroListen, HostHearsCloseport)
         ASSERT_TRUE(s.text(announce));
         ASSERT_TRUE(s.end());
         EXPECT_TRUE(s.peerClosed(10000));
-        if (first.commands().empty())
+        if (first.commands().empty() && !theOffscreen)
         {
             // The set-frame key sends the frame shown to the host.
             std::string win;
@@ -157,8 +169,16 @@ TEST_F(TivroListen, HostHearsCloseport)
             ASSERT_TRUE(first.waitFor(1, 10000)) << p.err();
         }
     }
-    ASSERT_TRUE(first.waitFor(2, 10000)) << p.err();
-    EXPECT_EQ(first.commands(), (std::vector<std::string>{"fcur 1", "closeport 7521"}));
+    if (theOffscreen)
+    {
+        ASSERT_TRUE(first.waitFor(1, 10000)) << p.err();
+        EXPECT_EQ(first.commands(), (std::vector<std::string>{"closeport 7521"}));
+    }
+    else
+    {
+        ASSERT_TRUE(first.waitFor(2, 10000)) << p.err();
+        EXPECT_EQ(first.commands(), (std::vector<std::string>{"fcur 1", "closeport 7521"}));
+    }
     // The port known at the end hears it once.
     p.signal(SIGINT);
     EXPECT_EQ(p.wait(15000), 128 + SIGINT);
@@ -200,6 +220,14 @@ TEST_F(TivroListen, RawFramesOnStandardInputShow)
     progtest::Process p;
     // Listening is ignored when standard input is a source.
     ASSERT_TRUE(p.start({theProgram, "-K", "-S", "3", "-w", "64", "-h", "48", "stdin"}, input, myEnv));
+    if (theOffscreen)
+    {
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_FALSE(std::filesystem::exists(myLock));
+        p.signal(SIGTERM);
+        EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
+        return;
+    }
     const std::string win = myDisplay.findWindow("Tivro - stdin");
     ASSERT_FALSE(win.empty()) << p.err();
     Colours c;
