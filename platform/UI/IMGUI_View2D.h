@@ -39,6 +39,7 @@ public:
     void setZoomFactor(float zoom) { myZoom = zoom > 0 ? zoom : 1.0f; }
     float getZoomFactor() const { return myZoom; }
     void setGamma(float gamma) { myGamma = gamma; }
+    float getGamma() const { return myGamma; }
     void setPixelAspectDisplay(bool on) { myAspectDisplay = on; }
 
     void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,

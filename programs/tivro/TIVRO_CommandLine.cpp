@@ -5,6 +5,7 @@
 #include "IMG_Format.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
+#include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
 #include "UT_Args.h"
 #include "UT_Directory.h"
@@ -642,9 +643,12 @@ TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<F
         return src;
     };
     bool stdinSeen = false;
+    // One source reads standard input, whatever number of "stdin" words.
     auto stdinName = [&] {
         if (!stdinSeen)
-            printWarning("%s: images on standard input are not read by this viewer", "stdin");
+            if (auto src = TIVRO_SourceStdin::create(viewer, s.stdinCount, s.loadWidth, s.loadHeight,
+                                                     s.stdinStart, s.stdinStep))
+                out.push_back(src);
         stdinSeen = true;
     };
     if (!s.grouped)

@@ -13,6 +13,9 @@
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_Audio.h"
+#include "TIVRO_Hotkeys.h"
+#include "TIVRO_ListenControl.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
@@ -164,6 +167,8 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     if (!v->isBuilt())
         return v;
     v->open(1);
+    TIVRO_Hotkeys::install(v);
+    TIVRO_Audio::attach(v);
     if (theFirstViewer)
     {
         theFirstViewer = false;
@@ -179,6 +184,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         }
         if (s.aspectDisplay >= 0)
             v->getView2D()->setPixelAspectDisplay(s.aspectDisplay != 0);
+        TIVRO_ListenControl::startup(v);
     }
     theBuildingFirst = false;
     const std::string &err = TIVRO_CommandLine::settings().loadError;
@@ -415,7 +421,11 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         myFullScreen.setValue(1.0);
         myFullScreen.changed();
     }
-    uims->setSignalCallback([] { theStopListening = 0; });
+    uims->setSignalCallback([] {
+        const bool takenOver = theStopListening != 0;
+        theStopListening = 0;
+        TIVRO_ListenControl::handleSignals(takenOver);
+    });
     updateSequenceMenu();
 }
 

@@ -114,6 +114,7 @@ public:
     // as "*".
     static std::string titleFor(TIL_ImageSource *source);
     UI_Window *getMainWindow() const { return myWindow; }
+    UI_Feel *getViewFeel() const { return myViewFeel; }
     const UI_StringList &getSequenceMenu() const { return mySeq; }
     TIVRO_Playback *getPlaybar() const { return myBar; }
     int getMissingFrameMode() const { return myMissingMode; }

@@ -201,6 +201,7 @@ const ut_IntLookup theIntLookups[] = {
     UT_INT(CORVANE_IRIX_OSTRSTREAM_MAX_SIZE, 5242880, 16, 1073741824, nullptr),
     UT_INT(CORVANE_COMMAND_REPLY_MAX, 268435456, 1, 2147483646, nullptr),
     UT_INT(CORVANE_ZCC_MAX_TOKEN, 1048576, 1, 1073741824, nullptr),
+    UT_INT(CORVANE_AUDIO_NULL, 0, 0, 1, nullptr),
     {0, nullptr, 0, 0, 0, nullptr}
 };
 

@@ -156,6 +156,8 @@ enum UT_IntControl
     ENV_CORVANE_COMMAND_REPLY_MAX,
     // Longest token, in bytes, the shading-language compiler reads.
     ENV_CORVANE_ZCC_MAX_TOKEN,
+    // 1: the sound manager plays into its null sink, which only counts.
+    ENV_CORVANE_AUDIO_NULL,
 
     ENV_MAX_INT_CONTROLS
 };

@@ -1,0 +1,59 @@
+#include "TIVRO_Blocking.h"
+
+#include "TIVRO_SourceSocket.h"
+
+namespace
+{
+TIVRO_SourceSocket *theSource = nullptr;
+bool theChanged = false;
+bool theEditing = false;
+} // namespace
+
+void
+TIVRO_Blocking::setBlockingSource(TIVRO_SourceSocket *source)
+{
+    if (theSource && theSource != source)
+        theSource->discardBlocking();
+    theSource = source;
+    setBlockingChanged(false);
+}
+
+TIVRO_SourceSocket *
+TIVRO_Blocking::getBlockingSource()
+{
+    return theSource;
+}
+
+void
+TIVRO_Blocking::setBlockingChanged(bool changed)
+{
+    theChanged = changed;
+}
+
+bool
+TIVRO_Blocking::getBlockingChanged()
+{
+    return theChanged;
+}
+
+void
+TIVRO_Blocking::setAllBlockEditing(bool on)
+{
+    theEditing = on;
+}
+
+bool
+TIVRO_Blocking::getAllBlockEditing()
+{
+    return theEditing;
+}
+
+void
+TIVRO_Blocking::forgetSource(TIVRO_SourceSocket *source)
+{
+    if (theSource == source)
+    {
+        theSource = nullptr;
+        theChanged = false;
+    }
+}

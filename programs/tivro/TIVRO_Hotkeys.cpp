@@ -1,0 +1,363 @@
+#include "TIVRO_Hotkeys.h"
+
+#include "TIVRO_Audio.h"
+#include "TIVRO_Blocking.h"
+#include "TIVRO_HostLink.h"
+#include "TIVRO_ListenControl.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_SourceSocket.h"
+#include "TIVRO_SourceStdin.h"
+#include "TIVRO_ViewerManager.h"
+#include "UI_KeyboardHook.h"
+#include "UI_Manager.h"
+#include "UI_Window.h"
+#include "UT_PathSearch.h"
+#include "UT_String.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+const char *const TIVRO_Hotkeys::theMapFile = "tivro9.0.653/TIVRO_Hotkeys.map";
+
+namespace
+{
+std::set<const TIVRO_ViewerManager *> theFullScreen;
+int theLastWidth = 0;
+int theLastHeight = 0;
+
+int
+nearest(double x)
+{
+    return int(std::floor(x + 0.5));
+}
+
+std::string
+findMapFile()
+{
+    UT_String found;
+    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(TIVRO_Hotkeys::theMapFile, found) &&
+        found.buffer())
+        return found.buffer();
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
+    if (n > 0)
+    {
+        std::string dir(self, size_t(n));
+        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + TIVRO_Hotkeys::theMapFile;
+        if (::access(dir.c_str(), R_OK) == 0)
+            return dir;
+    }
+    return "";
+}
+
+void
+resizeBy(TIVRO_ViewerManager *viewer, double factor)
+{
+    UI_Window *win = viewer->getMainWindow();
+    int vw, vh, ww, wh;
+    if (!win || !UI_KeyboardHook::getSize(viewer->getViewFeel(), vw, vh) ||
+        !UI_KeyboardHook::getSize(win, ww, wh))
+        return;
+    int w, h;
+    TIVRO_Hotkeys::resizeAround(vw, vh, ww, wh, factor, w, h);
+    UI_KeyboardHook::setWindowSize(win, w, h);
+}
+} // namespace
+
+const char *
+TIVRO_Hotkeys::builtInMap()
+{
+    return "# key        hotkey symbol\n"
+           "space        tivro.stopplay\n"
+           "Up           h.play_fwd\n"
+           "Down         h.play_bwd\n"
+           "Right        h.next_frame\n"
+           "Left         h.prev_frame\n"
+           "Alt+Right    h.next_key\n"
+           "Alt+Left     h.prev_key\n"
+           "Home         h.range_start\n"
+           "End          h.range_end\n"
+           "f            tivro.fullscreen\n"
+           "F            tivro.fitviewer\n"
+           "-            tivro.halfsize\n"
+           "+            tivro.doublesize\n"
+           "=            tivro.doublesize\n"
+           "Delete       tivro.removeframe\n"
+           "k            tivro.killrender\n"
+           "K            tivro.killallrenders\n"
+           "Ctrl+n       tivro.newviewer\n"
+           "Ctrl+t       tivro.newtimeline\n"
+           "Ctrl+g       tivro.newgraph\n"
+           "Ctrl+q       tivro.quit\n"
+           "s            tivro.setcorvaneframe\n"
+           "e            tivro.exportblocking\n"
+           "c            tivro.clearcache\n"
+           "r            tivro.reloadseq\n"
+           "u            tivro.audiounload\n"
+           "Ctrl+Delete  tivro.removeseq\n";
+}
+
+std::map<std::string, std::string>
+TIVRO_Hotkeys::parseMap(const std::string &text)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+    {
+        const size_t hash = line.find('#');
+        if (hash != std::string::npos && hash == line.find_first_not_of(" \t"))
+            continue;
+        std::istringstream words(line);
+        std::string key, symbol;
+        if (words >> key >> symbol)
+            out[key] = symbol;
+    }
+    return out;
+}
+
+const std::map<std::string, std::string> &
+TIVRO_Hotkeys::getMap()
+{
+    static std::map<std::string, std::string> *map = nullptr;
+    if (!map)
+    {
+        std::string text = builtInMap();
+        const std::string file = findMapFile();
+        if (!file.empty())
+        {
+            std::ifstream in(file);
+            std::string buf(64 * 1024, '\0');
+            in.read(&buf[0], std::streamsize(buf.size()));
+            buf.resize(size_t(in.gcount()));
+            text = buf;
+        }
+        map = new std::map<std::string, std::string>(parseMap(text));
+    }
+    return *map;
+}
+
+void
+TIVRO_Hotkeys::install(TIVRO_ViewerManager *viewer)
+{
+    if (viewer->getMainWindow())
+        UI_KeyboardHook::install(viewer->getMainWindow(),
+                                 [viewer](const std::string &key) { return handleKey(viewer, key); });
+}
+
+bool
+TIVRO_Hotkeys::isFullScreen(const TIVRO_ViewerManager *viewer)
+{
+    return theFullScreen.count(viewer) != 0;
+}
+
+void
+TIVRO_Hotkeys::setFullScreen(TIVRO_ViewerManager *viewer, bool on)
+{
+    if (on)
+        theFullScreen.insert(viewer);
+    else
+        theFullScreen.erase(viewer);
+    UI_KeyboardHook::setFullScreen(viewer->getMainWindow(), on);
+}
+
+void
+TIVRO_Hotkeys::resizeAround(int viewerW, int viewerH, int windowW, int windowH, double factor,
+                            int &width, int &height)
+{
+    width = nearest(viewerW * factor) + (windowW - viewerW);
+    height = nearest(viewerH * factor) + (windowH - viewerH);
+    theLastWidth = width;
+    theLastHeight = height;
+}
+
+void
+TIVRO_Hotkeys::getLastResize(int &width, int &height)
+{
+    width = theLastWidth;
+    height = theLastHeight;
+}
+
+bool
+TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
+{
+    if (isFullScreen(viewer) && key == "Escape")
+    {
+        setFullScreen(viewer, false);
+        return true;
+    }
+    const std::map<std::string, std::string> &map = getMap();
+    auto it = map.find(key);
+    return it != map.end() && handleKeypress(viewer, it->second);
+}
+
+void
+TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
+{
+    TIVRO_Playback *bar = viewer->getPlaybar();
+    const int frame = nearest(bar->getCurrentFrame());
+    TIL_ImageSource *current = viewer->getCurrentSource();
+    if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(current))
+        s->deleteFrame(frame - s->getFirstSlotFrame());
+    else if (TIVRO_SourceStdin *in = dynamic_cast<TIVRO_SourceStdin *>(current))
+        in->deleteFrame(frame - in->getStart());
+    float first, last;
+    bar->getPlayRange(first, last);
+    if (last > first)
+    {
+        bar->setPlayRange(first, last - 1);
+        bar->updateFromManager();
+        if (bar->getCurrentFrame() > last - 1)
+            bar->setCurrentFrame(last - 1);
+    }
+    viewer->refresh(true);
+}
+
+bool
+TIVRO_Hotkeys::confirmQuit()
+{
+    TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource();
+    if (src && TIVRO_Blocking::getBlockingChanged())
+        src->exportBlocking();
+    return true;
+}
+
+bool
+TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &symbol)
+{
+    TIVRO_Playback *bar = viewer->getPlaybar();
+    if (isFullScreen(viewer) &&
+        (symbol == "h.pane.imgui.view2d" || symbol == "h.pane.imgui.timeline" || symbol == "h.pane.imgui.graph"))
+        return true;
+    if (symbol == "tivro.newviewer" || symbol == "tivro.newtimeline" || symbol == "tivro.newgraph")
+    {
+        if (UI_Manager *m = UI_Manager::getManager())
+            TIVRO_ViewerManager::createViewer(m, 0, nullptr);
+        return true;
+    }
+    if (symbol == "tivro.quit")
+    {
+        if (!confirmQuit())
+            return true;
+        IMGUI_ViewerManager::clearImageCache();
+        // Quitting is a normal end: status 0.
+        if (UI_Manager *m = UI_Manager::getManager())
+            m->terminate(0);
+        return true;
+    }
+    if (symbol == "tivro.stopplay")
+    {
+        if (!bar->isPlaying())
+            bar->startPlay(1);
+        else
+            bar->stopPlay();
+        return true;
+    }
+    if (symbol == "h.play_fwd" || symbol == "h.play_bwd")
+    {
+        const int dir = symbol == "h.play_fwd" ? 1 : -1;
+        if (bar->isPlaying())
+            bar->stopPlay();
+        else
+            bar->startPlay(dir);
+        return true;
+    }
+    if (symbol == "h.next_frame" || symbol == "h.prev_frame")
+    {
+        bar->stopPlay();
+        const int step = symbol == "h.next_frame" ? 1 : -1;
+        SI_Playback::updateFrame(bar, nearest(bar->getCurrentFrame()) + step, 1, true);
+        viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "h.next_key" || symbol == "h.prev_key")
+    {
+        bar->stopPlay();
+        bar->stepToImage(symbol == "h.next_key" ? 1 : -1);
+        return true;
+    }
+    if (symbol == "h.range_start" || symbol == "h.range_end")
+    {
+        bar->stopPlay();
+        float first, last;
+        bar->getPlayRange(first, last);
+        SI_Playback::updateFrame(bar, nearest(symbol == "h.range_start" ? first : last), 1, true);
+        viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.fullscreen")
+    {
+        setFullScreen(viewer, !isFullScreen(viewer));
+        return true;
+    }
+    if (symbol == "tivro.halfsize" || symbol == "tivro.doublesize")
+    {
+        resizeBy(viewer, symbol == "tivro.halfsize" ? 0.5 : 2.0);
+        return true;
+    }
+    if (symbol == "tivro.fitviewer")
+    {
+        if (isFullScreen(viewer))
+            setFullScreen(viewer, false);
+        viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.clearcache")
+    {
+        IMGUI_ViewerManager::clearImageCache();
+        return true;
+    }
+    if (symbol == "tivro.setcorvaneframe")
+    {
+        std::string message, detail;
+        if (!TIVRO_HostLink::setHostFrame(nearest(bar->getCurrentFrame()), message, detail))
+            if (UI_Manager *m = UI_Manager::getManager())
+                m->errorMessage(UI_Manager::PROMPT, "Tivro: %s\n%s", message.c_str(), detail.c_str());
+        return true;
+    }
+    if (symbol == "tivro.exportblocking")
+    {
+        if (TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource())
+            src->exportBlocking();
+        return true;
+    }
+    if (symbol == "tivro.audiounload")
+    {
+        TIVRO_Audio::unloadAudio();
+        return true;
+    }
+    if (symbol == "tivro.killallrenders")
+    {
+        TIVRO_ListenControl::killAllRenders();
+        return true;
+    }
+    if (symbol == "tivro.killrender")
+    {
+        TIVRO_ListenControl::killCurrentRender(viewer);
+        return true;
+    }
+    if (symbol == "tivro.removeframe")
+    {
+        removeFrame(viewer);
+        return true;
+    }
+    if (symbol == "tivro.reloadseq")
+    {
+        IMGUI_ViewerManager::clearImageCache();
+        viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.removeseq")
+    {
+        if (viewer->getCurrentSourceIndex() >= 0)
+            viewer->removeSource(viewer->getCurrentSourceIndex());
+        viewer->refresh(true);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,50 @@
+#ifndef TIVRO_HOTKEYS_H
+#define TIVRO_HOTKEYS_H
+
+// The viewer's keys and menu commands: a key pressed in a window is looked
+// up in the hotkey map (a key name, then the hotkey symbol it stands for)
+// and the symbol's command runs.  The map is the file
+// "tivro9.0.653/TIVRO_Hotkeys.map" found along the general path or beside
+// the program; each line holds a key name (as UI_KeyboardHook names keys)
+// and a symbol, blanks between; "#" starts a comment.  Without the file a
+// built-in map with the same entries serves.
+
+#include <map>
+#include <string>
+
+class TIVRO_ViewerManager;
+
+class TIVRO_Hotkeys
+{
+public:
+    static const char *const theMapFile;
+
+    // Hooks the window's keys to handleKey.
+    static void install(TIVRO_ViewerManager *viewer);
+    // A key pressed in a viewer: true when something used it.  In full
+    // screen, Escape only leaves full screen.
+    static bool handleKey(TIVRO_ViewerManager *viewer, const std::string &key);
+    // Runs the command of a hotkey symbol: true when it is one.
+    static bool handleKeypress(TIVRO_ViewerManager *viewer, const std::string &symbol);
+
+    // The map in use (loaded on first use); parseMap reads map text.
+    static const std::map<std::string, std::string> &getMap();
+    static std::map<std::string, std::string> parseMap(const std::string &text);
+    static const char *builtInMap();
+
+    static bool isFullScreen(const TIVRO_ViewerManager *viewer);
+    static void setFullScreen(TIVRO_ViewerManager *viewer, bool on);
+    // The window size that makes the viewer factor times as large.
+    static void resizeAround(int viewerW, int viewerH, int windowW, int windowH, double factor,
+                             int &width, int &height);
+    // The last size a resize asked for (tests).
+    static void getLastResize(int &width, int &height);
+    // "tivro.removeframe": the current frame leaves the current source and
+    // the play range shrinks by one unless it holds one frame.
+    static void removeFrame(TIVRO_ViewerManager *viewer);
+    // Whether quitting may go on: unexported blocking changes are sent
+    // first (the choice offered: export them).
+    static bool confirmQuit();
+};
+
+#endif

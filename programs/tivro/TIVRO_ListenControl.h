@@ -1,0 +1,37 @@
+#ifndef TIVRO_LISTENCONTROL_H
+#define TIVRO_LISTENCONTROL_H
+
+// The viewer's side of listening for renders (mode 1) or flipbooks
+// (mode 2): starting and stopping the render socket server, the 100 ms
+// poll that feeds incoming images to the windows (redrawing them at most
+// every 0.6 s), the keys that end renders, and the signals: SIGUSR1 (a
+// second viewer took over listening) stops listening; SIGTERM, SIGINT and
+// SIGHUP end the viewer as quitting does, with status 128 + the signal.
+
+class TIVRO_ViewerManager;
+
+class TIVRO_ListenControl
+{
+public:
+    enum { POLL_MS = 100, REDRAW_MS = 600, START_WAIT_MS = 5000 };
+
+    // Once, for the first window: the signal handlers, and -K / -k.
+    static void startup(TIVRO_ViewerManager *viewer);
+    // 0 off, 1 renders, 2 flipbooks.  False when listening could not start
+    // (reported).
+    static bool setListenMode(TIVRO_ViewerManager *viewer, int mode, bool takeOver = false);
+    static int getListenMode();
+    // After a start: the newest socket source of the kind becomes current,
+    // the wait (bounded) for the listener thread, the poll.
+    static bool listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook);
+    static void pollRenders(TIVRO_ViewerManager *viewer);
+    static void killCurrentRender(TIVRO_ViewerManager *viewer);
+    static void killAllRenders();
+    // From the interface loop after a signal woke it.
+    static void handleSignals(bool takenOver);
+
+private:
+    static void startPoll(TIVRO_ViewerManager *viewer);
+};
+
+#endif

@@ -1,0 +1,1058 @@
+#include "TIVRO_SourceSocket.h"
+
+#include "FS_Info.h"
+#include "PXL_Raster.h"
+#include "TIL_DeepSocketHandler.h"
+#include "TIL_TileTivro.h"
+#include "TIVRO_Blocking.h"
+#include "TIVRO_HostLink.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_ViewerManager.h"
+#include "UT_Exit.h"
+#include "UT_Lock.h"
+#include "UT_NetSocket.h"
+#include "UT_Process.h"
+#include "UT_SysMisc.h"
+#include "UT_Thread.h"
+#include "UT_WorkBuffer.h"
+#include "tivro_DeepReader.h"
+#include "tivro_RenderedImage.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+std::string theLockPath;
+bool theListenMode = false;
+UT_NetSocket *theServer = nullptr;
+UT_Thread *theThread = nullptr;
+TIVRO_ViewerManager *theManager = nullptr;
+tivro_DeepReader *thePending = nullptr;
+tivro_DeepReader *theActive = nullptr;
+UT_Lock theConnectionLock(0, false);
+std::atomic<int> theStopFlag(0);
+std::atomic<bool> theListening(false);
+TIVRO_SourceSocket *theCurrent = nullptr;
+bool theNewSource = true;
+int theSocketNumber = 1;
+bool theFrameChanged = false;
+int theLastFrame = 1;
+
+int
+nearest(double x)
+{
+    return int(std::floor(x + 0.5));
+}
+
+int
+maxProcessId()
+{
+    static int value = 0;
+    if (value == 0)
+    {
+        value = 4194304;
+        if (FILE *f = std::fopen("/proc/sys/kernel/pid_max", "r"))
+        {
+            long v = 0;
+            if (std::fscanf(f, "%ld", &v) == 1 && v > 0 && v <= INT_MAX)
+                value = int(v);
+            std::fclose(f);
+        }
+    }
+    return value;
+}
+
+struct LockGuard
+{
+    LockGuard() { theConnectionLock.lockLW(); }
+    ~LockGuard() { theConnectionLock.unlock(); }
+};
+
+bool
+channelNameIsSafe(const std::string &name)
+{
+    if (name.empty())
+        return false;
+    for (unsigned char c : name)
+        if (!std::isalnum(c) && !std::strchr("_./:-", c))
+            return false;
+    return true;
+}
+} // namespace
+
+// ---------------------------------------------------------------- source
+
+TIVRO_SourceSocket::TIVRO_SourceSocket(TIVRO_ViewerManager *viewer, int id, bool flipbook)
+    : TIVRO_ImageSource(viewer, id), mySourceName("ip"), myFirstSlotFrame(1), myRangeLength(0),
+      myRenderMode(0), mySocketNumber(theSocketNumber++), myProgress(0), myShownOnce(false),
+      myRangeSet(false), myFlipbook(flipbook), myDestroying(false)
+{
+}
+
+TIVRO_SourceSocket::~TIVRO_SourceSocket()
+{
+    myDestroying = true;
+    // Only this source's connections end with it; readers kept elsewhere
+    // forget it.
+    closeConnections(this, true, 0);
+    for (tivro_DeepReader *r : myReaders)
+        r->setSource(nullptr);
+    if (theCurrent == this)
+    {
+        theNewSource = true;
+        theCurrent = nullptr;
+    }
+    TIVRO_Blocking::forgetSource(this);
+    for (tivro_RenderedImage *img : myImages)
+        delete img;
+}
+
+std::string
+TIVRO_SourceSocket::getFullSourceName() const
+{
+    return theListenMode ? "Flipbook Images" : "Rendered Images";
+}
+
+tivro_RenderedImage *
+TIVRO_SourceSocket::getSlot(int i) const
+{
+    return i >= 0 && i < getNumSlots() ? myImages[size_t(i)] : nullptr;
+}
+
+int
+TIVRO_SourceSocket::slotOfImage(const tivro_RenderedImage *image) const
+{
+    for (size_t i = 0; i < myImages.size(); ++i)
+        if (myImages[i] == image)
+            return int(i);
+    return -1;
+}
+
+bool
+TIVRO_SourceSocket::isReaderImage(const tivro_RenderedImage *image) const
+{
+    for (tivro_DeepReader *r : myReaders)
+        if (r->getImage() == image)
+            return true;
+    return false;
+}
+
+int
+TIVRO_SourceSocket::slotAtFrame(int frame) const
+{
+    const int n = getNumSlots();
+    if (n == 0)
+        return -1;
+    return std::clamp(getSubstituteFrame(frame) - myFirstSlotFrame, 0, n - 1);
+}
+
+void
+TIVRO_SourceSocket::giveSequence(int start, int length)
+{
+    myInfo.setStart(float(start));
+    myInfo.setLength(length);
+    myInfo.setFrameRate(myFrameRate);
+}
+
+bool
+TIVRO_SourceSocket::frameExists(int frame, bool)
+{
+    const long i = long(frame) - myFirstSlotFrame;
+    return i >= 0 && i < getNumSlots() && myImages[size_t(i)];
+}
+
+int
+TIVRO_SourceSocket::getSubstituteFrame(int frame) const
+{
+    const int mode = myViewer ? myViewer->getMissingFrameMode() : 3;
+    const int n = getNumSlots();
+    if (mode == 3 || n == 0)
+        return frame;
+    long i = long(frame) - myFirstSlotFrame;
+    if (i >= n && (mode == 0 || mode == 1))
+        i = n - 1;
+    else if (i < 0 && (mode == 0 || mode == 2))
+        i = 0;
+    else if (i < 0 || i >= n)
+        return frame;
+    if (myImages[size_t(i)])
+        return myFirstSlotFrame + int(i);
+    if (mode == 1)
+    {
+        for (long k = i - 1; k >= 0; --k)
+            if (myImages[size_t(k)])
+                return myFirstSlotFrame + int(k);
+        return frame;
+    }
+    if (mode == 2)
+    {
+        for (long k = i + 1; k < n; ++k)
+            if (myImages[size_t(k)])
+                return myFirstSlotFrame + int(k);
+        return frame;
+    }
+    for (long d = 1; i - d >= 0 || i + d < n; ++d)
+    {
+        if (i - d >= 0 && myImages[size_t(i - d)])
+            return myFirstSlotFrame + int(i - d);
+        if (i + d < n && myImages[size_t(i + d)])
+            return myFirstSlotFrame + int(i + d);
+    }
+    return frame;
+}
+
+bool
+TIVRO_SourceSocket::open(int &, int, double time)
+{
+    const int n = getNumSlots();
+    const int length = myRangeLength >= 1 ? myRangeLength : n;
+    giveSequence(myFirstSlotFrame, length);
+    if (time == CURRENT_TIME)
+        time = theCurrentTime;
+    const int frame = nearest(time * myFrameRate) + 1;
+    const int i = frame - myFirstSlotFrame;
+    if (i >= 0 && i < n && myImages[size_t(i)] && !myImages[size_t(i)]->getName().empty())
+        mySourceName = myImages[size_t(i)]->getName();
+    else
+        mySourceName = theListenMode ? "Flipbook" : "Render";
+    return n > 0;
+}
+
+const TIL_Sequence *
+TIVRO_SourceSocket::getSequenceInfo(double time)
+{
+    const int n = getNumSlots();
+    if (n == 0)
+        return nullptr;
+    const int length = myRangeLength >= 1 ? myRangeLength : n;
+    giveSequence(myFirstSlotFrame, length);
+    const tivro_RenderedImage *img = myImages[size_t(slotAtFrame(nearest(time * myFrameRate) + 1))];
+    if (!img)
+        for (const tivro_RenderedImage *other : myImages)
+            if ((img = other) != nullptr)
+                break;
+    if (!img)
+        return nullptr;
+    myInfo.setResolution(img->getXres(), img->getYres());
+    std::vector<std::string> planes;
+    for (int p = 0; p < img->getNumPlanes(); ++p)
+        planes.push_back(img->getPlane(p).name);
+    myInfo.setPlanes(planes);
+    myInfo.setStill(false);
+    return &myInfo;
+}
+
+bool
+TIVRO_SourceSocket::readImage(PXL_Raster &raster, int frame)
+{
+    const int slot = slotAtFrame(frame);
+    if (slot < 0 || !myImages[size_t(slot)])
+        return false;
+    const tivro_RenderedImage *img = myImages[size_t(slot)];
+    const int plane = img->findPlane("C");
+    img->toRGBA(raster, plane >= 0 ? plane : 0);
+    return raster.getXres() > 0;
+}
+
+bool
+TIVRO_SourceSocket::getImage(PXL_Raster &raster, int frame)
+{
+    return readImage(raster, frame);
+}
+
+void
+TIVRO_SourceSocket::deleteFrame(int index)
+{
+    if (index < 0 || index >= getNumSlots())
+        return;
+    tivro_RenderedImage *img = myImages[size_t(index)];
+    for (tivro_DeepReader *r : myReaders)
+        if (img && r->getImage() == img)
+        {
+            if (TIL_DeepSocketHandler *h = r->getHandler())
+                h->terminate();
+            r->setDeepRaster(nullptr);
+        }
+    delete img;
+    myImages.erase(myImages.begin() + index);
+    for (size_t k = size_t(index); k < myImages.size(); ++k)
+        if (myImages[k])
+            myImages[k]->frame -= 1;
+    sourceChanged(true);
+}
+
+void
+TIVRO_SourceSocket::removeSequence()
+{
+    if (theCurrent != this)
+        return;
+    theNewSource = true;
+    closeConnections(this, true, 0);
+    theCurrent = nullptr;
+}
+
+void
+TIVRO_SourceSocket::sourceChanged(bool)
+{
+    ++myVersion;
+    if (theFrameChanged && myViewer && !(myViewer->getPlaybar() && myViewer->getPlaybar()->isPlaying()))
+    {
+        theFrameChanged = false;
+        myViewer->updateFrameRange(theLastFrame);
+        if (!myShownOnce)
+        {
+            myViewer->updateSequenceMenu();
+            myShownOnce = true;
+        }
+    }
+}
+
+bool
+TIVRO_SourceSocket::pollLoading() const
+{
+    return !hasConnections();
+}
+
+bool
+TIVRO_SourceSocket::isFrameInPlace(int frame) const
+{
+    const long i = long(frame) - myFirstSlotFrame;
+    return i >= 0 && i < getNumSlots() && myImages[size_t(i)] && myImages[size_t(i)]->frame == frame;
+}
+
+std::string
+TIVRO_SourceSocket::getComment(int frame) const
+{
+    const int slot = slotAtFrame(frame);
+    return slot >= 0 && myImages[size_t(slot)] ? myImages[size_t(slot)]->comment : std::string();
+}
+
+void
+TIVRO_SourceSocket::setComment(const std::string &text, int frame)
+{
+    const int slot = slotAtFrame(frame);
+    if (slot >= 0 && myImages[size_t(slot)])
+        myImages[size_t(slot)]->comment = text;
+}
+
+void
+TIVRO_SourceSocket::setBlockedChannels(const std::vector<std::string> &names)
+{
+    myBlockedChannels.clear();
+    for (const std::string &n : names)
+    {
+        if (channelNameIsSafe(n))
+            myBlockedChannels.push_back(n);
+        else
+        {
+            std::string shown;
+            for (unsigned char c : n)
+                shown += std::isprint(c) ? char(c) : '?';
+            std::fprintf(stderr, "tivro warning: blocked channel \"%s\" dropped: only letters, "
+                                 "digits and \"_ . / : -\" may name a channel\n",
+                         shown.c_str());
+        }
+    }
+}
+
+void
+TIVRO_SourceSocket::applyBlocking(const std::vector<float> &keyTimes)
+{
+    std::vector<tivro_RenderedImage *> order;
+    for (tivro_RenderedImage *img : myImages)
+        if (img)
+            order.push_back(img);
+    bool changed = false;
+    std::vector<int> frames(order.size());
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        const float t = k < keyTimes.size() ? keyTimes[k] : float(order[k]->frame - 1) / theFrameRate;
+        frames[k] = std::clamp(nearest(double(t) * theFrameRate) + 1, int(MIN_FRAME), int(MAX_FRAME));
+        changed = changed || frames[k] != order[k]->frame;
+    }
+    int first = myFirstSlotFrame;
+    for (int f : frames)
+        first = std::min(first, f);
+    int last = first;
+    for (int f : frames)
+        last = std::max(last, f);
+    if (last - first + 1 > MAX_RANGE)
+        return;
+    std::vector<tivro_RenderedImage *> slots;
+    std::vector<tivro_RenderedImage *> extra;
+    for (size_t k = 0; k < order.size(); ++k)
+    {
+        const size_t s = size_t(frames[k] - first);
+        if (slots.size() <= s)
+            slots.resize(s + 1, nullptr);
+        if (slots[s])
+            extra.push_back(order[k]); // two keys on one frame: the later one follows
+        else
+            slots[s] = order[k];
+    }
+    for (tivro_RenderedImage *img : extra)
+        slots.push_back(img);
+    myImages = slots;
+    myFirstSlotFrame = first;
+    myRangeLength = getNumSlots();
+    TIVRO_Blocking::setBlockingChanged(changed);
+    sourceChanged(true);
+    if (myViewer)
+        myViewer->refresh(true);
+}
+
+std::string
+TIVRO_SourceSocket::exportBlocking()
+{
+    std::string cmd = "chkeymv -q ";
+    for (const std::string &c : myBlockedChannels)
+        cmd += c + " ";
+    bool any = false;
+    for (size_t i = 0; i < myImages.size(); ++i)
+    {
+        tivro_RenderedImage *img = myImages[i];
+        const int now = myFirstSlotFrame + int(i);
+        if (!img || img->frame == now)
+            continue;
+        cmd += std::to_string(img->frame) + " " + std::to_string(now) + " ";
+        img->frame = now;
+        any = true;
+    }
+    if (!any)
+        return "";
+    TIVRO_Blocking::setBlockingChanged(false);
+    TIVRO_HostLink::sendHostCommand(cmd.c_str());
+    if (myViewer)
+        myViewer->refresh(true);
+    return cmd;
+}
+
+void
+TIVRO_SourceSocket::addReader(tivro_DeepReader *reader)
+{
+    tivro_RenderedImage *img = reader->takeImage();
+    if (img)
+        myImages.push_back(img);
+    myReaders.push_back(reader);
+}
+
+void
+TIVRO_SourceSocket::removeReader(tivro_DeepReader *reader)
+{
+    if (myViewer && !myDestroying)
+        myViewer->refresh(true);
+    myReaders.erase(std::remove(myReaders.begin(), myReaders.end(), reader), myReaders.end());
+}
+
+void
+TIVRO_SourceSocket::setRenderRange(int start, int end, bool force)
+{
+    if (myRenderMode != 2 && !force)
+        return;
+    const int last = myFirstSlotFrame + myRangeLength - 1;
+    int effStart;
+    if (getNumSlots() > 0 && start < myFirstSlotFrame)
+    {
+        myImages.insert(myImages.begin(), size_t(myFirstSlotFrame - start), nullptr);
+        myFirstSlotFrame = start;
+        effStart = start;
+    }
+    else if (myRangeSet && start >= myFirstSlotFrame)
+        effStart = myFirstSlotFrame;
+    else
+    {
+        myFirstSlotFrame = start;
+        effStart = start;
+    }
+    const int effEnd = (end > last || !myRangeSet) ? end : last;
+    myRangeLength = std::max(1, effEnd - effStart + 1);
+    giveSequence(effStart, myRangeLength);
+    if (myViewer)
+        myViewer->updateFrameRange(effStart);
+    myRangeSet = true;
+}
+
+void
+TIVRO_SourceSocket::setImageFrame(int frame, tivro_RenderedImage *image)
+{
+    if (!image)
+        return;
+    if (!myRangeSet)
+    {
+        myFirstSlotFrame = frame;
+        myRangeSet = true;
+    }
+    image->frame = frame;
+    if (frame < myFirstSlotFrame)
+    {
+        myImages.insert(myImages.begin(), size_t(myFirstSlotFrame - frame), nullptr);
+        myFirstSlotFrame = frame;
+    }
+    else if (frame - myFirstSlotFrame >= getNumSlots())
+        myImages.resize(size_t(frame - myFirstSlotFrame + 1), nullptr);
+    const int slot = frame - myFirstSlotFrame;
+    if (myRenderMode == 2 && myImages[size_t(slot)] != image)
+    {
+        const int p = slotOfImage(image);
+        tivro_RenderedImage *occupant = myImages[size_t(slot)];
+        if (p >= 0 && occupant)
+        {
+            // A re-render of a frame starts from its previous picture.
+            image->copy(*occupant);
+            image->frame = frame;
+        }
+        myImages[size_t(slot)] = p >= 0 ? image : nullptr;
+        if (p >= 0)
+            myImages[size_t(p)] = occupant;
+        if (occupant && isReaderImage(occupant))
+        {
+            // stays, now in slot p
+        }
+        else if (occupant)
+        {
+            delete occupant;
+            if (p >= 0)
+                myImages.erase(myImages.begin() + p);
+        }
+        else if (p >= 0 && p == getNumSlots() - 1)
+            myImages.pop_back();
+    }
+    theFrameChanged = true;
+    theLastFrame = frame;
+    sourceChanged(false);
+    if (myViewer)
+        myViewer->refresh(true);
+}
+
+void
+TIVRO_SourceSocket::startNewSource(tivro_DeepReader *reader, tivro_RenderedImage *image, bool newFrame)
+{
+    if (!myViewer)
+        return;
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer, theNextSourceId++, theListenMode);
+    theCurrent = src.get();
+    const int slot = slotOfImage(image);
+    if (slot >= 0)
+        myImages.erase(myImages.begin() + slot);
+    myReaders.erase(std::remove(myReaders.begin(), myReaders.end(), reader), myReaders.end());
+    reader->setSource(src.get());
+    src->addReader(reader);
+    src->setFrameRate(theFrameRate);
+    src->setRenderMode(newFrame ? 2 : 0);
+    myViewer->addSource(src);
+    myViewer->updateFrameRange(1);
+}
+
+void
+TIVRO_SourceSocket::startBlockEdit(tivro_RenderedImage *image)
+{
+    myRangeLength = -1;
+    myRangeSet = false;
+    myFirstSlotFrame = 0;
+    std::vector<tivro_RenderedImage *> keep;
+    for (tivro_RenderedImage *img : myImages)
+        if (img == image || (img && isReaderImage(img)))
+            keep.push_back(img);
+        else
+            delete img;
+    // The image stands alone in slot 0 (other live renders follow it).
+    std::stable_partition(keep.begin(), keep.end(), [image](tivro_RenderedImage *i) { return i == image; });
+    myImages = keep;
+    if (myImages.empty() && image)
+        myImages.push_back(image);
+}
+
+int
+TIVRO_SourceSocket::frameOfImage(const tivro_RenderedImage *image) const
+{
+    const int slot = slotOfImage(image);
+    return slot >= 0 ? myFirstSlotFrame + slot : myFirstSlotFrame - 1;
+}
+
+void
+TIVRO_SourceSocket::updateProgress(float fraction, tivro_RenderedImage *image)
+{
+    if (!myViewer || !pthread_equal(pthread_self(), UT_Thread::getMainThreadId()))
+        return;
+    const int slot = slotAtFrame(nearest(theCurrentTime * theFrameRate) + 1);
+    const tivro_RenderedImage *shown = slot >= 0 ? myImages[size_t(slot)] : nullptr;
+    if (shown == image)
+        myProgress = fraction;
+    else if (!isReaderImage(shown))
+        myProgress = 0;
+}
+
+// ---------------------------------------------------------------- server
+
+bool
+TIVRO_SourceSocket::parseLockText(const char *text, size_t length, int &pid, int &port)
+{
+    std::string s(text, std::min(length, size_t(256)));
+    const char *p = s.c_str();
+    char *end = nullptr;
+    errno = 0;
+    const long a = std::strtol(p, &end, 10);
+    if (end == p || errno != 0)
+        return false;
+    p = end;
+    const long b = std::strtol(p, &end, 10);
+    if (end == p || errno != 0)
+        return false;
+    if (a < 1 || a > maxProcessId() || b < INT_MIN || b > INT_MAX)
+        return false;
+    pid = int(a);
+    port = int(b);
+    return true;
+}
+
+std::string
+TIVRO_SourceSocket::getLockPath()
+{
+    return theLockPath;
+}
+
+bool
+TIVRO_SourceSocket::getListenMode()
+{
+    return theListenMode;
+}
+
+int
+TIVRO_SourceSocket::getServerPort()
+{
+    return theServer ? theServer->getPort() : 0;
+}
+
+int
+TIVRO_SourceSocket::createLockFile(bool flipbook)
+{
+    UT_WorkBuffer path;
+    if (!TIL_TileTivro::getLockFile(path, flipbook))
+    {
+        theLockPath.clear();
+        errno = EACCES;
+        return -1;
+    }
+    theLockPath = path.buffer();
+    return ::open(theLockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+void
+TIVRO_SourceSocket::removeLockFile()
+{
+    if (theLockPath.empty())
+        return;
+    ::unlink(theLockPath.c_str());
+    theLockPath.clear();
+}
+
+int
+TIVRO_SourceSocket::claimLockFile(bool flipbook, bool exitIfRunning, bool takeOver)
+{
+    UT_WorkBuffer path;
+    if (!TIL_TileTivro::getLockFile(path, flipbook))
+    {
+        std::fprintf(stderr, "\tError restarting tivro server lock file: the lock directory %s\n",
+                     path.buffer());
+        if (exitIfRunning)
+            UT_Exit::exit(1);
+        return -1;
+    }
+    const std::string file = path.buffer();
+    const int rfd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const bool present = rfd >= 0 || errno == ELOOP;
+    if (present)
+    {
+        char text[64];
+        ssize_t n = -1;
+        if (rfd >= 0)
+        {
+            n = ::read(rfd, text, sizeof(text) - 1);
+            ::close(rfd);
+        }
+        int pid = 0, port = 0;
+        theLockPath = file;
+        if (n <= 0 || !parseLockText(text, size_t(n), pid, port))
+        {
+            std::fputs("\tInvalid lock file -- re-trying\n", stderr);
+            removeLockFile();
+        }
+        else if (!UTisAnyProcessRunning(pid) || pid == int(::getpid()))
+            removeLockFile();
+        else if (exitIfRunning)
+            ::_exit(1);
+        else if (!takeOver)
+            return -1;
+        else
+        {
+            ::kill(pid, SIGUSR1);
+            for (int i = 0; i < 50 && FS_Info(file.c_str()).hasAccess(FS_Info::READ); ++i)
+                UTnap(800);
+            theLockPath = file;
+            removeLockFile();
+        }
+    }
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+    {
+        theLockPath = file;
+        return fd;
+    }
+    char msg[4200];
+    std::snprintf(msg, sizeof(msg), "\tError restarting tivro server lock file %s", file.c_str());
+    std::perror(msg);
+    if (exitIfRunning)
+        UT_Exit::exit(1);
+    return -1;
+}
+
+bool
+TIVRO_SourceSocket::startListening(TIVRO_ViewerManager *viewer, bool flipbook, bool exitIfRunning,
+                                   bool takeOver)
+{
+    if (theThread)
+        stopListening();
+    theListenMode = flipbook;
+    theStopFlag = 0;
+    int fd = createLockFile(flipbook);
+    if (fd < 0)
+        fd = claimLockFile(flipbook, exitIfRunning, takeOver);
+    if (fd < 0)
+        return false;
+    theServer = UT_NetSocket::newSocket(0, false);
+    if (!theServer || !theServer->isValid() || theServer->getPort() <= 0)
+    {
+        std::fputs("tivro Error: unable to open tivro socket server.\n", stderr);
+        ::close(fd);
+        removeLockFile();
+        delete theServer;
+        theServer = nullptr;
+        if (exitIfRunning)
+            UT_Exit::exit(1);
+        return false;
+    }
+    char text[64];
+    const int n = std::snprintf(text, sizeof(text), "%d %d\n", int(::getpid()), theServer->getPort());
+    const bool written = ::write(fd, text, size_t(n)) == n;
+    if (::close(fd) != 0 || !written)
+    {
+        std::fprintf(stderr, "tivro Error: cannot write the lock file %s\n", theLockPath.c_str());
+        removeLockFile();
+        delete theServer;
+        theServer = nullptr;
+        if (exitIfRunning)
+            UT_Exit::exit(1);
+        return false;
+    }
+    theManager = viewer;
+    // The settings table is made on first use: here, before the thread.
+    UT_NetSocket::replyLimit();
+    theThread = UT_Thread::allocThread(0);
+    if (!theThread || !theThread->startThread(acceptLoop, nullptr))
+    {
+        std::fputs("tivro Error: unable to start the tivro socket server.\n", stderr);
+        delete theThread;
+        theThread = nullptr;
+        removeLockFile();
+        delete theServer;
+        theServer = nullptr;
+        if (exitIfRunning)
+            UT_Exit::exit(1);
+        return false;
+    }
+    UT_Exit::addExitCallback(exitCallback, nullptr);
+    return true;
+}
+
+void
+TIVRO_SourceSocket::stopListening()
+{
+    removeLockFile();
+    theStopFlag = 1;
+    if (theThread)
+    {
+        // The thread sees the flag within a second (or after the header it
+        // is reading): wait for it rather than cancel it.
+        theThread->waitThread(1);
+        delete theThread;
+        theThread = nullptr;
+    }
+    theListening = false;
+    delete theServer;
+    theServer = nullptr;
+}
+
+bool
+TIVRO_SourceSocket::isListening()
+{
+    return theListening;
+}
+
+bool
+TIVRO_SourceSocket::waitUntilListening(int ms)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    while (!theListening)
+    {
+        if (!theThread || std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
+            return false;
+        UTnap(10);
+    }
+    return true;
+}
+
+void *
+TIVRO_SourceSocket::acceptLoop(void *)
+{
+    UT_NetSocket *server = theServer;
+    while (!theStopFlag)
+    {
+        const int fd = server->getSocket();
+        fd_set set;
+        UT_NetSocket::fdZero(&set);
+        if (fd >= 1)
+            UT_NetSocket::fdSet(fd, &set);
+        theListening = true;
+        struct timeval tv = {1, 0};
+        const int n = UT_NetSocket::select(fd + 1, &set, nullptr, nullptr, &tv);
+        if (n <= 0 || theStopFlag || !UT_NetSocket::fdIsSet(fd, &set))
+            continue;
+        int status = 0;
+        UT_NetSocket *c = server->accept(true, status);
+        if (!c)
+            continue;
+        tivro_DeepReader *r = new tivro_DeepReader;
+        if (r->readHeader(c))
+        {
+            LockGuard g;
+            r->next = thePending;
+            thePending = r;
+        }
+        else
+        {
+            c->close();
+            delete c;
+            delete r;
+        }
+    }
+    return nullptr;
+}
+
+int
+TIVRO_SourceSocket::pollConnections()
+{
+    int flags = 0;
+    bool attached = false;
+    {
+        LockGuard g;
+        tivro_DeepReader *list = thePending;
+        thePending = nullptr;
+        while (list)
+        {
+            tivro_DeepReader *r = list;
+            list = r->next;
+            bool created = false;
+            std::shared_ptr<TIVRO_SourceSocket> made;
+            if (r->wantsNewSource())
+                theNewSource = true;
+            if (!theCurrent || theNewSource)
+            {
+                made = std::make_shared<TIVRO_SourceSocket>(theManager, theNextSourceId++, theListenMode);
+                theCurrent = made.get();
+                made->setFrameRate(theFrameRate);
+                flags |= POLL_NEW_SOURCE;
+                theNewSource = false;
+                created = true;
+            }
+            theCurrent->addReader(r);
+            r->setSource(theCurrent);
+            r->next = theActive;
+            theActive = r;
+            if (created && theManager)
+                theManager->addSource(made);
+            flags |= POLL_ATTACHED;
+            attached = true;
+        }
+    }
+    if (attached && theCurrent)
+    {
+        theCurrent->giveSequence(theCurrent->myFirstSlotFrame, theCurrent->getNumSlots());
+        if (theManager)
+            theManager->refresh(true);
+    }
+    for (;;)
+    {
+        fd_set set;
+        UT_NetSocket::fdZero(&set);
+        int highest = -1;
+        {
+            LockGuard g;
+            for (tivro_DeepReader **link = &theActive; *link;)
+            {
+                tivro_DeepReader *r = *link;
+                TIL_DeepSocketHandler *h = r->getHandler();
+                if (!h || !h->hasConnection())
+                {
+                    *link = r->next;
+                    delete r;
+                    continue;
+                }
+                const int fd = h->getConnection()->getSocket();
+                if (fd >= 1)
+                {
+                    UT_NetSocket::fdSet(fd, &set);
+                    highest = std::max(highest, fd);
+                }
+                link = &r->next;
+            }
+        }
+        if (highest < 0)
+            return flags;
+        struct timeval tv = {0, 0};
+        if (UT_NetSocket::select(highest + 1, &set, nullptr, nullptr, &tv) <= 0)
+            return flags;
+        flags |= POLL_INPUT;
+        LockGuard g;
+        for (tivro_DeepReader **link = &theActive; *link;)
+        {
+            tivro_DeepReader *r = *link;
+            TIL_DeepSocketHandler *h = r->getHandler();
+            if (h && h->hasConnection() && UT_NetSocket::fdIsSet(h->getConnection()->getSocket(), &set))
+                h->processInput();
+            if (!h || !h->hasConnection())
+            {
+                *link = r->next;
+                delete r;
+                continue;
+            }
+            link = &r->next;
+        }
+    }
+}
+
+bool
+TIVRO_SourceSocket::hasConnections()
+{
+    LockGuard g;
+    return theActive != nullptr;
+}
+
+void
+TIVRO_SourceSocket::endReader(tivro_DeepReader *r)
+{
+    if (TIL_DeepSocketHandler *h = r->getHandler())
+    {
+        h->terminate();
+        if (TIL_DeepRaster *img = r->getDeepRaster())
+            img->setIncomplete(true);
+        r->complete();
+        if (TIL_DeepRaster *img = r->getDeepRaster())
+            img->setIncomplete(true);
+    }
+    delete r;
+}
+
+void
+TIVRO_SourceSocket::closeAllConnections()
+{
+    LockGuard g;
+    while (theActive)
+    {
+        tivro_DeepReader *r = theActive;
+        theActive = r->next;
+        endReader(r);
+    }
+}
+
+bool
+TIVRO_SourceSocket::closeConnections(TIVRO_SourceSocket *source, bool all, int frame)
+{
+    LockGuard g;
+    for (tivro_DeepReader **link = &theActive; *link;)
+    {
+        tivro_DeepReader *r = *link;
+        const bool taken = r->getSource() == source &&
+                           (all || (source && source->frameOfImage(r->getImage()) == frame));
+        if (!taken)
+        {
+            link = &r->next;
+            continue;
+        }
+        *link = r->next;
+        endReader(r);
+        if (!all)
+            break;
+    }
+    return theActive != nullptr;
+}
+
+TIVRO_SourceSocket *
+TIVRO_SourceSocket::getCurrentSource()
+{
+    return theCurrent;
+}
+
+void
+TIVRO_SourceSocket::setCurrentSource(TIVRO_SourceSocket *source)
+{
+    theCurrent = source;
+}
+
+TIVRO_SourceSocket *
+TIVRO_SourceSocket::findNewestSource(bool flipbook)
+{
+    if (IMGUI_ViewerManager::theManagers.empty())
+        return nullptr;
+    IMGUI_ViewerManager *m = IMGUI_ViewerManager::theManagers.front();
+    TIVRO_SourceSocket *best = nullptr;
+    for (int i = 0; i < m->getNumSources(); ++i)
+    {
+        TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(m->getSource(i));
+        if (!s || s->myFlipbook != flipbook || s->mySocketNumber == 0)
+            continue;
+        if (!best || s->mySocketNumber > best->mySocketNumber)
+            best = s;
+    }
+    return best;
+}
+
+TIVRO_SourceSocket *
+TIVRO_SourceSocket::requestNewSource(bool forget)
+{
+    theNewSource = true;
+    if (forget && theCurrent)
+        theCurrent->mySocketNumber = 0;
+    return theCurrent;
+}
+
+bool
+TIVRO_SourceSocket::isAppending()
+{
+    return !theNewSource;
+}
+
+void
+TIVRO_SourceSocket::exitCallback(void *)
+{
+    theStopFlag = 1;
+    {
+        LockGuard g;
+        for (tivro_DeepReader *r = theActive; r; r = r->next)
+            if (TIL_DeepSocketHandler *h = r->getHandler())
+                h->terminate();
+    }
+    stopListening();
+}

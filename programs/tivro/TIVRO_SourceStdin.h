@@ -1,0 +1,94 @@
+#ifndef TIVRO_SOURCESTDIN_H
+#define TIVRO_SOURCESTDIN_H
+
+// Raw frames piped into the viewer on its standard input: count frames of
+// width x height pixels, each 8-bit r, g, b, a, row 0 the top row, one
+// after the other with no header.  A reader thread copies the stream into
+// the frame buffer while the viewer shows what has arrived; frames not yet
+// read (and the rest of a frame cut short) are transparent black.  Frame k
+// of the buffer is frame start + k x step.  The viewer's 500 ms poll
+// follows the reading and learns when it has ended.
+
+#include "TIVRO_ImageSource.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class UT_Thread;
+
+class TIVRO_SourceStdin : public TIVRO_ImageSource
+{
+public:
+    enum { MAX_SIZE = 32768, POLL_MS = 500 };
+
+    // The source of the command line's counts, reading descriptor fd (0:
+    // standard input); null, with a message naming the sizes and the
+    // limit, when the frames would not fit the memory limit.  Counts that
+    // do not describe raw frames (a count below 1, a width or height below
+    // 2) read one image file of any format the image library recognises
+    // from the stream (at most the memory limit of bytes): one still frame.
+    static std::shared_ptr<TIVRO_SourceStdin> create(TIVRO_ViewerManager *viewer, int count,
+                                                     int width, int height, int start, int step,
+                                                     int fd = 0);
+    // Bytes the frames need, or -1 when the counts do not describe raw
+    // frames or the sizes are out of range; message says why.
+    static long long bufferBytes(int count, int width, int height, std::string &message);
+
+    TIVRO_SourceStdin(TIVRO_ViewerManager *viewer, int id);
+    ~TIVRO_SourceStdin() override;
+
+    bool open(int &token, int flag, double time) override;
+    void close(int) override {}
+    const TIL_Sequence *getSequenceInfo(double time) override;
+    bool frameExists(int frame, bool exact) override;
+    bool readImage(PXL_Raster &raster, int frame) override;
+    // Straight from the frame buffer (it fills while it is shown).
+    bool getImage(PXL_Raster &raster, int frame) override;
+    std::string getSourceName() const override { return "stdin"; }
+    std::string getFullSourceName() const override { return "stdin"; }
+
+    int getSubstituteFrame(int frame) const;
+    // Refused (false) while the reader runs or for an index with no frame.
+    bool deleteFrame(int index);
+    std::string getComment(int frame) const;
+    void setComment(const std::string &text, int frame);
+    // On the interface thread: follows the reading; true once it is over.
+    bool pollLoading();
+    // Waits up to ms for the reader to end (tests).
+    bool waitForReader(int ms);
+
+    int getFrameCount() const { return myFrameCount; }
+    int getFramesRead() const { return myFramesRead.load(); }
+    int getStart() const { return myStart; }
+    int getStep() const { return myStep; }
+    // The viewer's 500 ms poll of this source.
+    static void startPoll(TIVRO_ViewerManager *viewer, std::shared_ptr<TIVRO_SourceStdin> source);
+
+private:
+    static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_ViewerManager *viewer, int start, int fd);
+    static void *readerMain(void *data);
+    static void exitCallback(void *data);
+    void stopReader();
+    int frameIndex(int frame) const;
+
+    std::vector<unsigned char> myBuffer;
+    std::vector<std::string> myComments;
+    mutable std::mutex myBufferLock;
+    TIL_Sequence myInfo;
+    UT_Thread *myThread;
+    std::atomic<int> myFramesRead;
+    std::atomic<bool> myReaderDone;
+    int myLastNotified;
+    int myFrameCount;
+    int myWidth;
+    int myHeight;
+    int myStart;
+    int myStep;
+    int myFd;
+    long long myFrameSize;
+};
+
+#endif

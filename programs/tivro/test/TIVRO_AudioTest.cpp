@@ -1,0 +1,121 @@
+// The audio settings: the offset of the audio frame, re-timing for the
+// playback rate, loading once, unloading, muting, refused rates, and the
+// audio panel's test load.
+
+#include "AU_SoundManager.h"
+#include "CL_Clip.h"
+#include "ProgramRun.h"
+#include "TIVRO_Audio.h"
+#include "TIVRO_AudioPanel.h"
+#include "TIVRO_Playback.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace
+{
+
+class Audio : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ::setenv("CORVANE_AUDIO_NULL", "1", 1);
+        TIVRO_Audio::reset();
+        theFrameRate = 30.0f;
+        // 300 samples (1 s at 300 Hz) and 600 samples, made by sox.
+        ASSERT_TRUE(tone(myDir.file("a.wav"), 300));
+        ASSERT_TRUE(tone(myDir.file("b.wav"), 600));
+    }
+    void TearDown() override { TIVRO_Audio::reset(); }
+    bool tone(const std::string &path, int rate)
+    {
+        return progtest::run({"/usr/bin/sox", "-n", "-r", std::to_string(rate), "-c", "1", "-b", "16", path,
+                              "synth", "1", "sine", "10"})
+                   .status == 0;
+    }
+    progtest::ScratchDir myDir;
+};
+
+} // namespace
+
+TEST_F(Audio, OffsetOfTheAudioFrame)
+{
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings("", 1, 0, 1, 1, 1, 30, 45, false));
+    EXPECT_FLOAT_EQ(TIVRO_Audio::getAudioSettings().offset, 0.0f);
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings("", 31, 0, 1, 1, 1, 30, 45, false));
+    EXPECT_FLOAT_EQ(TIVRO_Audio::getAudioSettings().offset, 1.0f);
+    // Rates below 1 would divide by zero: refused, nothing changes.
+    EXPECT_FALSE(TIVRO_Audio::setAudioSettings("", 31, 0, 1, 1, 1, 0, 45, false));
+    theFrameRate = 0;
+    EXPECT_FALSE(TIVRO_Audio::setAudioSettings("", 31, 0, 1, 1, 0, 30, 45, false));
+    EXPECT_FALSE(TIVRO_Audio::setAudioSettings("", 31, 0, 1, 1, 1, 30, 0, false));
+    EXPECT_FLOAT_EQ(TIVRO_Audio::getAudioSettings().offset, 1.0f);
+}
+
+TEST_F(Audio, RetimedForThePlaybackRate)
+{
+    theFrameRate = 24.0f;
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings((myDir.path() + "/a.wav").c_str(), 31, 0, 1, 1, 1, 30, 45, false));
+    ASSERT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 300);
+    EXPECT_EQ(TIVRO_Audio::getClip().getTrackLength(), 375);
+    EXPECT_EQ(TIVRO_Audio::getAudioSettings().playbackRate, 24);
+    EXPECT_FLOAT_EQ(AU_SoundManager::get()->getScrubOffset(), 1.25f);
+    EXPECT_EQ(AU_SoundManager::get()->getScrub().getTrackLength(), 375);
+    // Back at the audio's own rate: the clip as loaded.
+    TIVRO_Audio::resampleAudio(30, false);
+    EXPECT_EQ(TIVRO_Audio::getClip().getTrackLength(), 300);
+    EXPECT_FLOAT_EQ(AU_SoundManager::get()->getScrubOffset(), 1.0f);
+    TIVRO_Audio::resampleAudio(0, true); // no rate: nothing
+    EXPECT_EQ(TIVRO_Audio::getClip().getTrackLength(), 300);
+}
+
+TEST_F(Audio, TheSameFileLoadsOnceAndUnloadingTwiceDoesNothing)
+{
+    ::setenv("AUDIO_TEST_DIR", myDir.path().c_str(), 1);
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings("$AUDIO_TEST_DIR/a.wav", 1, 0, 1, 1, 1, 30, 45, false));
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 300);
+    // The file changes on disk; the same name does not load it again.
+    std::filesystem::copy_file(myDir.file("b.wav"), myDir.file("a.wav"),
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings("$AUDIO_TEST_DIR/a.wav", 1, 0, 1, 1, 1, 30, 45, false));
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 300);
+    // Muting keeps the volume and silences both channels.
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings("$AUDIO_TEST_DIR/a.wav", 1, 0, 0.5f, 1, 1, 30, 45, true));
+    EXPECT_FLOAT_EQ(TIVRO_Audio::getAudioSettings().volume, 0.5f);
+    EXPECT_FLOAT_EQ(AU_SoundManager::get()->getLeftVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(AU_SoundManager::get()->getRightVolume(), 0.0f);
+    int notified = 0;
+    TIVRO_Audio::getAudioChangedValue().addInterest(&notified, [&notified](UI_Value *) { ++notified; });
+    TIVRO_Audio::unloadAudio();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(TIVRO_Audio::getClip().getTracks(), 0);
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackName(0), "dummy");
+    TIVRO_Audio::unloadAudio();
+    EXPECT_EQ(notified, 1);
+    TIVRO_Audio::getAudioChangedValue().removeInterest(&notified);
+}
+
+TEST_F(Audio, PanelTestLoadKeepsTheLoadedAudio)
+{
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings(myDir.file("a.wav").c_str(), 1, 0, 1, 1, 1, 30, 45, false));
+    TIVRO_AudioPanel panel(nullptr);
+    panel.show(myDir.file("missing.wav").c_str(), 0.8f, 5, 0.5f, 1, 1, 30, 45);
+    EXPECT_TRUE(panel.isOpen());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(panel.load());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(panel.isOpen());
+    EXPECT_EQ(panel.getMessage().rfind("Cannot load audio file " + myDir.file("missing.wav"), 0), 0u);
+    // The audio loaded before is still there.
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 300);
+    // A good file closes the panel and arrives muted.
+    panel.myPath.setValue(myDir.file("b.wav").c_str());
+    panel.myLoad.changed();
+    EXPECT_FALSE(panel.isOpen());
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 600);
+    EXPECT_TRUE(TIVRO_Audio::getAudioSettings().mute);
+    EXPECT_EQ(TIVRO_Audio::getAudioSettings().frame, 5);
+}

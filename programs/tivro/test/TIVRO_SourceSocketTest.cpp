@@ -1,0 +1,551 @@
+// The render socket: headers, tags, the slots of a socket source, the lock
+// file and the server with a loopback sender.
+
+#include "FakeCommandPort.h"
+#include "IMGUI_View2D.h"
+#include "PXL_Raster.h"
+#include "RenderSender.h"
+#include "TIL_DeepSocketHandler.h"
+#include "TIVRO_Blocking.h"
+#include "TIVRO_CommandLine.h"
+#include "TIVRO_HostLink.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_SourceSocket.h"
+#include "TIVRO_ViewerManager.h"
+#include "UT_NetSocket.h"
+#include "tivro_DeepReader.h"
+#include "tivro_RenderedImage.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+bool
+waitFor(const std::function<bool()> &cond, int ms = 10000)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    while (!cond())
+    {
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+std::string
+readText(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool
+accepts(tivro_DeepReader &r, const std::string &header)
+{
+    return r.applyHeader(header.data(), header.size());
+}
+
+// A scratch lock directory and a viewer of the test's own.
+class SocketTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
+        theFrameRate = 30.0f;
+        theCurrentTime = 0;
+        myDir = (std::filesystem::temp_directory_path() /
+                 ("tivro-sock-" + std::to_string(::getpid()) + "-" + std::to_string(++theCount)))
+                    .string();
+        std::filesystem::create_directories(myDir);
+        ::setenv("XDG_RUNTIME_DIR", myDir.c_str(), 1);
+        myViewer.reset(new TIVRO_ViewerManager);
+        myLock = myDir + "/corvane/tivro-render.lock";
+    }
+    void TearDown() override
+    {
+        TIVRO_SourceSocket::closeAllConnections();
+        TIVRO_SourceSocket::stopListening();
+        TIVRO_HostLink::setHostPort(-1);
+        myViewer.reset();
+        std::filesystem::remove_all(myDir);
+    }
+    // A source of the viewer's own and a reader attached to it with an
+    // image of w x h.
+    tivro_DeepReader *attach(TIVRO_SourceSocket &src, int w = 4, int h = 2)
+    {
+        auto *r = new tivro_DeepReader;
+        const std::string head = "O 1 " + std::to_string(w) + " " + std::to_string(h) + " 0 0 1 8";
+        EXPECT_TRUE(accepts(*r, head));
+        r->createDeepRaster(true);
+        r->setDeepRaster(r->stealDeepRaster());
+        src.addReader(r);
+        r->setSource(&src);
+        myReaders.emplace_back(r);
+        return r;
+    }
+    // An image placed at a frame, with no reader.
+    tivro_RenderedImage *place(TIVRO_SourceSocket &src, int frame)
+    {
+        tivro_DeepReader *r = attach(src);
+        tivro_RenderedImage *img = r->getImage();
+        src.setImageFrame(frame, img);
+        src.removeReader(r);
+        r->setSource(nullptr);
+        return img;
+    }
+    std::vector<std::unique_ptr<tivro_DeepReader>> myReaders;
+    std::unique_ptr<TIVRO_ViewerManager> myViewer;
+    std::string myDir;
+    std::string myLock;
+    static int theCount;
+};
+int SocketTest::theCount = 0;
+
+} // namespace
+
+TEST(tivro_DeepReader, HeaderTable)
+{
+    TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
+    {
+        tivro_DeepReader r;
+        ASSERT_TRUE(accepts(r, "O 1 640 480 0 0 1 4"));
+        EXPECT_EQ(r.getXres(), 640);
+        EXPECT_EQ(r.getYres(), 480);
+        ASSERT_EQ(r.getNumPlanes(), 1);
+        EXPECT_EQ(r.getPlaneInfo(0).name, "C");
+        EXPECT_EQ(r.getPlaneInfo(0).format, 0);
+        EXPECT_EQ(r.getPlaneInfo(0).vectorSize, 3);
+    }
+    {
+        // Unmapped codes pass through.
+        tivro_DeepReader r;
+        ASSERT_TRUE(accepts(r, "O 1 640 480 0 0 3 2"));
+        EXPECT_EQ(r.getPlaneInfo(0).format, 3);
+        EXPECT_EQ(r.getPlaneInfo(0).vectorSize, 2);
+    }
+    {
+        tivro_DeepReader r;
+        ASSERT_TRUE(accepts(r, "R 1 64 48 0 0 1 C 3 4 0 255"));
+        ASSERT_EQ(r.getNumPlanes(), 1);
+        EXPECT_EQ(r.getPlaneInfo(0).name, "C");
+        EXPECT_EQ(r.getPlaneInfo(0).format, 3);
+        EXPECT_EQ(r.getPlaneInfo(0).vectorSize, 4);
+        EXPECT_EQ(r.getPlaneInfo(0).black, 0u);
+        EXPECT_EQ(r.getPlaneInfo(0).white, 255u);
+    }
+    {
+        tivro_DeepReader r;
+        ASSERT_TRUE(accepts(r, "R 2 8 8 0 0 2 \"my plane\" 0 3 0 255 Pz 3 1 0 1"));
+        EXPECT_EQ(r.getPlaneInfo(0).name, "my plane");
+        EXPECT_EQ(r.getPlaneInfo(1).name, "Pz");
+    }
+    const char *rejected[] = {
+        "R 1 64 48 0 0",                  // five words
+        "R 1 64 48 0 0 2 C 0 3 0 255",    // two planes, one given
+        "R 1 64 48 0 0 0",                // no plane
+        "R 1 64 48 0 0 65",               // too many planes
+        "R 1 64 48 0 0 1 C 5 3 0 255",    // format 5
+        "R 1 64 48 0 0 1 C 0 5 0 255",    // vector size 5
+        "R 1 64 48 0 0 1 C 0 0 0 255",    // vector size 0
+        "R 1 64 48 0 0 1 C 0 3 -1 255",   // negative black point
+        "O 1 640 480 0 0 1",              // six numbers
+        "O 1 0 480 0 0 1 4",              // no width
+        "O 1 32769 480 0 0 1 4",          // too wide
+        "O 1 640 -480 0 0 1 4",           // negative height
+        "O 1 99999999999 480 0 0 1 4",    // beyond an int
+        "O 1 640 480 0 0 32 4",           // a format code that stays unknown
+        "O 1 640 480 0 0 1 2x",           // not a number
+        "X 1 640 480 0 0 1 4",            // another form
+        "",
+    };
+    for (const char *h : rejected)
+    {
+        tivro_DeepReader r;
+        EXPECT_FALSE(accepts(r, h)) << h;
+    }
+    // Within the -m limit only: 16 Mb take 2048 x 2048 RGBA but not 4096 x 4096.
+    TIVRO_CommandLine::settings().memoryBytes = 16 * 1024;
+    tivro_DeepReader small, big;
+    EXPECT_TRUE(accepts(small, "O 1 2048 2048 0 0 1 8"));
+    EXPECT_FALSE(accepts(big, "O 1 4096 4096 0 0 1 8"));
+    TIVRO_CommandLine::settings().limitMemory = false;
+    tivro_DeepReader unlimited;
+    EXPECT_TRUE(accepts(unlimited, "O 1 4096 4096 0 0 1 8"));
+}
+
+TEST(tivro_DeepReader, NewSourceHeaderOverAConnection)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    UT_NetSocket peer(nullptr, fds[0], true);
+    UT_NetPacket p;
+    ASSERT_GT(p.writePacket(&peer, "n", 2), 0);
+    ASSERT_GT(p.writePacket(&peer, "O 3 4 2 0 0 1 4", 16), 0);
+    tivro_DeepReader r;
+    auto *conn = new UT_NetSocket(nullptr, fds[1], true);
+    ASSERT_TRUE(r.readHeader(conn));
+    EXPECT_TRUE(r.wantsNewSource());
+    EXPECT_EQ(r.getHandlerNumber(), 3);
+    ASSERT_NE(r.getHandler(), nullptr);
+    // Unsent pixels show the waiting grey.
+    EXPECT_EQ(r.getImage()->getPlane(0).pixels[0], 40);
+}
+
+TEST_F(SocketTest, TagTable)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    EXPECT_EQ(src->getSourceName(), "ip");
+    EXPECT_EQ(src->getFullSourceName(), "Rendered Images");
+    tivro_DeepReader *r = attach(*src);
+    auto list = [&](const char *name, std::vector<std::string> v) { return r->setTag(1, name, v); };
+
+    myViewer->setMissingFrameMode(3);
+    list("missingmode", {"prev"});
+    EXPECT_EQ(myViewer->getMissingFrameMode(), 1);
+    list("missingmode", {"sideways"});
+    EXPECT_EQ(myViewer->getMissingFrameMode(), 1);
+
+    // Not above 0: nothing changes.
+    myViewer->getView2D()->setGamma(1.5f);
+    list("gamma", {"0"});
+    EXPECT_FLOAT_EQ(myViewer->getView2D()->getGamma(), 1.5f);
+    list("gamma", {"2.2"});
+    EXPECT_FLOAT_EQ(myViewer->getView2D()->getGamma(), 2.2f);
+
+    // Appending: "currentframe 12" lands on the source's last frame.
+    EXPECT_EQ(src->getRenderMode(), 0);
+    list("currentframe", {"12"});
+    EXPECT_EQ(src->frameOfImage(r->getImage()), 1);
+    EXPECT_EQ(r->getImage()->frame, 1);
+    // Out of range or not a number: ignored.
+    list("rendermode", {"replace"});
+    EXPECT_EQ(src->getRenderMode(), 2);
+    list("currentframe", {"2000000000"});
+    list("currentframe", {"7x"});
+    EXPECT_EQ(src->getNumSlots(), 1);
+    list("framerange", {"1", "2000000000"});
+    list("framerange", {"-5", "200000"});
+    EXPECT_EQ(src->getRangeLength(), 0);
+    list("framerange", {"1", "48"});
+    EXPECT_EQ(src->getRangeLength(), 48);
+    list("currentframe", {"12"});
+    EXPECT_EQ(src->frameOfImage(r->getImage()), 12);
+
+    list("pixelaspect", {"-1"});
+    int token = 0;
+    src->open(token, 0, 0);
+    EXPECT_FLOAT_EQ(src->getSequence(0)->getAspect(), 1.0f);
+    list("pixelaspect", {"2"});
+    EXPECT_FLOAT_EQ(src->getSequence(0)->getAspect(), 2.0f);
+
+    // The integer tag "flipbook" is taken and never reaches the base.
+    const int64 one = 1;
+    EXPECT_TRUE(r->setTag(1, "flipbook", &one, 1));
+    EXPECT_EQ(r->getTags().count("flipbook"), 0u);
+    EXPECT_TRUE(r->setTag(1, "other", &one, 1));
+    EXPECT_EQ(r->getTags().at("other"), "1");
+
+    // Channel names that could change the host command are dropped.
+    list("blockchannels", {"/obj/geo1:tx", "a;rm -rf", "b\"c", "d\ne", "ry-2.x"});
+    EXPECT_EQ(src->getBlockedChannels(), (std::vector<std::string>{"/obj/geo1:tx", "ry-2.x"}));
+
+    // A port outside 1..65535 is ignored.
+    list("corvaneportnum", {"70000"});
+    EXPECT_EQ(TIVRO_HostLink::getHostPort(), -1);
+    list("corvaneportnum", {"0"});
+    EXPECT_EQ(TIVRO_HostLink::getHostPort(), -1);
+}
+
+TEST_F(SocketTest, SubstituteFrames)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 5);
+    ASSERT_EQ(src->getNumSlots(), 5);
+    struct Case
+    {
+        int mode, frame, shown;
+    } cases[] = {
+        {0, 3, 1}, {0, 4, 5}, {0, 2, 1}, {2, 2, 5}, {1, 4, 1}, {3, 3, 3},
+        {0, 9, 5}, {1, 9, 5}, {2, 9, 9}, {0, -4, 1}, {2, -4, 1}, {1, -4, -4},
+    };
+    for (const Case &c : cases)
+    {
+        myViewer->setMissingFrameMode(c.mode);
+        EXPECT_EQ(src->getSubstituteFrame(c.frame), c.shown) << c.mode << " " << c.frame;
+    }
+    EXPECT_TRUE(src->frameExists(5, true));
+    EXPECT_FALSE(src->frameExists(3, true));
+}
+
+TEST_F(SocketTest, CurrentFrameZeroGrowsTheFront)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    tivro_RenderedImage *first = place(*src, 1);
+    tivro_DeepReader *r = attach(*src); // appended in slot 1
+    ASSERT_EQ(src->getNumSlots(), 2);
+    r->setTag(1, "currentframe", std::vector<std::string>{"0"});
+    EXPECT_EQ(src->getFirstSlotFrame(), 0);
+    ASSERT_EQ(src->getNumSlots(), 2);
+    EXPECT_EQ(src->getSlot(0), r->getImage());
+    EXPECT_EQ(src->getSlot(1), first);
+}
+
+TEST_F(SocketTest, DeletingTheMiddleFrame)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 2);
+    tivro_RenderedImage *third = place(*src, 3);
+    src->deleteFrame(1);
+    ASSERT_EQ(src->getNumSlots(), 2);
+    EXPECT_EQ(src->getSlot(1), third);
+    EXPECT_EQ(third->frame, 2);
+    src->deleteFrame(7); // not a slot: nothing
+    EXPECT_EQ(src->getNumSlots(), 2);
+}
+
+TEST_F(SocketTest, ExportBlockingSendsTheMovesOnce)
+{
+    progtest::FakeCommandPort host(17411);
+    if (!host.ok())
+        GTEST_SKIP() << "port 17411 is taken";
+    TIVRO_HostLink::setHostPort(7411);
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 2);
+    tivro_RenderedImage *img = place(*src, 3);
+    src->setBlockedChannels({"a", "b"});
+    // Frame 3 moves to 5 (keys at 0, 1/30, 4/30 s).
+    src->applyBlocking({0.0f, 1.0f / 30, 4.0f / 30});
+    EXPECT_TRUE(TIVRO_Blocking::getBlockingChanged());
+    EXPECT_EQ(src->getSlot(4), img);
+    EXPECT_EQ(src->exportBlocking(), "chkeymv -q a b 3 5 ");
+    EXPECT_EQ(img->frame, 5);
+    EXPECT_FALSE(TIVRO_Blocking::getBlockingChanged());
+    EXPECT_EQ(src->exportBlocking(), "");
+    ASSERT_TRUE(host.waitFor(1, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(host.commands(), (std::vector<std::string>{"chkeymv -q a b 3 5 "}));
+}
+
+TEST_F(SocketTest, HostPortChangesSendCloseport)
+{
+    progtest::FakeCommandPort first(17001), second(17002), mapped(11234);
+    if (!first.ok() || !second.ok() || !mapped.ok())
+        GTEST_SKIP() << "a test port is taken";
+    TIVRO_HostLink::setHostPort(7001);
+    TIVRO_HostLink::setHostPort(7001); // the same port: nothing sent
+    TIVRO_HostLink::setHostPort(7002);
+    ASSERT_TRUE(first.waitFor(1, 5000));
+    EXPECT_EQ(first.commands(), (std::vector<std::string>{"closeport 7001"}));
+    TIVRO_HostLink::setHostPort(1234);
+    ASSERT_TRUE(second.waitFor(1, 5000));
+    EXPECT_EQ(second.commands(), (std::vector<std::string>{"closeport 7002"}));
+    EXPECT_TRUE(TIVRO_HostLink::sendHostCommand("fcur 4"));
+    std::string message, detail;
+    EXPECT_TRUE(TIVRO_HostLink::setHostFrame(9, message, detail));
+    EXPECT_EQ(mapped.commands(), (std::vector<std::string>{"fcur 4", "fcur 9"}));
+    TIVRO_HostLink::setHostPort(-1);
+    EXPECT_FALSE(TIVRO_HostLink::setHostFrame(9, message, detail));
+    EXPECT_EQ(message, "Cannot set frame in Corvane.");
+    EXPECT_EQ(detail, "Tivro was not launched from Corvane.");
+}
+
+TEST_F(SocketTest, LockFileText)
+{
+    int pid = 0, port = 0;
+    EXPECT_TRUE(TIVRO_SourceSocket::parseLockText("123 4567\n", 9, pid, port));
+    EXPECT_EQ(pid, 123);
+    EXPECT_EQ(port, 4567);
+    const char *bad[] = {"abc", "-1 5", "0 5", "2147483648 5", "99999999 5", "12", "12 x", ""};
+    for (const char *t : bad)
+        EXPECT_FALSE(TIVRO_SourceSocket::parseLockText(t, std::strlen(t), pid, port)) << t;
+}
+
+TEST_F(SocketTest, ListeningWritesTheLockAndStopRemovesIt)
+{
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    ASSERT_TRUE(TIVRO_SourceSocket::waitUntilListening(5000));
+    const int port = TIVRO_SourceSocket::getServerPort();
+    EXPECT_EQ(readText(myLock), std::to_string(::getpid()) + " " + std::to_string(port) + "\n");
+    struct stat st;
+    ASSERT_EQ(::stat(myLock.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // Loopback only.
+    UT_NetSocket probe("127.0.0.1", port, true, 0);
+    EXPECT_EQ(probe.connect(2000), 0);
+    probe.close();
+    TIVRO_SourceSocket::stopListening();
+    EXPECT_FALSE(TIVRO_SourceSocket::isListening());
+    EXPECT_FALSE(std::filesystem::exists(myLock));
+}
+
+TEST_F(SocketTest, StaleAndInvalidLocksAreReplaced)
+{
+    std::filesystem::create_directories(myDir + "/corvane");
+    ::chmod((myDir + "/corvane").c_str(), 0700);
+    const std::string own = std::to_string(::getpid()) + " 1\n";
+    for (const std::string &text : {std::string("abc\n"), std::string("0 5\n"), own})
+    {
+        std::ofstream(myLock) << text;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false)) << text;
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("Invalid lock file") != std::string::npos, text != own) << err;
+        EXPECT_EQ(readText(myLock), std::to_string(::getpid()) + " " +
+                                        std::to_string(TIVRO_SourceSocket::getServerPort()) + "\n");
+        TIVRO_SourceSocket::stopListening();
+    }
+    // A symbolic link in the lock's place is not followed.
+    const std::string target = myDir + "/target";
+    std::ofstream(target) << "keep";
+    ::symlink(target.c_str(), myLock.c_str());
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(readText(target), "keep");
+    TIVRO_SourceSocket::stopListening();
+}
+
+TEST_F(SocketTest, LiveOwnerKeepsTheLock)
+{
+    std::filesystem::create_directories(myDir + "/corvane");
+    ::chmod((myDir + "/corvane").c_str(), 0700);
+    // Process 1 always runs.
+    std::ofstream(myLock) << "1 4000\n";
+    EXPECT_FALSE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    EXPECT_EQ(readText(myLock), "1 4000\n");
+    EXPECT_EXIT(TIVRO_SourceSocket::startListening(myViewer.get(), false, true, false),
+                testing::ExitedWithCode(1), "");
+    EXPECT_EQ(readText(myLock), "1 4000\n");
+}
+
+TEST_F(SocketTest, TakeOverSignalsTheOwner)
+{
+#if defined(__SANITIZE_THREAD__)
+    // A child forked from a threaded process never gets its signal under
+    // ThreadSanitizer; the program test takes over from a real viewer.
+    GTEST_SKIP() << "fork under ThreadSanitizer";
+#endif
+    std::filesystem::create_directories(myDir + "/corvane");
+    ::chmod((myDir + "/corvane").c_str(), 0700);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    // The other viewer: gives up its lock on SIGUSR1.  The child only
+    // makes async-signal-safe calls (the parent has threads).
+    static char lock[4096];
+    std::snprintf(lock, sizeof(lock), "%s", myLock.c_str());
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        struct sigaction sa = {};
+        sa.sa_handler = [](int) {
+            ::unlink(lock);
+            ::_exit(0);
+        };
+        ::sigaction(SIGUSR1, &sa, nullptr);
+        if (::write(ready[1], "x", 1) != 1)
+            ::_exit(2);
+        // (A sanitizer delivers signals between calls: no pause.)
+        for (;;)
+            ::usleep(1000);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::ofstream(myLock) << child << " 4000\n";
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, true));
+    int st = 0;
+    ASSERT_EQ(::waitpid(child, &st, 0), child);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+    EXPECT_EQ(readText(myLock), std::to_string(::getpid()) + " " +
+                                    std::to_string(TIVRO_SourceSocket::getServerPort()) + "\n");
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST_F(SocketTest, StreamedTilesFillTheImage)
+{
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    ASSERT_TRUE(TIVRO_SourceSocket::waitUntilListening(5000));
+    const int port = progtest::RenderSender::portFromLockFile(myLock);
+    ASSERT_EQ(port, TIVRO_SourceSocket::getServerPort());
+    progtest::RenderSender a;
+    ASSERT_TRUE(a.connect(port));
+    ASSERT_TRUE(a.text("O 1 4 2 0 0 1 8"));
+    ASSERT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 2; }));
+    TIVRO_SourceSocket *src = TIVRO_SourceSocket::getCurrentSource();
+    ASSERT_NE(src, nullptr);
+    EXPECT_EQ(myViewer->getNumSources(), 1);
+    ASSERT_TRUE(a.solidTile(0, 0, 1, 0, 1, {255, 0, 0, 255}));
+    ASSERT_TRUE(a.solidTile(0, 2, 3, 1, 1, {0, 0, 255, 255}));
+    ASSERT_TRUE(a.end());
+    ASSERT_TRUE(waitFor([] {
+        TIVRO_SourceSocket::pollConnections();
+        return !TIVRO_SourceSocket::hasConnections();
+    }));
+    ASSERT_EQ(src->getNumSlots(), 1);
+    tivro_RenderedImage *img = src->getSlot(0);
+    EXPECT_FALSE(img->isIncomplete());
+    PXL_Raster out;
+    ASSERT_TRUE(src->getImage(out, 1));
+    EXPECT_EQ(out.getPixel(1, 1)[0], 255);
+    EXPECT_EQ(out.getPixel(3, 1)[2], 255);
+    EXPECT_EQ(out.getPixel(3, 0)[0], 40); // never sent
+    // A malformed message ends the next stream incomplete; "n" starts a new source.
+    progtest::RenderSender b;
+    ASSERT_TRUE(b.connect(port));
+    ASSERT_TRUE(b.text("n"));
+    ASSERT_TRUE(b.text("O 1 4 2 0 0 1 8"));
+    ASSERT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 4; }));
+    TIVRO_SourceSocket *second = TIVRO_SourceSocket::getCurrentSource();
+    EXPECT_NE(second, src);
+    EXPECT_EQ(myViewer->getNumSources(), 2);
+    ASSERT_TRUE(b.solidTile(0, 0, 0, 0, 0, {1, 2, 3, 4}));
+    ASSERT_TRUE(b.tile(0, 3, 4, 0, 0, {1, 2, 3, 4, 5, 6, 7, 8})); // past the edge
+    ASSERT_TRUE(waitFor([] {
+        TIVRO_SourceSocket::pollConnections();
+        return !TIVRO_SourceSocket::hasConnections();
+    }));
+    EXPECT_TRUE(b.peerClosed(2000));
+    EXPECT_TRUE(second->getSlot(0)->isIncomplete());
+}
+
+TEST_F(SocketTest, SilentPeerDoesNotStopOthers)
+{
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    ASSERT_TRUE(TIVRO_SourceSocket::waitUntilListening(5000));
+    const int port = TIVRO_SourceSocket::getServerPort();
+    progtest::RenderSender silent, real;
+    ASSERT_TRUE(silent.connect(port));
+    ASSERT_TRUE(real.connect(port));
+    ASSERT_TRUE(real.text("O 1 2 2 0 0 1 1"));
+    // The silent one is dropped after its 5 s; the other is then accepted.
+    EXPECT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 2; }, 9000));
+    EXPECT_TRUE(silent.peerClosed(1000));
+}

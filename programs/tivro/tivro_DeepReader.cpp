@@ -1,0 +1,485 @@
+#include "tivro_DeepReader.h"
+
+#include "IMGUI_View2D.h"
+#include "TIL_DeepSocketHandler.h"
+#include "TIVRO_Audio.h"
+#include "TIVRO_Blocking.h"
+#include "TIVRO_CommandLine.h"
+#include "TIVRO_HostLink.h"
+#include "TIVRO_MemoryLimit.h"
+#include "TIVRO_SourceSocket.h"
+#include "TIVRO_ViewerManager.h"
+#include "UI_Manager.h"
+#include "UI_Value.h"
+#include "UT_NetPacket.h"
+#include "UT_NetSocket.h"
+#include "tivro_RenderedImage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace
+{
+bool
+wholeNumber(const std::string &w, long long lo, long long hi, long long &v)
+{
+    if (w.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    v = std::strtoll(w.c_str(), &end, 10);
+    return errno == 0 && *end == '\0' && v >= lo && v <= hi;
+}
+
+bool
+positiveNumber(const std::string &w, double &v)
+{
+    if (w.empty())
+        return false;
+    char *end = nullptr;
+    v = std::strtod(w.c_str(), &end);
+    return *end == '\0' && std::isfinite(v) && v > 0;
+}
+
+bool
+frameNumber(const std::string &w, int &frame)
+{
+    long long v;
+    if (!wholeNumber(w, TIVRO_SourceSocket::MIN_FRAME, TIVRO_SourceSocket::MAX_FRAME, v))
+        return false;
+    frame = int(v);
+    return true;
+}
+
+std::vector<TIVRO_ViewerManager *>
+viewers()
+{
+    std::vector<TIVRO_ViewerManager *> out;
+    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+            out.push_back(v);
+    return out;
+}
+
+std::vector<std::string>
+blankWords(const std::string &text)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < text.size())
+    {
+        while (i < text.size() && std::strchr(" \t\r\n", text[i]))
+            ++i;
+        size_t j = i;
+        while (j < text.size() && !std::strchr(" \t\r\n", text[j]))
+            ++j;
+        if (j > i)
+            out.push_back(text.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+} // namespace
+
+tivro_DeepReader::tivro_DeepReader()
+    : next(nullptr), myHandler(nullptr), mySource(nullptr), myPixelsDone(0),
+      myLastProgressTime(0), myHandlerNumber(0), myStarted(false), myWantsNewSource(false),
+      myOwnsImage(false)
+{
+}
+
+tivro_DeepReader::~tivro_DeepReader()
+{
+    if (mySource)
+        mySource->removeReader(this);
+    deleteHandler();
+    if (myOwnsImage)
+        delete getImage();
+}
+
+TIL_DeepRaster *
+tivro_DeepReader::newDeepRaster()
+{
+    return new tivro_RenderedImage;
+}
+
+tivro_RenderedImage *
+tivro_DeepReader::getImage() const
+{
+    return static_cast<tivro_RenderedImage *>(getDeepRaster());
+}
+
+tivro_RenderedImage *
+tivro_DeepReader::takeImage()
+{
+    myOwnsImage = false;
+    return getImage();
+}
+
+void
+tivro_DeepReader::deleteHandler()
+{
+    delete myHandler;
+    myHandler = nullptr;
+}
+
+bool
+tivro_DeepReader::readHeader(UT_NetSocket *connection)
+{
+    myPixelsDone = 0;
+    myLastProgressTime = 0;
+    myWantsNewSource = false;
+    int budget = HEADER_TIMEOUT_MS;
+    UT_NetPacket packet;
+    std::vector<char> payload;
+    auto readOne = [&]() {
+        unsigned char head[4];
+        if (!UT_NetPacket::read(connection, head, 4, &budget))
+            return false;
+        const uint32 length = (uint32(head[0]) << 24) | (uint32(head[1]) << 16) |
+                              (uint32(head[2]) << 8) | uint32(head[3]);
+        if (length == 0 || length > MAX_HEADER)
+            return false;
+        payload.resize(length);
+        return packet.readPacketData(connection, payload.data(), length, &budget);
+    };
+    if (!readOne())
+        return false;
+    if (payload[0] == 'n')
+    {
+        myWantsNewSource = true;
+        if (!readOne())
+            return false;
+    }
+    if (!applyHeader(payload.data(), payload.size()))
+        return false;
+    startStream(connection);
+    return true;
+}
+
+bool
+tivro_DeepReader::applyHeader(const char *payload, size_t length)
+{
+    const char *nul = static_cast<const char *>(std::memchr(payload, '\0', length));
+    const std::string text(payload, nul ? size_t(nul - payload) : length);
+    if (text.empty())
+        return false;
+    long long handler = 0, width = 0, height = 0;
+    struct PlaneWords
+    {
+        std::string name;
+        long long format, vsize, black, white;
+    };
+    std::vector<PlaneWords> planes;
+    if (text[0] == 'O')
+    {
+        const std::vector<std::string> w = blankWords(text.substr(1));
+        long long v[7];
+        if (w.size() < 7)
+            return false;
+        for (int i = 0; i < 7; ++i)
+            if (!wholeNumber(w[size_t(i)], INT_MIN, INT_MAX, v[i]))
+                return false;
+        handler = v[0];
+        width = v[1];
+        height = v[2];
+        long long format = v[5], channels = v[6];
+        switch (format)
+        {
+        case 1: format = 0; break;
+        case 2: format = 1; break;
+        case 4: format = 2; break;
+        case 8: format = 3; break;
+        case 16: format = 4; break;
+        default: break;
+        }
+        switch (channels)
+        {
+        case 1: channels = 1; break;
+        case 4:
+        case 20: channels = 3; break;
+        case 8:
+        case 24: channels = 4; break;
+        default: break;
+        }
+        planes.push_back(PlaneWords{"C", format, channels, 0, format == 0 ? 255 : 0});
+    }
+    else if (text[0] == 'R')
+    {
+        std::vector<std::string> w;
+        if (!TIL_DeepSocketHandler::splitWords(text.data() + 1, text.size() - 1, w) || w.size() < 6)
+            return false;
+        long long unused, count;
+        if (!wholeNumber(w[0], INT_MIN, INT_MAX, handler) || !wholeNumber(w[1], INT_MIN, INT_MAX, width) ||
+            !wholeNumber(w[2], INT_MIN, INT_MAX, height) || !wholeNumber(w[3], INT_MIN, INT_MAX, unused) ||
+            !wholeNumber(w[4], INT_MIN, INT_MAX, unused) || !wholeNumber(w[5], 1, MAX_PLANES, count))
+            return false;
+        // Every plane's five words must be there.
+        if (w.size() < size_t(6 + 5 * count))
+            return false;
+        for (long long p = 0; p < count; ++p)
+        {
+            const size_t at = size_t(6 + 5 * p);
+            PlaneWords pw;
+            pw.name = w[at];
+            if (pw.name.empty() || !wholeNumber(w[at + 1], INT_MIN, INT_MAX, pw.format) ||
+                !wholeNumber(w[at + 2], INT_MIN, INT_MAX, pw.vsize) ||
+                !wholeNumber(w[at + 3], 0, UINT32_MAX, pw.black) ||
+                !wholeNumber(w[at + 4], 0, UINT32_MAX, pw.white))
+                return false;
+            planes.push_back(pw);
+        }
+    }
+    else
+        return false;
+    if (width < 1 || width > MAX_RESOLUTION || height < 1 || height > MAX_RESOLUTION)
+        return false;
+    long long bytes = 0;
+    for (const PlaneWords &p : planes)
+    {
+        if (p.format < 0 || p.format > 4 || p.vsize < 1 || p.vsize > 4)
+            return false;
+        bytes += width * height * p.vsize * TIL_DeepRaster::bytesPerComponent(int(p.format));
+    }
+    if (bytes > TIVRO_MemoryLimit::bytes())
+        return false;
+    myHandlerNumber = int(handler);
+    setResolution(int(width), int(height));
+    for (const PlaneWords &p : planes)
+    {
+        addPlane(p.name.c_str(), int(p.format), int(p.vsize));
+        setBlackWhitePoints(uint32(p.black), uint32(p.white));
+    }
+    return true;
+}
+
+void
+tivro_DeepReader::startStream(UT_NetSocket *connection)
+{
+    createDeepRaster(true);
+    setDeepRaster(stealDeepRaster());
+    myOwnsImage = true;
+    getDeepRaster()->clearOutside(-1, 0, 0, getXres(), getYres(), 0.1568f);
+    myHandler = new TIL_DeepSocketHandler(myHandlerNumber, connection, this);
+}
+
+bool
+tivro_DeepReader::writeTile(int plane, int x0, int x1, int y0, int y1, const void *data, size_t bytes)
+{
+    if (!TIL_DeepRasterReader::writeTile(plane, x0, x1, y0, y1, data, bytes))
+        return false;
+    progress(x0, x1, y0, y1);
+    return true;
+}
+
+void
+tivro_DeepReader::progress(int x0, int x1, int y0, int y1)
+{
+    if (!mySource || !getImage())
+        return;
+    mySource->sourceChanged(false);
+    if (!myStarted)
+    {
+        const int first = mySource->getFirstSlotFrame();
+        const int last = first + std::max(1, mySource->getNumSlots()) - 1;
+        mySource->setRenderRange(first, last, true);
+        mySource->setImageFrame(last, getImage());
+        myStarted = true;
+    }
+    myPixelsDone += (long long)(std::abs(x1 - x0) + 1) * (std::abs(y1 - y0) + 1);
+    const long long now = (long long)std::time(nullptr);
+    if (now == myLastProgressTime)
+        return;
+    if (myLastProgressTime == 0)
+        mySource->updateProgress(0, getImage());
+    mySource->updateProgress(float(double(myPixelsDone) / (double(getXres()) * getYres())), getImage());
+    myLastProgressTime = now;
+}
+
+bool
+tivro_DeepReader::setTag(int id, const char *name, const char *value)
+{
+    if (std::strcmp(name, "statusmessage") == 0)
+    {
+        if (UI_Manager *m = UI_Manager::getManager())
+            if (UI_Value *v = m->getValueSymbol("status.val"))
+            {
+                v->setValue(value);
+                v->changed();
+            }
+        return true;
+    }
+    return TIL_DeepRasterReader::setTag(id, name, value);
+}
+
+bool
+tivro_DeepReader::setTag(int id, const char *name, const int64 *values, int count)
+{
+    if (std::strcmp(name, "flipbook") == 0)
+        return true;
+    return TIL_DeepRasterReader::setTag(id, name, values, count);
+}
+
+bool
+tivro_DeepReader::setTag(int id, const char *name, const double *values, int count)
+{
+    return TIL_DeepRasterReader::setTag(id, name, values, count);
+}
+
+bool
+tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string> &values)
+{
+    const std::string tag = name;
+    const size_t n = values.size();
+    tivro_RenderedImage *image = getImage();
+    if (tag == "rendermode")
+    {
+        if (n != 1 || !mySource)
+            return true;
+        if (values[0] == "append")
+            mySource->setRenderMode(0);
+        else if (values[0] == "replace")
+            mySource->setRenderMode(2);
+        else if (values[0] == "new-append" || values[0] == "new-frame")
+        {
+            TIVRO_SourceSocket *old = mySource;
+            old->startNewSource(this, image, values[0] == "new-frame");
+        }
+        return true;
+    }
+    if (tag == "currentframe")
+    {
+        int frame;
+        if (n != 1 || !mySource || !image || !frameNumber(values[0], frame))
+            return true;
+        if (mySource->getRenderMode() == 2)
+        {
+            mySource->setImageFrame(frame, image);
+            myStarted = true;
+        }
+        else if (mySource->getNumSlots() >= 1)
+        {
+            mySource->setImageFrame(mySource->getFirstSlotFrame() + mySource->getNumSlots() - 1, image);
+            myStarted = true;
+        }
+        return true;
+    }
+    if (tag == "framerange" || tag == "frange")
+    {
+        int a, b;
+        if (n != 2 || !mySource || !frameNumber(values[0], a) || !frameNumber(values[1], b) || b < a ||
+            b - a + 1 > TIVRO_SourceSocket::MAX_RANGE)
+            return true;
+        mySource->setRenderRange(a, b, false);
+        return true;
+    }
+    if (tag == "missingmode")
+    {
+        static const char *const modes[] = {"closest", "prev", "next", "black"};
+        if (n != 1)
+            return true;
+        for (int m = 0; m < 4; ++m)
+            if (values[0] == modes[m])
+                for (TIVRO_ViewerManager *v : viewers())
+                {
+                    v->setMissingFrameMode(m);
+                    v->refresh(true);
+                }
+        return true;
+    }
+    if (tag == "audio")
+    {
+        if (n < 1)
+            return true;
+        TIVRO_Audio::Settings a = TIVRO_Audio::getAudioSettings();
+        long long v;
+        double d;
+        char *end = nullptr;
+        if (n > 1 && wholeNumber(values[1], TIVRO_SourceSocket::MIN_FRAME, TIVRO_SourceSocket::MAX_FRAME, v))
+            a.frame = int(v);
+        if (n > 2 && (d = std::strtod(values[2].c_str(), &end), *end == '\0') && std::isfinite(d))
+            a.time = float(d);
+        if (n > 3 && (d = std::strtod(values[3].c_str(), &end), *end == '\0') && std::isfinite(d))
+            a.volume = float(d);
+        if (n > 4 && values[4] == "sustain")
+            a.sustain = 1;
+        else if (n > 4 && values[4] == "nosustain")
+            a.sustain = 0;
+        if (n > 5 && wholeNumber(values[5], 1, 100000, v))
+            a.scrubRate = int(v);
+        TIVRO_Audio::setAudioSettings(values[0].c_str(), a.frame, a.time, a.volume, a.sustain, a.useRate,
+                                      a.rate, a.scrubRate, a.mute);
+        return true;
+    }
+    if (tag == "corvaneportnum")
+    {
+        long long port;
+        if (n >= 1 && wholeNumber(values[0], 1, 65535, port))
+            TIVRO_HostLink::setHostPort(int(port));
+        return true;
+    }
+    if (tag == "blockedit")
+    {
+        if (mySource && image)
+        {
+            mySource->startBlockEdit(image);
+            TIVRO_Blocking::setBlockingSource(mySource);
+            TIVRO_Blocking::setAllBlockEditing(true);
+        }
+        return true;
+    }
+    if (tag == "blockchannels")
+    {
+        if (mySource)
+            mySource->setBlockedChannels(values);
+        return true;
+    }
+    if (tag == "background")
+    {
+        if (n == 1)
+        {
+            TIVRO_CommandLine::settings().backgroundFile = values[0];
+            for (TIVRO_ViewerManager *v : viewers())
+                v->refresh(true);
+        }
+        return true;
+    }
+    if (tag == "gamma")
+    {
+        double g;
+        if (n == 1 && positiveNumber(values[0], g))
+            for (TIVRO_ViewerManager *v : viewers())
+            {
+                v->getView2D()->setGamma(float(g));
+                v->refresh(true);
+            }
+        return true;
+    }
+    if (tag == "LUT")
+    {
+        if (n == 1)
+            TIVRO_CommandLine::settings().displayLUT = values[0];
+        return true;
+    }
+    if (tag == "pixelaspect")
+    {
+        double a;
+        if (n == 1 && mySource && positiveNumber(values[0], a))
+            mySource->setPixelAspect(float(a));
+        return true;
+    }
+    return TIL_DeepRasterReader::setTag(id, name, values);
+}
+
+bool
+tivro_DeepReader::complete()
+{
+    if (mySource)
+        mySource->updateProgress(0, getImage());
+    return TIL_DeepRasterReader::complete();
+}
