@@ -46,7 +46,8 @@ public:
     std::string getCacheKeyPrefix() const;
     bool isSameSource(const TIL_ImageSource *other) const;
     // Frames taken out of (put back into) the sequence by index.
-    virtual void deleteFrame(int) {}
+    // false when the frame is not there or cannot be deleted now
+    virtual bool deleteFrame(int) { return false; }
     virtual void addFrame(int) {}
     virtual bool canAddFrame() const { return false; }
     virtual void clearSequenceCache() {}

@@ -458,7 +458,7 @@ TIVRO_SourceFile::dropFrame(int frame)
                            myFrameFiles.end());
 }
 
-void
+bool
 TIVRO_SourceFile::deleteFrame(int index)
 {
     int token = 0;
@@ -480,6 +480,7 @@ TIVRO_SourceFile::deleteFrame(int index)
     else
         dropFrame(f);
     ++myVersion;
+    return true;
 }
 
 void

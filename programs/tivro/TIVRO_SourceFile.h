@@ -78,7 +78,7 @@ public:
     bool isCachingNeeded() const override { return myCaching; }
     void setCaching(bool on) override;
     std::string getCacheKey(int frame) override;
-    void deleteFrame(int index) override;
+    bool deleteFrame(int index) override;
     void addFrame(int index) override;
     bool canAddFrame() const override { return true; }
     // List form: the name of file k (from 1) after its last "/".

@@ -273,11 +273,11 @@ TIVRO_SourceSocket::getImage(PXL_Raster &raster, int frame)
     return readImage(raster, frame);
 }
 
-void
+bool
 TIVRO_SourceSocket::deleteFrame(int index)
 {
     if (index < 0 || index >= getNumSlots())
-        return;
+        return false;
     tivro_RenderedImage *img = myImages[size_t(index)];
     for (tivro_DeepReader *r : myReaders)
         if (img && r->getImage() == img)
@@ -292,6 +292,7 @@ TIVRO_SourceSocket::deleteFrame(int index)
         if (myImages[k])
             myImages[k]->frame -= 1;
     sourceChanged(true);
+    return true;
 }
 
 void

@@ -55,7 +55,7 @@ public:
     std::string getFullSourceName() const override;
 
     int getSubstituteFrame(int frame) const;
-    void deleteFrame(int index);
+    bool deleteFrame(int index) override;
     void removeSequence();
     void sourceChanged(bool flag);
     bool pollLoading() const;

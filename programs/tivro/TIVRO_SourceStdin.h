@@ -52,7 +52,7 @@ public:
 
     int getSubstituteFrame(int frame) const;
     // Refused (false) while the reader runs or for an index with no frame.
-    bool deleteFrame(int index);
+    bool deleteFrame(int index) override;
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
     // On the interface thread: follows the reading; true once it is over.
