@@ -19,6 +19,7 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
+#include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -250,8 +251,13 @@ TIVRO_ViewerManager::openRecentFile()
 void
 TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 {
+    // A viewer listening for renders or flipbooks waits for them instead.
     const UI_Value *listening = getValueSymbol("socket_server");
-    if ((!listening || listening->getInt() == 0) && getNumSources() == 0)
+    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    if ((listening && listening->getInt() != 0) || s.listenRenders || s.listenFlipbooks ||
+        TIVRO_SourceSocket::isListening())
+        return;
+    if (getNumSources() == 0)
         openLoadDialog(true);
 }
 
