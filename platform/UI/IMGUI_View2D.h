@@ -40,6 +40,11 @@ public:
     float getZoomFactor() const { return myZoom; }
     void setGamma(float gamma) { myGamma = gamma; }
     void setPixelAspectDisplay(bool on) { myAspectDisplay = on; }
+    // The component of the plane shown alone (0 red .. 3 alpha, -1 all);
+    // kept for the viewer, which redraws after planeSelectChanged.
+    void setPlaneComponent(int component) { myComponent = component >= -1 && component <= 3 ? component : -1; }
+    int getPlaneComponent() const { return myComponent; }
+    void planeSelectChanged() {}
 
     void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,
                            int &maxh) override;
@@ -65,6 +70,7 @@ private:
     float myZoom;
     float myGamma;
     bool myAspectDisplay;
+    int myComponent = -1;
 };
 
 #endif
