@@ -15,6 +15,7 @@
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_Precacher.h"
 #include "TIVRO_SourceFile.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
@@ -132,6 +133,8 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     {
         theFirstViewer = false;
         TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+        if (s.precacheAll)
+            TIVRO_Precacher precache(v, nullptr);
         for (const std::string &script : s.scripts)
             TIVRO_Commands::runScriptFile(script.c_str());
         float first, last;
