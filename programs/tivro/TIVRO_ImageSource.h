@@ -77,7 +77,7 @@ public:
     const TIL_Plane *getDefaultPlane() const { return &myDefaultPlane; }
 
     // A rate not above 0 changes nothing.
-    void setFrameRate(float rate);
+    virtual void setFrameRate(float rate);
     float getFrameRate() const { return myFrameRate; }
     void setFrameRange(bool lock, int start, int end);
     void setStartOverride(bool on, int frame);
