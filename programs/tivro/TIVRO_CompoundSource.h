@@ -11,6 +11,7 @@
 
 #include "TIVRO_ImageSource.h"
 
+#include <memory>
 #include <vector>
 
 class TIVRO_CompoundSource : public TIVRO_ImageSource
@@ -26,6 +27,9 @@ public:
     // not held.
     bool moveUp(TIVRO_ImageSource *child);
     void updateLayout();
+    // Keeps a child alive as long as the compound (the viewer lets go of
+    // the sources it combined).
+    void holdChild(std::shared_ptr<TIL_ImageSource> child) { myHeld.push_back(std::move(child)); }
 
     int getNumChildren() const { return int(myChildren.size()); }
     TIVRO_ImageSource *getChild(int i) const { return myChildren[size_t(i)]; }
@@ -64,6 +68,7 @@ private:
     std::vector<int> myChildOffsets;
     int myTotalFrames;
     int myPrependOffset;
+    std::vector<std::shared_ptr<TIL_ImageSource>> myHeld;
 };
 
 #endif

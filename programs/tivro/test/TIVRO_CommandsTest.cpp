@@ -284,3 +284,31 @@ TEST_F(Commands, ScriptFilesAndCustomMenus)
     std::remove((d + "/Tivromenu").c_str());
     rmdir(dir);
 }
+
+TEST_F(Commands, LoadAppendAndPrependSequences)
+{
+    char dir[] = "/tmp/tivroseqXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string d = dir;
+    for (int f = 1; f <= 3; ++f)
+        ASSERT_TRUE(tivrotest::writePng(d + "/a.000" + std::to_string(f) + ".png", 4, 4,
+                                        {255, 0, 0, 255}, {0, 0, 255, 255}));
+    for (int f = 1001; f <= 1002; ++f)
+        ASSERT_TRUE(tivrotest::writePng(d + "/b." + std::to_string(f) + ".png", 4, 4,
+                                        {0, 255, 0, 255}, {0, 0, 255, 255}));
+    for (int f = 1; f <= 4; ++f)
+        ASSERT_TRUE(tivrotest::writePng(d + "/c.000" + std::to_string(f) + ".png", 4, 4,
+                                        {0, 255, 0, 255}, {0, 0, 255, 255}));
+    run(("loadseq -r " + d + "/a.$F4.png").c_str());
+    ASSERT_EQ(myViewer->getNumSources(), 1);
+    EXPECT_EQ(run("seqls -f"), d + "/a.$F.png\n");
+    EXPECT_EQ(run("frange"), "Frame range: 1 to 3\n");
+    run(("appendseq " + d + "/b.$F4.png").c_str());
+    ASSERT_EQ(myViewer->getNumSources(), 1);
+    EXPECT_EQ(run("frange"), "Frame range: 1 to 5\n");
+    run(("prependseq " + d + "/c.$F4.png").c_str());
+    ASSERT_EQ(myViewer->getNumSources(), 1);
+    EXPECT_EQ(run("frange"), "Frame range: -3 to 5\n");
+    EXPECT_NE(myViewer->getSource(0)->getSourceName().find(" + "), std::string::npos);
+    EXPECT_EQ(std::system(("rm -rf '" + d + "'").c_str()), 0);
+}
