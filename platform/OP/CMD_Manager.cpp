@@ -14,6 +14,30 @@ namespace
 const int theMaxSourceDepth = 32;
 const long theMaxScriptLines = 1000000;
 const size_t theMaxLineBytes = 1 << 20;
+
+// One line of at most max bytes (tooLong set, the rest unread, past it);
+// false at the end of the input.
+bool
+readLine(std::istream &in, std::string &line, size_t max, bool &tooLong)
+{
+    line.clear();
+    tooLong = false;
+    char c;
+    bool any = false;
+    while (in.get(c))
+    {
+        any = true;
+        if (c == '\n')
+            return true;
+        if (line.size() >= max)
+        {
+            tooLong = true;
+            return true;
+        }
+        line += c;
+    }
+    return any;
+}
 } // namespace
 
 CMD_Manager::CMD_Manager(const char *name, int)
@@ -212,9 +236,10 @@ CMD_Manager::sourceFile(const char *path, std::ostream *out, std::ostream *err)
     std::string line;
     long lines = 0;
     bool ok = true;
-    while (std::getline(in, line))
+    bool tooLong = false;
+    while (readLine(in, line, theMaxLineBytes, tooLong))
     {
-        if (++lines > theMaxScriptLines || line.size() > theMaxLineBytes)
+        if (++lines > theMaxScriptLines || tooLong)
         {
             report("source: " + excerpt(name, 256) + ": line " + std::to_string(lines) +
                    (lines > theMaxScriptLines ? ": too many lines\n" : ": line too long\n"));

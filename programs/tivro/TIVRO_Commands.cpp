@@ -565,10 +565,21 @@ TIVRO_Commands::readMenuFile(const char *path, std::vector<MenuEntry> &entries)
     file.splitPath(dir, base);
     const CH_Manager *ch = CHgetManager();
     std::string line;
-    for (int n = 0; n < theMaxMenuLines && std::getline(in, line); ++n)
+    for (int n = 0; n < theMaxMenuLines && in; ++n)
     {
-        if (line.size() > theMaxMenuLine)
-            continue;
+        // A line past the bound ends the file.
+        line.clear();
+        char c;
+        bool any = false;
+        while (line.size() <= theMaxMenuLine && in.get(c))
+        {
+            any = true;
+            if (c == '\n')
+                break;
+            line += c;
+        }
+        if (!any || line.size() > theMaxMenuLine)
+            break;
         UT_String text(line.c_str());
         text.harden();
         UT_WorkArgs words;

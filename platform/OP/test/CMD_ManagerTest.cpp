@@ -158,3 +158,22 @@ TEST(CMD_Manager, SourceRunsEveryLine)
     std::remove(self.c_str());
     rmdir(dir);
 }
+
+TEST(CMD_Manager, SourceLinesAreBounded)
+{
+    char path[] = "/tmp/cmdlongXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    {
+        std::ofstream f(path);
+        f << "opt one\n" << std::string((1 << 20) + 10, 'a') << "\nopt never\n";
+    }
+    CMD_Manager mgr("tivro", 0);
+    mgr.installCommand("opt", "", recordOptions, true);
+    std::ostringstream out, err;
+    EXPECT_FALSE(mgr.sourceFile(path, &out, &err));
+    EXPECT_EQ(out.str(), "out:2\n");
+    EXPECT_NE(err.str().find(": line 2: line too long"), std::string::npos) << err.str();
+    std::remove(path);
+}
