@@ -1,9 +1,13 @@
 #include "CH_Manager.h"
 
 #include "OP_Director.h"
+#include "UT_String.h"
+#include "UT_WorkBuffer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 CH_Manager::CH_Manager() : mySamplesPerSec(24.0), myUnitLength(1.0), myUnitMass(1.0)
 {
@@ -105,4 +109,42 @@ CHgetManager()
         return dir->getChannelManager();
     static CH_Manager *theManager = new CH_Manager;
     return theManager;
+}
+
+namespace
+{
+struct ExpandData
+{
+    const CH_Manager *myManager;
+    fpreal64 myTime;
+    std::string myValue;
+};
+
+const char *
+expandLookup(const char *name, void *data)
+{
+    ExpandData *d = static_cast<ExpandData *>(data);
+    char buf[64];
+    if (std::strcmp(name, "F") == 0)
+        std::snprintf(buf, sizeof(buf), "%d", d->myManager->getFrame(d->myTime));
+    else if (std::strcmp(name, "FF") == 0)
+        std::snprintf(buf, sizeof(buf), "%.17g", d->myManager->getSample(d->myTime));
+    else if (std::strcmp(name, "T") == 0)
+        std::snprintf(buf, sizeof(buf), "%.17g", d->myTime);
+    else if (std::strcmp(name, "FPS") == 0)
+        std::snprintf(buf, sizeof(buf), "%.17g", d->myManager->getSamplesPerSec());
+    else
+        return wrapCorvaneGetenv(name, nullptr);
+    d->myValue = buf;
+    return d->myValue.c_str();
+}
+} // namespace
+
+std::string
+CH_Manager::expandString(const char *text, fpreal64 time) const
+{
+    ExpandData data{this, time, std::string()};
+    UT_WorkBuffer buf;
+    UTVariableScan(buf, text ? text : "", expandLookup, &data, true, true);
+    return std::string(buf.buffer() ? buf.buffer() : "", size_t(buf.length()));
 }

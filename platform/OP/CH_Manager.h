@@ -13,6 +13,8 @@
 
 #include "SYS_Types.h"
 
+#include <string>
+
 class CH_Manager
 {
 public:
@@ -39,6 +41,11 @@ public:
     // into metre-kilogram-second units (1 for null or empty), and back.
     fpreal64 scaleToMKS(const char *units) const;
     fpreal64 scaleFromMKS(const char *units) const;
+
+    // Variables of text expanded at a time: $F the frame (nearest whole),
+    // $FF the fractional frame, $T the time, $FPS the rate; others from
+    // the environment.  No commands are run.
+    std::string expandString(const char *text, fpreal64 time) const;
 
     // v rounded to the given number of significant digits (at least 1).
     static fpreal64 niceNumber(fpreal64 v, int digits = 6);

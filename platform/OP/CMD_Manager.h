@@ -10,11 +10,19 @@
 // line whose first word starts with '#' is a comment.  An unknown command
 // prints "Unknown command: <name>" to standard error, the name as an
 // excerpt.  The built-in
-// "memory" prints the process's memory use to standard error.
+// "memory" prints the process's memory use to standard error; the
+// built-in "source <file>" runs the file's lines, one command a line (a
+// file that cannot be read is reported on the error stream).
+//
+// Options: a word "-xy" whose letters are all in the command's option
+// string is a group of options; a letter followed by ':' takes the next
+// word as its value, by "::" the next two.  Other words (a negative
+// number for a command without such a letter) stay words.
 
 #include "CMD_Args.h"
 
 #include <cstdio>
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -39,6 +47,15 @@ public:
     // Runs one line; false for an unknown command (comments and blank lines
     // answer true).  echo is accepted for callers.
     bool sendInput(const char *line, bool echo = false);
+    // Runs one line, printing to out and err (standard output and
+    // standard error when null).
+    bool execute(const char *line, bool addToHistory = false, std::ostream *out = nullptr,
+                 std::ostream *err = nullptr);
+    // The lines of a script file; false (reported) when it cannot be read.
+    bool sourceFile(const char *path, std::ostream *out = nullptr, std::ostream *err = nullptr);
+    // The words of a line with the options of an option string taken out.
+    static void parseOptions(const std::string &options, std::vector<std::string> &words,
+                             CMD_Args &args);
 
     // Where the built-in commands and the unknown-command message go
     // (standard error by default).
@@ -59,7 +76,8 @@ private:
         std::string myOptions;
         CMD_Callback myCallback;
     };
-    void runMemory();
+    void runMemory(std::ostream *err);
+    int mySourceDepth = 0;
 
     std::string myName;
     std::vector<Command> myCommands;

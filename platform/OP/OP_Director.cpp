@@ -20,3 +20,9 @@ OPgetDirector()
 {
     return theDirector;
 }
+
+void
+OPsetDirector(OP_Director *dir)
+{
+    theDirector = dir;
+}

@@ -23,5 +23,7 @@ private:
 
 // The process's director, or null when there is none.
 OP_Director *OPgetDirector();
+// Makes dir the process's director (null: none).
+void OPsetDirector(OP_Director *dir);
 
 #endif

@@ -35,6 +35,16 @@ IMGUI_ProfileDialog::setProfile(int profile)
         myProfile = profile;
 }
 
+bool
+IMGUI_ProfileDialog::applyProfile(const char *name)
+{
+    int profile = 0;
+    if (!matchesProfile(name, profile))
+        return false;
+    setProfile(profile);
+    return true;
+}
+
 std::string
 IMGUI_ProfileDialog::getProfileCommandLine() const
 {

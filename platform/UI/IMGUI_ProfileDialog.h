@@ -16,6 +16,8 @@ public:
     static bool matchesProfile(const char *word, int &profile);
     static const char *getProfileName(int profile);
     void setProfile(int profile);
+    // Sets the profile of that name; false when there is none.
+    bool applyProfile(const char *name);
     int getProfile() const { return myProfile; }
     // The options of the profile set.
     std::string getProfileCommandLine() const;

@@ -41,6 +41,11 @@ public:
     void setGamma(float gamma) { myGamma = gamma; }
     float getGamma() const { return myGamma; }
     void setPixelAspectDisplay(bool on) { myAspectDisplay = on; }
+    // The component of the plane shown alone (0 red .. 3 alpha, -1 all);
+    // kept for the viewer, which redraws after planeSelectChanged.
+    void setPlaneComponent(int component) { myComponent = component >= -1 && component <= 3 ? component : -1; }
+    int getPlaneComponent() const { return myComponent; }
+    void planeSelectChanged() {}
 
     void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,
                            int &maxh) override;
@@ -66,6 +71,7 @@ private:
     float myZoom;
     float myGamma;
     bool myAspectDisplay;
+    int myComponent = -1;
 };
 
 #endif

@@ -8,9 +8,11 @@
 // cache of decoded images.
 
 #include "AP_Interface.h"
+#include "IMGUI_ProfileDialog.h"
 #include "TIL_ImageCache.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class IMGUI_View2D;
@@ -41,6 +43,18 @@ public:
 
     IMGUI_View2D *getView2D() const { return myView.get(); }
     void setZoomFactor(float zoom);
+    // The plane the view shows (its name and array index), redrawn when
+    // asked.
+    void setDisplayPlane(const char *name, int index, bool redraw)
+    {
+        myPlane = name ? name : "";
+        myPlaneIndex = index;
+        if (redraw)
+            refresh(true);
+    }
+    const std::string &getDisplayPlane() const { return myPlane; }
+    int getDisplayPlaneIndex() const { return myPlaneIndex; }
+    IMGUI_ProfileDialog &getProfileDialog() { return myProfileDialog; }
     static void clearImageCache();
 
     virtual void gotoTime(float t) = 0;
@@ -56,6 +70,9 @@ private:
     std::unique_ptr<IMGUI_View2D> myView;
     TIL_ImageSource *myTemplate;
     int myCurrent;
+    std::string myPlane = "C";
+    int myPlaneIndex = 0;
+    IMGUI_ProfileDialog myProfileDialog;
 };
 
 #endif

@@ -33,6 +33,18 @@ public:
     void stopPlayback();
     bool isPlaying() const { return myDirection != 0; }
     static void setPlayMode(SI_Playback *bar, int mode);
+    // 0 plays backwards, 1 stops, 2 plays forwards; other values do
+    // nothing.
+    void setPlayDirection(int direction)
+    {
+        if (direction == 0)
+            startPlay(-1);
+        else if (direction == 1)
+            stopPlay();
+        else if (direction == 2)
+            startPlay(1);
+    }
+    int getPlayDirection() const { return myDirection; }
     int getPlayMode() const { return myMode; }
 
     // Goes to frame and announces it.

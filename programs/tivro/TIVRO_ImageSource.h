@@ -78,7 +78,7 @@ public:
     const TIL_Plane *getDefaultPlane() const { return &myDefaultPlane; }
 
     // A rate not above 0 changes nothing.
-    void setFrameRate(float rate);
+    virtual void setFrameRate(float rate);
     float getFrameRate() const { return myFrameRate; }
     void setFrameRange(bool lock, int start, int end);
     void setStartOverride(bool on, int frame);
@@ -90,6 +90,14 @@ public:
     void setFrameStep(int step) { myFrameStep = step > 0 ? step : 1; }
     int getFrameStep() const { return myFrameStep; }
     void setPixelAspect(float aspect) { myAspect = aspect; }
+    float getPixelAspect() const { return myAspect; }
+    bool isRangeLocked() const { return myLockRange; }
+    int getStartFrame() const { return myStartFrame; }
+    int getEndFrame() const { return myEndFrame; }
+    int getFirstFrame() const { return myFirstFrame; }
+    int getLastFrame() const { return myLastFrame; }
+    bool isStartOverridden() const { return myOverrideStart; }
+    int getRangeStart() const { return myRangeStart; }
     unsigned getVersion() const { return myVersion; }
 
     // A pixel coordinate as a fraction of a resolution: v / (res - 1), and

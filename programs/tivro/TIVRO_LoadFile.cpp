@@ -6,6 +6,8 @@
 #include "SI_MessageDialog.h"
 #include "TIL_FileSequence.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_CompoundSource.h"
+#include "TIVRO_Precacher.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_ViewerManager.h"
@@ -232,6 +234,41 @@ TIVRO_LoadFile::openDialog(int mode, TIL_ImageSource *target)
 }
 
 bool
+TIVRO_LoadFile::joinSequence(const std::shared_ptr<TIVRO_SourceFile> &src)
+{
+    // The target, else the source the view shows.
+    TIL_ImageSource *target = myTarget ? myTarget : myViewer->getCurrentSource();
+    int index = -1;
+    for (int i = 0; i < myViewer->getNumSources(); ++i)
+        if (myViewer->getSource(i) == target)
+            index = i;
+    if (index < 0)
+        return false;
+    TIVRO_CompoundSource *compound = dynamic_cast<TIVRO_CompoundSource *>(target);
+    if (!compound)
+    {
+        std::shared_ptr<TIL_ImageSource> held = myViewer->getSourcePtr(index);
+        TIVRO_ImageSource *primary = dynamic_cast<TIVRO_ImageSource *>(held.get());
+        if (!primary)
+            return false;
+        auto made = std::make_shared<TIVRO_CompoundSource>(myViewer, TIVRO_ImageSource::theNextSourceId++);
+        made->holdChild(held);
+        made->setPrimary(primary);
+        myViewer->removeSource(index);
+        myViewer->addSource(made);
+        compound = made.get();
+    }
+    compound->holdChild(src);
+    if (myMode == 2)
+        compound->prependSequence(src.get());
+    else
+        compound->appendSequence(src.get());
+    compound->sourceChanged(true);
+    myViewer->updateFrameRange(-1);
+    return true;
+}
+
+bool
 TIVRO_LoadFile::loadFile(const char *path, int mode, TIL_ImageSource *target, bool buffered,
                          bool setRange, int start, int end)
 {
@@ -411,12 +448,15 @@ TIVRO_LoadFile::load()
         myViewer->addSource(src);
         myViewer->updateFrameRange(1);
     }
+    else if ((myMode == 2 || myMode == 3) && joinSequence(src))
+        myViewer->updateSequenceMenu();
     else
     {
         myViewer->addSource(src);
         myViewer->updateSequenceMenu();
     }
-    // Precaching at load (-C) waits for the precacher.
+    if (TIVRO_CommandLine::getPrecacheAll())
+        TIVRO_Precacher precache(myViewer, src.get());
     if (myMode != 2 && range && myViewer->getNumSources() == 1)
     {
         const int current = nearest(theFrameRate * theCurrentTime) + 1;

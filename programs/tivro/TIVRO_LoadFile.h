@@ -4,8 +4,8 @@
 // The dialog that loads one image file or one file sequence into a viewer:
 // the name typed into its chooser is looked at (frame range, resolution),
 // and "load" builds a file source and places it by mode: 0 open (replace
-// every source), 1 merge, 2 insert before and 3 append to a sequence
-// (both merged until sequences can be joined).  loadFile does the same
+// every source), 1 merge, 2 insert before and 3 append to a sequence (the
+// sequence becomes a compound of both).  loadFile does the same
 // without showing the dialog.
 
 #include "AP_Interface.h"
@@ -13,10 +13,12 @@
 #include "UI_StringList.h"
 #include "UI_Value.h"
 
+#include <memory>
 #include <string>
 
 class SI_FileChooser;
 class TIL_ImageSource;
+class TIVRO_SourceFile;
 class TIVRO_ViewerManager;
 class UI_Window;
 
@@ -50,6 +52,9 @@ public:
     bool cannotLoad() const { return myCannotLoad; }
 
 private:
+    // Appends (mode 3) or inserts (2) src into the target sequence, made
+    // a compound; false when there is no target.
+    bool joinSequence(const std::shared_ptr<TIVRO_SourceFile> &src);
     void analyseName();
     bool load();
     void setResolutionFields(bool asFloats);

@@ -62,6 +62,8 @@ public:
     void setRealTime(int on) { theRealTime = on; }
     void setRealTimeFactor(float f) { theRealTimeFactor = f; }
     void setPlayEvery(float n) { thePlayEvery = n; }
+    void setShowTicks(int on) { theShowTicks = on; }
+    void setShowAudio(int on) { theShowAudio = on; }
 
     // The source shown (not owned): its existing frames become the keys
     // of the "frames" channel (at each frame's time, valued by the frame

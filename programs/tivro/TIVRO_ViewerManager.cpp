@@ -1,6 +1,6 @@
 #include "TIVRO_ViewerManager.h"
 
-#include "CMD_Manager.h"
+#include "TIVRO_Commands.h"
 #include "IMG_File.h"
 #include "IMG_Stat.h"
 #include "UT_FileReplacer.h"
@@ -18,6 +18,7 @@
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_Precacher.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
@@ -67,24 +68,6 @@ nearest(double x)
     return int(std::floor(x + 0.5));
 }
 
-CMD_Manager &
-commands()
-{
-    static CMD_Manager *mgr = nullptr;
-    if (!mgr)
-    {
-        mgr = new CMD_Manager("tivro", 0);
-        mgr->installCommand("source", "", [](CMD_Args &args) {
-            if (args.argc() < 2)
-            {
-                std::fprintf(stderr, "source: a script file is needed\n");
-                return;
-            }
-            TIVRO_ViewerManager::runScript(args(1));
-        });
-    }
-    return *mgr;
-}
 } // namespace
 
 TIVRO_ViewerManager::TIVRO_ViewerManager()
@@ -126,38 +109,20 @@ TIVRO_ViewerManager::startupEnded(int &status)
 std::string
 TIVRO_ViewerManager::sourceCommand(const std::string &path)
 {
-    // One quoted word whatever the name holds.
-    std::string out = "source \"";
-    for (char c : path)
-    {
-        if (c == '"' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "\"";
+    return TIVRO_Commands::sourceCommand(path);
 }
 
 bool
 TIVRO_ViewerManager::runScript(const std::string &path)
 {
-    std::ifstream in(path);
-    if (!in)
-    {
-        std::fprintf(stderr, "tivro: cannot read the script %s\n", path.c_str());
-        return false;
-    }
-    std::string line;
-    int lines = 0;
-    // A bounded script: at most a million lines.
-    while (std::getline(in, line) && ++lines <= 1000000)
-        commands().sendInput(line.c_str());
-    return true;
+    return TIVRO_Commands::runScriptFile(path.c_str());
 }
 
 TIVRO_ViewerManager *
 TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
 {
     TIVRO_ViewerManager *v = new TIVRO_ViewerManager;
+    TIVRO_Commands::installViewerCommands();
     if (theManagers.size() > 1)
     {
         TIVRO_ViewerManager *first = dynamic_cast<TIVRO_ViewerManager *>(theManagers.front());
@@ -174,8 +139,10 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     {
         theFirstViewer = false;
         TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+        if (s.precacheAll)
+            TIVRO_Precacher precache(v, nullptr);
         for (const std::string &script : s.scripts)
-            commands().sendInput(sourceCommand(script).c_str());
+            TIVRO_Commands::runScriptFile(script.c_str());
         float first, last;
         v->getPlaybar()->getPlayRange(first, last);
         if (s.playAtStart && first != last)

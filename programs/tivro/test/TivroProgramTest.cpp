@@ -306,3 +306,26 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// A script file on the command line: its commands print to standard
+// output, and "fcur 3" moves the view to frame 3; -C precaches first.
+TEST_F(TivroProgram, ScriptFileOnTheCommandLine)
+{
+    const std::string log = myDir.file("frames.log");
+    myEnv.push_back({"CORVANE_TIVRO_FRAMELOG", log});
+    const std::string script = myDir.file("start up.cmd");
+    progtest::writeFile(script, "frange\nfcur 3\nfcur\nnosuch 1\n");
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-C", myDir.file("img.$F4.png"), script}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    EXPECT_TRUE(waitFor([&] {
+        const std::vector<int> f = framesDrawn(progtest::readFile(log));
+        return !f.empty() && f.back() == 3;
+    })) << progtest::readFile(log);
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_NE(p.out().find("Frame range: 1 to 5\n"), std::string::npos) << p.out();
+    EXPECT_NE(p.out().find("Frame 3 ("), std::string::npos) << p.out();
+    EXPECT_NE(p.err().find("Unknown command: nosuch"), std::string::npos) << p.err();
+}

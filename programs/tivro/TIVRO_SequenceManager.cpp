@@ -1,0 +1,117 @@
+#include "TIVRO_SequenceManager.h"
+
+#include "TIVRO_CompoundSource.h"
+#include "TIVRO_SequenceUI.h"
+#include "TIVRO_SourceFile.h"
+#include "TIVRO_ViewerManager.h"
+
+TIVRO_SequenceManager::TIVRO_SequenceManager()
+    : AP_Interface("sequencelist"), myOpenState(0.0), myKeyPress(0.0)
+{
+    bindValue("openState", &myOpenState);
+    bindValue("keyPress", &myKeyPress);
+    myKeyPress.addInterest(this, [this](UI_Value *v) { keyPressed(v->getInt()); });
+}
+
+TIVRO_SequenceManager::~TIVRO_SequenceManager()
+{
+    clearRows();
+}
+
+void
+TIVRO_SequenceManager::clearRows()
+{
+    while (!myRows.empty())
+        myRows.pop_back();
+}
+
+void
+TIVRO_SequenceManager::rebuild()
+{
+    clearRows();
+    TIVRO_ViewerManager *first = IMGUI_ViewerManager::theManagers.empty()
+                                     ? nullptr
+                                     : dynamic_cast<TIVRO_ViewerManager *>(
+                                           IMGUI_ViewerManager::theManagers.front());
+    if (first)
+    {
+        const TIL_ImageSource *compare = first->getTemplateSource();
+        const TIL_ImageSource *shown = first->getCurrentSource();
+        std::vector<std::shared_ptr<TIL_ImageSource>> sources;
+        for (int i = 0; i < first->getNumSources(); ++i)
+            sources.push_back(first->getSourcePtr(i));
+        const int plain = int(sources.size());
+        // The background image is not one of the window's sequences.
+        std::shared_ptr<TIL_ImageSource> background;
+        if (TIVRO_SourceFile *bg = TIVRO_ViewerManager::getBackgroundSource())
+            background = std::shared_ptr<TIL_ImageSource>(std::shared_ptr<TIL_ImageSource>(), bg);
+        for (int i = 0; i < plain + (background ? 1 : 0); ++i)
+        {
+            const bool isBackground = i == plain;
+            std::shared_ptr<TIL_ImageSource> src = isBackground ? background : sources[size_t(i)];
+            myRows.emplace_back(new TIVRO_SequenceUI(this, src, i, isBackground, false));
+            TIVRO_SequenceUI *row = myRows.back().get();
+            TIVRO_ImageSource *tsrc = row->getSource();
+            if (compare && tsrc && tsrc->isSameSource(compare))
+                row->setCompare(true);
+            if (shown && tsrc && tsrc->isSameSource(shown))
+                row->setCurrent(true);
+            row->value("compare.val").addInterest(row, [this, row](UI_Value *v) {
+                if (v->getInt())
+                    compareChosen(row);
+            });
+            row->value("current.val").addInterest(row, [this, row](UI_Value *v) {
+                if (v->getInt())
+                    currentChosen(row);
+            });
+            if (TIVRO_CompoundSource *c = dynamic_cast<TIVRO_CompoundSource *>(tsrc))
+                for (int m = 0; m < c->getNumChildren(); ++m)
+                    myRows.emplace_back(new TIVRO_SequenceUI(
+                        this, std::shared_ptr<TIL_ImageSource>(src, c->getChild(m)), m, false, true,
+                        c->getSegmentStart(m)));
+        }
+    }
+    myOpenState.setValue(1.0);
+    myOpenState.changed();
+}
+
+void
+TIVRO_SequenceManager::markCurrentSource(const TIL_ImageSource *source)
+{
+    bool found = false;
+    for (auto &row : myRows)
+    {
+        const bool match = !found && source && row->getSource() && row->getSource()->isSameSource(source);
+        found = found || match;
+        row->value("current.val").setValue(match ? 1.0 : 0.0);
+        row->value("current.val").refresh();
+    }
+}
+
+void
+TIVRO_SequenceManager::compareChosen(TIVRO_SequenceUI *chosen)
+{
+    for (auto &row : myRows)
+        if (row.get() != chosen)
+            row->setCompare(false);
+    chosen->setCompare(true);
+}
+
+void
+TIVRO_SequenceManager::currentChosen(TIVRO_SequenceUI *chosen)
+{
+    for (auto &row : myRows)
+        if (row.get() != chosen)
+            row->setCurrent(false);
+    chosen->setCurrent(true);
+}
+
+void
+TIVRO_SequenceManager::keyPressed(int key)
+{
+    if (key == 13 || key == 27)
+    {
+        myOpenState.setValue(0.0);
+        myOpenState.changed();
+    }
+}

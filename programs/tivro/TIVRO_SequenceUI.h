@@ -1,0 +1,60 @@
+#ifndef TIVRO_SEQUENCEUI_H
+#define TIVRO_SEQUENCEUI_H
+
+// One row of the sequence list: the settings of one image source (or of
+// one member of a compound, or of the background image) as values, and
+// the handlers that put changed values back into the source.
+
+#include "AP_Interface.h"
+#include "UI_Value.h"
+
+#include <memory>
+#include <string>
+
+class TIL_ImageSource;
+class TIVRO_ImageSource;
+class TIVRO_SequenceManager;
+
+class TIVRO_SequenceUI : public AP_Interface
+{
+public:
+    TIVRO_SequenceUI(TIVRO_SequenceManager *owner, std::shared_ptr<TIL_ImageSource> source,
+                     int index, bool background, bool member, int memberStart = 0);
+    ~TIVRO_SequenceUI() override;
+    const char *className() const override { return "TIVRO_SequenceUI"; }
+    void initApplication(UI_Manager *, int, const char **) override {}
+
+    // The values from the source (announced when notify).
+    void loadFromSource(bool notify);
+    // Lock and range, start override: the values into the source.
+    void rangeChanged();
+    void startChanged();
+    // The source's frames become every window's play range.
+    void assignFrameRange();
+    void setCompare(bool on);
+    void setCurrent(bool on);
+
+    // Play range (first, last) of a sequence of length frames from start
+    // at rate, in a viewer at viewerRate.
+    static void rangeInViewer(float start, int length, float rate, float viewerRate, int &first,
+                              int &last);
+
+    TIVRO_ImageSource *getSource() const { return mySource; }
+    int getIndex() const { return myIndex; }
+    bool isBackground() const { return myBackground; }
+    bool isMember() const { return myMember; }
+    UI_Value &value(const char *name);
+
+private:
+    TIVRO_SequenceManager *myOwner;
+    std::shared_ptr<TIL_ImageSource> myHeld;
+    TIVRO_ImageSource *mySource;
+    int myIndex;
+    bool myBackground;
+    bool myMember;
+    UI_Value mySequenceName, myLockRange, myStartFrame, myEndFrame, myFrameRate, myFrameStep,
+        myOverrideStart, myRangeStart, myHoldFrame, myCompare, myCurrent, myChildFlag,
+        myAspectRatio;
+};
+
+#endif

@@ -1,0 +1,142 @@
+// The sequence list: its rows (members after their compound, the
+// background last), the values of a row and the range it assigns.
+
+#include "IMGUI_ViewerPrefs.h"
+#include "TIL_Sequence.h"
+#include "TIVRO_CommandLine.h"
+#include "TIVRO_CompoundSource.h"
+#include "TIVRO_Playback.h"
+#include "TIVRO_SequenceManager.h"
+#include "TIVRO_SequenceUI.h"
+#include "TIVRO_ViewerManager.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+class Seq : public TIVRO_ImageSource
+{
+public:
+    Seq(const char *name, int first, int length, float rate = 24)
+        : TIVRO_ImageSource(nullptr, theNextSourceId++), myName(name)
+    {
+        myInfo.setStart(float(first));
+        myInfo.setLength(length);
+        setFrameRate(rate);
+    }
+    bool open(int &, int, double) override { return true; }
+    void close(int) override {}
+    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
+    bool frameExists(int, bool) override { return true; }
+    bool readImage(PXL_Raster &, int) override { return false; }
+    std::string getSourceName() const override { return myName; }
+    std::string getFullSourceName() const override { return myName; }
+
+private:
+    TIL_Sequence myInfo;
+    std::string myName;
+};
+
+class SequenceList : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
+        theFrameRate = 30.0f;
+        theCurrentTime = 0;
+        IMGUI_ViewerPrefs::theBackgroundFile.clear();
+        myViewer.reset(new TIVRO_ViewerManager);
+        myViewer->loadBackground();
+    }
+    std::shared_ptr<TIVRO_CompoundSource> compound(int members)
+    {
+        auto c = std::make_shared<TIVRO_CompoundSource>(nullptr, TIVRO_ImageSource::theNextSourceId++);
+        for (int m = 0; m < members; ++m)
+        {
+            auto s = std::make_shared<Seq>(("m" + std::to_string(m)).c_str(), 1, 10);
+            c->holdChild(s);
+            if (m == 0)
+                c->setPrimary(s.get());
+            else
+                c->appendSequence(s.get());
+        }
+        return c;
+    }
+    std::unique_ptr<TIVRO_ViewerManager> myViewer;
+};
+
+} // namespace
+
+TEST_F(SequenceList, RowsOfCompoundsAndBackground)
+{
+    myViewer->IMGUI_ViewerManager::addSource(compound(2));
+    myViewer->IMGUI_ViewerManager::addSource(compound(3));
+    myViewer->IMGUI_ViewerManager::addSource(std::make_shared<Seq>("plain", 1, 5));
+    TIVRO_SequenceManager list;
+    list.rebuild();
+    EXPECT_TRUE(list.isOpen());
+    ASSERT_EQ(list.getNumRows(), 8);
+    // each compound, then its members; the plain sequence last
+    const bool member[] = {false, true, true, false, true, true, true, false};
+    const int index[] = {0, 0, 1, 1, 0, 1, 2, 2};
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ(list.getRow(i)->isMember(), member[i]) << i;
+        EXPECT_EQ(list.getRow(i)->getIndex(), index[i]) << i;
+    }
+    // a member row shows where it begins in its compound
+    EXPECT_EQ(list.getRow(2)->value("rangeStart").getInt(), 11);
+    EXPECT_EQ(list.getRow(6)->value("rangeStart").getInt(), 21);
+    EXPECT_EQ(list.getRow(7)->value("sequenceName").getString(), "plain");
+
+    list.markCurrentSource(list.getRow(7)->getSource());
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(list.getRow(i)->value("current.val").getInt(), i == 7) << i;
+    list.keyPressed(27);
+    EXPECT_FALSE(list.isOpen());
+
+    // The background image's row comes last.
+    IMGUI_ViewerPrefs::theBackgroundFile = "/tmp/back.$F4.pic";
+    myViewer->loadBackground();
+    list.rebuild();
+    ASSERT_EQ(list.getNumRows(), 9);
+    EXPECT_TRUE(list.getRow(8)->isBackground());
+    EXPECT_EQ(list.getRow(8)->value("sequenceName").getString().substr(
+                  list.getRow(8)->value("sequenceName").getString().size() - 15),
+              "   (Background)");
+    IMGUI_ViewerPrefs::theBackgroundFile.clear();
+    myViewer->loadBackground();
+}
+
+TEST_F(SequenceList, RangesOfARow)
+{
+    auto s = std::make_shared<Seq>("ten", 1, 10, 24);
+    myViewer->IMGUI_ViewerManager::addSource(s);
+    TIVRO_SequenceManager list;
+    list.rebuild();
+    ASSERT_EQ(list.getNumRows(), 1);
+    TIVRO_SequenceUI *row = list.getRow(0);
+    EXPECT_EQ(row->value("startFrame").getInt(), 1);
+    EXPECT_EQ(row->value("endFrame").getInt(), 10);
+
+    // 10 frames at 24 fps in a 30 fps viewer play as 1..12
+    row->assignFrameRange();
+    float first, last;
+    myViewer->getPlaybar()->getPlayRange(first, last);
+    EXPECT_EQ(first, 1.0f);
+    EXPECT_EQ(last, 12.0f);
+
+    // a start typed past the end locks the range with the two swapped
+    row->value("endFrame").setValue(3.0);
+    row->value("startFrame").setValue(8.0);
+    row->value("lockRange").setValue(1.0);
+    row->value("lockRange").changed();
+    EXPECT_TRUE(s->isRangeLocked());
+    EXPECT_EQ(s->getStartFrame(), 3);
+    EXPECT_EQ(s->getEndFrame(), 8);
+    EXPECT_EQ(row->value("startFrame").getInt(), 8);
+}
