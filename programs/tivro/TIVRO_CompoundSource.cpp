@@ -286,13 +286,14 @@ TIVRO_CompoundSource::isFileBased() const
     return false;
 }
 
-void
+bool
 TIVRO_CompoundSource::deleteFrame(int frame)
 {
     const int i = childOfFrame(frame);
-    if (i >= 0)
-        myChildren[size_t(i)]->deleteFrame(frame + myChildOffsets[size_t(i)]);
+    const bool deleted =
+        i >= 0 && myChildren[size_t(i)]->deleteFrame(frame + myChildOffsets[size_t(i)]);
     updateLayout();
+    return deleted;
 }
 
 void

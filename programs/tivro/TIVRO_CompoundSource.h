@@ -49,7 +49,7 @@ public:
     std::string getFullSourceName() const override { return myJoinedName; }
     bool isFileBased() const override;
     bool isCachingNeeded() const override { return true; }
-    void deleteFrame(int frame) override;
+    bool deleteFrame(int frame) override;
     void sourceChanged(bool notifyManager) override;
     void setCollapseBlack(bool on) override;
     void clearSequenceCache() override;
