@@ -4,7 +4,10 @@
 // two objects) beside FCL's deforming-mesh continuous collision of the two
 // layers (refit of both models, then the traversal with its polynomial
 // vertex-face and edge-edge tests).  Same meshes, same motion, one thread.
-// Counters: candidate triangle pairs per second and events per call.
+// Counters: candidate triangle pairs per second, events per call and time
+// per event (ours: a record per vertex-face or edge-edge contact; FCL: a
+// colliding triangle pair), and for our two layers the distinct triangle
+// pairs among the records and the time per such pair.
 
 #include "../simulation/data/test/SimSweepLeafIterator.h"
 #include "GEO_PrimPoly.h"
@@ -22,7 +25,9 @@
 #include <fcl/narrowphase/detail/traversal/collision/mesh_continuous_collision_traversal_node.h>
 #include <fcl/narrowphase/detail/traversal/collision_node.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -204,7 +209,24 @@ report(benchmark::State &state, int64 pairs, int64 events, int tris)
     state.counters["pairs/s"] = benchmark::Counter((double)pairs, benchmark::Counter::kIsRate);
     state.counters["events/call"] =
         benchmark::Counter((double)events, benchmark::Counter::kAvgIterations);
+    // Time per reported event: the sides report events of different grain.
+    state.counters["s/event"] = benchmark::Counter(
+        (double)events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["triangles"] = tris;
+}
+
+// The triangle pairs that have at least one event: what FCL lists, once
+// per pair, beside our records of each vertex-face and edge-edge contact.
+int64
+distinctPrimitivePairs(const UT_RefArray<SIM_Isect> &out)
+{
+    std::vector<uint64_t> keys;
+    keys.reserve((size_t)out.entries());
+    for (int64 i = 0; i < out.entries(); ++i)
+        keys.push_back(uint64_t(uint32_t(out(i).first.primitive)) << 32 |
+                       uint32_t(out(i).second.primitive));
+    std::sort(keys.begin(), keys.end());
+    return int64(std::unique(keys.begin(), keys.end()) - keys.begin());
 }
 
 // n = 70: 19,600 triangles; n = 224: 200,704 triangles.
@@ -231,7 +253,7 @@ void
 BM_OursTwoLayers(benchmark::State &state)
 {
     Scene scene((int)state.range(0));
-    int64 events = 0;
+    int64 events = 0, trianglePairs = 0;
     scene.myCollider->myConversions = 0;
     for (auto _ : state)
     {
@@ -241,9 +263,16 @@ BM_OursTwoLayers(benchmark::State &state)
                                         0, theStep, true, false, nullptr, nullptr, nullptr,
                                         nullptr);
         events += out.entries();
+        state.PauseTiming();
+        trianglePairs += distinctPrimitivePairs(out);
+        state.ResumeTiming();
     }
     report(state, scene.myCollider->myConversions / 2, events,
            2 * scene.mySheet.trianglesPerLayer());
+    state.counters["tri pairs/call"] =
+        benchmark::Counter((double)trianglePairs, benchmark::Counter::kAvgIterations);
+    state.counters["s/tri pair"] = benchmark::Counter(
+        (double)trianglePairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 typedef fcl::BVHModel<fcl::OBBd> FclModel;

@@ -4,8 +4,10 @@
 // (diffuse and specular RGB half, N RGB half, Pz float), with piz, zip and
 // no compression.  Both sides use the same scanline buffer layout: runs of
 // each component (planar) and pixels of interleaved components, as
-// imgtool and most callers read and write them; and the same threads: one,
-// then OpenEXR's thread pool with one thread per processor.  Rounds
+// imgtool and most callers read and write them; the same file replacement
+// (a file beside the target, flushed to the disk and renamed over it); and
+// the same threads: one, then OpenEXR's thread pool with one thread per
+// processor, or CORVANE_MAXTHREADS threads where that is set.  Rounds
 // alternate the plug-in and the direct calls; times are medians in wall
 // time.  Prints the times and the ratios (plug-in / direct).
 
@@ -37,6 +39,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -127,17 +130,25 @@ bool
 directWrite(const std::string &path, Imf::Compression comp, const std::vector<ChannelRun> &runs,
             unsigned char *image, int64_t rowBytes)
 {
+    // As the plug-in's files are replaced: written beside the target, flushed
+    // to the disk and renamed over it.
+    const std::string temp = path + ".part";
     try
     {
-        Imf::OutputFile out(path.c_str(), header(comp, runs));
+        Imf::OutputFile out(temp.c_str(), header(comp, runs));
         out.setFrameBuffer(frameBuffer(runs, image, rowBytes));
         out.writePixels(theHeight);
-        return true;
     }
     catch (...)
     {
+        std::remove(temp.c_str());
         return false;
     }
+    const int fd = ::open(temp.c_str(), O_RDONLY);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return synced && std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 bool
@@ -210,6 +221,9 @@ int
 main()
 {
     usePluginFolder();
+    const int hw = UT_EnvControl::getInt(ENV_CORVANE_MAXTHREADS) > 0
+                       ? UT_EnvControl::getInt(ENV_CORVANE_MAXTHREADS)
+                       : std::max(1, (int)std::thread::hardware_concurrency());
     // One thread first: the plug-in sets up OpenEXR's threads at its first
     // file under this limit; both sides then follow the library's count.
     CorvaneSetenv("CORVANE_MAXTHREADS", "1");
@@ -237,11 +251,13 @@ main()
     const Case cases[] = {{"piz", Imf::PIZ_COMPRESSION},
                           {"zip", Imf::ZIP_COMPRESSION},
                           {"none", Imf::NO_COMPRESSION}};
-    const int hw = std::max(1, (int)std::thread::hardware_concurrency());
     std::printf("%dx%d, %zu channels, %.0f MB of pixels, medians of %d alternating rounds, "
                 "wall time\n",
                 theWidth, theHeight, channelRuns(stat, false).size(),
                 double(image.size()) / 1048576.0, theRounds);
+    std::printf("plug-in: IMG_File scanline by scanline through the plug-in; direct: one "
+                "OpenEXR frame buffer for the whole picture; both write beside the target, "
+                "flush to the disk and rename; both read the plug-in's file and are checked\n");
     std::printf("%-6s %-11s %7s %12s %12s %7s   %12s %12s %7s\n", "comp", "rows", "threads",
                 "write plug-in", "direct", "ratio", "read plug-in", "direct", "ratio");
     bool ok = true;

@@ -9,7 +9,8 @@
 //   the smoke step of a face velocity in a closed box (self-advection and
 //   projectToNonDivergent) beside OpenVDB advection and the same Eigen solve.
 // Each case runs ours and the peer's alternately, several rounds, at 128^3
-// with one thread and with every hardware thread (256^3 too when
+// with one thread and with every hardware thread, or CORVANE_MAXTHREADS
+// threads where that is set, on both sides (256^3 too when
 // CORVANE_BENCH_FIELDS_LARGE is set; CORVANE_BENCH_FIELDS_SCALING=1 runs
 // 64^3, 128^3 and 256^3 at 1, 2, 4 and 8 threads; pressure solves at
 // 256^3 take one round).  The time column is
@@ -46,6 +47,10 @@ threadsFor(int which)
 {
     if (which > 0)
         return which;
+    // "All threads": CORVANE_MAXTHREADS where set, else every processor.
+    const char *limit = std::getenv("CORVANE_MAXTHREADS");
+    if (limit && std::atoi(limit) > 0)
+        return std::atoi(limit);
     const int hw = (int)std::thread::hardware_concurrency();
     return hw < 1 ? 1 : hw;
 }

@@ -1,10 +1,13 @@
 // UT_IGZStream against zlib's gzread: a ~200 MB (uncompressed) gzip file of
 // text-like records, written to the temporary directory, is read in 64 KB
-// blocks by both, side by side in one run (best of several rounds each).
-// Prints both times and the ratio (UT_IGZStream time / gzread time).
+// blocks by both, side by side in one run, with the same 256 KB input
+// buffer and beside it zlib's default buffer (medians of alternating
+// rounds).  Prints the times and the ratios (UT_IGZStream / gzread).
 
 #include "UT_IFStream.h"
 #include "UT_IGZStream.h"
+
+#include "bench_alternate.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -22,7 +25,9 @@ namespace
 
 const int64 theDataSize = 200LL * 1024 * 1024;
 const int theBlock = 64 * 1024;
-const int theRounds = 4;
+const int theRounds = 7;
+// The compressed bytes read at a time: UT_IGZStream's input block.
+const int theSourceBuffer = 256 * 1024;
 
 typedef std::chrono::steady_clock Clock;
 
@@ -139,37 +144,35 @@ main()
                 theDataSize / 1048576.0, packed / 1048576.0, seconds(t0));
 
     std::vector<char> buf(theBlock);
-    double ours = 1e30, plain = 1e30, big = 1e30;
+    // Rounds alternate the order of the three readers; medians of the rounds.
+    std::vector<double> times[3];
     bool ok = true;
     for (int round = 0; round < theRounds; ++round)
-    {
-        bool good;
-        t0 = Clock::now();
-        int64 n = readOurs(path, buf, good);
-        double t = seconds(t0);
-        ok = ok && good && n == theDataSize;
-        ours = t < ours ? t : ours;
-
-        t0 = Clock::now();
-        n = readZlib(path, buf, 0, good);
-        t = seconds(t0);
-        ok = ok && good && n == theDataSize;
-        plain = t < plain ? t : plain;
-
-        t0 = Clock::now();
-        n = readZlib(path, buf, 256 * 1024, good);
-        t = seconds(t0);
-        ok = ok && good && n == theDataSize;
-        big = t < big ? t : big;
-    }
+        for (int i = 0; i < 3; ++i)
+        {
+            const int k = (round + i) % 3;
+            bool good;
+            t0 = Clock::now();
+            int64 n = k == 0   ? readOurs(path, buf, good)
+                      : k == 1 ? readZlib(path, buf, theSourceBuffer, good)
+                               : readZlib(path, buf, 0, good);
+            times[k].push_back(seconds(t0));
+            ok = ok && good && n == theDataSize;
+        }
     ::unlink(path.c_str());
+    const double ours = bench::median(times[0]), same = bench::median(times[1]),
+                 plain = bench::median(times[2]);
 
     double mb = theDataSize / 1048576.0;
-    std::printf("UT_IGZStream bread 64 KB:           %.3f s  (%.0f MB/s)\n", ours, mb / ours);
-    std::printf("gzread 64 KB, default buffer:       %.3f s  (%.0f MB/s)\n", plain, mb / plain);
-    std::printf("gzread 64 KB, 256 KB buffer:        %.3f s  (%.0f MB/s)\n", big, mb / big);
-    std::printf("ratio UT_IGZStream / gzread:        %.3f (default buffer), %.3f (256 KB buffer)\n",
-                ours / plain, ours / big);
+    std::printf("work: both inflate the whole file with zlib and check its CRC, reading "
+                "the file %d KB at a time and handing out 64 KB blocks; medians of %d "
+                "alternating rounds\n",
+                theSourceBuffer / 1024, theRounds);
+    std::printf("UT_IGZStream bread 64 KB (256 KB reads): %.3f s  (%.0f MB/s)\n", ours, mb / ours);
+    std::printf("gzread 64 KB, 256 KB buffer:             %.3f s  (%.0f MB/s)\n", same, mb / same);
+    std::printf("gzread 64 KB, default 8 KB buffer:       %.3f s  (%.0f MB/s)\n", plain, mb / plain);
+    std::printf("ratio ours / gzread, same 256 KB buffer: %.3f\n", ours / same);
+    std::printf("ratio ours / gzread, zlib's default:     %.3f\n", ours / plain);
     if (!ok)
     {
         std::fprintf(stderr, "bench_gzip: a reader failed or came short\n");

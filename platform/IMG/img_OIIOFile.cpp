@@ -177,8 +177,16 @@ img_OIIOFile::readScanline(int y, void *buffer)
         return true;
     return scanlineCall(*myHandles->input, [&] {
         int row = myHandles->originY + y;
+        // Rows kept in the file's own type are asked for as native: a read
+        // that names a type, even the file's, makes the library allocate a
+        // 16 MB conversion buffer on every call.
+        const OIIO::ImageSpec &imgspec = myHandles->input->spec();
+        const OIIO::TypeDesc type =
+            imgspec.channelformats.empty() && imgspec.format == myHandles->type
+                ? OIIO::TypeDesc(OIIO::TypeDesc::UNKNOWN)
+                : myHandles->type;
         return myHandles->input->read_scanlines(0, 0, row, row + 1, 0, 0, myHandles->channels,
-                                                myHandles->type, buffer);
+                                                type, buffer);
     });
 }
 
