@@ -96,7 +96,7 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     ASSERT_EQ(::symlink(CONTACTSHEET_PROGRAM,
                         build.file("host/contactsheet/contactsheet").c_str()),
               0);
-    // Each frame is an ostik process of about half a second: the job here
+    // Each frame is an ostik process (a sanitizer build makes it slow): the job here
     // renders the contact sheet's frames only (every tenth), four at a time.
     progtest::Process job;
     ASSERT_TRUE(job.start({"/bin/sh", std::string(CORVANE_SOURCE_DIR) + "/scripts/run-main-job.sh",
