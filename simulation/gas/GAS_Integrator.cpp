@@ -22,6 +22,7 @@
 #include "UT_DMatrix4.h"
 #include "UT_Interrupt.h"
 #include "UT_RefArray.h"
+#include "gasPointForces.h"
 
 #include <cmath>
 
@@ -48,13 +49,6 @@ namespace
 {
 const double theSixth = 0.166666666667;
 const double theThird = 0.333333333333;
-
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
 
 // Turns q by the world angular velocity w over time t, renormalised.
 UT_Quaternion
@@ -317,7 +311,7 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
             }
             const GEO_Point *pt = gdp->points()(p);
             st.select(pt);
-            const UT_Vector3 x = pos3(pt), v = st.v.getV3();
+            const UT_Vector3 x = gasPointPosition(pt), v = st.v.getV3();
             info.initialPositions.push_back(x);
             info.cachedPositions.push_back(x);
             info.finalPositions.push_back(x);
@@ -429,7 +423,7 @@ copyState(GU_Detail *gdp, GAS_Integrator::ObjectInfo &info, gasStateSet set, boo
         st.select(pt);
         if (tocache)
         {
-            x[p] = pos3(pt);
+            x[p] = gasPointPosition(pt);
             v[p] = st.v.getV3();
             if (withorient)
             {
@@ -512,7 +506,7 @@ GAS_Integrator::applyVelocityChanges(GU_Detail *gdp, const SIM_Time &timestep, O
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        UT_Vector3 x = pos3(pt);
+        UT_Vector3 x = gasPointPosition(pt);
         UT_Vector3 v = st.v.getV3();
         UT_Quaternion q;
         UT_Vector3 w;
@@ -590,7 +584,7 @@ GAS_Integrator::applyVelocityIncrements(GU_Detail *gdp, const SIM_Time &timestep
             m = 1;
         const UT_Vector3 a = st.force.getV3() / m * h;
         st.v.setV3(st.v.getV3() + a);
-        pt->setPos(pos3(pt) + a * h);
+        pt->setPos(gasPointPosition(pt) + a * h);
         if (withorient)
         {
             const float ps = st.pscale.getF();
@@ -634,7 +628,7 @@ GAS_Integrator::applyCurrentDeltas(GU_Detail *gdp, ObjectInfo &info, double a, d
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        const UT_Vector3 dP = pos3(pt) - info.cachedPositions[p];
+        const UT_Vector3 dP = gasPointPosition(pt) - info.cachedPositions[p];
         const UT_Vector3 dv = st.v.getV3() - info.cachedVelocities[p];
         UT_Vector3 dR(0, 0, 0), dw(0, 0, 0);
         if (withorient)
@@ -939,7 +933,7 @@ GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, O
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        table.positionDeltas[stage][p] = pos3(pt) - info.cachedPositions[p];
+        table.positionDeltas[stage][p] = gasPointPosition(pt) - info.cachedPositions[p];
         table.velocityDeltas[stage][p] = st.v.getV3() - info.cachedVelocities[p];
         if (withorient)
         {
@@ -1084,7 +1078,7 @@ GAS_Integrator::RKF45succeeded(GU_Detail *gdp, ObjectInfo &info, float timestep,
             break;
         const GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        ep = std::max<double>(ep, (pos3(pt) - info.cachedPositions[p]).length2());
+        ep = std::max<double>(ep, (gasPointPosition(pt) - info.cachedPositions[p]).length2());
         ev = std::max<double>(ev, (st.v.getV3() - info.cachedVelocities[p]).length2());
     }
     const double h = timestep;

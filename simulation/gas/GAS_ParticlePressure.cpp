@@ -13,19 +13,13 @@
 #include "UT_JobInfo.h"
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasPointForces.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 float
 pow7(float a)
 {
@@ -163,19 +157,7 @@ GAS_ParticlePressure::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM
 void
 GAS_ParticlePressure::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    if (!force.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        force.setElement(gdp->points()(i));
-        force.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(gdp, false, info);
 }
 
 void
@@ -199,7 +181,7 @@ GAS_ParticlePressure::calcPressuresPartial(GU_Detail *gdp, UT_FloatArray *pressu
         const GEO_Point *pt = gdp->points()(i);
         rest.setElement(pt);
         float p, r;
-        particlePressures(sph, pos3(pt), rest.getF(), gasconstant, strength, p, r);
+        particlePressures(sph, gasPointPosition(pt), rest.getF(), gasconstant, strength, p, r);
         (*pressure)((unsigned)i) = p;
         (*repulsion)((unsigned)i) = r;
     }
@@ -238,7 +220,7 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         const GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 xi = pos3(pt);
+        const UT_Vector3 xi = gasPointPosition(pt);
         sph.findClosePoints(xi, close);
         if (close.entries() == 0)
             continue;
@@ -259,7 +241,7 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
                     continue;
                 UT_Vector3 n;
                 float r;
-                direction(xi, pos3(nb), n, r);
+                direction(xi, gasPointPosition(nb), n, r);
                 if (!(r / h < 1))
                     continue;
                 const float u = 1 - r / h;
@@ -303,7 +285,7 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         const GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 xi = pos3(pt);
+        const UT_Vector3 xi = gasPointPosition(pt);
         sph.findClosePoints(xi, close);
         if (close.entries() == 0)
             continue;
@@ -324,7 +306,7 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
                     continue;
                 UT_Vector3 dir;
                 float r;
-                direction(xi, pos3(nb), dir, r);
+                direction(xi, gasPointPosition(nb), dir, r);
                 if (!(r / h < 1))
                     continue;
                 const float u = 1 - r / h;
@@ -349,28 +331,7 @@ void
 GAS_ParticlePressure::applyForcesPartial(GU_Detail *gdp, SIM_Time timestep,
                                          const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    GEO_AttributeHandle v = gdp->getPointAttribute("v");
-    GEO_AttributeHandle density = gdp->getPointAttribute("density");
-    if (!force.isAttributeValid() || !v.isAttributeValid() || !density.isAttributeValid())
-        return;
-    const float dt = (float)timestep;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        density.setElement(pt);
-        const float rho = density.getF();
-        if (rho == 0)
-            continue;
-        force.setElement(pt);
-        v.setElement(pt);
-        v.setV3(v.getV3() + force.getV3() * (1 / rho) * dt);
-    }
+    gasApplyPointForces(gdp, (float)timestep, info);
 }
 
 const SIM_DopDescription *

@@ -16,6 +16,7 @@
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasPointForces.h"
 
 #include <cmath>
 
@@ -224,47 +225,13 @@ GAS_VorticleForces::calculateVorticleForcesPartial(const GU_Detail *vorticles,
 void
 GAS_VorticleForces::applyForcesPartial(GU_Detail *particles, float dt, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle vh = particles->getPointAttribute("v");
-    GEO_AttributeHandle fh = particles->getPointAttribute("force");
-    GEO_AttributeHandle dh = particles->getPointAttribute("density");
-    if (!vh.isAttributeValid() || !fh.isAttributeValid() || !dh.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork(particles->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        GEO_Point *pt = particles->points()(i);
-        dh.setElement(pt);
-        const float density = dh.getF();
-        // A particle of no density has no inertia to scale by: its velocity
-        // stays as it is.
-        if (density == 0)
-            continue;
-        vh.setElement(pt);
-        fh.setElement(pt);
-        vh.setV3(vh.getV3() + fh.getV3() * (1 / density) * dt);
-    }
+    gasApplyPointForces(particles, dt, info);
 }
 
 void
 GAS_VorticleForces::clearForcesPartial(GU_Detail *particles, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle fh = particles->getPointAttribute("force");
-    if (!fh.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork(particles->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        fh.setElement(particles->points()(i));
-        fh.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(particles, false, info);
 }
 
 int
