@@ -65,6 +65,29 @@ direction(const UT_Vector3 &a, const UT_Vector3 &b, UT_Vector3 &n, float &r)
     if (len2 > FLT_MIN)
         n /= r;
 }
+
+// The scale of the kernel gradients for a support h > 0.
+float
+gradientScale(float h)
+{
+    return (float)(15 / (M_PI * std::pow((double)h, 4)));
+}
+
+// The direction n from a to b and the gradients g3, g1 of the two density
+// kernels at their distance; false outside the support h.
+bool
+kernelGradients(const UT_Vector3 &a, const UT_Vector3 &b, float h, float c, UT_Vector3 &n,
+                float &g3, float &g1)
+{
+    float r;
+    direction(a, b, n, r);
+    if (!(r / h < 1))
+        return false;
+    const float u = 1 - r / h;
+    g3 = 2 * c * u;
+    g1 = 3 * c * u * u;
+    return true;
+}
 } // namespace
 
 GAS_ParticlePressure::GAS_ParticlePressure(const SIM_DataFactory *factory)
@@ -231,7 +254,7 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
         if (h > 0)
         {
             const float vi = volume(mass, density, pt);
-            const float c = (float)(15 / (M_PI * std::pow((double)h, 4)));
+            const float c = gradientScale(h);
             const float pi = (*pressure)((unsigned)i), ri = (*repulsion)((unsigned)i);
             for (unsigned e = 0; e < close.entries(); ++e)
             {
@@ -240,12 +263,9 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
                 if (j == i)
                     continue;
                 UT_Vector3 n;
-                float r;
-                direction(xi, gasPointPosition(nb), n, r);
-                if (!(r / h < 1))
+                float g3, g1;
+                if (!kernelGradients(xi, gasPointPosition(nb), h, c, n, g3, g1))
                     continue;
-                const float u = 1 - r / h;
-                const float g3 = 2 * c * u, g1 = 3 * c * u * u;
                 const float vj = volume(mass, density, nb);
                 const float t = vi * (pi * g3 + ri * g1) +
                                 vj * ((*pressure)((unsigned)j) * g3 + (*repulsion)((unsigned)j) * g1);
@@ -297,7 +317,7 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
         UT_Vector3 d(0, 0, 0);
         if (h > 0)
         {
-            const float c = (float)(15 / (M_PI * std::pow((double)h, 4)));
+            const float c = gradientScale(h);
             const float vi = volume(mass, density, pt);
             for (unsigned e = 0; e < close.entries(); ++e)
             {
@@ -305,12 +325,9 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
                 if (nb->getNum() == i)
                     continue;
                 UT_Vector3 dir;
-                float r;
-                direction(xi, gasPointPosition(nb), dir, r);
-                if (!(r / h < 1))
+                float g3, g1;
+                if (!kernelGradients(xi, gasPointPosition(nb), h, c, dir, g3, g1))
                     continue;
-                const float u = 1 - r / h;
-                const float g3 = 2 * c * u, g1 = 3 * c * u * u;
                 const UT_Vector3 share = dir * (0.5f * (pi * g3 + ri * g1) * vi * h);
                 d -= share;
                 nbforce.setElement(nb);
