@@ -164,6 +164,58 @@ tableMatches(const GAS_Integrator::RungeKuttaDataTable &table, int numstages, in
     }
     return true;
 }
+
+// The state of an object is bound and its record and table fit numstages
+// stages; a table that does not fit gives the record up.
+bool
+stagesReady(GU_Detail *gdp, gasState &st, const GAS_Integrator::RungeKuttaDataTable &table,
+            GAS_Integrator::ObjectInfo &info, int numstages, int npts)
+{
+    if (!st.bindState(gdp, info.myOrient) || !recordMatches(info, npts))
+        return false;
+    if (!tableMatches(table, numstages, npts, info.myOrient))
+    {
+        info.myValid = false;
+        return false;
+    }
+    return true;
+}
+
+// Sets point p, selected in st, to its initial state plus the deltas of
+// the first count stages weighted by coefs.
+void
+setWeightedState(GEO_Point *pt, gasState &st, const GAS_Integrator::ObjectInfo &info,
+                 const GAS_Integrator::RungeKuttaDataTable &table, int p, int count,
+                 const double *coefs)
+{
+    const bool withorient = info.myOrient;
+    UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
+    UT_Vector3 w;
+    UT_Quaternion q;
+    if (withorient)
+    {
+        w = info.initialAngVels[p];
+        q = info.initialOrients[p];
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        const float f = (float)coefs[j];
+        x += table.positionDeltas[j][p] * f;
+        v += table.velocityDeltas[j][p] * f;
+        if (withorient)
+        {
+            w += table.angVelDeltas[j][p] * f;
+            q = integrateOrient(q, table.rotationDeltas[j][p], coefs[j]);
+        }
+    }
+    pt->setPos(x);
+    st.v.setV3(v);
+    if (withorient)
+    {
+        st.w.setV3(w);
+        st.orient.setQ(q);
+    }
+}
 } // namespace
 
 GAS_Integrator::GAS_Integrator(const SIM_DataFactory *factory)
@@ -919,13 +971,8 @@ GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, O
     const bool withorient = info.myOrient;
     gasState st;
     const int n = (int)gdp->points().entries();
-    if (!st.bindState(gdp, withorient) || !recordMatches(info, n))
+    if (!stagesReady(gdp, st, table, info, numstages, n))
         return;
-    if (!tableMatches(table, numstages, n, withorient))
-    {
-        info.myValid = false;
-        return;
-    }
     UT_Interrupt *boss = UTgetInterrupt();
     for (int p = 0; p < n; ++p)
     {
@@ -940,34 +987,8 @@ GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, O
             table.angVelDeltas[stage][p] = st.w.getV3() - info.cachedAngVels[p];
             table.rotationDeltas[stage][p] = angVel(info.cachedOrients[p], st.orient.getQ());
         }
-        if (!row)
-            continue;
-        UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
-        UT_Vector3 w;
-        UT_Quaternion q;
-        if (withorient)
-        {
-            w = info.initialAngVels[p];
-            q = info.initialOrients[p];
-        }
-        for (int j = 0; j <= stage; ++j)
-        {
-            const float f = (float)row[j];
-            x += table.positionDeltas[j][p] * f;
-            v += table.velocityDeltas[j][p] * f;
-            if (withorient)
-            {
-                w += table.angVelDeltas[j][p] * f;
-                q = integrateOrient(q, table.rotationDeltas[j][p], row[j]);
-            }
-        }
-        pt->setPos(x);
-        st.v.setV3(v);
-        if (withorient)
-        {
-            st.w.setV3(w);
-            st.orient.setQ(q);
-        }
+        if (row)
+            setWeightedState(pt, st, info, table, p, stage + 1, row);
     }
 }
 
@@ -985,16 +1006,10 @@ void
 GAS_Integrator::computeFinalState(GU_Detail *gdp, RungeKuttaDataTable &table, ObjectInfo &info,
                                   int numstages, const double *weights)
 {
-    const bool withorient = info.myOrient;
     gasState st;
     const int n = (int)gdp->points().entries();
-    if (!st.bindState(gdp, withorient) || !recordMatches(info, n))
+    if (!stagesReady(gdp, st, table, info, numstages, n))
         return;
-    if (!tableMatches(table, numstages, n, withorient))
-    {
-        info.myValid = false;
-        return;
-    }
     UT_Interrupt *boss = UTgetInterrupt();
     for (int p = 0; p < n; ++p)
     {
@@ -1002,32 +1017,7 @@ GAS_Integrator::computeFinalState(GU_Detail *gdp, RungeKuttaDataTable &table, Ob
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
-        UT_Vector3 w;
-        UT_Quaternion q;
-        if (withorient)
-        {
-            w = info.initialAngVels[p];
-            q = info.initialOrients[p];
-        }
-        for (int j = 0; j < numstages; ++j)
-        {
-            const float f = (float)weights[j];
-            x += table.positionDeltas[j][p] * f;
-            v += table.velocityDeltas[j][p] * f;
-            if (withorient)
-            {
-                w += table.angVelDeltas[j][p] * f;
-                q = integrateOrient(q, table.rotationDeltas[j][p], weights[j]);
-            }
-        }
-        pt->setPos(x);
-        st.v.setV3(v);
-        if (withorient)
-        {
-            st.w.setV3(w);
-            st.orient.setQ(q);
-        }
+        setWeightedState(pt, st, info, table, p, numstages, weights);
     }
 }
 
