@@ -22,7 +22,7 @@
 #include "UT_DMatrix4.h"
 #include "UT_Interrupt.h"
 #include "UT_RefArray.h"
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include <cmath>
 

@@ -24,7 +24,7 @@
 #include "UT_RefArray.h"
 #include "UT_String.h"
 #include "UT_ThreadedAlgorithm.h"
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "UT_JobInfo.h"
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 #include <cmath>

@@ -16,19 +16,13 @@
 #include "UT_IntArray.h"
 #include "UT_Interrupt.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasPoints.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // A component the attribute does not have reads 0.
 float
 component(const GEO_AttributeHandle &h, int c)
@@ -147,7 +141,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
         {
             const GEO_Point *pt = gdp->points()(i);
             // A point off every position reaches no voxel.
-            if (!std::isfinite(posOf(pt).length2()))
+            if (!std::isfinite(gasPointPosition(pt).length2()))
                 continue;
             pscale.setElement(pt);
             tree.appendPtRadius(pt, pscale.getF());
@@ -171,7 +165,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
                 // A particle of no reach adds nothing (and no division by 0).
                 if (!(r > 0))
                     continue;
-                const float q = (posOf(pt) - c).length2() / (r * r);
+                const float q = (gasPointPosition(pt) - c).length2() / (r * r);
                 if (q < 1)
                 {
                     const float w = (1 - q) * (1 - q);
@@ -204,7 +198,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
     for (int n = 0; n < npts; ++n)
     {
         const GEO_Point *pt = gdp->points()(n);
-        const UT_Vector3 p = posOf(pt);
+        const UT_Vector3 p = gasPointPosition(pt);
         // A point off every grid position has no voxel to deposit into.
         if (!std::isfinite(p.length2()))
             continue;

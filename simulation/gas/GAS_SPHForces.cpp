@@ -11,7 +11,7 @@
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
 #include "UT_ThreadedAlgorithm.h"
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 

@@ -16,19 +16,12 @@
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // The vorticles' attributes, or invalid when one is missing.
 struct Vorticles
 {
@@ -66,8 +59,8 @@ struct Vorticles
             pscale.setElement(pt);
             mag.setElement(pt);
             up.setElement(pt);
-            total += GAS_VorticleForces::contribution(x, posOf(pt), pscale.getF(), mag.getF(),
-                                                      up.getV3(), confinement);
+            total += GAS_VorticleForces::contribution(x, gasPointPosition(pt), pscale.getF(),
+                                                      mag.getF(), up.getV3(), confinement);
         }
         return total;
     }
@@ -218,7 +211,7 @@ GAS_VorticleForces::calculateVorticleForcesPartial(const GU_Detail *vorticles,
             break;
         GEO_Point *pt = particles->points()(i);
         fh.setElement(pt);
-        fh.setV3(fh.getV3() + attrs.sum(tree, posOf(pt), confinement, list));
+        fh.setV3(fh.getV3() + attrs.sum(tree, gasPointPosition(pt), confinement, list));
     }
 }
 

@@ -1,17 +1,10 @@
-#include "gasPointForces.h"
+#include "gasPoints.h"
 
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
-
-UT_Vector3
-gasPointPosition(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
 
 void
 gasClearPointForces(GU_Detail *gdp, bool withtorque, const UT_JobInfo &info)
