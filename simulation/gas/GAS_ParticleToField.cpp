@@ -17,6 +17,7 @@
 #include "UT_Interrupt.h"
 #include "UT_VoxelArrayIterator.h"
 #include "gasPoints.h"
+#include "gasMixScales.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,19 +86,9 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
                                      const char *attrib, int comp)
 {
     const SIM_Options &o = getOptions();
-    float ad = (float)o.getOptionF("dstpreadd"), md = (float)o.getOptionF("dstpremul");
-    float as = (float)o.getOptionF("srcpreadd"), ms = (float)o.getOptionF("srcpremul");
-    float ap = (float)o.getOptionF("postadd"), mp = (float)o.getOptionF("postmul");
-    auto scale = [&](const char *key, float &add, float &mul) {
-        const int64 bits = o.getOptionI(key);
-        if (bits & 1)
-            add *= dt;
-        if (bits & 2)
-            mul = applyTimeScalePow(mul, dt);
-    };
-    scale("dsttimescale", ad, md);
-    scale("srctimescale", as, ms);
-    scale("posttimescale", ap, mp);
+    const gasMixScales k = gasReadMixScales(*this, dt);
+    float ad = k.dstadd, md = k.dstmul, as = k.srcadd, ms = k.srcmul;
+    float ap = k.postadd, mp = k.postmul;
     const UT_Vector3 &voxel = field->getVoxelSize();
     if (o.getOptionB("scalebyvolume"))
     {
