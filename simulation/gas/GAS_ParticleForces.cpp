@@ -24,6 +24,7 @@
 #include "UT_RefArray.h"
 #include "UT_String.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasAffectorVolumes.h"
 #include "gasPoints.h"
 
 #include <cfloat>
@@ -253,15 +254,10 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
             const SIM_Object *affector = infos(c).getAffector();
             if (!affector || affector->getObjectId() == obj->getObjectId())
                 continue;
-            const SIM_Geometry *geo = affector->getGeometry();
-            const SIM_SDF *sdf = geo ? static_cast<const SIM_SDF *>(castConstPointerToType(
-                                           geo->getConstNamedSubData("Volume"), "SIM_SDF"))
-                                     : nullptr;
+            UT_DMatrix4 tocollider(1.0);
+            const SIM_SDF *sdf = gasAffectorSDF(affector, tocollider);
             if (!sdf)
                 continue;
-            UT_DMatrix4 tocollider(1.0);
-            if (const SIM_Position *position = affector->getPosition())
-                position->getInverseTransform(tocollider);
             colliders.push_back({tocollider, &sdf->getSDF(), affector});
         }
     }
