@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 // Records every solveGas call (object id, start, step).
@@ -85,6 +86,10 @@ protected:
     ~GasTestBoundary() override {}
     SIM_DECLARE_DATATYPE(GasTestBoundary)
 };
+
+// Fills the field from random: a fifth zeros, the rest in [-2, 2), and
+// with nans a seventh of the voxels NaN.
+void randomizeField(SIM_RawField *f, bool nans, std::mt19937 &random);
 
 class GasTest : public ::testing::Test
 {
