@@ -5,6 +5,7 @@
 #include "GEO_Point.h"
 #include "SIM_DataUtils.h"
 #include "SIM_Initialize.h"
+#include "SIM_SDF.h"
 #include "SIM_SimulationState.h"
 
 #include <limits>
@@ -170,4 +171,22 @@ randomizeField(SIM_RawField *f, bool nans, std::mt19937 &random)
                     v = std::numeric_limits<float>::quiet_NaN();
                 a.setValue(x, y, z, v);
             }
+}
+
+SIM_Object *
+GasTest::sphereVolume(const UT_Vector3 &centre, float radius)
+{
+    SIM_Object *o = object();
+    std::vector<UT_Vector3> pts;
+    for (int a = 0; a < 3; ++a)
+        for (float s : {-radius, radius})
+        {
+            UT_Vector3 p = centre;
+            p[a] += s;
+            pts.push_back(p);
+        }
+    points(o, "Geometry", pts);
+    SIM_SDF *sdf = add<SIM_SDF>(o->getNamedSubData("Geometry"), "Volume", "SIM_SDF");
+    sdf->getOptions().setOptionI("mode", 3);
+    return o;
 }

@@ -119,6 +119,9 @@ protected:
     // Geometry "name" on the object with the points and the listed float
     // point attributes (one value per point) and a "v" when vels is given.
     GU_Detail *points(SIM_Object *obj, const char *name, const std::vector<UT_Vector3> &pos);
+    // A new object whose "Geometry" holds the six axis points of the sphere
+    // and a "Volume" SDF of them as a sphere.
+    SIM_Object *sphereVolume(const UT_Vector3 &centre, float radius);
     static void fill(SIM_RawField *f, float value) { f->fieldNC()->constant(value); }
     static float at(const SIM_RawField *f, int x, int y, int z) { return (*f->field())(x, y, z); }
 
