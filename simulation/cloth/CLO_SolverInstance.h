@@ -10,6 +10,7 @@
 #include "CLO_Utils.h"
 #include "CLO_Vector.h"
 #include "SIM_ColliderInfo.h"
+#include "SIM_Isect.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_Time.h"
 #include "UT_FloatArray.h"
@@ -141,6 +142,19 @@ public:
     // take it (a cloth object of this solve stands for itself, each pair
     // once); null to skip the entry.
     SIM_Object *getPassAffector(int i, int k) const;
+    // A point contact of a cloth object with one of its volume colliders.
+    struct clo_VolContact
+    {
+        int colliderIndex, simPoint, point;
+        SIM_Object *affector;
+        SIM_Isect isect;
+        UT_Vector3 normal;
+    };
+    // The point contacts of cloth object i with its "Volume" colliders over
+    // [start, end]; with pass >= 0 a collider past its iteration limit is
+    // passed over.
+    void getVolContacts(int i, bool starttest, int pass, const SIM_Time &start,
+                        const SIM_Time &end, UT_RefArray<clo_VolContact> &out);
 
     // Options of the solver data.
     bool getSolverOptionB(const char *name) const;

@@ -92,6 +92,41 @@ CLO_SolverInstance::getPassAffector(int i, int k) const
     return aff;
 }
 
+void
+CLO_SolverInstance::getVolContacts(int i, bool starttest, int pass, const SIM_Time &start,
+                                   const SIM_Time &end, UT_RefArray<clo_VolContact> &out)
+{
+    out.entries(0);
+    const int n = getNumPoints();
+    SIM_Object &obj = *(*clothObjects)(i);
+    for (int k = 0; k < (int)colliderInfos(i).entries(); ++k)
+    {
+        SIM_Object *aff = getPassAffector(i, k);
+        if (!aff)
+            continue;
+        const SIM_ColliderInfo &info = colliderInfos(i)(k);
+        const CLO_ColliderSDF *sdf = asSDF(info.getCollider(&obj));
+        if (!sdf || !(labelOf(*aff) == "Volume") ||
+            (pass >= 0 && pass >= sdf->getCollideMaxIter()))
+            continue;
+        UT_RefArray<SIM_Isect> isects;
+        UT_Vector3Array N, vel;
+        sdf->getCollisions(isects, N, vel, obj, *aff, true, starttest, start, end,
+                           info.getImpactApplyType());
+        for (unsigned q = 0; q < isects.entries(); ++q)
+        {
+            const SIM_Isect &rec = isects(q);
+            if (rec.first.featureType != SIM_Isect::SIM_FEATURE_POINT)
+                continue;
+            const int p = rec.first.primitive;
+            const int s = geometryHandle.getSimPointId(i, p);
+            if (s < 0 || s >= n || p < 0 || p >= (int)N.entries())
+                continue;
+            out.append(clo_VolContact{k, s, p, aff, rec, N(p)});
+        }
+    }
+}
+
 int
 CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vector &a,
                                          const SIM_Time &start, const SIM_Time &end)
@@ -116,6 +151,7 @@ CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vecto
         }
     }
     int result = 3;
+    UT_RefArray<clo_VolContact> contacts;
     for (int i = 0; i < getNumObjects() && result == 3; ++i)
     {
         if (interrupted())
@@ -124,51 +160,34 @@ CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vecto
             break;
         }
         SIM_Object &obj = *(*clothObjects)(i);
-        for (int k = 0; k < (int)colliderInfos(i).entries(); ++k)
+        getVolContacts(i, true, -1, start, end, contacts);
+        for (unsigned c = 0; c < contacts.entries(); ++c)
         {
-            SIM_Object *aff = getPassAffector(i, k);
-            if (!aff)
-                continue;
-            const SIM_ColliderInfo &info = colliderInfos(i)(k);
-            const CLO_ColliderSDF *sdf = asSDF(info.getCollider(&obj));
-            if (!sdf || !(labelOf(*aff) == "Volume"))
-                continue;
-            UT_RefArray<SIM_Isect> isects;
-            UT_Vector3Array N, vel;
-            sdf->getCollisions(isects, N, vel, obj, *aff, true, true, start, end,
-                               info.getImpactApplyType());
-            for (unsigned q = 0; q < isects.entries(); ++q)
+            const clo_VolContact &C = contacts(c);
+            const SIM_Isect &rec = C.isect;
+            const int s = C.simPoint;
+            clo_VolCollisionInfo &R = volCollisions(s);
+            if (R.state == -1)
             {
-                const SIM_Isect &rec = isects(q);
-                if (rec.first.featureType != SIM_Isect::SIM_FEATURE_POINT)
-                    continue;
-                const int p = rec.first.primitive;
-                const int s = geometryHandle.getSimPointId(i, p);
-                if (s < 0 || s >= n || p < 0 || p >= (int)N.entries())
-                    continue;
-                clo_VolCollisionInfo &R = volCollisions(s);
-                if (R.state == -1)
-                {
-                    const UT_Vector3 u = v(s) + dt * a(s);
-                    if (rec.depth + dt * dot(u, -N(p)) >= 0)
-                        R.state = 3;
-                }
-                if (R.colliderIndex >= 0 && R.depth > rec.depth)
-                    continue;
-                R.normal = N(p);
-                R.depth = (float)rec.depth;
-                R.targetVelocity = aff->getVelocityAtPosition(rec.first.position, true, false);
-                if (dt > 0)
-                    R.targetVelocity += N(p) * ((float)rec.depth / dt);
-                R.objectIndex = i;
-                R.colliderIndex = k;
-                float f1, b1, d1, f2, b2, d2;
-                SIMgetObjectProperties(obj, x(s), p, f1, b1, d1);
-                SIMgetObjectProperties(*aff, x(s), -1, f2, b2, d2);
-                R.friction = f2 * f1;
-                const float df = d2 * d1;
-                R.dynamicFriction = df > 0 ? std::min(df, 1.0f) : 0.0f;
+                const UT_Vector3 u = v(s) + dt * a(s);
+                if (rec.depth + dt * dot(u, -C.normal) >= 0)
+                    R.state = 3;
             }
+            if (R.colliderIndex >= 0 && R.depth > rec.depth)
+                continue;
+            R.normal = C.normal;
+            R.depth = (float)rec.depth;
+            R.targetVelocity = C.affector->getVelocityAtPosition(rec.first.position, true, false);
+            if (dt > 0)
+                R.targetVelocity += C.normal * ((float)rec.depth / dt);
+            R.objectIndex = i;
+            R.colliderIndex = C.colliderIndex;
+            float f1, b1, d1, f2, b2, d2;
+            SIMgetObjectProperties(obj, x(s), C.point, f1, b1, d1);
+            SIMgetObjectProperties(*C.affector, x(s), -1, f2, b2, d2);
+            R.friction = f2 * f1;
+            const float df = d2 * d1;
+            R.dynamicFriction = df > 0 ? std::min(df, 1.0f) : 0.0f;
         }
     }
     for (int s = 0; s < n; ++s)
@@ -250,50 +269,31 @@ bool
 CLO_SolverInstance::postCollideVol(CLO_Vector &x, CLO_Vector &vnew, const SIM_Time &start,
                                    const SIM_Time &end, int pass)
 {
-    const int n = getNumPoints();
     const float dt = (float)(end - start);
     CLO_Vector xp(x);
     xp.addScaledVec(dt, vnew);
     savePosAndVelToGeom(xp, vnew, true);
     bool changed = false;
+    UT_RefArray<clo_VolContact> contacts;
     for (int i = 0; i < getNumObjects(); ++i)
     {
-        SIM_Object &obj = *(*clothObjects)(i);
-        for (int k = 0; k < (int)colliderInfos(i).entries(); ++k)
+        getVolContacts(i, false, pass, start, end, contacts);
+        for (unsigned c = 0; c < contacts.entries(); ++c)
         {
-            SIM_Object *aff = getPassAffector(i, k);
-            if (!aff)
-                continue;
-            const SIM_ColliderInfo &info = colliderInfos(i)(k);
-            const CLO_ColliderSDF *sdf = asSDF(info.getCollider(&obj));
-            if (!sdf || !(labelOf(*aff) == "Volume") || pass >= sdf->getCollideMaxIter())
-                continue;
-            UT_RefArray<SIM_Isect> isects;
-            UT_Vector3Array N, vel;
-            sdf->getCollisions(isects, N, vel, obj, *aff, true, false, start, end,
-                               info.getImpactApplyType());
-            for (unsigned q = 0; q < isects.entries(); ++q)
-            {
-                const SIM_Isect &rec = isects(q);
-                if (rec.first.featureType != SIM_Isect::SIM_FEATURE_POINT)
-                    continue;
-                const int p = rec.first.primitive;
-                const int s = geometryHandle.getSimPointId(i, p);
-                if (s < 0 || s >= n || p < 0 || p >= (int)N.entries())
-                    continue;
-                clo_VolCollisionInfo &R = volCollisions(s);
-                R.normal = N(p);
-                R.depth = (float)rec.depth;
-                if (R.state == 0)
-                    R.state = 1;
-                R.pushed = true;
-                R.targetVelocity = vnew(s);
-                if (dt > 0)
-                    R.targetVelocity += N(p) * ((float)rec.depth / dt);
-                R.objectIndex = i;
-                R.colliderIndex = k;
-                changed = true;
-            }
+            const clo_VolContact &C = contacts(c);
+            const int s = C.simPoint;
+            clo_VolCollisionInfo &R = volCollisions(s);
+            R.normal = C.normal;
+            R.depth = (float)C.isect.depth;
+            if (R.state == 0)
+                R.state = 1;
+            R.pushed = true;
+            R.targetVelocity = vnew(s);
+            if (dt > 0)
+                R.targetVelocity += C.normal * ((float)C.isect.depth / dt);
+            R.objectIndex = i;
+            R.colliderIndex = C.colliderIndex;
+            changed = true;
         }
     }
     if (changed)

@@ -18,6 +18,7 @@
 #include "SIM_DopDescription.h"
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
+#include "sim_GuideOptions.h"
 
 namespace
 {
@@ -30,15 +31,6 @@ const UT_Vector3 CLO_DEF_COLLISION_COLOR(0.5f, 0, 0);
 const UT_Vector3 CLO_DEF_FRICTION_COLOR(0, 0.5f, 0);
 const UT_Vector3 CLO_DEF_CONSTRAINT_COLOR(0, 0, 0.5f);
 const UT_Vector3 CLO_DEF_IMPACTS_COLOR(1, 0, 0);
-
-int
-vecOffset(const GB_AttributeDict &d, const char *name)
-{
-    int off = d.getOffset(name, 12, GB_ATTRIB_VECTOR);
-    if (off < 0)
-        off = d.getOffset(name, 12, GB_ATTRIB_FLOAT);
-    return off;
-}
 
 GEO_Primitive *
 createSphere(GU_Detail *gdp, GEO_Point *centre, float radius)
@@ -59,23 +51,19 @@ CLO_Visualization::~CLO_Visualization() {}
 bool
 CLO_Visualization::isEnabled(const char *name) const
 {
-    return guideOptions && guideOptions->hasOption(name) && guideOptions->getOptionB(name);
+    return simGuideToggle(guideOptions, name);
 }
 
 UT_Vector3
 CLO_Visualization::colorOption(const char *name, const UT_Vector3 &def) const
 {
-    if (guideOptions && guideOptions->hasOption(name))
-        return guideOptions->getOptionV3(name);
-    return def;
+    return simGuideColor(guideOptions, name, def);
 }
 
 fpreal32
 CLO_Visualization::getEnergyScale() const
 {
-    if (guideOptions && guideOptions->hasOption("energyscale"))
-        return (fpreal32)guideOptions->getOptionF("energyscale");
-    return 1000.0f;
+    return simGuideScale(guideOptions, "energyscale", 1000.0f);
 }
 
 bool
@@ -91,13 +79,9 @@ CLO_Visualization::getPointVectorAttrib(simVisualizationItemArray &items, const 
 {
     if (!isEnabled(toggle) || !sourceGeometry)
         return;
-    const int off = vecOffset(sourceGeometry->pointAttribs(), attrib);
-    if (off < 0)
-        return;
-    simVisualizationItem item;
-    item.attribOffsets.append(off);
-    item.itemColor = colorOption(color, def);
-    items.append(item);
+    const int off = simVectorAttribOffset(sourceGeometry->pointAttribs(), attrib);
+    if (off >= 0)
+        simAppendGuideItem(items, off, colorOption(color, def));
 }
 
 void
@@ -110,7 +94,7 @@ CLO_Visualization::getPointVectorAttrib2(simVisualizationItemArray &items, const
     simVisualizationItem item;
     for (const char *name : {first, second})
     {
-        const int off = name ? vecOffset(sourceGeometry->pointAttribs(), name) : -1;
+        const int off = name ? simVectorAttribOffset(sourceGeometry->pointAttribs(), name) : -1;
         if (off >= 0)
             item.attribOffsets.append(off);
     }
@@ -140,12 +124,8 @@ CLO_Visualization::getPrimFloatAttrib(simVisualizationItemArray &items, const ch
     if (!isEnabled(toggle) || !sourceGeometry)
         return;
     const int off = sourceGeometry->primitiveAttribs().getOffset(attrib, 4, GB_ATTRIB_FLOAT);
-    if (off < 0)
-        return;
-    simVisualizationItem item;
-    item.attribOffsets.append(off);
-    item.itemColor = colorOption(color, def);
-    items.append(item);
+    if (off >= 0)
+        simAppendGuideItem(items, off, colorOption(color, def));
 }
 
 void
@@ -167,9 +147,7 @@ CLO_Visualization::getPointVectorAttribs(simVisualizationItemArray &items, fprea
                          CLO_DEF_FRICTION_COLOR);
     getPointVectorAttrib(items, "constraintforce", "fconstraint", "constraintcolor",
                          CLO_DEF_CONSTRAINT_COLOR);
-    scale = guideOptions && guideOptions->hasOption("forcescale")
-                ? (fpreal32)guideOptions->getOptionF("forcescale")
-                : 0.1f;
+    scale = simGuideScale(guideOptions, "forcescale", 0.1f);
 }
 
 void
@@ -220,9 +198,7 @@ CLO_Visualization::getImpactColor() const
 fpreal32
 CLO_Visualization::getImpactScale() const
 {
-    if (guideOptions && guideOptions->hasOption("impactsscale"))
-        return (fpreal32)guideOptions->getOptionF("impactsscale");
-    return 0.01f;
+    return simGuideScale(guideOptions, "impactsscale", 0.01f);
 }
 
 bool

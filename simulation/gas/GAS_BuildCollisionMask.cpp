@@ -19,6 +19,9 @@
 #include "UT_Interrupt.h"
 #include "UT_RefArray.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasAffectorVolumes.h"
+
+#include <vector>
 
 GAS_BuildCollisionMask::GAS_BuildCollisionMask(const SIM_DataFactory *factory)
     : GAS_SubSolver(factory)
@@ -62,60 +65,11 @@ GAS_BuildCollisionMask::buildCollisionMask(SIM_Object *obj, SIM_ScalarField *col
         fill = -(float)getOptions().getOptionF("bandwidth") *
                std::max(size.x(), std::max(size.y(), size.z()));
     }
-    UT_VoxelArrayF *mask = collision->getField()->fieldNC();
-    mask->constant(fill);
-    if (velocity)
-        for (int axis = 0; axis < 3; ++axis)
-            velocity->getField(axis)->fieldNC()->constant(0);
-    UT_VoxelArrayI *ids = index ? index->getField()->fieldNC() : nullptr;
-    if (ids)
-        ids->constant(-1);
-
-    UT_Interrupt *boss = UTgetInterrupt();
+    std::vector<const SIM_Object *> list;
     for (unsigned c = 0; c < colliders.entries(); ++c)
-    {
-        if (boss->opInterrupt())
-            break;
-        const SIM_Object *affector = colliders(c).getAffector();
-        if (!affector || affector->getObjectId() == obj->getObjectId())
-            continue;
-        const SIM_Geometry *geo = affector->getGeometry();
-        const SIM_SDF *sdf = geo ? static_cast<const SIM_SDF *>(castConstPointerToType(
-                                       geo->getConstNamedSubData("Volume"), "SIM_SDF"))
-                                 : nullptr;
-        if (!sdf)
-            continue;
-        UT_DMatrix4 tolocal(1.0);
-        if (const SIM_Position *position = affector->getPosition())
-            position->getInverseTransform(tolocal);
-        UT_VoxelArrayIteratorF vit(mask);
-        for (vit.rewind(); !vit.atEnd(); vit.advance())
-        {
-            if (vit.isStartOfTile() && boss->opInterrupt())
-                break;
-            const int i = vit.x(), j = vit.y(), k = vit.z();
-            UT_Vector3 p;
-            collision->indexToPos(i, j, k, p);
-            const UT_Vector3 q = rowVecMult(p, tolocal);
-            const float v = -sdf->getSDF().getDistance(q);
-            if (!(v > vit.getValue()))
-                continue;
-            if (velocity)
-            {
-                const UT_Vector3 u = affector->getVelocityAtPosition(p, usevolume, usepoint);
-                for (int axis = 0; axis < 3; ++axis)
-                    velocity->getField(axis)->fieldNC()->setValue(i, j, k, u[axis]);
-            }
-            if (ids)
-                ids->setValue(i, j, k, affector->getObjectId());
-            vit.setValue(v);
-        }
-    }
-    if (ids)
-    {
-        ids->collapseAllTiles();
-        index->handleModification();
-    }
+        list.push_back(colliders(c).getAffector());
+    gasStampAffectorVolumes(obj, list, collision, velocity, index, fill, true, usevolume,
+                            usepoint);
     collision->handleModification();
     if (velocity)
         velocity->handleModification();

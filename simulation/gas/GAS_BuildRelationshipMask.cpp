@@ -23,11 +23,13 @@
 #include "UT_Interrupt.h"
 #include "UT_StringArray.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasAffectorVolumes.h"
 
 #include <algorithm>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 GAS_BuildRelationshipMask::GAS_BuildRelationshipMask(const SIM_DataFactory *factory)
     : GAS_SubSolver(factory)
@@ -71,60 +73,12 @@ GAS_BuildRelationshipMask::buildRelationshipMask(SIM_Object *obj, SIM_ScalarFiel
         fill = (float)getOptions().getOptionF("bandwidth") *
                std::max(size.x(), std::max(size.y(), size.z()));
     }
+    std::vector<const SIM_Object *> list;
+    for (unsigned a = 0; a < affectors.entries(); ++a)
+        list.push_back(affectors(a));
+    gasStampAffectorVolumes(obj, list, mask, velocity, index, fill, false, usevolume, usepoint);
     SIM_RawField *raw = mask->getField();
     UT_VoxelArrayF *voxels = raw->fieldNC();
-    voxels->constant(fill);
-    if (velocity)
-        for (int axis = 0; axis < 3; ++axis)
-            velocity->getField(axis)->fieldNC()->constant(0);
-    UT_VoxelArrayI *ids = index ? index->getField()->fieldNC() : nullptr;
-    if (ids)
-        ids->constant(-1);
-
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (unsigned a = 0; a < affectors.entries(); ++a)
-    {
-        if (boss->opInterrupt())
-            break;
-        const SIM_Object *affector = affectors(a);
-        if (affector->getObjectId() == obj->getObjectId())
-            continue;
-        const SIM_Geometry *geo = affector->getGeometry();
-        const SIM_SDF *sdf = geo ? static_cast<const SIM_SDF *>(castConstPointerToType(
-                                       geo->getConstNamedSubData("Volume"), "SIM_SDF"))
-                                 : nullptr;
-        if (!sdf)
-            continue;
-        UT_DMatrix4 tolocal(1.0);
-        if (const SIM_Position *position = affector->getPosition())
-            position->getInverseTransform(tolocal);
-        UT_VoxelArrayIteratorF vit(voxels);
-        for (vit.rewind(); !vit.atEnd(); vit.advance())
-        {
-            if (vit.isStartOfTile() && boss->opInterrupt())
-                break;
-            const int i = vit.x(), j = vit.y(), k = vit.z();
-            UT_Vector3 p;
-            mask->indexToPos(i, j, k, p);
-            const float d = sdf->getSDF().getDistance(rowVecMult(p, tolocal));
-            if (!(vit.getValue() > d))
-                continue;
-            if (velocity)
-            {
-                const UT_Vector3 u = affector->getVelocityAtPosition(p, usevolume, usepoint);
-                for (int axis = 0; axis < 3; ++axis)
-                    velocity->getField(axis)->fieldNC()->setValue(i, j, k, u[axis]);
-            }
-            if (ids)
-                ids->setValue(i, j, k, affector->getObjectId());
-            vit.setValue(d);
-        }
-    }
-    if (ids)
-    {
-        ids->collapseAllTiles();
-        index->handleModification();
-    }
     if (getOptions().getOptionI("volumetype") == 1)
     {
         const float width = mask->getVoxelDiameter();

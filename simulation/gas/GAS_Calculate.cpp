@@ -16,6 +16,7 @@
 #include "UT_Lock.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasMixScales.h"
 
 #include <cfloat>
 
@@ -202,20 +203,10 @@ GAS_Calculate::eachVoxel(SIM_RawField *dst, const SIM_RawField *src, const SIM_E
 {
     const SIM_Options &o = getOptions();
     const int type = (int)o.getOptionI("calculationtype");
-    float ad = (float)o.getOptionF("dstpreadd"), md = (float)o.getOptionF("dstpremul");
-    float as = (float)o.getOptionF("srcpreadd"), ms = (float)o.getOptionF("srcpremul");
-    float ap = (float)o.getOptionF("postadd"), mp = (float)o.getOptionF("postmul");
     const float dt = myTimeStep;
-    auto scale = [&](const char *key, float &add, float &mul) {
-        const int64 bits = o.getOptionI(key);
-        if (bits & 1)
-            add *= dt;
-        if (bits & 2)
-            mul = applyTimeScalePow(mul, dt);
-    };
-    scale("dsttimescale", ad, md);
-    scale("srctimescale", as, ms);
-    scale("posttimescale", ap, mp);
+    const gasMixScales k = gasReadMixScales(*this, dt);
+    float ad = k.dstadd, md = k.dstmul, as = k.srcadd, ms = k.srcmul;
+    float ap = k.postadd, mp = k.postmul;
     const int method = (int)o.getOptionI("blendmethod");
     const float dba = (float)o.getOptionF("dstblendpreadd");
     const float dbm = (float)o.getOptionF("dstblendpremul");

@@ -20,18 +20,9 @@
 #include "UT_Interrupt.h"
 #include "UT_Matrix.h"
 #include "UT_RefArray.h"
+#include "gasPoints.h"
 
 #include <cmath>
-
-namespace
-{
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-} // namespace
 
 GAS_ExternalForces::GAS_ExternalForces(const SIM_DataFactory *factory) : GAS_SubSolver(factory)
 {
@@ -181,7 +172,7 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
             return;
         const GEO_Point *pt = gdp->points()(i);
         vh.setElement(pt);
-        pos.append(posOf(pt));
+        pos.append(gasPointPosition(pt));
         vel.append(vh.getV3());
         float m = 0;
         if (hasmass)
@@ -213,7 +204,7 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
         if ((i & 127) == 0 && boss->opInterrupt())
             return;
         GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 p = posOf(pt);
+        const UT_Vector3 p = gasPointPosition(pt);
         vh.setElement(pt);
         fh.setElement(pt);
         const UT_Vector3 v = vh.getV3();

@@ -11,6 +11,7 @@
 #include "SIM_RawField.h"
 #include "SIM_ScalarField.h"
 #include "SIM_VectorField.h"
+#include "gasMixScales.h"
 
 GAS_FieldToParticle::GAS_FieldToParticle(const SIM_DataFactory *factory) : GAS_SubSolver(factory)
 {
@@ -61,19 +62,9 @@ GAS_FieldToParticle::fieldToParticle(const SIM_RawField *field, GU_Detail *gdp, 
                                      const char *attrib, int comp)
 {
     const SIM_Options &o = getOptions();
-    float ad = (float)o.getOptionF("dstpreadd"), md = (float)o.getOptionF("dstpremul");
-    float as = (float)o.getOptionF("srcpreadd"), ms = (float)o.getOptionF("srcpremul");
-    float ap = (float)o.getOptionF("postadd"), mp = (float)o.getOptionF("postmul");
-    auto scale = [&](const char *key, float &add, float &mul) {
-        const int64 bits = o.getOptionI(key);
-        if (bits & 1)
-            add *= dt;
-        if (bits & 2)
-            mul = applyTimeScalePow(mul, dt);
-    };
-    scale("dsttimescale", ad, md);
-    scale("srctimescale", as, ms);
-    scale("posttimescale", ap, mp);
+    const gasMixScales k = gasReadMixScales(*this, dt);
+    float ad = k.dstadd, md = k.dstmul, as = k.srcadd, ms = k.srcmul;
+    float ap = k.postadd, mp = k.postmul;
     const MIX_NAMES method = (MIX_NAMES)o.getOptionI("calculationtype");
     GEO_AttributeHandle h = gdp->getPointAttribute(attrib);
     // A component the attribute does not have is neither read nor written.

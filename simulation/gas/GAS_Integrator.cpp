@@ -22,6 +22,7 @@
 #include "UT_DMatrix4.h"
 #include "UT_Interrupt.h"
 #include "UT_RefArray.h"
+#include "gasPoints.h"
 
 #include <cmath>
 
@@ -48,13 +49,6 @@ namespace
 {
 const double theSixth = 0.166666666667;
 const double theThird = 0.333333333333;
-
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
 
 // Turns q by the world angular velocity w over time t, renormalised.
 UT_Quaternion
@@ -169,6 +163,58 @@ tableMatches(const GAS_Integrator::RungeKuttaDataTable &table, int numstages, in
             return false;
     }
     return true;
+}
+
+// The state of an object is bound and its record and table fit numstages
+// stages; a table that does not fit gives the record up.
+bool
+stagesReady(GU_Detail *gdp, gasState &st, const GAS_Integrator::RungeKuttaDataTable &table,
+            GAS_Integrator::ObjectInfo &info, int numstages, int npts)
+{
+    if (!st.bindState(gdp, info.myOrient) || !recordMatches(info, npts))
+        return false;
+    if (!tableMatches(table, numstages, npts, info.myOrient))
+    {
+        info.myValid = false;
+        return false;
+    }
+    return true;
+}
+
+// Sets point p, selected in st, to its initial state plus the deltas of
+// the first count stages weighted by coefs.
+void
+setWeightedState(GEO_Point *pt, gasState &st, const GAS_Integrator::ObjectInfo &info,
+                 const GAS_Integrator::RungeKuttaDataTable &table, int p, int count,
+                 const double *coefs)
+{
+    const bool withorient = info.myOrient;
+    UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
+    UT_Vector3 w;
+    UT_Quaternion q;
+    if (withorient)
+    {
+        w = info.initialAngVels[p];
+        q = info.initialOrients[p];
+    }
+    for (int j = 0; j < count; ++j)
+    {
+        const float f = (float)coefs[j];
+        x += table.positionDeltas[j][p] * f;
+        v += table.velocityDeltas[j][p] * f;
+        if (withorient)
+        {
+            w += table.angVelDeltas[j][p] * f;
+            q = integrateOrient(q, table.rotationDeltas[j][p], coefs[j]);
+        }
+    }
+    pt->setPos(x);
+    st.v.setV3(v);
+    if (withorient)
+    {
+        st.w.setV3(w);
+        st.orient.setQ(q);
+    }
 }
 } // namespace
 
@@ -317,7 +363,7 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
             }
             const GEO_Point *pt = gdp->points()(p);
             st.select(pt);
-            const UT_Vector3 x = pos3(pt), v = st.v.getV3();
+            const UT_Vector3 x = gasPointPosition(pt), v = st.v.getV3();
             info.initialPositions.push_back(x);
             info.cachedPositions.push_back(x);
             info.finalPositions.push_back(x);
@@ -429,7 +475,7 @@ copyState(GU_Detail *gdp, GAS_Integrator::ObjectInfo &info, gasStateSet set, boo
         st.select(pt);
         if (tocache)
         {
-            x[p] = pos3(pt);
+            x[p] = gasPointPosition(pt);
             v[p] = st.v.getV3();
             if (withorient)
             {
@@ -512,7 +558,7 @@ GAS_Integrator::applyVelocityChanges(GU_Detail *gdp, const SIM_Time &timestep, O
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        UT_Vector3 x = pos3(pt);
+        UT_Vector3 x = gasPointPosition(pt);
         UT_Vector3 v = st.v.getV3();
         UT_Quaternion q;
         UT_Vector3 w;
@@ -590,7 +636,7 @@ GAS_Integrator::applyVelocityIncrements(GU_Detail *gdp, const SIM_Time &timestep
             m = 1;
         const UT_Vector3 a = st.force.getV3() / m * h;
         st.v.setV3(st.v.getV3() + a);
-        pt->setPos(pos3(pt) + a * h);
+        pt->setPos(gasPointPosition(pt) + a * h);
         if (withorient)
         {
             const float ps = st.pscale.getF();
@@ -634,7 +680,7 @@ GAS_Integrator::applyCurrentDeltas(GU_Detail *gdp, ObjectInfo &info, double a, d
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        const UT_Vector3 dP = pos3(pt) - info.cachedPositions[p];
+        const UT_Vector3 dP = gasPointPosition(pt) - info.cachedPositions[p];
         const UT_Vector3 dv = st.v.getV3() - info.cachedVelocities[p];
         UT_Vector3 dR(0, 0, 0), dw(0, 0, 0);
         if (withorient)
@@ -925,13 +971,8 @@ GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, O
     const bool withorient = info.myOrient;
     gasState st;
     const int n = (int)gdp->points().entries();
-    if (!st.bindState(gdp, withorient) || !recordMatches(info, n))
+    if (!stagesReady(gdp, st, table, info, numstages, n))
         return;
-    if (!tableMatches(table, numstages, n, withorient))
-    {
-        info.myValid = false;
-        return;
-    }
     UT_Interrupt *boss = UTgetInterrupt();
     for (int p = 0; p < n; ++p)
     {
@@ -939,41 +980,15 @@ GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, O
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        table.positionDeltas[stage][p] = pos3(pt) - info.cachedPositions[p];
+        table.positionDeltas[stage][p] = gasPointPosition(pt) - info.cachedPositions[p];
         table.velocityDeltas[stage][p] = st.v.getV3() - info.cachedVelocities[p];
         if (withorient)
         {
             table.angVelDeltas[stage][p] = st.w.getV3() - info.cachedAngVels[p];
             table.rotationDeltas[stage][p] = angVel(info.cachedOrients[p], st.orient.getQ());
         }
-        if (!row)
-            continue;
-        UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
-        UT_Vector3 w;
-        UT_Quaternion q;
-        if (withorient)
-        {
-            w = info.initialAngVels[p];
-            q = info.initialOrients[p];
-        }
-        for (int j = 0; j <= stage; ++j)
-        {
-            const float f = (float)row[j];
-            x += table.positionDeltas[j][p] * f;
-            v += table.velocityDeltas[j][p] * f;
-            if (withorient)
-            {
-                w += table.angVelDeltas[j][p] * f;
-                q = integrateOrient(q, table.rotationDeltas[j][p], row[j]);
-            }
-        }
-        pt->setPos(x);
-        st.v.setV3(v);
-        if (withorient)
-        {
-            st.w.setV3(w);
-            st.orient.setQ(q);
-        }
+        if (row)
+            setWeightedState(pt, st, info, table, p, stage + 1, row);
     }
 }
 
@@ -991,16 +1006,10 @@ void
 GAS_Integrator::computeFinalState(GU_Detail *gdp, RungeKuttaDataTable &table, ObjectInfo &info,
                                   int numstages, const double *weights)
 {
-    const bool withorient = info.myOrient;
     gasState st;
     const int n = (int)gdp->points().entries();
-    if (!st.bindState(gdp, withorient) || !recordMatches(info, n))
+    if (!stagesReady(gdp, st, table, info, numstages, n))
         return;
-    if (!tableMatches(table, numstages, n, withorient))
-    {
-        info.myValid = false;
-        return;
-    }
     UT_Interrupt *boss = UTgetInterrupt();
     for (int p = 0; p < n; ++p)
     {
@@ -1008,32 +1017,7 @@ GAS_Integrator::computeFinalState(GU_Detail *gdp, RungeKuttaDataTable &table, Ob
             break;
         GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
-        UT_Vector3 w;
-        UT_Quaternion q;
-        if (withorient)
-        {
-            w = info.initialAngVels[p];
-            q = info.initialOrients[p];
-        }
-        for (int j = 0; j < numstages; ++j)
-        {
-            const float f = (float)weights[j];
-            x += table.positionDeltas[j][p] * f;
-            v += table.velocityDeltas[j][p] * f;
-            if (withorient)
-            {
-                w += table.angVelDeltas[j][p] * f;
-                q = integrateOrient(q, table.rotationDeltas[j][p], weights[j]);
-            }
-        }
-        pt->setPos(x);
-        st.v.setV3(v);
-        if (withorient)
-        {
-            st.w.setV3(w);
-            st.orient.setQ(q);
-        }
+        setWeightedState(pt, st, info, table, p, numstages, weights);
     }
 }
 
@@ -1084,7 +1068,7 @@ GAS_Integrator::RKF45succeeded(GU_Detail *gdp, ObjectInfo &info, float timestep,
             break;
         const GEO_Point *pt = gdp->points()(p);
         st.select(pt);
-        ep = std::max<double>(ep, (pos3(pt) - info.cachedPositions[p]).length2());
+        ep = std::max<double>(ep, (gasPointPosition(pt) - info.cachedPositions[p]).length2());
         ev = std::max<double>(ev, (st.v.getV3() - info.cachedVelocities[p]).length2());
     }
     const double h = timestep;

@@ -24,6 +24,8 @@
 #include "UT_RefArray.h"
 #include "UT_String.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasAffectorVolumes.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 #include <cmath>
@@ -32,13 +34,6 @@
 
 namespace
 {
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 struct gasVolumeCollider
 {
     UT_DMatrix4 myToCollider;
@@ -160,7 +155,7 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp,
         pscale.setElement(pt);
         orient.setElement(pt);
         const UT_Quaternion q = orient.getQ();
-        const UT_Vector3 x = pos3(pt);
+        const UT_Vector3 x = gasPointPosition(pt);
         UT_DMatrix4 xform;
         xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1),
                        (double)pscale.getF(), nullptr, nullptr, nullptr, nullptr, &q);
@@ -185,7 +180,7 @@ GAS_ParticleForces::buildGrainFromGdp(const GU_Detail *gdp, gas_GrainObject &gra
         if (!pt)
             continue;
         const float det = sphere->getTransform().determinant();
-        grain.mySpheres.push_back({pos3(pt), std::cbrt(det), -1});
+        grain.mySpheres.push_back({gasPointPosition(pt), std::cbrt(det), -1});
     }
     grain.myOwner = -1;
     return true;
@@ -259,15 +254,10 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
             const SIM_Object *affector = infos(c).getAffector();
             if (!affector || affector->getObjectId() == obj->getObjectId())
                 continue;
-            const SIM_Geometry *geo = affector->getGeometry();
-            const SIM_SDF *sdf = geo ? static_cast<const SIM_SDF *>(castConstPointerToType(
-                                           geo->getConstNamedSubData("Volume"), "SIM_SDF"))
-                                     : nullptr;
+            UT_DMatrix4 tocollider(1.0);
+            const SIM_SDF *sdf = gasAffectorSDF(affector, tocollider);
             if (!sdf)
                 continue;
-            UT_DMatrix4 tocollider(1.0);
-            if (const SIM_Position *position = affector->getPosition())
-                position->getInverseTransform(tocollider);
             colliders.push_back({tocollider, &sdf->getSDF(), affector});
         }
     }
@@ -284,7 +274,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
         wh.setElement(pt);
         force.setElement(pt);
         torque.setElement(pt);
-        const UT_Vector3 vi = vh.getV3(), wi = wh.getV3(), xi = pos3(pt);
+        const UT_Vector3 vi = vh.getV3(), wi = wh.getV3(), xi = gasPointPosition(pt);
         UT_Vector3 fi = force.getV3(), ti = torque.getV3();
         for (const gas_GrainSphere &s : grains[(size_t)i].mySpheres)
         {
@@ -305,7 +295,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
                 const GEO_Point *ptj = gdp->points()(j);
                 vh.setElement(ptj);
                 wh.setElement(ptj);
-                const UT_Vector3 vj = vh.getV3(), wj = wh.getV3(), xj = pos3(ptj);
+                const UT_Vector3 vj = vh.getV3(), wj = wh.getV3(), xj = gasPointPosition(ptj);
                 const UT_Vector3 p =
                     (xi * s.myRadius + xj * o.myRadius) / (s.myRadius + o.myRadius);
                 const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
@@ -360,22 +350,7 @@ GAS_ParticleForces::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_T
 void
 GAS_ParticleForces::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    GEO_AttributeHandle torque = gdp->getPointAttribute("torque");
-    if (!force.isAttributeValid() || !torque.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        force.setElement(gdp->points()(i));
-        torque.setElement(gdp->points()(i));
-        force.setV3(UT_Vector3(0, 0, 0));
-        torque.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(gdp, true, info);
 }
 
 void

@@ -13,19 +13,13 @@
 #include "UT_JobInfo.h"
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 float
 pow7(float a)
 {
@@ -70,6 +64,29 @@ direction(const UT_Vector3 &a, const UT_Vector3 &b, UT_Vector3 &n, float &r)
     r = std::sqrt(len2);
     if (len2 > FLT_MIN)
         n /= r;
+}
+
+// The scale of the kernel gradients for a support h > 0.
+float
+gradientScale(float h)
+{
+    return (float)(15 / (M_PI * std::pow((double)h, 4)));
+}
+
+// The direction n from a to b and the gradients g3, g1 of the two density
+// kernels at their distance; false outside the support h.
+bool
+kernelGradients(const UT_Vector3 &a, const UT_Vector3 &b, float h, float c, UT_Vector3 &n,
+                float &g3, float &g1)
+{
+    float r;
+    direction(a, b, n, r);
+    if (!(r / h < 1))
+        return false;
+    const float u = 1 - r / h;
+    g3 = 2 * c * u;
+    g1 = 3 * c * u * u;
+    return true;
 }
 } // namespace
 
@@ -163,19 +180,7 @@ GAS_ParticlePressure::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM
 void
 GAS_ParticlePressure::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    if (!force.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        force.setElement(gdp->points()(i));
-        force.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(gdp, false, info);
 }
 
 void
@@ -199,7 +204,7 @@ GAS_ParticlePressure::calcPressuresPartial(GU_Detail *gdp, UT_FloatArray *pressu
         const GEO_Point *pt = gdp->points()(i);
         rest.setElement(pt);
         float p, r;
-        particlePressures(sph, pos3(pt), rest.getF(), gasconstant, strength, p, r);
+        particlePressures(sph, gasPointPosition(pt), rest.getF(), gasconstant, strength, p, r);
         (*pressure)((unsigned)i) = p;
         (*repulsion)((unsigned)i) = r;
     }
@@ -238,7 +243,7 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         const GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 xi = pos3(pt);
+        const UT_Vector3 xi = gasPointPosition(pt);
         sph.findClosePoints(xi, close);
         if (close.entries() == 0)
             continue;
@@ -249,7 +254,7 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
         if (h > 0)
         {
             const float vi = volume(mass, density, pt);
-            const float c = (float)(15 / (M_PI * std::pow((double)h, 4)));
+            const float c = gradientScale(h);
             const float pi = (*pressure)((unsigned)i), ri = (*repulsion)((unsigned)i);
             for (unsigned e = 0; e < close.entries(); ++e)
             {
@@ -258,12 +263,9 @@ GAS_ParticlePressure::calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pr
                 if (j == i)
                     continue;
                 UT_Vector3 n;
-                float r;
-                direction(xi, pos3(nb), n, r);
-                if (!(r / h < 1))
+                float g3, g1;
+                if (!kernelGradients(xi, gasPointPosition(nb), h, c, n, g3, g1))
                     continue;
-                const float u = 1 - r / h;
-                const float g3 = 2 * c * u, g1 = 3 * c * u * u;
                 const float vj = volume(mass, density, nb);
                 const float t = vi * (pi * g3 + ri * g1) +
                                 vj * ((*pressure)((unsigned)j) * g3 + (*repulsion)((unsigned)j) * g1);
@@ -303,7 +305,7 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         const GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 xi = pos3(pt);
+        const UT_Vector3 xi = gasPointPosition(pt);
         sph.findClosePoints(xi, close);
         if (close.entries() == 0)
             continue;
@@ -315,7 +317,7 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
         UT_Vector3 d(0, 0, 0);
         if (h > 0)
         {
-            const float c = (float)(15 / (M_PI * std::pow((double)h, 4)));
+            const float c = gradientScale(h);
             const float vi = volume(mass, density, pt);
             for (unsigned e = 0; e < close.entries(); ++e)
             {
@@ -323,12 +325,9 @@ GAS_ParticlePressure::calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float
                 if (nb->getNum() == i)
                     continue;
                 UT_Vector3 dir;
-                float r;
-                direction(xi, pos3(nb), dir, r);
-                if (!(r / h < 1))
+                float g3, g1;
+                if (!kernelGradients(xi, gasPointPosition(nb), h, c, dir, g3, g1))
                     continue;
-                const float u = 1 - r / h;
-                const float g3 = 2 * c * u, g1 = 3 * c * u * u;
                 const UT_Vector3 share = dir * (0.5f * (pi * g3 + ri * g1) * vi * h);
                 d -= share;
                 nbforce.setElement(nb);
@@ -349,28 +348,7 @@ void
 GAS_ParticlePressure::applyForcesPartial(GU_Detail *gdp, SIM_Time timestep,
                                          const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    GEO_AttributeHandle v = gdp->getPointAttribute("v");
-    GEO_AttributeHandle density = gdp->getPointAttribute("density");
-    if (!force.isAttributeValid() || !v.isAttributeValid() || !density.isAttributeValid())
-        return;
-    const float dt = (float)timestep;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        density.setElement(pt);
-        const float rho = density.getF();
-        if (rho == 0)
-            continue;
-        force.setElement(pt);
-        v.setElement(pt);
-        v.setV3(v.getV3() + force.getV3() * (1 / rho) * dt);
-    }
+    gasApplyPointForces(gdp, (float)timestep, info);
 }
 
 const SIM_DopDescription *

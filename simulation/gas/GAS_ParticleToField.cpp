@@ -16,19 +16,14 @@
 #include "UT_IntArray.h"
 #include "UT_Interrupt.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasPoints.h"
+#include "gasMixScales.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // A component the attribute does not have reads 0.
 float
 component(const GEO_AttributeHandle &h, int c)
@@ -91,19 +86,9 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
                                      const char *attrib, int comp)
 {
     const SIM_Options &o = getOptions();
-    float ad = (float)o.getOptionF("dstpreadd"), md = (float)o.getOptionF("dstpremul");
-    float as = (float)o.getOptionF("srcpreadd"), ms = (float)o.getOptionF("srcpremul");
-    float ap = (float)o.getOptionF("postadd"), mp = (float)o.getOptionF("postmul");
-    auto scale = [&](const char *key, float &add, float &mul) {
-        const int64 bits = o.getOptionI(key);
-        if (bits & 1)
-            add *= dt;
-        if (bits & 2)
-            mul = applyTimeScalePow(mul, dt);
-    };
-    scale("dsttimescale", ad, md);
-    scale("srctimescale", as, ms);
-    scale("posttimescale", ap, mp);
+    const gasMixScales k = gasReadMixScales(*this, dt);
+    float ad = k.dstadd, md = k.dstmul, as = k.srcadd, ms = k.srcmul;
+    float ap = k.postadd, mp = k.postmul;
     const UT_Vector3 &voxel = field->getVoxelSize();
     if (o.getOptionB("scalebyvolume"))
     {
@@ -147,7 +132,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
         {
             const GEO_Point *pt = gdp->points()(i);
             // A point off every position reaches no voxel.
-            if (!std::isfinite(posOf(pt).length2()))
+            if (!std::isfinite(gasPointPosition(pt).length2()))
                 continue;
             pscale.setElement(pt);
             tree.appendPtRadius(pt, pscale.getF());
@@ -171,7 +156,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
                 // A particle of no reach adds nothing (and no division by 0).
                 if (!(r > 0))
                     continue;
-                const float q = (posOf(pt) - c).length2() / (r * r);
+                const float q = (gasPointPosition(pt) - c).length2() / (r * r);
                 if (q < 1)
                 {
                     const float w = (1 - q) * (1 - q);
@@ -204,7 +189,7 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
     for (int n = 0; n < npts; ++n)
     {
         const GEO_Point *pt = gdp->points()(n);
-        const UT_Vector3 p = posOf(pt);
+        const UT_Vector3 p = gasPointPosition(pt);
         // A point off every grid position has no voxel to deposit into.
         if (!std::isfinite(p.length2()))
             continue;

@@ -11,18 +11,12 @@
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 
 namespace
 {
-UT_Vector3
-pos3(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // A particle without a positive support or with no density has no defined
 // kernel derivatives or volume: it takes no force terms.
 bool
@@ -45,6 +39,28 @@ clampEnd(GU_Detail *gdp, int end)
 {
     const int n = (int)gdp->points().entries();
     return end < 0 || end > n ? n : end;
+}
+
+// Adds pointforce(pt) to the force of each point of [start, end) that has
+// a support and a density (any point while there is no "pscale").
+template <typename F>
+void
+addPointForces(GU_Detail *gdp, int start, int end, GEO_AttributeHandle &force,
+               GEO_AttributeHandle &pscale, GEO_AttributeHandle &density, F pointforce)
+{
+    end = clampEnd(gdp, end);
+    UT_Interrupt *boss = UTgetInterrupt();
+    for (int i = start; i < end; ++i)
+    {
+        if ((i & 127) == 0 && boss->opInterrupt())
+            break;
+        const GEO_Point *pt = gdp->points()(i);
+        if (pscale.isAttributeValid() && degenerate(pscale, density, pt))
+            continue;
+        const UT_Vector3 f = pointforce(pt);
+        force.setElement(pt);
+        force.setV3(force.getV3() + f);
+    }
 }
 } // namespace
 
@@ -126,19 +142,7 @@ GAS_SPHForces::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> 
 void
 GAS_SPHForces::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    if (!force.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        force.setElement(gdp->points()(i));
-        force.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(gdp, false, info);
 }
 
 void
@@ -203,23 +207,13 @@ GAS_SPHForces::accumulatePressureForce(GU_Detail *gdp, GAS_SPH &sph, int start, 
     GEO_AttributeHandle density = gdp->getPointAttribute("density");
     if (!pressure.isAttributeValid() || !force.isAttributeValid() || !pscale.isAttributeValid())
         return;
-    end = clampEnd(gdp, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        if (degenerate(pscale, density, pt))
-            continue;
+    addPointForces(gdp, start, end, force, pscale, density, [&](const GEO_Point *pt) {
         UT_Vector3 s;
         const UT_Vector3 g =
-            sph.gradient(pos3(pt), pressure, GAS_SPH::SPH_KERNEL_SPIKY, &s, false);
+            sph.gradient(gasPointPosition(pt), pressure, GAS_SPH::SPH_KERNEL_SPIKY, &s, false);
         pressure.setElement(pt);
-        const UT_Vector3 f = (g + s * pressure.getF()) * (-0.5f * pscale.getF());
-        force.setElement(pt);
-        force.setV3(force.getV3() + f);
-    }
+        return (g + s * pressure.getF()) * (-0.5f * pscale.getF());
+    });
 }
 
 void
@@ -232,23 +226,14 @@ GAS_SPHForces::accumulateViscousForce(GU_Detail *gdp, GAS_SPH &sph, int start, i
     GEO_AttributeHandle density = gdp->getPointAttribute("density");
     if (!v.isAttributeValid() || !force.isAttributeValid() || !viscosity.isAttributeValid())
         return;
-    end = clampEnd(gdp, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        if (pscale.isAttributeValid() && degenerate(pscale, density, pt))
-            continue;
+    addPointForces(gdp, start, end, force, pscale, density, [&](const GEO_Point *pt) {
         float s = 0;
-        const UT_Vector3 l = sph.laplacianV3(pos3(pt), v, GAS_SPH::SPH_KERNEL_VISCOSITY, &s);
+        const UT_Vector3 l =
+            sph.laplacianV3(gasPointPosition(pt), v, GAS_SPH::SPH_KERNEL_VISCOSITY, &s);
         v.setElement(pt);
         viscosity.setElement(pt);
-        const UT_Vector3 f = (l - v.getV3() * s) * viscosity.getF();
-        force.setElement(pt);
-        force.setV3(force.getV3() + f);
-    }
+        return (l - v.getV3() * s) * viscosity.getF();
+    });
 }
 
 void
@@ -260,16 +245,8 @@ GAS_SPHForces::accumulateSurfaceForce(GU_Detail *gdp, GAS_SPH &sph, int start, i
     GEO_AttributeHandle density = gdp->getPointAttribute("density");
     if (!force.isAttributeValid() || !tension.isAttributeValid() || !pscale.isAttributeValid())
         return;
-    end = clampEnd(gdp, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        if (degenerate(pscale, density, pt))
-            continue;
-        const UT_Vector3 x = pos3(pt);
+    addPointForces(gdp, start, end, force, pscale, density, [&](const GEO_Point *pt) {
+        const UT_Vector3 x = gasPointPosition(pt);
         UT_Vector3 n = sph.colorGradient(x, GAS_SPH::SPH_KERNEL_POLY6);
         const float len2 = n.length2();
         if (len2 > FLT_MIN && len2 != 1)
@@ -277,38 +254,14 @@ GAS_SPHForces::accumulateSurfaceForce(GU_Detail *gdp, GAS_SPH &sph, int start, i
         const float c = sph.colorLaplacian(x, GAS_SPH::SPH_KERNEL_POLY6);
         tension.setElement(pt);
         const float ps = pscale.getF();
-        const UT_Vector3 f = n * (tension.getF() * c) * (ps * ps);
-        force.setElement(pt);
-        force.setV3(force.getV3() + f);
-    }
+        return n * (tension.getF() * c) * (ps * ps);
+    });
 }
 
 void
 GAS_SPHForces::applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    GEO_AttributeHandle v = gdp->getPointAttribute("v");
-    GEO_AttributeHandle density = gdp->getPointAttribute("density");
-    if (!force.isAttributeValid() || !v.isAttributeValid() || !density.isAttributeValid())
-        return;
-    const float dt = (float)timestep;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        density.setElement(pt);
-        const float rho = density.getF();
-        // No density: the velocity is left as it is.
-        if (rho == 0)
-            continue;
-        force.setElement(pt);
-        v.setElement(pt);
-        v.setV3(v.getV3() + force.getV3() * (1 / rho) * dt);
-    }
+    gasApplyPointForces(gdp, (float)timestep, info);
 }
 
 const SIM_DopDescription *

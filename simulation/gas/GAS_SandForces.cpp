@@ -176,11 +176,8 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
         count = 0;
     std::vector<Region> rigid((size_t)count);
     const UT_VoxelArrayI &ids = *regions.field();
-    for (int64 r = 0; r < count; ++r)
-    {
-        Region &region = rigid[(size_t)r];
-        UT_Vector3D sumu(0, 0, 0), sumx(0, 0, 0);
-        double sumw = 0;
+    // Visits the weighted voxels of region r.
+    const auto forRegion = [&](int64 r, const auto &visit) {
         UT_VoxelArrayIteratorF vit(maskv);
         for (vit.rewind(); !vit.atEnd(); vit.advance())
         {
@@ -191,13 +188,21 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
             UT_Vector3 x;
             mask.indexToPos(vit.x(), vit.y(), vit.z(), x);
             float W;
-            if (!weight(x, W))
-                continue;
+            if (weight(x, W))
+                visit(x, W);
+        }
+    };
+    for (int64 r = 0; r < count; ++r)
+    {
+        Region &region = rigid[(size_t)r];
+        UT_Vector3D sumu(0, 0, 0), sumx(0, 0, 0);
+        double sumw = 0;
+        forRegion(r, [&](const UT_Vector3 &x, float W) {
             const UT_Vector3 u = velocity->getValue(x);
             sumu += UT_Vector3D(u) * (double)W;
             sumx += UT_Vector3D(x) * (double)W;
             sumw += W;
-        }
+        });
         // A region whose voxels all weigh nothing has no motion to impose.
         if (!(sumw > 0) || !std::isfinite(sumu.length2()) || !std::isfinite(sumx.length2()))
             continue;
@@ -206,17 +211,7 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
         region.myRigid = true;
         UT_Vector3D L(0, 0, 0);
         UT_DMatrix3 I;
-        for (vit.rewind(); !vit.atEnd(); vit.advance())
-        {
-            if (vit.isStartOfTile() && boss->opInterrupt())
-                break;
-            if (ids.getValue(vit.x(), vit.y(), vit.z()) != r)
-                continue;
-            UT_Vector3 x;
-            mask.indexToPos(vit.x(), vit.y(), vit.z(), x);
-            float W;
-            if (!weight(x, W))
-                continue;
+        forRegion(r, [&](const UT_Vector3 &x, float W) {
             const UT_Vector3D p(x - region.myX);
             const UT_Vector3D u(velocity->getValue(x));
             L += cross(p, u) * (double)W;
@@ -224,7 +219,7 @@ GAS_SandForces::addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *
             for (int a = 0; a < 3; ++a)
                 for (int b = 0; b < 3; ++b)
                     I(a, b) += W * ((a == b ? p2 : 0.0) - p[a] * p[b]);
-        }
+        });
         // A singular tensor (one cell, a line of cells) gives no rotation:
         // the pseudo-inverse drops the directions it cannot resolve.
         I.safeInvertSymmetric((double)1e-6f);

@@ -24,19 +24,13 @@
 #include "UT_Quaternion.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasPoints.h"
 
 #include <cfloat>
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // Turns a unit direction by A, keeping its length; tiny vectors are
 // turned unnormalised.
 UT_Vector3
@@ -249,7 +243,7 @@ GAS_VelocityStretch::stretchByVelocity(GU_Detail *gdp, const gas_VelInfo &info)
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         GEO_Point *pt = gdp->points()(i);
-        if (!getDeformation(info, posOf(pt), M))
+        if (!getDeformation(info, gasPointPosition(pt), M))
             continue;
         const UT_DMatrix3 A = UT_DMatrix3(1.0) + M;
         attribs.setElement(pt);
@@ -311,7 +305,7 @@ GAS_VelocityStretch::stretchByVelocity(GU_Detail *gdp, const gas_VelInfo &info)
             continue;
         GEO_Quadric *quadric = dynamic_cast<GEO_Quadric *>(prim);
         const GEO_Point *pt = prim->getVertex(0).getPt();
-        if (!quadric || !pt || !getDeformation(info, posOf(pt), M))
+        if (!quadric || !pt || !getDeformation(info, gasPointPosition(pt), M))
             continue;
         const UT_Matrix3 B(transformMatrix(UT_DMatrix3(1.0) + M));
         UT_Matrix3 T = quadric->getTransform();

@@ -16,18 +16,12 @@
 #include "UT_PtrArray.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasPoints.h"
 
 #include <cmath>
 
 namespace
 {
-UT_Vector3
-posOf(const GEO_Point *pt)
-{
-    const UT_Vector4 &p = pt->getPos();
-    return UT_Vector3(p.x(), p.y(), p.z());
-}
-
 // The vorticles' attributes, or invalid when one is missing.
 struct Vorticles
 {
@@ -65,8 +59,8 @@ struct Vorticles
             pscale.setElement(pt);
             mag.setElement(pt);
             up.setElement(pt);
-            total += GAS_VorticleForces::contribution(x, posOf(pt), pscale.getF(), mag.getF(),
-                                                      up.getV3(), confinement);
+            total += GAS_VorticleForces::contribution(x, gasPointPosition(pt), pscale.getF(),
+                                                      mag.getF(), up.getV3(), confinement);
         }
         return total;
     }
@@ -217,54 +211,20 @@ GAS_VorticleForces::calculateVorticleForcesPartial(const GU_Detail *vorticles,
             break;
         GEO_Point *pt = particles->points()(i);
         fh.setElement(pt);
-        fh.setV3(fh.getV3() + attrs.sum(tree, posOf(pt), confinement, list));
+        fh.setV3(fh.getV3() + attrs.sum(tree, gasPointPosition(pt), confinement, list));
     }
 }
 
 void
 GAS_VorticleForces::applyForcesPartial(GU_Detail *particles, float dt, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle vh = particles->getPointAttribute("v");
-    GEO_AttributeHandle fh = particles->getPointAttribute("force");
-    GEO_AttributeHandle dh = particles->getPointAttribute("density");
-    if (!vh.isAttributeValid() || !fh.isAttributeValid() || !dh.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork(particles->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        GEO_Point *pt = particles->points()(i);
-        dh.setElement(pt);
-        const float density = dh.getF();
-        // A particle of no density has no inertia to scale by: its velocity
-        // stays as it is.
-        if (density == 0)
-            continue;
-        vh.setElement(pt);
-        fh.setElement(pt);
-        vh.setV3(vh.getV3() + fh.getV3() * (1 / density) * dt);
-    }
+    gasApplyPointForces(particles, dt, info);
 }
 
 void
 GAS_VorticleForces::clearForcesPartial(GU_Detail *particles, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle fh = particles->getPointAttribute("force");
-    if (!fh.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork(particles->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        fh.setElement(particles->points()(i));
-        fh.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(particles, false, info);
 }
 
 int

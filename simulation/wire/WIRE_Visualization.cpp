@@ -10,6 +10,7 @@
 #include "SIM_DopDescription.h"
 #include "SIM_Options.h"
 #include "UT_Vector3Array.h"
+#include "sim_GuideOptions.h"
 
 #include <array>
 
@@ -26,15 +27,6 @@ const UT_Vector3 WIRE_DEF_IMPACTS_COLOR(1, 0, 0);
 const UT_Vector3 WIRE_DEF_XAXIS_COLOR(1, 0, 0);
 const UT_Vector3 WIRE_DEF_YAXIS_COLOR(0, 1, 0);
 const UT_Vector3 WIRE_DEF_ZAXIS_COLOR(0, 0, 1);
-
-int
-vectorOffset(const GB_AttributeDict &d, const char *name)
-{
-    int off = d.getOffset(name, 12, GB_ATTRIB_VECTOR);
-    if (off < 0)
-        off = d.getOffset(name, 12, GB_ATTRIB_FLOAT);
-    return off;
-}
 } // namespace
 
 WIRE_Visualization::WIRE_Visualization(const SIM_DataFactory *factory)
@@ -48,23 +40,19 @@ WIRE_Visualization::~WIRE_Visualization() {}
 bool
 WIRE_Visualization::isEnabled(const char *key) const
 {
-    return guideOptions && guideOptions->hasOption(key) && guideOptions->getOptionB(key);
+    return simGuideToggle(guideOptions, key);
 }
 
 UT_Vector3
 WIRE_Visualization::colorOption(const char *key, const UT_Vector3 &def) const
 {
-    if (guideOptions && guideOptions->hasOption(key))
-        return guideOptions->getOptionV3(key);
-    return def;
+    return simGuideColor(guideOptions, key, def);
 }
 
 fpreal32
 WIRE_Visualization::getForceScale() const
 {
-    if (guideOptions && guideOptions->hasOption("forcescale"))
-        return (fpreal32)guideOptions->getOptionF("forcescale");
-    return 0.1f;
+    return simGuideScale(guideOptions, "forcescale", 0.1f);
 }
 
 void
@@ -74,13 +62,9 @@ WIRE_Visualization::getPointVectorAttrib(simVisualizationItemArray &items, const
 {
     if (!isEnabled(toggle) || !sourceGeometry)
         return;
-    const int off = vectorOffset(sourceGeometry->pointAttribs(), attrib);
-    if (off < 0)
-        return;
-    simVisualizationItem item;
-    item.attribOffsets.append(off);
-    item.itemColor = colorOption(color, def);
-    items.append(item);
+    const int off = simVectorAttribOffset(sourceGeometry->pointAttribs(), attrib);
+    if (off >= 0)
+        simAppendGuideItem(items, off, colorOption(color, def));
 }
 
 void
@@ -107,10 +91,7 @@ void
 WIRE_Visualization::wireAddAxis(int offset, simVisualizationItemArray &items, const char *color,
                                 const UT_Vector3 &def) const
 {
-    simVisualizationItem item;
-    item.attribOffsets.append(offset);
-    item.itemColor = colorOption(color, def);
-    items.append(item);
+    simAppendGuideItem(items, offset, colorOption(color, def));
 }
 
 void
@@ -129,9 +110,7 @@ WIRE_Visualization::getPointQuaternionAttribs(simVisualizationItemArray &items,
         wireAddAxis(orient, items, "zaxiscolor", WIRE_DEF_ZAXIS_COLOR);
         axes.append(UT_Vector3(0, 0, 1));
     }
-    scale = guideOptions && guideOptions->hasOption("axisscale")
-                ? (fpreal32)guideOptions->getOptionF("axisscale")
-                : 0.1f;
+    scale = simGuideScale(guideOptions, "axisscale", 0.1f);
 }
 
 bool
@@ -155,9 +134,7 @@ WIRE_Visualization::getImpactColor() const
 fpreal32
 WIRE_Visualization::getImpactScale() const
 {
-    if (guideOptions && guideOptions->hasOption("impactsscale"))
-        return (fpreal32)guideOptions->getOptionF("impactsscale");
-    return 0.01f;
+    return simGuideScale(guideOptions, "impactsscale", 0.01f);
 }
 
 const SIM_DopDescription *

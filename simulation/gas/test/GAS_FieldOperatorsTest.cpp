@@ -51,18 +51,7 @@ protected:
     // A collider: a sphere volume of the radius at the centre.
     SIM_Object *collider(const UT_Vector3 &centre, float radius)
     {
-        SIM_Object *o = object();
-        std::vector<UT_Vector3> pts;
-        for (int a = 0; a < 3; ++a)
-            for (float s : {-radius, radius})
-            {
-                UT_Vector3 p = centre;
-                p[a] += s;
-                pts.push_back(p);
-            }
-        points(o, "Geometry", pts);
-        SIM_SDF *sdf = add<SIM_SDF>(o->getNamedSubData("Geometry"), "Volume", "SIM_SDF");
-        sdf->getOptions().setOptionI("mode", 3);
+        SIM_Object *o = sphereVolume(centre, radius);
         SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship(
             (std::string("hit") + std::to_string(o->getObjectId())).c_str(), 0);
         rel->createNamedSubData("Type", "SIM_RelationshipCollide", 0);

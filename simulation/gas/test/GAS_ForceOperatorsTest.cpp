@@ -42,18 +42,7 @@ protected:
     SIM_Object *sphere(const UT_Vector3 &centre, float radius, const char *type,
                        SIM_Object::SIM_SolveState state)
     {
-        SIM_Object *o = object();
-        std::vector<UT_Vector3> pts;
-        for (int a = 0; a < 3; ++a)
-            for (float s : {-radius, radius})
-            {
-                UT_Vector3 p = centre;
-                p[a] += s;
-                pts.push_back(p);
-            }
-        points(o, "Geometry", pts);
-        SIM_SDF *sdf = add<SIM_SDF>(o->getNamedSubData("Geometry"), "Volume", "SIM_SDF");
-        sdf->getOptions().setOptionI("mode", 3);
+        SIM_Object *o = sphereVolume(centre, radius);
         SIM_Relationship *rel = myEngine->getSimulationObjects().newRelationship(
             (std::string("rel") + std::to_string(o->getObjectId())).c_str(), 0);
         rel->createNamedSubData("Type", type, 0);

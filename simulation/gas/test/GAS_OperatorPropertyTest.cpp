@@ -23,20 +23,7 @@ namespace
 class GAS_OperatorPropertyTest : public GasTest
 {
 protected:
-    void randomize(SIM_RawField *f, bool nans)
-    {
-        UT_VoxelArrayF &a = *f->fieldNC();
-        std::uniform_real_distribution<float> value(-2, 2);
-        for (int z = 0; z < a.getZRes(); ++z)
-            for (int y = 0; y < a.getYRes(); ++y)
-                for (int x = 0; x < a.getXRes(); ++x)
-                {
-                    float v = myRandom() % 5 == 0 ? 0.0f : value(myRandom);
-                    if (nans && myRandom() % 7 == 0)
-                        v = std::numeric_limits<float>::quiet_NaN();
-                    a.setValue(x, y, z, v);
-                }
-    }
+    void randomize(SIM_RawField *f, bool nans) { randomizeField(f, nans, myRandom); }
     UT_Vector3 randomSize()
     {
         const float choices[] = {0, 0.5f, 1, 2};

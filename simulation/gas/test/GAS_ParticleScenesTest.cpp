@@ -1,7 +1,7 @@
 // The particle scenes through simhost: a dam break against the surge-front
 // measurements of Martin and Moyce (1952) and a resting layer.
 
-#include "ProgramRun.h"
+#include "SimhostRun.h"
 
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
@@ -20,15 +20,7 @@ namespace
 const std::string theProgram = SIMHOST_PROGRAM;
 const std::string theExamples = std::string(CORVANE_SOURCE_DIR) + "/examples/gas/";
 
-std::string
-frameFile(const std::string &pattern, int frame)
-{
-    char num[16];
-    std::snprintf(num, sizeof(num), "%04d", frame);
-    std::string s = pattern;
-    s.replace(s.find("$F4"), 3, num);
-    return s;
-}
+using progtest::frameFile;
 
 struct Particle
 {
@@ -66,11 +58,7 @@ loadParticles(const std::string &path, std::vector<Particle> &out)
 progtest::Result
 simulate(const std::vector<std::string> &args)
 {
-    progtest::Process p;
-    if (!p.start(args, ""))
-        return progtest::Result{-1, "", "spawn failed"};
-    const int st = p.wait(1200000);
-    return progtest::Result{st, p.out(), p.err()};
+    return progtest::simulate(args, 1200000);
 }
 
 // The scenes take their gravity from the external-forces operator.

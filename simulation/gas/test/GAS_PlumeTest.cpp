@@ -2,7 +2,7 @@
 // first-step density blob, which buoyancy, diffusion, advection, the box
 // boundaries and the projection carry upwards.
 
-#include "ProgramRun.h"
+#include "SimhostRun.h"
 
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
@@ -26,15 +26,7 @@ const std::string theDir = std::string(CORVANE_SOURCE_DIR) + "/examples/gas/";
 const std::string theScene = theDir + "plume.json";
 const std::string theWindScene = theDir + "plume_wind.json";
 
-std::string
-frameFile(const std::string &pattern, int frame)
-{
-    char num[16];
-    std::snprintf(num, sizeof(num), "%04d", frame);
-    std::string s = pattern;
-    s.replace(s.find("$F4"), 3, num);
-    return s;
-}
+using progtest::frameFile;
 
 // The volumes of one frame by name.
 struct Frame
@@ -67,11 +59,7 @@ struct Frame
 progtest::Result
 simulate(const std::vector<std::string> &args)
 {
-    progtest::Process p;
-    if (!p.start(args, ""))
-        return progtest::Result{-1, "", "spawn failed"};
-    const int st = p.wait(600000);
-    return progtest::Result{st, p.out(), p.err()};
+    return progtest::simulate(args, 600000);
 }
 
 struct Stats
@@ -109,18 +97,7 @@ TEST(GasPlume, SimhostListsTheGasTypes)
     progtest::Result all = progtest::run({theProgram, "-t"});
     ASSERT_EQ(all.status, 0) << all.err;
     // Columns are as wide as their longest entry; compare the cells.
-    std::string cells;
-    for (size_t i = 0; i < all.out.size(); ++i)
-    {
-        if (all.out[i] == ' ' && i + 1 < all.out.size() && all.out[i + 1] == ' ')
-        {
-            while (i + 1 < all.out.size() && all.out[i + 1] == ' ')
-                ++i;
-            cells += '|';
-        }
-        else
-            cells += all.out[i];
-    }
+    const std::string cells = progtest::typeCells(all.out);
     const char *const lines[] = {
         "GAS_Advect|Gas Advect|Advect\n",
         "GAS_BuildCollisionMask|Gas BuildCollisionMask|BuildCollisionMask\n",

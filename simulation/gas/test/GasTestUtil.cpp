@@ -5,7 +5,10 @@
 #include "GEO_Point.h"
 #include "SIM_DataUtils.h"
 #include "SIM_Initialize.h"
+#include "SIM_SDF.h"
 #include "SIM_SimulationState.h"
+
+#include <limits>
 
 std::vector<GasTestRecorder::Call> GasTestRecorder::theLog;
 std::vector<double> GasTestStepper::theSteps;
@@ -152,4 +155,38 @@ GasTest::solve(SIM_Data *solver, SIM_Object *obj, double step)
     objs.uniqueSortedInsert(obj);
     return static_cast<SIM_Solver *>(SIM_Data::castPointerToType(solver, "SIM_Solver"))
         ->solveObjects(*myEngine, objs, none, none, step);
+}
+
+void
+randomizeField(SIM_RawField *f, bool nans, std::mt19937 &random)
+{
+    UT_VoxelArrayF &a = *f->fieldNC();
+    std::uniform_real_distribution<float> value(-2, 2);
+    for (int z = 0; z < a.getZRes(); ++z)
+        for (int y = 0; y < a.getYRes(); ++y)
+            for (int x = 0; x < a.getXRes(); ++x)
+            {
+                float v = random() % 5 == 0 ? 0.0f : value(random);
+                if (nans && random() % 7 == 0)
+                    v = std::numeric_limits<float>::quiet_NaN();
+                a.setValue(x, y, z, v);
+            }
+}
+
+SIM_Object *
+GasTest::sphereVolume(const UT_Vector3 &centre, float radius)
+{
+    SIM_Object *o = object();
+    std::vector<UT_Vector3> pts;
+    for (int a = 0; a < 3; ++a)
+        for (float s : {-radius, radius})
+        {
+            UT_Vector3 p = centre;
+            p[a] += s;
+            pts.push_back(p);
+        }
+    points(o, "Geometry", pts);
+    SIM_SDF *sdf = add<SIM_SDF>(o->getNamedSubData("Geometry"), "Volume", "SIM_SDF");
+    sdf->getOptions().setOptionI("mode", 3);
+    return o;
 }

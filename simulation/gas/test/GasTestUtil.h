@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 // Records every solveGas call (object id, start, step).
@@ -86,6 +87,10 @@ protected:
     SIM_DECLARE_DATATYPE(GasTestBoundary)
 };
 
+// Fills the field from random: a fifth zeros, the rest in [-2, 2), and
+// with nans a seventh of the voxels NaN.
+void randomizeField(SIM_RawField *f, bool nans, std::mt19937 &random);
+
 class GasTest : public ::testing::Test
 {
 public:
@@ -114,6 +119,9 @@ protected:
     // Geometry "name" on the object with the points and the listed float
     // point attributes (one value per point) and a "v" when vels is given.
     GU_Detail *points(SIM_Object *obj, const char *name, const std::vector<UT_Vector3> &pos);
+    // A new object whose "Geometry" holds the six axis points of the sphere
+    // and a "Volume" SDF of them as a sphere.
+    SIM_Object *sphereVolume(const UT_Vector3 &centre, float radius);
     static void fill(SIM_RawField *f, float value) { f->fieldNC()->constant(value); }
     static float at(const SIM_RawField *f, int x, int y, int z) { return (*f->field())(x, y, z); }
 

@@ -2,7 +2,7 @@
 // geometry it writes: a rope hanging between two pins, a rope pendulum
 // with a heavy end, a rope dropped over a box.
 
-#include "ProgramRun.h"
+#include "SimhostRun.h"
 
 #include "GB_AttribType.h"
 #include "GEO_Point.h"
@@ -24,24 +24,12 @@ const std::string theProgram = SIMHOST_PROGRAM;
 const std::string theScenes = std::string(CORVANE_SOURCE_DIR) + "/examples/wire/";
 const double theGravity = 9.80665;
 
-std::string
-frameFile(const std::string &pattern, int frame)
-{
-    char num[16];
-    std::snprintf(num, sizeof(num), "%04d", frame);
-    std::string s = pattern;
-    s.replace(s.find("$F4"), 3, num);
-    return s;
-}
+using progtest::frameFile;
 
 progtest::Result
 simulate(const std::vector<std::string> &args)
 {
-    progtest::Process p;
-    if (!p.start(args, ""))
-        return progtest::Result{-1, "", "spawn failed"};
-    const int st = p.wait(600000);
-    return progtest::Result{st, p.out(), p.err()};
+    return progtest::simulate(args, 600000);
 }
 
 struct RopePoint
@@ -122,18 +110,7 @@ TEST(WireSimhost, SimhostListsTheWireTypes)
 {
     progtest::Result all = progtest::run({theProgram, "-t"});
     ASSERT_EQ(all.status, 0) << all.err;
-    std::string cells;
-    for (size_t i = 0; i < all.out.size(); ++i)
-    {
-        if (all.out[i] == ' ' && i + 1 < all.out.size() && all.out[i + 1] == ' ')
-        {
-            while (i + 1 < all.out.size() && all.out[i + 1] == ' ')
-                ++i;
-            cells += '|';
-        }
-        else
-            cells += all.out[i];
-    }
+    const std::string cells = progtest::typeCells(all.out);
     const char *const lines[] = {"WIRE_ColliderBFA|Wire/Wire Collider|Wire\n",
                                  "WIRE_ColliderSDF|Wire/Volume Collider|Volume\n",
                                  "WIRE_ForceModel|Wire Force Model|ForceModel\n",

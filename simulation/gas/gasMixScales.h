@@ -1,0 +1,17 @@
+#ifndef GASMIXSCALES_H
+#define GASMIXSCALES_H
+
+// The pre- and post-mix scales of the calculation operators ("dstpreadd",
+// "dstpremul", "srcpreadd", "srcpremul", "postadd", "postmul"), each pair
+// scaled over dt as its time-scale option says.
+
+class GAS_SubSolver;
+
+struct gasMixScales
+{
+    float dstadd, dstmul, srcadd, srcmul, postadd, postmul;
+};
+
+gasMixScales gasReadMixScales(const GAS_SubSolver &solver, float dt);
+
+#endif
