@@ -101,6 +101,60 @@ renders="$build/render-run"
 rm -rf "$renders"
 canrender=0
 if [ -x "$ostik" ] && [ -x "$contactsheet" ]; then canrender=1; fi
+# The scenes below simulate side by side from here on; each section waits for
+# its own and prints what they printed, so the output keeps its order.
+logs="$build/main-job-logs"
+rm -rf "$logs"
+mkdir -p "$logs"
+start_job() {
+  name=$1
+  shift
+  "$@" > "$logs/$name.out" 2> "$logs/$name.err" &
+  eval "pid_$name=\$!"
+}
+finish_job() {
+  eval "pid=\$pid_$1"
+  st=0
+  wait "$pid" || st=$?
+  cat "$logs/$1.out"
+  cat "$logs/$1.err" >&2
+  if [ "$st" -ne 0 ]; then
+    echo "run-main-job: the $1 scene failed (status $st)" >&2
+    exit 1
+  fi
+}
+has_type() { "$simhost" -t "$1" > /dev/null 2>&1; }
+frames=100
+rigid="pile glue pendulum"
+cloth="drape fall"
+plumeout="$build/gas-run"
+rm -rf "$plumeout"
+hasrigid=0 hascloth=0 haswire=0 hasgas=0
+if [ "$canrender" -eq 1 ]; then
+  if has_type RBD_Solver; then
+    hasrigid=1
+    for s in $rigid; do
+      start_job "$s" render_scene "$root/examples/rbd/$s.json" "$renders/$s" -f 1 $frames
+    done
+  fi
+  if has_type CLO_Solver; then
+    hascloth=1
+    for s in $cloth; do
+      start_job "$s" render_scene "$root/examples/cloth/$s.json" "$renders/$s" -f 1 $frames
+    done
+  fi
+  if has_type WIRE_Solver; then
+    haswire=1
+    start_job rope render_scene "$root/examples/wire/drape.json" "$renders/rope" -f 1 $frames
+  fi
+  if has_type GAS_Solver; then
+    hasgas=1
+    mkdir -p "$plumeout/geometry" "$plumeout/wind/geometry"
+    start_job plume "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
+    start_job plume_wind "$simhost" -g "$plumeout/wind/geometry/frame\$F4.geo" \
+      "$root/examples/gas/plume_wind.json"
+  fi
+fi
 scene="$root/examples/sim/blend.json"
 simout="$build/simhost-run"
 rm -rf "$simout"
@@ -136,18 +190,16 @@ echo "  state of frame 50:        $simout/frame50.sim"
 echo "  reloaded and saved again: $simout/reloaded.sim"
 echo "  run on from frame 50:     $simout/continued/frame0001.geo .. frame0051.geo"
 
-frames=100
 # The rigid-body scenes, when the library registers their solver.
-rigid="pile glue pendulum"
 echo
 if [ "$canrender" -eq 0 ]; then
   echo "The rigid-body scenes and the renders are skipped: ostik and contactsheet are not"
   echo "both built."
   exit 0
-elif "$simhost" -t RBD_Solver > /dev/null 2>&1; then
+elif [ "$hasrigid" -eq 1 ]; then
   echo "The rigid-body scenes of examples/rbd by simhost, each rendered:"
   for s in $rigid; do
-    render_scene "$root/examples/rbd/$s.json" "$renders/$s" -f 1 $frames
+    finish_job "$s"
   done
   echo "Outputs of the rigid-body scenes:"
   for s in $rigid; do
@@ -163,13 +215,11 @@ fi
 # The cloth scenes, when the library registers the cloth solver: a sheet
 # pinned at two corners draping over a sphere and a sheet falling on the
 # ground, rendered like the rigid-body scenes.
-cloth=""
 echo
-if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
-  cloth="drape fall"
+if [ "$hascloth" -eq 1 ]; then
   echo "The cloth scenes of examples/cloth by simhost, rendered:"
   for s in $cloth; do
-    render_scene "$root/examples/cloth/$s.json" "$renders/$s" -f 1 $frames
+    finish_job "$s"
   done
   echo "Outputs of the cloth scene:"
   for s in $cloth; do
@@ -179,16 +229,17 @@ if "$simhost" -t CLO_Solver > /dev/null 2>&1; then
 else
   echo "The cloth scene of examples/cloth is skipped: this libCorvaneSIM has no cloth"
   echo "solver (simhost -t lists no CLO_Solver)."
+  cloth=""
 fi
 
 # The wire scene, when the library registers the wire solver: a rope
 # dropped over a box, rendered like the cloth scene.
 wire=""
 echo
-if "$simhost" -t WIRE_Solver > /dev/null 2>&1; then
+if [ "$haswire" -eq 1 ]; then
   wire="rope"
   echo "The wire scene of examples/wire by simhost, rendered:"
-  render_scene "$root/examples/wire/drape.json" "$renders/rope" -f 1 $frames
+  finish_job rope
   echo "Outputs of the wire scene:"
   printf '  %-9s geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' rope $frames \
     "$renders/rope/geometry" $frames
@@ -200,17 +251,13 @@ fi
 # The smoke plume of examples/gas, when the library has the gas solver: 72
 # frames of 1/48 s, the density drawn as its iso-surface.
 plume=""
-plumeout="$build/gas-run"
-rm -rf "$plumeout"
 echo
-if "$simhost" -t GAS_Solver > /dev/null 2>&1; then
+if [ "$hasgas" -eq 1 ]; then
   echo "The smoke plume of examples/gas by simhost:"
-  mkdir -p "$plumeout/geometry"
-  "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
+  finish_job plume
   echo "  geometry of frames 1-72: $plumeout/geometry/frame0001.geo .. frame0072.geo"
   echo "The windy plume of examples/gas (wind and an obstacle) by simhost:"
-  mkdir -p "$plumeout/wind/geometry"
-  "$simhost" -g "$plumeout/wind/geometry/frame\$F4.geo" "$root/examples/gas/plume_wind.json"
+  finish_job plume_wind
   echo "  geometry of frames 1-72: $plumeout/wind/geometry/frame0001.geo .. frame0072.geo"
   plume="1 9 17 25 33 41 49 57 65 72"
 else
