@@ -2,6 +2,7 @@
 
 #include "GAS_SPH.h"
 #include "GEO_AttributeHandle.h"
+#include "gasPoints.h"
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "PRM_Shared.h"
@@ -144,8 +145,7 @@ GAS_Elasticity::applySpringsPartial(GU_Detail *gdp, float k, SIM_Time, const UT_
         UT_Vector3 f = force.getV3();
         const float rho = density.getF();
         getSprings(lengths, indices, table, partners);
-        const UT_Vector4 &p4 = pt->getPos();
-        const UT_Vector3 pi(p4.x(), p4.y(), p4.z());
+        const UT_Vector3 pi = gasPointPosition(pt);
         sph.findClosePoints(pi, close);
         for (unsigned e = 0; e < close.entries(); ++e)
         {
@@ -175,47 +175,14 @@ GAS_Elasticity::applySpringsPartial(GU_Detail *gdp, float k, SIM_Time, const UT_
 void
 GAS_Elasticity::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    if (!force.isAttributeValid())
-        return;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        force.setElement(gdp->points()(i));
-        force.setV3(UT_Vector3(0, 0, 0));
-    }
+    gasClearPointForces(gdp, false, info);
 }
 
+// No density: the velocity is left as it is.
 void
 GAS_Elasticity::applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info)
 {
-    GEO_AttributeHandle force = gdp->getPointAttribute("force");
-    GEO_AttributeHandle v = gdp->getPointAttribute("v");
-    GEO_AttributeHandle density = gdp->getPointAttribute("density");
-    if (!force.isAttributeValid() || !v.isAttributeValid() || !density.isAttributeValid())
-        return;
-    const float dt = (float)timestep;
-    int start, end;
-    info.divideWork((int)gdp->points().entries(), start, end);
-    UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = start; i < end; ++i)
-    {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            break;
-        const GEO_Point *pt = gdp->points()(i);
-        density.setElement(pt);
-        const float rho = density.getF();
-        // No density: the velocity is left as it is.
-        if (rho == 0)
-            continue;
-        force.setElement(pt);
-        v.setElement(pt);
-        v.setV3(v.getV3() + force.getV3() * (1 / rho) * dt);
-    }
+    gasApplyPointForces(gdp, (float)timestep, info);
 }
 
 const SIM_DopDescription *
