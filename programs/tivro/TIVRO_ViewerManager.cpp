@@ -20,7 +20,6 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
 #include "TIVRO_SourceFile.h"
-#include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -221,8 +220,7 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
     // A viewer listening for renders or flipbooks waits for them instead.
     const UI_Value *listening = getValueSymbol("socket_server");
     const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
-    if ((listening && listening->getInt() != 0) || s.listenRenders || s.listenFlipbooks ||
-        TIVRO_SourceSocket::isListening())
+    if ((listening && listening->getInt() != 0) || s.listenRenders || s.listenFlipbooks)
         return;
     if (getNumSources() == 0)
         openLoadDialog(true);
