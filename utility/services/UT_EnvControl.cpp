@@ -8,11 +8,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 UT_EnvControl *UT_EnvControl::theControl = nullptr;
@@ -475,11 +477,23 @@ UT_EnvControl::~UT_EnvControl()
     freeStrings();
 }
 
-void
-UT_EnvControl::createControl()
+UT_EnvControl *
+UT_EnvControl::getControl()
 {
-    if (!theControl)
-        new UT_EnvControl(&theControl);
+    // theControl is published before set-up ends, since set-up may read it
+    // on the building thread; other threads only see the finished object.
+    static std::atomic<UT_EnvControl *> theReady{nullptr};
+    static std::recursive_mutex theBuildLock;
+
+    UT_EnvControl *ready = theReady.load(std::memory_order_acquire);
+    if (ready)
+        return ready;
+    std::lock_guard<std::recursive_mutex> guard(theBuildLock);
+    if (theControl)
+        return theControl;
+    new UT_EnvControl(&theControl);
+    theReady.store(theControl, std::memory_order_release);
+    return theControl;
 }
 
 void

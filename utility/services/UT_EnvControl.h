@@ -288,13 +288,9 @@ public:
     UT_EnvControl(const UT_EnvControl &) = delete;
     UT_EnvControl &operator=(const UT_EnvControl &) = delete;
 
-    // The process object, created on first use and never destroyed.
-    static UT_EnvControl *getControl()
-    {
-        if (!theControl)
-            createControl();
-        return theControl;
-    }
+    // The process object, created on first use and never destroyed.  Safe
+    // to call first from any thread: others wait until it is set up.
+    static UT_EnvControl *getControl();
 
     // Values of the process object.  Toggles: "0" is off, "1" on, anything
     // else the opposite of the default.  Numbers are clamped to their range;
@@ -334,7 +330,6 @@ public:
 
 private:
     explicit UT_EnvControl(UT_EnvControl **publish);
-    static void createControl();
     void freeStrings();
 
     int32 myInts[ENV_MAX_INT_CONTROLS];

@@ -8,10 +8,13 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -78,6 +81,29 @@ TEST(UT_EnvControlTest, FirstUseFromTheFirstLock)
         ::setenv("CORVANE_SOCKET_PORT", "778", 1);
         UT_EnvControl::varChanged("CORVANE_SOCKET_PORT");
         EXPECT_EQ(UT_EnvControl::getInt(ENV_CORVANE_SOCKET_PORT), 778);
+    });
+}
+
+TEST(UT_EnvControlTest, FirstUseFromManyThreadsSeesTheFinishedTable)
+{
+    // A thread that arrives while another builds the table waits for it
+    // instead of reading slots that are still zero.
+    UT_RUN_IN_FRESH_PROCESS({
+        ::setenv("CORVANE_SOCKET_PORT", "777", 1);
+        std::atomic<bool> go{false};
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 8; ++i)
+            threads.emplace_back([&] {
+                while (!go.load())
+                    std::this_thread::yield();
+                if (UT_EnvControl::getInt(ENV_CORVANE_SOCKET_PORT) != 777)
+                    ++wrong;
+            });
+        go = true;
+        for (std::thread &t : threads)
+            t.join();
+        EXPECT_EQ(wrong.load(), 0);
     });
 }
 
