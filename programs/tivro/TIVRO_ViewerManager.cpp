@@ -14,6 +14,7 @@
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Audio.h"
+#include "TIVRO_AudioPanel.h"
 #include "TIVRO_Hotkeys.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_LoadFile.h"
@@ -73,7 +74,8 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
-      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
+      myFullScreen(0.0), myHelp(1.0), myAudioFile(""), myAudioFrame(1.0), myAudioTime(0.0),
+      myVolume(1.0), myMute(0.0), myKeypress(""), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -88,10 +90,23 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
     getView2D()->setBackgroundFunction(
         [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
+    // Audio values, and the hotkey symbols the menu sends.
+    setValueSymbol("audiofile.val", &myAudioFile);
+    setValueSymbol("audioframe.val", &myAudioFrame);
+    setValueSymbol("audiotime.val", &myAudioTime);
+    setValueSymbol("volume.val", &myVolume);
+    setValueSymbol("mute.val", &myMute);
+    for (UI_Value *v : {&myAudioFile, &myAudioFrame, &myAudioTime, &myVolume, &myMute})
+        v->addInterest(this, [this](UI_Value *) { applyAudioValues(); });
+    TIVRO_Audio::getAudioChangedValue().addInterest(this, [this](UI_Value *) { showAudioValues(); });
+    showAudioValues();
+    setValueSymbol("keypress", &myKeypress);
+    myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
 {
+    TIVRO_Audio::getAudioChangedValue().removeInterest(this);
     clearImageCache();
     if (UI_Manager *m = UI_Manager::getManager())
         if (myWindow)
@@ -933,4 +948,53 @@ TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
 {
     if (myWindow)
         myWindow->setTitle(titleFor(source).c_str());
+}
+
+void
+TIVRO_ViewerManager::openAudioPanel()
+{
+    if (!myAudioPanel)
+        myAudioPanel.reset(new TIVRO_AudioPanel(this));
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    myAudioPanel->show(s.file.empty() ? nullptr : s.file.c_str(), s.volume, s.frame, s.time, s.sustain,
+                       s.useRate, s.rate, s.scrubRate);
+}
+
+void
+TIVRO_ViewerManager::applyAudioValues()
+{
+    if (myShowingAudio)
+        return;
+    const TIVRO_Audio::Settings s = TIVRO_Audio::getAudioSettings();
+    // The audio rate becomes the rate the clip is timed for; before any
+    // clip was timed there is none, and the stored audio rate stays.
+    const int rate = s.playbackRate >= 1 ? s.playbackRate : s.rate;
+    TIVRO_Audio::setAudioSettings(myAudioFile.getString().c_str(), myAudioFrame.getInt(),
+                                  float(myAudioTime.getFloat()), float(myVolume.getFloat()), s.sustain,
+                                  s.useRate, rate, s.scrubRate, myMute.getInt() != 0);
+}
+
+void
+TIVRO_ViewerManager::showAudioValues()
+{
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    myShowingAudio = true;
+    const struct
+    {
+        UI_Value *value;
+        double number;
+    } numbers[] = {{&myAudioFrame, double(s.frame)},
+                   {&myAudioTime, double(s.time)},
+                   {&myVolume, double(s.volume)},
+                   {&myMute, s.mute ? 1.0 : 0.0}};
+    for (const auto &n : numbers)
+    {
+        n.value->setValue(n.number);
+        n.value->changed();
+        n.value->refresh();
+    }
+    myAudioFile.setValue(s.file.c_str());
+    myAudioFile.changed();
+    myAudioFile.refresh();
+    myShowingAudio = false;
 }
