@@ -152,7 +152,17 @@ UI_Feel::getWidget(QWidget *parent)
         w->setFixedSize(pixels(myFixedW), pixels(myFixedH));
     if (!myShown)
         w->hide();
+    if (!myEnabled)
+        w->setEnabled(false);
     return w;
+}
+
+void
+UI_Feel::enable(bool on)
+{
+    myEnabled = on;
+    if (QWidget *w = myWidgets->widget)
+        w->setEnabled(on);
 }
 
 void

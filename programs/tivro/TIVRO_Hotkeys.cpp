@@ -225,9 +225,15 @@ bool
 TIVRO_Hotkeys::confirmQuit()
 {
     TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource();
-    if (src && TIVRO_Blocking::getBlockingChanged())
+    if (!src || !TIVRO_Blocking::getBlockingChanged())
+        return true;
+    const char *const buttons[] = {"Export Changes", "Drop Changes and Quit", "Cancel", nullptr};
+    const int answer = SIopenPromptDialog(
+        "There are unexported channel blocking changes. Would you like to export them?", buttons, 0, 0,
+        nullptr, "Tivro");
+    if (answer == 0)
         src->exportBlocking();
-    return true;
+    return answer != 2;
 }
 
 bool
@@ -319,8 +325,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         std::string message, detail;
         if (!TIVRO_HostLink::setHostFrame(nearest(bar->getCurrentFrame()), message, detail))
-            if (UI_Manager *m = UI_Manager::getManager())
-                m->errorMessage(UI_Manager::PROMPT, "Tivro: %s\n%s", message.c_str(), detail.c_str());
+            SIopenMessageDialog(message.c_str(), UI_Manager::PROMPT, detail.c_str(), "Tivro");
         return true;
     }
     if (symbol == "tivro.exportblocking")

@@ -591,9 +591,15 @@ TIVRO_SourceSocket::updateProgress(float fraction, tivro_RenderedImage *image)
     const int slot = slotAtFrame(nearest(theCurrentTime * theFrameRate) + 1);
     const tivro_RenderedImage *shown = slot >= 0 ? myImages[size_t(slot)] : nullptr;
     if (shown == image)
+    {
         myProgress = fraction;
+        myViewer->setProgress(fraction, true);
+    }
     else if (!isReaderImage(shown))
+    {
         myProgress = 0;
+        myViewer->setProgress(0, true);
+    }
 }
 
 // ---------------------------------------------------------------- server
@@ -647,8 +653,10 @@ TIVRO_SourceSocket::createLockFile(bool flipbook)
         errno = EACCES;
         return -1;
     }
-    theLockPath = path.buffer();
-    return ::open(theLockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Remembered only when made here: a lock that exists is another's.
+    const int fd = ::open(path.buffer(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    theLockPath = fd >= 0 ? path.buffer() : "";
+    return fd;
 }
 
 void
@@ -685,14 +693,19 @@ TIVRO_SourceSocket::claimLockFile(bool flipbook, bool exitIfRunning, bool takeOv
             ::close(rfd);
         }
         int pid = 0, port = 0;
-        theLockPath = file;
+        // The path is ours to remove only once the lock is found stale or
+        // taken over: a live owner's lock stays.
         if (n <= 0 || !parseLockText(text, size_t(n), pid, port))
         {
             std::fputs("\tInvalid lock file -- re-trying\n", stderr);
+            theLockPath = file;
             removeLockFile();
         }
         else if (!UTisAnyProcessRunning(pid) || pid == int(::getpid()))
+        {
+            theLockPath = file;
             removeLockFile();
+        }
         else if (exitIfRunning)
             ::_exit(1);
         else if (!takeOver)

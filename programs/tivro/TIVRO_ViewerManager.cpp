@@ -9,6 +9,7 @@
 #include "SI_FileHistoryMenu.h"
 #include "SI_MainMenu.h"
 #include "SI_MessageDialog.h"
+#include "SI_ProgressMeter.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
@@ -23,6 +24,7 @@
 #include "TIVRO_SourceFile.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
+#include "UI_TriggerButton.h"
 #include "UI_Window.h"
 #include "UT_PathSearch.h"
 #include "UT_Signal.h"
@@ -75,7 +77,8 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
       myFullScreen(0.0), myHelp(1.0), myAudioFile(""), myAudioFrame(1.0), myAudioTime(0.0),
-      myVolume(1.0), myMute(0.0), myKeypress(""), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
+      myVolume(1.0), myMute(0.0), myKeypress(""), myHostFrameGadget(0.0), myExportBlockingGadget(0.0),
+      myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -102,11 +105,13 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     showAudioValues();
     setValueSymbol("keypress", &myKeypress);
     myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
+    TIVRO_ListenControl::bindValues(this);
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
 {
     TIVRO_Audio::getAudioChangedValue().removeInterest(this);
+    TIVRO_ListenControl::forgetValues(this);
     clearImageCache();
     if (UI_Manager *m = UI_Manager::getManager())
         if (myWindow)
@@ -363,9 +368,36 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
     myWindow->setSpacing(0);
+    // Beside the menus: the progress of the image being received and the
+    // host's gadgets.
+    UI_Feel *top = new UI_Feel(UI_Feel::ROW);
     if (menuBar)
-        myWindow->appendChild(menuBar);
-    myMenuBar = menuBar;
+        top->appendChild(menuBar);
+    SI_ProgressMeter *meter = new SI_ProgressMeter(&getProgressValue(), nullptr);
+    meter->setFixedSize(0.6, 0.16);
+    top->appendChild(meter);
+    const struct
+    {
+        const char *name;
+        const char *label;
+        const char *symbol;
+        UI_Value *value;
+    } gadgets[] = {{"tivro.setcorvaneframe.gad", "Frame", "tivro.setcorvaneframe", &myHostFrameGadget},
+                   {"tivro.exportblocking.gad", "Export", "tivro.exportblocking", &myExportBlockingGadget}};
+    for (const auto &g : gadgets)
+    {
+        UI_TriggerButton *b = new UI_TriggerButton(g.label, UI_TriggerButton::MOMENTARY);
+        b->setValue(g.value);
+        b->setFixedSize(0.5, 0.2);
+        const std::string symbol = g.symbol;
+        g.value->addInterest(this, [this, symbol](UI_Value *) { TIVRO_Hotkeys::handleKeypress(this, symbol); });
+        setFeelSymbol(g.name, b);
+        top->appendChild(b);
+    }
+    enableHostFrameGadget(false);
+    enableExportBlockingGadget(false);
+    myWindow->appendChild(top);
+    myMenuBar = top;
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);
@@ -997,4 +1029,27 @@ TIVRO_ViewerManager::showAudioValues()
     myAudioFile.changed();
     myAudioFile.refresh();
     myShowingAudio = false;
+}
+
+void
+TIVRO_ViewerManager::enableFeel(UI_Feel *feel, bool on)
+{
+    if (!feel || feel->isEnabled() == on)
+        return;
+    feel->enable(on);
+    feel->redraw();
+}
+
+void
+TIVRO_ViewerManager::enableHostFrameGadget(bool on)
+{
+    if (UI_Feel *feel = getFeelSymbol("tivro.setcorvaneframe.gad"))
+        enableFeel(feel, on);
+}
+
+void
+TIVRO_ViewerManager::enableExportBlockingGadget(bool on)
+{
+    if (UI_Feel *feel = getFeelSymbol("tivro.exportblocking.gad"))
+        enableFeel(feel, on);
 }

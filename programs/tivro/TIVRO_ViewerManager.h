@@ -138,6 +138,10 @@ public:
     void showAudioValues();
     // The value of a hotkey symbol sent by the menu ("keypress").
     UI_Value &getKeypressValue() { return myKeypress; }
+    // The gadgets "tivro.setcorvaneframe.gad" and "tivro.exportblocking.gad".
+    void enableHostFrameGadget(bool on);
+    void enableExportBlockingGadget(bool on);
+    static void enableFeel(UI_Feel *feel, bool on);
 
 private:
 
@@ -171,6 +175,8 @@ private:
     UI_Value myMute;
     UI_Value myKeypress;
     bool myShowingAudio = false;
+    UI_Value myHostFrameGadget;
+    UI_Value myExportBlockingGadget;
     UI_Feel *myMenuBar;
     UI_Feel *mySeqMenu;
     bool myHidden;

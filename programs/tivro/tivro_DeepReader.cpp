@@ -420,7 +420,13 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         long long port;
         if (n >= 1 && wholeNumber(values[0], 1, 65535, port))
+        {
             TIVRO_HostLink::setHostPort(int(port));
+            const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+                    v->enableHostFrameGadget(true);
+        }
         return true;
     }
     if (tag == "blockedit")
