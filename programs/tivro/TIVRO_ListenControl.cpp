@@ -2,6 +2,7 @@
 
 #include "SI_MessageDialog.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
@@ -303,6 +304,7 @@ void
 TIVRO_ListenControl::pollRenders(TIVRO_ViewerManager *viewer)
 {
     const int flags = TIVRO_SourceSocket::pollConnections();
+    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes());
     if (flags & TIVRO_SourceSocket::POLL_NEW_SOURCE)
         viewer->updateSequenceMenu();
     if (flags & TIVRO_SourceSocket::POLL_INPUT)

@@ -1,6 +1,7 @@
 #include "TIVRO_SourceSocket.h"
 
 #include "FS_Info.h"
+#include "IMGUI_ViewerPrefs.h"
 #include "PXL_Raster.h"
 #include "TIL_DeepSocketHandler.h"
 #include "TIL_TileTivro.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace
@@ -261,7 +263,9 @@ TIVRO_SourceSocket::readImage(PXL_Raster &raster, int frame)
     const int slot = slotAtFrame(frame);
     if (slot < 0 || !myImages[size_t(slot)])
         return false;
-    const tivro_RenderedImage *img = myImages[size_t(slot)];
+    tivro_RenderedImage *img = myImages[size_t(slot)];
+    if (!img->readFromDisk())
+        std::fprintf(stderr, "tivro: cannot read back the image of frame %d from disk\n", frame);
     const int plane = img->findPlane("C");
     img->toRGBA(raster, plane >= 0 ? plane : 0);
     return raster.getXres() > 0;
@@ -446,7 +450,20 @@ TIVRO_SourceSocket::addReader(tivro_DeepReader *reader)
 {
     tivro_RenderedImage *img = reader->takeImage();
     if (img)
+    {
         myImages.push_back(img);
+        // Render over: the new render starts from the picture before it.
+        tivro_RenderedImage *prev = nullptr;
+        for (size_t i = myImages.size() - 1; IMGUI_ViewerPrefs::theRenderOver && i-- > 0 && !prev;)
+            prev = myImages[i];
+        if (prev && prev->readFromDisk() && prev->matches(*img))
+        {
+            img->copy(*prev);
+            for (int p = 0; p < img->getNumPlanes(); ++p)
+                img->dither(p);
+            img->setIncomplete(false);
+        }
+    }
     myReaders.push_back(reader);
 }
 
@@ -1069,4 +1086,57 @@ TIVRO_SourceSocket::exitCallback(void *)
                 h->terminate();
     }
     stopListening();
+    tivro_RenderedImage::removeDiskFiles();
+}
+
+int
+TIVRO_SourceSocket::pageOutImages(int64 limit)
+{
+    if (IMGUI_ViewerManager::theManagers.empty())
+        return 0;
+    // What must stay: the images being received and those shown now.
+    std::set<const tivro_RenderedImage *> keep;
+    std::vector<tivro_RenderedImage *> candidates;
+    int64 total = 0;
+    IMGUI_ViewerManager *m = IMGUI_ViewerManager::theManagers.front();
+    const int current = nearest(theCurrentTime * theFrameRate) + 1;
+    for (int i = 0; i < m->getNumSources(); ++i)
+        if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(m->getSource(i)))
+        {
+            for (tivro_DeepReader *r : s->myReaders)
+                keep.insert(r->getImage());
+            const int slot = s->slotAtFrame(current);
+            if (slot >= 0)
+                keep.insert(s->myImages[size_t(slot)]);
+            for (tivro_RenderedImage *img : s->myImages)
+                if (img)
+                {
+                    total += img->getMemoryBytes();
+                    candidates.push_back(img);
+                }
+        }
+    if (total <= limit)
+        return 0;
+    // Oldest first: the registry's order.
+    std::set<const tivro_RenderedImage *> held(candidates.begin(), candidates.end());
+    UT_WorkBuffer dir;
+    if (!TIL_TileTivro::getLockDirectory(dir))
+        return 0;
+    int moved = 0;
+    for (tivro_RenderedImage *img : tivro_RenderedImage::getLiveImages())
+    {
+        if (total <= limit)
+            break;
+        if (!held.count(img) || keep.count(img) || img->isOnDisk() || img->isIncomplete())
+            continue;
+        const int64 bytes = img->getMemoryBytes();
+        if (!img->writeToDisk(dir.buffer()))
+        {
+            std::fprintf(stderr, "tivro: cannot page a rendered image out to %s\n", dir.buffer());
+            break;
+        }
+        total -= bytes;
+        ++moved;
+    }
+    return moved;
 }

@@ -120,6 +120,11 @@ public:
     static std::string getLockPath();
     // "pid port" with a process id of 1 up to the system's largest.
     static bool parseLockText(const char *text, size_t length, int &pid, int &port);
+    // Keeps the rendered images of the first window's socket sources
+    // within limit bytes: complete images that no reader fills and no
+    // window shows at the current frame move to disk, oldest first (they
+    // come back when shown).  The number of images moved.
+    static int pageOutImages(int64 limit);
 
 private:
     static void *acceptLoop(void *);

@@ -3,6 +3,8 @@
 
 #include "FakeCommandPort.h"
 #include "IMGUI_View2D.h"
+#include "IMGUI_ViewerPrefs.h"
+#include "IMGUI_Viewport2D.h"
 #include "PXL_Raster.h"
 #include "RenderSender.h"
 #include "TIL_DeepSocketHandler.h"
@@ -14,6 +16,7 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroTestFiles.h"
 #include "UI_Feel.h"
 #include "UI_Value.h"
 #include "UT_NetSocket.h"
@@ -652,4 +655,91 @@ TEST_F(SocketTest, SetHostFrameWithoutAHost)
     EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.setcorvaneframe"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Tivro: Cannot set frame in Corvane.\nTivro was not launched from Corvane.\n");
+}
+
+// With render over on, a new image of the same layout starts from the
+// picture of the frame before it, dithered and complete.
+TEST_F(SocketTest, RenderOverStartsFromThePictureBefore)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    tivro_RenderedImage *first = place(*src, 1);
+    first->clearOutside(-1, 0, 0, 3, 1, 1.0f);
+    first->setIncomplete(false);
+    IMGUI_ViewerPrefs::theRenderOver = true;
+    tivro_DeepReader *r = attach(*src);
+    IMGUI_ViewerPrefs::theRenderOver = false;
+    tivro_RenderedImage *next = r->getImage();
+    ASSERT_NE(next, first);
+    EXPECT_FALSE(next->isIncomplete());
+    // Four 8-bit components a pixel: (0,0) kept, (1,0) at half.
+    EXPECT_EQ(next->getPlane(0).pixels[0], 255);
+    EXPECT_EQ(next->getPlane(0).pixels[4], 128);
+    // Another layout: nothing copied.
+    IMGUI_ViewerPrefs::theRenderOver = true;
+    tivro_DeepReader *wide = attach(*src, 8, 2);
+    IMGUI_ViewerPrefs::theRenderOver = false;
+    EXPECT_TRUE(wide->getImage()->isIncomplete());
+    EXPECT_EQ(wide->getImage()->getPlane(0).pixels[0], 0);
+}
+
+// Beyond the limit the oldest images that are neither received nor shown
+// move to disk, and come back when shown; the server's exit removes the
+// files left.
+TEST_F(SocketTest, ImagesPagedOutWithinTheLimit)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    std::vector<tivro_RenderedImage *> img;
+    for (int f = 1; f <= 3; ++f)
+    {
+        img.push_back(place(*src, f));
+        img.back()->clearOutside(-1, 0, 0, 3, 1, float(f) / 4);
+        img.back()->setIncomplete(false);
+    }
+    myViewer->IMGUI_ViewerManager::addSource(src);
+    theCurrentTime = 0; // frame 1 is shown
+    const int64 one = img[0]->getMemoryBytes();
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(3 * one), 0);
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(2 * one), 1);
+    EXPECT_FALSE(img[0]->isOnDisk());
+    EXPECT_TRUE(img[1]->isOnDisk());
+    EXPECT_FALSE(img[2]->isOnDisk());
+    const std::string file = img[1]->getDiskFile();
+    EXPECT_EQ(file.rfind(myDir + "/corvane/", 0), 0u) << file;
+    // Shown again: read back, with its pixels.
+    PXL_Raster raster;
+    ASSERT_TRUE(src->readImage(raster, 2));
+    EXPECT_FALSE(img[1]->isOnDisk());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(raster.getPixel(0, 0)[0], 128);
+    // Nothing may go: the limit is only exceeded.
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(0), 2);
+    EXPECT_FALSE(img[0]->isOnDisk());
+    const std::string left = img[2]->getDiskFile();
+    ASSERT_TRUE(std::filesystem::exists(left));
+    tivro_RenderedImage::removeDiskFiles();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    myViewer->IMGUI_ViewerManager::removeSource(0);
+}
+
+// "background" shows the file under the images; "LUT" becomes the
+// display look-up table.
+TEST_F(SocketTest, BackgroundAndLutTags)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    tivro_DeepReader *r = attach(*src);
+    const std::string bg = myDir + "/bg.png";
+    ASSERT_TRUE(tivrotest::writePng(bg, 4, 2, {0, 255, 0, 255}, {0, 255, 0, 255}));
+    r->setTag(1, "background", std::vector<std::string>{bg});
+    EXPECT_EQ(IMGUI_ViewerPrefs::theBackgroundFile, bg);
+    ASSERT_NE(TIVRO_ViewerManager::getBackgroundSource(), nullptr);
+    EXPECT_TRUE(myViewer->getView2D()->getViewport(0)->getTransparency());
+    EXPECT_TRUE(myViewer->getView2D()->getViewport(0)->getBackground());
+    r->setTag(1, "background", std::vector<std::string>{"a", "b"}); // not one value: ignored
+    EXPECT_EQ(IMGUI_ViewerPrefs::theBackgroundFile, bg);
+    r->setTag(1, "LUT", std::vector<std::string>{"/luts/film.lut"});
+    EXPECT_EQ(IMGUI_ViewerPrefs::getDisplayLUT(), "/luts/film.lut");
+    IMGUI_ViewerPrefs::theBackgroundFile.clear();
+    myViewer->loadBackground();
+    IMGUI_ViewerPrefs::setDisplayLUT("");
 }
