@@ -446,6 +446,20 @@ TIVRO_SourceSocket::exportBlocking()
 }
 
 void
+TIVRO_SourceSocket::setMouseLocation(int x, int y)
+{
+    if (const TIL_Sequence *seq = getSequenceInfo(theCurrentTime))
+    {
+        const float aspect = seq->getAspect();
+        if (aspect > 0 && aspect != 1)
+            x = int(std::floor(x / aspect + 0.5));
+    }
+    for (auto it = myReaders.rbegin(); it != myReaders.rend(); ++it)
+        if (TIL_DeepSocketHandler *h = (*it)->getHandler())
+            h->setMousePosition(x, y);
+}
+
+void
 TIVRO_SourceSocket::addReader(tivro_DeepReader *reader)
 {
     tivro_RenderedImage *img = reader->takeImage();

@@ -75,6 +75,11 @@ public:
     std::string exportBlocking();
     void discardBlocking() { myBlockedChannels.clear(); }
 
+    // The user points at (x, y) of the current frame, in display pixels
+    // (x stretched by the image's pixel aspect; row 0 the top row): every
+    // renderer of this source learns the image pixel.
+    void setMouseLocation(int x, int y);
+
     void addReader(tivro_DeepReader *reader);
     void removeReader(tivro_DeepReader *reader);
     void setRenderMode(int mode) { myRenderMode = mode == 2 ? 2 : 0; }

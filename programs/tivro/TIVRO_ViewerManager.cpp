@@ -22,6 +22,7 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
 #include "TIVRO_SourceFile.h"
+#include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
@@ -93,6 +94,15 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
     getView2D()->setBackgroundFunction(
         [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
+    getView2D()->setMouseFunction([this](int x, int y) {
+        if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(getCurrentSource()))
+        {
+            // The view shows pixels square: back to display pixels.
+            const TIL_Sequence *seq = s->getSequenceInfo(theCurrentTime);
+            const float aspect = seq ? seq->getAspect() : 1.0f;
+            s->setMouseLocation(aspect > 0 && aspect != 1 ? int(std::floor(x * aspect + 0.5)) : x, y);
+        }
+    });
     // Audio values, and the hotkey symbols the menu sends.
     setValueSymbol("audiofile.val", &myAudioFile);
     setValueSymbol("audioframe.val", &myAudioFrame);

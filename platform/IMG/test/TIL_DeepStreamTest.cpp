@@ -189,6 +189,29 @@ TEST(TIL_DeepSocketHandler, MessagesReachTheReader)
     EXPECT_FALSE(h.hasConnection());
 }
 
+// Where the user points goes back to the renderer as "M x y" packets;
+// a renderer that never reads holds at most 4 KiB of them.
+TEST(TIL_DeepSocketHandler, MousePositionsReachTheRenderer)
+{
+    Reader r(0, 1);
+    Pipe p;
+    TIL_DeepSocketHandler h(1, p.theirs, &r);
+    h.setMousePosition(3, 40);
+    char buf[64];
+    const ssize_t n = ::recv(p.ours, buf, sizeof(buf), 0);
+    const char want[] = {0, 0, 0, 7, 0, 'M', ' ', '3', ' ', '4', '0', 0};
+    ASSERT_EQ(n, ssize_t(sizeof(want)));
+    EXPECT_EQ(std::memcmp(buf, want, sizeof(want)), 0);
+    // Fill the connection: the positions that do not fit wait, bounded.
+    int size = 4096;
+    ::setsockopt(p.theirs->getSocket(), SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    for (int i = 0; i < 100000; ++i)
+        h.setMousePosition(i, i);
+    EXPECT_GT(h.getPendingOutput(), 0u);
+    EXPECT_LE(h.getPendingOutput(), 4096u);
+    EXPECT_TRUE(h.hasConnection());
+}
+
 TEST(TIL_DeepSocketHandler, PeerClosingCompletes)
 {
     Reader r(0, 1);
