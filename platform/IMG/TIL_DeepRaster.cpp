@@ -2,8 +2,12 @@
 
 #include "PXL_Raster.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -48,6 +52,12 @@ storeValue(uint8 *p, int format, float v)
     }
 }
 } // namespace
+
+TIL_DeepRaster::~TIL_DeepRaster()
+{
+    if (!myDiskFile.empty())
+        ::unlink(myDiskFile.c_str());
+}
 
 int
 TIL_DeepRaster::bytesPerComponent(int format)
@@ -247,9 +257,117 @@ TIL_DeepRaster::copy(const TIL_DeepRaster &other)
 {
     if (this == &other)
         return;
+    if (!myDiskFile.empty())
+        ::unlink(myDiskFile.c_str());
+    myDiskFile.clear();
     myPlanes = other.myPlanes;
     myXres = other.myXres;
     myYres = other.myYres;
+}
+
+void
+TIL_DeepRaster::dither(int plane)
+{
+    if (plane < 0 || plane >= getNumPlanes())
+        return;
+    Plane &p = myPlanes[size_t(plane)];
+    const int bpc = bytesPerComponent(p.format);
+    const size_t px = size_t(getPixelBytes(plane));
+    if (bpc == 0 || p.pixels.size() != size_t(getPlaneBytes(plane)))
+        return;
+    for (int y = 0; y < myYres; ++y)
+        for (int x = (y + 1) % 2; x < myXres; x += 2)
+        {
+            uint8 *d = &p.pixels[(size_t(y) * size_t(myXres) + size_t(x)) * px];
+            for (int c = 0; c < p.vectorSize; ++c)
+            {
+                uint8 *v = d + size_t(c * bpc);
+                storeValue(v, p.format, componentValue(v, p.format) * 0.5f);
+            }
+        }
+}
+
+int64
+TIL_DeepRaster::getMemoryBytes() const
+{
+    int64 sum = 0;
+    for (const Plane &p : myPlanes)
+        sum += int64(p.pixels.size());
+    return sum;
+}
+
+bool
+TIL_DeepRaster::writeToDisk(const std::string &dir)
+{
+    if (isOnDisk())
+        return true;
+    std::string name = dir + "/tivro-image-XXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back('\0');
+    // mkstemp makes the file exclusively, mode 0600.
+    const int fd = ::mkstemp(buf.data());
+    if (fd < 0)
+        return false;
+    name = buf.data();
+    bool ok = true;
+    for (const Plane &p : myPlanes)
+        for (size_t done = 0; ok && done < p.pixels.size();)
+        {
+            const ssize_t n = ::write(fd, p.pixels.data() + done, p.pixels.size() - done);
+            if (n <= 0)
+                ok = false;
+            else
+                done += size_t(n);
+        }
+    if (::close(fd) != 0)
+        ok = false;
+    if (!ok)
+    {
+        ::unlink(name.c_str());
+        return false;
+    }
+    myDiskFile = name;
+    for (Plane &p : myPlanes)
+        std::vector<uint8>().swap(p.pixels);
+    return true;
+}
+
+void
+TIL_DeepRaster::dropDiskFile()
+{
+    if (!myDiskFile.empty())
+        ::unlink(myDiskFile.c_str());
+    myDiskFile.clear();
+}
+
+bool
+TIL_DeepRaster::readFromDisk()
+{
+    if (!isOnDisk())
+        return true;
+    const int fd = ::open(myDiskFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0;
+    for (int i = 0; ok && i < getNumPlanes(); ++i)
+    {
+        Plane &p = myPlanes[size_t(i)];
+        p.pixels.assign(size_t(getPlaneBytes(i)), 0);
+        for (size_t done = 0; ok && done < p.pixels.size();)
+        {
+            const ssize_t n = ::read(fd, p.pixels.data() + done, p.pixels.size() - done);
+            if (n <= 0)
+                ok = false;
+            else
+                done += size_t(n);
+        }
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(myDiskFile.c_str());
+    myDiskFile.clear();
+    if (!ok)
+        for (Plane &p : myPlanes)
+            std::vector<uint8>().swap(p.pixels);
+    return ok;
 }
 
 void

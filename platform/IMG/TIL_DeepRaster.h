@@ -31,7 +31,8 @@ public:
     };
 
     TIL_DeepRaster() = default;
-    virtual ~TIL_DeepRaster() = default;
+    // Removes the disk file of pixels paged out.
+    virtual ~TIL_DeepRaster();
     TIL_DeepRaster(const TIL_DeepRaster &) = delete;
     TIL_DeepRaster &operator=(const TIL_DeepRaster &) = delete;
 
@@ -74,6 +75,23 @@ public:
     // The other image's layout and pixels.
     void copy(const TIL_DeepRaster &other);
 
+    // Every other pixel of a plane (a checkerboard) at half its value: a
+    // picture shown as the one before the new one arrives.
+    void dither(int plane);
+
+    // Moves every plane's pixels to a new file in dir (made 0600, never
+    // replacing a file) and frees them: false, keeping them, when the file
+    // cannot be written.  readFromDisk brings them back and removes the
+    // file; false (the planes left empty) when it cannot be read.
+    bool writeToDisk(const std::string &dir);
+    bool readFromDisk();
+    bool isOnDisk() const { return !myDiskFile.empty(); }
+    // Removes the disk file; the pixels paged out are lost.
+    void dropDiskFile();
+    const std::string &getDiskFile() const { return myDiskFile; }
+    // The bytes of pixels held in memory now.
+    int64 getMemoryBytes() const;
+
     // A plane as 8-bit RGBA: one component shows grey, two grey and alpha,
     // three opaque colour; floats are clamped to 0..1.
     void toRGBA(PXL_Raster &out, int plane) const;
@@ -85,6 +103,7 @@ public:
 private:
     std::vector<Plane> myPlanes;
     std::string myName;
+    std::string myDiskFile;
     int myXres = 0;
     int myYres = 0;
 };

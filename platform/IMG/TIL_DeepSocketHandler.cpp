@@ -4,9 +4,12 @@
 #include "UT_NetPacket.h"
 #include "UT_NetSocket.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -95,6 +98,36 @@ TIL_DeepSocketHandler::terminate()
     }
 }
 
+void
+TIL_DeepSocketHandler::setMousePosition(int x, int y)
+{
+    if (!myConnection || myEnded)
+        return;
+    char text[64];
+    const int n = std::snprintf(text, sizeof(text), "M %d %d", x, y) + 1;
+    if (myOut.size() + 5 + size_t(n) <= 4096)
+    {
+        const uint32 len = uint32(n);
+        const char head[5] = {char(len >> 24), char(len >> 16), char(len >> 8), char(len), 0};
+        myOut.insert(myOut.end(), head, head + 5);
+        myOut.insert(myOut.end(), text, text + n);
+    }
+    flushOutput();
+}
+
+void
+TIL_DeepSocketHandler::flushOutput()
+{
+    while (!myOut.empty() && myConnection)
+    {
+        const ssize_t n =
+            ::send(myConnection->getSocket(), myOut.data(), myOut.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            return;
+        myOut.erase(myOut.begin(), myOut.begin() + n);
+    }
+}
+
 bool
 TIL_DeepSocketHandler::fail()
 {
@@ -116,6 +149,7 @@ TIL_DeepSocketHandler::finish()
 bool
 TIL_DeepSocketHandler::processInput()
 {
+    flushOutput();
     if (!myConnection || myEnded)
         return false;
     int budget = 5000;

@@ -25,6 +25,12 @@
 // image or with the wrong byte count, a packet over the size limit or cut
 // short) drops the connection and leaves the image incomplete.  A message
 // is read within 5 s once its first byte is there.
+//
+// The other way, the viewer tells the renderer where the user points:
+// "M x y" (decimal image pixel, row 0 the top row) in a packet of the
+// same framing, text ended by a NUL.  These are sent without blocking;
+// while the renderer does not read them, at most 4 KiB wait and newer
+// positions are dropped.
 
 #include "SYS_Types.h"
 
@@ -62,14 +68,21 @@ public:
     // The largest packet accepted: the text limit and the largest plane.
     size_t getMaxPacket() const { return myMaxPacket; }
 
+    // Sends "M x y" to the renderer (see above).
+    void setMousePosition(int x, int y);
+    // Bytes of positions still waiting to be sent.
+    size_t getPendingOutput() const { return myOut.size(); }
+
     // Shell-style words; false for an unterminated quote or escape.
     static bool splitWords(const char *text, size_t length, std::vector<std::string> &words);
 
 private:
     bool fail();
     bool finish();
+    void flushOutput();
 
     std::vector<char> myBuffer;
+    std::vector<char> myOut;
     UT_NetSocket *myConnection;
     TIL_DeepRasterReader *myReader;
     size_t myMaxPacket;

@@ -71,6 +71,20 @@ AP_Interface::getValueSymbol(const char *name) const
     return m ? m->getValueSymbol(name) : nullptr;
 }
 
+void
+AP_Interface::setFeelSymbol(const char *name, UI_Feel *feel)
+{
+    if (name)
+        myFeels[name] = feel;
+}
+
+UI_Feel *
+AP_Interface::getFeelSymbol(const char *name) const
+{
+    auto it = myFeels.find(name ? name : "");
+    return it != myFeels.end() ? it->second : nullptr;
+}
+
 std::string
 AP_Interface::getPreferenceDir()
 {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class UI_Feel;
 class UI_Manager;
 class UI_Value;
 class UT_FileReplacer;
@@ -43,6 +44,9 @@ public:
     void bindValue(const char *name, UI_Value *value);
     // This interface's value of that name, else the UI manager's.
     UI_Value *getValueSymbol(const char *name) const;
+    // A gadget of this interface by name (not owned; null when none).
+    void setFeelSymbol(const char *name, UI_Feel *feel);
+    UI_Feel *getFeelSymbol(const char *name) const;
 
     // The directory of preference files (made when missing).
     static std::string getPreferenceDir();
@@ -71,6 +75,7 @@ public:
 private:
     std::string myName;
     std::map<std::string, UI_Value *> myValues;
+    std::map<std::string, UI_Feel *> myFeels;
     std::unique_ptr<UT_FileReplacer> myReplacer;
 };
 

@@ -124,6 +124,8 @@ IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
     if (!size || size->getXres() <= 0 || size->getYres() <= 0)
         return;
     const int w = int(size->getXres() * myZoom + 0.5), h = int(size->getYres() * myZoom + 0.5);
+    myShownW = size->getXres();
+    myShownH = size->getYres();
     // The background is drawn over the image's place; the image's alpha
     // lets it through.
     // The display gamma brightens (above 1) or darkens the colour.
@@ -153,4 +155,16 @@ IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
         wrap.setNewRaster(nullptr);
     }
     r->blend(false);
+}
+
+void
+IMGUI_View2D::mouseEvent(int x, int y, int width, int height)
+{
+    if (!myMouseFn || myShownW <= 0 || myShownH <= 0)
+        return;
+    const int w = int(myShownW * myZoom + 0.5), h = int(myShownH * myZoom + 0.5);
+    const int px = int(std::floor((x - (width - w) / 2) / double(myZoom)));
+    const int py = int(std::floor((y - (height - h) / 2) / double(myZoom)));
+    if (px >= 0 && py >= 0 && px < myShownW && py < myShownH)
+        myMouseFn(px, py);
 }

@@ -31,6 +31,11 @@ public:
     typedef std::function<std::shared_ptr<const PXL_Raster>(IMGUI_Viewport2D *port, int frame)>
         BackgroundFn;
     void setBackgroundFunction(BackgroundFn fn) { myBackgroundFn = std::move(fn); }
+    // Where the user presses (or drags) on the image: its pixel, row 0 the
+    // top row.
+    typedef std::function<void(int x, int y)> MouseFn;
+    void setMouseFunction(MouseFn fn) { myMouseFn = std::move(fn); }
+    void mouseEvent(int x, int y, int width, int height) override;
     // Viewport i (null beyond the ones that exist: this view has one).
     IMGUI_Viewport2D *getViewport(int i) { return i == 0 ? &myPort : nullptr; }
     // The part of the image picked (in 0-1 units, or in pixels).
@@ -64,6 +69,9 @@ private:
 
     ImageFn myImage;
     BackgroundFn myBackgroundFn;
+    MouseFn myMouseFn;
+    int myShownW = 0;
+    int myShownH = 0;
     IMGUI_Viewport2D myPort;
     float myRegion[4];
     bool myRegionSet;

@@ -10,6 +10,7 @@
 #include "AP_Interface.h"
 #include "IMGUI_ProfileDialog.h"
 #include "TIL_ImageCache.h"
+#include "UI_Value.h"
 
 #include <memory>
 #include <string>
@@ -56,6 +57,16 @@ public:
     int getDisplayPlaneIndex() const { return myPlaneIndex; }
     IMGUI_ProfileDialog &getProfileDialog() { return myProfileDialog; }
     static void clearImageCache();
+    // The progress of the image being received, a fraction shown by the
+    // window's progress bar (redrawn when asked).
+    void setProgress(float fraction, bool redraw)
+    {
+        myProgress.setValue(double(fraction));
+        if (redraw)
+            myProgress.refresh();
+    }
+    float getProgress() const { return float(myProgress.getFloat()); }
+    UI_Value &getProgressValue() { return myProgress; }
 
     virtual void gotoTime(float t) = 0;
     virtual void frameRangeChanged(float first, float last) = 0;
@@ -73,6 +84,7 @@ private:
     std::string myPlane = "C";
     int myPlaneIndex = 0;
     IMGUI_ProfileDialog myProfileDialog;
+    UI_Value myProgress{0.0};
 };
 
 #endif

@@ -6,6 +6,7 @@ std::string IMGUI_ViewerPrefs::theBackgroundFile;
 float IMGUI_ViewerPrefs::theDefGamma = 1.0f;
 bool IMGUI_ViewerPrefs::theHardwareLUT = false;
 bool IMGUI_ViewerPrefs::theHardwareAccel = false;
+bool IMGUI_ViewerPrefs::theRenderOver = false;
 
 namespace
 {

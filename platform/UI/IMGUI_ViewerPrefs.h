@@ -14,6 +14,8 @@ public:
     static float theDefGamma;
     static bool theHardwareLUT;
     static bool theHardwareAccel;
+    // A new render starts from the picture of the frame before it.
+    static bool theRenderOver;
 
     static void setDisplayLUT(const char *file);
     static const std::string &getDisplayLUT();

@@ -6,6 +6,7 @@
 #include "UI_Value.h"
 
 #include <QBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWidget>
@@ -34,6 +35,17 @@ public:
     QSize sizeHint() const override { return myHint.isValid() ? myHint : QWidget::sizeHint(); }
 
 protected:
+    void mousePressEvent(QMouseEvent *e) override { mouse(e); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (e->buttons() != Qt::NoButton)
+            mouse(e);
+    }
+    void mouse(QMouseEvent *e)
+    {
+        if (myFeel->getLook())
+            myFeel->getLook()->mouseEvent(int(e->position().x()), int(e->position().y()), width(), height());
+    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -152,7 +164,17 @@ UI_Feel::getWidget(QWidget *parent)
         w->setFixedSize(pixels(myFixedW), pixels(myFixedH));
     if (!myShown)
         w->hide();
+    if (!myEnabled)
+        w->setEnabled(false);
     return w;
+}
+
+void
+UI_Feel::enable(bool on)
+{
+    myEnabled = on;
+    if (QWidget *w = myWidgets->widget)
+        w->setEnabled(on);
 }
 
 void

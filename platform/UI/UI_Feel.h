@@ -56,6 +56,9 @@ public:
     // Hidden feels take no room in their parent's layout.
     void setShown(bool on);
     bool isShown() const { return myShown; }
+    // A disabled feel is drawn greyed and takes no input.
+    void enable(bool on);
+    bool isEnabled() const { return myEnabled; }
 
     virtual void redraw();
     // Draws the widget now.
@@ -88,6 +91,7 @@ private:
     double myFixedW;
     double myFixedH;
     bool myShown = true;
+    bool myEnabled = true;
 };
 
 #endif

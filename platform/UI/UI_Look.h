@@ -19,6 +19,9 @@ public:
     virtual void render(RE_Render *r, short x, short y, short width, short height, void *data);
     virtual void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,
                                    int &maxh);
+    // A mouse press, or a move with a button held, at (x, y) pixels from
+    // the top-left corner of a cell of that size.
+    virtual void mouseEvent(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
     int getMargin() const { return myMargin; }
     void setMargin(int margin) { myMargin = margin; }
 

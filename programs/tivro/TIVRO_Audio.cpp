@@ -86,6 +86,14 @@ TIVRO_Audio::setAudioSettings(const char *file, int frame, float time, float vol
     s.scrubRate = scrubRate;
     s.mute = mute;
     s.time = time;
+    if (s.file.empty() && clip().getTracks() == 0)
+    {
+        // No audio before or after: the sound output is left unopened
+        // (each load sets the volumes again).
+        s.loadedFile.clear();
+        notifyAudioChanged();
+        return true;
+    }
     AU_SoundManager *au = AU_SoundManager::get();
     au->setLeftVolume(mute ? 0.0f : volume);
     au->setRightVolume(mute ? 0.0f : volume);

@@ -1,6 +1,7 @@
 #include "TIVRO_Blocking.h"
 
 #include "TIVRO_SourceSocket.h"
+#include "TIVRO_ViewerManager.h"
 
 namespace
 {
@@ -28,6 +29,10 @@ void
 TIVRO_Blocking::setBlockingChanged(bool changed)
 {
     theChanged = changed;
+    const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
+    for (auto it = all.rbegin(); it != all.rend(); ++it)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+            v->enableExportBlockingGadget(changed && theSource);
 }
 
 bool

@@ -3,6 +3,8 @@
 #include "IMGUI_ProfileDialog.h"
 #include "IMGUI_ViewerPrefs.h"
 #include "IMG_Format.h"
+#include "CL_Clip.h"
+#include "TIVRO_Audio.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceStdin.h"
@@ -539,10 +541,40 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         }
     }
 
+    // Audio: -a file, -A volume, -s sustain, -W scrub rate, -o frame seconds.
+    std::string audioFile = given('a') ? value('a', 0) : "";
+    float volume = 1.0f;
+    int sustain = 1, scrubRate = 45, audioFrame = 1;
+    float audioTime = 0.0f;
+    if (given('A'))
+        volume = std::max(0.0f, float(std::strtod(value('A', 0), nullptr)));
+    if (given('s'))
+    {
+        if (strcasecmp(value('s', 0), "on") == 0)
+            sustain = 1;
+        else if (strcasecmp(value('s', 0), "off") == 0)
+            sustain = 0;
+    }
+    if (given('W'))
+        scrubRate = int(std::clamp(std::strtol(value('W', 0), nullptr, 10), -1000000000L, 1000000000L));
+    if (given('o'))
+    {
+        audioFrame = int(std::clamp(std::strtol(value('o', 0), nullptr, 10), -1000000000L, 1000000000L));
+        audioTime = float(std::strtod(value('o', 1), nullptr));
+    }
+
     if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
     {
         printUsage(program);
         return 1;
+    }
+    {
+        const int rate = int(std::floor(theFrameRate + 0.5));
+        if (!TIVRO_Audio::setAudioSettings(audioFile.c_str(), audioFrame, audioTime, volume, sustain, 1, rate,
+                                           scrubRate, false))
+            printWarning("audio: the frame rate and the scrub rate (-W) must be 1 or more");
+        else if (!audioFile.empty() && TIVRO_Audio::getClip().getTracks() == 0)
+            printWarning("cannot load the audio file %s", audioFile.c_str());
     }
     TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
     TIVRO_SourceFile::setColourOnly(s.rgbOnly != 0);

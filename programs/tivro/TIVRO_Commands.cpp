@@ -5,6 +5,7 @@
 #include "OP_Director.h"
 #include "SI_MessageDialog.h"
 #include "TIL_ImageSource.h"
+#include "TIVRO_Audio.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
@@ -388,6 +389,90 @@ cmdSeqls(CMD_Args &args)
 }
 
 void
+cmdLoadaudio(CMD_Args &args)
+{
+    if (args.argc() > 2)
+        return;
+    const TIVRO_Audio::Settings &now = TIVRO_Audio::getAudioSettings();
+    std::string file = now.file;
+    int frame = now.frame;
+    float time = now.time;
+    float volume = now.volume;
+    int sustain = now.sustain;
+    int useRate = now.useRate;
+    int rate = now.rate;
+    int scrubRate = now.scrubRate;
+    bool mute = now.mute;
+    bool any = false;
+    if (args.argc() == 2)
+    {
+        file = args(1);
+        any = true;
+    }
+    if (args.found('u'))
+    {
+        if (args.argc() == 2)
+            args.out() << "WARNING: Audio file will be ignored because of the -u (unload audio) flag.\n";
+        file.clear();
+        any = true;
+    }
+    double v;
+    if (args.found('f') && number(args.argp('f'), v) && std::fabs(v) <= 1e9)
+    {
+        frame = int(std::floor(v));
+        any = true;
+    }
+    if (args.found('t') && number(args.argp('t'), v))
+    {
+        time = float(v);
+        any = true;
+    }
+    if (args.found('v') && number(args.argp('v'), v))
+    {
+        volume = v < 0 ? 0.0f : float(v);
+        any = true;
+    }
+    if (args.found('s'))
+    {
+        sustain = TIVRO_Commands::parseOnOffValue(args, 's') != 0;
+        any = true;
+    }
+    if (args.found('S'))
+    {
+        useRate = TIVRO_Commands::parseOnOffValue(args, 'S') != 0;
+        any = true;
+    }
+    if (args.found('F') && number(args.argp('F'), v) && v <= 1e9)
+    {
+        rate = v < 1 ? 1 : int(v);
+        any = true;
+    }
+    if (args.found('m'))
+    {
+        mute = TIVRO_Commands::parseOnOffValue(args, 'm') != 0;
+        any = true;
+    }
+    if (any)
+    {
+        TIVRO_Audio::setAudioSettings(file.c_str(), frame, time, volume, sustain, useRate, rate, scrubRate,
+                                      mute);
+        return;
+    }
+    if (file.empty())
+    {
+        args.out() << "No audio is loaded.\n";
+        return;
+    }
+    args.out() << "Audio file: " << file << "\n"
+               << "Audio time " << time << " is at frame " << frame << "\n"
+               << "Volume level: " << volume << "\n"
+               << "Sustain is " << (sustain ? "on" : "off") << "\n"
+               << "Scrub rate is " << scrubRate << "\n";
+    if (useRate)
+        args.out() << "Audio is synchronized to " << rate << " fps\n";
+}
+
+void
 cmdSetplane(CMD_Args &args)
 {
     if (args.argc() != 2)
@@ -499,6 +584,7 @@ TIVRO_Commands::installViewerCommands()
         {"appendseq", "f::u", cmdAppendseq},
         {"prependseq", "f::u", cmdPrependseq},
         {"seqls", "f", cmdSeqls},
+        {"loadaudio", "f:F:m:t:v:s:S:u", cmdLoadaudio},
         {"setplane", "i:", cmdSetplane},
         {"setcomp", "rgba", cmdSetcomp},
         {"tivrofit", "", cmdTivrofit},

@@ -4,10 +4,13 @@
 #include "TIVRO_Blocking.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_ListenControl.h"
+#include "TIVRO_LoadFile.h"
+#include "TIVRO_Precacher.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "SI_MessageDialog.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -222,9 +225,15 @@ bool
 TIVRO_Hotkeys::confirmQuit()
 {
     TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource();
-    if (src && TIVRO_Blocking::getBlockingChanged())
+    if (!src || !TIVRO_Blocking::getBlockingChanged())
+        return true;
+    const char *const buttons[] = {"Export Changes", "Drop Changes and Quit", "Cancel", nullptr};
+    const int answer = SIopenPromptDialog(
+        "There are unexported channel blocking changes. Would you like to export them?", buttons, 0, 0,
+        nullptr, "Tivro");
+    if (answer == 0)
         src->exportBlocking();
-    return true;
+    return answer != 2;
 }
 
 bool
@@ -316,8 +325,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         std::string message, detail;
         if (!TIVRO_HostLink::setHostFrame(nearest(bar->getCurrentFrame()), message, detail))
-            if (UI_Manager *m = UI_Manager::getManager())
-                m->errorMessage(UI_Manager::PROMPT, "Tivro: %s\n%s", message.c_str(), detail.c_str());
+            SIopenMessageDialog(message.c_str(), UI_Manager::PROMPT, detail.c_str(), "Tivro");
         return true;
     }
     if (symbol == "tivro.exportblocking")
@@ -357,6 +365,63 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
         if (viewer->getCurrentSourceIndex() >= 0)
             viewer->removeSource(viewer->getCurrentSourceIndex());
         viewer->refresh(true);
+        return true;
+    }
+    // The dialogs, the background, the interface and the cache.
+    if (symbol == "tivro.open" || symbol == "tivro.merge")
+    {
+        viewer->openLoadDialog(symbol == "tivro.open");
+        return true;
+    }
+    if (symbol == "tivro.insertbefore" || symbol == "tivro.append")
+    {
+        // The sequence of the current port (the first in a single-port view).
+        const int port = 0;
+        if (viewer->getNumSources() > port)
+            viewer->getLoadDialog()->openDialog(symbol == "tivro.append" ? 3 : 2, viewer->getSource(port));
+        else
+            SIopenMessageDialog("No sequences are loaded.", UI_Manager::WARNING,
+                                "This sequence cannot be added to nonexistent sequences.", "Tivro");
+        return true;
+    }
+    if (symbol == "tivro.loadaudio")
+    {
+        viewer->openAudioPanel();
+        return true;
+    }
+    if (symbol == "tivro.unloadbg")
+    {
+        if (UI_Value *bg = viewer->getValueSymbol("bgfile.val"))
+        {
+            bg->setValue("");
+            bg->changed();
+        }
+        return true;
+    }
+    if (symbol == "tivro.hideui")
+    {
+        if (!isFullScreen(viewer))
+            viewer->toggleInterface();
+        return true;
+    }
+    if (symbol == "tivro.buffer")
+    {
+        if (UI_Value *v = viewer->getValueSymbol("tivro.toggledbuf"))
+        {
+            v->setValue(v->getInt() ? 0.0 : 1.0);
+            v->changed();
+        }
+        return true;
+    }
+    if (symbol == "tivro.toggletopmost")
+    {
+        viewer->getTopmostValue().changed();
+        return true;
+    }
+    if (symbol == "tivro.cacheall")
+    {
+        bar->stopPlay();
+        TIVRO_Precacher precache(viewer, nullptr);
         return true;
     }
     return false;

@@ -42,8 +42,8 @@ public:
     // "tivro.removeframe": the current frame leaves the current source and
     // the play range shrinks by one unless it holds one frame.
     static void removeFrame(TIVRO_ViewerManager *viewer);
-    // Whether quitting may go on: unexported blocking changes are sent
-    // first (the choice offered: export them).
+    // Whether quitting may go on: with unexported blocking changes the
+    // user chooses to export them (the default), drop them or cancel.
     static bool confirmQuit();
 };
 

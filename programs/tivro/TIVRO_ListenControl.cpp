@@ -1,11 +1,15 @@
 #include "TIVRO_ListenControl.h"
 
+#include "SI_MessageDialog.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Feel.h"
 #include "UI_Manager.h"
+#include "UI_StringList.h"
 #include "UT_Signal.h"
 
 #include <signal.h>
@@ -14,6 +18,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <memory>
 
 namespace
 {
@@ -31,6 +37,52 @@ endOnSignal(int sig)
     theEndSignal = sig;
     UT_Signal::keepRunning();
     UI_Manager::wakeFromSignal();
+}
+
+struct ListenValues
+{
+    UI_StringList renderSource;
+    UI_Value socketServer{0.0};
+    UI_Value disconnectKey{0.0};
+    UI_Value killrenderKey{0.0};
+    UI_Value newsequenceKey{0.0};
+    std::map<std::string, bool> enabled;
+};
+typedef std::map<const TIVRO_ViewerManager *, std::unique_ptr<ListenValues>> ValueMap;
+// Kept for the process: windows may outlive static destruction.
+ValueMap &
+values()
+{
+    static ValueMap *map = new ValueMap;
+    return *map;
+}
+// Set while the state is shown: the mode value changes without a restart.
+bool theShowingState = false;
+
+ListenValues *
+valuesOf(const TIVRO_ViewerManager *viewer)
+{
+    auto it = values().find(viewer);
+    return it != values().end() ? it->second.get() : nullptr;
+}
+
+void
+enableKey(TIVRO_ViewerManager *viewer, const char *key, bool on)
+{
+    if (ListenValues *v = valuesOf(viewer))
+        v->enabled[key] = on;
+    if (UI_Feel *feel = viewer->getFeelSymbol(key))
+        TIVRO_ViewerManager::enableFeel(feel, on);
+}
+
+std::vector<TIVRO_ViewerManager *>
+everyViewer()
+{
+    std::vector<TIVRO_ViewerManager *> out;
+    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+            out.push_back(v);
+    return out;
 }
 
 bool
@@ -65,6 +117,7 @@ TIVRO_ListenControl::startup(TIVRO_ViewerManager *viewer)
     if (!TIVRO_SourceSocket::startListening(viewer, flipbook, true, false))
         return;
     theMode = flipbook ? 2 : 1;
+    // The values are set without a restart.
     listeningStarted(viewer, flipbook);
 }
 
@@ -74,33 +127,147 @@ TIVRO_ListenControl::getListenMode()
     return theMode;
 }
 
-bool
-TIVRO_ListenControl::setListenMode(TIVRO_ViewerManager *viewer, int mode, bool takeOver)
+void
+TIVRO_ListenControl::bindValues(TIVRO_ViewerManager *viewer)
 {
+    std::unique_ptr<ListenValues> &slot = values()[viewer];
+    slot.reset(new ListenValues);
+    ListenValues *v = slot.get();
+    for (const char *entry : {"Off", "Renders", "Flipbooks"})
+        v->renderSource.append(entry);
+    v->renderSource.setValue(double(theMode));
+    v->socketServer.setValue(theMode != 0 ? 1.0 : 0.0);
+    viewer->setValueSymbol("render.source", &v->renderSource);
+    viewer->setValueSymbol("socket_server", &v->socketServer);
+    viewer->setValueSymbol("disconnect.key", &v->disconnectKey);
+    viewer->setValueSymbol("killrender.key", &v->killrenderKey);
+    viewer->setValueSymbol("newsequence.key", &v->newsequenceKey);
+    for (const char *key : {"disconnect.key", "killrender.key", "newsequence.key"})
+        v->enabled[key] = theMode != 0;
+    v->renderSource.addInterest(viewer, [viewer](UI_Value *) {
+        if (!theShowingState)
+            listenModeChanged(viewer);
+    });
+    v->disconnectKey.addInterest(viewer, [viewer](UI_Value *) { setListenMode(viewer, 0); });
+    v->killrenderKey.addInterest(viewer, [viewer](UI_Value *) { killCurrentRender(viewer); });
+    v->newsequenceKey.addInterest(viewer, [](UI_Value *) { TIVRO_SourceSocket::requestNewSource(true); });
+}
+
+void
+TIVRO_ListenControl::forgetValues(TIVRO_ViewerManager *viewer)
+{
+    values().erase(viewer);
+}
+
+bool
+TIVRO_ListenControl::isKeyEnabled(const TIVRO_ViewerManager *viewer, const std::string &key)
+{
+    const ListenValues *v = valuesOf(viewer);
+    if (!v)
+        return false;
+    auto it = v->enabled.find(key);
+    return it != v->enabled.end() && it->second;
+}
+
+void
+TIVRO_ListenControl::setListenMode(TIVRO_ViewerManager *viewer, int mode)
+{
+    ListenValues *v = valuesOf(viewer);
+    if (!v)
+        return;
+    v->renderSource.setValue(double(mode));
+    v->renderSource.changed();
+}
+
+void
+TIVRO_ListenControl::setListenState(TIVRO_ViewerManager *viewer, bool on, int mode)
+{
+    ListenValues *v = valuesOf(viewer);
+    if (!v)
+        return;
+    const bool showing = theShowingState;
+    theShowingState = true;
+    v->socketServer.setValue(on ? 1.0 : 0.0);
+    v->socketServer.changed();
+    for (const char *key : {"disconnect.key", "killrender.key", "newsequence.key"})
+        enableKey(viewer, key, on);
+    if (v->renderSource.getInt() != mode)
+    {
+        v->renderSource.setValue(double(mode));
+        v->renderSource.changed();
+        v->renderSource.refresh();
+    }
+    theShowingState = showing;
+}
+
+bool
+TIVRO_ListenControl::listenModeChanged(TIVRO_ViewerManager *viewer)
+{
+    ListenValues *v = valuesOf(viewer);
+    const int mode = v ? v->renderSource.getInt() : 0;
     TIVRO_SourceSocket::closeAllConnections();
     TIVRO_SourceSocket::stopListening();
+    viewer->setProgress(0, true);
     theMode = 0;
-    if (mode != 1 && mode != 2)
-        return true;
-    const bool flipbook = mode == 2;
-    if (!TIVRO_SourceSocket::startListening(viewer, flipbook, false, takeOver))
+    if (mode == 1 || mode == 2)
     {
-        std::fprintf(stderr, "Tivro: %s", takeOver ? "Second connection attempt failed.\n"
-                                         : flipbook ? "Tivro cannot open a connection to listen for flipbooks.\n"
-                                                    : "Tivro cannot open a connection to listen for renders.\n");
-        std::fprintf(stderr, "Tivro: %s\n", takeOver ? "Please stop the other Tivro session."
-                                                     : "Perhaps another Tivro session is currently listening?");
-        return false;
+        const bool flipbook = mode == 2;
+        if (TIVRO_SourceSocket::startListening(viewer, flipbook, false, false))
+        {
+            theMode = mode;
+            if (listeningStarted(viewer, flipbook))
+                return true;
+        }
+        else
+        {
+            // Another viewer holds the lock file: give up or take over.
+            const char *const buttons[] = {"Cancel Listen", "Override Other Session", nullptr};
+            const int answer = SIopenPromptDialog(
+                flipbook ? "Tivro cannot open a connection to listen for flipbooks.\n"
+                         : "Tivro cannot open a connection to listen for renders.\n",
+                buttons, UI_Manager::WARNING, 0, "Perhaps another Tivro session is currently listening?",
+                "Tivro");
+            if (answer == 1)
+            {
+                if (TIVRO_SourceSocket::startListening(viewer, flipbook, false, true))
+                {
+                    theMode = mode;
+                    if (listeningStarted(viewer, flipbook))
+                        return true;
+                }
+                else
+                    SIopenMessageDialog("Second connection attempt failed.", UI_Manager::WARNING,
+                                        "Please stop the other Tivro session.", "Tivro");
+            }
+            else if (v)
+            {
+                setListenMode(viewer, 0);
+                return false;
+            }
+        }
     }
-    theMode = mode;
-    return listeningStarted(viewer, flipbook);
+    for (TIVRO_ViewerManager *each : everyViewer())
+        setListenState(each, false, 0);
+    return mode == 0;
 }
 
 bool
 TIVRO_ListenControl::listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook)
 {
+    const std::vector<TIVRO_ViewerManager *> all = everyViewer();
+    for (TIVRO_ViewerManager *each : all)
+        setListenState(each, true, flipbook ? 2 : 1);
     if (TIVRO_SourceSocket *newest = TIVRO_SourceSocket::findNewestSource(flipbook))
+    {
         TIVRO_SourceSocket::setCurrentSource(newest);
+        for (auto it = all.rbegin(); it != all.rend(); ++it)
+            for (int i = 0; i < (*it)->getNumSources(); ++i)
+                if ((*it)->getSource(i) == newest)
+                {
+                    (*it)->setCurrentSourceIndex(i);
+                    (*it)->updateSequenceMenu();
+                }
+    }
     else
         TIVRO_SourceSocket::requestNewSource(false);
     if (!TIVRO_SourceSocket::waitUntilListening(START_WAIT_MS))
@@ -109,6 +276,8 @@ TIVRO_ListenControl::listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook
                      START_WAIT_MS / 1000);
         TIVRO_SourceSocket::stopListening();
         theMode = 0;
+        for (TIVRO_ViewerManager *each : all)
+            setListenState(each, false, 0);
         return false;
     }
     startPoll(viewer);
@@ -135,6 +304,7 @@ void
 TIVRO_ListenControl::pollRenders(TIVRO_ViewerManager *viewer)
 {
     const int flags = TIVRO_SourceSocket::pollConnections();
+    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes());
     if (flags & TIVRO_SourceSocket::POLL_NEW_SOURCE)
         viewer->updateSequenceMenu();
     if (flags & TIVRO_SourceSocket::POLL_INPUT)
@@ -149,9 +319,19 @@ TIVRO_ListenControl::pollRenders(TIVRO_ViewerManager *viewer)
         theLastRedraw = now;
         theRedrawPending = false;
     }
-    if (!TIVRO_SourceSocket::hasConnections() && !TIVRO_SourceSocket::isListening() &&
-        !theRedrawPending)
+    const bool connected = TIVRO_SourceSocket::hasConnections();
+    enableKey(viewer, "killrender.key", connected);
+    enableKey(viewer, "newsequence.key", TIVRO_SourceSocket::isAppending());
+    if (!connected && !TIVRO_SourceSocket::isListening() && !theRedrawPending)
+    {
+        if (ListenValues *v = valuesOf(viewer))
+            if (v->socketServer.getInt() != 0)
+            {
+                v->socketServer.setValue(0.0);
+                v->socketServer.changed();
+            }
         return;
+    }
     startPoll(viewer);
 }
 
@@ -162,13 +342,19 @@ TIVRO_ListenControl::killCurrentRender(TIVRO_ViewerManager *viewer)
     if (!src)
         return;
     const int frame = int(std::floor(theCurrentTime * theFrameRate + 0.5)) + 1;
-    TIVRO_SourceSocket::closeConnections(src, false, frame);
+    if (!TIVRO_SourceSocket::closeConnections(src, false, frame))
+        return;
+    TIVRO_ViewerManager::setStatusText("");
+    viewer->setProgress(0, true);
 }
 
 void
 TIVRO_ListenControl::killAllRenders()
 {
     TIVRO_SourceSocket::closeAllConnections();
+    TIVRO_ViewerManager::setStatusText("");
+    for (TIVRO_ViewerManager *each : everyViewer())
+        each->setProgress(0, true);
 }
 
 void

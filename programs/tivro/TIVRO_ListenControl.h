@@ -7,8 +7,17 @@
 // every 0.6 s), the keys that end renders, and the signals: SIGUSR1 (a
 // second viewer took over listening) stops listening; SIGTERM, SIGINT and
 // SIGHUP end the viewer as quitting does, with status 128 + the signal.
+//
+// Each window's values: "render.source" (the mode, a menu of "Off",
+// "Renders", "Flipbooks"), "socket_server" (1 while this process
+// listens), and the keys "disconnect.key", "killrender.key" and
+// "newsequence.key", enabled while listening (a gadget of the same name
+// follows).
+
+#include <string>
 
 class TIVRO_ViewerManager;
+class UI_Value;
 
 class TIVRO_ListenControl
 {
@@ -17,10 +26,20 @@ public:
 
     // Once, for the first window: the signal handlers, and -K / -k.
     static void startup(TIVRO_ViewerManager *viewer);
-    // 0 off, 1 renders, 2 flipbooks.  False when listening could not start
-    // (reported).
-    static bool setListenMode(TIVRO_ViewerManager *viewer, int mode, bool takeOver = false);
+    // Publishes the window's listening values (and forgets them).
+    static void bindValues(TIVRO_ViewerManager *viewer);
+    static void forgetValues(TIVRO_ViewerManager *viewer);
+    // "render.source" = mode (0 off, 1 renders, 2 flipbooks), notified.
+    static void setListenMode(TIVRO_ViewerManager *viewer, int mode);
+    // "render.source" changed: the server stops and starts again in the
+    // new mode; when another viewer listens the user may take over.
+    // False when listening could not start (told).
+    static bool listenModeChanged(TIVRO_ViewerManager *viewer);
     static int getListenMode();
+    // "socket_server" = on, the keys enabled when on, "render.source" =
+    // mode (without starting anything).
+    static void setListenState(TIVRO_ViewerManager *viewer, bool on, int mode);
+    static bool isKeyEnabled(const TIVRO_ViewerManager *viewer, const std::string &key);
     // After a start: the newest socket source of the kind becomes current,
     // the wait (bounded) for the listener thread, the poll.
     static bool listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook);

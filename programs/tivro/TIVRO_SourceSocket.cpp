@@ -1,6 +1,7 @@
 #include "TIVRO_SourceSocket.h"
 
 #include "FS_Info.h"
+#include "IMGUI_ViewerPrefs.h"
 #include "PXL_Raster.h"
 #include "TIL_DeepSocketHandler.h"
 #include "TIL_TileTivro.h"
@@ -31,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <thread>
 
 namespace
@@ -261,7 +263,9 @@ TIVRO_SourceSocket::readImage(PXL_Raster &raster, int frame)
     const int slot = slotAtFrame(frame);
     if (slot < 0 || !myImages[size_t(slot)])
         return false;
-    const tivro_RenderedImage *img = myImages[size_t(slot)];
+    tivro_RenderedImage *img = myImages[size_t(slot)];
+    if (!img->readFromDisk())
+        std::fprintf(stderr, "tivro: cannot read back the image of frame %d from disk\n", frame);
     const int plane = img->findPlane("C");
     img->toRGBA(raster, plane >= 0 ? plane : 0);
     return raster.getXres() > 0;
@@ -442,11 +446,38 @@ TIVRO_SourceSocket::exportBlocking()
 }
 
 void
+TIVRO_SourceSocket::setMouseLocation(int x, int y)
+{
+    if (const TIL_Sequence *seq = getSequenceInfo(theCurrentTime))
+    {
+        const float aspect = seq->getAspect();
+        if (aspect > 0 && aspect != 1)
+            x = int(std::floor(x / aspect + 0.5));
+    }
+    for (auto it = myReaders.rbegin(); it != myReaders.rend(); ++it)
+        if (TIL_DeepSocketHandler *h = (*it)->getHandler())
+            h->setMousePosition(x, y);
+}
+
+void
 TIVRO_SourceSocket::addReader(tivro_DeepReader *reader)
 {
     tivro_RenderedImage *img = reader->takeImage();
     if (img)
+    {
         myImages.push_back(img);
+        // Render over: the new render starts from the picture before it.
+        tivro_RenderedImage *prev = nullptr;
+        for (size_t i = myImages.size() - 1; IMGUI_ViewerPrefs::theRenderOver && i-- > 0 && !prev;)
+            prev = myImages[i];
+        if (prev && prev->readFromDisk() && prev->matches(*img))
+        {
+            img->copy(*prev);
+            for (int p = 0; p < img->getNumPlanes(); ++p)
+                img->dither(p);
+            img->setIncomplete(false);
+        }
+    }
     myReaders.push_back(reader);
 }
 
@@ -591,9 +622,15 @@ TIVRO_SourceSocket::updateProgress(float fraction, tivro_RenderedImage *image)
     const int slot = slotAtFrame(nearest(theCurrentTime * theFrameRate) + 1);
     const tivro_RenderedImage *shown = slot >= 0 ? myImages[size_t(slot)] : nullptr;
     if (shown == image)
+    {
         myProgress = fraction;
+        myViewer->setProgress(fraction, true);
+    }
     else if (!isReaderImage(shown))
+    {
         myProgress = 0;
+        myViewer->setProgress(0, true);
+    }
 }
 
 // ---------------------------------------------------------------- server
@@ -647,8 +684,10 @@ TIVRO_SourceSocket::createLockFile(bool flipbook)
         errno = EACCES;
         return -1;
     }
-    theLockPath = path.buffer();
-    return ::open(theLockPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Remembered only when made here: a lock that exists is another's.
+    const int fd = ::open(path.buffer(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    theLockPath = fd >= 0 ? path.buffer() : "";
+    return fd;
 }
 
 void
@@ -685,14 +724,19 @@ TIVRO_SourceSocket::claimLockFile(bool flipbook, bool exitIfRunning, bool takeOv
             ::close(rfd);
         }
         int pid = 0, port = 0;
-        theLockPath = file;
+        // The path is ours to remove only once the lock is found stale or
+        // taken over: a live owner's lock stays.
         if (n <= 0 || !parseLockText(text, size_t(n), pid, port))
         {
             std::fputs("\tInvalid lock file -- re-trying\n", stderr);
+            theLockPath = file;
             removeLockFile();
         }
         else if (!UTisAnyProcessRunning(pid) || pid == int(::getpid()))
+        {
+            theLockPath = file;
             removeLockFile();
+        }
         else if (exitIfRunning)
             ::_exit(1);
         else if (!takeOver)
@@ -1056,4 +1100,57 @@ TIVRO_SourceSocket::exitCallback(void *)
                 h->terminate();
     }
     stopListening();
+    tivro_RenderedImage::removeDiskFiles();
+}
+
+int
+TIVRO_SourceSocket::pageOutImages(int64 limit)
+{
+    if (IMGUI_ViewerManager::theManagers.empty())
+        return 0;
+    // What must stay: the images being received and those shown now.
+    std::set<const tivro_RenderedImage *> keep;
+    std::vector<tivro_RenderedImage *> candidates;
+    int64 total = 0;
+    IMGUI_ViewerManager *m = IMGUI_ViewerManager::theManagers.front();
+    const int current = nearest(theCurrentTime * theFrameRate) + 1;
+    for (int i = 0; i < m->getNumSources(); ++i)
+        if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(m->getSource(i)))
+        {
+            for (tivro_DeepReader *r : s->myReaders)
+                keep.insert(r->getImage());
+            const int slot = s->slotAtFrame(current);
+            if (slot >= 0)
+                keep.insert(s->myImages[size_t(slot)]);
+            for (tivro_RenderedImage *img : s->myImages)
+                if (img)
+                {
+                    total += img->getMemoryBytes();
+                    candidates.push_back(img);
+                }
+        }
+    if (total <= limit)
+        return 0;
+    // Oldest first: the registry's order.
+    std::set<const tivro_RenderedImage *> held(candidates.begin(), candidates.end());
+    UT_WorkBuffer dir;
+    if (!TIL_TileTivro::getLockDirectory(dir))
+        return 0;
+    int moved = 0;
+    for (tivro_RenderedImage *img : tivro_RenderedImage::getLiveImages())
+    {
+        if (total <= limit)
+            break;
+        if (!held.count(img) || keep.count(img) || img->isOnDisk() || img->isIncomplete())
+            continue;
+        const int64 bytes = img->getMemoryBytes();
+        if (!img->writeToDisk(dir.buffer()))
+        {
+            std::fprintf(stderr, "tivro: cannot page a rendered image out to %s\n", dir.buffer());
+            break;
+        }
+        total -= bytes;
+        ++moved;
+    }
+    return moved;
 }

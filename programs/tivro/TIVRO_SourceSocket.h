@@ -75,6 +75,11 @@ public:
     std::string exportBlocking();
     void discardBlocking() { myBlockedChannels.clear(); }
 
+    // The user points at (x, y) of the current frame, in display pixels
+    // (x stretched by the image's pixel aspect; row 0 the top row): every
+    // renderer of this source learns the image pixel.
+    void setMouseLocation(int x, int y);
+
     void addReader(tivro_DeepReader *reader);
     void removeReader(tivro_DeepReader *reader);
     void setRenderMode(int mode) { myRenderMode = mode == 2 ? 2 : 0; }
@@ -120,6 +125,11 @@ public:
     static std::string getLockPath();
     // "pid port" with a process id of 1 up to the system's largest.
     static bool parseLockText(const char *text, size_t length, int &pid, int &port);
+    // Keeps the rendered images of the first window's socket sources
+    // within limit bytes: complete images that no reader fills and no
+    // window shows at the current frame move to disk, oldest first (they
+    // come back when shown).  The number of images moved.
+    static int pageOutImages(int64 limit);
 
 private:
     static void *acceptLoop(void *);

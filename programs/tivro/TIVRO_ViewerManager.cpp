@@ -9,19 +9,23 @@
 #include "SI_FileHistoryMenu.h"
 #include "SI_MainMenu.h"
 #include "SI_MessageDialog.h"
+#include "SI_ProgressMeter.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Audio.h"
+#include "TIVRO_AudioPanel.h"
 #include "TIVRO_Hotkeys.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
 #include "TIVRO_SourceFile.h"
+#include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_Manager.h"
+#include "UI_TriggerButton.h"
 #include "UI_Window.h"
 #include "UT_PathSearch.h"
 #include "UT_Signal.h"
@@ -73,7 +77,9 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
-      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
+      myFullScreen(0.0), myHelp(1.0), myAudioFile(""), myAudioFrame(1.0), myAudioTime(0.0),
+      myVolume(1.0), myMute(0.0), myKeypress(""), myHostFrameGadget(0.0), myExportBlockingGadget(0.0),
+      myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -88,10 +94,34 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
     getView2D()->setBackgroundFunction(
         [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
+    getView2D()->setMouseFunction([this](int x, int y) {
+        if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(getCurrentSource()))
+        {
+            // The view shows pixels square: back to display pixels.
+            const TIL_Sequence *seq = s->getSequenceInfo(theCurrentTime);
+            const float aspect = seq ? seq->getAspect() : 1.0f;
+            s->setMouseLocation(aspect > 0 && aspect != 1 ? int(std::floor(x * aspect + 0.5)) : x, y);
+        }
+    });
+    // Audio values, and the hotkey symbols the menu sends.
+    setValueSymbol("audiofile.val", &myAudioFile);
+    setValueSymbol("audioframe.val", &myAudioFrame);
+    setValueSymbol("audiotime.val", &myAudioTime);
+    setValueSymbol("volume.val", &myVolume);
+    setValueSymbol("mute.val", &myMute);
+    for (UI_Value *v : {&myAudioFile, &myAudioFrame, &myAudioTime, &myVolume, &myMute})
+        v->addInterest(this, [this](UI_Value *) { applyAudioValues(); });
+    TIVRO_Audio::getAudioChangedValue().addInterest(this, [this](UI_Value *) { showAudioValues(); });
+    showAudioValues();
+    setValueSymbol("keypress", &myKeypress);
+    myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
+    TIVRO_ListenControl::bindValues(this);
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
 {
+    TIVRO_Audio::getAudioChangedValue().removeInterest(this);
+    TIVRO_ListenControl::forgetValues(this);
     clearImageCache();
     if (UI_Manager *m = UI_Manager::getManager())
         if (myWindow)
@@ -348,9 +378,36 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
     myWindow->setSpacing(0);
+    // Beside the menus: the progress of the image being received and the
+    // host's gadgets.
+    UI_Feel *top = new UI_Feel(UI_Feel::ROW);
     if (menuBar)
-        myWindow->appendChild(menuBar);
-    myMenuBar = menuBar;
+        top->appendChild(menuBar);
+    SI_ProgressMeter *meter = new SI_ProgressMeter(&getProgressValue(), nullptr);
+    meter->setFixedSize(0.6, 0.16);
+    top->appendChild(meter);
+    const struct
+    {
+        const char *name;
+        const char *label;
+        const char *symbol;
+        UI_Value *value;
+    } gadgets[] = {{"tivro.setcorvaneframe.gad", "Frame", "tivro.setcorvaneframe", &myHostFrameGadget},
+                   {"tivro.exportblocking.gad", "Export", "tivro.exportblocking", &myExportBlockingGadget}};
+    for (const auto &g : gadgets)
+    {
+        UI_TriggerButton *b = new UI_TriggerButton(g.label, UI_TriggerButton::MOMENTARY);
+        b->setValue(g.value);
+        b->setFixedSize(0.5, 0.2);
+        const std::string symbol = g.symbol;
+        g.value->addInterest(this, [this, symbol](UI_Value *) { TIVRO_Hotkeys::handleKeypress(this, symbol); });
+        setFeelSymbol(g.name, b);
+        top->appendChild(b);
+    }
+    enableHostFrameGadget(false);
+    enableExportBlockingGadget(false);
+    myWindow->appendChild(top);
+    myMenuBar = top;
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
     myWindow->appendChild(myViewFeel);
@@ -933,4 +990,76 @@ TIVRO_ViewerManager::updateTitle(TIL_ImageSource *source)
 {
     if (myWindow)
         myWindow->setTitle(titleFor(source).c_str());
+}
+
+void
+TIVRO_ViewerManager::openAudioPanel()
+{
+    if (!myAudioPanel)
+        myAudioPanel.reset(new TIVRO_AudioPanel(this));
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    myAudioPanel->show(s.file.empty() ? nullptr : s.file.c_str(), s.volume, s.frame, s.time, s.sustain,
+                       s.useRate, s.rate, s.scrubRate);
+}
+
+void
+TIVRO_ViewerManager::applyAudioValues()
+{
+    if (myShowingAudio)
+        return;
+    const TIVRO_Audio::Settings s = TIVRO_Audio::getAudioSettings();
+    // The audio rate becomes the rate the clip is timed for; before any
+    // clip was timed there is none, and the stored audio rate stays.
+    const int rate = s.playbackRate >= 1 ? s.playbackRate : s.rate;
+    TIVRO_Audio::setAudioSettings(myAudioFile.getString().c_str(), myAudioFrame.getInt(),
+                                  float(myAudioTime.getFloat()), float(myVolume.getFloat()), s.sustain,
+                                  s.useRate, rate, s.scrubRate, myMute.getInt() != 0);
+}
+
+void
+TIVRO_ViewerManager::showAudioValues()
+{
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    myShowingAudio = true;
+    const struct
+    {
+        UI_Value *value;
+        double number;
+    } numbers[] = {{&myAudioFrame, double(s.frame)},
+                   {&myAudioTime, double(s.time)},
+                   {&myVolume, double(s.volume)},
+                   {&myMute, s.mute ? 1.0 : 0.0}};
+    for (const auto &n : numbers)
+    {
+        n.value->setValue(n.number);
+        n.value->changed();
+        n.value->refresh();
+    }
+    myAudioFile.setValue(s.file.c_str());
+    myAudioFile.changed();
+    myAudioFile.refresh();
+    myShowingAudio = false;
+}
+
+void
+TIVRO_ViewerManager::enableFeel(UI_Feel *feel, bool on)
+{
+    if (!feel || feel->isEnabled() == on)
+        return;
+    feel->enable(on);
+    feel->redraw();
+}
+
+void
+TIVRO_ViewerManager::enableHostFrameGadget(bool on)
+{
+    if (UI_Feel *feel = getFeelSymbol("tivro.setcorvaneframe.gad"))
+        enableFeel(feel, on);
+}
+
+void
+TIVRO_ViewerManager::enableExportBlockingGadget(bool on)
+{
+    if (UI_Feel *feel = getFeelSymbol("tivro.exportblocking.gad"))
+        enableFeel(feel, on);
 }

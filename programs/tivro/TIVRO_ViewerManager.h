@@ -16,6 +16,7 @@ class IMGUI_Viewport2D;
 class PXL_Raster;
 class SI_FileHistoryMenu;
 class SI_MainMenu;
+class TIVRO_AudioPanel;
 class TIVRO_ImageSource;
 class TIVRO_LoadFile;
 class TIVRO_Playback;
@@ -126,6 +127,22 @@ public:
     // "source <path>", the path one quoted word.
     static std::string sourceCommand(const std::string &path);
 
+    // The audio panel (made on first use), shown with the stored audio
+    // settings.
+    void openAudioPanel();
+    TIVRO_AudioPanel *getAudioPanel() const { return myAudioPanel.get(); }
+    // "audiofile.val", "audioframe.val", "audiotime.val", "volume.val" or
+    // "mute.val" changed: the audio settings take them.
+    void applyAudioValues();
+    // The audio settings changed: the values show them.
+    void showAudioValues();
+    // The value of a hotkey symbol sent by the menu ("keypress").
+    UI_Value &getKeypressValue() { return myKeypress; }
+    // The gadgets "tivro.setcorvaneframe.gad" and "tivro.exportblocking.gad".
+    void enableHostFrameGadget(bool on);
+    void enableExportBlockingGadget(bool on);
+    static void enableFeel(UI_Feel *feel, bool on);
+
 private:
 
     // The bar, owned here until the window takes it.
@@ -150,6 +167,16 @@ private:
     UI_Value myTopmost;
     UI_Value myFullScreen;
     UI_Value myHelp;
+    std::unique_ptr<TIVRO_AudioPanel> myAudioPanel;
+    UI_Value myAudioFile;
+    UI_Value myAudioFrame;
+    UI_Value myAudioTime;
+    UI_Value myVolume;
+    UI_Value myMute;
+    UI_Value myKeypress;
+    bool myShowingAudio = false;
+    UI_Value myHostFrameGadget;
+    UI_Value myExportBlockingGadget;
     UI_Feel *myMenuBar;
     UI_Feel *mySeqMenu;
     bool myHidden;

@@ -1,6 +1,8 @@
 #include "tivro_DeepReader.h"
 
 #include "IMGUI_View2D.h"
+#include "IMGUI_ViewerPrefs.h"
+#include "IMGUI_Viewport2D.h"
 #include "TIL_DeepSocketHandler.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
@@ -420,7 +422,13 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         long long port;
         if (n >= 1 && wholeNumber(values[0], 1, 65535, port))
+        {
             TIVRO_HostLink::setHostPort(int(port));
+            const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
+            for (auto it = all.rbegin(); it != all.rend(); ++it)
+                if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+                    v->enableHostFrameGadget(true);
+        }
         return true;
     }
     if (tag == "blockedit")
@@ -443,9 +451,34 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         if (n == 1)
         {
+            // Shown under the images where they are transparent.
             TIVRO_CommandLine::settings().backgroundFile = values[0];
+            IMGUI_ViewerPrefs::theBackgroundFile = values[0];
             for (TIVRO_ViewerManager *v : viewers())
-                v->refresh(true);
+            {
+                UI_Value *buffer = v->getValueSymbol("tivro.toggledbuf");
+                if (buffer && buffer->getInt() == 0)
+                {
+                    buffer->setValue(1.0);
+                    buffer->changed();
+                }
+                for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
+                    if (IMGUI_Viewport2D *port = v->getView2D()->getViewport(i))
+                    {
+                        port->setTransparency(true);
+                        port->setBackground(true);
+                    }
+                if (UI_Value *file = v->getValueSymbol("bgfile.val"))
+                {
+                    file->setValue(values[0].c_str());
+                    v->backgroundChanged();
+                }
+                else
+                {
+                    v->loadBackground();
+                    v->refresh(true);
+                }
+            }
         }
         return true;
     }
@@ -463,7 +496,10 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     if (tag == "LUT")
     {
         if (n == 1)
+        {
             TIVRO_CommandLine::settings().displayLUT = values[0];
+            IMGUI_ViewerPrefs::setDisplayLUT(values[0].c_str());
+        }
         return true;
     }
     if (tag == "pixelaspect")

@@ -117,6 +117,52 @@ TEST(TIL_DeepRaster, HalfFloatsAndDisplay)
     EXPECT_EQ(out.getPixel(3, 2)[3], 255);
 }
 
+// Pages out to a private file and back; the checkerboard of the picture
+// before a new render.
+TEST(TIL_DeepRaster, PagedToDiskAndBackAndDithered)
+{
+    const std::string dir = (std::filesystem::temp_directory_path() /
+                             ("deep-page-" + std::to_string(::getpid())))
+                                .string();
+    std::filesystem::create_directories(dir);
+    Reader r(0, 1);
+    TIL_DeepRaster &img = *r.getDeepRaster();
+    r.getDeepRaster()->clearOutside(-1, 0, 0, 3, 2, 1.0f);
+    img.getPlane(0).pixels[5] = 7;
+    EXPECT_EQ(img.getMemoryBytes(), 12);
+    ASSERT_TRUE(img.writeToDisk(dir));
+    ASSERT_TRUE(img.isOnDisk());
+    const std::string file = img.getDiskFile();
+    struct stat st;
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_size, 12);
+    EXPECT_EQ(img.getMemoryBytes(), 0);
+    ASSERT_TRUE(img.readFromDisk());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(img.getPlane(0).pixels[5], 7);
+    EXPECT_EQ(img.getPlane(0).pixels[4], 255);
+    // A directory that cannot take the file keeps the pixels.
+    EXPECT_FALSE(img.writeToDisk(dir + "/none"));
+    EXPECT_EQ(img.getMemoryBytes(), 12);
+    // The file goes with the image.
+    {
+        Reader other(0, 1);
+        ASSERT_TRUE(other.getDeepRaster()->writeToDisk(dir));
+        const std::string f = other.getDeepRaster()->getDiskFile();
+        EXPECT_TRUE(std::filesystem::exists(f));
+        other.owned.reset();
+        EXPECT_FALSE(std::filesystem::exists(f));
+    }
+    // Every other pixel at half: (1,0) and (0,1), not (0,0).
+    img.dither(0);
+    EXPECT_EQ(img.getPlane(0).pixels[0], 255);
+    EXPECT_EQ(img.getPlane(0).pixels[1], 128);
+    EXPECT_EQ(img.getPlane(0).pixels[4], 128);
+    EXPECT_EQ(img.getPlane(0).pixels[5], 7);
+    std::filesystem::remove_all(dir);
+}
+
 TEST(TIL_DeepSocketHandler, MessagesReachTheReader)
 {
     Reader r(0, 3);
@@ -141,6 +187,29 @@ TEST(TIL_DeepSocketHandler, MessagesReachTheReader)
     EXPECT_TRUE(r.isComplete());
     EXPECT_FALSE(r.getDeepRaster()->isIncomplete());
     EXPECT_FALSE(h.hasConnection());
+}
+
+// Where the user points goes back to the renderer as "M x y" packets;
+// a renderer that never reads holds at most 4 KiB of them.
+TEST(TIL_DeepSocketHandler, MousePositionsReachTheRenderer)
+{
+    Reader r(0, 1);
+    Pipe p;
+    TIL_DeepSocketHandler h(1, p.theirs, &r);
+    h.setMousePosition(3, 40);
+    char buf[64];
+    const ssize_t n = ::recv(p.ours, buf, sizeof(buf), 0);
+    const char want[] = {0, 0, 0, 7, 0, 'M', ' ', '3', ' ', '4', '0', 0};
+    ASSERT_EQ(n, ssize_t(sizeof(want)));
+    EXPECT_EQ(std::memcmp(buf, want, sizeof(want)), 0);
+    // Fill the connection: the positions that do not fit wait, bounded.
+    int size = 4096;
+    ::setsockopt(p.theirs->getSocket(), SOL_SOCKET, SO_SNDBUF, &size, sizeof(size));
+    for (int i = 0; i < 100000; ++i)
+        h.setMousePosition(i, i);
+    EXPECT_GT(h.getPendingOutput(), 0u);
+    EXPECT_LE(h.getPendingOutput(), 4096u);
+    EXPECT_TRUE(h.hasConnection());
 }
 
 TEST(TIL_DeepSocketHandler, PeerClosingCompletes)

@@ -1,18 +1,24 @@
 // The audio settings: the offset of the audio frame, re-timing for the
-// playback rate, loading once, unloading, muting, refused rates, and the
-// audio panel's test load.
+// playback rate, loading once, unloading, muting, refused rates, the
+// audio panel's test load, the "loadaudio" command and a window's audio
+// values.
 
 #include "AU_SoundManager.h"
 #include "CL_Clip.h"
+#include "CMD_Manager.h"
 #include "ProgramRun.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_AudioPanel.h"
+#include "TIVRO_Commands.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_ViewerManager.h"
+#include "UI_Value.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 
 namespace
 {
@@ -118,4 +124,93 @@ TEST_F(Audio, PanelTestLoadKeepsTheLoadedAudio)
     EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 600);
     EXPECT_TRUE(TIVRO_Audio::getAudioSettings().mute);
     EXPECT_EQ(TIVRO_Audio::getAudioSettings().frame, 5);
+}
+
+namespace
+{
+std::string
+command(const std::string &line)
+{
+    std::ostringstream out, err;
+    TIVRO_Commands::getCommandManager()->execute(line.c_str(), false, &out, &err);
+    return out.str() + err.str();
+}
+} // namespace
+
+// "loadaudio": with nothing given it reports the settings, else it sets
+// the ones given and keeps the rest.
+TEST_F(Audio, LoadAudioCommand)
+{
+    const std::string a = myDir.file("a.wav");
+    EXPECT_EQ(command("loadaudio"), "No audio is loaded.\n");
+    EXPECT_EQ(command("loadaudio " + a + " -f 31 -t 0.5 -v -2 -s off -F 24 -m on"), "");
+    EXPECT_EQ(TIVRO_Audio::getLoadedClip().getTrackLength(), 300);
+    EXPECT_EQ(command("loadaudio"), "Audio file: " + a +
+                                        "\nAudio time 0.5 is at frame 31\nVolume level: 0\nSustain is off\n"
+                                        "Scrub rate is 45\nAudio is synchronized to 24 fps\n");
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    EXPECT_TRUE(s.mute);
+    EXPECT_EQ(s.rate, 24);
+    // (31 - 1) / 24 - 0.5 s
+    EXPECT_FLOAT_EQ(s.offset, 0.75f);
+    // A rate below 1 becomes 1; without the rate no line about it.
+    command("loadaudio -F 0 -S off -v 0.25");
+    EXPECT_EQ(s.rate, 1);
+    EXPECT_EQ(command("loadaudio"), "Audio file: " + a +
+                                        "\nAudio time 0.5 is at frame 31\nVolume level: 0.25\nSustain is off\n"
+                                        "Scrub rate is 45\n");
+    // A file and -u: the file is ignored and the audio unloaded.
+    EXPECT_EQ(command("loadaudio f -u"),
+              "WARNING: Audio file will be ignored because of the -u (unload audio) flag.\n");
+    EXPECT_EQ(TIVRO_Audio::getClip().getTracks(), 0);
+    EXPECT_EQ(command("loadaudio"), "No audio is loaded.\n");
+    // Two file words are one too many: nothing happens.
+    EXPECT_EQ(command("loadaudio " + a + " " + a), "");
+    EXPECT_EQ(TIVRO_Audio::getClip().getTracks(), 0);
+}
+
+// A window's audio values show the settings and set them when changed;
+// "tivro.loadaudio" opens the panel filled with the settings.
+TEST_F(Audio, WindowValuesAndPanel)
+{
+    TIVRO_ViewerManager viewer;
+    const std::string a = myDir.file("a.wav");
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings(a.c_str(), 7, 0.25f, 0.5f, 0, 1, 24, 50, false));
+    EXPECT_EQ(viewer.getValueSymbol("audiofile.val")->getString(), a);
+    EXPECT_EQ(viewer.getValueSymbol("audioframe.val")->getInt(), 7);
+    EXPECT_FLOAT_EQ(float(viewer.getValueSymbol("audiotime.val")->getFloat()), 0.25f);
+    EXPECT_FLOAT_EQ(float(viewer.getValueSymbol("volume.val")->getFloat()), 0.5f);
+    EXPECT_EQ(viewer.getValueSymbol("mute.val")->getInt(), 0);
+
+    // Muting from the window keeps the rest; the audio rate becomes the
+    // rate the clip is timed for (the playback rate, 30).
+    UI_Value *mute = viewer.getValueSymbol("mute.val");
+    mute->setValue(1.0);
+    mute->changed();
+    const TIVRO_Audio::Settings &s = TIVRO_Audio::getAudioSettings();
+    EXPECT_TRUE(s.mute);
+    EXPECT_EQ(s.frame, 7);
+    EXPECT_EQ(s.rate, 30);
+    EXPECT_EQ(s.sustain, 0);
+    EXPECT_EQ(s.scrubRate, 50);
+    EXPECT_FLOAT_EQ(AU_SoundManager::get()->getLeftVolume(), 0.0f);
+
+    // The menu's hotkey symbol arrives through "keypress".
+    UI_Value *key = viewer.getValueSymbol("keypress");
+    key->setValue("tivro.loadaudio");
+    key->changed();
+    TIVRO_AudioPanel *panel = viewer.getAudioPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->isOpen());
+    EXPECT_EQ(panel->myPath.getString(), a);
+    EXPECT_EQ(panel->myFrame.getInt(), 7);
+    EXPECT_FLOAT_EQ(float(panel->myVolume.getFloat()), 0.5f);
+    EXPECT_EQ(panel->mySustain.getInt(), 0);
+    EXPECT_EQ(panel->myAudioFps.getInt(), 30);
+    EXPECT_EQ(panel->myScrubFreq.getInt(), 50);
+
+    // Unloading empties the file value.
+    key->setValue("tivro.audiounload");
+    key->changed();
+    EXPECT_EQ(viewer.getValueSymbol("audiofile.val")->getString(), "");
 }

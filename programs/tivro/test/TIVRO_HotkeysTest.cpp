@@ -6,6 +6,7 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Value.h"
 #include "tivro_DeepReader.h"
 #include "tivro_RenderedImage.h"
 
@@ -111,4 +112,26 @@ TEST_F(Hotkeys, ResizeAroundTheViewer)
     TIVRO_Hotkeys::resizeAround(400, 300, 500, 420, 0.5, w, h);
     EXPECT_EQ(w, 300);
     EXPECT_EQ(h, 270);
+}
+
+// Adding a sequence with none loaded says so; unloading the background
+// empties its file; hiding the interface toggles it.
+TEST_F(Hotkeys, SequenceBackgroundAndInterfaceKeys)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.append"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tivro: No sequences are loaded.\nThis sequence cannot be added to nonexistent sequences.\n");
+    EXPECT_FALSE(myViewer->isInterfaceHidden());
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.hideui"));
+    EXPECT_TRUE(myViewer->isInterfaceHidden());
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.hideui"));
+    EXPECT_FALSE(myViewer->isInterfaceHidden());
+    UI_Value bg("/pics/bg.png");
+    myViewer->setValueSymbol("bgfile.val", &bg);
+    int told = 0;
+    bg.addInterest(&told, [&told](UI_Value *) { ++told; });
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.unloadbg"));
+    EXPECT_EQ(bg.getString(), "");
+    EXPECT_EQ(told, 1);
 }

@@ -3,15 +3,22 @@
 
 #include "FakeCommandPort.h"
 #include "IMGUI_View2D.h"
+#include "IMGUI_ViewerPrefs.h"
+#include "IMGUI_Viewport2D.h"
 #include "PXL_Raster.h"
 #include "RenderSender.h"
 #include "TIL_DeepSocketHandler.h"
 #include "TIVRO_Blocking.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_HostLink.h"
+#include "TIVRO_Hotkeys.h"
+#include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroTestFiles.h"
+#include "UI_Feel.h"
+#include "UI_Value.h"
 #include "UT_NetSocket.h"
 #include "tivro_DeepReader.h"
 #include "tivro_RenderedImage.h"
@@ -370,6 +377,8 @@ TEST_F(SocketTest, HostPortChangesSendCloseport)
     EXPECT_TRUE(TIVRO_HostLink::sendHostCommand("fcur 4"));
     std::string message, detail;
     EXPECT_TRUE(TIVRO_HostLink::setHostFrame(9, message, detail));
+    // The fake host may record the command after it closed the connection.
+    ASSERT_TRUE(mapped.waitFor(2, 5000));
     EXPECT_EQ(mapped.commands(), (std::vector<std::string>{"fcur 4", "fcur 9"}));
     TIVRO_HostLink::setHostPort(-1);
     EXPECT_FALSE(TIVRO_HostLink::setHostFrame(9, message, detail));
@@ -548,4 +557,189 @@ TEST_F(SocketTest, SilentPeerDoesNotStopOthers)
     // The silent one is dropped after its 5 s; the other is then accepted.
     EXPECT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 2; }, 9000));
     EXPECT_TRUE(silent.peerClosed(1000));
+}
+
+// "render.source" starts and stops listening; "socket_server" and the
+// keys follow.
+TEST_F(SocketTest, ListenModeValues)
+{
+    UI_Value *mode = myViewer->getValueSymbol("render.source");
+    UI_Value *server = myViewer->getValueSymbol("socket_server");
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(server, nullptr);
+    EXPECT_FALSE(TIVRO_ListenControl::isKeyEnabled(myViewer.get(), "disconnect.key"));
+    mode->setValue(1.0);
+    mode->changed();
+    EXPECT_TRUE(TIVRO_SourceSocket::isListening());
+    EXPECT_TRUE(std::filesystem::exists(myLock));
+    EXPECT_EQ(server->getInt(), 1);
+    EXPECT_TRUE(TIVRO_ListenControl::isKeyEnabled(myViewer.get(), "disconnect.key"));
+    // Renders to flipbooks: the server starts again under the other lock.
+    mode->setValue(2.0);
+    mode->changed();
+    EXPECT_FALSE(std::filesystem::exists(myLock));
+    EXPECT_TRUE(std::filesystem::exists(myDir + "/corvane/tivro-flipbook.lock"));
+    EXPECT_EQ(mode->getInt(), 2);
+    // The disconnect key turns it off.
+    UI_Value *disconnect = myViewer->getValueSymbol("disconnect.key");
+    disconnect->setValue(1.0);
+    disconnect->changed();
+    EXPECT_FALSE(TIVRO_SourceSocket::isListening());
+    EXPECT_EQ(mode->getInt(), 0);
+    EXPECT_EQ(server->getInt(), 0);
+    EXPECT_FALSE(TIVRO_ListenControl::isKeyEnabled(myViewer.get(), "killrender.key"));
+}
+
+// Another viewer holds the lock: without a screen the question answers
+// "Cancel Listen" and the mode goes back to off.
+TEST_F(SocketTest, ListeningWhileAnotherListensIsCancelled)
+{
+    std::filesystem::create_directories(myDir + "/corvane");
+    ::chmod((myDir + "/corvane").c_str(), 0700);
+    std::ofstream(myLock) << "1 4000\n";
+    UI_Value *mode = myViewer->getValueSymbol("render.source");
+    testing::internal::CaptureStderr();
+    mode->setValue(1.0);
+    mode->changed();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Tivro: Tivro cannot open a connection to listen for renders.\n"
+                       "\nPerhaps another Tivro session is currently listening?"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(TIVRO_SourceSocket::isListening());
+    EXPECT_EQ(mode->getInt(), 0);
+    EXPECT_EQ(myViewer->getValueSymbol("socket_server")->getInt(), 0);
+    EXPECT_EQ(readText(myLock), "1 4000\n");
+}
+
+// The host-frame gadget is enabled once a stream names the host's port;
+// the export gadget while blocking changes wait; the window's progress
+// shows the image being received at the current frame.
+TEST_F(SocketTest, GadgetsAndProgress)
+{
+    progtest::FakeCommandPort host(17413);
+    if (!host.ok())
+        GTEST_SKIP() << "port 17413 is taken";
+    UI_Feel frameGadget, exportGadget;
+    myViewer->setFeelSymbol("tivro.setcorvaneframe.gad", &frameGadget);
+    myViewer->setFeelSymbol("tivro.exportblocking.gad", &exportGadget);
+    myViewer->enableHostFrameGadget(false);
+    myViewer->enableExportBlockingGadget(false);
+    EXPECT_FALSE(frameGadget.isEnabled());
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    tivro_DeepReader *r = attach(*src);
+    r->setTag(1, "corvaneportnum", std::vector<std::string>{"7413"});
+    EXPECT_TRUE(frameGadget.isEnabled());
+
+    src->setRenderMode(2);
+    src->setImageFrame(1, r->getImage());
+    src->updateProgress(0.5f, r->getImage());
+    EXPECT_FLOAT_EQ(myViewer->getProgress(), 0.5f);
+
+    place(*src, 2);
+    TIVRO_Blocking::setBlockingSource(src.get());
+    src->setBlockedChannels({"a"});
+    src->applyBlocking({0.0f, 2.0f / 30});
+    EXPECT_TRUE(exportGadget.isEnabled());
+    src->exportBlocking();
+    EXPECT_FALSE(exportGadget.isEnabled());
+    TIVRO_Blocking::setBlockingSource(nullptr);
+    myViewer->setFeelSymbol("tivro.setcorvaneframe.gad", nullptr);
+    myViewer->setFeelSymbol("tivro.exportblocking.gad", nullptr);
+}
+
+// Setting the host's frame without a host says so in a message.
+TEST_F(SocketTest, SetHostFrameWithoutAHost)
+{
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.setcorvaneframe"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Tivro: Cannot set frame in Corvane.\nTivro was not launched from Corvane.\n");
+}
+
+// With render over on, a new image of the same layout starts from the
+// picture of the frame before it, dithered and complete.
+TEST_F(SocketTest, RenderOverStartsFromThePictureBefore)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    tivro_RenderedImage *first = place(*src, 1);
+    first->clearOutside(-1, 0, 0, 3, 1, 1.0f);
+    first->setIncomplete(false);
+    IMGUI_ViewerPrefs::theRenderOver = true;
+    tivro_DeepReader *r = attach(*src);
+    IMGUI_ViewerPrefs::theRenderOver = false;
+    tivro_RenderedImage *next = r->getImage();
+    ASSERT_NE(next, first);
+    EXPECT_FALSE(next->isIncomplete());
+    // Four 8-bit components a pixel: (0,0) kept, (1,0) at half.
+    EXPECT_EQ(next->getPlane(0).pixels[0], 255);
+    EXPECT_EQ(next->getPlane(0).pixels[4], 128);
+    // Another layout: nothing copied.
+    IMGUI_ViewerPrefs::theRenderOver = true;
+    tivro_DeepReader *wide = attach(*src, 8, 2);
+    IMGUI_ViewerPrefs::theRenderOver = false;
+    EXPECT_TRUE(wide->getImage()->isIncomplete());
+    EXPECT_EQ(wide->getImage()->getPlane(0).pixels[0], 0);
+}
+
+// Beyond the limit the oldest images that are neither received nor shown
+// move to disk, and come back when shown; the server's exit removes the
+// files left.
+TEST_F(SocketTest, ImagesPagedOutWithinTheLimit)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    std::vector<tivro_RenderedImage *> img;
+    for (int f = 1; f <= 3; ++f)
+    {
+        img.push_back(place(*src, f));
+        img.back()->clearOutside(-1, 0, 0, 3, 1, float(f) / 4);
+        img.back()->setIncomplete(false);
+    }
+    myViewer->IMGUI_ViewerManager::addSource(src);
+    theCurrentTime = 0; // frame 1 is shown
+    const int64 one = img[0]->getMemoryBytes();
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(3 * one), 0);
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(2 * one), 1);
+    EXPECT_FALSE(img[0]->isOnDisk());
+    EXPECT_TRUE(img[1]->isOnDisk());
+    EXPECT_FALSE(img[2]->isOnDisk());
+    const std::string file = img[1]->getDiskFile();
+    EXPECT_EQ(file.rfind(myDir + "/corvane/", 0), 0u) << file;
+    // Shown again: read back, with its pixels.
+    PXL_Raster raster;
+    ASSERT_TRUE(src->readImage(raster, 2));
+    EXPECT_FALSE(img[1]->isOnDisk());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(raster.getPixel(0, 0)[0], 128);
+    // Nothing may go: the limit is only exceeded.
+    EXPECT_EQ(TIVRO_SourceSocket::pageOutImages(0), 2);
+    EXPECT_FALSE(img[0]->isOnDisk());
+    const std::string left = img[2]->getDiskFile();
+    ASSERT_TRUE(std::filesystem::exists(left));
+    tivro_RenderedImage::removeDiskFiles();
+    EXPECT_FALSE(std::filesystem::exists(left));
+    myViewer->IMGUI_ViewerManager::removeSource(0);
+}
+
+// "background" shows the file under the images; "LUT" becomes the
+// display look-up table.
+TEST_F(SocketTest, BackgroundAndLutTags)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    tivro_DeepReader *r = attach(*src);
+    const std::string bg = myDir + "/bg.png";
+    ASSERT_TRUE(tivrotest::writePng(bg, 4, 2, {0, 255, 0, 255}, {0, 255, 0, 255}));
+    r->setTag(1, "background", std::vector<std::string>{bg});
+    EXPECT_EQ(IMGUI_ViewerPrefs::theBackgroundFile, bg);
+    ASSERT_NE(TIVRO_ViewerManager::getBackgroundSource(), nullptr);
+    EXPECT_TRUE(myViewer->getView2D()->getViewport(0)->getTransparency());
+    EXPECT_TRUE(myViewer->getView2D()->getViewport(0)->getBackground());
+    r->setTag(1, "background", std::vector<std::string>{"a", "b"}); // not one value: ignored
+    EXPECT_EQ(IMGUI_ViewerPrefs::theBackgroundFile, bg);
+    r->setTag(1, "LUT", std::vector<std::string>{"/luts/film.lut"});
+    EXPECT_EQ(IMGUI_ViewerPrefs::getDisplayLUT(), "/luts/film.lut");
+    IMGUI_ViewerPrefs::theBackgroundFile.clear();
+    myViewer->loadBackground();
+    IMGUI_ViewerPrefs::setDisplayLUT("");
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -250,4 +253,53 @@ TEST_F(TivroListen, RawFramesOnStandardInputShow)
         << q.err();
     ASSERT_TRUE(myDisplay.closeWindow(w2));
     EXPECT_EQ(q.wait(10000), 0) << q.err();
+}
+
+// A press on the image being rendered tells the renderer the pixel.
+TEST_F(TivroListen, PressOnTheImageReachesTheRenderer)
+{
+    if (theOffscreen)
+        GTEST_SKIP() << "no screen to press on";
+    progtest::Process p;
+    ASSERT_TRUE(startListener(p)) << p.err();
+    progtest::RenderSender s;
+    ASSERT_TRUE(s.connect(progtest::RenderSender::portFromLockFile(myLock)));
+    ASSERT_TRUE(s.text("O 1 64 48 0 0 1 8"));
+    ASSERT_TRUE(s.solidTile(0, 0, 63, 0, 47, {255, 0, 0, 255}));
+    // The image's top-left corner on the screen.
+    int left = -1, top = -1;
+    ASSERT_TRUE(waitFor([&] {
+        const std::vector<unsigned char> shot = myDisplay.screenshot(myHome.path());
+        for (int y = 0; y < progtest::XvfbDisplay::HEIGHT && left < 0 && !shot.empty(); ++y)
+            for (int x = 0; x < progtest::XvfbDisplay::WIDTH; ++x)
+            {
+                const unsigned char *px = &shot[(size_t(y) * progtest::XvfbDisplay::WIDTH + size_t(x)) * 3];
+                if (px[0] > 240 && px[1] < 10 && px[2] < 10)
+                {
+                    left = x;
+                    top = y;
+                    break;
+                }
+            }
+        return left >= 0;
+    })) << p.err();
+    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(left + 5), std::to_string(top + 3), "click",
+                    "1"});
+    std::string got;
+    ASSERT_TRUE(waitFor([&] {
+        pollfd pfd = {s.socket()->getSocket(), POLLIN, 0};
+        char buf[256];
+        if (::poll(&pfd, 1, 0) > 0)
+        {
+            const ssize_t n = ::recv(pfd.fd, buf, sizeof(buf), 0);
+            if (n > 0)
+                got.append(buf, size_t(n));
+        }
+        return got.size() >= 11;
+    })) << got.size() << "\n" << p.err();
+    // One packet: length 6, no compression, "M 5 3" and its NUL.
+    EXPECT_EQ(got.substr(0, 11), std::string("\0\0\0\6\0M 5 3\0", 11));
+    s.close();
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.wait(10000), 128 + SIGTERM);
 }

@@ -1,0 +1,138 @@
+// tivro's audio as a user sets it: the command-line options and the
+// "loadaudio" command, and the audio panel opened from the menu's key, on
+// a display of the test's own.
+
+#include "ProgramRun.h"
+#include "TivroTestFiles.h"
+#include "XvfbDisplay.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+const std::string theProgram = TIVRO_PROGRAM;
+
+bool
+waitFor(const std::function<bool()> &cond, int ms = 10000)
+{
+    auto t0 = std::chrono::steady_clock::now();
+    while (!cond())
+    {
+        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+size_t
+count(const std::string &text, const std::string &what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class TivroAudio : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!myDisplay.ok())
+            GTEST_SKIP() << "no Xvfb";
+        for (int f = 1; f <= 3; ++f)
+            ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64, 48,
+                                            {255, 0, 0, 255}, {0, 0, 255, 255}));
+        // One second of a tone, made by sox.
+        ASSERT_EQ(progtest::run({"/usr/bin/sox", "-n", "-r", "8000", "-c", "1", "-b", "16", myDir.file("tone.wav"),
+                                 "synth", "1", "sine", "440"})
+                      .status,
+                  0);
+        myEnv = myDisplay.env();
+        myEnv.push_back({"HOME", myHome.path()});
+        myEnv.push_back({"QT_QPA_PLATFORM", ""});
+        myEnv.push_back({"CORVANE_AUDIO_NULL", "1"});
+    }
+    progtest::XvfbDisplay myDisplay;
+    progtest::ScratchDir myDir;
+    progtest::ScratchDir myHome;
+    progtest::EnvList myEnv;
+};
+
+} // namespace
+
+// -a -A -o -s -W set the audio; a script's "loadaudio" reports it, and
+// "loadaudio f -u" unloads it with its warning.
+TEST_F(TivroAudio, CommandLineOptionsAndLoadAudio)
+{
+    const std::string script = myDir.file("audio.cmd");
+    progtest::writeFile(script, "loadaudio\nloadaudio f -u\nloadaudio\n");
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, "-a", myDir.file("tone.wav"), "-A", "0.5", "-o", "31", "0", "-s", "off", "-W",
+                         "60", myDir.file("img.$F4.png"), script},
+                        "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.out(), "Audio file: " + myDir.file("tone.wav") +
+                           "\nAudio time 0 is at frame 31\nVolume level: 0.5\nSustain is off\nScrub rate is 60\n"
+                           "Audio is synchronized to 30 fps\n"
+                           "WARNING: Audio file will be ignored because of the -u (unload audio) flag.\n"
+                           "No audio is loaded.\n");
+}
+
+// The menu's key opens the audio panel.  A file that does not load asks
+// to retry (the panel stays) or abort (it closes); a good file loads and
+// closes it.
+TEST_F(TivroAudio, PanelFromTheMenu)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    myDisplay.keys(win, {"ctrl+a"});
+    std::string panel = myDisplay.findWindow("Load Audio");
+    ASSERT_FALSE(panel.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const std::string missing = myDir.file("missing.wav");
+    myDisplay.type(panel, missing);
+    myDisplay.keys(panel, {"Return", "Tab", "space"});
+    const std::string cannot = "Tivro: Cannot load audio file " + missing;
+    std::string prompt = myDisplay.findWindow("Tivro");
+    ASSERT_FALSE(prompt.empty()) << p.err();
+    EXPECT_EQ(count(p.err(), cannot), 1u) << p.err();
+    // Retry, the default: the panel stays open.
+    myDisplay.keys(prompt, {"Return"});
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Tivro"); }));
+    EXPECT_TRUE(myDisplay.hasWindow("Load Audio"));
+    // Load again; Abort closes the panel.
+    myDisplay.keys(panel, {"space"});
+    prompt = myDisplay.findWindow("Tivro");
+    ASSERT_FALSE(prompt.empty()) << p.err();
+    myDisplay.keys(prompt, {"Tab", "space"});
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Audio"); })) << p.err();
+    EXPECT_EQ(count(p.err(), cannot), 2u) << p.err();
+
+    // Opened again, a good file loads and the panel closes.
+    myDisplay.keys(win, {"ctrl+a"});
+    panel = myDisplay.findWindow("Load Audio");
+    ASSERT_FALSE(panel.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    myDisplay.keys(panel, {"ctrl+a"});
+    myDisplay.type(panel, myDir.file("tone.wav"));
+    myDisplay.keys(panel, {"Return", "Tab", "space"});
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Audio"); })) << p.err();
+    EXPECT_FALSE(myDisplay.hasWindow("Tivro"));
+    EXPECT_EQ(count(p.err(), "Cannot load audio file"), 2u) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
