@@ -276,6 +276,11 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("tivro.toggletopmost", &myTopmost);
     setValueSymbol("tivro.fullscreen", &myFullScreen);
     setValueSymbol("tivro.togglehelp", &myHelp);
+    setValueSymbol("keypress", &myKeypress);
+    myKeypress.addInterest(this, [this](UI_Value *v) {
+        const std::string symbol = v->getString();
+        TIVRO_Hotkeys::handleKeypress(this, symbol);
+    });
     myHelp.setValue(s.help ? 1.0 : 0.0);
     if (s.topmost)
         myTopmost.setValue(1.0);

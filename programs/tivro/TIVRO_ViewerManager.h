@@ -150,6 +150,8 @@ private:
     UI_Value myTopmost;
     UI_Value myFullScreen;
     UI_Value myHelp;
+    // The hotkey symbol the menus send.
+    UI_Value myKeypress;
     UI_Feel *myMenuBar;
     UI_Feel *mySeqMenu;
     bool myHidden;
