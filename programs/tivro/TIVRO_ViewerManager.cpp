@@ -74,7 +74,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
-      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
+      myFullScreen(0.0), myHelp(1.0), myKeypress(""), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -276,17 +276,15 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("tivro.toggletopmost", &myTopmost);
     setValueSymbol("tivro.fullscreen", &myFullScreen);
     setValueSymbol("tivro.togglehelp", &myHelp);
-    setValueSymbol("keypress", &myKeypress);
-    myKeypress.addInterest(this, [this](UI_Value *v) {
-        const std::string symbol = v->getString();
-        TIVRO_Hotkeys::handleKeypress(this, symbol);
-    });
     myHelp.setValue(s.help ? 1.0 : 0.0);
     if (s.topmost)
         myTopmost.setValue(1.0);
     setValueSymbol("bgfile.val", &myBackgroundFile);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
+    // The menu's entries and the custom menu's send hotkey symbols here.
+    setValueSymbol("keypress", &myKeypress);
+    myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
     UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 

@@ -150,7 +150,7 @@ private:
     UI_Value myTopmost;
     UI_Value myFullScreen;
     UI_Value myHelp;
-    // The hotkey symbol the menus send.
+    // The hotkey symbols the menu sends.
     UI_Value myKeypress;
     UI_Feel *myMenuBar;
     UI_Feel *mySeqMenu;
