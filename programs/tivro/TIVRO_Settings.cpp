@@ -89,7 +89,7 @@ TIVRO_Settings::TIVRO_Settings()
     : AP_Interface("tivrosettings"), myWindow(nullptr), myOpen(0.0), myKey(0.0), myStart(1.0),
       myEnd(1.0), myStep(1.0), myRate(30.0), myRateModSource(0.0), myRealTime(0.0),
       myCineonConvert(0.0), myLutFile(""), myCineonWhite(685.0), myCineonGamma(0.6),
-      myCineonImageWhite(4095.0), mySave(0.0), myWatched(nullptr), myLutEnabled(false),
+      myCineonImageWhite(4095.0), mySave(0.0), myWatched(nullptr), myWatchedManager(nullptr), myLutEnabled(false),
       myNumbersEnabled(false), myHandlers(false), myFilling(0)
 {
     for (const char *e : {"Loop", "Play Once", "Zig Zag"})
@@ -103,11 +103,7 @@ TIVRO_Settings::TIVRO_Settings()
 
 TIVRO_Settings::~TIVRO_Settings()
 {
-    if (myWatched)
-    {
-        myWatched->removeInterest(this);
-        myWatched = nullptr;
-    }
+    stopWatching();
     if (theDialog == this)
         theDialog = nullptr;
     if (UI_Manager *m = UI_Manager::getManager())
@@ -281,14 +277,21 @@ TIVRO_Settings::buildWindow(UI_Manager *uims)
 }
 
 void
+TIVRO_Settings::stopWatching()
+{
+    // Only while its window still exists.
+    const std::vector<IMGUI_ViewerManager *> &all = IMGUI_ViewerManager::theManagers;
+    if (myWatched && std::find(all.begin(), all.end(), myWatchedManager) != all.end())
+        myWatched->removeInterest(this);
+    myWatched = nullptr;
+    myWatchedManager = nullptr;
+}
+
+void
 TIVRO_Settings::openChanged()
 {
     const bool open = myOpen.getInt() != 0;
-    if (myWatched)
-    {
-        myWatched->removeInterest(this);
-        myWatched = nullptr;
-    }
+    stopWatching();
     if (!open)
     {
         if (myWindow)
@@ -300,6 +303,7 @@ TIVRO_Settings::openChanged()
     if (TIVRO_ViewerManager *v = firstManager())
     {
         myWatched = v->getPlaybar()->getCurrentFrameValue();
+        myWatchedManager = static_cast<IMGUI_ViewerManager *>(v);
         myWatched->addInterest(this, [this](UI_Value *) { refreshValues(); });
     }
     if (myWindow && !myWindow->isOpen())

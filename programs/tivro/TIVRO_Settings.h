@@ -67,6 +67,7 @@ private:
     void updateCineonEnabling(const char *lutText);
     void buildWindow(UI_Manager *uims);
     void openChanged();
+    void stopWatching();
     // Sets v to x and redraws it; notify also runs its handlers.
     void show(UI_Value &v, double x, bool notify);
 
@@ -74,7 +75,9 @@ private:
     UI_Value myOpen, myKey, myStart, myEnd, myStep, myRate, myRateModSource, myRealTime;
     UI_StringList myPlayMode, myLoadPlanes, myMissingFrames;
     UI_Value myCineonConvert, myLutFile, myCineonWhite, myCineonGamma, myCineonImageWhite, mySave;
+    // The first window's frame value while open, and that window.
     UI_Value *myWatched;
+    const void *myWatchedManager;
     bool myLutEnabled, myNumbersEnabled;
     bool myHandlers;
     // Set while the values are being filled: their handlers do nothing.
