@@ -38,20 +38,21 @@ TIL_FileSequence::matchFrame(const std::string &name, const std::string &prefix,
     return true;
 }
 
-void
+bool
 TIL_FileSequence::setNewPattern(const std::string &pattern)
 {
     myPattern = pattern;
     myFiles.clear();
     const size_t star = pattern.find('*');
     if (pattern.empty())
-        return;
+        return false;
     if (star == std::string::npos)
     {
         // A name without a frame: that one file, as frame 1.
-        if (::access(pattern.c_str(), R_OK) == 0)
-            myFiles[1] = pattern;
-        return;
+        if (::access(pattern.c_str(), R_OK) != 0)
+            return false;
+        myFiles[1] = pattern;
+        return true;
     }
     const size_t slash = pattern.rfind('/', star);
     const std::string dir = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
@@ -59,10 +60,10 @@ TIL_FileSequence::setNewPattern(const std::string &pattern)
     const std::string prefix = pattern.substr(lead.size(), star - lead.size());
     const std::string suffix = pattern.substr(star + 1);
     if (suffix.find('/') != std::string::npos)
-        return;
+        return false;
     DIR *d = ::opendir(dir.c_str());
     if (!d)
-        return;
+        return false;
     while (struct dirent *e = ::readdir(d))
     {
         int frame;
@@ -70,6 +71,7 @@ TIL_FileSequence::setNewPattern(const std::string &pattern)
             myFiles[frame] = lead + e->d_name;
     }
     ::closedir(d);
+    return true;
 }
 
 bool

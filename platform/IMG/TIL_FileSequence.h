@@ -16,8 +16,11 @@ class TIL_Sequence;
 class TIL_FileSequence
 {
 public:
-    // Lists the directory for the pattern ("" forgets the files).
-    void setNewPattern(const std::string &pattern);
+    // Lists the directory for the pattern ("" forgets the files).  False
+    // when the pattern is refused: empty, a "*" in a directory's name, a
+    // directory that cannot be listed or, without "*", a file that cannot
+    // be read.
+    bool setNewPattern(const std::string &pattern);
     const std::string &getPattern() const { return myPattern; }
     void setFileDigits(int digits) { myDigits = digits; }
     int getFileDigits() const { return myDigits; }

@@ -14,6 +14,7 @@
 #include "UT_IFStream.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
+#include "UT_WorkArgs.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -314,19 +315,12 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
 
     std::vector<std::string> words = {program};
     {
-        const std::string text = profiles.getProfileCommandLine();
-        size_t i = 0;
-        while (i < text.size())
-        {
-            while (i < text.size() && text[i] == ' ')
-                ++i;
-            size_t j = i;
-            while (j < text.size() && text[j] != ' ')
-                ++j;
-            if (j > i)
-                words.push_back(text.substr(i, j - i));
-            i = j;
-        }
+        // Shell-style words: the settings dialog quotes what needs it.
+        UT_String text(UT_String::ALWAYS_DEEP, profiles.getProfileCommandLine().c_str());
+        UT_WorkArgs split;
+        text.parseInPlace(split);
+        for (int i = 0; i < split.getArgc(); ++i)
+            words.push_back(split(i));
     }
     for (int i = profileWord ? 2 : 1; i < argc; ++i)
         words.push_back(argv[i]);

@@ -7,6 +7,7 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Precacher.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_Settings.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
@@ -314,6 +315,18 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
         if (isFullScreen(viewer))
             setFullScreen(viewer, false);
         viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.settings")
+    {
+        UI_Value &open = TIVRO_Settings::getDialog()->value("open.val");
+        open.setValue(1.0);
+        open.changed();
+        return true;
+    }
+    if (symbol == "tivro.profiles")
+    {
+        viewer->getProfileDialog().launch();
         return true;
     }
     if (symbol == "tivro.clearcache")

@@ -318,8 +318,10 @@ TIVRO_LoadFile::analyseName()
     if (splitNumbered(ones, prefix, suffix))
         name = prefix + "*" + suffix;
     TIL_FileSequence files;
-    files.setNewPattern(expanded(TIVRO_SourceFile::replaceFrameVariables(name)));
-    if (!files.getFileInfo(myPreview))
+    // A refused pattern gives no information either: the load then asks
+    // again instead of loading an empty source.
+    if (!files.setNewPattern(expanded(TIVRO_SourceFile::replaceFrameVariables(name))) ||
+        !files.getFileInfo(myPreview))
     {
         myCannotLoad = true;
         return;

@@ -21,6 +21,7 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
+#include "TIVRO_Settings.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
@@ -103,7 +104,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
             s->setMouseLocation(aspect > 0 && aspect != 1 ? int(std::floor(x * aspect + 0.5)) : x, y);
         }
     });
-    // Audio values, and the hotkey symbols the menu sends.
+    // Audio values, and the hotkey symbols the menu and the custom menu send.
     setValueSymbol("audiofile.val", &myAudioFile);
     setValueSymbol("audioframe.val", &myAudioFrame);
     setValueSymbol("audiotime.val", &myAudioTime);
@@ -275,6 +276,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         }
         std::vector<TIVRO_CommandLine::FileArg> files;
         const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
+        getProfileDialog().setProfile(s.profile);
         if (rc != 0)
         {
             theStartupEnded = true;
@@ -438,6 +440,23 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
                     t->myWindow->setKeepOnTop(v->getInt() != 0);
     });
     myFullScreen.addInterest(this, [this](UI_Value *) { fullScreenChanged(); });
+    // The settings dialog, once made, follows the rate and the play mode.
+    auto rateValuesChanged = [this](UI_Value *) {
+        if (TIVRO_Settings *d = TIVRO_Settings::peekDialog())
+        {
+            d->refreshValues();
+            d->setRateValues(myRealTime.getInt() != 0, float(myFps.getFloat()));
+        }
+    };
+    myFps.addInterest(this, rateValuesChanged);
+    myRealTime.addInterest(this, rateValuesChanged);
+    myLoop.addInterest(this, [this](UI_Value *) {
+        if (TIVRO_Settings *d = TIVRO_Settings::peekDialog())
+        {
+            d->refreshValues();
+            d->setPlayModeValue(myLoop.getInt());
+        }
+    });
     myWindow->setKeepOnTop(myTopmost.getInt() != 0);
     if (s.singleBuffer)
     {

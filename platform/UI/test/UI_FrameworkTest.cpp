@@ -13,6 +13,8 @@
 #include "UI_TriggerButton.h"
 #include "UI_Value.h"
 #include "UI_Window.h"
+#include "UT_EnvControl.h"
+#include "UT_PathSearch.h"
 
 #include "LsanSystemLibraries.h"
 
@@ -262,6 +264,10 @@ TEST(SI_MainMenu, EntriesSendHotkeys)
     std::ofstream(dir.file("TestMenu")) << "menu \"File\"\n  item \"Open\" tivro.open\n"
                                            "  list \"Recent\" recent.menu\nend\n";
     ::setenv("CORVANE_PATH", dir.path().c_str(), 1);
+    // The settings and search paths are read once: an earlier test may
+    // have read them.
+    UT_EnvControl::varChanged("CORVANE_PATH");
+    UT_PathSearch::rehashAll();
     TestApp app;
     UI_Value keypress("");
     UI_StringList recent;
@@ -275,6 +281,8 @@ TEST(SI_MainMenu, EntriesSendHotkeys)
     menu.setAlternateHotkeyPrefix("tivro.");
     std::unique_ptr<UI_Feel> bar(menu.parseXMLMenuFilesAndGetMenuBar(app, "TestMenu", nullptr));
     ::unsetenv("CORVANE_PATH");
+    UT_EnvControl::varChanged("CORVANE_PATH");
+    UT_PathSearch::rehashAll();
     ASSERT_NE(bar, nullptr);
     QWidget parent;
     QMenuBar *qbar = qobject_cast<QMenuBar *>(bar->getWidget(&parent));

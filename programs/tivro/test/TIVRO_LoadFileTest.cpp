@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace
@@ -179,4 +180,78 @@ TEST_F(LoadFile, RecentFiles)
     myViewer.openRecentFile();
     ASSERT_EQ(myViewer.getNumSources(), 1);
     EXPECT_TRUE(dynamic_cast<TIVRO_SourceFile *>(myViewer.getSource(0))->isPattern());
+}
+
+// The dialog used as the user uses it: a name chosen, fields set, Load.
+TEST_F(LoadFile, DialogLoadsWhatItsFieldsSay)
+{
+    // shot.$F4 with "Single Image" at start 12 loads shot.0012.
+    for (int f = 11; f <= 13; ++f)
+        ASSERT_TRUE(tivrotest::writePng(myDir.file("shot.00" + std::to_string(f) + ".png"), 4, 4,
+                                        {1, 2, 3, 255}, {1, 2, 3, 255}));
+    myDialog->openDialog(0, nullptr);
+    choose(myDir.file("shot.$F4.png"));
+    EXPECT_EQ(val("rangemenu.val"), 1);
+    EXPECT_EQ(val("start.val"), 11);
+    EXPECT_EQ(val("end.val"), 13);
+    for (const auto &v : {std::make_pair("rangemenu.val", 0.0), std::make_pair("start.val", 12.0),
+                          std::make_pair("load", 1.0)})
+    {
+        UI_Value &value = myDialog->value(v.first);
+        value.setValue(v.second);
+        value.changed();
+    }
+    ASSERT_EQ(myViewer.getNumSources(), 1);
+    auto *single = dynamic_cast<TIVRO_SourceFile *>(myViewer.getSource(0));
+    ASSERT_NE(single, nullptr);
+    EXPECT_FALSE(single->isPattern());
+    ASSERT_EQ(single->getNumFiles(), 1);
+    EXPECT_EQ(single->getFileName(0), myDir.file("shot.0012.png"));
+    EXPECT_FALSE(myDialog->isOpen());
+
+    // A pattern over 1..240 fills in the whole range.
+    progtest::ScratchDir many;
+    ASSERT_TRUE(tivrotest::writePng(many.file("img.0001.png"), 2, 2, {1, 2, 3, 255}, {1, 2, 3, 255}));
+    for (int f = 2; f <= 240; ++f)
+    {
+        char name[32];
+        std::snprintf(name, sizeof(name), "img.%04d.png", f);
+        std::filesystem::copy_file(many.file("img.0001.png"), many.file(name));
+    }
+    choose(many.file("img.$F4.png"));
+    EXPECT_EQ(val("rangemenu.val"), 1);
+    EXPECT_EQ(val("start.val"), 1);
+    EXPECT_EQ(val("end.val"), 240);
+
+    // Half size of 2048 by 1556 is 1024 by 778.
+    ASSERT_TRUE(tivrotest::writePng(myDir.file("film.png"), 2048, 1556, {1, 2, 3, 255}, {1, 2, 3, 255}));
+    UI_Value &res = myDialog->value("resmenu.val");
+    res.setValue(4.0);
+    res.changed();
+    choose(myDir.file("film.png"));
+    EXPECT_EQ(val("xres.val"), 1024);
+    EXPECT_EQ(val("yres.val"), 778);
+}
+
+// A pattern the file list refuses (its directory is not there) leaves
+// nothing to load: Load asks again rather than loading an empty source.
+TEST_F(LoadFile, RefusedPatternPrompts)
+{
+    makeFrames(1, 2);
+    myDialog->openDialog(1, nullptr);
+    choose(myDir.file("img.$F4.png"));
+    ASSERT_FALSE(myDialog->cannotLoad());
+    const std::string bad = myDir.file("nodir/img.$F4.png");
+    choose(bad);
+    EXPECT_TRUE(myDialog->cannotLoad());
+    testing::internal::CaptureStderr();
+    UI_Value &load = myDialog->value("load");
+    load.setValue(1.0);
+    load.changed();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot load file " + bad), std::string::npos) << err;
+    EXPECT_NE(err.find("The file may not exist at the specified location"), std::string::npos) << err;
+    EXPECT_EQ(myViewer.getNumSources(), 0);
+    // Without a screen the prompt answers Retry: the dialog stays open.
+    EXPECT_TRUE(myDialog->isOpen());
 }
