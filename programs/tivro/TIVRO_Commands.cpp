@@ -8,6 +8,10 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_HotkeyManager.h"
+#include "UI_Menu.h"
+#include "UI_MenuItem.h"
+#include "UI_Value.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
 #include "UT_StringArray.h"
@@ -19,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 namespace
@@ -26,6 +31,20 @@ namespace
 OP_Director *theDirector = nullptr;
 CMD_Manager *theCommands = nullptr;
 std::vector<TIVRO_Commands::MenuEntry> theMenuEntries;
+
+// The custom menus, entry i of each list for menu entry i; they last as
+// long as the process.
+UT_StringArray *customMenuScripts = nullptr;
+std::vector<UI_Value *> *customMenuValues = nullptr;
+std::vector<UI_MenuItem *> *customMenuItems = nullptr;
+// The look of a menu entry.
+const int theMenuItemLook = 78;
+
+// The object whose handler receives the custom menu values' changes.
+class tivro_CommandObj : public UI_Object
+{
+};
+tivro_CommandObj theCommandObj;
 
 // Menu files and their lines are bounded.
 const size_t theMaxMenuLine = 1 << 16;
@@ -534,8 +553,12 @@ TIVRO_Commands::sourceCommand(const std::string &path)
 bool
 TIVRO_Commands::runScriptFile(const char *path)
 {
-    return getCommandManager()->execute(sourceCommand(path ? path : "").c_str(), false, nullptr,
-                                        nullptr);
+    const bool ok = getCommandManager()->execute(sourceCommand(path ? path : "").c_str(), false,
+                                                 nullptr, nullptr);
+    // A script's output shows when it has run, also in a pipe or a file.
+    std::cout.flush();
+    std::cerr.flush();
+    return ok;
 }
 
 int
@@ -604,6 +627,30 @@ TIVRO_Commands::readMenuFile(const char *path, std::vector<MenuEntry> &entries)
 }
 
 void
+TIVRO_Commands::addCustomMenuEntries(const std::vector<MenuEntry> &entries)
+{
+    if (!customMenuScripts)
+    {
+        customMenuScripts = new UT_StringArray;
+        customMenuValues = new std::vector<UI_Value *>;
+        customMenuItems = new std::vector<UI_MenuItem *>;
+    }
+    for (const MenuEntry &e : entries)
+    {
+        theMenuEntries.push_back(e);
+        customMenuScripts->append(e.myScript.c_str());
+        UI_Value *value = new UI_Value(0.0);
+        customMenuValues->push_back(value);
+        value->addInterest(&theCommandObj, [](UI_Value *v) { customMenuPicked(v); });
+        UI_HotkeyManager::getInstance().addCustomMenuHotkey(e.myHotkey.c_str(), e.myKey.c_str());
+        UI_MenuItem *item = new UI_MenuItem(e.myLabel.c_str(), theMenuItemLook);
+        item->setValue(value);
+        item->assignHotkey(e.myHotkey.c_str(), true);
+        customMenuItems->push_back(item);
+    }
+}
+
+void
 TIVRO_Commands::loadCustomMenus()
 {
     const UT_PathSearch *search = UT_PathSearch::getInstance(UT_CORVANE_PATH);
@@ -612,7 +659,20 @@ TIVRO_Commands::loadCustomMenus()
     UT_StringArray files;
     search->findAllFiles("Tivromenu", files);
     for (int i = 0; i < files.entries(); ++i)
-        readMenuFile(files(i).nonNullBuffer(), theMenuEntries);
+    {
+        std::vector<MenuEntry> entries;
+        readMenuFile(files(i).nonNullBuffer(), entries);
+        addCustomMenuEntries(entries);
+    }
+}
+
+void
+TIVRO_Commands::appendCustomMenuItems(UI_Menu *menu)
+{
+    if (!menu || !customMenuItems)
+        return;
+    for (UI_MenuItem *item : *customMenuItems)
+        menu->addItem(item);
 }
 
 const std::vector<TIVRO_Commands::MenuEntry> &
@@ -622,12 +682,16 @@ TIVRO_Commands::getCustomMenuEntries()
 }
 
 bool
-TIVRO_Commands::customMenuPicked(const char *hotkey)
+TIVRO_Commands::customMenuPicked(UI_Value *value)
 {
-    for (const MenuEntry &e : theMenuEntries)
-        if (hotkey && e.myHotkey == hotkey)
+    if (!customMenuValues)
+        return false;
+    for (size_t i = 0; i < customMenuValues->size(); ++i)
+        if ((*customMenuValues)[i] == value)
         {
-            runScriptFile(e.myScript.c_str());
+            // The script path is copied: the script may add entries.
+            const std::string script = (*customMenuScripts)(int(i)).nonNullBuffer();
+            runScriptFile(script.c_str());
             return true;
         }
     return false;

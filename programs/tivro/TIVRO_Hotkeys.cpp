@@ -5,9 +5,11 @@
 #include "TIVRO_HostLink.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_SavePreview.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_HotkeyManager.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -193,7 +195,10 @@ TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
     }
     const std::map<std::string, std::string> &map = getMap();
     auto it = map.find(key);
-    return it != map.end() && handleKeypress(viewer, it->second);
+    if (it != map.end() && handleKeypress(viewer, it->second))
+        return true;
+    // The keys of custom menu entries.
+    return UI_HotkeyManager::getInstance().handleKey(key);
 }
 
 void
@@ -350,6 +355,11 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         IMGUI_ViewerManager::clearImageCache();
         viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.savepreview")
+    {
+        viewer->getSavePreview()->open();
         return true;
     }
     if (symbol == "tivro.removeseq")

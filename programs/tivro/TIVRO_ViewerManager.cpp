@@ -19,8 +19,10 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
+#include "TIVRO_SavePreview.h"
 #include "TIVRO_SourceFile.h"
 #include "UI_ChoiceMenu.h"
+#include "UI_Menu.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
 #include "UT_PathSearch.h"
@@ -73,7 +75,7 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
-      myFullScreen(0.0), myHelp(1.0), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
+      myFullScreen(0.0), myHelp(1.0), myKeypress(""), myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
       myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
@@ -187,6 +189,20 @@ TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
     return false;
 }
 
+void
+TIVRO_ViewerManager::addCustomMenuItems(UI_Menu *menu)
+{
+    TIVRO_Commands::appendCustomMenuItems(menu);
+}
+
+TIVRO_SavePreview *
+TIVRO_ViewerManager::getSavePreview()
+{
+    if (!mySavePreview)
+        mySavePreview.reset(new TIVRO_SavePreview(this));
+    return mySavePreview.get();
+}
+
 TIVRO_LoadFile *
 TIVRO_ViewerManager::getLoadDialog()
 {
@@ -280,6 +296,12 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("bgfile.val", &myBackgroundFile);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
+    // The menu's entries and the custom menu's send hotkey symbols here.
+    setValueSymbol("keypress", &myKeypress);
+    myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
+    myCustomMenu.reset(new UI_Menu("Custom"));
+    addCustomMenuItems(myCustomMenu.get());
+    myMainMenu->appendMenu(myCustomMenu.get());
     UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
