@@ -20,6 +20,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -50,10 +51,15 @@ tivro_CommandObj theCommandObj;
 const size_t theMaxMenuLine = 1 << 16;
 const int theMaxMenuLines = 100000;
 
+// Frames beyond this are refused as command values (their times and
+// frame numbers must stay within an int).
+const double theMaxFrame = 1e9;
+
 int
 frameOf(float t)
 {
-    return int(std::floor(t * theFrameRate + 1 + 0.5));
+    const double f = std::floor(double(t) * theFrameRate + 1 + 0.5);
+    return std::isfinite(f) ? int(std::max(-theMaxFrame, std::min(theMaxFrame, f))) : 1;
 }
 
 TIVRO_ViewerManager *
@@ -98,7 +104,7 @@ cmdFcur(CMD_Args &args)
     double f;
     if (args.argc() == 1)
         printCurrent(args);
-    else if (args.argc() == 2 && number(args(1), f))
+    else if (args.argc() == 2 && number(args(1), f) && std::fabs(f) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->gotoTime(float((f - 1) / theFrameRate));
 }
@@ -109,7 +115,7 @@ cmdTcur(CMD_Args &args)
     double t;
     if (args.argc() == 1)
         printCurrent(args);
-    else if (args.argc() == 2 && number(args(1), t))
+    else if (args.argc() == 2 && number(args(1), t) && std::fabs(t * theFrameRate) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->gotoTime(float(t));
 }
@@ -121,7 +127,8 @@ cmdFrange(CMD_Args &args)
     if (args.argc() == 1)
         args.out() << "Frame range: " << frameOf(theStartTime) << " to " << frameOf(theEndTime)
                    << "\n";
-    else if (args.argc() == 3 && number(args(1), a) && number(args(2), b))
+    else if (args.argc() == 3 && number(args(1), a) && number(args(2), b) &&
+             std::fabs(a) < theMaxFrame && std::fabs(b) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->frameRangeChanged(float(a), float(b));
 }

@@ -45,6 +45,8 @@ public:
     bool isMember() const { return myMember; }
     UI_Value &value(const char *name);
 
+    TIVRO_SequenceManager *getOwner() const { return myOwner; }
+
 private:
     TIVRO_SequenceManager *myOwner;
     std::shared_ptr<TIL_ImageSource> myHeld;

@@ -57,17 +57,25 @@ public:
     int getSubstituteFrame(int frame) const;
     bool deleteFrame(int index) override;
     void removeSequence();
-    void sourceChanged(bool flag);
+    void sourceChanged(bool flag) override;
     bool pollLoading() const;
     bool isFrameInPlace(int frame) const;
+    // The frame's own comment, beside the base's comment at a time.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
     // Channel blocking: channels from the "blockchannels" tag (names other
     // than letters, digits and "_ . / : -" are dropped with a warning).
     void setBlockedChannels(const std::vector<std::string> &names);
     const std::vector<std::string> &getBlockedChannels() const { return myBlockedChannels; }
-    bool hasBlockingChanges() const { return !myBlockedChannels.empty(); }
+    bool hasBlockingChanges() const override { return !myBlockedChannels.empty(); }
     // New frames from the key times (seconds) of the blocking channel.
     void applyBlocking(const std::vector<float> &keyTimes);
     // Sends the moves to the host ("chkeymv -q <channels> <old> <new>...");

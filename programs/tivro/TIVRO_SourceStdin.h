@@ -53,8 +53,16 @@ public:
     int getSubstituteFrame(int frame) const;
     // Refused (false) while the reader runs or for an index with no frame.
     bool deleteFrame(int index) override;
+    // The frame's own comment, beside the base's comment at a time.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Woverloaded-virtual"
+#endif
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     // On the interface thread: follows the reading; true once it is over.
     bool pollLoading();
     // Waits up to ms for the reader to end (tests).
