@@ -1,5 +1,6 @@
 #include "IMGUI_ViewerManager.h"
 
+#include "IMGUI_Histogram.h"
 #include "IMGUI_View2D.h"
 #include "TIL_ImageSource.h"
 
@@ -22,7 +23,8 @@ struct StaticsGuard
 } // namespace
 
 IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
-    : AP_Interface(name), myView(new IMGUI_View2D), myTemplate(nullptr), myCurrent(-1)
+    : AP_Interface(name), myView(new IMGUI_View2D), myHistogram(new IMGUI_Histogram),
+      myTemplate(nullptr), myCurrent(-1)
 {
     theManagers.push_back(this);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+class IMGUI_Histogram;
 class IMGUI_View2D;
 class TIL_ImageSource;
 
@@ -42,6 +43,7 @@ public:
     TIL_ImageSource *getTemplateSource() const { return myTemplate; }
 
     IMGUI_View2D *getView2D() const { return myView.get(); }
+    IMGUI_Histogram *getHistogram() const { return myHistogram.get(); }
     void setZoomFactor(float zoom);
     // The plane the view shows (its name and array index), redrawn when
     // asked.
@@ -68,6 +70,7 @@ public:
 private:
     std::vector<std::shared_ptr<TIL_ImageSource>> mySources;
     std::unique_ptr<IMGUI_View2D> myView;
+    std::unique_ptr<IMGUI_Histogram> myHistogram;
     TIL_ImageSource *myTemplate;
     int myCurrent;
     std::string myPlane = "C";

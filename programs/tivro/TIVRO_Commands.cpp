@@ -1,14 +1,17 @@
 #include "TIVRO_Commands.h"
 
 #include "CMD_Manager.h"
+#include "IMGUI_Histogram.h"
 #include "IMGUI_View2D.h"
 #include "OP_Director.h"
 #include "SI_MessageDialog.h"
+#include "SI_Textport.h"
 #include "TIL_ImageSource.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_HotkeyManager.h"
+#include "UI_Manager.h"
 #include "UI_Menu.h"
 #include "UI_MenuItem.h"
 #include "UI_Value.h"
@@ -46,6 +49,7 @@ class tivro_CommandObj : public UI_Object
 {
 };
 tivro_CommandObj theCommandObj;
+SI_Textport *theTextport = nullptr;
 
 // Menu files and their lines are bounded.
 const size_t theMaxMenuLine = 1 << 16;
@@ -441,6 +445,8 @@ cmdSetcomp(CMD_Args &args)
     {
         v->getView2D()->setPlaneComponent(comp);
         v->getView2D()->planeSelectChanged();
+        v->getHistogram()->setPlaneComponent(comp);
+        v->getHistogram()->planeMaskChanged();
         v->refresh(true);
     }
 }
@@ -702,4 +708,24 @@ TIVRO_Commands::customMenuPicked(UI_Value *value)
             return true;
         }
     return false;
+}
+
+SI_Textport *
+TIVRO_Commands::getTextport()
+{
+    if (!theTextport)
+    {
+        theTextport = new SI_Textport(0, 1);
+        theTextport->initApplication(UI_Manager::getManager(), 0, nullptr);
+        theTextport->setCommandFunction([](const std::string &line, std::ostream &out, std::ostream &err) {
+            getCommandManager()->execute(line.c_str(), true, &out, &err);
+        });
+    }
+    return theTextport;
+}
+
+void
+TIVRO_Commands::openTextport()
+{
+    getTextport()->open(1, 0);
 }

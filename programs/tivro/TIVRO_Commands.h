@@ -17,6 +17,7 @@
 
 class CMD_Args;
 class CMD_Manager;
+class SI_Textport;
 class UI_Menu;
 class UI_Value;
 
@@ -54,6 +55,11 @@ public:
     // A custom menu value changed: the script of its entry runs; false
     // for a value of no entry.
     static bool customMenuPicked(UI_Value *value);
+
+    // The process textport (made on first use, its lines run as commands)
+    // shown.
+    static void openTextport();
+    static SI_Textport *getTextport();
 
     // The first value of an option: "on" 1, "off" 0 (any case), else its
     // decimal value (0 when it is not a number).

@@ -2,6 +2,7 @@
 
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
+#include "TIVRO_Commands.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
@@ -355,6 +356,11 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         IMGUI_ViewerManager::clearImageCache();
         viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.textport")
+    {
+        TIVRO_Commands::openTextport();
         return true;
     }
     if (symbol == "tivro.savepreview")

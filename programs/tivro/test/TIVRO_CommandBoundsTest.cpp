@@ -3,6 +3,8 @@
 // conversion).
 
 #include "CMD_Manager.h"
+#include "IMGUI_Histogram.h"
+#include "IMGUI_View2D.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Commands.h"
@@ -63,4 +65,25 @@ TEST(CommandBounds, FramesOutOfRangeChangeNothing)
     // Within the bound a far frame is taken.
     run("fcur 100000");
     EXPECT_EQ(run("fcur").compare(0, 13, "Frame 100000 "), 0) << run("fcur");
+}
+
+// "setcomp" reaches the histogram as well as the view: the first letter
+// of r, g, b, a in that order wins.
+TEST(CommandBounds, SetcompSelectsTheHistogramComponent)
+{
+    TIVRO_ViewerManager viewer;
+    CMD_Manager *commands = TIVRO_Commands::getCommandManager();
+    const struct
+    {
+        const char *line;
+        int component;
+    } cases[] = {{"setcomp -g -b", 1}, {"setcomp -a", 3}, {"setcomp -b -r", 0}, {"setcomp", -1}};
+    for (const auto &c : cases)
+    {
+        std::ostringstream out, err;
+        commands->execute(c.line, false, &out, &err);
+        EXPECT_EQ(viewer.getHistogram()->getPlaneComponent(), c.component) << c.line;
+        EXPECT_TRUE(viewer.getHistogram()->isStale()) << c.line;
+        EXPECT_EQ(viewer.getView2D()->getPlaneComponent(), c.component) << c.line;
+    }
 }

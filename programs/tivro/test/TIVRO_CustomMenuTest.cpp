@@ -1,6 +1,7 @@
 // Custom menu entries: one item each, in file order, each running its
 // own script when picked or when its key is pressed.
 
+#include "SI_Textport.h"
 #include "TIVRO_Commands.h"
 #include "UI_HotkeyManager.h"
 #include "UI_Menu.h"
@@ -41,4 +42,16 @@ TEST(CustomMenu, ItemsRunTheirScripts)
     // A value of no entry runs nothing.
     UI_Value other(1.0);
     EXPECT_FALSE(TIVRO_Commands::customMenuPicked(&other));
+}
+
+// Lines typed into the textport run as commands: each is echoed after
+// the prompt, its output and errors follow.
+TEST(CustomMenu, TextportRunsCommands)
+{
+    SI_Textport *port = TIVRO_Commands::getTextport();
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(TIVRO_Commands::getTextport(), port);
+    port->enterLine("version -b");
+    port->enterLine("nosuch 1");
+    EXPECT_EQ(port->getText(), "-> version -b\n9.0.653\n-> nosuch 1\nUnknown command: nosuch\n");
 }
