@@ -18,6 +18,7 @@
 
 #include <OpenImageIO/imageio.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -85,3 +85,17 @@ IMGUI_ViewerManager::setZoomFactor(float zoom)
 {
     myView->setZoomFactor(zoom);
 }
+
+void
+IMGUI_ViewerManager::swapSources(int a, int b)
+{
+    const int n = int(mySources.size());
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+        return;
+    std::swap(mySources[size_t(a)], mySources[size_t(b)]);
+    if (myCurrent == a)
+        myCurrent = b;
+    else if (myCurrent == b)
+        myCurrent = a;
+    sourcesChanged();
+}

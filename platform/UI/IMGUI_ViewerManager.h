@@ -31,6 +31,8 @@ public:
 
     virtual void addSource(std::shared_ptr<TIL_ImageSource> source);
     virtual void removeSource(int index);
+    // Sources a and b change places (nothing when either is out of range).
+    void swapSources(int a, int b);
     int getNumSources() const { return int(mySources.size()); }
     TIL_ImageSource *getSource(int i) const { return mySources[size_t(i)].get(); }
     std::shared_ptr<TIL_ImageSource> getSourcePtr(int i) const { return mySources[size_t(i)]; }

@@ -7,6 +7,7 @@
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SavePreview.h"
+#include "TIVRO_SequenceManager.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
@@ -356,6 +357,11 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         IMGUI_ViewerManager::clearImageCache();
         viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.sequencelist")
+    {
+        TIVRO_SequenceManager::getInstance()->rebuild();
         return true;
     }
     if (symbol == "tivro.textport")
