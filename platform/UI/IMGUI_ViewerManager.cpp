@@ -1,5 +1,6 @@
 #include "IMGUI_ViewerManager.h"
 
+#include "IMGUI_Histogram.h"
 #include "IMGUI_View2D.h"
 #include "TIL_ImageSource.h"
 
@@ -22,7 +23,8 @@ struct StaticsGuard
 } // namespace
 
 IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
-    : AP_Interface(name), myView(new IMGUI_View2D), myTemplate(nullptr), myCurrent(-1)
+    : AP_Interface(name), myView(new IMGUI_View2D), myHistogram(new IMGUI_Histogram),
+      myTemplate(nullptr), myCurrent(-1)
 {
     theManagers.push_back(this);
 }
@@ -82,4 +84,18 @@ void
 IMGUI_ViewerManager::setZoomFactor(float zoom)
 {
     myView->setZoomFactor(zoom);
+}
+
+void
+IMGUI_ViewerManager::swapSources(int a, int b)
+{
+    const int n = int(mySources.size());
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b)
+        return;
+    std::swap(mySources[size_t(a)], mySources[size_t(b)]);
+    if (myCurrent == a)
+        myCurrent = b;
+    else if (myCurrent == b)
+        myCurrent = a;
+    sourcesChanged();
 }

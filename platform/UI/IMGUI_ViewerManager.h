@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+class IMGUI_Histogram;
 class IMGUI_View2D;
 class TIL_ImageSource;
 
@@ -31,6 +32,8 @@ public:
 
     virtual void addSource(std::shared_ptr<TIL_ImageSource> source);
     virtual void removeSource(int index);
+    // Sources a and b change places (nothing when either is out of range).
+    void swapSources(int a, int b);
     int getNumSources() const { return int(mySources.size()); }
     TIL_ImageSource *getSource(int i) const { return mySources[size_t(i)].get(); }
     std::shared_ptr<TIL_ImageSource> getSourcePtr(int i) const { return mySources[size_t(i)]; }
@@ -43,6 +46,7 @@ public:
     TIL_ImageSource *getTemplateSource() const { return myTemplate; }
 
     IMGUI_View2D *getView2D() const { return myView.get(); }
+    IMGUI_Histogram *getHistogram() const { return myHistogram.get(); }
     void setZoomFactor(float zoom);
     // The plane the view shows (its name and array index), redrawn when
     // asked.
@@ -79,6 +83,7 @@ public:
 private:
     std::vector<std::shared_ptr<TIL_ImageSource>> mySources;
     std::unique_ptr<IMGUI_View2D> myView;
+    std::unique_ptr<IMGUI_Histogram> myHistogram;
     TIL_ImageSource *myTemplate;
     int myCurrent;
     std::string myPlane = "C";

@@ -2,6 +2,9 @@
 
 #include "AP_Interface.h"
 #include "UI_Feel.h"
+#include "UI_HotkeyManager.h"
+#include "UI_Menu.h"
+#include "UI_MenuItem.h"
 #include "UI_Manager.h"
 #include "UI_StringList.h"
 #include "UI_Value.h"
@@ -70,6 +73,23 @@ protected:
                             sub->addAction("(none)")->setEnabled(false);
                     });
                 }
+            }
+        }
+        for (UI_Menu *m : myMenu->getItemMenus())
+        {
+            if (m->entries() == 0)
+                continue;
+            QMenu *menu = bar->addMenu(QString::fromUtf8(m->getLabel().c_str()));
+            for (int i = 0; i < m->entries(); ++i)
+            {
+                UI_MenuItem *item = m->getItem(i);
+                // The key is shown only: the window's key hook sends it.
+                std::string text = item->getLabel();
+                const std::string key = UI_HotkeyManager::getInstance().getCustomKey(item->getHotkey().c_str());
+                if (!key.empty())
+                    text += "\t" + key;
+                QAction *a = menu->addAction(QString::fromUtf8(text.c_str()));
+                QObject::connect(a, &QAction::triggered, [item](bool) { item->pick(); });
             }
         }
         return bar;
@@ -274,6 +294,13 @@ SI_MainMenu::handleHotkey(const char *symbol)
         return false;
     const std::string full = myPrefix + symbol;
     return findEntry(full.c_str()) && sendHotkey(full.c_str());
+}
+
+void
+SI_MainMenu::appendMenu(UI_Menu *menu)
+{
+    if (menu)
+        myItemMenus.push_back(menu);
 }
 
 bool

@@ -20,6 +20,7 @@
 
 class AP_Interface;
 class UI_Feel;
+class UI_Menu;
 
 class SI_MainMenu
 {
@@ -73,9 +74,14 @@ public:
     bool handleHotkey(const char *symbol);
     // Chooses entry index of a list value.
     bool chooseFromList(const char *listName, int index);
+    // A menu of items (not owned, it must outlive the bar) shown after the
+    // file's menus; an empty menu is not shown.
+    void appendMenu(UI_Menu *menu);
+    const std::vector<UI_Menu *> &getItemMenus() const { return myItemMenus; }
 
 private:
     std::vector<Menu> myMenus;
+    std::vector<UI_Menu *> myItemMenus;
     std::string myHotkeyValue;
     std::string myPrefix;
     std::string myError;

@@ -1,14 +1,21 @@
 #include "TIVRO_Commands.h"
 
 #include "CMD_Manager.h"
+#include "IMGUI_Histogram.h"
 #include "IMGUI_View2D.h"
 #include "OP_Director.h"
 #include "SI_MessageDialog.h"
+#include "SI_Textport.h"
 #include "TIL_ImageSource.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_HotkeyManager.h"
+#include "UI_Manager.h"
+#include "UI_Menu.h"
+#include "UI_MenuItem.h"
+#include "UI_Value.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
 #include "UT_StringArray.h"
@@ -17,9 +24,11 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 namespace
@@ -28,14 +37,34 @@ OP_Director *theDirector = nullptr;
 CMD_Manager *theCommands = nullptr;
 std::vector<TIVRO_Commands::MenuEntry> theMenuEntries;
 
+// The custom menus, entry i of each list for menu entry i; they last as
+// long as the process.
+UT_StringArray *customMenuScripts = nullptr;
+std::vector<UI_Value *> *customMenuValues = nullptr;
+std::vector<UI_MenuItem *> *customMenuItems = nullptr;
+// The look of a menu entry.
+const int theMenuItemLook = 78;
+
+// The object whose handler receives the custom menu values' changes.
+class tivro_CommandObj : public UI_Object
+{
+};
+tivro_CommandObj theCommandObj;
+SI_Textport *theTextport = nullptr;
+
 // Menu files and their lines are bounded.
 const size_t theMaxMenuLine = 1 << 16;
 const int theMaxMenuLines = 100000;
 
+// Frames beyond this are refused as command values (their times and
+// frame numbers must stay within an int).
+const double theMaxFrame = 1e9;
+
 int
 frameOf(float t)
 {
-    return int(std::floor(t * theFrameRate + 1 + 0.5));
+    const double f = std::floor(double(t) * theFrameRate + 1 + 0.5);
+    return std::isfinite(f) ? int(std::max(-theMaxFrame, std::min(theMaxFrame, f))) : 1;
 }
 
 TIVRO_ViewerManager *
@@ -80,7 +109,7 @@ cmdFcur(CMD_Args &args)
     double f;
     if (args.argc() == 1)
         printCurrent(args);
-    else if (args.argc() == 2 && number(args(1), f))
+    else if (args.argc() == 2 && number(args(1), f) && std::fabs(f) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->gotoTime(float((f - 1) / theFrameRate));
 }
@@ -91,7 +120,7 @@ cmdTcur(CMD_Args &args)
     double t;
     if (args.argc() == 1)
         printCurrent(args);
-    else if (args.argc() == 2 && number(args(1), t))
+    else if (args.argc() == 2 && number(args(1), t) && std::fabs(t * theFrameRate) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->gotoTime(float(t));
 }
@@ -103,7 +132,8 @@ cmdFrange(CMD_Args &args)
     if (args.argc() == 1)
         args.out() << "Frame range: " << frameOf(theStartTime) << " to " << frameOf(theEndTime)
                    << "\n";
-    else if (args.argc() == 3 && number(args(1), a) && number(args(2), b))
+    else if (args.argc() == 3 && number(args(1), a) && number(args(2), b) &&
+             std::fabs(a) < theMaxFrame && std::fabs(b) < theMaxFrame)
         if (TIVRO_ViewerManager *v = firstManager())
             v->frameRangeChanged(float(a), float(b));
 }
@@ -500,6 +530,8 @@ cmdSetcomp(CMD_Args &args)
     {
         v->getView2D()->setPlaneComponent(comp);
         v->getView2D()->planeSelectChanged();
+        v->getHistogram()->setPlaneComponent(comp);
+        v->getHistogram()->planeMaskChanged();
         v->refresh(true);
     }
 }
@@ -620,8 +652,12 @@ TIVRO_Commands::sourceCommand(const std::string &path)
 bool
 TIVRO_Commands::runScriptFile(const char *path)
 {
-    return getCommandManager()->execute(sourceCommand(path ? path : "").c_str(), false, nullptr,
-                                        nullptr);
+    const bool ok = getCommandManager()->execute(sourceCommand(path ? path : "").c_str(), false,
+                                                 nullptr, nullptr);
+    // A script's output shows when it has run, also in a pipe or a file.
+    std::cout.flush();
+    std::cerr.flush();
+    return ok;
 }
 
 int
@@ -690,6 +726,30 @@ TIVRO_Commands::readMenuFile(const char *path, std::vector<MenuEntry> &entries)
 }
 
 void
+TIVRO_Commands::addCustomMenuEntries(const std::vector<MenuEntry> &entries)
+{
+    if (!customMenuScripts)
+    {
+        customMenuScripts = new UT_StringArray;
+        customMenuValues = new std::vector<UI_Value *>;
+        customMenuItems = new std::vector<UI_MenuItem *>;
+    }
+    for (const MenuEntry &e : entries)
+    {
+        theMenuEntries.push_back(e);
+        customMenuScripts->append(e.myScript.c_str());
+        UI_Value *value = new UI_Value(0.0);
+        customMenuValues->push_back(value);
+        value->addInterest(&theCommandObj, [](UI_Value *v) { customMenuPicked(v); });
+        UI_HotkeyManager::getInstance().addCustomMenuHotkey(e.myHotkey.c_str(), e.myKey.c_str());
+        UI_MenuItem *item = new UI_MenuItem(e.myLabel.c_str(), theMenuItemLook);
+        item->setValue(value);
+        item->assignHotkey(e.myHotkey.c_str(), true);
+        customMenuItems->push_back(item);
+    }
+}
+
+void
 TIVRO_Commands::loadCustomMenus()
 {
     const UT_PathSearch *search = UT_PathSearch::getInstance(UT_CORVANE_PATH);
@@ -698,7 +758,20 @@ TIVRO_Commands::loadCustomMenus()
     UT_StringArray files;
     search->findAllFiles("Tivromenu", files);
     for (int i = 0; i < files.entries(); ++i)
-        readMenuFile(files(i).nonNullBuffer(), theMenuEntries);
+    {
+        std::vector<MenuEntry> entries;
+        readMenuFile(files(i).nonNullBuffer(), entries);
+        addCustomMenuEntries(entries);
+    }
+}
+
+void
+TIVRO_Commands::appendCustomMenuItems(UI_Menu *menu)
+{
+    if (!menu || !customMenuItems)
+        return;
+    for (UI_MenuItem *item : *customMenuItems)
+        menu->addItem(item);
 }
 
 const std::vector<TIVRO_Commands::MenuEntry> &
@@ -708,13 +781,37 @@ TIVRO_Commands::getCustomMenuEntries()
 }
 
 bool
-TIVRO_Commands::customMenuPicked(const char *hotkey)
+TIVRO_Commands::customMenuPicked(UI_Value *value)
 {
-    for (const MenuEntry &e : theMenuEntries)
-        if (hotkey && e.myHotkey == hotkey)
+    if (!customMenuValues)
+        return false;
+    for (size_t i = 0; i < customMenuValues->size(); ++i)
+        if ((*customMenuValues)[i] == value)
         {
-            runScriptFile(e.myScript.c_str());
+            // The script path is copied: the script may add entries.
+            const std::string script = (*customMenuScripts)(int(i)).nonNullBuffer();
+            runScriptFile(script.c_str());
             return true;
         }
     return false;
+}
+
+SI_Textport *
+TIVRO_Commands::getTextport()
+{
+    if (!theTextport)
+    {
+        theTextport = new SI_Textport(0, 1);
+        theTextport->initApplication(UI_Manager::getManager(), 0, nullptr);
+        theTextport->setCommandFunction([](const std::string &line, std::ostream &out, std::ostream &err) {
+            getCommandManager()->execute(line.c_str(), true, &out, &err);
+        });
+    }
+    return theTextport;
+}
+
+void
+TIVRO_Commands::openTextport()
+{
+    getTextport()->open(1, 0);
 }

@@ -17,6 +17,9 @@
 
 class CMD_Args;
 class CMD_Manager;
+class SI_Textport;
+class UI_Menu;
+class UI_Value;
 
 class TIVRO_Commands
 {
@@ -38,14 +41,25 @@ public:
     static bool runScriptFile(const char *path);
     static std::string sourceCommand(const std::string &path);
 
-    // Reads every "Tivromenu" file along the general path.
+    // Reads every "Tivromenu" file along the general path; each entry gets
+    // a value, a menu item and its hotkey.
     static void loadCustomMenus();
+    // Adds the menu item of every entry to menu, in file order.
+    static void appendCustomMenuItems(UI_Menu *menu);
+    // Entries made from a file's entries (loadCustomMenus does this for
+    // every file found).
+    static void addCustomMenuEntries(const std::vector<MenuEntry> &entries);
     // The entries of one menu file (none when it cannot be read).
     static void readMenuFile(const char *path, std::vector<MenuEntry> &entries);
     static const std::vector<MenuEntry> &getCustomMenuEntries();
-    // Runs the script of the entry with that hotkey symbol; false when no
-    // entry has it.
-    static bool customMenuPicked(const char *hotkey);
+    // A custom menu value changed: the script of its entry runs; false
+    // for a value of no entry.
+    static bool customMenuPicked(UI_Value *value);
+
+    // The process textport (made on first use, its lines run as commands)
+    // shown.
+    static void openTextport();
+    static SI_Textport *getTextport();
 
     // The first value of an option: "on" 1, "off" 0 (any case), else its
     // decimal value (0 when it is not a number).

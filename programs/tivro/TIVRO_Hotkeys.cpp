@@ -2,16 +2,20 @@
 
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
+#include "TIVRO_Commands.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_ListenControl.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Precacher.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_SavePreview.h"
+#include "TIVRO_SequenceManager.h"
 #include "TIVRO_Settings.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
 #include "SI_MessageDialog.h"
+#include "UI_HotkeyManager.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -197,7 +201,10 @@ TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
     }
     const std::map<std::string, std::string> &map = getMap();
     auto it = map.find(key);
-    return it != map.end() && handleKeypress(viewer, it->second);
+    if (it != map.end() && handleKeypress(viewer, it->second))
+        return true;
+    // The keys of custom menu entries.
+    return UI_HotkeyManager::getInstance().handleKey(key);
 }
 
 void
@@ -371,6 +378,21 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         IMGUI_ViewerManager::clearImageCache();
         viewer->refresh(true);
+        return true;
+    }
+    if (symbol == "tivro.sequencelist")
+    {
+        TIVRO_SequenceManager::getInstance()->rebuild();
+        return true;
+    }
+    if (symbol == "tivro.textport")
+    {
+        TIVRO_Commands::openTextport();
+        return true;
+    }
+    if (symbol == "tivro.savepreview")
+    {
+        viewer->getSavePreview()->open();
         return true;
     }
     if (symbol == "tivro.removeseq")

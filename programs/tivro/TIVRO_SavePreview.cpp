@@ -87,6 +87,8 @@ TIVRO_SavePreview::initApplication(UI_Manager *uims, int, const char **)
     SI_FileChooser *chooser = new SI_FileChooser(8, nullptr, 8);
     chooser->setFilterMask(1);
     chooser->setValue(&myFileName);
+    // The field starts with the pattern the value holds.
+    chooser->valueChanged(&myFileName);
     chooser->setMinWidth(4.5);
     myWindow->appendChild(chooser);
     UI_Feel *range = new UI_Feel(UI_Feel::ROW);

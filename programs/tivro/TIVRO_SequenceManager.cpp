@@ -4,18 +4,114 @@
 #include "TIVRO_SequenceUI.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Feel.h"
+#include "UI_KeyboardHook.h"
+#include "UI_Manager.h"
+#include "UI_Window.h"
+
+#include <cstdio>
+
+const char *const TIVRO_SequenceManager::theUIFile = "tivro9.0.653/TIVRO_SequenceManager.ui";
+
+namespace
+{
+TIVRO_SequenceManager *theDialog = nullptr;
+int theWindowCount = 0;
+} // namespace
 
 TIVRO_SequenceManager::TIVRO_SequenceManager()
-    : AP_Interface("sequencelist"), myOpenState(0.0), myKeyPress(0.0)
+    : AP_Interface("sequencelist"), myOpenState(0.0), myKeyPress(0.0), myWindow(nullptr),
+      myRebuildPending(false)
 {
     bindValue("openState", &myOpenState);
     bindValue("keyPress", &myKeyPress);
     myKeyPress.addInterest(this, [this](UI_Value *v) { keyPressed(v->getInt()); });
+    myOpenState.addInterest(this, [this](UI_Value *v) {
+        if (v->getInt() != 1 && myWindow)
+            myWindow->close();
+    });
 }
 
 TIVRO_SequenceManager::~TIVRO_SequenceManager()
 {
+    if (UI_Manager *m = UI_Manager::getManager())
+        if (myWindow)
+            m->deleteWindow(myWindow);
     clearRows();
+}
+
+TIVRO_SequenceManager *
+TIVRO_SequenceManager::getInstance()
+{
+    if (!theDialog)
+    {
+        theDialog = new TIVRO_SequenceManager;
+        theDialog->initApplication(UI_Manager::getManager(), 0, nullptr);
+    }
+    return theDialog;
+}
+
+void
+TIVRO_SequenceManager::initApplication(UI_Manager *uims, int, const char **)
+{
+    std::string path;
+    TIVRO_ViewerManager::findInterfaceFile(theUIFile, path);
+    FILE *ui = std::fopen(path.c_str(), "r");
+    const bool parsed = ui && parseUI(path.c_str(), ui, false);
+    if (ui)
+        std::fclose(ui);
+    if (!parsed && uims)
+        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s", path.c_str());
+}
+
+void
+TIVRO_SequenceManager::scheduleRebuild()
+{
+    UI_Manager *m = UI_Manager::getManager();
+    if (!m || !myWindow)
+    {
+        myRebuildPending = true;
+        return;
+    }
+    if (myRebuildPending)
+        return;
+    myRebuildPending = true;
+    m->startTimer(0, [this] {
+        if (myRebuildPending)
+            rebuild();
+    });
+}
+
+void
+TIVRO_SequenceManager::buildWindow()
+{
+    UI_Manager *m = UI_Manager::getManager();
+    if (!m)
+        return;
+    // The rows' gadgets go with the old window.
+    if (myWindow)
+        m->deleteWindow(myWindow);
+    myWindow = m->getWindow(("TIVRO_SequenceManager" + std::to_string(++theWindowCount)).c_str());
+    myWindow->setTitle("Sequence List");
+    myWindow->setMargin(0.08);
+    myWindow->setSpacing(0.04);
+    UI_Feel *list = new UI_Feel(UI_Feel::COLUMN);
+    list->setSpacing(0.04);
+    for (auto &row : myRows)
+        list->appendChild(row->makeRowFeel());
+    myWindow->appendChild(list);
+    myWindow->setCloseCallback([this] {
+        myOpenState.setValue(0.0);
+        myOpenState.changed();
+    });
+    UI_KeyboardHook::install(myWindow, [this](const std::string &key) {
+        if (key != "Return" && key != "Escape")
+            return false;
+        myKeyPress.setValue(key == "Return" ? 13.0 : 27.0);
+        myKeyPress.changed();
+        return true;
+    });
+    myWindow->open();
 }
 
 void
@@ -28,6 +124,14 @@ TIVRO_SequenceManager::clearRows()
 void
 TIVRO_SequenceManager::rebuild()
 {
+    myRebuildPending = false;
+    // The window and its gadgets go before the rows they show.
+    if (UI_Manager *m = UI_Manager::getManager())
+        if (myWindow)
+        {
+            m->deleteWindow(myWindow);
+            myWindow = nullptr;
+        }
     clearRows();
     TIVRO_ViewerManager *first = IMGUI_ViewerManager::theManagers.empty()
                                      ? nullptr
@@ -66,11 +170,15 @@ TIVRO_SequenceManager::rebuild()
             });
             if (TIVRO_CompoundSource *c = dynamic_cast<TIVRO_CompoundSource *>(tsrc))
                 for (int m = 0; m < c->getNumChildren(); ++m)
+                {
                     myRows.emplace_back(new TIVRO_SequenceUI(
                         this, std::shared_ptr<TIL_ImageSource>(src, c->getChild(m)), m, false, true,
                         c->getSegmentStart(m)));
+                    myRows.back()->setParent(c);
+                }
         }
     }
+    buildWindow();
     myOpenState.setValue(1.0);
     myOpenState.changed();
 }

@@ -13,14 +13,21 @@
 
 class TIL_ImageSource;
 class TIVRO_SequenceUI;
+class UI_Window;
 
 class TIVRO_SequenceManager : public AP_Interface
 {
 public:
+    static const char *const theUIFile;
+
     TIVRO_SequenceManager();
     ~TIVRO_SequenceManager() override;
     const char *className() const override { return "TIVRO_SequenceManager"; }
-    void initApplication(UI_Manager *, int, const char **) override {}
+    // Reads the interface file; with a UI manager the dialog gets its
+    // window, rows shown one a line.
+    void initApplication(UI_Manager *uims, int, const char **) override;
+    // The process's dialog, made on first use ("tivro.sequencelist").
+    static TIVRO_SequenceManager *getInstance();
 
     // Builds the rows again and opens the dialog.
     void rebuild();
@@ -31,16 +38,25 @@ public:
     void currentChosen(TIVRO_SequenceUI *row);
     // Enter (13) or Escape (27) closes the dialog.
     void keyPressed(int key);
+    // A row changed the sequences: the rows are built again once the
+    // event that asked is over (at once without a UI manager's loop,
+    // where the caller rebuilds).
+    void scheduleRebuild();
+    bool isRebuildPending() const { return myRebuildPending; }
+    UI_Window *getWindow() const { return myWindow; }
 
     int getNumRows() const { return int(myRows.size()); }
     TIVRO_SequenceUI *getRow(int i) const { return myRows[size_t(i)].get(); }
 
 private:
     void clearRows();
+    void buildWindow();
 
     std::vector<std::unique_ptr<TIVRO_SequenceUI>> myRows;
     UI_Value myOpenState;
     UI_Value myKeyPress;
+    UI_Window *myWindow;
+    bool myRebuildPending;
 };
 
 #endif

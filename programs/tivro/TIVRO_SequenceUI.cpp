@@ -1,11 +1,17 @@
 #include "TIVRO_SequenceUI.h"
 
 #include "TIL_Sequence.h"
+#include "TIVRO_CompoundSource.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
+#include "TIVRO_SequenceManager.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_InputField.h"
+#include "UI_Text.h"
+#include "UI_TriggerButton.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -30,12 +36,13 @@ everyWindowLastFirst(F f)
 TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
                                    std::shared_ptr<TIL_ImageSource> source, int index,
                                    bool background, bool member, int memberStart)
-    : AP_Interface("TIVRO_SequenceUI"), myOwner(owner), myHeld(std::move(source)),
+    : AP_Interface("TIVRO_SequenceUI"), myOwner(owner), myParent(nullptr), myHeld(std::move(source)),
       mySource(dynamic_cast<TIVRO_ImageSource *>(myHeld.get())), myIndex(index),
       myBackground(background), myMember(member), mySequenceName(""), myLockRange(0.0),
       myStartFrame(1.0), myEndFrame(1.0), myFrameRate(24.0), myFrameStep(1.0),
       myOverrideStart(0.0), myRangeStart(1.0), myHoldFrame(0.0), myCompare(0.0), myCurrent(0.0),
-      myChildFlag(0.0), myAspectRatio(1.0)
+      myChildFlag(0.0), myAspectRatio(1.0), myFlip(0.0), myDelete(0.0), myRefresh(0.0),
+      myReorder(0.0), myAssign(0.0)
 {
     loadFromSource(false);
     myChildFlag.setValue(member ? 1.0 : 0.0);
@@ -63,6 +70,150 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
         if (mySource)
             mySource->setFrameStep(v->getInt());
     });
+    myFlip.addInterest(this, [this](UI_Value *v) {
+        if (!mySource)
+            return;
+        mySource->setFlip(v->getInt() != 0);
+        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+    });
+    myDelete.addInterest(this, [this](UI_Value *) { deleteSequence(); });
+    myRefresh.addInterest(this, [this](UI_Value *) { refreshSequence(); });
+    myReorder.addInterest(this, [this](UI_Value *) { moveUp(); });
+    myAssign.addInterest(this, [this](UI_Value *) { assignFrameRange(); });
+    // The interface file's values (its window is built here).
+    std::string path;
+    TIVRO_ViewerManager::findInterfaceFile(theUIFile, path);
+    for (const char *name : {"sequenceName", "lockRange", "startFrame", "endFrame", "frameRate",
+                             "frameStep", "overrideStart", "rangeStart", "holdFrame", "toggleFlip",
+                             "compare.val", "current.val", "childflag.val", "aspectRatio",
+                             "deleteSequence", "refreshSequence", "reorderSequence", "assignFrameRange"})
+        bindValue(name, &value(name));
+    if (FILE *ui = std::fopen(path.c_str(), "r"))
+    {
+        if (!parseUI(path.c_str(), ui, false))
+            std::fprintf(stderr, "tivro: cannot read the interface file %s\n", path.c_str());
+        std::fclose(ui);
+    }
+}
+
+const char *const TIVRO_SequenceUI::theUIFile = "tivro9.0.653/TIVRO_SequenceUI.ui";
+
+UI_Feel *
+TIVRO_SequenceUI::makeRowFeel()
+{
+    UI_Feel *row = new UI_Feel(UI_Feel::ROW);
+    row->setSpacing(0.06);
+    auto toggle = [&](const char *label, UI_Value *v) {
+        UI_TriggerButton *b = new UI_TriggerButton(label, UI_TriggerButton::TOGGLE);
+        b->setValue(v);
+        b->valueChanged(v);
+        row->appendChild(b);
+    };
+    auto button = [&](const char *label, UI_Value *v) {
+        UI_TriggerButton *b = new UI_TriggerButton(label, UI_TriggerButton::MOMENTARY);
+        b->setValue(v);
+        row->appendChild(b);
+    };
+    UI_Text *name = new UI_Text(mySequenceName.getString().c_str());
+    name->setValue(&mySequenceName);
+    name->setMinWidth(myMember ? 4.0 : 3.5);
+    row->appendChild(name);
+    toggle("Current", &myCurrent);
+    if (!myMember)
+    {
+        toggle("Compare", &myCompare);
+        toggle("Lock", &myLockRange);
+        row->appendChild(new UI_InputField("Start", &myStartFrame));
+        row->appendChild(new UI_InputField("End", &myEndFrame));
+        row->appendChild(new UI_InputField("Rate", &myFrameRate, UI_InputField::FLOAT));
+    }
+    row->appendChild(new UI_InputField("Step", &myFrameStep));
+    if (!myMember)
+    {
+        toggle("Start At", &myOverrideStart);
+        row->appendChild(new UI_InputField("", &myRangeStart));
+    }
+    else
+        row->appendChild(new UI_InputField("Starts At", &myRangeStart));
+    if (mySource && mySource->isFileBased())
+    {
+        toggle("Flip", &myFlip);
+        button("Refresh", &myRefresh);
+    }
+    row->appendChild(new UI_InputField("Aspect", &myAspectRatio, UI_InputField::FLOAT));
+    if (!myBackground)
+        button("Delete", &myDelete);
+    if (!myBackground && myIndex != 0)
+        button("Up", &myReorder);
+    if (!myMember)
+        button("Use Range", &myAssign);
+    return row;
+}
+
+void
+TIVRO_SequenceUI::deleteSequence()
+{
+    if (myBackground || !mySource)
+        return;
+    if (myMember)
+    {
+        if (!myParent)
+            return;
+        TIVRO_CompoundSource *parent = myParent;
+        parent->removeChild(mySource);
+        everyWindowLastFirst([parent](TIVRO_ViewerManager *w) {
+            if (parent->getNumChildren() == 0)
+                for (int i = 0; i < w->getNumSources(); ++i)
+                    if (w->getSource(i) == parent)
+                    {
+                        w->removeSource(i);
+                        break;
+                    }
+            w->refresh(false);
+        });
+    }
+    else
+    {
+        // Removed once through the last window, which removes it from all.
+        auto &all = IMGUI_ViewerManager::theManagers;
+        if (!all.empty())
+            if (TIVRO_ViewerManager *last = dynamic_cast<TIVRO_ViewerManager *>(all.back()))
+                if (myIndex < last->getNumSources())
+                    last->removeSource(myIndex);
+        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+    }
+    if (myOwner)
+        myOwner->scheduleRebuild();
+}
+
+void
+TIVRO_SequenceUI::refreshSequence()
+{
+    if (!mySource)
+        return;
+    mySource->sourceChanged(true);
+    rangeChanged();
+    startChanged();
+}
+
+void
+TIVRO_SequenceUI::moveUp()
+{
+    if (myIndex == 0 || myBackground)
+        return;
+    if (myMember)
+    {
+        if (!myParent || !myParent->moveUp(mySource))
+            return;
+        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+    }
+    else
+        everyWindowLastFirst([this](TIVRO_ViewerManager *w) {
+            w->swapSources(myIndex - 1, myIndex);
+            w->refresh(false);
+        });
+    if (myOwner)
+        myOwner->scheduleRebuild();
 }
 
 TIVRO_SequenceUI::~TIVRO_SequenceUI() = default;
@@ -80,7 +231,9 @@ TIVRO_SequenceUI::value(const char *name)
                   {"overrideStart", &myOverrideStart}, {"rangeStart", &myRangeStart},
                   {"holdFrame", &myHoldFrame},       {"compare.val", &myCompare},
                   {"current.val", &myCurrent},       {"childflag.val", &myChildFlag},
-                  {"aspectRatio", &myAspectRatio}};
+                  {"aspectRatio", &myAspectRatio},   {"toggleFlip", &myFlip},
+                  {"deleteSequence", &myDelete},     {"refreshSequence", &myRefresh},
+                  {"reorderSequence", &myReorder},   {"assignFrameRange", &myAssign}};
     for (const auto &v : values)
         if (std::strcmp(v.name, name) == 0)
             return *v.value;

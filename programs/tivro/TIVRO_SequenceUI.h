@@ -12,12 +12,16 @@
 #include <string>
 
 class TIL_ImageSource;
+class TIVRO_CompoundSource;
 class TIVRO_ImageSource;
 class TIVRO_SequenceManager;
+class UI_Feel;
 
 class TIVRO_SequenceUI : public AP_Interface
 {
 public:
+    static const char *const theUIFile;
+
     TIVRO_SequenceUI(TIVRO_SequenceManager *owner, std::shared_ptr<TIL_ImageSource> source,
                      int index, bool background, bool member, int memberStart = 0);
     ~TIVRO_SequenceUI() override;
@@ -46,9 +50,23 @@ public:
     UI_Value &value(const char *name);
 
     TIVRO_SequenceManager *getOwner() const { return myOwner; }
+    // The combined sequence of a member row.
+    void setParent(TIVRO_CompoundSource *parent) { myParent = parent; }
+
+    // The row's gadgets, bound to its values (the caller takes them).
+    // Gadgets a row may not use are left out: a member's range, rate and
+    // compare, the background's delete and move, the first row's move.
+    UI_Feel *makeRowFeel();
+    // The buttons: the sequence (or member) leaves every window; the
+    // source reads its files again; the sequence moves up one place.
+    // Each asks the dialog to rebuild.
+    void deleteSequence();
+    void refreshSequence();
+    void moveUp();
 
 private:
     TIVRO_SequenceManager *myOwner;
+    TIVRO_CompoundSource *myParent;
     std::shared_ptr<TIL_ImageSource> myHeld;
     TIVRO_ImageSource *mySource;
     int myIndex;
@@ -56,7 +74,7 @@ private:
     bool myMember;
     UI_Value mySequenceName, myLockRange, myStartFrame, myEndFrame, myFrameRate, myFrameStep,
         myOverrideStart, myRangeStart, myHoldFrame, myCompare, myCurrent, myChildFlag,
-        myAspectRatio;
+        myAspectRatio, myFlip, myDelete, myRefresh, myReorder, myAssign;
 };
 
 #endif

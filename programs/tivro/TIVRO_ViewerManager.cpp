@@ -21,10 +21,12 @@
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_Precacher.h"
+#include "TIVRO_SavePreview.h"
 #include "TIVRO_Settings.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
+#include "UI_Menu.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
 #include "UI_Window.h"
@@ -218,6 +220,20 @@ TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
     return false;
 }
 
+void
+TIVRO_ViewerManager::addCustomMenuItems(UI_Menu *menu)
+{
+    TIVRO_Commands::appendCustomMenuItems(menu);
+}
+
+TIVRO_SavePreview *
+TIVRO_ViewerManager::getSavePreview()
+{
+    if (!mySavePreview)
+        mySavePreview.reset(new TIVRO_SavePreview(this));
+    return mySavePreview.get();
+}
+
 TIVRO_LoadFile *
 TIVRO_ViewerManager::getLoadDialog()
 {
@@ -312,6 +328,9 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     setValueSymbol("bgfile.val", &myBackgroundFile);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
+    myCustomMenu.reset(new UI_Menu("Custom"));
+    addCustomMenuItems(myCustomMenu.get());
+    myMainMenu->appendMenu(myCustomMenu.get());
     UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 

@@ -20,8 +20,10 @@ class TIVRO_AudioPanel;
 class TIVRO_ImageSource;
 class TIVRO_LoadFile;
 class TIVRO_Playback;
+class TIVRO_SavePreview;
 class TIVRO_SourceFile;
 class UI_Manager;
+class UI_Menu;
 class UI_Window;
 
 class TIVRO_ViewerManager : public IMGUI_ViewerManager
@@ -56,6 +58,10 @@ public:
     // Loads the file chosen in the recent-files menu.
     void openRecentFile();
     SI_MainMenu *getMainMenu() const { return myMainMenu.get(); }
+    // The custom menu entries go into menu.
+    void addCustomMenuItems(UI_Menu *menu);
+    // The save-preview dialog, made on first use.
+    TIVRO_SavePreview *getSavePreview();
     SI_FileHistoryMenu *getRecentFilesMenu() const { return myRecentFiles.get(); }
     // An interface file along the general path, else beside the program.
     static bool findInterfaceFile(const char *name, std::string &path);
@@ -151,6 +157,8 @@ private:
     std::unique_ptr<TIVRO_SourceFile> myTemplate;
     std::unique_ptr<TIVRO_LoadFile> myLoadDialog;
     std::unique_ptr<SI_MainMenu> myMainMenu;
+    std::unique_ptr<UI_Menu> myCustomMenu;
+    std::unique_ptr<TIVRO_SavePreview> mySavePreview;
     std::unique_ptr<SI_FileHistoryMenu> myRecentFiles;
     UI_Manager *myManager;
     UI_Window *myWindow;

@@ -140,3 +140,59 @@ TEST_F(SequenceList, RangesOfARow)
     EXPECT_EQ(s->getEndFrame(), 8);
     EXPECT_EQ(row->value("startFrame").getInt(), 8);
 }
+
+// The row buttons: delete takes the sequence out of every window, a
+// member out of its compound; move up swaps a sequence with the one
+// before it.  Each asks the dialog to rebuild.
+TEST_F(SequenceList, DeleteAndMoveUpButtons)
+{
+    TIVRO_ViewerManager second;
+    std::vector<std::shared_ptr<TIL_ImageSource>> seqs;
+    for (const char *name : {"a", "b", "c", "d"})
+        seqs.push_back(std::make_shared<Seq>(name, 1, 5));
+    for (auto &s : seqs)
+    {
+        myViewer->IMGUI_ViewerManager::addSource(s);
+        second.IMGUI_ViewerManager::addSource(s);
+    }
+    TIVRO_SequenceManager list;
+    list.rebuild();
+    ASSERT_EQ(list.getNumRows(), 4);
+    list.getRow(1)->value("deleteSequence").setValue(1.0);
+    list.getRow(1)->value("deleteSequence").changed();
+    EXPECT_TRUE(list.isRebuildPending());
+    for (TIVRO_ViewerManager *w : {myViewer.get(), &second})
+    {
+        ASSERT_EQ(w->getNumSources(), 3);
+        EXPECT_EQ(w->getSource(0), seqs[0].get());
+        EXPECT_EQ(w->getSource(1), seqs[2].get());
+    }
+    list.rebuild();
+    EXPECT_FALSE(list.isRebuildPending());
+    ASSERT_EQ(list.getNumRows(), 3);
+
+    // "d" moves up before "c" in both windows; the first row cannot move.
+    list.getRow(2)->moveUp();
+    list.getRow(0)->moveUp();
+    for (TIVRO_ViewerManager *w : {myViewer.get(), &second})
+    {
+        EXPECT_EQ(w->getSource(0), seqs[0].get());
+        EXPECT_EQ(w->getSource(1), seqs[3].get());
+        EXPECT_EQ(w->getSource(2), seqs[2].get());
+    }
+}
+
+TEST_F(SequenceList, MemberDeleteLeavesTheCompound)
+{
+    auto c = compound(3);
+    myViewer->IMGUI_ViewerManager::addSource(c);
+    TIVRO_SequenceManager list;
+    list.rebuild();
+    ASSERT_EQ(list.getNumRows(), 4);
+    ASSERT_TRUE(list.getRow(2)->isMember());
+    list.getRow(2)->deleteSequence();
+    EXPECT_EQ(c->getNumChildren(), 2);
+    list.rebuild();
+    EXPECT_EQ(list.getNumRows(), 3);
+    EXPECT_EQ(myViewer->getNumSources(), 1);
+}
