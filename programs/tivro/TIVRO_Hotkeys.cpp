@@ -99,7 +99,9 @@ TIVRO_Hotkeys::builtInMap()
            "c            tivro.clearcache\n"
            "r            tivro.reloadseq\n"
            "u            tivro.audiounload\n"
-           "Ctrl+Delete  tivro.removeseq\n";
+           "Ctrl+Delete  tivro.removeseq\n"
+           "Ctrl+z       h.undo\n"
+           "Ctrl+y       h.redo\n";
 }
 
 std::map<std::string, std::string>
@@ -359,5 +361,8 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
         viewer->refresh(true);
         return true;
     }
+    // The dope sheet's own keys.
+    if (bar && bar->getDopeSheet().handleHotkey(symbol))
+        return true;
     return false;
 }

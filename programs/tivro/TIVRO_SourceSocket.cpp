@@ -1,5 +1,7 @@
 #include "TIVRO_SourceSocket.h"
 
+
+#include "CH_Channel.h"
 #include "FS_Info.h"
 #include "PXL_Raster.h"
 #include "TIL_DeepSocketHandler.h"
@@ -306,9 +308,9 @@ TIVRO_SourceSocket::removeSequence()
 }
 
 void
-TIVRO_SourceSocket::sourceChanged(bool)
+TIVRO_SourceSocket::sourceChanged(bool notifyManager)
 {
-    ++myVersion;
+    TIVRO_ImageSource::sourceChanged(notifyManager);
     if (theFrameChanged && myViewer && !(myViewer->getPlaybar() && myViewer->getPlaybar()->isPlaying()))
     {
         theFrameChanged = false;
@@ -413,6 +415,15 @@ TIVRO_SourceSocket::applyBlocking(const std::vector<float> &keyTimes)
     sourceChanged(true);
     if (myViewer)
         myViewer->refresh(true);
+}
+
+void
+TIVRO_SourceSocket::applyBlocking(const CH_Channel &channel)
+{
+    std::vector<float> times;
+    for (int k = 0; k < channel.getNumKeys(); ++k)
+        times.push_back(float(channel.getKeyTime(k)));
+    applyBlocking(times);
 }
 
 std::string
@@ -535,7 +546,10 @@ TIVRO_SourceSocket::setImageFrame(int frame, tivro_RenderedImage *image)
     theLastFrame = frame;
     sourceChanged(false);
     if (myViewer)
+    {
+        myViewer->sourceUpdated(this, false);
         myViewer->refresh(true);
+    }
 }
 
 void

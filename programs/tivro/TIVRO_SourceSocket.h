@@ -59,7 +59,7 @@ public:
     void removeSequence();
     void sourceChanged(bool flag);
     bool pollLoading() const;
-    bool isFrameInPlace(int frame) const;
+    bool isFrameInPlace(int frame) const override;
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
 
@@ -70,6 +70,7 @@ public:
     bool hasBlockingChanges() const { return !myBlockedChannels.empty(); }
     // New frames from the key times (seconds) of the blocking channel.
     void applyBlocking(const std::vector<float> &keyTimes);
+    void applyBlocking(const CH_Channel &channel) override;
     // Sends the moves to the host ("chkeymv -q <channels> <old> <new>...");
     // the command, or "" when nothing moved.
     std::string exportBlocking();
