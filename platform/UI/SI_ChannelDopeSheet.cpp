@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -94,8 +95,13 @@ SI_ChannelDopeSheet::getSelectedKeyFrames(std::vector<double> &frames) const
         for (int k = 0; k < ch->getNumKeys(); ++k)
         {
             const double f = keyFrame(ch, k);
-            if (f >= mySelFirst - theTolerance && f <= mySelLast + theTolerance)
-                frames.push_back(f + myDragShift);
+            if (f < mySelFirst - theTolerance || f > mySelLast + theTolerance)
+                continue;
+            const double span = mySelLast - mySelFirst;
+            if (myDrag == STRETCH && span >= 1)
+                frames.push_back(mySelFirst + std::floor((f - mySelFirst) * (span + myDragShift) / span + 0.5));
+            else
+                frames.push_back(f + (myDrag == STRETCH ? 0 : myDragShift));
         }
     }
 }
@@ -103,50 +109,71 @@ SI_ChannelDopeSheet::getSelectedKeyFrames(std::vector<double> &frames) const
 bool
 SI_ChannelDopeSheet::shiftSelection(int frames)
 {
-    if (!mySelecting || frames == 0 || !isRowEditable(mySelectedRow))
+    if (frames == 0)
+        return false;
+    const double first = mySelFirst, last = mySelLast;
+    return moveSelection([frames](double f) { return f + frames; }, first + frames, last + frames);
+}
+
+bool
+SI_ChannelDopeSheet::stretchSelection(int frames)
+{
+    const double first = mySelFirst, span = mySelLast - mySelFirst;
+    if (frames == 0 || span < 1 || span + frames < 0)
+        return false;
+    const double scale = (span + frames) / span;
+    return moveSelection([first, scale](double f) { return first + std::floor((f - first) * scale + 0.5); }, first,
+                         first + span + frames);
+}
+
+bool
+SI_ChannelDopeSheet::moveSelection(const std::function<double(double)> &to, double newFirst, double newLast)
+{
+    if (!mySelecting || !isRowEditable(mySelectedRow))
         return false;
     const double rate = getFrameRate();
     if (!(rate > 0))
         return false;
-    // Refused when a cell would land on a key that stays.
-    bool any = false;
+    // Each channel's keys after the move: refused when two would share a
+    // frame (one would be lost).
+    struct Plan
+    {
+        CH_Channel *channel;
+        std::vector<std::pair<double, double>> keys; // frame, value
+    };
+    std::vector<Plan> plans;
+    bool moved = false;
     for (int c = 0; c < rowChannels(mySelectedRow); ++c)
     {
-        const CH_Channel *ch = rowChannel(mySelectedRow, c);
-        for (int k = 0; k < ch->getNumKeys(); ++k)
+        Plan plan{rowChannel(mySelectedRow, c), {}};
+        for (int k = 0; k < plan.channel->getNumKeys(); ++k)
         {
-            const double f = keyFrame(ch, k);
-            if (f < mySelFirst - theTolerance || f > mySelLast + theTolerance)
-                continue;
-            any = true;
-            const double to = f + frames;
-            if ((to < mySelFirst - theTolerance || to > mySelLast + theTolerance) &&
-                ch->findKey((to - 1) / rate, 0.5 / rate) >= 0)
-                return false;
+            double f = keyFrame(plan.channel, k);
+            if (f >= mySelFirst - theTolerance && f <= mySelLast + theTolerance)
+            {
+                const double g = to(f);
+                moved = moved || std::fabs(g - f) > theTolerance;
+                f = g;
+            }
+            plan.keys.push_back({f, plan.channel->getKeyValue(k)});
         }
+        std::sort(plan.keys.begin(), plan.keys.end());
+        for (size_t k = 1; k < plan.keys.size(); ++k)
+            if (plan.keys[k].first - plan.keys[k - 1].first < 0.5)
+                return false;
+        plans.push_back(std::move(plan));
     }
-    if (!any)
+    if (!moved)
         return false;
     saveUndoState();
-    for (int c = 0; c < rowChannels(mySelectedRow); ++c)
+    for (Plan &plan : plans)
     {
-        CH_Channel *ch = rowChannel(mySelectedRow, c);
-        // Keys move in the direction of the shift's far end first, so none
-        // passes over another selected key.
-        std::vector<int> moving;
-        for (int k = 0; k < ch->getNumKeys(); ++k)
-        {
-            const double f = keyFrame(ch, k);
-            if (f >= mySelFirst - theTolerance && f <= mySelLast + theTolerance)
-                moving.push_back(k);
-        }
-        if (frames > 0)
-            std::reverse(moving.begin(), moving.end());
-        for (int k : moving)
-            ch->moveKey(k, ch->getKeyTime(k) + frames / rate);
+        plan.channel->clear();
+        for (const auto &key : plan.keys)
+            plan.channel->setKeyValue(plan.channel->insertKey((key.first - 1) / rate), key.second);
     }
-    mySelFirst += frames;
-    mySelLast += frames;
+    mySelFirst = newFirst;
+    mySelLast = newLast;
     channelChanged();
     redraw();
     return true;
@@ -210,7 +237,7 @@ SI_ChannelDopeSheet::mousePress(double frame, int row, int modifiers)
         if (mySelecting && row == mySelectedRow && frame >= mySelFirst - theTolerance &&
             frame <= mySelLast + theTolerance && !(modifiers & 1))
         {
-            myDrag = SHIFT;
+            myDrag = (modifiers & 2) ? STRETCH : SHIFT;
             myDragFrom = frame;
             return;
         }
@@ -236,7 +263,7 @@ SI_ChannelDopeSheet::mouseDrag(double frame, int row, int)
         frameChanged(frame, 2);
     else if (myDrag == SELECT && mySelecting)
         setSelection(mySelectedRow, std::min(myAnchor, frame), std::max(myAnchor, frame));
-    else if (myDrag == SHIFT)
+    else if (myDrag == SHIFT || myDrag == STRETCH)
     {
         const int shift = int(std::floor(frame - myDragFrom + 0.5));
         if (shift != myDragShift)
@@ -255,11 +282,11 @@ SI_ChannelDopeSheet::mouseRelease(double frame, int row, int modifiers)
     myDrag = NONE;
     if (was == SCRUB)
         frameChanged(frame, 3);
-    else if (was == SHIFT)
+    else if (was == SHIFT || was == STRETCH)
     {
         const int shift = myDragShift;
         myDragShift = 0;
-        if (!shiftSelection(shift))
+        if (!(was == SHIFT ? shiftSelection(shift) : stretchSelection(shift)))
             redraw();
     }
 }

@@ -6,9 +6,10 @@
 // row and a span of frames; its cells are the keys in the span.  A left
 // press on a cell of an editable row selects it (shift extends the span,
 // a drag widens it); a press inside the selection and a drag shifts its
-// cells by whole frames, shown while dragging and made on release:
-// saveUndoState, the keys move, channelChanged.  A shift that would put a
-// cell on a frame another key of the row holds is refused.  Elsewhere the
+// cells by whole frames (with ctrl: stretches them, the selection's first
+// frame staying), made on release: saveUndoState, the keys move,
+// channelChanged.  A move that would put two keys of a channel on one
+// frame is refused.  Elsewhere the
 // left button scrubs: frameChanged with reason 2 while it moves and 3 on
 // release.  Rows come from the look; editing needs key editing on and the
 // row's editable bit.
@@ -16,6 +17,7 @@
 #include "OP_MultiChannel.h"
 #include "SI_DopeSheet.h"
 
+#include <functional>
 #include <vector>
 
 class CH_Channel;
@@ -45,13 +47,19 @@ public:
     double getSelectionLast() const { return mySelLast; }
     // Frames of the selected keys (with the drag's shift).
     void getSelectedKeyFrames(std::vector<double> &frames) const;
+    // Frames the drag in progress moves by (0: none); whether it
+    // stretches.
     int getDragShift() const { return myDragShift; }
+    bool isStretching() const { return myDrag == STRETCH; }
     // Whether row may be edited now.
     bool isRowEditable(int row) const;
 
     // Moves the selected keys by whole frames (as a drag does); false
     // when nothing moved.
     bool shiftSelection(int frames);
+    // Moves the selection's last frame by frames, the keys between spread
+    // in proportion from its first frame (to whole frames).
+    bool stretchSelection(int frames);
     // The whole selected row (row 0 when none is) becomes the selection.
     void selectAll();
     void clearSelection();
@@ -77,6 +85,7 @@ protected:
     void clearPendingSelection();
 
 private:
+    bool moveSelection(const std::function<double(double)> &to, double newFirst, double newLast);
     CH_Channel *rowChannel(int row, int i) const;
     int rowChannels(int row) const;
     double keyFrame(const CH_Channel *c, int k) const;
@@ -86,7 +95,8 @@ private:
         NONE,
         SCRUB,
         SELECT,
-        SHIFT
+        SHIFT,
+        STRETCH
     };
     std::vector<OP_MultiChannel> myRows;
     double mySelFirst;

@@ -159,6 +159,30 @@ TEST_F(DopeSheet, ShiftOntoAnotherKeyIsRefused)
     EXPECT_EQ(keyFrames(bar()->getFramesChannel()), (std::vector<int>{1, 3, 4}));
 }
 
+// A ctrl-drag stretches the selection from its first frame: keys 1, 3, 4
+// stretched from a span of 3 to 6 land on 1, 5 and 7; squeezing to a span
+// that would put two keys on one frame is refused.
+TEST_F(DopeSheet, StretchSelection)
+{
+    auto src = std::make_shared<BlockSource>(std::set<int>{1, 3, 4}, 1, 4, true);
+    show(src.get());
+    sheet().setSelection(0, 1, 4);
+    sheet().mousePress(2, 0, 2);
+    EXPECT_TRUE(sheet().isStretching());
+    sheet().mouseDrag(5, 0, 2);
+    std::vector<double> preview;
+    sheet().getSelectedKeyFrames(preview);
+    EXPECT_EQ(preview, (std::vector<double>{1, 5, 7}));
+    sheet().mouseRelease(5, 0, 2);
+    EXPECT_EQ(keyFrames(bar()->getFramesChannel()), (std::vector<int>{1, 5, 7}));
+    EXPECT_EQ(sheet().getSelectionLast(), 7);
+    ASSERT_EQ(src->applied.size(), 1u);
+    EXPECT_FALSE(sheet().stretchSelection(-5)); // 1, 5, 7 into 1..2
+    EXPECT_EQ(src->applied.size(), 1u);
+    sheet().handleHotkey("h.undo");
+    EXPECT_EQ(keyFrames(bar()->getFramesChannel()), (std::vector<int>{1, 3, 4}));
+}
+
 // Without blocking changes a selection is dropped and snapping does
 // nothing; with them a selection snaps to the keys within it.
 TEST_F(DopeSheet, SelectionNeedsBlockingChanges)
