@@ -123,6 +123,7 @@ SI_PlaybackLook::render(RE_Render *r, short x, short y, short width, short heigh
     }
     std::vector<float> marked;
     getUnderlayKeyFrames(marked, float(first), float(last), -1, UNDERLAY_MARKED);
+    std::sort(marked.begin(), marked.end());
     std::vector<double> selected;
     mySheet->getSelectedKeyFrames(selected);
     const double half = n > 0 ? 0.5 * double(width) / n : 0;
@@ -156,7 +157,7 @@ SI_PlaybackLook::render(RE_Render *r, short x, short y, short width, short heigh
                                f <= mySheet->getSelectionLast() + 1e-4;
             if (isSel && mySheet->getDragShift() != 0)
                 continue; // drawn at the shifted place below
-            const bool isMarked = std::find(marked.begin(), marked.end(), f) != marked.end();
+            const bool isMarked = std::binary_search(marked.begin(), marked.end(), f);
             cellAt(f, isSel ? theSelectedColor : !editable ? theLockedColor : isMarked ? theMarkedColor : theKeyColor);
         }
         if (selRow)

@@ -445,6 +445,12 @@ TIVRO_SourceSocket::exportBlocking()
     }
     if (!any)
         return "";
+    // The bar takes the source again: its cells show nothing moved.
+    if (myViewer && myViewer->getPlaybar())
+    {
+        myViewer->getPlaybar()->setSource(nullptr, false);
+        myViewer->getPlaybar()->setSource(this, false);
+    }
     TIVRO_Blocking::setBlockingChanged(false);
     TIVRO_HostLink::sendHostCommand(cmd.c_str());
     if (myViewer)

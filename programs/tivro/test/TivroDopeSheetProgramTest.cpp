@@ -96,6 +96,11 @@ class TivroDopeSheet : public testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // Under ThreadSanitizer the viewer runs on Qt's offscreen platform
+        // (see TivroListenProgramTest.cpp): there is no screen to drag on.
+        GTEST_SKIP() << "no screen under ThreadSanitizer";
+#endif
         if (!myDisplay.ok())
             GTEST_SKIP() << "no Xvfb";
         ::chmod(myRuntime.path().c_str(), 0700);
@@ -223,10 +228,23 @@ TEST_F(TivroDopeSheet, RetimedRenderReachesTheHost)
                at(cells(SI_PlaybackLook::theSelectedColor)) == std::vector<int>{3};
     })) << p.err();
 
+    // A click on the empty frame 2 selects no cell: the moved cell shows
+    // marked.
+    click(x2, y);
+    EXPECT_TRUE(waitFor([&] {
+        return at(cells(SI_PlaybackLook::theMarkedColor)) == std::vector<int>{3} &&
+               cells(SI_PlaybackLook::theSelectedColor).spans.empty();
+    })) << p.err();
+
     // The export key sends the move once.
     myDisplay.keys(win, {"e"});
     ASSERT_TRUE(host.waitFor(1, 10000)) << p.err();
     EXPECT_EQ(host.commands()[0], "chkeymv -q a b 2 3 ");
+    // The export leaves nothing moved: no cell is marked.
+    EXPECT_TRUE(waitFor([&] {
+        return at(cells(SI_PlaybackLook::theKeyColor)) == std::vector<int>{1, 3, 4} &&
+               cells(SI_PlaybackLook::theMarkedColor).spans.empty();
+    })) << p.err();
     p.signal(SIGTERM);
     EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
     EXPECT_EQ(host.commands().size(), 2u); // and "closeport" at the end
