@@ -16,6 +16,10 @@ public:
     {
     }
 
+    // A copy of other's name, default and keys.
+    CH_Channel(const CH_Channel &other) = default;
+    CH_Channel &operator=(const CH_Channel &) = delete;
+
     const std::string &getName() const { return myName; }
     double getDefaultValue() const { return myDefault; }
 
@@ -28,6 +32,19 @@ public:
     int getNumKeys() const { return int(myKeys.size()); }
     double getKeyTime(int index) const { return myKeys[size_t(index)].time; }
     double getKeyValue(int index) const { return myKeys[size_t(index)].value; }
+    // Keys outside the channel's keys answer: time 0, value the default.
+    static double getKeyTime(const CH_Channel *channel, int index);
+    // Moves the key (its value goes with it) and keeps the keys in time
+    // order; a key already at that time is replaced.  The key's new index.
+    int moveKey(int index, double time);
+    // The index of the key within tolerance of time, else -1.
+    int findKey(double time, double tolerance) const;
+    // The first key's time and the time from it to the last key (0 and 0
+    // without keys).
+    double getStart() const;
+    double getLength() const;
+    // Exchanges keys and default value with other; the names stay.
+    void swapContents(CH_Channel &other);
 
 private:
     struct Key

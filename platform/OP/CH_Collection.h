@@ -33,6 +33,13 @@ public:
         myChannels.emplace_back(new CH_Channel(name, defaultValue));
         return myChannels.back().get();
     }
+    // A copy of channel (its name, default and keys), owned here; unlike
+    // addChannel the name may repeat one of the collection's.
+    CH_Channel *copyChannel(const CH_Channel &channel)
+    {
+        myChannels.emplace_back(new CH_Channel(channel));
+        return myChannels.back().get();
+    }
     CH_Channel *getChannel(const char *name) const
     {
         for (const auto &c : myChannels)

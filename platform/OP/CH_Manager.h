@@ -50,10 +50,20 @@ public:
     // v rounded to the given number of significant digits (at least 1).
     static fpreal64 niceNumber(fpreal64 v, int digits = 6);
 
+    // Option bits (0 to 31) that the channel editors read; what each one
+    // means is theirs.  Bits outside the range are ignored.
+    void setOptionBit(int bit, bool on)
+    {
+        if (bit >= 0 && bit < 32)
+            myOptions = on ? (myOptions | (1u << bit)) : (myOptions & ~(1u << bit));
+    }
+    bool getOptionBit(int bit) const { return bit >= 0 && bit < 32 && (myOptions >> bit & 1u); }
+
 private:
     fpreal64 mySamplesPerSec;
     fpreal64 myUnitLength;
     fpreal64 myUnitMass;
+    uint32 myOptions = 0;
 };
 
 // The director's channel manager, or a process-wide one while there is no

@@ -1,10 +1,12 @@
 #include "SI_Playback.h"
 
+#include "SI_DopeSheet.h"
 #include "UI_Manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
@@ -128,9 +130,26 @@ SI_Playback::tick()
     updateFrame(this, frame, 1, true);
 }
 
+void
+SI_Playback::updateScrub(float frame, int last)
+{
+    myScrubFrame = frame;
+    myScrubbing = last == 0;
+}
+
 QWidget *
 SI_Playback::makeWidget(QWidget *parent)
 {
+    QWidget *outer = nullptr;
+    if (myDopeSheet)
+    {
+        // The bar's row on top, the dope sheet under it.
+        outer = new QWidget(parent);
+        QVBoxLayout *column = new QVBoxLayout(outer);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        parent = outer;
+    }
     QWidget *w = new QWidget(parent);
     QHBoxLayout *box = new QHBoxLayout(w);
     box->setContentsMargins(4, 2, 4, 2);
@@ -147,7 +166,11 @@ SI_Playback::makeWidget(QWidget *parent)
     label->setObjectName("frame");
     box->addWidget(play);
     box->addWidget(label, 1);
-    return w;
+    if (!outer)
+        return w;
+    outer->layout()->addWidget(w);
+    outer->layout()->addWidget(myDopeSheet->getWidget(outer));
+    return outer;
 }
 
 void

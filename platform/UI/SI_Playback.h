@@ -12,6 +12,8 @@
 
 #include <memory>
 
+class SI_DopeSheet;
+
 class SI_Playback : public UI_Feel
 {
 public:
@@ -56,6 +58,15 @@ public:
     // One step of the clock (the timer calls it).
     void tick();
 
+    // The dope sheet drawn under the bar (not owned; null: none).  Set it
+    // before the bar's widget is made.
+    void setDopeSheet(SI_DopeSheet *sheet) { myDopeSheet = sheet; }
+    SI_DopeSheet *getDopeSheet() const { return myDopeSheet; }
+    // A scrub through the dope sheet reached frame (last: it ended).
+    void updateScrub(float frame, int last);
+    float getScrubFrame() const { return myScrubFrame; }
+    bool isScrubbing() const { return myScrubbing; }
+
 protected:
     QWidget *makeWidget(QWidget *parent) override;
 
@@ -66,6 +77,9 @@ private:
     bool windowShown();
 
     UI_Value *myTime;
+    SI_DopeSheet *myDopeSheet = nullptr;
+    float myScrubFrame = 1;
+    bool myScrubbing = false;
     UI_Value myFrameValue;
     std::shared_ptr<bool> myAlive;
     int myDirection;

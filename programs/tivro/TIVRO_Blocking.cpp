@@ -1,5 +1,6 @@
 #include "TIVRO_Blocking.h"
 
+#include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_ViewerManager.h"
 
@@ -45,6 +46,10 @@ void
 TIVRO_Blocking::setAllBlockEditing(bool on)
 {
     theEditing = on;
+    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
+        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+            if (v->getPlaybar())
+                v->getPlaybar()->setBlockEditing(on);
 }
 
 bool

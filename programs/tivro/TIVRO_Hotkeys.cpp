@@ -107,7 +107,9 @@ TIVRO_Hotkeys::builtInMap()
            "c            tivro.clearcache\n"
            "r            tivro.reloadseq\n"
            "u            tivro.audiounload\n"
-           "Ctrl+Delete  tivro.removeseq\n";
+           "Ctrl+Delete  tivro.removeseq\n"
+           "Ctrl+z       h.undo\n"
+           "Ctrl+y       h.redo\n";
 }
 
 std::map<std::string, std::string>
@@ -402,6 +404,9 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
         viewer->refresh(true);
         return true;
     }
+    // The dope sheet's own keys.
+    if (bar && bar->getDopeSheet().handleHotkey(symbol))
+        return true;
     // The dialogs, the background, the interface and the cache.
     if (symbol == "tivro.open" || symbol == "tivro.merge")
     {

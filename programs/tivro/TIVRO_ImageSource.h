@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+class CH_Channel;
 class TIVRO_ViewerManager;
 
 class TIVRO_ImageSource : public TIL_ImageSource
@@ -53,6 +54,12 @@ public:
     virtual void clearSequenceCache() {}
     // Whether the source's channel blocking may be edited.
     virtual bool hasBlockingChanges() const { return false; }
+    // The dope sheet re-timed the source: the k-th existing image goes to
+    // the frame of the channel's k-th key.
+    virtual void applyBlocking(const CH_Channel &) {}
+    // Whether the image shown at a frame is the frame's own (blocking did
+    // not move another one there).
+    virtual bool isFrameInPlace(int) const { return true; }
     // The source's name, kind and the information of its sequence now.
     virtual std::string getInfoText();
     // The data window (inclusive pixels) of the image shown at a time;

@@ -4,6 +4,8 @@
 #include "OP_Director.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
+#include "TIVRO_Blocking.h"
+#include "TIVRO_DopeSheetLook.h"
 #include "TIVRO_FrameCollection.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_ViewerManager.h"
@@ -39,16 +41,48 @@ nearest(double x)
 } // namespace
 
 TIVRO_Playback::TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue)
-    : SI_Playback(timeValue), myViewer(viewer), myLastSource(nullptr), myCollection(nullptr),
-      myFrames(nullptr), myLastVersion(0), myDisplayFirst(nearest(theRangeStart)),
-      myDisplayLast(nearest(theRangeEnd)), myFramesEditable(false)
+    : SI_Playback(timeValue), myDopeSheet(this, viewer), myOwnGroup("frames"), myViewer(viewer),
+      myLastSource(nullptr), myCollection(nullptr), myFrames(nullptr), myLastVersion(0),
+      myFramesEditable(false)
 {
     theBarFlag = 1;
+    setDopeSheet(&myDopeSheet);
+    setRows(false, false);
+    myDopeSheet.setDisplayRange(nearest(theRangeStart), nearest(theRangeEnd), false);
+    setBlockEditing(TIVRO_Blocking::getAllBlockEditing());
 }
 
 TIVRO_Playback::~TIVRO_Playback()
 {
+    setDopeSheet(nullptr);
+    myDopeSheet.setChannel(nullptr, nullptr);
+    myOwnGroup.clear();
     delete myCollection;
+}
+
+void
+TIVRO_Playback::setRows(bool withFrames, bool editable)
+{
+    myOwnGroup.clear();
+    if (withFrames)
+        myOwnGroup.append(myFrames);
+    myDopeSheet.getPlaybackLook()->setRows({&myOwnGroup}, {editable});
+}
+
+void
+TIVRO_Playback::setBlockEditing(bool on)
+{
+    myDopeSheet.changeEditKeyState(on);
+    myDopeSheet.getPlaybackLook()->setKeyEditing(on);
+}
+
+void
+TIVRO_Playback::scrubTo(double frame, int reason)
+{
+    if (reason == 2 || reason == 3)
+        updateScrub(float(frame), reason == 3 ? 1 : 0);
+    else
+        stopPlay();
 }
 
 UI_Value *
@@ -67,6 +101,9 @@ TIVRO_Playback::clearSource()
         myFrames->clear();
     myLastVersion = 0;
     myFramesEditable = false;
+    setRows(false, false);
+    myDopeSheet.setChannel(nullptr, nullptr);
+    myDopeSheet.redraw();
 }
 
 void
@@ -76,12 +113,15 @@ TIVRO_Playback::setCurrentTime(float t)
     if (theBroadcast)
         return;
     theBroadcast = 1;
+    const double frame = double(t) * theFrameRate + 1;
     for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
     {
         TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m);
         TIVRO_Playback *bar = v ? v->getPlaybar() : nullptr;
         if (!bar)
             continue;
+        bar->myDopeSheet.positionFrameIndicator(frame, bar == this ? 1 : 2);
+        bar->myDopeSheet.redraw();
         if (bar == this)
             continue; // this window follows its own current-frame value
         bar->setCurrentTime(t);
@@ -146,11 +186,8 @@ TIVRO_Playback::setPlayRange(float first, float last)
         range->setValue(text.c_str());
         range->changed();
     }
-    if (nearest(first) != myDisplayFirst || nearest(last) != myDisplayLast)
-    {
-        myDisplayFirst = nearest(first);
-        myDisplayLast = nearest(last);
-    }
+    if (nearest(first) != myDopeSheet.getDisplayFirst() || nearest(last) != myDopeSheet.getDisplayLast())
+        myDopeSheet.setDisplayRange(nearest(first), nearest(last), false);
     updateFromManager();
 }
 
@@ -171,6 +208,7 @@ TIVRO_Playback::setSource(TIVRO_ImageSource *source, bool adjustRange)
     if (!source)
     {
         myLastSource = nullptr;
+        myDopeSheet.setChannel(nullptr, nullptr);
         return;
     }
     if (source == myLastSource && source->getVersion() == myLastVersion)
@@ -193,6 +231,9 @@ TIVRO_Playback::setSource(TIVRO_ImageSource *source, bool adjustRange)
                     if (source->frameExists(f, false))
                         myFrames->setKeyValue(myFrames->insertKey((f - 1) / double(theFrameRate)), f);
                 myFramesEditable = source->hasBlockingChanges();
+                setRows(true, myFramesEditable);
+                myDopeSheet.setChannel(source, myFrames);
+                myDopeSheet.redraw();
                 if (adjustRange && (nearest(theRangeStart) != first || nearest(theRangeEnd) != last))
                 {
                     UI_Value *range = getRangeValue();
@@ -241,6 +282,7 @@ TIVRO_Playback::stepToImage(int delta)
             break;
     }
     src->close(token);
+    myDopeSheet.frameChanged(g, 1);
     setCurrentFrame(float(g));
     myViewer->refresh(true);
 }

@@ -6,7 +6,9 @@
 // one rate and one range.  Frames are numbered from 1:
 // frame = rate x time + 1.
 
+#include "OP_MultiChannel.h"
 #include "SI_Playback.h"
+#include "TIVRO_DopeSheet.h"
 
 #include "SYS_Types.h"
 
@@ -79,9 +81,15 @@ public:
     // The frames the frame strip shows.
     void getDisplayRange(int &first, int &last) const
     {
-        first = myDisplayFirst;
-        last = myDisplayLast;
+        first = myDopeSheet.getDisplayFirst();
+        last = myDopeSheet.getDisplayLast();
     }
+    TIVRO_DopeSheet &getDopeSheet() { return myDopeSheet; }
+    // Key editing in the dope sheet on or off.
+    void setBlockEditing(bool on);
+    // The dope sheet scrubbed to frame: reasons 2 (dragging) and 3 (let
+    // go) scrub, any other stops playback.
+    void scrubTo(double frame, int reason);
     // The shared range value (first, last) the bar's slider shows.
     static UI_Value *getRangeValue();
     // The next (+1) or previous (-1) frame of the source that has an image.
@@ -90,13 +98,17 @@ public:
     TIVRO_ViewerManager *getViewer() const { return myViewer; }
 
 private:
+    // The rows of the dope sheet: the own group, holding the "frames"
+    // channel while a source is shown.
+    void setRows(bool withFrames, bool editable);
+
+    TIVRO_DopeSheet myDopeSheet;
+    OP_MultiChannel myOwnGroup;
     TIVRO_ViewerManager *myViewer;
     TIVRO_ImageSource *myLastSource;
     TIVRO_FrameCollection *myCollection;
     CH_Channel *myFrames;
     unsigned myLastVersion;
-    int myDisplayFirst;
-    int myDisplayLast;
     bool myFramesEditable;
 };
 

@@ -1,5 +1,7 @@
 #include "TIVRO_SourceFile.h"
 
+
+#include "CH_Channel.h"
 #include "IMG_File.h"
 #include "IMG_FileParms.h"
 #include "IMG_Plane.h"
@@ -737,6 +739,15 @@ TIVRO_SourceFile::applyBlocking(const std::vector<float> &keyTimes)
                               myFirstFileFrame;
     ++myVersion;
     return true;
+}
+
+void
+TIVRO_SourceFile::applyBlocking(const CH_Channel &channel)
+{
+    std::vector<float> times;
+    for (int k = 0; k < channel.getNumKeys(); ++k)
+        times.push_back(float(channel.getKeyTime(k)));
+    applyBlocking(times);
 }
 
 std::string

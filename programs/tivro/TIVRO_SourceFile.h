@@ -92,6 +92,7 @@ public:
     // New positions of the existing frames from key times (seconds), one
     // per existing frame; false when the counts differ.
     bool applyBlocking(const std::vector<float> &keyTimes);
+    void applyBlocking(const CH_Channel &channel) override;
     // The missing frames of the sequence, eight to a line.
     std::string getMissingFramesText();
     // The file an image frame reads (after the missing-frame mode).

@@ -1,5 +1,7 @@
 #include "TIVRO_SourceSocket.h"
 
+
+#include "CH_Channel.h"
 #include "FS_Info.h"
 #include "IMGUI_ViewerPrefs.h"
 #include "PXL_Raster.h"
@@ -310,9 +312,9 @@ TIVRO_SourceSocket::removeSequence()
 }
 
 void
-TIVRO_SourceSocket::sourceChanged(bool)
+TIVRO_SourceSocket::sourceChanged(bool notifyManager)
 {
-    ++myVersion;
+    TIVRO_ImageSource::sourceChanged(notifyManager);
     if (theFrameChanged && myViewer && !(myViewer->getPlaybar() && myViewer->getPlaybar()->isPlaying()))
     {
         theFrameChanged = false;
@@ -419,6 +421,15 @@ TIVRO_SourceSocket::applyBlocking(const std::vector<float> &keyTimes)
         myViewer->refresh(true);
 }
 
+void
+TIVRO_SourceSocket::applyBlocking(const CH_Channel &channel)
+{
+    std::vector<float> times;
+    for (int k = 0; k < channel.getNumKeys(); ++k)
+        times.push_back(float(channel.getKeyTime(k)));
+    applyBlocking(times);
+}
+
 std::string
 TIVRO_SourceSocket::exportBlocking()
 {
@@ -438,6 +449,12 @@ TIVRO_SourceSocket::exportBlocking()
     }
     if (!any)
         return "";
+    // The bar takes the source again: its cells show nothing moved.
+    if (myViewer && myViewer->getPlaybar())
+    {
+        myViewer->getPlaybar()->setSource(nullptr, false);
+        myViewer->getPlaybar()->setSource(this, false);
+    }
     TIVRO_Blocking::setBlockingChanged(false);
     TIVRO_HostLink::sendHostCommand(cmd.c_str());
     if (myViewer)
@@ -566,7 +583,10 @@ TIVRO_SourceSocket::setImageFrame(int frame, tivro_RenderedImage *image)
     theLastFrame = frame;
     sourceChanged(false);
     if (myViewer)
+    {
+        myViewer->sourceUpdated(this, false);
         myViewer->refresh(true);
+    }
 }
 
 void

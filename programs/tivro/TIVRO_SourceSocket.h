@@ -59,7 +59,7 @@ public:
     void removeSequence();
     void sourceChanged(bool flag) override;
     bool pollLoading() const;
-    bool isFrameInPlace(int frame) const;
+    bool isFrameInPlace(int frame) const override;
     // The frame's own comment, beside the base's comment at a time.
 #if defined(__clang__)
 #pragma clang diagnostic push
@@ -78,6 +78,7 @@ public:
     bool hasBlockingChanges() const override { return !myBlockedChannels.empty(); }
     // New frames from the key times (seconds) of the blocking channel.
     void applyBlocking(const std::vector<float> &keyTimes);
+    void applyBlocking(const CH_Channel &channel) override;
     // Sends the moves to the host ("chkeymv -q <channels> <old> <new>...");
     // the command, or "" when nothing moved.
     std::string exportBlocking();

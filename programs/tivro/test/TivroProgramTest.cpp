@@ -297,9 +297,10 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
-    // The menu sits at the left of the bottom row.
+    // The menu sits at the left of the bottom row, beside the bar and the
+    // dope sheet under it.
     myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 30),
-                    std::to_string(g.y + g.height - 14), "click", "1"});
+                    std::to_string(g.y + g.height - 31), "click", "1"});
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     myDisplay.tool({"/usr/bin/xdotool", "key", "--delay", "50", "Down", "Return"});
     EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
