@@ -57,7 +57,7 @@ public:
     int getSubstituteFrame(int frame) const;
     bool deleteFrame(int index) override;
     void removeSequence();
-    void sourceChanged(bool flag);
+    void sourceChanged(bool flag) override;
     bool pollLoading() const;
     bool isFrameInPlace(int frame) const override;
     std::string getComment(int frame) const;
@@ -67,7 +67,7 @@ public:
     // than letters, digits and "_ . / : -" are dropped with a warning).
     void setBlockedChannels(const std::vector<std::string> &names);
     const std::vector<std::string> &getBlockedChannels() const { return myBlockedChannels; }
-    bool hasBlockingChanges() const { return !myBlockedChannels.empty(); }
+    bool hasBlockingChanges() const override { return !myBlockedChannels.empty(); }
     // New frames from the key times (seconds) of the blocking channel.
     void applyBlocking(const std::vector<float> &keyTimes);
     void applyBlocking(const CH_Channel &channel) override;
