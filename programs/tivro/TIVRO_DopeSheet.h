@@ -36,6 +36,7 @@ public:
     TIVRO_ImageSource *getSource() const { return mySource; }
     CH_Channel *getChannel() const { return myChannel; }
     TIVRO_Playback *getPlaybar() const { return myBar; }
+    TIVRO_ViewerManager *getViewer() const { return myViewer; }
     TIVRO_DopeSheetLook *getDopeLook();
 
     // The display range: every key, or the bar's start to end time.
