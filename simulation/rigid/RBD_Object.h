@@ -143,6 +143,8 @@ public:
                       const SIM_Time &timeStep);
     void integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep);
     void integratePosition(const SIM_Time &startTime, const SIM_Time &timeStep);
+    // restoreStatePos, then integratePosition, with one move of the state.
+    void integratePositionFromStash(const SIM_Time &startTime, const SIM_Time &timeStep);
 
     // ---- fields, read and written by the solver's parts ----------------------
     bool visiting;

@@ -67,8 +67,7 @@ constrainToEnd(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
 void
 repredict(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
 {
-    x->restoreStatePos();
-    x->integratePosition(t, dt);
+    x->integratePositionFromStash(t, dt);
     constrainToEnd(x, t, dt);
 }
 

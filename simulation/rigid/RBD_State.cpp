@@ -86,8 +86,83 @@ RBD_State::RBD_State(const SIM_DataFactory *factory) : SIM_Motion(factory) {}
 RBD_State::~RBD_State() {}
 
 void
+RBD_State::writeV3(Pending kind, const char *name, const UT_Vector3 &value)
+{
+    myPending = kind;
+    myPendingV3 = value;
+    getOptions().setOptionV3(name, value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::writeOrient(const UT_Quaternion &value)
+{
+    myPending = thePendingOrient;
+    myPendingQ = value;
+    getOptions().setOptionQ("orient", value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::writeInverseTensor(const UT_Matrix3 &value)
+{
+    myPending = thePendingInverseTensor;
+    myPendingM3 = value;
+    getOptions().setOptionM3("itensorlocalinv", value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::ownOptionChanged(Pending kind, const char *name)
+{
+    if (kind == thePendingT || kind == thePendingOrient)
+        ++myPoseRevision;
+    const bool valid = myCache.revision == myRevision;
+    ++myRevision;
+    if (valid)
+    {
+        switch (kind)
+        {
+        case thePendingT:
+            myCache.t = myPendingV3;
+            myCache.haveT = true;
+            break;
+        case thePendingOrient:
+            myCache.orient = myPendingQ;
+            myCache.haveOrient = true;
+            break;
+        case thePendingVel:
+            myCache.vel = myPendingV3;
+            myCache.haveVel = true;
+            break;
+        case thePendingAngVel:
+            myCache.angvel = myPendingV3;
+            myCache.haveAngVel = true;
+            break;
+        case thePendingInverseTensor:
+            myCache.itensorlocalinv = myPendingM3;
+            break;
+        case thePendingNone:
+            break;
+        }
+        myCache.revision = myRevision;
+    }
+    SIM_PositionSimple::optionChangedSubclass(name);
+    if (kind == thePendingOrient)
+        updateInertialTensor();
+}
+
+void
 RBD_State::optionChangedSubclass(const char *name)
 {
+    // A write of ours names its option (a nested one sets its own).
+    const Pending pending = myPending;
+    myPending = thePendingNone;
+    if (pending != thePendingNone && name)
+    {
+        ownOptionChanged(pending, name);
+        return;
+    }
     // name may belong to an option that the base class removes
     const bool tensor = !name || std::strcmp(name, "itensor") == 0 ||
                         std::strcmp(name, "mass") == 0 ||
@@ -122,6 +197,10 @@ RBD_State::refreshCache() const
     myCache.angvel = opts.getOptionV3("angvel");
     myCache.orient = opts.getOptionQ("orient");
     myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+    myCache.haveT = opts.getOptionType("t") == UT_OPTION_VECTOR3;
+    myCache.haveOrient = opts.getOptionType("orient") == UT_OPTION_QUATERNION;
+    myCache.haveVel = opts.getOptionType("vel") == UT_OPTION_VECTOR3;
+    myCache.haveAngVel = opts.getOptionType("angvel") == UT_OPTION_VECTOR3;
     myCache.revision = myRevision;
 }
 
@@ -130,19 +209,47 @@ RBD_State::updateCachedOption(const char *name) const
 {
     const SIM_Options &opts = getOptions();
     if (std::strcmp(name, "t") == 0)
+    {
         myCache.t = opts.getOptionV3("t");
+        myCache.haveT = opts.getOptionType("t") == UT_OPTION_VECTOR3;
+    }
     else if (std::strcmp(name, "p") == 0)
         myCache.p = opts.getOptionV3("p");
     else if (std::strcmp(name, "vel") == 0)
+    {
         myCache.vel = opts.getOptionV3("vel");
+        myCache.haveVel = opts.getOptionType("vel") == UT_OPTION_VECTOR3;
+    }
     else if (std::strcmp(name, "angvel") == 0)
+    {
         myCache.angvel = opts.getOptionV3("angvel");
+        myCache.haveAngVel = opts.getOptionType("angvel") == UT_OPTION_VECTOR3;
+    }
     else if (std::strcmp(name, "orient") == 0)
+    {
         myCache.orient = opts.getOptionQ("orient");
+        myCache.haveOrient = opts.getOptionType("orient") == UT_OPTION_QUATERNION;
+    }
     else if (std::strcmp(name, "mass") == 0)
         myCache.mass = opts.getOptionF("mass");
     else if (std::strcmp(name, "itensorlocalinv") == 0)
         myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+}
+
+bool
+RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
+{
+    const Cache &c = cached();
+    return c.haveT && c.haveOrient && std::memcmp(&c.t, &t, sizeof(t)) == 0 &&
+           std::memcmp(&c.orient, &orient, sizeof(orient)) == 0;
+}
+
+bool
+RBD_State::holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const
+{
+    const Cache &c = cached();
+    return c.haveVel && c.haveAngVel && std::memcmp(&c.vel, &vel, sizeof(vel)) == 0 &&
+           std::memcmp(&c.angvel, &angvelDegrees, sizeof(angvelDegrees)) == 0;
 }
 
 void
@@ -162,8 +269,8 @@ RBD_State::updateInertialTensor()
         myTensorInverseValid = true;
     }
     const UT_Matrix3 &m = myTensorInverse;
-    const UT_Matrix3 r = rotationOf(opts.getOptionQ("orient"));
-    getOptions().setOptionM3("itensorlocalinv", r.transposed() * m * r);
+    const UT_Matrix3 r = rotationOf(cachedOrient());
+    writeInverseTensor(r.transposed() * m * r);
 }
 
 void
@@ -190,11 +297,19 @@ void
 RBD_State::getNewPosition(const SIM_Object &, const SIM_Time &, const SIM_Time &timestep,
                           UT_Vector3 &t, UT_Quaternion &orient) const
 {
-    const fpreal32 h = fpreal32(timestep);
-    t = cachedT() + cachedVel() * h;
-    UT_Vector3 w = cachedAngVel();
+    predictPose(cachedT(), cachedOrient(), cachedVel(), cachedAngVel(), fpreal32(timestep), t,
+                orient);
+}
+
+void
+RBD_State::predictPose(const UT_Vector3 &t0, const UT_Quaternion &q0, const UT_Vector3 &vel,
+                       const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
+                       UT_Quaternion &orient)
+{
+    t = t0 + vel * h;
+    UT_Vector3 w = angvelDegrees;
     w.degToRad();
-    const UT_Quaternion cur = cachedOrient();
+    const UT_Quaternion cur = q0;
     UT_Quaternion q(w, 0.0f);
     q *= 0.5f;
     q *= cur;
@@ -226,14 +341,17 @@ RBD_State::changePosition(RBD_Object *object, const UT_Vector3 &t, const UT_Quat
 {
     if (!object || !object->hasGlueSubObjects())
     {
-        getOptions().setOptionV3("t", t);
-        getOptions().setOptionQ("orient", orient);
+        // Writing the values held would change nothing but the revisions.
+        if (holdsPose(t, orient))
+            return;
+        writeV3(thePendingT, "t", t);
+        writeOrient(orient);
         return;
     }
     UT_DMatrix4 oldinv, xnew;
     getInverseTransform(oldinv);
-    getOptions().setOptionV3("t", t);
-    getOptions().setOptionQ("orient", orient);
+    writeV3(thePendingT, "t", t);
+    writeOrient(orient);
     getTransform(xnew);
     const UT_DMatrix4 delta = oldinv * xnew;
     UT_XformOrder order;
@@ -273,8 +391,10 @@ RBD_State::changeVelocity(RBD_Object *object, const UT_Vector3 &vel,
     }
     UT_Vector3 w = angvelRadians;
     w.radToDeg();
-    getOptions().setOptionV3("vel", vel);
-    getOptions().setOptionV3("angvel", w);
+    if ((!object || !object->hasGlueSubObjects()) && holdsMotion(vel, w))
+        return;
+    writeV3(thePendingVel, "vel", vel);
+    writeV3(thePendingAngVel, "angvel", w);
 }
 
 // ---- mass properties --------------------------------------------------------
