@@ -119,7 +119,7 @@ RBD_Object::updatePose() const
         return;
     state->getTransform(myStateTransform);
     state->getInverseTransform(myStateInverseTransform);
-    state->getOptions().getOptionQ("orient").getRotationMatrix(myStateRotation);
+    state->cachedOrient().getRotationMatrix(myStateRotation);
     myPoseRevision = state->getPoseRevision();
     myPoseKnown = true;
 }

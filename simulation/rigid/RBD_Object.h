@@ -12,6 +12,7 @@
 #include "SIM_Time.h"
 #include "UT_BoundingBox.h"
 #include "UT_DMatrix3.h"
+#include "UT_IntArray.h"
 #include "UT_Matrix3.h"
 #include "UT_Matrix4.h"
 #include "UT_PtrArray.h"
@@ -200,6 +201,11 @@ public:
         bool bfixed;
     };
     std::vector<QuietContact> quietContacts;
+    // The last broad-phase answer of the record's shared list, with the
+    // list's generation and the pose revision it was found at.
+    UT_IntArray overlapAnswer;
+    uint64_t overlapGeneration = 0;
+    uint64_t overlapPoseRevision = 0;
 
 private:
     mutable const SIM_Position *myPosition;

@@ -236,6 +236,41 @@ RBD_State::updateCachedOption(const char *name) const
         myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
 }
 
+void
+RBD_State::getTransformSubclass(UT_DMatrix4 &xform) const
+{
+    const Cache &c = cached();
+    c.orient.getTransformMatrix(xform);
+    xform.pretranslate(-c.p);
+    xform.translate(c.p);
+    xform.translate(c.t);
+}
+
+void
+RBD_State::getInverseTransformSubclass(UT_DMatrix4 &xform) const
+{
+    const Cache &c = cached();
+    c.orient.getTransformMatrix(xform);
+    xform.transpose();
+    xform.pretranslate(-c.p);
+    xform.translate(c.p);
+    xform.pretranslate(-c.t);
+}
+
+UT_Vector3
+RBD_State::selfToWorldSubclass(const UT_Vector3 &x) const
+{
+    const Cache &c = cached();
+    return c.orient.rotate(x - c.p) + c.p + c.t;
+}
+
+UT_Vector3
+RBD_State::worldToSelfSubclass(const UT_Vector3 &y) const
+{
+    const Cache &c = cached();
+    return c.orient.rotateInverse(y - c.t - c.p) + c.p;
+}
+
 bool
 RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
 {

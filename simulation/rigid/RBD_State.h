@@ -159,6 +159,11 @@ protected:
     ~RBD_State() override;
 
     void optionChangedSubclass(const char *name) override;
+    // The pose from the cached options (the same arithmetic as the base).
+    void getTransformSubclass(UT_DMatrix4 &xform) const override;
+    void getInverseTransformSubclass(UT_DMatrix4 &xform) const override;
+    UT_Vector3 selfToWorldSubclass(const UT_Vector3 &x) const override;
+    UT_Vector3 worldToSelfSubclass(const UT_Vector3 &y) const override;
 
     SIM_DECLARE_DATATYPE(RBD_State)
 
