@@ -265,7 +265,10 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
 
     float bound = 0;
     rbd_NodePool pool;
-    rbd_NodeQueue nodes;
+    // One queue a thread, left empty after every search (the recursion over
+    // glued children above ends before it is used), so that its storage
+    // stays.
+    static thread_local rbd_NodeQueue nodes;
     pushNode(nodes, pool, root, nodeDistance(sdf, *root, m));
     unsigned pops = 0;
     while (!nodes.isEmpty())

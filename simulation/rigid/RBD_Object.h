@@ -109,6 +109,9 @@ public:
     RBD_Object *getNthGlueSubObject(int n) const { return glueSubObjects(n); }
     int getNumGlueSubObjects() const { return (int)glueSubObjects.entries(); }
     bool hasGlueSubObjects() const { return glueSubObjects.entries() != 0; }
+    // Whether a constraint relationship holds the object (looked up once:
+    // the relationships stand for the solve).
+    bool hasConstraintRelationships() const;
     // Refused silently when it would make a cycle.
     void addGlueSubObject(RBD_Object *child);
     void removeGlueSubObject(RBD_Object *child);
@@ -211,6 +214,7 @@ private:
     mutable const SIM_Position *myPosition;
     mutable const SIM_Motion *myMotion;
     mutable bool myPositionKnown;
+    mutable int myHasConstraints = -1;
     // Affector object id and collider, in the order first asked for.
     mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
     void castSphereTree() const;

@@ -163,11 +163,13 @@ RBD_State::optionChangedSubclass(const char *name)
         ownOptionChanged(pending, name);
         return;
     }
-    // name may belong to an option that the base class removes
-    const bool tensor = !name || std::strcmp(name, "itensor") == 0 ||
-                        std::strcmp(name, "mass") == 0 ||
-                        std::strcmp(name, "inertialtensorstiffness") == 0;
-    const bool orient = name && std::strcmp(name, "orient") == 0;
+    // name may belong to an option that the base class removes.  Only
+    // names of cached or tensor options start with one of these letters.
+    const bool known = !name || (name[0] && std::strchr("tpvaomi", name[0]));
+    const bool tensor = !name || (known && (std::strcmp(name, "itensor") == 0 ||
+                                            std::strcmp(name, "mass") == 0 ||
+                                            std::strcmp(name, "inertialtensorstiffness") == 0));
+    const bool orient = name && known && std::strcmp(name, "orient") == 0;
     if (!name || orient || ((name[0] == 't' || name[0] == 'p' || name[0] == 'r') && !name[1]))
         ++myPoseRevision;
     // A valid cache follows a named change by that one option; a change of
@@ -176,7 +178,8 @@ RBD_State::optionChangedSubclass(const char *name)
     ++myRevision;
     if (valid && name)
     {
-        updateCachedOption(name);
+        if (known)
+            updateCachedOption(name);
         myCache.revision = myRevision;
     }
     if (tensor)
