@@ -125,19 +125,15 @@ RBD_State::ownOptionChanged(Pending kind, const char *name)
         {
         case thePendingT:
             myCache.t = myPendingV3;
-            myCache.haveT = true;
             break;
         case thePendingOrient:
             myCache.orient = myPendingQ;
-            myCache.haveOrient = true;
             break;
         case thePendingVel:
             myCache.vel = myPendingV3;
-            myCache.haveVel = true;
             break;
         case thePendingAngVel:
             myCache.angvel = myPendingV3;
-            myCache.haveAngVel = true;
             break;
         case thePendingInverseTensor:
             myCache.itensorlocalinv = myPendingM3;
@@ -200,10 +196,6 @@ RBD_State::refreshCache() const
     myCache.angvel = opts.getOptionV3("angvel");
     myCache.orient = opts.getOptionQ("orient");
     myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
-    myCache.haveT = opts.getOptionType("t") == UT_OPTION_VECTOR3;
-    myCache.haveOrient = opts.getOptionType("orient") == UT_OPTION_QUATERNION;
-    myCache.haveVel = opts.getOptionType("vel") == UT_OPTION_VECTOR3;
-    myCache.haveAngVel = opts.getOptionType("angvel") == UT_OPTION_VECTOR3;
     myCache.revision = myRevision;
 }
 
@@ -212,27 +204,15 @@ RBD_State::updateCachedOption(const char *name) const
 {
     const SIM_Options &opts = getOptions();
     if (std::strcmp(name, "t") == 0)
-    {
         myCache.t = opts.getOptionV3("t");
-        myCache.haveT = opts.getOptionType("t") == UT_OPTION_VECTOR3;
-    }
     else if (std::strcmp(name, "p") == 0)
         myCache.p = opts.getOptionV3("p");
     else if (std::strcmp(name, "vel") == 0)
-    {
         myCache.vel = opts.getOptionV3("vel");
-        myCache.haveVel = opts.getOptionType("vel") == UT_OPTION_VECTOR3;
-    }
     else if (std::strcmp(name, "angvel") == 0)
-    {
         myCache.angvel = opts.getOptionV3("angvel");
-        myCache.haveAngVel = opts.getOptionType("angvel") == UT_OPTION_VECTOR3;
-    }
     else if (std::strcmp(name, "orient") == 0)
-    {
         myCache.orient = opts.getOptionQ("orient");
-        myCache.haveOrient = opts.getOptionType("orient") == UT_OPTION_QUATERNION;
-    }
     else if (std::strcmp(name, "mass") == 0)
         myCache.mass = opts.getOptionF("mass");
     else if (std::strcmp(name, "itensorlocalinv") == 0)
@@ -278,16 +258,21 @@ bool
 RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
 {
     const Cache &c = cached();
-    return c.haveT && c.haveOrient && std::memcmp(&c.t, &t, sizeof(t)) == 0 &&
-           std::memcmp(&c.orient, &orient, sizeof(orient)) == 0;
+    // A removed option (no notification) is caught by its type.
+    return std::memcmp(&c.t, &t, sizeof(t)) == 0 &&
+           std::memcmp(&c.orient, &orient, sizeof(orient)) == 0 &&
+           getOptions().getOptionType("t") == UT_OPTION_VECTOR3 &&
+           getOptions().getOptionType("orient") == UT_OPTION_QUATERNION;
 }
 
 bool
 RBD_State::holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const
 {
     const Cache &c = cached();
-    return c.haveVel && c.haveAngVel && std::memcmp(&c.vel, &vel, sizeof(vel)) == 0 &&
-           std::memcmp(&c.angvel, &angvelDegrees, sizeof(angvelDegrees)) == 0;
+    return std::memcmp(&c.vel, &vel, sizeof(vel)) == 0 &&
+           std::memcmp(&c.angvel, &angvelDegrees, sizeof(angvelDegrees)) == 0 &&
+           getOptions().getOptionType("vel") == UT_OPTION_VECTOR3 &&
+           getOptions().getOptionType("angvel") == UT_OPTION_VECTOR3;
 }
 
 void

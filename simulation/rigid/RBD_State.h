@@ -175,9 +175,6 @@ private:
         UT_Vector3 t, p, vel, angvel;
         UT_Quaternion orient;
         UT_Matrix3 itensorlocalinv;
-        // t, orient, vel and angvel are present with their own types, so
-        // that a write of the values they hold changes nothing.
-        bool haveT = false, haveOrient = false, haveVel = false, haveAngVel = false;
     };
     const Cache &cached() const
     {
@@ -197,9 +194,10 @@ private:
     void writeInverseTensor(const UT_Matrix3 &value);
     // The notification of a write of ours.
     void ownOptionChanged(Pending kind, const char *name);
-    // True when t and orient hold exactly these values (bit for bit).
+    // True when t and orient hold exactly these values (bit for bit) and
+    // have their own types, so that writing them would change nothing.
     bool holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const;
-    // True when vel and angvel (degrees) hold exactly these values.
+    // The same for vel and angvel (degrees).
     bool holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const;
 
     uint64_t myPoseRevision = 0;
