@@ -45,6 +45,11 @@ SIM_Impacts::appendRecord(const UT_Vector3 &pos, const UT_Vector3 &normal, fprea
                           int otherobjid, int otherobjptnum, int otherobjprimnum,
                           fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time)
 {
+    // A solver adds records by the hundred a step: the arrays grow together
+    // and by doubling, not a few slots at a time.
+    const unsigned n = myPositionArray.entries();
+    if (n >= myPositionArray.capacity())
+        reserveRecords(n < 8 ? 16 : 2 * n);
     myPositionArray.append(pos);
     myNormalArray.append(normal);
     myImpulseArray.append(impulse);
@@ -145,6 +150,16 @@ appendAll(A &a, const A &b)
     DO(myTimeArray)
 
 void
+SIM_Impacts::reserveRecords(unsigned n)
+{
+#define SIM_RESERVE(A)                                                                      \
+    if (A.capacity() < n)                                                                   \
+    A.resize(n)
+    SIM_FOR_EACH_ARRAY(SIM_RESERVE);
+#undef SIM_RESERVE
+}
+
+void
 SIM_Impacts::removeImpact(int index)
 {
     const unsigned i = (unsigned)index;
@@ -166,6 +181,10 @@ SIM_Impacts::mergeImpacts(const SIM_Impacts &o)
 {
     if (o.getNumImpacts() <= 0)
         return;
+    const unsigned n = myPositionArray.entries();
+    const unsigned need = n + (unsigned)o.getNumImpacts();
+    if (need > myPositionArray.capacity())
+        reserveRecords(need > 2 * n ? need : 2 * n);
 #define SIM_APPEND(A) appendAll(A, o.A)
     SIM_FOR_EACH_ARRAY(SIM_APPEND);
 #undef SIM_APPEND

@@ -115,6 +115,8 @@ protected:
                       fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time);
     void copyRecord(unsigned to, unsigned from);
     void setAllEntries(unsigned n);
+    // Gives every array room for at least n records.
+    void reserveRecords(unsigned n);
 
     UT_Vector3Array myPositionArray;
     UT_Vector3Array myNormalArray;

@@ -18,6 +18,7 @@
 #include "rbd_nodeentryCompare.h"
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace
@@ -27,21 +28,49 @@ typedef UT_PriorityQueue<rbd_nodeentry *, rbd_nodeentryCompare, false> rbd_NodeQ
 const float theSmallestNormal = std::numeric_limits<float>::min();
 const float theSeparatingSpeed = 0.00001f;
 
-void
-pushNode(rbd_NodeQueue &nodes, const RBD_SphereTreeNode *node, float distance)
+// The entries of one search: the first ones from a fixed block, the rest
+// from the heap.
+struct rbd_NodePool
 {
-    rbd_nodeentry *e = new rbd_nodeentry;
+    enum { theBlock = 32 };
+    rbd_nodeentry block[theBlock];
+    rbd_nodeentry *freeList[theBlock];
+    int freeCount = 0;
+    int used = 0;
+
+    rbd_nodeentry *take()
+    {
+        if (freeCount > 0)
+            return freeList[--freeCount];
+        if (used < theBlock)
+            return &block[used++];
+        return new rbd_nodeentry;
+    }
+    void give(rbd_nodeentry *e)
+    {
+        if (e >= block && e < block + theBlock)
+            freeList[freeCount++] = e;
+        else
+            delete e;
+    }
+};
+
+void
+pushNode(rbd_NodeQueue &nodes, rbd_NodePool &pool, const RBD_SphereTreeNode *node,
+         float distance)
+{
+    rbd_nodeentry *e = pool.take();
     e->node = node;
     e->distance = distance;
     if (nodes.insert(e) < 0)
-        delete e;
+        pool.give(e);
 }
 
 void
-emptyNodes(rbd_NodeQueue &nodes)
+emptyNodes(rbd_NodeQueue &nodes, rbd_NodePool &pool)
 {
     while (!nodes.isEmpty())
-        delete nodes.remove(nodes.entries() - 1);
+        pool.give(nodes.remove(nodes.entries() - 1));
 }
 
 // The smallest distance along segment a b (with distances da and db at its
@@ -188,7 +217,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     // A box or a sphere that is not inverted (positive far outside) is
     // convex.
     const bool convex =
-        sdf.getType() == GU_SDF::SDF_BOUNDED &&
+        edgetree && sdf.getType() == GU_SDF::SDF_BOUNDED &&
         sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
@@ -209,31 +238,38 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         const UT_DMatrix4 &m;
         const GU_SDF &sdf;
         enum { theKept = 64 };
-        UT_Vector3 pos[theKept];
+        fpreal32 pos[theKept][3];
         fpreal32 dist[theKept];
-        bool known[theKept] = {};
+        uint64_t known = 0; // bit i: entry i is set
         void at(int i, UT_Vector3 &p, fpreal32 &d)
         {
-            if (i >= 0 && i < theKept && known[i])
+            const bool kept = i >= 0 && i < theKept;
+            if (kept && (known >> i & 1))
             {
-                p = pos[i];
+                p.assign(pos[i][0], pos[i][1], pos[i][2]);
                 d = dist[i];
                 return;
             }
             p = rowVecMult(tree->getPoint(i), m);
             d = sdf.getDistance(p);
-            if (i >= 0 && i < theKept)
+            if (kept)
             {
-                pos[i] = p;
+                pos[i][0] = p.x();
+                pos[i][1] = p.y();
+                pos[i][2] = p.z();
                 dist[i] = d;
-                known[i] = true;
+                known |= uint64_t(1) << i;
             }
         }
     } ends(edgetree, m, sdf);
 
     float bound = 0;
-    rbd_NodeQueue nodes;
-    pushNode(nodes, root, nodeDistance(sdf, *root, m));
+    rbd_NodePool pool;
+    // One queue a thread, left empty after every search (the recursion over
+    // glued children above ends before it is used), so that its storage
+    // stays.
+    static thread_local rbd_NodeQueue nodes;
+    pushNode(nodes, pool, root, nodeDistance(sdf, *root, m));
     unsigned pops = 0;
     while (!nodes.isEmpty())
     {
@@ -242,7 +278,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         rbd_nodeentry *entry = nodes.remove(0);
         const RBD_SphereTreeNode *node = entry->node;
         const float distance = entry->distance;
-        delete entry;
+        pool.give(entry);
         if (distance > bound)
             break;
         for (const RBD_SphereTreeNode *child : {node->getChild1(), node->getChild2()})
@@ -251,7 +287,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 continue;
             const float d = nodeDistance(sdf, *child, m);
             if (d <= bound)
-                pushNode(nodes, child, d);
+                pushNode(nodes, pool, child, d);
         }
 
         const int nitems = pointtree ? (int)static_cast<const RBD_SpherePointTreeNode *>(node)
@@ -357,7 +393,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         if (stop)
             break;
     }
-    emptyNodes(nodes);
+    emptyNodes(nodes, pool);
 }
 
 const SIM_DopDescription *

@@ -13,6 +13,7 @@
 #include "RBD_SphereTree.h"
 #include "RBD_State.h"
 #include "SIM_ColliderInfo.h"
+#include "SIM_Constraint.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
@@ -119,7 +120,7 @@ RBD_Object::updatePose() const
         return;
     state->getTransform(myStateTransform);
     state->getInverseTransform(myStateInverseTransform);
-    state->getOptions().getOptionQ("orient").getRotationMatrix(myStateRotation);
+    state->cachedOrient().getRotationMatrix(myStateRotation);
     myPoseRevision = state->getPoseRevision();
     myPoseKnown = true;
 }
@@ -172,6 +173,19 @@ RBD_Object::getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &cent
     angvel = myMotionAngularVelocity;
     centre = myMotionCentre;
     return true;
+}
+
+bool
+RBD_Object::hasConstraintRelationships() const
+{
+    if (myHasConstraints < 0)
+    {
+        UT_PtrArray<SIM_Constraint *> constraints;
+        if (object)
+            simFindConstraints(*object, nullptr, &constraints);
+        myHasConstraints = constraints.entries() != 0;
+    }
+    return myHasConstraints != 0;
 }
 
 const SIM_Collider *

@@ -12,6 +12,7 @@
 #include "SIM_Time.h"
 #include "UT_BoundingBox.h"
 #include "UT_DMatrix3.h"
+#include "UT_IntArray.h"
 #include "UT_Matrix3.h"
 #include "UT_Matrix4.h"
 #include "UT_PtrArray.h"
@@ -108,6 +109,9 @@ public:
     RBD_Object *getNthGlueSubObject(int n) const { return glueSubObjects(n); }
     int getNumGlueSubObjects() const { return (int)glueSubObjects.entries(); }
     bool hasGlueSubObjects() const { return glueSubObjects.entries() != 0; }
+    // Whether a constraint relationship holds the object (looked up once:
+    // the relationships stand for the solve).
+    bool hasConstraintRelationships() const;
     // Refused silently when it would make a cycle.
     void addGlueSubObject(RBD_Object *child);
     void removeGlueSubObject(RBD_Object *child);
@@ -143,6 +147,8 @@ public:
                       const SIM_Time &timeStep);
     void integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep);
     void integratePosition(const SIM_Time &startTime, const SIM_Time &timeStep);
+    // restoreStatePos, then integratePosition, with one move of the state.
+    void integratePositionFromStash(const SIM_Time &startTime, const SIM_Time &timeStep);
 
     // ---- fields, read and written by the solver's parts ----------------------
     bool visiting;
@@ -198,11 +204,17 @@ public:
         bool bfixed;
     };
     std::vector<QuietContact> quietContacts;
+    // The last broad-phase answer of the record's shared list, with the
+    // list's generation and the pose revision it was found at.
+    UT_IntArray overlapAnswer;
+    uint64_t overlapGeneration = 0;
+    uint64_t overlapPoseRevision = 0;
 
 private:
     mutable const SIM_Position *myPosition;
     mutable const SIM_Motion *myMotion;
     mutable bool myPositionKnown;
+    mutable int myHasConstraints = -1;
     // Affector object id and collider, in the order first asked for.
     mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
     void castSphereTree() const;

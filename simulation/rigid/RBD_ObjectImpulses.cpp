@@ -256,3 +256,25 @@ RBD_Object::integratePosition(const SIM_Time &startTime, const SIM_Time &timeSte
     }
     state->changePosition(this, t, q);
 }
+
+void
+RBD_Object::integratePositionFromStash(const SIM_Time &startTime, const SIM_Time &timeStep)
+{
+    // A compound's restore carries its children: that takes the two moves.
+    if (hasGlueSubObjects() || isGlueChild)
+    {
+        restoreStatePos();
+        integratePosition(startTime, timeStep);
+        return;
+    }
+    UT_Vector3 t;
+    UT_Quaternion q;
+    RBD_State::predictPose(stashedPosition, stashedOrientation, state->cachedVel(),
+                           state->cachedAngVel(), fpreal32(timeStep), t, q);
+    if (hasConstrainedDOF)
+    {
+        const UT_Vector3 d = t - stashedPosition;
+        t = stashedPosition + d - colVecMult(constrainedLinearDOF, d);
+    }
+    state->changePosition(this, t, q);
+}

@@ -17,8 +17,7 @@ RBD_ObjectTree::findOverlapIdx(const RBD_Object *object, UT_IntArray &result)
 UT_Vector3
 RBD_ObjectTree::getCentre(const RBD_Object &object)
 {
-    const SIM_Options &o = object.state->getOptions();
-    return o.getOptionV3("t") + o.getOptionV3("p");
+    return object.state->cachedT() + object.state->cachedP();
 }
 
 fpreal32

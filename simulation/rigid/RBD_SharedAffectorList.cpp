@@ -3,9 +3,26 @@
 #include "RBD_Object.h"
 #include "RBD_ObjectTree.h"
 #include "RBD_Solver.h"
+#include "RBD_State.h"
 #include "SIM_Object.h"
 
-RBD_SharedAffectorList::RBD_SharedAffectorList() : movingTree(nullptr), restingTree(nullptr) {}
+#include <atomic>
+
+namespace
+{
+std::atomic<uint64_t> theGenerations(0);
+
+uint64_t
+nextGeneration()
+{
+    return ++theGenerations;
+}
+} // namespace
+
+RBD_SharedAffectorList::RBD_SharedAffectorList()
+    : movingTree(nullptr), restingTree(nullptr), myGeneration(nextGeneration())
+{
+}
 
 RBD_SharedAffectorList::~RBD_SharedAffectorList()
 {
@@ -27,6 +44,14 @@ void
 RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *record,
                                        UT_IntArray &result)
 {
+    // The answer depends only on the trees and on the record's pose: while
+    // neither changed, the last one stands.
+    if (record->state && record->overlapGeneration == myGeneration &&
+        record->overlapPoseRevision == record->state->getPoseRevision())
+    {
+        result = record->overlapAnswer;
+        return;
+    }
     result.entries(0);
     if (!movingTree)
     {
@@ -46,6 +71,12 @@ RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *rec
     restingTree->findOverlapIdx(record, result);
     movingTree->findOverlapIdx(record, myMoving);
     result.concat(myMoving);
+    if (record->state)
+    {
+        record->overlapAnswer = result;
+        record->overlapGeneration = myGeneration;
+        record->overlapPoseRevision = record->state->getPoseRevision();
+    }
 }
 
 void
@@ -53,4 +84,5 @@ RBD_SharedAffectorList::setObjectTreeDirty()
 {
     if (movingTree)
         movingTree->setDirty();
+    myGeneration = nextGeneration();
 }

@@ -12,6 +12,8 @@
 #include "UT_PtrArray.h"
 #include "UT_RefArray.h"
 
+#include <cstdint>
+
 class RBD_Object;
 class RBD_ObjectTree;
 class RBD_Solver;
@@ -42,6 +44,9 @@ private:
     RBD_ObjectTree *restingTree;
     // The moving tree's answer, kept between queries to reuse its storage.
     UT_IntArray myMoving;
+    // Changes whenever the moving tree is to be rebuilt; unique across
+    // lists, so that a record's kept answer names the trees it came from.
+    uint64_t myGeneration;
 };
 
 #endif

@@ -15,6 +15,8 @@
 #include "UT_PriorityQueue.h"
 #include "UT_PtrArray.h"
 
+class RBD_ColliderBFA;
+class RBD_ColliderSDF;
 class RBD_ContactGraph;
 class RBD_Object;
 class RBD_ObjectTree;
@@ -168,6 +170,10 @@ private:
     mutable bool myIsectDepth = true;
     // How far the pair being collided was moved together at its start.
     mutable fpreal32 myPairShift = 0;
+    // The last collider elasticCollide cast to the two kinds (one solve).
+    mutable const SIM_Collider *myCastCollider = nullptr;
+    mutable const RBD_ColliderSDF *myCastSDF = nullptr;
+    mutable const RBD_ColliderBFA *myCastBFA = nullptr;
     bool myRecordImpacts;
     SIM_Time mySubstepStart;
     SIM_Time mySubstepLength;

@@ -139,7 +139,7 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
     for (unsigned i = 0; i < n; ++i)
     {
         RBD_Object *x = list(i);
-        if (x->isGlueChild)
+        if (x->isGlueChild || (!x->hasConstraintRelationships() && !x->hasGlueSubObjects()))
             continue;
         UT_Vector3 pos;
         UT_Quaternion orient;
@@ -194,9 +194,15 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
                            const SIM_Collider *collider,
                            SIM_Collider::SIM_ImpactApplyType type) const
 {
-    const RBD_ColliderSDF *sdf = asVolumeCollider(collider);
-    // a volume collider is never a thin-plate one
-    const RBD_ColliderBFA *bfa = sdf ? nullptr : asThinPlateCollider(collider);
+    if (!collider || collider != myCastCollider)
+    {
+        myCastSDF = asVolumeCollider(collider);
+        // a volume collider is never a thin-plate one
+        myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
+        myCastCollider = collider;
+    }
+    const RBD_ColliderSDF *sdf = myCastSDF;
+    const RBD_ColliderBFA *bfa = myCastBFA;
     if (!sdf && !bfa)
     {
         if (!collider)

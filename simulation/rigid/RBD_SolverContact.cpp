@@ -58,6 +58,10 @@ interrupted()
 void
 constrainToEnd(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
 {
+    // Without constraints the pose stands (a compound's rewrite may still
+    // carry its children by rounding, so it keeps the write).
+    if (!x->hasConstraintRelationships() && !x->hasGlueSubObjects())
+        return;
     UT_Vector3 pos;
     UT_Quaternion orient;
     x->state->constrainPosition(*x->object, t + dt, dt, pos, orient);
@@ -67,8 +71,7 @@ constrainToEnd(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
 void
 repredict(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
 {
-    x->restoreStatePos();
-    x->integratePosition(t, dt);
+    x->integratePositionFromStash(t, dt);
     constrainToEnd(x, t, dt);
 }
 

@@ -66,6 +66,9 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
     SIM_Time dt = timestep;
     const SIM_Time end = start + timestep;
     myRepeatPass = false;
+    myCastCollider = nullptr;
+    myCastSDF = nullptr;
+    myCastBFA = nullptr;
     myRecordImpacts = getAddImpacts();
 
     UT_Interrupt *boss = UTgetInterrupt();

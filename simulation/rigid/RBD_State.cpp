@@ -86,13 +86,86 @@ RBD_State::RBD_State(const SIM_DataFactory *factory) : SIM_Motion(factory) {}
 RBD_State::~RBD_State() {}
 
 void
+RBD_State::writeV3(Pending kind, const char *name, const UT_Vector3 &value)
+{
+    myPending = kind;
+    myPendingV3 = value;
+    getOptions().setOptionV3(name, value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::writeOrient(const UT_Quaternion &value)
+{
+    myPending = thePendingOrient;
+    myPendingQ = value;
+    getOptions().setOptionQ("orient", value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::writeInverseTensor(const UT_Matrix3 &value)
+{
+    myPending = thePendingInverseTensor;
+    myPendingM3 = value;
+    getOptions().setOptionM3("itensorlocalinv", value);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::ownOptionChanged(Pending kind, const char *name)
+{
+    if (kind == thePendingT || kind == thePendingOrient)
+        ++myPoseRevision;
+    const bool valid = myCache.revision == myRevision;
+    ++myRevision;
+    if (valid)
+    {
+        switch (kind)
+        {
+        case thePendingT:
+            myCache.t = myPendingV3;
+            break;
+        case thePendingOrient:
+            myCache.orient = myPendingQ;
+            break;
+        case thePendingVel:
+            myCache.vel = myPendingV3;
+            break;
+        case thePendingAngVel:
+            myCache.angvel = myPendingV3;
+            break;
+        case thePendingInverseTensor:
+            myCache.itensorlocalinv = myPendingM3;
+            break;
+        case thePendingNone:
+            break;
+        }
+        myCache.revision = myRevision;
+    }
+    SIM_PositionSimple::optionChangedSubclass(name);
+    if (kind == thePendingOrient)
+        updateInertialTensor();
+}
+
+void
 RBD_State::optionChangedSubclass(const char *name)
 {
-    // name may belong to an option that the base class removes
-    const bool tensor = !name || std::strcmp(name, "itensor") == 0 ||
-                        std::strcmp(name, "mass") == 0 ||
-                        std::strcmp(name, "inertialtensorstiffness") == 0;
-    const bool orient = name && std::strcmp(name, "orient") == 0;
+    // A write of ours names its option (a nested one sets its own).
+    const Pending pending = myPending;
+    myPending = thePendingNone;
+    if (pending != thePendingNone && name)
+    {
+        ownOptionChanged(pending, name);
+        return;
+    }
+    // name may belong to an option that the base class removes.  Only
+    // names of cached or tensor options start with one of these letters.
+    const bool known = !name || (name[0] && std::strchr("tpvaomi", name[0]));
+    const bool tensor = !name || (known && (std::strcmp(name, "itensor") == 0 ||
+                                            std::strcmp(name, "mass") == 0 ||
+                                            std::strcmp(name, "inertialtensorstiffness") == 0));
+    const bool orient = name && known && std::strcmp(name, "orient") == 0;
     if (!name || orient || ((name[0] == 't' || name[0] == 'p' || name[0] == 'r') && !name[1]))
         ++myPoseRevision;
     // A valid cache follows a named change by that one option; a change of
@@ -101,7 +174,8 @@ RBD_State::optionChangedSubclass(const char *name)
     ++myRevision;
     if (valid && name)
     {
-        updateCachedOption(name);
+        if (known)
+            updateCachedOption(name);
         myCache.revision = myRevision;
     }
     if (tensor)
@@ -146,6 +220,62 @@ RBD_State::updateCachedOption(const char *name) const
 }
 
 void
+RBD_State::getTransformSubclass(UT_DMatrix4 &xform) const
+{
+    const Cache &c = cached();
+    c.orient.getTransformMatrix(xform);
+    xform.pretranslate(-c.p);
+    xform.translate(c.p);
+    xform.translate(c.t);
+}
+
+void
+RBD_State::getInverseTransformSubclass(UT_DMatrix4 &xform) const
+{
+    const Cache &c = cached();
+    c.orient.getTransformMatrix(xform);
+    xform.transpose();
+    xform.pretranslate(-c.p);
+    xform.translate(c.p);
+    xform.pretranslate(-c.t);
+}
+
+UT_Vector3
+RBD_State::selfToWorldSubclass(const UT_Vector3 &x) const
+{
+    const Cache &c = cached();
+    return c.orient.rotate(x - c.p) + c.p + c.t;
+}
+
+UT_Vector3
+RBD_State::worldToSelfSubclass(const UT_Vector3 &y) const
+{
+    const Cache &c = cached();
+    return c.orient.rotateInverse(y - c.t - c.p) + c.p;
+}
+
+bool
+RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
+{
+    const Cache &c = cached();
+    // A removed option (no notification) is caught by its type.
+    return std::memcmp(&c.t, &t, sizeof(t)) == 0 &&
+           std::memcmp(&c.orient, &orient, sizeof(orient)) == 0 &&
+           getOptions().getOptionType("t") == UT_OPTION_VECTOR3 &&
+           getOptions().getOptionType("orient") == UT_OPTION_QUATERNION;
+}
+
+bool
+RBD_State::holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const
+{
+    const Cache &c = cached();
+    return std::memcmp(&c.vel, &vel, sizeof(vel)) == 0 &&
+           std::memcmp(&c.angvel, &angvelDegrees, sizeof(angvelDegrees)) == 0 &&
+           getOptions().getOptionType("vel") == UT_OPTION_VECTOR3 &&
+           getOptions().getOptionType("angvel") == UT_OPTION_VECTOR3;
+}
+
+void
 RBD_State::updateInertialTensor()
 {
     const SIM_Options &opts = getOptions();
@@ -162,8 +292,8 @@ RBD_State::updateInertialTensor()
         myTensorInverseValid = true;
     }
     const UT_Matrix3 &m = myTensorInverse;
-    const UT_Matrix3 r = rotationOf(opts.getOptionQ("orient"));
-    getOptions().setOptionM3("itensorlocalinv", r.transposed() * m * r);
+    const UT_Matrix3 r = rotationOf(cachedOrient());
+    writeInverseTensor(r.transposed() * m * r);
 }
 
 void
@@ -190,11 +320,19 @@ void
 RBD_State::getNewPosition(const SIM_Object &, const SIM_Time &, const SIM_Time &timestep,
                           UT_Vector3 &t, UT_Quaternion &orient) const
 {
-    const fpreal32 h = fpreal32(timestep);
-    t = cachedT() + cachedVel() * h;
-    UT_Vector3 w = cachedAngVel();
+    predictPose(cachedT(), cachedOrient(), cachedVel(), cachedAngVel(), fpreal32(timestep), t,
+                orient);
+}
+
+void
+RBD_State::predictPose(const UT_Vector3 &t0, const UT_Quaternion &q0, const UT_Vector3 &vel,
+                       const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
+                       UT_Quaternion &orient)
+{
+    t = t0 + vel * h;
+    UT_Vector3 w = angvelDegrees;
     w.degToRad();
-    const UT_Quaternion cur = cachedOrient();
+    const UT_Quaternion cur = q0;
     UT_Quaternion q(w, 0.0f);
     q *= 0.5f;
     q *= cur;
@@ -226,14 +364,17 @@ RBD_State::changePosition(RBD_Object *object, const UT_Vector3 &t, const UT_Quat
 {
     if (!object || !object->hasGlueSubObjects())
     {
-        getOptions().setOptionV3("t", t);
-        getOptions().setOptionQ("orient", orient);
+        // Writing the values held would change nothing but the revisions.
+        if (holdsPose(t, orient))
+            return;
+        writeV3(thePendingT, "t", t);
+        writeOrient(orient);
         return;
     }
     UT_DMatrix4 oldinv, xnew;
     getInverseTransform(oldinv);
-    getOptions().setOptionV3("t", t);
-    getOptions().setOptionQ("orient", orient);
+    writeV3(thePendingT, "t", t);
+    writeOrient(orient);
     getTransform(xnew);
     const UT_DMatrix4 delta = oldinv * xnew;
     UT_XformOrder order;
@@ -273,8 +414,10 @@ RBD_State::changeVelocity(RBD_Object *object, const UT_Vector3 &vel,
     }
     UT_Vector3 w = angvelRadians;
     w.radToDeg();
-    getOptions().setOptionV3("vel", vel);
-    getOptions().setOptionV3("angvel", w);
+    if ((!object || !object->hasGlueSubObjects()) && holdsMotion(vel, w))
+        return;
+    writeV3(thePendingVel, "vel", vel);
+    writeV3(thePendingAngVel, "angvel", w);
 }
 
 // ---- mass properties --------------------------------------------------------

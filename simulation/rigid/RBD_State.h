@@ -43,6 +43,11 @@ public:
     // First-order prediction of t and orient one time step ahead.
     void getNewPosition(const SIM_Object &object, const SIM_Time &time,
                         const SIM_Time &timestep, UT_Vector3 &t, UT_Quaternion &orient) const;
+    // The same prediction from the pose t0, q0 with the given motion
+    // (angular velocity in degrees per second) over a step h.
+    static void predictPose(const UT_Vector3 &t0, const UT_Quaternion &q0, const UT_Vector3 &vel,
+                            const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
+                            UT_Quaternion &orient);
 
     void accumulateGlueImpulse(fpreal32 impulse);
     void decayGlueImpulse(SIM_Time timestep);
@@ -154,6 +159,11 @@ protected:
     ~RBD_State() override;
 
     void optionChangedSubclass(const char *name) override;
+    // The pose from the cached options (the same arithmetic as the base).
+    void getTransformSubclass(UT_DMatrix4 &xform) const override;
+    void getInverseTransformSubclass(UT_DMatrix4 &xform) const override;
+    UT_Vector3 selfToWorldSubclass(const UT_Vector3 &x) const override;
+    UT_Vector3 worldToSelfSubclass(const UT_Vector3 &y) const override;
 
     SIM_DECLARE_DATATYPE(RBD_State)
 
@@ -175,6 +185,20 @@ private:
     void refreshCache() const;
     // Reads the one cached option that name is, if it is one.
     void updateCachedOption(const char *name) const;
+    // A write of one of the cached options by this class: the notification
+    // that follows takes the value from here instead of looking it up.
+    enum Pending { thePendingNone, thePendingT, thePendingOrient, thePendingVel,
+                   thePendingAngVel, thePendingInverseTensor };
+    void writeV3(Pending kind, const char *name, const UT_Vector3 &value);
+    void writeOrient(const UT_Quaternion &value);
+    void writeInverseTensor(const UT_Matrix3 &value);
+    // The notification of a write of ours.
+    void ownOptionChanged(Pending kind, const char *name);
+    // True when t and orient hold exactly these values (bit for bit) and
+    // have their own types, so that writing them would change nothing.
+    bool holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const;
+    // The same for vel and angvel (degrees).
+    bool holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const;
 
     uint64_t myPoseRevision = 0;
     uint64_t myRevision = 0;
@@ -182,6 +206,10 @@ private:
     // (mass stiffness itensor)^-1, kept until one of the three changes.
     UT_Matrix3 myTensorInverse;
     bool myTensorInverseValid = false;
+    Pending myPending = thePendingNone;
+    UT_Vector3 myPendingV3;
+    UT_Quaternion myPendingQ;
+    UT_Matrix3 myPendingM3;
 };
 
 #endif

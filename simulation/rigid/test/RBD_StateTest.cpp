@@ -199,3 +199,50 @@ TEST_F(RBD_StateTest, NewPosition)
     EXPECT_NEAR(std::atan2(x.y(), x.x()), 0.9 * M_PI / 180.0, 1e-4);
     EXPECT_NEAR(q.length(), 1.0f, 1e-6f);
 }
+
+TEST_F(RBD_StateTest, MovesKeepOptionsAndPoseTogether)
+{
+    RBD_State *s = makeState();
+    SIM_Options &o = s->getOptions();
+    o.setOptionM3("itensor", UT_Matrix3(2, 0, 0, 0, 4, 0, 0, 0, 8));
+    o.setOptionF("mass", 0.5);
+    o.setOptionV3("p", UT_Vector3(0, 1, 0));
+
+    const UT_Quaternion q = quatAbout(UT_Vector3(0, 0, 1), 90);
+    s->changePosition(nullptr, UT_Vector3(1, 2, 3), q);
+    s->changeVelocity(nullptr, UT_Vector3(0, -1, 0), UT_Vector3(0, 0, fpreal32(M_PI)));
+    expectNear(o.getOptionV3("t"), UT_Vector3(1, 2, 3));
+    EXPECT_TRUE(o.getOptionQ("orient").isEqual(q));
+    expectNear(o.getOptionV3("angvel"), UT_Vector3(0, 0, 180));
+    expectNear(s->cachedVel(), UT_Vector3(0, -1, 0));
+    // the world tensor follows the turn
+    expectNear(o.getOptionM3("itensorlocalinv"), UT_Matrix3(0.5f, 0, 0, 0, 1, 0, 0, 0, 0.25f));
+    // (x - p) turned, + p + t: the object's x axis end (1, 0, 0) goes to
+    // (1, 1, 0) + (0, 1, 0) + t
+    expectNear(s->selfToWorld(UT_Vector3(1, 0, 0)), UT_Vector3(2, 4, 3));
+    UT_DMatrix4 m, inv;
+    s->getTransform(m);
+    s->getInverseTransform(inv);
+    expectNear(UT_Vector3(rowVecMult(UT_Vector3(1, 0, 0), m)), UT_Vector3(2, 4, 3));
+    expectNear(UT_Vector3(rowVecMult(UT_Vector3(2, 4, 3), inv)), UT_Vector3(1, 0, 0));
+
+    // the same values again change nothing; another value does
+    const uint64_t rev = s->getRevision();
+    s->changePosition(nullptr, UT_Vector3(1, 2, 3), q);
+    s->changeVelocity(nullptr, UT_Vector3(0, -1, 0), UT_Vector3(0, 0, fpreal32(M_PI)));
+    EXPECT_EQ(s->getRevision(), rev);
+    s->changePosition(nullptr, UT_Vector3(1, 2, 4), q);
+    EXPECT_GT(s->getRevision(), rev);
+
+    // a write by name is what the pose reads next
+    o.setOptionV3("t", UT_Vector3(0, 0, 0));
+    expectNear(s->selfToWorld(UT_Vector3(1, 0, 0)), UT_Vector3(1, 2, 0));
+    expectNear(s->cachedT(), UT_Vector3(0, 0, 0));
+
+    // an option removed (which tells nobody) is written again, even with
+    // the values it held
+    o.removeOption("vel");
+    s->changeVelocity(nullptr, UT_Vector3(0, -1, 0), UT_Vector3(0, 0, fpreal32(M_PI)));
+    EXPECT_EQ(o.getOptionType("vel"), UT_OPTION_VECTOR3);
+    expectNear(o.getOptionV3("vel"), UT_Vector3(0, -1, 0));
+}
