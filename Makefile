@@ -53,6 +53,7 @@ render: render-programs
 	@BUILD=$(BUILD) JOBS=$(JOBS) scripts/render-scene.sh "$(SCENE)" "$(or $(OUT),$(BUILD)/render/$(basename $(notdir $(SCENE))))"
 
 bench: deps
+	@scripts/install-deps.sh scripts/bench-packages.txt
 	cmake -S . -B $(BENCH_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release -DCORVANE_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done

@@ -1,8 +1,10 @@
 #!/bin/sh
-# Installs the Debian packages listed in scripts/debian-packages.txt that are missing.
+# Installs the Debian packages listed in scripts/debian-packages.txt (or in
+# the list given, as make bench gives scripts/bench-packages.txt) that are
+# missing.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-list="$here/debian-packages.txt"
+list="${1:-$here/debian-packages.txt}"
 missing=""
 for p in $(sed -e 's/#.*//' "$list"); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
