@@ -14,13 +14,8 @@
 // their own (ours_ms), and 20 iterations of GAS_ReinitializeSDF on a sphere
 // level set of twice the distance beside OpenVDB's tools::LevelSetTracker
 // renormalising the same level set (its narrow band, 20 iterations,
-// fifth-order WENO and second-order TVD Runge-Kutta, as ours).
-//
-// And 100k particles of radius two voxels at 128^3: GAS_ParticleToField
-// gathering an attribute to a scalar field, GAS_FieldToParticle sampling
-// it back (ours_ms each), and GAS_ParticleToSDF beside OpenVDB's
-// tools::ParticlesToLevelSet rasterising the same spheres (its narrow band
-// of three voxels).
+// fifth-order WENO and second-order TVD Runge-Kutta, as ours).  The
+// particle transfers are timed in bench_particles.
 #include "GAS_Initialize.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
@@ -46,7 +41,6 @@
 #include <openvdb/openvdb.h>
 #include <openvdb/tools/Interpolation.h>
 #include <openvdb/tools/LevelSetTracker.h>
-#include <openvdb/tools/ParticlesToLevelSet.h>
 #include <openvdb/tools/SignedFloodFill.h>
 #include <openvdb/tools/VolumeAdvect.h>
 #include <tbb/global_control.h>
@@ -462,100 +456,6 @@ BM_GasReinitializeSDF(benchmark::State &state)
     state.counters["ratio"] = bench::median(oursMs) / bench::median(peerMs);
 }
 
-// The peer's view of the particles.
-struct PeerParticles
-{
-    using PosType = openvdb::Vec3R;
-    std::vector<openvdb::Vec3R> pos;
-    double radius;
-    size_t size() const { return pos.size(); }
-    void getPos(size_t n, openvdb::Vec3R &xyz) const { xyz = pos[n]; }
-    void getPosRad(size_t n, openvdb::Vec3R &xyz, openvdb::Real &rad) const
-    {
-        xyz = pos[n];
-        rad = radius;
-    }
-};
-
-void
-BM_GasParticleTransfers(benchmark::State &state)
-{
-    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
-    ThreadLimit limit(threads);
-    const int count = 100000;
-    const float h = 1.0f / n, radius = 2 * h;
-    OurOperator ours(n, "GAS_ParticleToField");
-    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
-        ours.obj->createNamedSubData("Parts", "SIM_GeometryCopy", 0));
-    GU_Detail *gdp = new GU_Detail;
-    const float zero = 0;
-    gdp->pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, &zero);
-    gdp->pointAttribs().append("temp", 4, GB_ATTRIB_FLOAT, &zero);
-    std::mt19937 random(11);
-    std::uniform_real_distribution<float> unit(0.05f, 0.95f);
-    PeerParticles peer;
-    peer.radius = radius;
-    for (int i = 0; i < count; ++i)
-    {
-        const UT_Vector3 p(unit(random), unit(random), unit(random));
-        gdp->insertPoint()->setPos(p);
-        peer.pos.emplace_back(p.x(), p.y(), p.z());
-    }
-    GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale"),
-                        temp = gdp->getPointAttribute("temp");
-    for (int i = 0; i < count; ++i)
-    {
-        const GEO_Point *pt = gdp->points()(i);
-        pscale.setElement(pt);
-        pscale.setF(radius);
-        temp.setElement(pt);
-        temp.setF(unit(random));
-    }
-    geo->setOwnGeometry(gdp);
-    ours.options().setOptionS("field", "phi");
-    ours.options().setOptionS("geo", "Parts");
-    ours.options().setOptionS("attrib", "temp");
-    auto other = [&](const char *name, const char *type) {
-        SIM_Data *d = ours.obj->createNamedSubData(name, type, 0);
-        return static_cast<SIM_Solver *>(SIM_Data::castPointerToType(d, "SIM_Solver"));
-    };
-    SIM_Solver *back = other("Back", "GAS_FieldToParticle");
-    ours.opts(back).setOptionS("field", "phi");
-    ours.opts(back).setOptionS("geo", "Parts");
-    ours.opts(back).setOptionS("attrib", "temp");
-    SIM_Solver *sdf = other("Sdf", "GAS_ParticleToSDF");
-    ours.opts(sdf).setOptionS("surface", "phi");
-    ours.opts(sdf).setOptionS("geo", "Parts");
-    auto run = [&](SIM_Solver *solver) {
-        SIM_ObjectArray objs, none;
-        objs.uniqueSortedInsert(ours.obj);
-        solver->solveObjects(*ours.engine, objs, none, none, stepOf(n));
-    };
-    openvdb::initialize();
-    std::vector<double> toField, toParticle, oursSdf, peerSdf;
-    for (auto _ : state)
-    {
-        toField.push_back(bench::timeMs([&] { ours.step(stepOf(n)); }));
-        toParticle.push_back(bench::timeMs([&] { run(back); }));
-        oursSdf.push_back(bench::timeMs([&] { run(sdf); }));
-        peerSdf.push_back(bench::timeMs([&] {
-            openvdb::FloatGrid::Ptr ls = openvdb::createLevelSet<openvdb::FloatGrid>(h, 3);
-            openvdb::tools::ParticlesToLevelSet<openvdb::FloatGrid> raster(*ls);
-            raster.setRmin(1);
-            raster.rasterizeSpheres(peer);
-            raster.finalize();
-        }));
-        state.SetIterationTime(
-            (toField.back() + toParticle.back() + oursSdf.back() + peerSdf.back()) / 1000);
-    }
-    state.counters["threads"] = threads;
-    state.counters["to_field_ms"] = bench::median(toField);
-    state.counters["to_particle_ms"] = bench::median(toParticle);
-    state.counters["ours_ms"] = bench::median(oursSdf);
-    state.counters["peer_ms"] = bench::median(peerSdf);
-    state.counters["ratio"] = bench::median(oursSdf) / bench::median(peerSdf);
-}
-
 void
 sizes(benchmark::internal::Benchmark *b)
 {
@@ -579,6 +479,5 @@ BENCHMARK(BM_GasSmokeStep)->Apply(sizes)->Iterations(4);
 BENCHMARK(BM_GasExternalForces)->Apply(operatorSizes)->Iterations(3);
 BENCHMARK(BM_GasVorticleForces)->Apply(operatorSizes)->Iterations(3);
 BENCHMARK(BM_GasReinitializeSDF)->Apply(operatorSizes)->Iterations(3);
-BENCHMARK(BM_GasParticleTransfers)->Apply(operatorSizes)->Iterations(3);
 
 BENCHMARK_MAIN();

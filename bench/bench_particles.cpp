@@ -7,7 +7,13 @@
 // every point. Our step makes three neighbour passes (density, pressure and
 // viscosity), so ratio_per_pass is ours / (3 x peer). One thread and every
 // hardware thread. A grain case times one GAS_ParticleForces step of 20000
-// grains (alone: no grain peer is installed).
+// grains.
+//
+// And 100k particles of radius two voxels at 128^3: GAS_ParticleToField
+// gathering an attribute to a scalar field, GAS_FieldToParticle sampling
+// it back (to_field_ms, to_particle_ms), and GAS_ParticleToSDF beside
+// OpenVDB's tools::ParticlesToLevelSet rasterising the same spheres (its
+// narrow band of three voxels).
 #include "GAS_Initialize.h"
 #include "GAS_SubSolver.h"
 #include "GEO_AttributeHandle.h"
@@ -21,16 +27,29 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_OptionsUser.h"
+#include "SIM_ScalarField.h"
 #include "SIM_Solver.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "bench_alternate.h"
 
 #include <benchmark/benchmark.h>
 #include <nanoflann.hpp>
+#include <openvdb/openvdb.h>
+#include <openvdb/tools/ParticlesToLevelSet.h>
+#include <tbb/global_control.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Adds density x g to every particle's "force".
 class BenchGravity : public GAS_SubSolver
@@ -237,8 +256,349 @@ BM_GrainStep(benchmark::State &state)
     state.counters["threads"] = threads;
     UT_ThreadedAlgorithm::setMaxJobs(0);
 }
+// One object with a scalar field "phi" over the unit box at n^3 and one
+// operator of ours on it.
+struct FieldObject
+{
+    SIM_Engine *engine;
+    SIM_Object *obj;
+    SIM_Solver *solver;
+
+    static SIM_Options &opts(SIM_Data *d) { return dynamic_cast<SIM_OptionsUser *>(d)->getOptions(); }
+
+    FieldObject(int n, const char *type)
+    {
+        static bool once = (initializeSIM(), initializeGAS(), true);
+        (void)once;
+        engine = new SIM_Engine(nullptr);
+        obj = engine->addSimulationObject(false);
+        SIM_Options &o = opts(obj->createNamedSubData("phi", "SIM_ScalarField", 0));
+        o.setOptionI("uniformvoxels", 0);
+        o.setOptionV3("size", UT_Vector3(1, 1, 1));
+        o.setOptionV3("t", UT_Vector3(0.5f, 0.5f, 0.5f));
+        o.setOptionV3("div", UT_Vector3(n, n, n));
+        SIM_Data *op = obj->createNamedSubData("Op", type, 0);
+        solver = static_cast<SIM_Solver *>(SIM_Data::castPointerToType(op, "SIM_Solver"));
+    }
+    ~FieldObject() { delete engine; }
+    SIM_Options &options() { return opts(solver); }
+    void step(double dt)
+    {
+        SIM_ObjectArray objs, none;
+        objs.uniqueSortedInsert(obj);
+        solver->solveObjects(*engine, objs, none, none, dt);
+    }
+};
+
+// The peer's view of the particles.
+struct PeerParticles
+{
+    using PosType = openvdb::Vec3R;
+    std::vector<openvdb::Vec3R> pos;
+    double radius;
+    size_t size() const { return pos.size(); }
+    void getPos(size_t n, openvdb::Vec3R &xyz) const { xyz = pos[n]; }
+    void getPosRad(size_t n, openvdb::Vec3R &xyz, openvdb::Real &rad) const
+    {
+        xyz = pos[n];
+        rad = radius;
+    }
+};
+
+void
+BM_ParticleTransfers(benchmark::State &state)
+{
+    const int n = (int)state.range(0), threads = threadsFor((int)state.range(1));
+    tbb::global_control tbbLimit(tbb::global_control::max_allowed_parallelism, threads);
+    UT_ThreadedAlgorithm::setMaxJobs(threads);
+    const int count = 100000;
+    const float h = 1.0f / n, radius = 2 * h;
+    FieldObject ours(n, "GAS_ParticleToField");
+    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
+        ours.obj->createNamedSubData("Parts", "SIM_GeometryCopy", 0));
+    GU_Detail *gdp = new GU_Detail;
+    const float zero = 0;
+    gdp->pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, &zero);
+    gdp->pointAttribs().append("temp", 4, GB_ATTRIB_FLOAT, &zero);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0.05f, 0.95f);
+    PeerParticles peer;
+    peer.radius = radius;
+    for (int i = 0; i < count; ++i)
+    {
+        const UT_Vector3 p(unit(random), unit(random), unit(random));
+        gdp->insertPoint()->setPos(p);
+        peer.pos.emplace_back(p.x(), p.y(), p.z());
+    }
+    GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale"),
+                        temp = gdp->getPointAttribute("temp");
+    for (int i = 0; i < count; ++i)
+    {
+        const GEO_Point *pt = gdp->points()(i);
+        pscale.setElement(pt);
+        pscale.setF(radius);
+        temp.setElement(pt);
+        temp.setF(unit(random));
+    }
+    geo->setOwnGeometry(gdp);
+    ours.options().setOptionS("field", "phi");
+    ours.options().setOptionS("geo", "Parts");
+    ours.options().setOptionS("attrib", "temp");
+    auto other = [&](const char *name, const char *type) {
+        SIM_Data *d = ours.obj->createNamedSubData(name, type, 0);
+        return static_cast<SIM_Solver *>(SIM_Data::castPointerToType(d, "SIM_Solver"));
+    };
+    SIM_Solver *back = other("Back", "GAS_FieldToParticle");
+    ours.opts(back).setOptionS("field", "phi");
+    ours.opts(back).setOptionS("geo", "Parts");
+    ours.opts(back).setOptionS("attrib", "temp");
+    SIM_Solver *sdf = other("Sdf", "GAS_ParticleToSDF");
+    ours.opts(sdf).setOptionS("surface", "phi");
+    ours.opts(sdf).setOptionS("geo", "Parts");
+    auto run = [&](SIM_Solver *solver) {
+        SIM_ObjectArray objs, none;
+        objs.uniqueSortedInsert(ours.obj);
+        solver->solveObjects(*ours.engine, objs, none, none, 1.0 / n);
+    };
+    openvdb::initialize();
+    std::vector<double> toField, toParticle, oursSdf, peerSdf;
+    for (auto _ : state)
+    {
+        toField.push_back(bench::timeMs([&] { ours.step(1.0 / n); }));
+        toParticle.push_back(bench::timeMs([&] { run(back); }));
+        oursSdf.push_back(bench::timeMs([&] { run(sdf); }));
+        peerSdf.push_back(bench::timeMs([&] {
+            openvdb::FloatGrid::Ptr ls = openvdb::createLevelSet<openvdb::FloatGrid>(h, 3);
+            openvdb::tools::ParticlesToLevelSet<openvdb::FloatGrid> raster(*ls);
+            raster.setRmin(1);
+            raster.rasterizeSpheres(peer);
+            raster.finalize();
+        }));
+        state.SetIterationTime(
+            (toField.back() + toParticle.back() + oursSdf.back() + peerSdf.back()) / 1000);
+    }
+    state.counters["threads"] = threads;
+    state.counters["to_field_ms"] = bench::median(toField);
+    state.counters["to_particle_ms"] = bench::median(toParticle);
+    state.counters["ours_ms"] = bench::median(oursSdf);
+    state.counters["peer_ms"] = bench::median(peerSdf);
+    state.counters["ratio"] = bench::median(oursSdf) / bench::median(peerSdf);
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+}
+
+
+// Whole processes: ours is simhost on a scene of the same fluid or grains,
+// the peers PySPH and LIGGGHTS on theirs; each is timed at `steps` steps
+// and at none, and the difference over the steps gives ms per step. One
+// thread runs each side pinned to one core (taskset); all threads leave
+// them the whole machine.
+struct Timed
+{
+    bool ok = true;
+    double ms = 0;
+};
+
+Timed
+runProcess(const std::vector<std::string> &args, int threads)
+{
+    std::vector<std::string> full;
+    if (threads == 1)
+        full = {"/usr/bin/taskset", "-c", "0"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (const std::string &a : full)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    Timed t;
+    std::fflush(stdout);
+    const auto t0 = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        return Timed{false, 0};
+    if (pid == 0)
+    {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
+        const std::string omp = std::to_string(threads);
+        setenv("OMP_NUM_THREADS", omp.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return Timed{false, 0};
+    t.ms = bench::msSince(t0);
+    t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return t;
+}
+
+bool
+haveProgram(const char *path)
+{
+    return access(path, X_OK) == 0;
+}
+
+// A scratch folder for the scene files, removed at the end.
+struct ScratchDir
+{
+    std::string path;
+    ScratchDir()
+    {
+        char tmpl[] = "/tmp/bench_particles.XXXXXX";
+        if (mkdtemp(tmpl))
+            path = tmpl;
+    }
+    ~ScratchDir()
+    {
+        if (!path.empty())
+        {
+            const std::string rm = "/bin/rm";
+            runProcess({rm, "-rf", path}, 0);
+        }
+    }
+};
+
+// Our scene of the benchmark's fluid or grains: one frame is one step of
+// 0.0004 through GAS_Integrator, the frame before the first not solved.
+bool
+writeScene(const std::string &dir, Scene &scene, bool grains)
+{
+    SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
+        SIM_Data::castPointerToType(scene.obj->getNamedSubData("Geometry"), "SIM_GeometryCopy"));
+    if (!geo)
+        return false;
+    GU_DetailHandle h = geo->getGeometry();
+    const GU_Detail *gdp = h.readLock();
+    const bool saved = gdp && gdp->save((dir + "/points.bgeo").c_str(), 1) == 0;
+    h.unlock(gdp);
+    if (!saved)
+        return false;
+    const std::string ops = grains
+        ? R"({"type": "GAS_ParticleForces", "path": "Contacts",
+              "options": {"geo": "Geometry", "repulsionstrength": 100000, "computev": false}},
+             {"type": "GAS_ExternalForces", "path": "Gravity",
+              "options": {"geo": "Geometry", "computev": false, "scaletype": 0}})"
+        : R"({"type": "GAS_SPHDensity", "path": "Density", "options": {"geo": "Geometry"}},
+             {"type": "GAS_SPHForces", "path": "Forces",
+              "options": {"geo": "Geometry", "gasconstant": 1000000, "computev": false}},
+             {"type": "GAS_ExternalForces", "path": "Gravity",
+              "options": {"geo": "Geometry", "computev": false, "scaletype": 1}})";
+    std::ofstream out(dir + "/scene.json");
+    out << R"({"timestep": 0.0004, "objects": [{"name": "bench", "solvefirstframe": false,
+  "solver": {"type": "GAS_Integrator",
+    "options": {"geo": "Geometry", "integratetype": 0, "docollision": false, "scaletype": )"
+        << (grains ? 0 : 1) << R"(},
+    "data": [)" << ops << R"(]},
+  "data": [{"type": "SIM_GeometryCopy", "path": "Geometry", "file": "points.bgeo"},
+           {"type": "SIM_ForceGravity"}]}]}
+)";
+    return bool(out);
+}
+
+// ms per step of a whole-process run: (steps - none) / steps, medians of
+// the rounds, ours and the peer's alternately.
+template <typename Ours, typename Peer>
+void
+perStep(benchmark::State &state, int steps, const Ours &ours, const Peer &peer)
+{
+    std::vector<double> o, p;
+    bool ok = true;
+    for (auto _ : state)
+    {
+        const Timed o1 = ours(steps), o0 = ours(0), p1 = peer(steps), p0 = peer(0);
+        ok = ok && o1.ok && o0.ok && p1.ok && p0.ok;
+        o.push_back((o1.ms - o0.ms) / steps);
+        p.push_back((p1.ms - p0.ms) / steps);
+        state.SetIterationTime((o1.ms + o0.ms + p1.ms + p0.ms) / 1000);
+    }
+    if (!ok)
+        state.SkipWithError("a run failed");
+    state.counters["ours_ms"] = bench::median(o);
+    state.counters["peer_ms"] = bench::median(p);
+    state.counters["ratio"] = bench::median(o) / bench::median(p);
+}
+
+const char *const thePython = "/usr/bin/python3";
+const char *const theLiggghts = "/usr/bin/liggghts";
+
+void
+BM_SPHProcesses(benchmark::State &state)
+{
+    const int threads = threadsFor((int)state.range(0));
+    if (!haveProgram(thePython) || !haveProgram(theLiggghts))
+    {
+        state.SkipWithError("no PySPH or LIGGGHTS: make bench installs them");
+        return;
+    }
+    ScratchDir dir;
+    Scene scene(46, false);
+    if (dir.path.empty() || !writeScene(dir.path, scene, false))
+    {
+        state.SkipWithError("cannot write the scene");
+        return;
+    }
+    const std::string peer = std::string(BENCH_PEER_DIR) + "/peer_wcsph.py";
+    perStep(
+        state, 10,
+        [&](int steps) {
+            return runProcess({SIMHOST_BIN, "-f", "1", std::to_string(steps + 1),
+                               dir.path + "/scene.json"},
+                              threads);
+        },
+        [&](int steps) {
+            std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
+                                             std::to_string(steps), "--disable-output",
+                                             "-q", "-d", dir.path + "/pysph"};
+            if (threads > 1)
+                args.push_back("--openmp");
+            return runProcess(args, threads);
+        });
+    state.counters["threads"] = threads;
+}
+
+void
+BM_GrainProcesses(benchmark::State &state)
+{
+    const int threads = threadsFor((int)state.range(0));
+    if (!haveProgram(theLiggghts))
+    {
+        state.SkipWithError("no LIGGGHTS: make bench installs it");
+        return;
+    }
+    ScratchDir dir;
+    Scene scene(27, true);
+    if (dir.path.empty() || !writeScene(dir.path, scene, true))
+    {
+        state.SkipWithError("cannot write the scene");
+        return;
+    }
+    const std::string input = std::string(BENCH_PEER_DIR) + "/peer_grains.in";
+    perStep(
+        state, 50,
+        [&](int steps) {
+            return runProcess({SIMHOST_BIN, "-f", "1", std::to_string(steps + 1),
+                               dir.path + "/scene.json"},
+                              threads);
+        },
+        [&](int steps) {
+            std::vector<std::string> args;
+            if (threads > 1)
+                args = {"/usr/bin/mpirun", "--allow-run-as-root", "--oversubscribe", "-np",
+                        std::to_string(threads)};
+            for (const std::string &a :
+                 {std::string(theLiggghts), std::string("-in"), input, std::string("-var"),
+                  std::string("steps"), std::to_string(steps), std::string("-log"),
+                  std::string("none")})
+                args.push_back(a);
+            return runProcess(args, threads);
+        });
+    state.counters["threads"] = threads;
+}
 } // namespace
 
 BENCHMARK(BM_SPHStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrainStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SPHProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GrainProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParticleTransfers)->Args({128, 1})->Args({128, 0})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

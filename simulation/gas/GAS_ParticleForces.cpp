@@ -296,8 +296,10 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
                 vh.setElement(ptj);
                 wh.setElement(ptj);
                 const UT_Vector3 vj = vh.getV3(), wj = wh.getV3(), xj = gasPointPosition(ptj);
-                const UT_Vector3 p =
-                    (xi * s.myRadius + xj * o.myRadius) / (s.myRadius + o.myRadius);
+                // The contact lies between the two spheres, in the middle of
+                // their overlap, as at a collider; for two one-sphere grains
+                // of one size that is the midpoint of their centres.
+                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
                 const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
                 const UT_Vector3 f = computeRepulsiveForce(p, pen, nrm, urel, k, 50, 10);
                 fi += f;

@@ -105,6 +105,7 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     }
 
     myCellTable.clear();
+    myDenseCells.clear();
     myCells.clear();
     myMaxCellOccupancy = 0;
     myRes = 0;
@@ -127,6 +128,10 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     }
     myRes = (int)res;
     myRes2 = (int64)myRes * myRes;
+    // A grid of no more cells than a few per point is indexed directly.
+    const int64 ncells = myRes2 * myRes;
+    if (ncells <= 8 * (int64)finite + 4096)
+        myDenseCells.assign((size_t)ncells, -1);
     for (int a = 0; a < 3; ++a)
         myOrigin[a] = (float)(lo[a] - myCellSize * 0.5);
 
@@ -156,6 +161,17 @@ GAS_SPH::getCell(int i, int j, int k, bool create)
     if (i < 0 || j < 0 || k < 0 || i >= myRes || j >= myRes || k >= myRes)
         return nullptr;
     const int64 key = (int64)i * myRes2 + (int64)j * myRes + k;
+    if (!myDenseCells.empty())
+    {
+        int &slot = myDenseCells[(size_t)key];
+        if (slot >= 0)
+            return &myCells[(size_t)slot];
+        if (!create)
+            return nullptr;
+        slot = (int)myCells.size();
+        myCells.emplace_back(i, j, k, slot);
+        return &myCells.back();
+    }
     auto found = myCellTable.find(key);
     if (found != myCellTable.end())
         return &myCells[(size_t)found->second];
@@ -177,6 +193,7 @@ GAS_SPH::assignPoint(const GEO_Point *pt)
     const int num = pt->getNum();
     const int ci = home->myI, cj = home->myJ, ck = home->myK;
     home->myPoints.push_back(num);
+    home->myPositions.push_back(p);
     home->myHomeCount++;
     myMaxCellOccupancy = std::max(myMaxCellOccupancy, (int)home->myPoints.size());
     if (!myAssignToNeighbours)
@@ -192,6 +209,7 @@ GAS_SPH::assignPoint(const GEO_Point *pt)
                 if (!c)
                     continue;
                 c->myPoints.push_back(num);
+                c->myPositions.push_back(p);
                 myMaxCellOccupancy = std::max(myMaxCellOccupancy, (int)c->myPoints.size());
             }
 }
@@ -209,41 +227,67 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
         const gas_SPHGridCell *cell = getCell(pos, false);
         if (!cell)
             return;
-        list.resize((unsigned)cell->myPoints.size());
-        for (int num : cell->myPoints)
-            if (!myLone[(size_t)num] && dist2(posOf(pts(num)), pos) < h2)
+        if (list.capacity() < cell->myPoints.size())
+            list.resize((unsigned)cell->myPoints.size(), 0);
+        for (size_t e = 0; e < cell->myPoints.size(); ++e)
+        {
+            const int num = cell->myPoints[e];
+            if (!myLone[(size_t)num] && dist2(cell->myPositions[e], pos) < h2)
                 list.append(pts(num));
+        }
         return;
     }
     int idx[3];
+    // How far the position lies inside its cell from the lower and the
+    // upper face of each axis, less a little for rounding.
+    double below[3], above[3];
     for (int a = 0; a < 3; ++a)
     {
-        const double c = std::floor(((double)pos[a] - myOrigin[a]) / myCellSize);
+        const double t = ((double)pos[a] - myOrigin[a]) / myCellSize;
+        const double c = std::floor(t);
         if (!(c >= -1 && c <= myRes))
             return;
         idx[a] = (int)c;
+        below[a] = std::max(0.0, (t - c) * myCellSize * (1 - 1e-6) - 1e-9 * myCellSize);
+        above[a] = std::max(0.0, (1 - (t - c)) * myCellSize * (1 - 1e-6) - 1e-9 * myCellSize);
     }
     const gas_SPHGridCell *cells[27];
     int count = 0;
     size_t total = 0;
-    auto add = [&](int i, int j, int k) {
-        if (const gas_SPHGridCell *c = getCell(i, j, k, false))
+    auto add = [&](int di, int dj, int dk) {
+        // A cell whose nearest corner lies beyond the support holds nothing
+        // closer.
+        const int d[3] = {di, dj, dk};
+        double gap2 = 0;
+        for (int a = 0; a < 3; ++a)
+        {
+            const double g = d[a] < 0 ? below[a] : d[a] > 0 ? above[a] : 0;
+            gap2 += g * g;
+        }
+        if (gap2 >= h2)
+            return;
+        if (const gas_SPHGridCell *c = getCell(idx[0] + di, idx[1] + dj, idx[2] + dk, false))
         {
             cells[count++] = c;
             total += c->myPoints.size();
         }
     };
-    add(idx[0], idx[1], idx[2]);
+    add(0, 0, 0);
     for (int di = -1; di <= 1; ++di)
         for (int dj = -1; dj <= 1; ++dj)
             for (int dk = -1; dk <= 1; ++dk)
                 if (di || dj || dk)
-                    add(idx[0] + di, idx[1] + dj, idx[2] + dk);
-    list.resize((unsigned)total);
+                    add(di, dj, dk);
+    if (list.capacity() < total)
+        list.resize((unsigned)total, 0);
     for (int c = 0; c < count; ++c)
-        for (int num : cells[c]->myPoints)
-            if (dist2(posOf(pts(num)), pos) < h2)
-                list.append(pts(num));
+    {
+        const gas_SPHGridCell &cell = *cells[c];
+        const size_t n = cell.myPoints.size();
+        for (size_t e = 0; e < n; ++e)
+            if (dist2(cell.myPositions[e], pos) < h2)
+                list.append(pts(cell.myPoints[e]));
+    }
 }
 
 void
@@ -405,7 +449,7 @@ float
 GAS_SPH::sampleF(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                  float *weightsum, bool normalize, bool massdensity)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (weightsum)
         *weightsum = 0;
@@ -433,7 +477,7 @@ GAS_SPH::sampleF(const UT_Vector3 &pos, UT_FloatArray &values, sphWeight k, bool
 {
     if (!myGdp || (int)values.entries() != myGdp->points().entries())
         return 0;
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     double sum = 0, wsum = 0;
     for (unsigned i = 0; i < list.entries(); ++i)
@@ -453,7 +497,7 @@ GAS_SPH::sampleF(const UT_Vector3 &pos, UT_FloatArray &values, sphWeight k, bool
 float
 GAS_SPH::sampleDensity(const UT_Vector3 &pos, sphWeight k, bool usemass)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     double sum = 0;
     for (unsigned i = 0; i < list.entries(); ++i)
@@ -473,7 +517,7 @@ GAS_SPH::sampleDensity(const UT_Vector3 &pos, sphWeight k, bool usemass)
 float
 GAS_SPH::sampleColor(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     double sum = 0;
     for (unsigned i = 0; i < list.entries(); ++i)
@@ -488,7 +532,7 @@ UT_Vector3
 GAS_SPH::sampleV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                   float *weightsum, bool normalize)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (weightsum)
         *weightsum = 0;
@@ -514,7 +558,7 @@ float
 GAS_SPH::laplacian(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                    float *weightsum)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (weightsum)
         *weightsum = 0;
@@ -537,7 +581,7 @@ UT_Vector3
 GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                      float *weightsum)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (weightsum)
         *weightsum = 0;
@@ -560,7 +604,7 @@ GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeigh
 float
 GAS_SPH::colorLaplacian(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     double sum = 0;
     for (unsigned i = 0; i < list.entries(); ++i)
@@ -576,7 +620,7 @@ GAS_SPH::colorLaplacian(const UT_Vector3 &pos, sphWeight k)
 UT_Vector3
 GAS_SPH::colorGradient(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     UT_Vector3 sum(0, 0, 0);
     for (unsigned i = 0; i < list.entries(); ++i)
@@ -593,7 +637,7 @@ GAS_SPH::colorGradient(const UT_Vector3 &pos, sphWeight k)
 UT_Vector3
 GAS_SPH::colorGradientUnscaled(const UT_Vector3 &pos, bool normalize)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
@@ -617,7 +661,7 @@ UT_Vector3
 GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                   UT_Vector3 *kernelsum, bool verbose)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (kernelsum)
         *kernelsum = UT_Vector3(0, 0, 0);
@@ -664,7 +708,7 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
         *kernelsum = UT_Vector3(0, 0, 0);
     if (component < 0 || component > 2)
         return UT_Vector3(0, 0, 0);
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     UT_Vector3 sum(0, 0, 0);
     double scalar = 0;
@@ -690,7 +734,7 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
 float
 GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, GEO_AttributeHandle &radius)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (list.entries() == 0)
         return -1;
@@ -715,7 +759,7 @@ GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, GEO_AttributeHandle &radius
 float
 GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, float radius)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (list.entries() == 0)
         return -1;
@@ -749,7 +793,7 @@ GAS_SPH::sampleSurfaceDensityGrad(const UT_Vector3 &pos)
 UT_Vector3
 GAS_SPH::surfaceGrad(const UT_Vector3 &pos, GEO_AttributeHandle *radius)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (list.entries() == 0)
         return UT_Vector3(0, 0, 0);
@@ -844,7 +888,7 @@ GAS_SPH::initVelocityData(bool buildtree)
 UT_Vector3
 GAS_SPH::sampleVelocity(const UT_Vector3 &pos, sphWeight k, int skip)
 {
-    UT_PtrArray<GEO_Point *> list;
+    UT_PtrArray<GEO_Point *> &list = myScratch;
     findClosePoints(pos, list);
     if (list.entries() == 0)
     {

@@ -3,7 +3,9 @@
 
 // Smoothed-particle sums over one particle geometry: neighbour search on a
 // hashed grid of cells of the largest support, kernels 0 to 6 and the
-// weighted sums the particle operators use.  One thread at a time.
+// weighted sums the particle operators use.  One thread at a time; the
+// points are filed by where they stand at initialize and must not move
+// while the sampler is in use.
 
 #include "GEO_AttributeHandle.h"
 #include "UT_PtrArray.h"
@@ -39,10 +41,13 @@ public:
             : myI(i), myJ(j), myK(k), myIndex(index), myHomeCount(0)
         {
             myPoints.reserve(15);
+            myPositions.reserve(15);
         }
         virtual ~gas_SPHGridCell() {}
 
         std::vector<int> myPoints;
+        // The filed points' positions, beside them for the distance test.
+        std::vector<UT_Vector3> myPositions;
         int myI, myJ, myK;
         int myIndex;
         int myHomeCount;
@@ -116,6 +121,11 @@ private:
     int myMaxCellOccupancy;
     const GU_Detail *myGdp;
     std::unordered_map<int64, int> myCellTable;
+    // Cell indices by key (-1: none) when the grid is small enough to hold
+    // every cell; else the table above.
+    std::vector<int> myDenseCells;
+    // The neighbour list of the sampling operations, kept between queries.
+    UT_PtrArray<GEO_Point *> myScratch;
     std::vector<gas_SPHGridCell> myCells;
     bool myAssignToNeighbours;
     GEO_AttributeHandle myPscale, myMass, myDensity;

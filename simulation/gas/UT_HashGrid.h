@@ -15,6 +15,7 @@
 #include "UT_Vector3Array.h"
 
 #include <cmath>
+#include <vector>
 
 template <typename T> class UT_HashGrid
 {
@@ -27,8 +28,16 @@ public:
     UT_HashGrid(float cellsize, const UT_Vector3 &origin, bool spread, unsigned expected)
         : myOrigin(origin), myH(cellsize), myH2(cellsize * cellsize), mySpread(spread)
     {
-        myCells.resize(expected);
+        // A spread element makes up to 27 cells: room for them at once, so
+        // that neither the cells nor the table move while they are filed.
+        const unsigned cells = spread ? 27 * expected : expected;
+        myCells.resize(cells);
         myPositions.resize(expected);
+        if (cells > 0)
+        {
+            myTable.useOrderedLists(true);
+            myTable.reserve(cells);
+        }
     }
     virtual ~UT_HashGrid() {}
     UT_HashGrid(const UT_HashGrid &) = delete;
@@ -48,23 +57,36 @@ public:
         ++cell->myOwnCount;
         if (mySpread)
         {
-            const int ci[3] = {cell->myI, cell->myIp, cell->myIm};
-            const int cj[3] = {cell->myJ, cell->myJp, cell->myJm};
-            const int ck[3] = {cell->myK, cell->myKp, cell->myKm};
-            for (int a = 0; a < 3; ++a)
-                for (int b = 0; b < 3; ++b)
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        if (a == 0 && b == 0 && c == 0)
-                            continue;
-                        // Codes past the range have no cell; cells may
-                        // move as others are made, so none is kept.
-                        if (Cell *n = getCell(ci[a], cj[b], ck[c], true))
+            // The 26 cells around a cell are looked up (and made) once, when
+            // it gets its first own element, and kept by its index.
+            const unsigned at = 26 * (unsigned)cell->myIndex;
+            if (myAround.size() < at + 26)
+                myAround.resize(at + 26, theUnknown);
+            if (myAround[at] == theUnknown)
+            {
+                const int ci[3] = {cell->myI, cell->myIp, cell->myIm};
+                const int cj[3] = {cell->myJ, cell->myJp, cell->myJm};
+                const int ck[3] = {cell->myK, cell->myKp, cell->myKm};
+                unsigned slot = at;
+                for (int a = 0; a < 3; ++a)
+                    for (int b = 0; b < 3; ++b)
+                        for (int c = 0; c < 3; ++c)
                         {
-                            n->myElements.append(element);
-                            n->myPositionIndices.append(index);
+                            if (a == 0 && b == 0 && c == 0)
+                                continue;
+                            // Codes past the range have no cell.
+                            Cell *n = getCell(ci[a], cj[b], ck[c], true);
+                            myAround[slot++] = n ? n->myIndex : -1;
                         }
-                    }
+            }
+            for (unsigned slot = at; slot < at + 26; ++slot)
+                if (myAround[slot] >= 0)
+                {
+                    // Cells may have moved as others were made: by index.
+                    Cell &n = myCells((unsigned)myAround[slot]);
+                    n.myElements.append(element);
+                    n.myPositionIndices.append(index);
+                }
         }
         return true;
     }
@@ -179,6 +201,10 @@ private:
     UT_RefArray<Cell> myCells;
     bool mySpread;
     UT_Vector3Array myPositions;
+    // By cell index, the indices of the 26 cells around it (-1: past the
+    // range), theUnknown until its first own element.
+    static constexpr int theUnknown = -2;
+    std::vector<int> myAround;
 };
 
 #endif

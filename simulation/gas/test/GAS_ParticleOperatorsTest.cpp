@@ -319,6 +319,55 @@ TEST_F(GAS_ParticleOperatorsTest, GrainPairsPushApartAndSameGrainSpheresNever)
     EXPECT_EQ(vec(two, "force", 0), UT_Vector3(0, 0, 0));
 }
 
+// The contact of two spheres lies in the middle of their overlap: a sliding
+// pair of unequal grains turns each about its own lever r - pen / 2, and a
+// sphere off a grain's centre that is pushed along its own normal turns the
+// grain by the sphere's offset across that normal.
+TEST_F(GAS_ParticleOperatorsTest, GrainContactsTurnAboutTheContactPoint)
+{
+    const float k = 1000, pen = 0.1f, normal = k * std::pow(pen, 1.5f);
+    {
+        SIM_Object *obj = object();
+        GU_Detail *gdp = particles(obj, {UT_Vector3(0, 0, 0), UT_Vector3(1.4f, 0, 0)}, 1, 1);
+        setFloat(gdp, "pscale", 1, 0.5f);
+        setVec(gdp, "v", 1, UT_Vector3(0, 0.1f, 0));
+        addOrientation(gdp);
+        GAS_ParticleForces *g = op<GAS_ParticleForces>(obj, "GAS_ParticleForces");
+        g->getOptions().setOptionB("computev", false);
+        g->getOptions().setOptionF("repulsionstrength", k);
+        solve(g, obj, 0.01);
+        // Friction 10 x 0.1, below the normal force.
+        EXPECT_TRUE(near(vec(gdp, "force", 0), UT_Vector3(-normal, 1, 0), 1e-3f));
+        EXPECT_TRUE(near(vec(gdp, "torque", 0), UT_Vector3(0, 0, 0.95f), 1e-4f));
+        EXPECT_TRUE(near(vec(gdp, "torque", 1), UT_Vector3(0, 0, 0.45f), 1e-4f));
+    }
+    SIM_Object *obj = object();
+    GU_Detail *shape = points(obj, "shape", {});
+    for (float y : {-0.5f, 0.5f})
+    {
+        GU_PrimSphereParms parms(shape);
+        parms.xform.scale(0.5f, 0.5f, 0.5f);
+        parms.xform.translate(0, y, 0);
+        GU_PrimSphere::build(parms);
+    }
+    GU_Detail *gdp = particles(obj, {UT_Vector3(0, 0, 0), UT_Vector3(0.9f, 0.5f, 0)}, 1, 1);
+    setFloat(gdp, "pscale", 1, 0.5f);
+    addOrientation(gdp);
+    gdp->pointAttribs().append("instance", 4, GB_ATTRIB_INDEX, nullptr);
+    GEO_AttributeHandle inst = gdp->getPointAttribute("instance");
+    inst.setElement(gdp->points()(0));
+    inst.setString("shape");
+    inst.setElement(gdp->points()(1));
+    inst.setI(-1);
+    GAS_ParticleForces *g = op<GAS_ParticleForces>(obj, "GAS_ParticleForces");
+    g->getOptions().setOptionB("computev", false);
+    g->getOptions().setOptionF("repulsionstrength", k);
+    solve(g, obj, 0.01);
+    EXPECT_TRUE(near(vec(gdp, "force", 0), UT_Vector3(-normal, 0, 0), 1e-3f));
+    EXPECT_TRUE(near(vec(gdp, "torque", 0), UT_Vector3(0, 0, 0.5f * normal), 1e-3f));
+    EXPECT_TRUE(near(vec(gdp, "torque", 1), UT_Vector3(0, 0, 0), 1e-4f));
+}
+
 TEST(GAS_HashGridTest, DistancesCodesAndHashes)
 {
     for (bool spread : {false, true})
