@@ -1,5 +1,5 @@
 CorvaneGeometry 2 ascii
-counts 8 6
+counts 8 0
 attributes point 0
 attributes vertex 0
 attributes primitive 1
@@ -16,18 +16,6 @@ points
 0 0.3 0.055 1
 0.2 0.3 0.055 1
 primitives
-1 1 4 0.8 0.3 0.3
-0 2 3 1
-1 1 4 0.8 0.3 0.3
-4 5 7 6
-1 1 4 0.8 0.3 0.3
-0 1 5 4
-1 1 4 0.8 0.3 0.3
-2 6 7 3
-1 1 4 0.8 0.3 0.3
-0 4 6 2
-1 1 4 0.8 0.3 0.3
-1 3 7 5
 pointgroups 0
 primitivegroups 0
 end
