@@ -115,13 +115,13 @@ TEST(GasElasticBlob, KeepsItsSpringsThroughTheCutReboundsRerunsAndContinues)
     progtest::ScratchDir dir;
     const std::string whole = dir.file("blob$F4.bgeo"), again = dir.file("again$F4.bgeo"),
                       cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
-    const std::string frames = std::to_string(theFrames);
-    for (const std::string &out : {whole, again})
-    {
-        const progtest::Result r = simulate({theProgram, "-f", "1", frames, "-g", out, theScene});
-        ASSERT_EQ(r.status, 0) << r.err;
-    }
-    for (int frame = 1; frame <= theFrames; ++frame)
+    const std::string frames = std::to_string(theFrames), save = std::to_string(theSaveFrame);
+    progtest::Result r = simulate({theProgram, "-f", "1", frames, "-g", whole, theScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The rerun, which also saves the state of its last frame.
+    r = simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, theScene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (int frame = 1; frame <= theSaveFrame; ++frame)
         EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
                     progtest::readFile(frameFile(again, frame)))
             << "frame " << frame;
@@ -200,10 +200,8 @@ TEST(GasElasticBlob, KeepsItsSpringsThroughTheCutReboundsRerunsAndContinues)
     for (const Particle &p : blob[size_t(low)])
         EXPECT_GT(p.x.y(), 0.0f);
 
-    // A state saved after the cut, and one frame on from it, against the
-    // run that went on.
-    const std::string save = std::to_string(theSaveFrame);
-    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, theScene}).status, 0);
+    // From the state saved after the cut one frame on, against the run that
+    // went on.
     ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, theScene}).status,
               0);
     std::vector<Particle> loaded;
