@@ -330,18 +330,19 @@ if [ -n "$plume" ]; then
   echo "  windy plume: frames $plume: $renders/plume_wind/frame0001.png .. frame0072.png"
 fi
 # The rows of the particle scenes: ostik draws each particle as a small ball
-# of its radius; the frames render JOBS at a time.
+# of its radius, at the level of detail given; the frames render JOBS at a
+# time.
 particle_row() {
-  name=$1
-  shift
+  name=$1 lod=$2
+  shift 2
   clipping=$(grep '^ot_clipping ' "$root/examples/gas/$name.view")
   transform=$(grep '^ot_transform ' "$root/examples/gas/$name.view")
   mkdir -p "$renders/$name"
   for k in "$@"; do
     f=$(printf '%04d' "$k")
-    printf '%s\not_display %s 320 240\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
-      "$clipping" "$renders/$name/frame$f.png" "$plumeout/$name/geometry/frame$f.geo" "$transform" \
-      > "$renders/$name/frame$f.cmd"
+    printf '%s\not_display %s 320 240\not_lod %s\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+      "$clipping" "$renders/$name/frame$f.png" "$lod" "$plumeout/$name/geometry/frame$f.geo" \
+      "$transform" > "$renders/$name/frame$f.cmd"
   done
   # shellcheck disable=SC2016 # the inner shell expands its arguments
   find "$renders/$name" -maxdepth 1 -name 'frame*.cmd' | sort |
@@ -354,10 +355,12 @@ particle_row() {
 }
 if [ -n "$blob" ]; then
   # shellcheck disable=SC2086 # the frame numbers are words
-  particle_row blob $blob
+  particle_row blob 1 $blob
   echo "  elastic blob: frames $blob: $renders/blob/frame0001.png .. frame0028.png"
+  # The dam break's 1800 balls are three-sided (six faces, not eight): a
+  # quarter fewer lines for the renderer to hide.
   # shellcheck disable=SC2086
-  particle_row dambreak $dambreak
+  particle_row dambreak 0.5 $dambreak
   printf '  dam break: frames 1-%d: %s/frame0001.png .. frame%04d.png\n' $damframes \
     "$renders/dambreak" $damframes
 fi
