@@ -15,7 +15,8 @@
 # every tenth frame of each rigid-body scene is tiled into one contact sheet.
 # When the library has the gas solver it also simulates the smoke plume of
 # examples/gas, calm and windy, and adds ten frames of each, drawn as the
-# density's iso-surface, to the sheet.
+# density's iso-surface, to the sheet, and the elastic blob and the first
+# tenth of a second of the dam break, their particles drawn as small balls.
 # The frames are then offered to the viewer, tivro.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost,
 # contactsheet and tivro).  Every output is kept under the build tree and its path
@@ -128,6 +129,8 @@ frames=100
 rigid="pile glue pendulum"
 cloth="drape fall"
 plumeout="$build/gas-run"
+# The dam break's first tenth of a second (its whole run is twice as long).
+damframes=10
 rm -rf "$plumeout"
 hasrigid=0 hascloth=0 haswire=0 hasgas=0
 if [ "$canrender" -eq 1 ]; then
@@ -153,6 +156,10 @@ if [ "$canrender" -eq 1 ]; then
     start_job plume "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
     start_job plume_wind "$simhost" -g "$plumeout/wind/geometry/frame\$F4.geo" \
       "$root/examples/gas/plume_wind.json"
+    mkdir -p "$plumeout/blob/geometry" "$plumeout/dambreak/geometry"
+    start_job blob "$simhost" -g "$plumeout/blob/geometry/frame\$F4.geo" "$root/examples/gas/blob.json"
+    start_job dambreak "$simhost" -f 1 $damframes -g "$plumeout/dambreak/geometry/frame\$F4.geo" \
+      "$root/examples/gas/dambreak.json"
   fi
 fi
 scene="$root/examples/sim/blend.json"
@@ -250,7 +257,7 @@ fi
 
 # The smoke plume of examples/gas, when the library has the gas solver: 72
 # frames of 1/48 s, the density drawn as its iso-surface.
-plume=""
+plume="" blob="" dambreak=""
 echo
 if [ "$hasgas" -eq 1 ]; then
   echo "The smoke plume of examples/gas by simhost:"
@@ -260,6 +267,15 @@ if [ "$hasgas" -eq 1 ]; then
   finish_job plume_wind
   echo "  geometry of frames 1-72: $plumeout/wind/geometry/frame0001.geo .. frame0072.geo"
   plume="1 9 17 25 33 41 49 57 65 72"
+  echo "The elastic blob of examples/gas (a ball of springs, cut in mid-fall, rebounding) by simhost:"
+  finish_job blob
+  echo "  geometry of frames 1-30: $plumeout/blob/geometry/frame0001.geo .. frame0030.geo"
+  echo "The dam break of examples/gas (1800 particles) by simhost, its first $damframes frames:"
+  finish_job dambreak
+  printf '  geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' $damframes \
+    "$plumeout/dambreak/geometry" $damframes
+  blob="1 4 7 10 13 16 19 22 25 28"
+  dambreak=$(seq 1 $damframes | tr '\n' ' ')
 else
   echo "The smoke plume of examples/gas is skipped: this libCorvaneSIM has no gas solver."
 fi
@@ -312,6 +328,41 @@ if [ -n "$plume" ]; then
     plumetiles="$plumetiles $renders/plume_wind/frame$f.png"
   done
   echo "  windy plume: frames $plume: $renders/plume_wind/frame0001.png .. frame0072.png"
+fi
+# The rows of the particle scenes: ostik draws each particle as a small ball
+# of its radius, at the level of detail given; the frames render JOBS at a
+# time.
+particle_row() {
+  name=$1 lod=$2
+  shift 2
+  clipping=$(grep '^ot_clipping ' "$root/examples/gas/$name.view")
+  transform=$(grep '^ot_transform ' "$root/examples/gas/$name.view")
+  mkdir -p "$renders/$name"
+  for k in "$@"; do
+    f=$(printf '%04d' "$k")
+    printf '%s\not_display %s 320 240\not_lod %s\not_detail frame %s\n%s\not_object frame\not_render\not_quit\n' \
+      "$clipping" "$renders/$name/frame$f.png" "$lod" "$plumeout/$name/geometry/frame$f.geo" \
+      "$transform" > "$renders/$name/frame$f.cmd"
+  done
+  # shellcheck disable=SC2016 # the inner shell expands its arguments
+  find "$renders/$name" -maxdepth 1 -name 'frame*.cmd' | sort |
+    xargs -P "${JOBS:-$(nproc 2>/dev/null || echo 2)}" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
+  for k in "$@"; do
+    f=$(printf '%04d' "$k")
+    [ -s "$renders/$name/frame$f.png" ] || { echo "run-main-job: ostik wrote no $name frame $k" >&2; exit 1; }
+    plumetiles="$plumetiles $renders/$name/frame$f.png"
+  done
+}
+if [ -n "$blob" ]; then
+  # shellcheck disable=SC2086 # the frame numbers are words
+  particle_row blob 1 $blob
+  echo "  elastic blob: frames $blob: $renders/blob/frame0001.png .. frame0028.png"
+  # The dam break's 1800 balls are three-sided (six faces, not eight): a
+  # quarter fewer lines for the renderer to hide.
+  # shellcheck disable=SC2086
+  particle_row dambreak 0.5 $dambreak
+  printf '  dam break: frames 1-%d: %s/frame0001.png .. frame%04d.png\n' $damframes \
+    "$renders/dambreak" $damframes
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when

@@ -1,5 +1,5 @@
 CorvaneGeometry 2 ascii
-counts 8 6
+counts 8 5
 attributes point 0
 attributes vertex 0
 attributes primitive 1
@@ -16,8 +16,6 @@ points
 0 0.3 0.09 1
 0.4 0.3 0.09 1
 primitives
-1 1 4 0.55 0.6 0.7
-0 2 3 1
 1 1 4 0.55 0.6 0.7
 4 5 7 6
 1 1 4 0.55 0.6 0.7

@@ -10,6 +10,8 @@ class GB_PrimitiveGroup;
 // toType; only polygons (GEOPRIMPOLY) are made.  The levels of detail scale
 // the number of divisions of curved primitives in u, v (1 gives 8 around a
 // sphere's or tube's axis, 12 around a circle, 4 down a sphere's side).
+// A particle system becomes one small ball of polygons per particle, its
+// point's "pscale" as radius (0.05 without one): an octahedron at level 1.
 // With preserveGroups the new primitives join the groups of the ones they
 // replace.
 struct GU_ConvertParms

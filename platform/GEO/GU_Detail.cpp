@@ -356,6 +356,9 @@ knotSpans(const GB_Basis &b)
     return std::max(n, 1);
 }
 
+// The radius a particle without "pscale" is drawn with by convert.
+const float theParticleRadius = 0.05f;
+
 int
 divisions(fpreal32 lod, int base, int least)
 {
@@ -444,6 +447,57 @@ GU_Detail::convert(const GU_ConvertParms &parms)
                 poly(bottom, true);
                 if (tube->getTaper() != 0)
                     poly(ring[size_t(nv)], true);
+            }
+        }
+        else if (type == GEOPRIMPART)
+        {
+            // Each particle becomes a small closed polygon ball about its
+            // point, of radius "pscale" (a particle without one gets
+            // theParticleRadius; one of no positive radius is dropped).
+            // At level of detail 1 a ball is an octahedron.
+            const int nu = divisions(parms.lodU, 4, 3);
+            const int nv = divisions(parms.lodV, 2, 2);
+            const int pscale = pointAttribs().getOffset("pscale", 4, GB_ATTRIB_FLOAT);
+            const int count = src->getVertexCount();
+            for (int k = 0; k < count; ++k)
+            {
+                const GEO_Point *pt = src->getVertex(k).getPt();
+                if (!pt)
+                    continue;
+                const float r =
+                    pscale >= 0 ? *pt->castAttribData<float>(pscale) : theParticleRadius;
+                const UT_Vector4 &c = pt->getPos();
+                if (!(r > 0) || !std::isfinite(r) || !std::isfinite(c.x()) ||
+                    !std::isfinite(c.y()) || !std::isfinite(c.z()))
+                    continue;
+                const UT_Vector3 centre(c.x(), c.y(), c.z());
+                std::vector<std::vector<GEO_Point *>> ring(size_t(nv + 1));
+                for (int j = 0; j <= nv; ++j)
+                {
+                    const float v = float(M_PI) * float(j) / float(nv);
+                    const bool pole = j == 0 || j == nv;
+                    for (int u = 0; u < (pole ? 1 : nu); ++u)
+                    {
+                        const float a = 2 * float(M_PI) * float(u) / float(nu);
+                        ring[size_t(j)].push_back(newPoint(
+                            centre + UT_Vector3(std::sin(v) * std::cos(a), -std::cos(v),
+                                                std::sin(v) * std::sin(a)) *
+                                         r));
+                    }
+                }
+                auto at = [&](int j, int u) {
+                    const std::vector<GEO_Point *> &row = ring[size_t(j)];
+                    return row.size() == 1 ? row[0] : row[size_t(u % nu)];
+                };
+                for (int j = 0; j < nv; ++j)
+                    for (int u = 0; u < nu; ++u)
+                    {
+                        std::vector<GEO_Point *> pts;
+                        for (GEO_Point *q : {at(j, u), at(j + 1, u), at(j + 1, u + 1), at(j, u + 1)})
+                            if (pts.empty() || (q != pts.back() && q != pts.front()))
+                                pts.push_back(q);
+                        poly(pts, true);
+                    }
             }
         }
         else if (type == GEOPRIMMESH)

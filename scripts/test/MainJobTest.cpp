@@ -201,8 +201,24 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     {
         EXPECT_NE(r.out.find("The smoke plume of examples/gas is skipped"), std::string::npos);
     }
+    // With the gas solver the elastic blob and the dam break add a row each,
+    // their particles drawn as small balls.
+    const bool particles =
+        r.out.find("The elastic blob of examples/gas") != std::string::npos &&
+        r.out.find("The dam break of examples/gas") != std::string::npos;
+    EXPECT_EQ(particles, plume);
+    for (const char *row : {"blob", "dambreak"})
+        for (int k : {1, 10})
+            if (particles)
+            {
+                char name[64];
+                std::snprintf(name, sizeof(name), "/%s/frame%04d.png", row, k);
+                EXPECT_EQ(pngSize(sheet[0].substr(0, sheet[0].rfind('/')) + name),
+                          std::make_pair(320, 240))
+                    << name;
+            }
     const int rows = (rigid.empty() ? 1 : int(rigid.size())) + int(cloth.size()) +
-                     int(wire.size()) + (plume ? 2 : 0);
+                     int(wire.size()) + (plume ? 2 : 0) + (particles ? 2 : 0);
     EXPECT_EQ(pngSize(sheet[0]), std::make_pair(10 * (160 + 2) + 2, rows * (120 + 2) + 2));
 }
 

@@ -12,6 +12,7 @@
 #include "SIM_GeometryCopy.h"
 #include "SIM_RawField.h"
 #include "SIM_ScalarField.h"
+#include "gasPoints.h"
 
 #include <cmath>
 
@@ -92,7 +93,7 @@ GAS_ParticleMoveToIso::particleMoveToIso(const SIM_RawField *field, GU_Detail *g
     }
     if (kill)
     {
-        gdp->deletePoint(*static_cast<GB_PointGroup *>(kill));
+        gasDeletePoints(gdp, *static_cast<GB_PointGroup *>(kill));
         gdp->pointGroups().destroy(theKillList);
     }
 }

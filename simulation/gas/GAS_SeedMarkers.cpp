@@ -14,6 +14,7 @@
 #include "SIM_GeometryCopy.h"
 #include "SIM_RawField.h"
 #include "SIM_ScalarField.h"
+#include "gasPoints.h"
 #include "UT_Interrupt.h"
 #include "UT_VoxelArrayIterator.h"
 
@@ -127,7 +128,7 @@ GAS_SeedMarkers::seedMarkers(GU_Detail *gdp, const SIM_ScalarField *surface,
         else
             kill->add(pt);
     }
-    gdp->deletePoint(*static_cast<GB_PointGroup *>(kill));
+    gasDeletePoints(gdp, *static_cast<GB_PointGroup *>(kill));
     gdp->pointGroups().destroy(theKillList);
 
     GEO_Primitive *system = nullptr;

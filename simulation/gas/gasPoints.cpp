@@ -1,10 +1,14 @@
 #include "gasPoints.h"
 
+#include "GB_PointGroup.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
+
+#include <algorithm>
+#include <vector>
 
 void
 gasClearPointForces(GU_Detail *gdp, bool withtorque, const UT_JobInfo &info)
@@ -56,4 +60,49 @@ gasApplyPointForces(GU_Detail *gdp, float dt, const UT_JobInfo &info)
         v.setElement(pt);
         v.setV3(v.getV3() + force.getV3() * (1 / rho) * dt);
     }
+}
+
+void
+gasDeletePoints(GU_Detail *gdp, const GB_PointGroup &group)
+{
+    const int n = (int)gdp->points().entries();
+    // The new number of every point, -1 for the deleted ones.
+    std::vector<int> renumber((size_t)n, -1);
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (!group.containsIndex(i))
+            renumber[(size_t)i] = kept++;
+    GEO_AttributeHandle indices = gdp->getPointAttribute("springindices");
+    GEO_AttributeHandle lengths = gdp->getPointAttribute("springlengths");
+    if (kept < n && indices.isAttributeValid() && lengths.isAttributeValid())
+    {
+        // Only the slots both attributes have hold springs.
+        const int s = std::min(indices.entries(), lengths.entries());
+        for (int i = 0; i < n; ++i)
+        {
+            if (renumber[(size_t)i] < 0)
+                continue;
+            indices.setElement(gdp->points()(i));
+            lengths.setElement(gdp->points()(i));
+            int slot = 0, out = 0;
+            for (; slot < s; ++slot)
+            {
+                const int j = indices.getI(slot);
+                if (j < 0)
+                    break;
+                if (j >= n || renumber[(size_t)j] < 0)
+                    continue;
+                const float length = lengths.getF(slot);
+                indices.setI(renumber[(size_t)j], out);
+                lengths.setF(length, out);
+                ++out;
+            }
+            for (; out < slot; ++out)
+            {
+                indices.setI(-1, out);
+                lengths.setF(-1.0f, out);
+            }
+        }
+    }
+    gdp->deletePoint(group);
 }

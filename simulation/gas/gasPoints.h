@@ -7,6 +7,7 @@
 #include "GEO_Point.h"
 #include "UT_Vector3.h"
 
+class GB_PointGroup;
 class GU_Detail;
 class UT_JobInfo;
 
@@ -23,5 +24,11 @@ void gasClearPointForces(GU_Detail *gdp, bool withtorque, const UT_JobInfo &info
 
 // v += force / density * dt; a point of no density keeps its velocity.
 void gasApplyPointForces(GU_Detail *gdp, float dt, const UT_JobInfo &info);
+
+// Deletes the points of the group.  The springs of the points that stay
+// ("springindices" and "springlengths") follow their partners' new numbers;
+// springs to deleted points, or to no point at all, are dropped and the
+// freed slots at the end of each list read -1 and -1.0.
+void gasDeletePoints(GU_Detail *gdp, const GB_PointGroup &group);
 
 #endif

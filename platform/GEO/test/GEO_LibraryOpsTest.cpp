@@ -17,6 +17,7 @@
 #include "GU_Detail.h"
 #include "GU_PrimNURBCurve.h"
 #include "GU_PrimNURBSurf.h"
+#include "GU_PrimParticle.h"
 #include "GU_PrimPoly.h"
 #include "GU_PrimSphere.h"
 #include "GU_PrimSphereParms.h"
@@ -199,6 +200,62 @@ TEST(GEO_LibraryOps, ConvertConsolidateTriangulate)
     EXPECT_EQ(surf->getPrimitiveId(), 32u);
     EXPECT_EQ(sf.getNumPoints(), 16);
     EXPECT_EQ(GU_PrimNURBCurve::build(&sf, 2, 4), nullptr);
+}
+
+// Particles become small closed balls of polygons about their points, of
+// their "pscale" as radius: octahedra at level 1, finer above it.
+TEST(GEO_LibraryOps, ConvertParticlesToSmallBalls)
+{
+    GU_ConvertParms parms;
+    parms.setFromType(unsigned(-1));
+    parms.setToType(GEOPRIMPOLY);
+    parms.setLOD(1, 1, 1);
+    GU_Detail g;
+    const float zero = 0;
+    const int pscale = g.pointAttribs().append("pscale", 4, GB_ATTRIB_FLOAT, &zero);
+    ASSERT_NE(GU_PrimParticle::build(&g, 3), nullptr);
+    const float radius[3] = {0.5f, 0, 0.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        g.points()(i)->setPos(float(3 * i), 1, 2);
+        *g.points()(i)->castAttribData<float>(pscale) = radius[i];
+    }
+    EXPECT_EQ(g.convert(parms), 1);
+    // the particle of radius 0 draws nothing
+    ASSERT_EQ(g.getNumPrimitives(), 16);
+    for (int i = 0; i < g.getNumPrimitives(); ++i)
+    {
+        const GEO_Primitive *p = g.primitives()(i);
+        ASSERT_EQ(p->getPrimitiveId(), unsigned(GEOPRIMPOLY));
+        ASSERT_EQ(p->getVertexCount(), 3);
+        const int which = i < 8 ? 0 : 2;
+        for (int k = 0; k < 3; ++k)
+        {
+            const UT_Vector4 &q = p->getVertex(k).getPt()->getPos();
+            const float d = std::sqrt(std::pow(q.x() - 3 * which, 2.0f) +
+                                      std::pow(q.y() - 1, 2.0f) + std::pow(q.z() - 2, 2.0f));
+            EXPECT_NEAR(d, radius[which], 1e-6f) << i;
+        }
+    }
+    // the octahedron's six corners, each on an axis through the point
+    UT_BoundingBox box;
+    box.initBounds();
+    for (int i = 0; i < 8; ++i)
+        for (int k = 0; k < 3; ++k)
+            box.enlargeBounds(UT_Vector3(g.primitives()(i)->getVertex(k).getPt()->getPos()));
+    EXPECT_NEAR(box.xmin(), -0.5f, 1e-6f);
+    EXPECT_NEAR(box.ymax(), 1.5f, 1e-6f);
+    EXPECT_NEAR(box.zmin(), 1.5f, 1e-6f);
+
+    // twice the level: eight around, four down
+    GU_Detail fine;
+    GU_PrimParticle::build(&fine, 1);
+    parms.setLOD(2, 2, 2);
+    EXPECT_EQ(fine.convert(parms), 1);
+    EXPECT_EQ(fine.getNumPrimitives(), 32);
+    // without "pscale" a particle is drawn with radius 0.05
+    const UT_Vector4 &q = fine.primitives()(0)->getVertex(0).getPt()->getPos();
+    EXPECT_NEAR(std::sqrt(q.x() * q.x() + q.y() * q.y() + q.z() * q.z()), 0.05f, 1e-6f);
 }
 
 TEST(GEO_LibraryOps, AttributesSplitAndDemote)

@@ -3,8 +3,10 @@
 #include "GAS_AdjustElasticity.h"
 #include "GAS_Elasticity.h"
 #include "GAS_SPH.h"
+#include "GB_PointGroup.h"
 #include "GEO_Point.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "gasPoints.h"
 
 #include <cmath>
 #include <map>
@@ -429,6 +431,39 @@ TEST_F(GAS_ElasticityTest, StretchedBarReturnsTowardsRestUnderTheIntegrator)
         for (const Spring &sp : springsOf(gdp, i))
             EXPECT_LT(sp.myTo, 4) << i;
     EXPECT_EQ(springsOf(gdp, 0)[0].myTo, 1);
+}
+
+// Deleting points through the gas operators' helper: the springs of the
+// points that stay follow their partners' new numbers, springs to deleted
+// points or to no point at all are dropped, freed slots read -1 / -1.0.
+TEST_F(GAS_ElasticityTest, DeletedPointsTakeTheirSpringsWithThem)
+{
+    SIM_Object *obj = object();
+    GU_Detail *gdp = particles(obj, std::vector<UT_Vector3>(5, UT_Vector3(0, 0, 0)), 1, 0.3f);
+    springs(gdp, 4, 4, {{1, 0.1f}, {2, 0.2f}, {4, 0.4f}, {3, 0.3f}});
+    setSprings(gdp, 2, {{0, 0.2f}, {1, 0.15f}, {7, 0.7f}, {4, 0.25f}});
+    setSprings(gdp, 4, {{3, 0.05f}});
+    GB_Group *dead = gdp->pointGroups().newGroup("dead");
+    ASSERT_NE(dead, nullptr);
+    dead->add(gdp->points()(1));
+    dead->add(gdp->points()(3));
+    gasDeletePoints(gdp, *static_cast<GB_PointGroup *>(dead));
+    ASSERT_EQ((int)gdp->points().entries(), 3);
+    // old 0, 2, 4 are now 0, 1, 2
+    const std::vector<std::vector<Spring>> want = {
+        {{1, 0.2f}, {2, 0.4f}, {-1, -1.0f}, {-1, -1.0f}},
+        {{0, 0.2f}, {2, 0.25f}, {-1, -1.0f}, {-1, -1.0f}},
+        {{-1, -1.0f}, {-1, -1.0f}, {-1, -1.0f}, {-1, -1.0f}}};
+    for (int i = 0; i < 3; ++i)
+    {
+        const std::vector<Spring> got = springsOf(gdp, i);
+        ASSERT_EQ(got.size(), want[size_t(i)].size());
+        for (size_t s = 0; s < got.size(); ++s)
+        {
+            EXPECT_EQ(got[s].myTo, want[size_t(i)][s].myTo) << i << " " << s;
+            EXPECT_EQ(got[s].myLength, want[size_t(i)][s].myLength) << i << " " << s;
+        }
+    }
 }
 
 // Random clouds with short or stale spring data through both operators:
