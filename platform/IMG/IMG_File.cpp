@@ -463,7 +463,10 @@ IMG_File::prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms)
     myDirect = myRowShift == 0 && myColumnShift == 0 &&
                native.getDataWidth() == myUserStat.getDataWidth() &&
                native.getNumPlanes() == myUserStat.getNumPlanes();
-    const bool nativeInterleaved = f->isDataInterleaved();
+    bool nativeInterleaved = f->isDataInterleaved();
+    if (nativeInterleaved != myUserInterleaved && setWriteInterleaved(myUserInterleaved))
+        nativeInterleaved = myUserInterleaved;
+    myNativeInterleaved = nativeInterleaved;
     for (int i = 0; myDirect && i < native.getNumPlanes(); ++i)
     {
         const IMG_Plane *np = native.getPlane(i);
@@ -641,7 +644,7 @@ IMG_File::write(int y, const void *buffer, const IMG_Plane *plane)
     const int64 nw = myStat.getDataWidth();
     const int64 first = std::max<int64>(0, -int64(myColumnShift));
     const int64 last = std::min<int64>(uw, nw - myColumnShift);
-    const bool nativeInterleaved = myFormat->isDataInterleaved();
+    const bool nativeInterleaved = myNativeInterleaved;
     void *src = const_cast<void *>(buffer);
     for (int i = 0; i < myStat.getNumPlanes(); ++i)
     {

@@ -112,6 +112,9 @@ protected:
     // interleaved per pixel (true) or in runs.  True when readScanline will
     // deliver them that way from now on; the default keeps the format's.
     virtual bool setReadInterleaved(bool) { return false; }
+    // The same for the rows handed to writeScanline, asked before the file
+    // is created.
+    virtual bool setWriteInterleaved(bool) { return false; }
     // One scanline of one plane, into a buffer of that plane's row.
     virtual bool readPlaneScanline(int y, void *buffer, const IMG_Plane &plane);
     virtual bool createFile(const char *filename, const IMG_Stat &stat);
@@ -168,7 +171,7 @@ private:
     // The caller's view and how it maps to the file's.
     IMG_Stat myUserStat;
     bool myUserInterleaved;
-    bool myNativeInterleaved; // reading: the layout of readScanline's rows
+    bool myNativeInterleaved; // the layout of readScanline's or writeScanline's rows
     bool myDirect;            // buffers pass straight through
     // Reading: per caller plane and component, its native source.
     // Writing: per native plane and component, its caller source.

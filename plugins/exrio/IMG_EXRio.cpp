@@ -52,8 +52,10 @@ struct IMG_EXRio::Handles
     int64 readFirst = 0;
     int64 readRows = 0;
     std::vector<char> readSelected; // the planes read into readBlock
-    // Reading: each plane's components interleaved per pixel, not in runs.
+    // Each plane's components interleaved per pixel, not in runs, in the
+    // rows read and in the rows written.
     bool readInterleaved = false;
+    bool writeInterleaved = false;
 };
 
 namespace
@@ -822,7 +824,8 @@ IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
         const UT_StringArray &names = *planeChannels(unsigned(i));
         const int n = plane->getComponentCount();
         // Runs of each component, or (reading interleaved) pixels of n.
-        const bool interleaved = myHandles->inputFile && myHandles->readInterleaved;
+        const bool interleaved =
+            myHandles->inputFile ? myHandles->readInterleaved : myHandles->writeInterleaved;
         const int64 xStride = interleaved ? s * n : s;
         for (int k = 0; k < n && k < names.entries(); ++k)
         {
@@ -860,6 +863,15 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
     myHandles->readInterleaved = interleaved;
     myHandles->readRows = 0;
     myHandles->readBlock.clear();
+    return true;
+}
+
+bool
+IMG_EXRio::setWriteInterleaved(bool interleaved)
+{
+    if (myHandles->inputFile || myHandles->outputFile)
+        return false;
+    myHandles->writeInterleaved = interleaved;
     return true;
 }
 

@@ -384,14 +384,16 @@ TEST(IMG_EXRio, CorruptFilesFail)
 namespace
 {
 // Writes a description with every plane's component k, pixel x, row y set
-// to plane * 100 + k * 10 + (x + y) % 8.
+// to plane * 100 + k * 10 + (x + y) % 8, from rows of runs or (interleaved)
+// of pixels.
 bool
-writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms = nullptr)
+writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms = nullptr,
+             bool interleaved = false)
 {
     IMG_FileParms own;
     if (!parms)
         parms = &own;
-    parms->setInterleaved(false);
+    parms->setInterleaved(interleaved);
     std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, parms, exrtest::format()));
     if (!out)
         return false;
@@ -406,9 +408,11 @@ writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms
                 for (unsigned x = 0; x < s.getDataWidth(); ++x)
                 {
                     float v = float(p * 100 + k * 10 + int(x + y) % 8);
+                    const int64_t index =
+                        interleaved ? int64_t(x) * pl->getComponentCount() + k
+                                    : int64_t(k) * s.getDataWidth() + x;
                     unsigned char *at = row.data() + s.planeOffset(p) +
-                                        (int64_t(k) * s.getDataWidth() + x) *
-                                            IMGbytesPerValue(pl->getDataType());
+                                        index * IMGbytesPerValue(pl->getDataType());
                     if (pl->getDataType() == IMG_HALF)
                     {
                         uint16 h = fpreal16::floatToBits(v);
@@ -442,30 +446,36 @@ TEST(IMG_EXRio, WriterChannelsAndOrder)
     stat.addPlane("depth", IMG_FLOAT, IMG_1CHAN);
     stat.addPlane("uv", IMG_HALF, IMG_2CHAN, "u", "v");
     stat.addPlane("id", IMG_UINT, IMG_1CHAN);
-    const std::string path = exrtest::tempPath("planes.exr");
-    ASSERT_TRUE(writeThrough(path, stat));
-    exrtest::FileInfo info;
-    ASSERT_TRUE(exrtest::readInfo(path, info));
-    const std::vector<std::string> channels = {"A", "B", "G", "N.x", "N.y", "N.z", "R",
-                                               "Z", "depth", "id", "uv.u", "uv.v"};
-    EXPECT_EQ(info.channels, channels);
-    EXPECT_EQ(info.order, "C { r g b a } N { x y z } Pz depth uv { u v } id");
-    EXPECT_FALSE(info.hasComment);
-    EXPECT_EQ(info.compression, int(Imf::PIZ_COMPRESSION));
-    EXPECT_FALSE(info.tiled);
+    for (bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved);
+        const std::string path = exrtest::tempPath("planes.exr");
+        ASSERT_TRUE(writeThrough(path, stat, nullptr, interleaved));
+        exrtest::FileInfo info;
+        ASSERT_TRUE(exrtest::readInfo(path, info));
+        const std::vector<std::string> channels = {"A", "B", "G", "N.x", "N.y", "N.z", "R",
+                                                   "Z", "depth", "id", "uv.u", "uv.v"};
+        EXPECT_EQ(info.channels, channels);
+        EXPECT_EQ(info.order, "C { r g b a } N { x y z } Pz depth uv { u v } id");
+        EXPECT_FALSE(info.hasComment);
+        EXPECT_EQ(info.compression, int(Imf::PIZ_COMPRESSION));
+        EXPECT_FALSE(info.tiled);
 
-    // Read back: the order is restored, C and A split (the order text
-    // does not name A, so it comes last).
-    auto file = openNative(path);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(describe(file->getStat()),
-              "C half 3 r g b | N float 3 x y z | Pz float 1 - | "
-              "depth float 1 - | uv half 2 u v | id uint 1 - | A half 1 -");
-    std::vector<float> values;
-    ASSERT_TRUE(exrtest::readRow(path, "N.y", 3, values));
-    EXPECT_EQ(values[5], float(100 + 10 + (5 + 3) % 8));
-    ASSERT_TRUE(exrtest::readRow(path, "A", 3, values));
-    EXPECT_EQ(values[2], float(30 + 5));
+        // Read back: the order is restored, C and A split (the order text
+        // does not name A, so it comes last).
+        auto file = openNative(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(describe(file->getStat()),
+                  "C half 3 r g b | N float 3 x y z | Pz float 1 - | "
+                  "depth float 1 - | uv half 2 u v | id uint 1 - | A half 1 -");
+        std::vector<float> values;
+        ASSERT_TRUE(exrtest::readRow(path, "N.y", 3, values));
+        EXPECT_EQ(values[5], float(100 + 10 + (5 + 3) % 8));
+        ASSERT_TRUE(exrtest::readRow(path, "A", 3, values));
+        EXPECT_EQ(values[2], float(30 + 5));
+        ASSERT_TRUE(exrtest::readRow(path, "uv.v", 6, values));
+        EXPECT_EQ(values[31], float(400 + 10 + (31 + 6) % 8));
+    }
 }
 
 // Planes whose channel names would meet are renamed, never dropped.
