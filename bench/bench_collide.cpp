@@ -1,13 +1,22 @@
 // Continuous triangle collisions on a deforming two-layer sheet (the upper
-// layer dips through the lower one and back, step after step): our
-// getCollisions (self collision of the whole sheet, and the two layers as
-// two objects) beside FCL's deforming-mesh continuous collision of the two
-// layers (refit of both models, then the traversal with its polynomial
-// vertex-face and edge-edge tests).  Same meshes, same motion, one thread.
-// Counters: candidate triangle pairs per second, events per call and time
-// per event (ours: a record per vertex-face or edge-edge contact; FCL: a
-// colliding triangle pair), and for our two layers the distinct triangle
-// pairs among the records and the time per such pair.
+// layer dips through the lower one and back, step after step), one thread,
+// ours and the peer's in alternating rounds, thread CPU times, medians:
+//  - BM_TwoLayers: our getCollisions of the two layers as two objects beside
+//    FCL's deforming-mesh continuous collision of the same two layers (the
+//    refit of both models, then the traversal with its vertex-face and
+//    edge-edge tests), the same query on both sides: every colliding
+//    triangle pair of the step.
+//  - BM_SelfPerPair: our self collision of the whole sheet (every
+//    neighbouring pair within a layer is a candidate too) beside the same
+//    FCL query, compared per colliding triangle pair.
+// The sides count the same events: FCL lists each colliding triangle pair
+// once; ours records each vertex-face and edge-edge contact, and the
+// triangle pairs holding those features are counted once.  Printed: our
+// records, both sides' triangle pairs and those both found, ratio (whole
+// call) and ratio_per_pair.  The two layers have the same grid, so many
+// contacts are exactly along shared edges and corners in projection, where
+// the two tests' tolerances decide differently: the pairs only one side
+// finds.
 
 #include "../simulation/data/test/SimSweepLeafIterator.h"
 #include "GEO_PrimPoly.h"
@@ -19,6 +28,7 @@
 #include "SIM_Initialize.h"
 #include "SIM_Object.h"
 #include "SIM_SimulationState.h"
+#include "bench_alternate.h"
 
 #include <benchmark/benchmark.h>
 #include <fcl/fcl.h>
@@ -28,7 +38,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <ctime>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -203,76 +215,105 @@ struct Scene
     int myShape = 0;
 };
 
-void
-report(benchmark::State &state, int64 pairs, int64 events, int tris)
+// Milliseconds of this thread's CPU time in one call of f (both sides run
+// on one thread; steadier than wall time on a loaded machine).
+template <typename F>
+double
+cpuMs(const F &f)
 {
-    state.counters["pairs/s"] = benchmark::Counter((double)pairs, benchmark::Counter::kIsRate);
-    state.counters["events/call"] =
-        benchmark::Counter((double)events, benchmark::Counter::kAvgIterations);
-    // Time per reported event: the sides report events of different grain.
-    state.counters["s/event"] = benchmark::Counter(
-        (double)events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["triangles"] = tris;
+    timespec a, b;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    f();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return 1e3 * double(b.tv_sec - a.tv_sec) + 1e-6 * double(b.tv_nsec - a.tv_nsec);
 }
 
-// The triangle pairs that have at least one event: what FCL lists, once
-// per pair, beside our records of each vertex-face and edge-edge contact.
-int64
-distinctPrimitivePairs(const UT_RefArray<SIM_Isect> &out)
+// Colliding triangle pairs as keys (lower layer's triangle, upper layer's),
+// each layer's triangles numbered from 0 as both sides number them.
+typedef std::vector<uint64_t> TriPairs;
+
+uint64_t
+triKey(int lower, int upper)
 {
-    std::vector<uint64_t> keys;
-    keys.reserve((size_t)out.entries());
+    return uint64_t(uint32_t(lower)) << 32 | uint32_t(upper);
+}
+
+// A part's triangles (its own point numbers) and the triangles at each point.
+struct PartMesh
+{
+    PartMesh(const Sheet &s, int first, int count)
+    {
+        myPointTris.resize((size_t)count);
+        for (const std::array<int, 3> &t : s.myTris)
+        {
+            if (t[0] < first || t[0] >= first + count)
+                continue;
+            const int tri = (int)myTris.size();
+            myTris.push_back({t[0] - first, t[1] - first, t[2] - first});
+            for (int k = 0; k < 3; ++k)
+                myPointTris[(size_t)(t[k] - first)].push_back(tri);
+        }
+    }
+    // The triangles holding a record's feature: every triangle at a point
+    // or along an edge, the one of a face.
+    void feature(const SIM_Isect::simSide &side, std::vector<int> &tris) const
+    {
+        tris.clear();
+        if (side.featureType == SIM_Isect::SIM_FEATURE_POINT)
+            tris = myPointTris[(size_t)side.primitive];
+        else if (side.featureType == SIM_Isect::SIM_FEATURE_FACE)
+            tris.push_back(side.primitive);
+        else if (side.featureType == SIM_Isect::SIM_FEATURE_EDGE)
+        {
+            const std::array<int, 3> &t = myTris[(size_t)side.primitive];
+            const int k = side.getEdge();
+            const std::vector<int> &a = myPointTris[(size_t)t[(size_t)k]];
+            const std::vector<int> &b = myPointTris[(size_t)t[(size_t)(k + 1) % 3]];
+            for (int x : a)
+                if (std::find(b.begin(), b.end(), x) != b.end())
+                    tris.push_back(x);
+        }
+    }
+    std::vector<std::array<int, 3>> myTris;
+    std::vector<std::vector<int>> myPointTris;
+};
+
+// The triangle pairs that hold the features of our records: what FCL
+// lists once per colliding pair, beside our record of each vertex-face and
+// edge-edge contact.  For the whole sheet (a == b), pairs within one layer
+// are counted apart, in *within.
+void
+triPairs(const Sheet &s, const UT_RefArray<SIM_Isect> &out, int idA, const PartMesh &a,
+         const PartMesh &b, bool whole, TriPairs &keys, int64 *within)
+{
+    const int per = s.trianglesPerLayer();
+    keys.clear();
+    TriPairs same;
+    std::vector<int> ta, tb;
     for (int64 i = 0; i < out.entries(); ++i)
-        keys.push_back(uint64_t(uint32_t(out(i).first.primitive)) << 32 |
-                       uint32_t(out(i).second.primitive));
+    {
+        const SIM_Isect &r = out(i);
+        const bool firstIsA = r.first.objectId == idA;
+        const SIM_Isect::simSide &sa = firstIsA ? r.first : r.second;
+        const SIM_Isect::simSide &sb = firstIsA ? r.second : r.first;
+        a.feature(sa, ta);
+        b.feature(sb, tb);
+        for (int x : ta)
+            for (int y : tb)
+            {
+                if (!whole)
+                    keys.push_back(triKey(x, y));
+                else if (x / per != y / per)
+                    keys.push_back(x < y ? triKey(x, y - per) : triKey(y, x - per));
+                else
+                    same.push_back(triKey(std::min(x, y), std::max(x, y)));
+            }
+    }
     std::sort(keys.begin(), keys.end());
-    return int64(std::unique(keys.begin(), keys.end()) - keys.begin());
-}
-
-// n = 70: 19,600 triangles; n = 224: 200,704 triangles.
-void
-BM_OursSelf(benchmark::State &state)
-{
-    Scene scene((int)state.range(0));
-    int64 events = 0;
-    scene.myCollider->myConversions = 0;
-    for (auto _ : state)
-    {
-        scene.advance({&scene.myWhole});
-        UT_RefArray<SIM_Isect> out;
-        scene.myCollider->getCollisions(out, *scene.myWhole.myObject, *scene.myWhole.myObject, 1,
-                                        0, theStep, true, false, nullptr, nullptr, nullptr,
-                                        nullptr);
-        events += out.entries();
-    }
-    report(state, scene.myCollider->myConversions / 2, events,
-           2 * scene.mySheet.trianglesPerLayer());
-}
-
-void
-BM_OursTwoLayers(benchmark::State &state)
-{
-    Scene scene((int)state.range(0));
-    int64 events = 0, trianglePairs = 0;
-    scene.myCollider->myConversions = 0;
-    for (auto _ : state)
-    {
-        scene.advance({&scene.myLower, &scene.myUpper});
-        UT_RefArray<SIM_Isect> out;
-        scene.myCollider->getCollisions(out, *scene.myLower.myObject, *scene.myUpper.myObject, 1,
-                                        0, theStep, true, false, nullptr, nullptr, nullptr,
-                                        nullptr);
-        events += out.entries();
-        state.PauseTiming();
-        trianglePairs += distinctPrimitivePairs(out);
-        state.ResumeTiming();
-    }
-    report(state, scene.myCollider->myConversions / 2, events,
-           2 * scene.mySheet.trianglesPerLayer());
-    state.counters["tri pairs/call"] =
-        benchmark::Counter((double)trianglePairs, benchmark::Counter::kAvgIterations);
-    state.counters["s/tri pair"] = benchmark::Counter(
-        (double)trianglePairs, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::sort(same.begin(), same.end());
+    if (within)
+        *within = int64(std::unique(same.begin(), same.end()) - same.begin());
 }
 
 typedef fcl::BVHModel<fcl::OBBd> FclModel;
@@ -298,8 +339,8 @@ fclLayer(const Sheet &s, int layer, int shape)
     return m;
 }
 
-void
-fclMove(FclModel &m, const Sheet &s, int layer, int shape)
+std::vector<fcl::Vector3d>
+fclPoints(const Sheet &s, int layer, int shape)
 {
     const int per = s.pointsPerLayer();
     std::vector<fcl::Vector3d> pts;
@@ -308,38 +349,149 @@ fclMove(FclModel &m, const Sheet &s, int layer, int shape)
         const UT_Vector3 &p = s.myPos[shape][(size_t)(layer * per + i)];
         pts.emplace_back(p.x(), p.y(), p.z());
     }
+    return pts;
+}
+
+void
+fclMove(FclModel &m, const std::vector<fcl::Vector3d> &pts)
+{
     m.beginUpdateModel();
     m.updateSubModel(pts);
     m.endUpdateModel(true, true);
 }
 
-void
-BM_FclTwoLayers(benchmark::State &state)
+// FCL's refit of both layers and its traversal; the colliding triangle
+// pairs (lower layer, upper layer) as keys.
+double
+fclQuery(FclModel &lower, FclModel &upper, const Sheet &sheet, int shape, TriPairs &pairs,
+         int64 &tests)
 {
-    const Sheet sheet((int)state.range(0));
-    std::unique_ptr<FclModel> lower = fclLayer(sheet, 0, 0), upper = fclLayer(sheet, 1, 0);
-    int shape = 0;
-    int64 pairs = 0, events = 0;
     const fcl::Transform3d id = fcl::Transform3d::Identity();
     fcl::CollisionRequestd request(std::numeric_limits<int>::max());
-    for (auto _ : state)
-    {
-        shape = 1 - shape;
-        fclMove(*lower, sheet, 0, shape);
-        fclMove(*upper, sheet, 1, shape);
-        fcl::detail::MeshContinuousCollisionTraversalNode<fcl::OBBd> node;
-        fcl::detail::initialize(node, *lower, id, *upper, id, request);
+    const std::vector<fcl::Vector3d> pl = fclPoints(sheet, 0, shape), pu = fclPoints(sheet, 1, shape);
+    fcl::detail::MeshContinuousCollisionTraversalNode<fcl::OBBd> node;
+    const double ms = cpuMs([&] {
+        fclMove(lower, pl);
+        fclMove(upper, pu);
+        fcl::detail::initialize(node, lower, id, upper, id, request);
         node.enable_statistics = true;
         fcl::detail::collide(&node);
-        pairs += node.num_leaf_tests;
-        events += (int64)node.pairs.size();
-    }
-    report(state, pairs, events, 2 * sheet.trianglesPerLayer());
+    });
+    tests = node.num_leaf_tests;
+    pairs.clear();
+    for (const auto &p : node.pairs)
+        pairs.push_back(triKey(p.id1, p.id2));
+    std::sort(pairs.begin(), pairs.end());
+    return ms;
+}
+
+size_t
+common(const TriPairs &a, const TriPairs &b)
+{
+    TriPairs both;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
+    return both.size();
+}
+
+void
+report(benchmark::State &state, const Sheet &sheet, int64 records, const TriPairs &ours,
+       const TriPairs &peer, int64 within, int64 candidates, int64 tests)
+{
+    state.counters["ours_candidate_pairs"] = (double)candidates;
+    state.counters["peer_leaf_tests"] = (double)tests;
+    const double om = state.counters["ours_ms"], pm = state.counters["peer_ms"];
+    state.counters["triangles"] = 2 * sheet.trianglesPerLayer();
+    state.counters["ours_records"] = (double)records;
+    state.counters["ours_tri_pairs"] = (double)ours.size();
+    state.counters["peer_tri_pairs"] = (double)peer.size();
+    state.counters["common_tri_pairs"] = (double)common(ours, peer);
+    if (within >= 0)
+        state.counters["ours_same_layer_pairs"] = (double)within;
+    // Time per colliding triangle pair on each side.
+    if (!ours.empty() && !peer.empty() && pm > 0)
+        state.counters["ratio_per_pair"] = (om / (double)ours.size()) / (pm / (double)peer.size());
+}
+
+// The two layers as two objects beside FCL's two models: the same query
+// (all colliding triangle pairs of the step, trees refitted on both sides).
+void
+BM_TwoLayers(benchmark::State &state)
+{
+    Scene scene((int)state.range(0));
+    const Sheet &sheet = scene.mySheet;
+    std::unique_ptr<FclModel> lower = fclLayer(sheet, 0, 0), upper = fclLayer(sheet, 1, 0);
+    const int per = sheet.pointsPerLayer();
+    const PartMesh lowerMesh(sheet, 0, per), upperMesh(sheet, per, per);
+    int fclShape = 0;
+    TriPairs ours, peer;
+    int64 records = 0, candidates = 0, tests = 0;
+    auto oursRun = [&] {
+        scene.advance({&scene.myLower, &scene.myUpper});
+        UT_RefArray<SIM_Isect> out;
+        scene.myCollider->myConversions = 0;
+        const double ms = cpuMs([&] {
+            scene.myCollider->getCollisions(out, *scene.myLower.myObject,
+                                            *scene.myUpper.myObject, 1, 0, theStep, true, false,
+                                            nullptr, nullptr, nullptr, nullptr);
+        });
+        records = out.entries();
+        candidates = scene.myCollider->myConversions / 2;
+        triPairs(sheet, out, scene.myLower.myObject->getObjectId(), lowerMesh, upperMesh, false,
+                 ours, nullptr);
+        return ms;
+    };
+    auto peerRun = [&] {
+        fclShape = 1 - fclShape;
+        return fclQuery(*lower, *upper, sheet, fclShape, peer, tests);
+    };
+    // The first call of each side builds its trees.
+    oursRun();
+    peerRun();
+    bench::alternate(state, peerRun, oursRun);
+    report(state, sheet, records, ours, peer, -1, candidates, tests);
+}
+
+// Our self collision of the whole sheet (both layers in one object, so
+// every neighbouring pair within a layer is a candidate too) beside FCL's
+// two layers, compared per colliding triangle pair.
+void
+BM_SelfPerPair(benchmark::State &state)
+{
+    Scene scene((int)state.range(0));
+    const Sheet &sheet = scene.mySheet;
+    std::unique_ptr<FclModel> lower = fclLayer(sheet, 0, 0), upper = fclLayer(sheet, 1, 0);
+    const PartMesh wholeMesh(sheet, 0, 2 * sheet.pointsPerLayer());
+    int fclShape = 0;
+    TriPairs ours, peer;
+    int64 records = 0, within = 0, candidates = 0, tests = 0;
+    auto oursRun = [&] {
+        scene.advance({&scene.myWhole});
+        UT_RefArray<SIM_Isect> out;
+        scene.myCollider->myConversions = 0;
+        const double ms = cpuMs([&] {
+            scene.myCollider->getCollisions(out, *scene.myWhole.myObject,
+                                            *scene.myWhole.myObject, 1, 0, theStep, true, false,
+                                            nullptr, nullptr, nullptr, nullptr);
+        });
+        records = out.entries();
+        candidates = scene.myCollider->myConversions / 2;
+        triPairs(sheet, out, scene.myWhole.myObject->getObjectId(), wholeMesh, wholeMesh, true,
+                 ours, &within);
+        return ms;
+    };
+    auto peerRun = [&] {
+        fclShape = 1 - fclShape;
+        return fclQuery(*lower, *upper, sheet, fclShape, peer, tests);
+    };
+    oursRun();
+    peerRun();
+    bench::alternate(state, peerRun, oursRun, "ratio_whole_call");
+    report(state, sheet, records, ours, peer, within, candidates, tests);
 }
 } // namespace
 
-BENCHMARK(BM_OursSelf)->Arg(70)->Arg(224)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OursTwoLayers)->Arg(70)->Arg(224)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FclTwoLayers)->Arg(70)->Arg(224)->Unit(benchmark::kMillisecond);
+// n = 70: 19,600 triangles; n = 224: 200,704 triangles.
+BENCHMARK(BM_TwoLayers)->Arg(70)->Arg(224)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfPerPair)->Arg(70)->Arg(224)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

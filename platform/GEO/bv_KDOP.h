@@ -17,7 +17,8 @@ template <int K>
 class bv_KDOP
 {
 public:
-    enum { N = K / 2, NFLOATS = K };
+    // Inner volumes are merged from their children on a refit.
+    enum { N = K / 2, NFLOATS = K, MERGES = 1 };
     fpreal32 myMin[N];
     fpreal32 myMax[N];
 

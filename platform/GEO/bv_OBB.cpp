@@ -104,6 +104,15 @@ bv_OBB bv_OBB::fitNode(const bv_OBB *leaves, int n, const UT_Vector3 *pts, int n
     return v;
 }
 
+bv_OBB bv_OBB::fitFrame(const UT_Vector3 *corners, int n, const bv_OBB &frame)
+{
+    bv_OBB v;
+    for (int a = 0; a < 3; ++a)
+        v.myAxis[a] = frame.myAxis[a];
+    v.fitExtents(corners, n, 0);
+    return v;
+}
+
 void bv_OBB::corners(UT_Vector3 c[8]) const
 {
     for (int i = 0; i < 8; ++i)
@@ -170,19 +179,18 @@ bool bv_OBB::overlap(const bv_OBB &a, const bv_OBB &b, fpreal32 tol)
         return false;
     // Separating axes: the six box axes and their nine cross products.
     const UT_Vector3 t = b.myCenter - a.myCenter;
+    // Each of a's axes is tested as soon as its row of the rotation is known.
     fpreal32 r[3][3], ar[3][3];
+    fpreal32 ta[3];
+    const UT_Vector3 &ea = a.myExtent, &eb = b.myExtent;
     for (int i = 0; i < 3; ++i)
+    {
         for (int j = 0; j < 3; ++j)
         {
             r[i][j] = a.myAxis[i].dot(b.myAxis[j]);
             ar[i][j] = std::abs(r[i][j]) + 1e-6f;
         }
-    fpreal32 ta[3];
-    for (int i = 0; i < 3; ++i)
         ta[i] = t.dot(a.myAxis[i]);
-    const UT_Vector3 &ea = a.myExtent, &eb = b.myExtent;
-    for (int i = 0; i < 3; ++i)
-    {
         const fpreal32 rb = eb[0] * ar[i][0] + eb[1] * ar[i][1] + eb[2] * ar[i][2];
         if (std::abs(ta[i]) > ea[i] + rb + tol)
             return false;

@@ -24,7 +24,9 @@
 class bv_OBB
 {
 public:
-    enum { NFLOATS = 15 };
+    // Inner volumes are refitted over their leaves' corners (fitFrame),
+    // not merged from their children.
+    enum { NFLOATS = 15, MERGES = 0 };
     UT_Vector3 myCenter;
     UT_Vector3 myAxis[3];
     UT_Vector3 myExtent;
@@ -33,6 +35,10 @@ public:
     static bv_OBB fit(const UT_Vector3 *pts, int n, fpreal32 pad);
     static bv_OBB fitNode(const bv_OBB *leaves, int n, const UT_Vector3 *pts, int npts,
                           const bv_OBB *frame);
+    // A volume in the frame of *frame over the given corners of leaf
+    // volumes (fitNode with a frame, the corners worked out already).
+    static bv_OBB fitFrame(const UT_Vector3 *corners, int n, const bv_OBB &frame);
+    bool isEmpty() const { return myExtent.x() < 0; }
     bv_OBB place(const UT_DMatrix4 &q0, const UT_DMatrix4 &q1) const;
     static bool overlap(const bv_OBB &a, const bv_OBB &b, fpreal32 tol);
     void corners(UT_Vector3 c[8]) const;

@@ -74,34 +74,18 @@ public:
         gather(it, g);
         if (g.ids.size() != myLeafIds.size())
             return false;
-        std::unordered_map<int, int> where;
-        where.reserve(g.ids.size());
-        for (size_t i = 0; i < g.ids.size(); ++i)
-            where.emplace(g.ids[i], int(i));
         std::vector<int> perm(myLeafIds.size());
-        for (size_t s = 0; s < myLeafIds.size(); ++s)
-        {
-            const auto f = where.find(myLeafIds[s]);
-            if (f == where.end())
-                return false;
-            perm[s] = f->second;
-        }
+        if (!findLeaves(g, perm))
+            return false;
         std::vector<V> leafvols;
         fitLeaves(g, leafvols);
-        std::vector<UT_Vector3> buf;
-        std::vector<V> vbuf;
         for (size_t i = 0; i < myNodes.size(); ++i)
         {
             const Node &n = myNodes[i];
             if (n.child[0] < 0)
                 myVolumes[i] = leafvols[size_t(perm[size_t(n.start)])];
-            else
-            {
-                collect(g, perm, leafvols, n.start, n.end, buf, vbuf);
-                myVolumes[i] = V::fitNode(vbuf.data(), int(vbuf.size()), buf.data(),
-                                          int(buf.size()), &myVolumes[i]);
-            }
         }
+        refitInner(perm, leafvols);
         return true;
     }
 
@@ -277,6 +261,87 @@ private:
             g.pad.push_back(it.getVertexRadius());
         }
         g.first.push_back(int(g.pts.size()));
+    }
+
+    // perm[slot] = the gathered leaf with the slot's id; false when one is
+    // missing.  Ids within [0, leaves) are looked up in a table.
+    bool findLeaves(const Gathered &g, std::vector<int> &perm) const
+    {
+        const size_t n = g.ids.size();
+        bool small = true;
+        for (int id : g.ids)
+            small = small && id >= 0 && size_t(id) < n;
+        if (small)
+        {
+            std::vector<int> where(n, -1);
+            for (size_t i = 0; i < n; ++i)
+                where[size_t(g.ids[i])] = int(i);
+            for (size_t s = 0; s < myLeafIds.size(); ++s)
+            {
+                const int id = myLeafIds[s];
+                if (id < 0 || size_t(id) >= n || where[size_t(id)] < 0)
+                    return false;
+                perm[s] = where[size_t(id)];
+            }
+            return true;
+        }
+        std::unordered_map<int, int> where;
+        where.reserve(n);
+        for (size_t i = 0; i < n; ++i)
+            where.emplace(g.ids[i], int(i));
+        for (size_t s = 0; s < myLeafIds.size(); ++s)
+        {
+            const auto f = where.find(myLeafIds[s]);
+            if (f == where.end())
+                return false;
+            perm[s] = f->second;
+        }
+        return true;
+    }
+
+    // The inner volumes over the new leaf volumes.  Volumes that merge
+    // (V::MERGES) are merged from the children, last node first; the others
+    // keep their frame and are fitted over the corners of the leaves below,
+    // which are worked out once, in slot order.
+    void refitInner(const std::vector<int> &perm, const std::vector<V> &leafvols)
+    {
+        if constexpr (V::MERGES)
+        {
+            for (size_t i = myNodes.size(); i-- > 0;)
+            {
+                const Node &n = myNodes[i];
+                if (n.child[0] >= 0)
+                    myVolumes[i] = V::merge(myVolumes[size_t(n.child[0])],
+                                            myVolumes[size_t(n.child[1])]);
+            }
+        }
+        else
+        {
+            const size_t nslots = perm.size();
+            std::vector<int> first(nslots + 1, 0);
+            std::vector<UT_Vector3> corners;
+            corners.reserve(8 * nslots);
+            for (size_t s = 0; s < nslots; ++s)
+            {
+                first[s] = int(corners.size() / 8);
+                const V &v = leafvols[size_t(perm[s])];
+                if (v.isEmpty())
+                    continue;
+                UT_Vector3 k[8];
+                v.corners(k);
+                corners.insert(corners.end(), k, k + 8);
+            }
+            first[nslots] = int(corners.size() / 8);
+            for (size_t i = 0; i < myNodes.size(); ++i)
+            {
+                const Node &n = myNodes[i];
+                if (n.child[0] < 0)
+                    continue;
+                const int c0 = first[size_t(n.start)], c1 = first[size_t(n.end)];
+                myVolumes[i] = V::fitFrame(corners.data() + 8 * size_t(c0), 8 * (c1 - c0),
+                                           myVolumes[i]);
+            }
+        }
     }
 
     static void fitLeaves(const Gathered &g, std::vector<V> &vols)

@@ -230,7 +230,7 @@ addError(const char *what, const char *name)
 IMG_File::IMG_File()
     : myFormat(nullptr), myReplacer(nullptr), myMode(CLOSED), myError(false),
       myErrorText(UT_String::ALWAYS_DEEP), myUserInterleaved(true),
-      myDirect(true), myRowY(-1), myNextRow(0), myRowShift(0),
+      myNativeInterleaved(true), myDirect(true), myRowY(-1), myNextRow(0), myRowShift(0),
       myColumnShift(0)
 {
 }
@@ -365,7 +365,10 @@ IMG_File::prepareRead(const IMG_FileParms *parms)
         selectPlanesToRead();
     myUserStat = myStat;
     myUserInterleaved = parms ? parms->isInterleaved() : true;
-    const bool nativeInterleaved = !myFormat || myFormat->isDataInterleaved();
+    bool nativeInterleaved = !myFormat || myFormat->isDataInterleaved();
+    if (nativeInterleaved != myUserInterleaved && setReadInterleaved(myUserInterleaved))
+        nativeInterleaved = myUserInterleaved;
+    myNativeInterleaved = nativeInterleaved;
     myDirect = true;
     myMap.assign(size_t(n), {});
     for (int i = 0; i < n; ++i)
@@ -460,7 +463,10 @@ IMG_File::prepareWrite(const IMG_Stat &stat, const IMG_FileParms *parms)
     myDirect = myRowShift == 0 && myColumnShift == 0 &&
                native.getDataWidth() == myUserStat.getDataWidth() &&
                native.getNumPlanes() == myUserStat.getNumPlanes();
-    const bool nativeInterleaved = f->isDataInterleaved();
+    bool nativeInterleaved = f->isDataInterleaved();
+    if (nativeInterleaved != myUserInterleaved && setWriteInterleaved(myUserInterleaved))
+        nativeInterleaved = myUserInterleaved;
+    myNativeInterleaved = nativeInterleaved;
     for (int i = 0; myDirect && i < native.getNumPlanes(); ++i)
     {
         const IMG_Plane *np = native.getPlane(i);
@@ -539,7 +545,7 @@ IMG_File::readIntoBuffer(int y, void *buffer, const IMG_Plane *plane)
         setError("Unable to read scanline");
         return false;
     }
-    const bool nativeInterleaved = myFormat->isDataInterleaved();
+    const bool nativeInterleaved = myNativeInterleaved;
     const int64 width = myStat.getDataWidth();
     for (int i = 0; i < myUserStat.getNumPlanes(); ++i)
     {
@@ -638,7 +644,7 @@ IMG_File::write(int y, const void *buffer, const IMG_Plane *plane)
     const int64 nw = myStat.getDataWidth();
     const int64 first = std::max<int64>(0, -int64(myColumnShift));
     const int64 last = std::min<int64>(uw, nw - myColumnShift);
-    const bool nativeInterleaved = myFormat->isDataInterleaved();
+    const bool nativeInterleaved = myNativeInterleaved;
     void *src = const_cast<void *>(buffer);
     for (int i = 0; i < myStat.getNumPlanes(); ++i)
     {

@@ -104,8 +104,17 @@ protected:
     virtual bool open();
     virtual bool openPostMagic() { return open(); }
     virtual bool openFile(const char *filename);
-    // One scanline of the selected planes, in the format's layout.
+    // One scanline of the selected planes, in the format's layout (or the
+    // one setReadInterleaved agreed to).
     virtual bool readScanline(int y, void *buffer) = 0;
+    // Asked once the file is open, when the caller's buffers hold each
+    // plane's components the other way from the format's layout:
+    // interleaved per pixel (true) or in runs.  True when readScanline will
+    // deliver them that way from now on; the default keeps the format's.
+    virtual bool setReadInterleaved(bool) { return false; }
+    // The same for the rows handed to writeScanline, asked before the file
+    // is created.
+    virtual bool setWriteInterleaved(bool) { return false; }
     // One scanline of one plane, into a buffer of that plane's row.
     virtual bool readPlaneScanline(int y, void *buffer, const IMG_Plane &plane);
     virtual bool createFile(const char *filename, const IMG_Stat &stat);
@@ -162,7 +171,8 @@ private:
     // The caller's view and how it maps to the file's.
     IMG_Stat myUserStat;
     bool myUserInterleaved;
-    bool myDirect; // buffers pass straight through
+    bool myNativeInterleaved; // the layout of readScanline's or writeScanline's rows
+    bool myDirect;            // buffers pass straight through
     // Reading: per caller plane and component, its native source.
     // Writing: per native plane and component, its caller source.
     std::vector<std::vector<ComponentSource>> myMap;

@@ -52,6 +52,10 @@ struct IMG_EXRio::Handles
     int64 readFirst = 0;
     int64 readRows = 0;
     std::vector<char> readSelected; // the planes read into readBlock
+    // Each plane's components interleaved per pixel, not in runs, in the
+    // rows read and in the rows written.
+    bool readInterleaved = false;
+    bool writeInterleaved = false;
 };
 
 namespace
@@ -818,14 +822,23 @@ IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
         const int64 s = bytesPerComponent(plane->getDataType());
         const int64 offset = myStat.planeOffset(i);
         const UT_StringArray &names = *planeChannels(unsigned(i));
-        for (int k = 0; k < plane->getComponentCount() && k < names.entries(); ++k)
+        const int n = plane->getComponentCount();
+        // Runs of each component, or (reading interleaved) pixels of n.
+        const bool interleaved =
+            myHandles->inputFile ? myHandles->readInterleaved : myHandles->writeInterleaved;
+        const int64 xStride = interleaved ? s * n : s;
+        for (int k = 0; k < n && k < names.entries(); ++k)
         {
-            const int64 run = offset + int64(k) * s * width;
+            const int64 run = offset + int64(k) * s * (interleaved ? 1 : width);
             if (!std::strcmp(names(k).buffer(), theAbsent))
             {
                 // No channel: the component reads as zeros.
-                std::memset(static_cast<char *>(const_cast<void *>(buffer)) + run, 0,
-                            size_t(s * width));
+                char *at = static_cast<char *>(const_cast<void *>(buffer)) + run;
+                if (!interleaved)
+                    std::memset(at, 0, size_t(s * width));
+                else
+                    for (int64 x = 0; x < width; ++x)
+                        std::memset(at + x * xStride, 0, size_t(s));
                 continue;
             }
             Imf::Slice *slice = size_t(k) < myHandles->slices[size_t(i)].size()
@@ -833,10 +846,32 @@ IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
                                     : nullptr;
             if (!slice)
                 return false;
-            slice->base = sliceBase(buffer, run - firstY * yStride, dataOriginX, int(s));
+            slice->base = sliceBase(buffer, run - firstY * yStride, dataOriginX, int(xStride));
+            slice->xStride = size_t(xStride);
             slice->yStride = size_t(yStride);
         }
     }
+    return true;
+}
+
+bool
+IMG_EXRio::setReadInterleaved(bool interleaved)
+{
+    if (!myHandles->inputFile)
+        return false;
+    // Rows read so far were laid out the other way.
+    myHandles->readInterleaved = interleaved;
+    myHandles->readRows = 0;
+    myHandles->readBlock.clear();
+    return true;
+}
+
+bool
+IMG_EXRio::setWriteInterleaved(bool interleaved)
+{
+    if (myHandles->inputFile || myHandles->outputFile)
+        return false;
+    myHandles->writeInterleaved = interleaved;
     return true;
 }
 

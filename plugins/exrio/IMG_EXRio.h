@@ -40,6 +40,10 @@ public:
 protected:
     bool open() override;
     bool readScanline(int y, void *buffer) override;
+    // Reading and writing can take each plane's components interleaved per
+    // pixel as well as in runs.
+    bool setReadInterleaved(bool interleaved) override;
+    bool setWriteInterleaved(bool interleaved) override;
     bool create(const IMG_Stat &stat) override;
     bool writeScanline(int y, const void *buffer) override;
     bool closeFile() override;

@@ -9,6 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 static float theFill[4] = {0, 0, 0, 1};
 static float theWire[4] = {1, 1, 1, 1};
@@ -454,15 +457,95 @@ OSTIK_Poly::addAsLinePart(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, const flo
     }
 }
 
+#ifdef __SSE2__
+namespace
+{
+// The x and the y offsets of samples k..k+3 of (x, y) pairs.
+inline void
+loadSamples(const float *s, int k, __m128 &xs, __m128 &ys)
+{
+    const __m128 a = _mm_loadu_ps(s + 2 * k), b = _mm_loadu_ps(s + 2 * k + 4);
+    xs = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+    ys = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// All lanes set where the four bits of m are.
+inline __m128
+laneMask(uint32 m)
+{
+    return _mm_castsi128_ps(_mm_set_epi32(-int(m >> 3 & 1), -int(m >> 2 & 1), -int(m >> 1 & 1),
+                                          -int(m & 1)));
+}
+} // namespace
+#endif
+
 uint32
 OSTIK_Poly::edgeMask(const float *e, float x, float y, const float *s)
 {
     const float lim = -(e[0] * x + e[1] * y + e[2]);
     uint32 m = 0;
+#ifdef __SSE2__
+    // Four samples at a time, each as the loop below computes it.
+    const __m128 e0 = _mm_set1_ps(e[0]), e1 = _mm_set1_ps(e[1]), l = _mm_set1_ps(lim);
+    for (int k = 0; k < 32; k += 4)
+    {
+        __m128 xs, ys;
+        loadSamples(s, k, xs, ys);
+        const __m128 v = _mm_add_ps(_mm_mul_ps(e0, xs), _mm_mul_ps(e1, ys));
+        m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(v, l))) << k;
+    }
+#else
     for (int k = 0; k < 32; ++k)
         if (e[0] * s[2 * k] + e[1] * s[2 * k + 1] < lim)
             m |= 1u << k;
+#endif
     return m;
+}
+
+void
+OSTIK_Poly::depthRange(uint32 mask, float x, float y, const float *s, float &lo, float &hi) const
+{
+    hi = -1.0f;
+    lo = 1e10f;
+#ifdef __SSE2__
+    // Four samples at a time: the same sums, the least and greatest of the
+    // covered ones.
+    const __m128 d0 = _mm_set1_ps(myDepth[0]), d1 = _mm_set1_ps(myDepth[1]),
+                 d2 = _mm_set1_ps(myDepth[2]), vx = _mm_set1_ps(x), vy = _mm_set1_ps(y);
+    __m128 h = _mm_set1_ps(hi), l = _mm_set1_ps(lo);
+    for (int k = 0; k < 32; k += 4)
+    {
+        const uint32 bits = mask >> k & 15u;
+        if (!bits)
+            continue;
+        __m128 xs, ys;
+        loadSamples(s, k, xs, ys);
+        const __m128 w = _mm_add_ps(
+            _mm_add_ps(_mm_mul_ps(d0, _mm_add_ps(vx, xs)), _mm_mul_ps(d1, _mm_add_ps(vy, ys))),
+            d2);
+        const __m128 on = laneMask(bits);
+        // max(w, h) keeps h where w is NaN, as std::max(h, w) does.
+        h = _mm_max_ps(_mm_or_ps(_mm_and_ps(on, w), _mm_andnot_ps(on, h)), h);
+        l = _mm_min_ps(_mm_or_ps(_mm_and_ps(on, w), _mm_andnot_ps(on, l)), l);
+    }
+    float hs[4], ls[4];
+    _mm_storeu_ps(hs, h);
+    _mm_storeu_ps(ls, l);
+    for (int i = 0; i < 4; ++i)
+    {
+        hi = std::max(hi, hs[i]);
+        lo = std::min(lo, ls[i]);
+    }
+#else
+    for (int k = 0; k < 32; ++k)
+        if (mask >> k & 1)
+        {
+            const float w =
+                myDepth[0] * (x + s[2 * k]) + myDepth[1] * (y + s[2 * k + 1]) + myDepth[2];
+            hi = std::max(hi, w);
+            lo = std::min(lo, w);
+        }
+#endif
 }
 
 namespace
@@ -607,15 +690,8 @@ OSTIK_Poly::scanRow(OSTIK_Renderer &, OSTIK_RenderContext &ctx, OSTIK_FragmentRo
             mask &= edgeMask(C, x, Y, smp);
         if (!mask)
             continue;
-        float hi = -1.0f, lo = 1e10f;
-        for (int k = 0; k < 32; ++k)
-            if (mask >> k & 1)
-            {
-                const float w =
-                    myDepth[0] * (x + smp[2 * k]) + myDepth[1] * (Y + smp[2 * k + 1]) + myDepth[2];
-                hi = std::max(hi, w);
-                lo = std::min(lo, w);
-            }
+        float hi, lo;
+        depthRange(mask, x, Y, smp, lo, hi);
         OSTIK_Fragment *f = frow.insert(c, 1.0f / hi, 1.0f / lo);
         if (f)
         {

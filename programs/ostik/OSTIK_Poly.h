@@ -78,6 +78,10 @@ public:
 
     // Mask of the samples of a window at (x, y) strictly inside the edge.
     static uint32 edgeMask(const float *edge, float x, float y, const float *samples);
+    // The least and greatest 1/z of the masked samples of the window at
+    // (x, y) (1e10 and -1 when none).
+    void depthRange(uint32 mask, float x, float y, const float *samples, float &lo,
+                    float &hi) const;
 
     // Pieces: clipping and set-up, exposed for tests.
     static OSTIK_Poly *clipToPlane(OSTIK_Poly *list, const float *plane);

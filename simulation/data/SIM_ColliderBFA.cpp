@@ -33,7 +33,6 @@ SIM_ColliderBFA::simDetail::simDetail(int objid, const GU_Detail &gdp,
     myEndPos.assign((size_t)npts, UT_Vector3(0, 0, 0));
     myVel.assign((size_t)npts, UT_Vector3(0, 0, 0));
     myTriPoints.assign((size_t)ntris * 3, 0);
-    myCheckedPoints.resize((size_t)ntris);
     const fpreal64 h = t1 - t0;
 
     if (trigeo)
@@ -140,12 +139,6 @@ SIM_ColliderBFA::simDetail::getPointMass(int pt) const
 }
 
 UT_Vector3
-SIM_ColliderBFA::simDetail::getPointPos(int pt, fpreal64 t) const
-{
-    return myEndPos[(size_t)pt] + myVel[(size_t)pt] * (fpreal32)(t - myEndTime);
-}
-
-UT_Vector3
 SIM_ColliderBFA::simDetail::getTriBaryPos(int tri, const UT_Vector3 &w, fpreal64 t) const
 {
     return getPointPos(getTriPointId(tri, 0), t) * w[0] +
@@ -193,12 +186,7 @@ bool
 SIM_ColliderBFA::simDetail::setPointChecked(int tri, const simDetail &other, int otherpt)
 {
     const int key = (hasFuseIds() && other.hasFuseIds()) ? other.getFuseId(otherpt) : otherpt;
-    std::vector<int> &list = myCheckedPoints[(size_t)tri];
-    for (int k : list)
-        if (k == key)
-            return true;
-    list.push_back(key);
-    return false;
+    return myCheckedPoints.testAndInsert(tri, key);
 }
 
 bool
@@ -206,14 +194,7 @@ SIM_ColliderBFA::simDetail::setEdgeChecked(int edge, const simDetail &, int othe
 {
     if (edge < 0 || otheredge < 0)
         return false;
-    if ((size_t)edge >= myCheckedEdges.size())
-        myCheckedEdges.resize((size_t)edge + 1);
-    std::vector<int> &list = myCheckedEdges[(size_t)edge];
-    for (int k : list)
-        if (k == otheredge)
-            return true;
-    list.push_back(otheredge);
-    return false;
+    return myCheckedEdges.testAndInsert(edge, otheredge);
 }
 
 // ---- shared points -------------------------------------------------------------

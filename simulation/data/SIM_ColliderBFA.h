@@ -12,6 +12,7 @@
 #include "SIM_BVTreeBase.h"
 #include "SIM_Collider.h"
 #include "SIM_Isect.h"
+#include "SIM_PairSet.h"
 #include "SIM_Utils.h"
 #include "UT_FloatArray.h"
 #include "UT_IntArray.h"
@@ -56,7 +57,10 @@ public:
         const UT_Vector3 &getStartPos(int pt) const { return myStartPos[(size_t)pt]; }
         const UT_Vector3 &getEndPos(int pt) const { return myEndPos[(size_t)pt]; }
         const UT_Vector3 &getPointVel(int pt) const { return myVel[(size_t)pt]; }
-        UT_Vector3 getPointPos(int pt, fpreal64 t) const;
+        UT_Vector3 getPointPos(int pt, fpreal64 t) const
+        {
+            return myEndPos[(size_t)pt] + myVel[(size_t)pt] * (fpreal32)(t - myEndTime);
+        }
         UT_Vector3 getTriBaryPos(int tri, const UT_Vector3 &w, fpreal64 t) const;
         UT_Vector3 getTriBaryVel(int tri, const UT_Vector3 &w) const;
         fpreal32 getTriBaryMass(int tri, const UT_Vector3 &w) const;
@@ -82,8 +86,8 @@ public:
         std::vector<UT_Vector3> myStartPos, myEndPos, myVel;
         std::vector<int> myTriPoints;
         std::vector<int> myFuseIds;
-        std::vector<std::vector<int>> myCheckedPoints;
-        std::vector<std::vector<int>> myCheckedEdges;
+        SIM_PairSet myCheckedPoints;
+        SIM_PairSet myCheckedEdges;
     };
 
     struct simFaceVertexEvent

@@ -26,6 +26,49 @@ coplanarTimes(const UT_Vector3 *x[4], const UT_Vector3 *v[4], fpreal32 h, fpreal
 {
     return UT_Collider::findTimes4PointsCoplanar(x, v, times, h);
 }
+
+// The box over points' start and end positions: where they pass over the
+// step, since they move on straight lines.
+struct SweptBox
+{
+    fpreal32 lo[3], hi[3];
+
+    SweptBox(const SIM_ColliderBFA::simDetail &d, int pt)
+    {
+        const UT_Vector3 &a = d.getStartPos(pt), &b = d.getEndPos(pt);
+        for (int k = 0; k < 3; ++k)
+        {
+            lo[k] = std::min(a[k], b[k]);
+            hi[k] = std::max(a[k], b[k]);
+        }
+    }
+    void add(const SIM_ColliderBFA::simDetail &d, int pt)
+    {
+        const UT_Vector3 &a = d.getStartPos(pt), &b = d.getEndPos(pt);
+        for (int k = 0; k < 3; ++k)
+        {
+            lo[k] = std::min(lo[k], std::min(a[k], b[k]));
+            hi[k] = std::max(hi[k], std::max(a[k], b[k]));
+        }
+    }
+};
+
+// True when the boxes stay further apart than tol (with room for the
+// rounding of positions evaluated within the step): no event is possible
+// between what they hold.
+bool
+apart(const SweptBox &a, const SweptBox &b, fpreal32 tol)
+{
+    fpreal32 m = 0;
+    for (int k = 0; k < 3; ++k)
+        m = std::max({m, std::abs(a.lo[k]), std::abs(a.hi[k]), std::abs(b.lo[k]),
+                      std::abs(b.hi[k])});
+    const fpreal32 gap = tol + 1e-5f * (1 + m);
+    for (int k = 0; k < 3; ++k)
+        if (a.lo[k] > b.hi[k] + gap || b.lo[k] > a.hi[k] + gap)
+            return true;
+    return false;
+}
 } // namespace
 
 void
@@ -65,6 +108,15 @@ SIM_ColliderBFA::intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail
                     break;
                 }
     }
+    // Triangles that stay apart over the step have no events.
+    SweptBox b0(d0, d0.getTriPointId(pair.prim[0], 0)), b1(d1, d1.getTriPointId(pair.prim[1], 0));
+    for (int k = 1; k < 3; ++k)
+    {
+        b0.add(d0, d0.getTriPointId(pair.prim[0], k));
+        b1.add(d1, d1.getTriPointId(pair.prim[1], k));
+    }
+    if (apart(b0, b1, tol))
+        return;
     for (int i = 0; i < 3; ++i)
     {
         intersectFaceVertex(pair, d0, d1, false, i, continuous, tol);
@@ -119,7 +171,14 @@ SIM_ColliderBFA::intersectFaceVertex(simPrimPairEvent &pair, simDetail &d0, simD
     const int f0 = fd.getTriPointId(ftri, 0), f1 = fd.getTriPointId(ftri, 1),
               f2 = fd.getTriPointId(ftri, 2);
     const int p = vd.getTriPointId(vtri, k);
-    if (testFaceSharesPoint(fd, f0, f1, f2, vd, p) || fd.setPointChecked(ftri, vd, p))
+    if (testFaceSharesPoint(fd, f0, f1, f2, vd, p))
+        return 0;
+    // A point that stays apart from the face is never an event, whichever
+    // pair brings it up: no need to remember it.
+    SweptBox fb(fd, f0), vb(vd, p);
+    fb.add(fd, f1);
+    fb.add(fd, f2);
+    if (apart(fb, vb, tol) || fd.setPointChecked(ftri, vd, p))
         return 0;
 
     const fpreal64 t0 = d0.getStartTime(), t1 = d0.getEndTime();
@@ -196,6 +255,12 @@ SIM_ColliderBFA::intersectEdgeEdge(simPrimPairEvent &pair, int i, simDetail &d0,
     // An edge of no length has no direction to meet another along (its
     // corners are the face-vertex tests' business).
     if (a0 == a1 || b0 == b1)
+        return 0;
+    // Edges that stay apart are never an event: no need to remember them.
+    SweptBox ba(d0, a0), bb(d1, b0);
+    ba.add(d0, a1);
+    bb.add(d1, b1);
+    if (apart(ba, bb, tol))
         return 0;
     if (d0.hasTriEdges() && d1.hasTriEdges() &&
         d0.setEdgeChecked(d0.getTriEdge(tri0, i), d1, d1.getTriEdge(tri1, j)))

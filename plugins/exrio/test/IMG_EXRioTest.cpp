@@ -30,11 +30,13 @@ namespace
 {
 const int H = 1, F = 2, U = 0; // EXR pixel types
 
+// Opened with buffers of runs (the format's own layout) or, interleaved,
+// of each plane's components pixel by pixel.
 std::unique_ptr<IMG_File>
-openNative(const std::string &path)
+openNative(const std::string &path, bool interleaved = false)
 {
     IMG_FileParms parms;
-    parms.setInterleaved(false);
+    parms.setInterleaved(interleaved);
     return std::unique_ptr<IMG_File>(
         IMG_File::open(path.c_str(), &parms, exrtest::format()));
 }
@@ -59,12 +61,13 @@ describe(const IMG_Stat &stat)
 
 float
 valueOf(const IMG_Stat &stat, const std::vector<unsigned char> &row, int plane,
-        int comp, int x)
+        int comp, int x, bool interleaved = false)
 {
     const IMG_Plane *p = stat.getPlane(plane);
     const int s = IMGbytesPerValue(p->getDataType());
-    const unsigned char *at = row.data() + stat.planeOffset(plane) +
-                              (int64_t(comp) * stat.getDataWidth() + x) * s;
+    const int64_t index = interleaved ? int64_t(x) * p->getComponentCount() + comp
+                                      : int64_t(comp) * stat.getDataWidth() + x;
+    const unsigned char *at = row.data() + stat.planeOffset(plane) + index * s;
     if (p->getDataType() == IMG_FLOAT)
     {
         float f;
@@ -176,41 +179,44 @@ TEST(IMG_EXRio, ChannelGrouping)
     };
     int n = 0;
     for (const Case &c : cases)
-    {
-        const std::string path = exrtest::tempPath(("group" + std::to_string(n++) + ".exr").c_str());
-        ASSERT_TRUE(exrtest::writeFile(path, c.channels, 16, 4));
-        auto file = openNative(path);
-        ASSERT_TRUE(file) << c.planes;
-        const IMG_Stat &stat = file->getStat();
-        EXPECT_EQ(describe(stat), c.planes);
-        const IMG_EXRio *exr = dynamic_cast<const IMG_EXRio *>(file.get());
-        ASSERT_NE(exr, nullptr);
-        std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
-        for (int y = 0; y < 4; ++y)
+        for (bool interleaved : {false, true})
         {
-            ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
-            for (int p = 0; p < stat.getNumPlanes(); ++p)
-                for (int k = 0; k < stat.getPlane(p)->getComponentCount(); ++k)
-                {
-                    const char *channel = (*exr->getPlaneChannels(p))(k).buffer();
-                    int index = -1;
-                    for (size_t j = 0; j < c.channels.size(); ++j)
-                        if (c.channels[j].name == channel)
-                            index = int(j);
-                    for (int x = 0; x < 16; x += 5)
+            const std::string path =
+                exrtest::tempPath(("group" + std::to_string(n++ / 2) + ".exr").c_str());
+            ASSERT_TRUE(exrtest::writeFile(path, c.channels, 16, 4));
+            auto file = openNative(path, interleaved);
+            ASSERT_TRUE(file) << c.planes;
+            const IMG_Stat &stat = file->getStat();
+            EXPECT_EQ(describe(stat), c.planes);
+            const IMG_EXRio *exr = dynamic_cast<const IMG_EXRio *>(file.get());
+            ASSERT_NE(exr, nullptr);
+            std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+            for (int y = 0; y < 4; ++y)
+            {
+                ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+                for (int p = 0; p < stat.getNumPlanes(); ++p)
+                    for (int k = 0; k < stat.getPlane(p)->getComponentCount(); ++k)
                     {
-                        float want = index < 0 ? 0.0f : exrtest::valueAt(index, x, y);
-                        EXPECT_EQ(valueOf(stat, row, p, k, x), want)
-                            << c.planes << " plane " << p << " comp " << k;
+                        const char *channel = (*exr->getPlaneChannels(p))(k).buffer();
+                        int index = -1;
+                        for (size_t j = 0; j < c.channels.size(); ++j)
+                            if (c.channels[j].name == channel)
+                                index = int(j);
+                        for (int x = 0; x < 16; x += 5)
+                        {
+                            float want = index < 0 ? 0.0f : exrtest::valueAt(index, x, y);
+                            EXPECT_EQ(valueOf(stat, row, p, k, x, interleaved), want)
+                                << c.planes << " plane " << p << " comp " << k
+                                << (interleaved ? " interleaved" : "");
+                        }
                     }
-                }
+            }
+            // Both R and r: the later one in list order (r) is read.
+            if ((n + 1) / 2 == 10)
+            {
+                EXPECT_STREQ((*exr->getPlaneChannels(0))(0).buffer(), "r");
+            }
         }
-        // Both R and r: the later one in list order (r) is read.
-        if (n == 10)
-        {
-            EXPECT_STREQ((*exr->getPlaneChannels(0))(0).buffer(), "r");
-        }
-    }
 }
 
 TEST(IMG_EXRio, ShiftedDataWindow)
@@ -218,23 +224,27 @@ TEST(IMG_EXRio, ShiftedDataWindow)
     const std::string path = exrtest::tempPath("shifted.exr");
     // Display window from (-3, 7); data window moved by (10, 5).
     ASSERT_TRUE(exrtest::writeFile(path, {{"R", H}, {"G", H}, {"B", H}}, 20, 12, 10, 5, -3, 7));
-    auto file = openNative(path);
-    ASSERT_TRUE(file);
-    const IMG_Stat &stat = file->getStat();
-    EXPECT_EQ(stat.getXres(), 20u);
-    EXPECT_EQ(stat.getYres(), 12u);
-    ASSERT_TRUE(stat.hasDataWindow());
-    int x1, y1, x2, y2;
-    stat.getDataWindow(x1, y1, x2, y2);
-    EXPECT_EQ(x1, 10);
-    EXPECT_EQ(y1, 5);
-    EXPECT_EQ(x2, 29);
-    EXPECT_EQ(y2, 16);
-    std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
-    // Scanline 3 is EXR row 7 + 5 + 3, the data window's fourth row.
-    ASSERT_TRUE(file->readIntoBuffer(3, row.data()));
-    for (int x = 0; x < 20; ++x)
-        EXPECT_EQ(valueOf(stat, row, 0, 1, x), exrtest::valueAt(1, x, 3));
+    for (bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved);
+        auto file = openNative(path, interleaved);
+        ASSERT_TRUE(file);
+        const IMG_Stat &stat = file->getStat();
+        EXPECT_EQ(stat.getXres(), 20u);
+        EXPECT_EQ(stat.getYres(), 12u);
+        ASSERT_TRUE(stat.hasDataWindow());
+        int x1, y1, x2, y2;
+        stat.getDataWindow(x1, y1, x2, y2);
+        EXPECT_EQ(x1, 10);
+        EXPECT_EQ(y1, 5);
+        EXPECT_EQ(x2, 29);
+        EXPECT_EQ(y2, 16);
+        std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+        // Scanline 3 is EXR row 7 + 5 + 3, the data window's fourth row.
+        ASSERT_TRUE(file->readIntoBuffer(3, row.data()));
+        for (int x = 0; x < 20; ++x)
+            EXPECT_EQ(valueOf(stat, row, 0, 1, x, interleaved), exrtest::valueAt(1, x, 3));
+    }
 }
 
 namespace
@@ -374,14 +384,16 @@ TEST(IMG_EXRio, CorruptFilesFail)
 namespace
 {
 // Writes a description with every plane's component k, pixel x, row y set
-// to plane * 100 + k * 10 + (x + y) % 8.
+// to plane * 100 + k * 10 + (x + y) % 8, from rows of runs or (interleaved)
+// of pixels.
 bool
-writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms = nullptr)
+writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms = nullptr,
+             bool interleaved = false)
 {
     IMG_FileParms own;
     if (!parms)
         parms = &own;
-    parms->setInterleaved(false);
+    parms->setInterleaved(interleaved);
     std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, parms, exrtest::format()));
     if (!out)
         return false;
@@ -396,9 +408,11 @@ writeThrough(const std::string &path, const IMG_Stat &stat, IMG_FileParms *parms
                 for (unsigned x = 0; x < s.getDataWidth(); ++x)
                 {
                     float v = float(p * 100 + k * 10 + int(x + y) % 8);
+                    const int64_t index =
+                        interleaved ? int64_t(x) * pl->getComponentCount() + k
+                                    : int64_t(k) * s.getDataWidth() + x;
                     unsigned char *at = row.data() + s.planeOffset(p) +
-                                        (int64_t(k) * s.getDataWidth() + x) *
-                                            IMGbytesPerValue(pl->getDataType());
+                                        index * IMGbytesPerValue(pl->getDataType());
                     if (pl->getDataType() == IMG_HALF)
                     {
                         uint16 h = fpreal16::floatToBits(v);
@@ -432,30 +446,36 @@ TEST(IMG_EXRio, WriterChannelsAndOrder)
     stat.addPlane("depth", IMG_FLOAT, IMG_1CHAN);
     stat.addPlane("uv", IMG_HALF, IMG_2CHAN, "u", "v");
     stat.addPlane("id", IMG_UINT, IMG_1CHAN);
-    const std::string path = exrtest::tempPath("planes.exr");
-    ASSERT_TRUE(writeThrough(path, stat));
-    exrtest::FileInfo info;
-    ASSERT_TRUE(exrtest::readInfo(path, info));
-    const std::vector<std::string> channels = {"A", "B", "G", "N.x", "N.y", "N.z", "R",
-                                               "Z", "depth", "id", "uv.u", "uv.v"};
-    EXPECT_EQ(info.channels, channels);
-    EXPECT_EQ(info.order, "C { r g b a } N { x y z } Pz depth uv { u v } id");
-    EXPECT_FALSE(info.hasComment);
-    EXPECT_EQ(info.compression, int(Imf::PIZ_COMPRESSION));
-    EXPECT_FALSE(info.tiled);
+    for (bool interleaved : {false, true})
+    {
+        SCOPED_TRACE(interleaved);
+        const std::string path = exrtest::tempPath("planes.exr");
+        ASSERT_TRUE(writeThrough(path, stat, nullptr, interleaved));
+        exrtest::FileInfo info;
+        ASSERT_TRUE(exrtest::readInfo(path, info));
+        const std::vector<std::string> channels = {"A", "B", "G", "N.x", "N.y", "N.z", "R",
+                                                   "Z", "depth", "id", "uv.u", "uv.v"};
+        EXPECT_EQ(info.channels, channels);
+        EXPECT_EQ(info.order, "C { r g b a } N { x y z } Pz depth uv { u v } id");
+        EXPECT_FALSE(info.hasComment);
+        EXPECT_EQ(info.compression, int(Imf::PIZ_COMPRESSION));
+        EXPECT_FALSE(info.tiled);
 
-    // Read back: the order is restored, C and A split (the order text
-    // does not name A, so it comes last).
-    auto file = openNative(path);
-    ASSERT_TRUE(file);
-    EXPECT_EQ(describe(file->getStat()),
-              "C half 3 r g b | N float 3 x y z | Pz float 1 - | "
-              "depth float 1 - | uv half 2 u v | id uint 1 - | A half 1 -");
-    std::vector<float> values;
-    ASSERT_TRUE(exrtest::readRow(path, "N.y", 3, values));
-    EXPECT_EQ(values[5], float(100 + 10 + (5 + 3) % 8));
-    ASSERT_TRUE(exrtest::readRow(path, "A", 3, values));
-    EXPECT_EQ(values[2], float(30 + 5));
+        // Read back: the order is restored, C and A split (the order text
+        // does not name A, so it comes last).
+        auto file = openNative(path);
+        ASSERT_TRUE(file);
+        EXPECT_EQ(describe(file->getStat()),
+                  "C half 3 r g b | N float 3 x y z | Pz float 1 - | "
+                  "depth float 1 - | uv half 2 u v | id uint 1 - | A half 1 -");
+        std::vector<float> values;
+        ASSERT_TRUE(exrtest::readRow(path, "N.y", 3, values));
+        EXPECT_EQ(values[5], float(100 + 10 + (5 + 3) % 8));
+        ASSERT_TRUE(exrtest::readRow(path, "A", 3, values));
+        EXPECT_EQ(values[2], float(30 + 5));
+        ASSERT_TRUE(exrtest::readRow(path, "uv.v", 6, values));
+        EXPECT_EQ(values[31], float(400 + 10 + (31 + 6) % 8));
+    }
 }
 
 // Planes whose channel names would meet are renamed, never dropped.
