@@ -21,7 +21,7 @@ public:
                                    int &maxh);
     // A mouse press, or a move with a button held, at (x, y) pixels from
     // the top-left corner of a cell of that size.
-    virtual void mouseEvent(int x, int y, int width, int height) { (void)x, (void)y, (void)width, (void)height; }
+    virtual void mouseEvent(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     int getMargin() const { return myMargin; }
     void setMargin(int margin) { myMargin = margin; }
 

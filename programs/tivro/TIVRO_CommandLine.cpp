@@ -1,9 +1,9 @@
 #include "TIVRO_CommandLine.h"
 
+#include "CL_Clip.h"
 #include "IMGUI_ProfileDialog.h"
 #include "IMGUI_ViewerPrefs.h"
 #include "IMG_Format.h"
-#include "CL_Clip.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"

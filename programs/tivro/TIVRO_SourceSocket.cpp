@@ -637,7 +637,8 @@ TIVRO_SourceSocket::frameOfImage(const tivro_RenderedImage *image) const
 void
 TIVRO_SourceSocket::updateProgress(float fraction, tivro_RenderedImage *image)
 {
-    if (!myViewer || !pthread_equal(pthread_self(), UT_Thread::getMainThreadId()))
+    // Not while the source goes: its window may be half destroyed.
+    if (!myViewer || myDestroying || !pthread_equal(pthread_self(), UT_Thread::getMainThreadId()))
         return;
     const int slot = slotAtFrame(nearest(theCurrentTime * theFrameRate) + 1);
     const tivro_RenderedImage *shown = slot >= 0 ? myImages[size_t(slot)] : nullptr;

@@ -743,3 +743,26 @@ TEST_F(SocketTest, BackgroundAndLutTags)
     myViewer->loadBackground();
     IMGUI_ViewerPrefs::setDisplayLUT("");
 }
+
+// Quitting with blocking changes not exported asks first; without a
+// screen the answer is the default, exporting them.
+TEST_F(SocketTest, QuittingAsksAboutUnexportedBlocking)
+{
+    EXPECT_TRUE(TIVRO_Hotkeys::confirmQuit());
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 2);
+    TIVRO_Blocking::setBlockingSource(src.get());
+    src->setBlockedChannels({"a"});
+    src->applyBlocking({0.0f, 2.0f / 30});
+    ASSERT_TRUE(TIVRO_Blocking::getBlockingChanged());
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(TIVRO_Hotkeys::confirmQuit());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Tivro: There are unexported channel blocking changes. Would you like to export them?"),
+              std::string::npos)
+        << err;
+    EXPECT_FALSE(TIVRO_Blocking::getBlockingChanged());
+    TIVRO_Blocking::setBlockingSource(nullptr);
+}

@@ -45,6 +45,11 @@ class TivroAudio : public testing::Test
 protected:
     void SetUp() override
     {
+#if defined(__SANITIZE_THREAD__)
+        // Qt is not built for ThreadSanitizer: the threads it starts for X
+        // show up as races of its own.
+        GTEST_SKIP() << "windows under ThreadSanitizer";
+#endif
         if (!myDisplay.ok())
             GTEST_SKIP() << "no Xvfb";
         for (int f = 1; f <= 3; ++f)

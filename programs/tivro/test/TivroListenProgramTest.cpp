@@ -301,5 +301,5 @@ TEST_F(TivroListen, PressOnTheImageReachesTheRenderer)
     EXPECT_EQ(got.substr(0, 11), std::string("\0\0\0\6\0M 5 3\0", 11));
     s.close();
     p.signal(SIGTERM);
-    EXPECT_EQ(p.wait(10000), 128 + SIGTERM);
+    EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
 }
