@@ -12,9 +12,9 @@
 //      rounds alternate ours and the peers', medians give ours / peer in
 //      time (at most 1.0 is as fast or faster).
 // Peak memory (VmHWM) of each tivro run is printed beside its -m limit.
-// Settings: CORVANE_BENCH_TIVRO_FRAMES (default 240), ..._ROUNDS (3),
-// ..._MB (the -m limit, default 4096).  The frames are kept in
-// bench-data/tivro/ under the build and made again when missing.
+// Settings: CORVANE_BENCH_TIVRO_FRAMES (default 240), ..._ROUNDS (3; with
+// 0 only (a) runs), ..._MB (the -m limit, default 4096).  The frames are
+// kept in bench-data/tivro/ under the build and made again when missing.
 
 #include <OpenImageIO/imageio.h>
 
@@ -47,10 +47,10 @@ namespace
 const int theWidth = 1920, theHeight = 1080;
 
 int
-setting(const char *name, int def)
+setting(const char *name, int def, int least = 1)
 {
     const char *v = std::getenv(name);
-    return v && *v ? std::max(1, std::atoi(v)) : def;
+    return v && *v ? std::max(least, std::atoi(v)) : def;
 }
 
 std::string
@@ -301,7 +301,7 @@ main()
         return 1;
     }
     const int frames = setting("CORVANE_BENCH_TIVRO_FRAMES", 240);
-    const int rounds = setting("CORVANE_BENCH_TIVRO_ROUNDS", 3);
+    const int rounds = setting("CORVANE_BENCH_TIVRO_ROUNDS", 3, 0);
     const int mb = setting("CORVANE_BENCH_TIVRO_MB", 4096);
     const std::string data = build + "/bench-data/tivro";
     const std::string pngDir = data + "/png", exrDir = data + "/exr";
@@ -338,6 +338,7 @@ main()
             std::printf("(a) -C, real time 24 fps: precache %.2f s, play %.2f fps, sustained %d fps "
                         "(lowest one-second window; goal 24), peak memory %.0f MB of -m %d\n",
                         a.precache, a.playRate, a.sustained, a.peakKb / 1024.0, mb);
+        std::fflush(stdout);
 
         // (b) no precache, as fast as each plays, rounds alternating.
         const std::string ffmpegPattern = dir + "/frame.%04d." + ext;

@@ -56,7 +56,10 @@ SI_Playback::startPlayback(int direction)
     const bool wasPlaying = isPlaying();
     myDirection = direction < 0 ? -1 : 1;
     if (!wasPlaying)
+    {
+        myDue = std::chrono::steady_clock::now();
         schedule();
+    }
     updateFromManager();
 }
 
@@ -76,7 +79,17 @@ SI_Playback::schedule()
     int ms = 1;
     const double rate = getFrameRate() * (getRealTimeFactor() > 0 ? getRealTimeFactor() : 1.0f);
     if (getRealTime() && rate > 0)
-        ms = int(1000.0 / rate + 0.5);
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / rate));
+        myDue += period;
+        // Behind by more than a step: start counting again from now.
+        if (myDue + period < now)
+            myDue = now;
+        ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(myDue - now).count());
+        ms = ms < 0 ? 0 : ms;
+    }
     std::weak_ptr<bool> alive = myAlive;
     m->startTimer(ms, [this, alive] {
         if (auto a = alive.lock())

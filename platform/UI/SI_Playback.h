@@ -10,6 +10,7 @@
 #include "UI_Feel.h"
 #include "UI_Value.h"
 
+#include <chrono>
 #include <memory>
 
 class SI_DopeSheet;
@@ -81,6 +82,9 @@ private:
     float myScrubFrame = 1;
     bool myScrubbing = false;
     UI_Value myFrameValue;
+    // In real time, when the next step is due (steps keep to the rate
+    // however long each one takes, never bunching after a stall).
+    std::chrono::steady_clock::time_point myDue;
     std::shared_ptr<bool> myAlive;
     int myDirection;
     int myMode;

@@ -22,7 +22,8 @@ public:
     // Hooks the window's keys to handleKey.
     static void install(TIVRO_ViewerManager *viewer);
     // A key pressed in a viewer: true when something used it.  In full
-    // screen, Escape only leaves full screen.
+    // screen, Escape only leaves full screen.  A key the map does not use
+    // goes to the custom menu entries' keys.
     static bool handleKey(TIVRO_ViewerManager *viewer, const std::string &key);
     // Runs the command of a hotkey symbol: true when it is one.
     static bool handleKeypress(TIVRO_ViewerManager *viewer, const std::string &symbol);
