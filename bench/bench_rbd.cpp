@@ -22,7 +22,9 @@
 // ("name=value,...") adds a side "custom" with those solver options (and
 // the sphere edge tree when CORVANE_BENCH_RBD_EDGES is set);
 // CORVANE_BENCH_RBD_TRACE prints every frame's deepest contact, kinetic
-// energy and lowest and highest centre to standard error.  Without a
+// energy and lowest and highest centre to standard error, and
+// CORVANE_BENCH_RBD_HASH a hash of every frame's transforms and velocities
+// of each side (equal hashes: the same results bit for bit).  Without a
 // rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
@@ -215,6 +217,16 @@ struct Result
     int lastAbove = 0; // the last frame whose kinetic energy was 1 J or more
     int fallen = 0;    // cubes not standing after the last frame
     bool ok = true;
+    uint64_t hash = 1469598103934665603ull; // FNV-1a of every frame's poses and motions
+
+    void mix(const void *data, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i)
+        {
+            hash ^= static_cast<const unsigned char *>(data)[i];
+            hash *= 1099511628211ull;
+        }
+    }
 
     int settled() const { return lastAbove < frames ? lastAbove + 1 : -1; }
     // One frame's poses and kinetic energy.
@@ -526,6 +538,9 @@ runOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges
             const double vv[3] = {v.x(), v.y(), v.z()};
             const double ww[3] = {w.x() * M_PI / 180, w.y() * M_PI / 180, w.z() * M_PI / 180};
             energy += kinetic(vv, ww);
+            r.mix(&m, sizeof(m));
+            r.mix(&v, sizeof(v));
+            r.mix(&w, sizeof(w));
             ++b;
         }
         r.ok = r.ok && b == boxes.size();
@@ -588,6 +603,10 @@ BM_Cubes(benchmark::State &state)
         if (!mine.ok)
             state.SkipWithError("our cubes lost their positions");
         report(state, side.name, mine, peerms);
+        if (std::getenv("CORVANE_BENCH_RBD_HASH"))
+            std::fprintf(stderr, "%s %dx%d: %d frames, hash %016llx\n", side.name,
+                         (int)state.range(0), (int)state.range(1), mine.frames,
+                         (unsigned long long)mine.hash);
     }
     // CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom".
     if (const char *custom = std::getenv("CORVANE_BENCH_RBD_OPTIONS"))

@@ -254,6 +254,10 @@ RBD_State::worldToSelfSubclass(const UT_Vector3 &y) const
     return c.orient.rotateInverse(y - c.t - c.p) + c.p;
 }
 
+// The compares below are bitwise over the values.
+static_assert(sizeof(UT_Vector3) == 3 * sizeof(fpreal32), "a vector is its three floats");
+static_assert(sizeof(UT_Quaternion) == 4 * sizeof(fpreal32), "a quaternion is its four floats");
+
 bool
 RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
 {
