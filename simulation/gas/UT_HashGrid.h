@@ -30,7 +30,7 @@ public:
     {
         // A spread element makes up to 27 cells: room for them at once, so
         // that neither the cells nor the table move while they are filed.
-        const unsigned cells = spread ? 27 * expected : expected;
+        const unsigned cells = spread && expected <= 0xffffffffu / 27 ? 27 * expected : expected;
         myCells.resize(cells);
         myPositions.resize(expected);
         if (cells > 0)
