@@ -458,10 +458,11 @@ struct ScratchDir
     }
 };
 
-// Our scene of the benchmark's fluid or grains: one frame is one step of
-// 0.0004 through GAS_Integrator, the frame before the first not solved.
+// Our scenes of the benchmark's fluid or grains: frame 2 is `steps`
+// substeps of 0.0004 through GAS_Integrator under GAS_SubStep, frame 1 (the
+// zero-step run) is not solved.
 bool
-writeScene(const std::string &dir, Scene &scene, bool grains)
+writeScene(const std::string &dir, Scene &scene, bool grains, int steps)
 {
     SIM_GeometryCopy *geo = static_cast<SIM_GeometryCopy *>(
         SIM_Data::castPointerToType(scene.obj->getNamedSubData("Geometry"), "SIM_GeometryCopy"));
@@ -484,11 +485,15 @@ writeScene(const std::string &dir, Scene &scene, bool grains)
              {"type": "GAS_ExternalForces", "path": "Gravity",
               "options": {"geo": "Geometry", "computev": false, "scaletype": 1}})";
     std::ofstream out(dir + "/scene.json");
-    out << R"({"timestep": 0.0004, "objects": [{"name": "bench", "solvefirstframe": false,
-  "solver": {"type": "GAS_Integrator",
-    "options": {"geo": "Geometry", "integratetype": 0, "docollision": false, "scaletype": )"
+    out << R"({"timestep": )" << 0.0004 * steps
+        << R"(, "objects": [{"name": "bench", "solvefirstframe": false,
+  "solver": {"type": "GAS_SubStep",
+    "options": {"geo": "Geometry", "minimumsubsteps": )"
+        << steps << R"(, "substeps": )" << steps << R"(},
+    "data": [{"type": "GAS_Integrator", "path": "Integrator",
+      "options": {"geo": "Geometry", "integratetype": 0, "docollision": false, "scaletype": )"
         << (grains ? 0 : 1) << R"(},
-    "data": [)" << ops << R"(]},
+      "data": [)" << ops << R"(]}]},
   "data": [{"type": "SIM_GeometryCopy", "path": "Geometry", "file": "points.bgeo"},
            {"type": "SIM_ForceGravity"}]}]}
 )";
@@ -532,18 +537,18 @@ BM_SPHProcesses(benchmark::State &state)
     }
     ScratchDir dir;
     Scene scene(46, false);
-    if (dir.path.empty() || !writeScene(dir.path, scene, false))
+    const int steps = 10;
+    if (dir.path.empty() || !writeScene(dir.path, scene, false, steps))
     {
         state.SkipWithError("cannot write the scene");
         return;
     }
     const std::string peer = std::string(BENCH_PEER_DIR) + "/peer_wcsph.py";
     perStep(
-        state, 10,
+        state, steps,
         [&](int steps) {
-            return runProcess({SIMHOST_BIN, "-f", "1", std::to_string(steps + 1),
-                               dir.path + "/scene.json"},
-                              threads);
+            return runProcess(
+                {SIMHOST_BIN, "-f", "1", steps ? "2" : "1", dir.path + "/scene.json"}, threads);
         },
         [&](int steps) {
             std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
@@ -567,18 +572,18 @@ BM_GrainProcesses(benchmark::State &state)
     }
     ScratchDir dir;
     Scene scene(27, true);
-    if (dir.path.empty() || !writeScene(dir.path, scene, true))
+    const int steps = 50;
+    if (dir.path.empty() || !writeScene(dir.path, scene, true, steps))
     {
         state.SkipWithError("cannot write the scene");
         return;
     }
     const std::string input = std::string(BENCH_PEER_DIR) + "/peer_grains.in";
     perStep(
-        state, 50,
+        state, steps,
         [&](int steps) {
-            return runProcess({SIMHOST_BIN, "-f", "1", std::to_string(steps + 1),
-                               dir.path + "/scene.json"},
-                              threads);
+            return runProcess(
+                {SIMHOST_BIN, "-f", "1", steps ? "2" : "1", dir.path + "/scene.json"}, threads);
         },
         [&](int steps) {
             std::vector<std::string> args;

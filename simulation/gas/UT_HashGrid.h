@@ -30,7 +30,7 @@ public:
     {
         // A spread element makes up to 27 cells: room for them at once, so
         // that neither the cells nor the table move while they are filed.
-        const unsigned cells = spread ? 27 * expected : expected;
+        const unsigned cells = spread && expected <= 0xffffffffu / 27 ? 27 * expected : expected;
         myCells.resize(cells);
         myPositions.resize(expected);
         if (cells > 0)
@@ -102,7 +102,9 @@ public:
             const Cell *cell = getCell(i, j, k, false);
             if (!cell)
                 return;
-            list.resize(cell->myElements.entries());
+            // The list only grows: a caller's list is kept between queries.
+            if (list.capacity() < cell->myElements.entries())
+                list.resize(cell->myElements.entries());
             gather(*cell, pos, list, false);
             return;
         }
@@ -124,7 +126,8 @@ public:
                         found[nfound++] = cell;
                         total += (unsigned)cell->myOwnCount;
                     }
-        list.resize(total);
+        if (list.capacity() < total)
+            list.resize(total);
         for (int f = 0; f < nfound; ++f)
             gather(*found[f], pos, list, true);
     }

@@ -1,16 +1,20 @@
 // The particle scenes through simhost: a dam break against the surge-front
-// measurements of Martin and Moyce (1952) and a resting layer.
+// measurements of Martin and Moyce (1952), a resting layer and a column of
+// grains settling into a heap.
 
 #include "SimhostRun.h"
 
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
 #include "GU_Detail.h"
+#include "GEO_PrimSphere.h"
 #include "UT_IStream.h"
+#include "UT_Quaternion.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -83,8 +87,10 @@ haveGravity()
 #endif
 #ifdef GAS_CHECKED_BUILD
 const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 3;
+const int theHeapFrames = 3, theHeapSave = 2;
 #else
 const int theDamFrames = 19, theRestFrames = 21, theSaveFrame = 6;
+const int theHeapFrames = 41, theHeapSave = 6;
 #endif
 
 bool
@@ -300,6 +306,159 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         // applied once more at the start of the next one; the loaded state
         // starts its time at 0 and leaves it out.
         EXPECT_LT((on[i].v - loaded[i].v).length(), 2e-3f) << i;
+    }
+}
+struct Grain
+{
+    UT_Vector3 x, v;
+    UT_Quaternion q;
+    float pscale;
+};
+
+// The grains of a frame: the points with a size.
+bool
+loadGrains(const std::string &path, std::vector<Grain> &out)
+{
+    GU_Detail gdp;
+    UT_IStream is(path.c_str());
+    if (!gdp.load(is))
+        return false;
+    GEO_AttributeHandle ps = gdp.getPointAttribute("pscale"), v = gdp.getPointAttribute("v"),
+                        q = gdp.getPointAttribute("orient");
+    out.clear();
+    for (int i = 0; i < (int)gdp.points().entries(); ++i)
+    {
+        const GEO_Point *pt = gdp.points()(i);
+        ps.setElement(pt);
+        if (!(ps.getF() > 0))
+            continue;
+        v.setElement(pt);
+        q.setElement(pt);
+        const UT_Vector4 &p = pt->getPos();
+        out.push_back({UT_Vector3(p.x(), p.y(), p.z()), v.getV3(), q.getQ(), ps.getF()});
+    }
+    return true;
+}
+
+// The sphere centres and radii of the grain shape, in units of pscale.
+bool
+loadShape(std::vector<UT_Vector3> &centres, std::vector<float> &radii)
+{
+    GU_Detail gdp;
+    UT_IStream is((theExamples + "clump.geo").c_str());
+    if (!gdp.load(is))
+        return false;
+    for (int i = 0; i < (int)gdp.primitives().entries(); ++i)
+    {
+        const GEO_Primitive *prim = gdp.primitives()(i);
+        const UT_Vector4 &p = prim->getVertex(0).getPt()->getPos();
+        centres.push_back(UT_Vector3(p.x(), p.y(), p.z()));
+        radii.push_back(std::cbrt(static_cast<const GEO_PrimSphere *>(prim)->getTransform().determinant()));
+    }
+    return !centres.empty();
+}
+
+// The slope of the heap's flank in degrees: the top of the heap in rings of
+// one grain's width around its axis, and a straight line fitted through the
+// rings whose top lies between a quarter and four fifths of the highest.
+double
+heapSlope(const std::vector<Grain> &grains, float width)
+{
+    double cx = 0, cz = 0;
+    for (const Grain &g : grains)
+    {
+        cx += g.x.x();
+        cz += g.x.z();
+    }
+    cx /= grains.size();
+    cz /= grains.size();
+    std::vector<double> top(64, -1);
+    for (const Grain &g : grains)
+    {
+        const double r = std::hypot(g.x.x() - cx, g.x.z() - cz);
+        const size_t ring = (size_t)(r / width);
+        if (ring < top.size())
+            top[ring] = std::max(top[ring], (double)g.x.y());
+    }
+    const double high = *std::max_element(top.begin(), top.end());
+    double n = 0, sr = 0, sy = 0, srr = 0, sry = 0;
+    for (size_t i = 0; i < top.size(); ++i)
+        if (top[i] >= 0.25 * high && top[i] <= 0.8 * high)
+        {
+            const double r = (i + 0.5) * width;
+            n += 1;
+            sr += r;
+            sy += top[i];
+            srr += r * r;
+            sry += r * top[i];
+        }
+    if (n < 3)
+        return -1;
+    const double b = (n * sry - sr * sy) / (n * srr - sr * sr);
+    return std::atan(-b) * 180 / M_PI;
+}
+
+TEST(GasParticleScenes, GrainColumnSettlesIntoAHeapRerunsAlikeAndContinuesFromAState)
+{
+    if (!haveGravity())
+        GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
+    std::vector<UT_Vector3> centres;
+    std::vector<float> radii;
+    ASSERT_TRUE(loadShape(centres, radii));
+    progtest::ScratchDir dir;
+    const std::string scene = theExamples + "heap.json";
+    const std::string whole = dir.file("heap$F4.bgeo"), again = dir.file("again$F4.bgeo"),
+                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
+    const progtest::Result r =
+        simulate({theProgram, "-f", "1", std::to_string(theHeapFrames), "-g", whole, scene});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<Grain> grains;
+    for (int frame = 1; frame <= theHeapFrames; ++frame)
+    {
+        ASSERT_TRUE(loadGrains(frameFile(whole, frame), grains)) << frame;
+        ASSERT_EQ(grains.size(), 500u);
+        // No sphere of any grain sinks into the floor by half its radius.
+        for (const Grain &g : grains)
+            for (size_t s = 0; s < centres.size(); ++s)
+            {
+                const UT_Vector3 c = g.x + g.q.rotate(centres[s] * g.pscale);
+                ASSERT_TRUE(std::isfinite(c.y()) && std::isfinite(g.v.y()));
+                EXPECT_GT(c.y(), 0.5f * radii[s] * g.pscale) << "frame " << frame << " " << g.x;
+            }
+    }
+    // Settled after two seconds, into a heap (the short checked run is
+    // still falling).
+    std::vector<float> speeds;
+    for (const Grain &g : grains)
+        speeds.push_back(g.v.length());
+    std::sort(speeds.begin(), speeds.end());
+    const double slope = heapSlope(grains, 2 * grains[0].pscale);
+    std::cout << "heap slope " << slope << " degrees\n";
+#ifndef GAS_CHECKED_BUILD
+    EXPECT_LT(speeds[speeds.size() / 2], 0.05f);
+    // Grains that turn freely have no rolling resistance and run out into
+    // a low heap: about 13 degrees.
+    EXPECT_GT(slope, 10);
+    EXPECT_LT(slope, 60);
+#else
+    (void)slope;
+#endif
+
+    const std::string save = std::to_string(theHeapSave);
+    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
+    for (int frame = 1; frame <= theHeapSave; ++frame)
+        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
+                    progtest::readFile(frameFile(again, frame)))
+            << frame;
+    ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
+    std::vector<Grain> on, loaded;
+    ASSERT_TRUE(loadGrains(frameFile(whole, theHeapSave + 1), on));
+    ASSERT_TRUE(loadGrains(frameFile(cont, 2), loaded));
+    ASSERT_EQ(on.size(), loaded.size());
+    for (size_t i = 0; i < on.size(); ++i)
+    {
+        EXPECT_LT((on[i].x - loaded[i].x).length(), 1e-5f) << i;
+        EXPECT_LT((on[i].v - loaded[i].v).length(), 1e-4f) << i;
     }
 }
 } // namespace
