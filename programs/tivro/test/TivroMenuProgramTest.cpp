@@ -169,3 +169,29 @@ TEST_F(TivroMenuProgram, SavePreviewWritesTheFramesShown)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// View > Sequence List... opens the list window;
+// Escape closes it and the viewer goes on.
+TEST_F(TivroMenuProgram, SequenceListOpensAndCloses)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    // "View" is the bar's second menu; "Sequence List..." its eleventh entry.
+    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 60), std::to_string(g.y + 10),
+                    "click", "1"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::vector<std::string> args = {"/usr/bin/xdotool", "key", "--delay", "50"};
+    args.insert(args.end(), 11, "Down");
+    args.push_back("Return");
+    myDisplay.tool(args);
+    const std::string list = myDisplay.findWindow("Sequence List");
+    ASSERT_FALSE(list.empty()) << p.err();
+    myDisplay.keys(list, {"Escape"});
+    EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Sequence List"); })) << p.err();
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
