@@ -16,7 +16,8 @@
 // call) and ratio_per_pair.  The two layers have the same grid, so many
 // contacts are exactly along shared edges and corners in projection, where
 // the two tests' tolerances decide differently: the pairs only one side
-// finds.
+// finds.  Since the layers move along z only, a pair whose triangles share
+// no grid corner cannot meet: *_pairs_apart counts those each side lists.
 
 #include "../simulation/data/test/SimSweepLeafIterator.h"
 #include "GEO_PrimPoly.h"
@@ -393,10 +394,31 @@ common(const TriPairs &a, const TriPairs &b)
     return both.size();
 }
 
-void
-report(benchmark::State &state, const Sheet &sheet, int64 records, const TriPairs &ours,
-       const TriPairs &peer, int64 within, int64 candidates, int64 tests)
+// The pairs whose triangles' projections on the sheet's plane are apart
+// (no corner in common: the layers share one grid), which a motion along z
+// alone never brings together.
+int64
+apartInPlane(const TriPairs &pairs, const PartMesh &layer)
 {
+    int64 n = 0;
+    for (uint64_t k : pairs)
+    {
+        const std::array<int, 3> &a = layer.myTris[size_t(k >> 32)];
+        const std::array<int, 3> &b = layer.myTris[size_t(k & 0xffffffffu)];
+        int shared = 0;
+        for (int i : a)
+            shared += std::count(b.begin(), b.end(), i);
+        n += shared == 0;
+    }
+    return n;
+}
+
+void
+report(benchmark::State &state, const Sheet &sheet, const PartMesh &layer, int64 records,
+       const TriPairs &ours, const TriPairs &peer, int64 within, int64 candidates, int64 tests)
+{
+    state.counters["ours_pairs_apart"] = (double)apartInPlane(ours, layer);
+    state.counters["peer_pairs_apart"] = (double)apartInPlane(peer, layer);
     state.counters["ours_candidate_pairs"] = (double)candidates;
     state.counters["peer_leaf_tests"] = (double)tests;
     const double om = state.counters["ours_ms"], pm = state.counters["peer_ms"];
@@ -448,7 +470,7 @@ BM_TwoLayers(benchmark::State &state)
     oursRun();
     peerRun();
     bench::alternate(state, peerRun, oursRun);
-    report(state, sheet, records, ours, peer, -1, candidates, tests);
+    report(state, sheet, lowerMesh, records, ours, peer, -1, candidates, tests);
 }
 
 // Our self collision of the whole sheet (both layers in one object, so
@@ -461,6 +483,7 @@ BM_SelfPerPair(benchmark::State &state)
     const Sheet &sheet = scene.mySheet;
     std::unique_ptr<FclModel> lower = fclLayer(sheet, 0, 0), upper = fclLayer(sheet, 1, 0);
     const PartMesh wholeMesh(sheet, 0, 2 * sheet.pointsPerLayer());
+    const PartMesh lowerMesh(sheet, 0, sheet.pointsPerLayer());
     int fclShape = 0;
     TriPairs ours, peer;
     int64 records = 0, within = 0, candidates = 0, tests = 0;
@@ -486,7 +509,7 @@ BM_SelfPerPair(benchmark::State &state)
     oursRun();
     peerRun();
     bench::alternate(state, peerRun, oursRun, "ratio_whole_call");
-    report(state, sheet, records, ours, peer, within, candidates, tests);
+    report(state, sheet, lowerMesh, records, ours, peer, within, candidates, tests);
 }
 } // namespace
 
