@@ -3,6 +3,7 @@
 #include "IMG_Raster.h"
 #include "PXL_Raster.h"
 #include "RE_Render.h"
+#include "TIL_CompOptions.h"
 
 #include <QImage>
 #include <QPainter>
@@ -80,10 +81,142 @@ IMGUI_View2D::logFrame(int frame)
 }
 
 void
+IMGUI_View2D::setDiff(bool on, int mode, float factor)
+{
+    myDiffOn = on;
+    myDiffMode = mode >= COMPARE && mode <= HIGHLIGHT ? mode : COMPARE;
+    myDiffFactor = std::isfinite(factor) ? std::min(1.0f, std::max(0.0f, factor)) : 0.5f;
+}
+
+void
+IMGUI_View2D::combine(const PXL_Raster &a, const PXL_Raster &b, int mode, float factor,
+                      PXL_Raster &out)
+{
+    const int w = a.getXres(), h = a.getYres();
+    out.init(w, h);
+    int x1, y1, x2, y2;
+    a.getDataWindow(x1, y1, x2, y2);
+    out.setDataWindow(x1, y1, x2, y2);
+    static const uint8 none[4] = {0, 0, 0, 0};
+    const int splitX = int(std::floor(factor * w + 0.5f)), splitY = int(std::floor(factor * h + 0.5f));
+    const int threshold = int(std::floor(factor * 255.0f + 0.5f));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const uint8 *pa = a.getPixel(x, y);
+            const uint8 *pb = x < b.getXres() && y < b.getYres() ? b.getPixel(x, y) : none;
+            uint8 *po = out.getPixel(x, y);
+            switch (mode)
+            {
+            case COMPARE:
+                for (int c = 0; c < 3; ++c)
+                    po[c] = uint8(std::abs(int(pa[c]) - int(pb[c])));
+                po[3] = 255;
+                break;
+            case SUBTRACT:
+                for (int c = 0; c < 3; ++c)
+                    po[c] = uint8(std::max(0, int(pa[c]) - int(pb[c])));
+                po[3] = 255;
+                break;
+            case SPLIT_H:
+                std::memcpy(po, x < splitX ? pa : pb, 4);
+                break;
+            case SPLIT_V:
+                std::memcpy(po, y < splitY ? pa : pb, 4);
+                break;
+            case BLEND:
+                for (int c = 0; c < 4; ++c)
+                    po[c] = uint8(std::floor(pa[c] + (int(pb[c]) - int(pa[c])) * factor + 0.5f));
+                break;
+            default:
+            {
+                int most = 0;
+                for (int c = 0; c < 4; ++c)
+                    most = std::max(most, std::abs(int(pa[c]) - int(pb[c])));
+                static const uint8 red[4] = {255, 0, 0, 255};
+                std::memcpy(po, most > threshold ? red : pa, 4);
+                break;
+            }
+            }
+        }
+}
+
+const PXL_Raster *
+IMGUI_View2D::prepare(const PXL_Raster *img, int frame, std::unique_ptr<PXL_Raster> &keep)
+{
+    if (!img)
+        return nullptr;
+    const PXL_Raster *shown = img;
+    if (myDiffOn && myCompareFn)
+        if (std::shared_ptr<const PXL_Raster> b = myCompareFn(frame))
+        {
+            keep.reset(new PXL_Raster);
+            combine(*img, *b, myDiffMode, myDiffFactor, *keep);
+            shown = keep.get();
+        }
+    // One channel as grey: the alpha plane, or the chosen component.
+    int grey = myComponent;
+    if (myPlane == TIL_CompOptions::getAlphaName())
+        grey = 3;
+    if (grey >= 0)
+    {
+        if (!keep)
+            keep.reset(new PXL_Raster(*img));
+        uint8 *p = keep->getPixels();
+        for (size_t i = 0; i < keep->getSize(); i += 4)
+        {
+            p[i] = p[i + 1] = p[i + 2] = p[i + size_t(grey)];
+            p[i + 3] = 255;
+        }
+        shown = keep.get();
+    }
+    return shown;
+}
+
+void
+IMGUI_View2D::fitPending(int imgW, int imgH)
+{
+    if (myPending == NONE || imgW <= 0 || imgH <= 0 || myAreaW <= 0 || myAreaH <= 0)
+        return;
+    const float fitZoom = std::min(myAreaW / float(imgW), myAreaH / float(imgH));
+    if (myPending == FIT || fitZoom < 1.0f)
+        myZoom = fitZoom;
+    myPending = NONE;
+}
+
+void
+IMGUI_View2D::fit()
+{
+    myPending = FIT;
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage && myAreaW > 0 ? myImage(frame) : nullptr;
+    if (img)
+        fitPending(img->getXres(), img->getYres());
+}
+
+void
+IMGUI_View2D::home(bool extents)
+{
+    myZoom = 1.0f;
+    myPending = NONE;
+    if (!extents)
+        return;
+    myPending = HOME_EXTENTS;
+    int frame = 0;
+    std::shared_ptr<const PXL_Raster> img = myImage && myAreaW > 0 ? myImage(frame) : nullptr;
+    if (img)
+        fitPending(img->getXres(), img->getYres());
+}
+
+void
 IMGUI_View2D::render(RE_Render *r, short x, short y, short width, short height, void *)
 {
     int frame = 0;
     std::shared_ptr<const PXL_Raster> img = myImage ? myImage(frame) : nullptr;
+    myAreaW = width;
+    myAreaH = height;
+    if (img)
+        fitPending(img->getXres(), img->getYres());
     draw(r, x, y, width, height, img, frame);
     if (frame > 0 || img)
         logFrame(frame);
@@ -130,13 +263,14 @@ IMGUI_View2D::draw(RE_Render *r, short x, short y, short width, short height,
     // lets it through.
     // The display gamma brightens (above 1) or darkens the colour.
     std::unique_ptr<PXL_Raster> corrected;
-    const PXL_Raster *shown = img.get();
-    if (img && myGamma > 0 && myGamma != 1.0f)
+    const PXL_Raster *shown = prepare(img.get(), frame, corrected);
+    if (shown && myGamma > 0 && myGamma != 1.0f)
     {
         uint8 table[256];
         for (int v = 0; v < 256; ++v)
             table[v] = uint8(std::floor(255.0 * std::pow(v / 255.0, 1.0 / myGamma) + 0.5));
-        corrected.reset(new PXL_Raster(*img));
+        if (!corrected)
+            corrected.reset(new PXL_Raster(*img));
         uint8 *p = corrected->getPixels();
         for (size_t i = 0; i < corrected->getSize(); i += 4)
             for (int c = 0; c < 3; ++c)

@@ -2,7 +2,11 @@
 #define IMGUI_VIEW2D_H
 
 // The 2D view of a viewer: draws the image of the current frame centred
-// at the zoom factor over black.  When the setting CORVANE_TIVRO_FRAMELOG
+// at the zoom factor over black.  It shows the chosen plane ("A" the
+// alpha as grey, any other the colour) and, with a component chosen,
+// that component alone as grey.  With the difference display on, the
+// image is combined with the compare image of the same frame (see
+// DiffMode).  When the setting CORVANE_TIVRO_FRAMELOG
 // names a file, every frame drawn appends "frame seconds" to it (seconds
 // since the process started, on the monotonic clock).
 
@@ -11,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class PXL_Raster;
 
@@ -51,6 +56,30 @@ public:
     void setPlaneComponent(int component) { myComponent = component >= -1 && component <= 3 ? component : -1; }
     int getPlaneComponent() const { return myComponent; }
     void planeSelectChanged() {}
+    // The plane shown (null or empty: the colour).
+    void setDisplayPlane(const char *name) { myPlane = name ? name : ""; }
+
+    // The difference display.  A is the image, B the compare image:
+    // COMPARE |A - B|, SUBTRACT A - B (at least 0), SPLIT_H A left of
+    // the column at factor x width and B from there, SPLIT_V A above the
+    // row at factor x height and B below, BLEND A + (B - A) x factor,
+    // HIGHLIGHT A with the pixels where some component differs by more
+    // than factor x 255 in red.  Pixels beyond B are transparent black.
+    enum DiffMode { COMPARE, SUBTRACT, SPLIT_H, SPLIT_V, BLEND, HIGHLIGHT };
+    typedef std::function<std::shared_ptr<const PXL_Raster>(int frame)> CompareFn;
+    void setCompareFunction(CompareFn fn) { myCompareFn = std::move(fn); }
+    void setDiff(bool on, int mode, float factor);
+    bool getDiffEnable() const { return myDiffOn; }
+    // The shown image made from A and B (both RGBA8; out takes A's size).
+    static void combine(const PXL_Raster &a, const PXL_Raster &b, int mode, float factor,
+                        PXL_Raster &out);
+
+    // Fit: the zoom that shows the whole image in the view's area,
+    // keeping its aspect (done at the next draw when no area is known
+    // yet).  Home: 1:1, centred; with extents, zoomed out to fit when the
+    // image is larger than the area.
+    void fit();
+    void home(bool extents);
 
     void getPreferredSizes(int &minw, int &minh, int &prefw, int &maxw, int &prefh,
                            int &maxh) override;
@@ -64,6 +93,10 @@ public:
     static void logFrame(int frame);
 
 private:
+    // The pixels to draw for the image: difference, plane, component.
+    const PXL_Raster *prepare(const PXL_Raster *img, int frame, std::unique_ptr<PXL_Raster> &keep);
+    void fitPending(int imgW, int imgH);
+
     void draw(RE_Render *r, short x, short y, short width, short height,
               const std::shared_ptr<const PXL_Raster> &img, int frame);
 
@@ -80,6 +113,15 @@ private:
     float myGamma;
     bool myAspectDisplay;
     int myComponent = -1;
+    std::string myPlane;
+    CompareFn myCompareFn;
+    bool myDiffOn = false;
+    int myDiffMode = COMPARE;
+    float myDiffFactor = 0.5f;
+    // The last area drawn into, and a fit or home waiting for an area.
+    int myAreaW = 0;
+    int myAreaH = 0;
+    enum { NONE, FIT, HOME_EXTENTS } myPending = NONE;
 };
 
 #endif

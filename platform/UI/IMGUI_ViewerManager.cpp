@@ -99,3 +99,33 @@ IMGUI_ViewerManager::swapSources(int a, int b)
         myCurrent = a;
     sourcesChanged();
 }
+
+void
+IMGUI_ViewerManager::setDisplayPlane(const char *name, int index, bool redraw)
+{
+    myPlane = name ? name : "";
+    myPlaneIndex = index;
+    myView->setDisplayPlane(myPlane.c_str());
+    if (redraw)
+        refresh(true);
+}
+
+void
+IMGUI_ViewerManager::fitViewer(bool)
+{
+    myView->fit();
+    refresh(true);
+}
+
+void
+IMGUI_ViewerManager::setDiffEnable(bool on)
+{
+    myDiffOn = on;
+}
+
+void
+IMGUI_ViewerManager::compareChanged(void *)
+{
+    myView->setDiff(myDiffOn, myDiffDialog.getCurrentDiffMethod(), myDiffDialog.getBlendFactor());
+    refresh(true);
+}

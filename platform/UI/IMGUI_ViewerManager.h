@@ -8,6 +8,7 @@
 // cache of decoded images.
 
 #include "AP_Interface.h"
+#include "IMGUI_DiffDialog.h"
 #include "IMGUI_ProfileDialog.h"
 #include "TIL_ImageCache.h"
 #include "UI_Value.h"
@@ -50,16 +51,20 @@ public:
     void setZoomFactor(float zoom);
     // The plane the view shows (its name and array index), redrawn when
     // asked.
-    void setDisplayPlane(const char *name, int index, bool redraw)
-    {
-        myPlane = name ? name : "";
-        myPlaneIndex = index;
-        if (redraw)
-            refresh(true);
-    }
+    void setDisplayPlane(const char *name, int index, bool redraw);
     const std::string &getDisplayPlane() const { return myPlane; }
     int getDisplayPlaneIndex() const { return myPlaneIndex; }
     IMGUI_ProfileDialog &getProfileDialog() { return myProfileDialog; }
+    // The 2D view fits its image to its area, keeping the aspect.
+    void fitViewer(bool initial);
+    // The difference display between the current source and the template
+    // source, with the diff dialog's method and slider position.
+    IMGUI_DiffDialog &getDiffDialog() { return myDiffDialog; }
+    void setDiffEnable(bool on);
+    bool getDiffEnable() const { return myDiffOn; }
+    // The diff settings or the compared sources changed: the view takes
+    // them and redraws.
+    void compareChanged(void *originator);
     static void clearImageCache();
     // The progress of the image being received, a fraction shown by the
     // window's progress bar (redrawn when asked).
@@ -89,6 +94,8 @@ private:
     std::string myPlane = "C";
     int myPlaneIndex = 0;
     IMGUI_ProfileDialog myProfileDialog;
+    IMGUI_DiffDialog myDiffDialog{this};
+    bool myDiffOn = false;
     UI_Value myProgress{0.0};
 };
 

@@ -536,24 +536,19 @@ cmdSetcomp(CMD_Args &args)
     }
 }
 
-// Fit and home both bring the view back to its whole image at full size:
-// the view has no pan of its own.
 void
 cmdTivrofit(CMD_Args &)
 {
     for (TIVRO_ViewerManager *v : everyManager())
-    {
-        v->setZoomFactor(1.0f);
-        v->refresh(true);
-    }
+        v->fitViewer(false);
 }
 
 void
-cmdTivrohome(CMD_Args &)
+cmdTivrohome(CMD_Args &args)
 {
     for (TIVRO_ViewerManager *v : everyManager())
     {
-        v->setZoomFactor(1.0f);
+        v->getView2D()->home(args.found('e'));
         v->refresh(true);
     }
 }

@@ -323,7 +323,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         if (isFullScreen(viewer))
             setFullScreen(viewer, false);
-        viewer->refresh(true);
+        viewer->fitViewer(false);
         return true;
     }
     if (symbol == "tivro.settings")

@@ -95,6 +95,16 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     myMainMenu->setHotkeyValueName("keypress");
     myMainMenu->setAlternateHotkeyPrefix("tivro.");
     getView2D()->setImageFunction([this](int &frame) { return currentImage(frame); });
+    // The difference display compares with the template source.
+    getView2D()->setCompareFunction([this](int frame) -> std::shared_ptr<const PXL_Raster> {
+        TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(getTemplateSource());
+        if (!t || t == myTemplate.get())
+            return nullptr;
+        auto raster = std::make_shared<PXL_Raster>();
+        if (!t->getImage(*raster, frame, true))
+            return nullptr;
+        return raster;
+    });
     getView2D()->setBackgroundFunction(
         [this](IMGUI_Viewport2D *port, int frame) { return getBackgroundImage(port, frame); });
     getView2D()->setMouseFunction([this](int x, int y) {
@@ -181,6 +191,17 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         {
             v->getPlaybar()->startPlay(1);
             s.playAtStart = false;
+        }
+        if (s.diffGiven)
+        {
+            v->getDiffDialog().setCurrentDiffMethod(s.diffMode);
+            if (s.diffPositionGiven)
+            {
+                v->getDiffDialog().setBlendFactor(s.blendFactor);
+                v->getDiffDialog().blendChanged(nullptr);
+            }
+            v->setDiffEnable(true);
+            v->compareChanged(nullptr);
         }
         if (s.aspectDisplay >= 0)
             v->getView2D()->setPixelAspectDisplay(s.aspectDisplay != 0);
