@@ -60,6 +60,9 @@ public:
     const std::string &getDisplayPlane() const { return myPlane; }
     int getDisplayPlaneIndex() const { return myPlaneIndex; }
     IMGUI_ProfileDialog &getProfileDialog() { return myProfileDialog; }
+    // The editor beside the view: 0 none, 1 the time line, 2 the graph.
+    void setEditor(int editor) { myEditor = editor >= 0 && editor <= 2 ? editor : 0; }
+    int getEditor() const { return myEditor; }
     static void clearImageCache();
     // The progress of the image being received, a fraction shown by the
     // window's progress bar (redrawn when asked).
@@ -88,6 +91,7 @@ private:
     int myCurrent;
     std::string myPlane = "C";
     int myPlaneIndex = 0;
+    int myEditor = 0;
     IMGUI_ProfileDialog myProfileDialog;
     UI_Value myProgress{0.0};
 };
