@@ -65,6 +65,9 @@ public:
     // The diff settings or the compared sources changed: the view takes
     // them and redraws.
     void compareChanged(void *originator);
+    // The editor beside the view: 0 none, 1 the time line, 2 the graph.
+    void setEditor(int editor) { myEditor = editor >= 0 && editor <= 2 ? editor : 0; }
+    int getEditor() const { return myEditor; }
     static void clearImageCache();
     // The progress of the image being received, a fraction shown by the
     // window's progress bar (redrawn when asked).
@@ -93,6 +96,7 @@ private:
     int myCurrent;
     std::string myPlane = "C";
     int myPlaneIndex = 0;
+    int myEditor = 0;
     IMGUI_ProfileDialog myProfileDialog;
     IMGUI_DiffDialog myDiffDialog{this};
     bool myDiffOn = false;

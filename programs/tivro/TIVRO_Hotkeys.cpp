@@ -14,11 +14,15 @@
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "IMGUI_View2D.h"
 #include "SI_MessageDialog.h"
+#include "TIVRO_ImageSource.h"
 #include "UI_HotkeyManager.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
+#include "UI_Text.h"
 #include "UI_Window.h"
+#include "UT_HelpManager.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
 
@@ -31,6 +35,7 @@
 #include <sstream>
 
 const char *const TIVRO_Hotkeys::theMapFile = "tivro9.0.653/TIVRO_Hotkeys.map";
+const char *const TIVRO_Hotkeys::theHelpFile = "tivro9.0.653/TIVRO_Help.txt";
 
 namespace
 {
@@ -231,6 +236,56 @@ TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
     viewer->refresh(true);
 }
 
+void
+TIVRO_Hotkeys::setUpNewViewer(TIVRO_ViewerManager *from, TIVRO_ViewerManager *added, int editor)
+{
+    added->setEditor(editor);
+    added->getProfileDialog().setProfile(from->getProfileDialog().getProfile());
+    // Fitted: the view shows its image whole.
+    if (isFullScreen(added))
+        setFullScreen(added, false);
+    added->setZoomFactor(1.0f);
+    added->fitViewer(false);
+}
+
+bool
+TIVRO_Hotkeys::openHelp()
+{
+    UT_HelpManager *help = UT_HelpManager::ourHelpManager;
+    if (help->getHelpFile().empty())
+    {
+        std::string path;
+        TIVRO_ViewerManager::findInterfaceFile(theHelpFile, path);
+        help->setHelpFile(path, "Tivro Help");
+    }
+    if (!help->hasBrowser())
+        help->setBrowser([](const std::string &title, const std::string &text) {
+            // A window of the help's lines.
+            static UI_Window *window = nullptr;
+            UI_Manager *m = UI_Manager::getManager();
+            if (!m)
+                return;
+            if (!window)
+            {
+                window = m->getWindow("helpbrowser.gad");
+                window->setTitle(title.c_str());
+                std::istringstream lines(text);
+                std::string line;
+                while (std::getline(lines, line))
+                {
+                    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab))
+                        line.replace(tab, 1, "    ");
+                    window->appendChild(new UI_Text(line.c_str()));
+                }
+            }
+            window->open();
+        });
+    if (help->openBrowser())
+        return true;
+    SIopenMessageDialog("Cannot open the help.", UI_Manager::WARNING, help->getError().c_str(), "Tivro");
+    return false;
+}
+
 bool
 TIVRO_Hotkeys::confirmQuit()
 {
@@ -256,7 +311,46 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     if (symbol == "tivro.newviewer" || symbol == "tivro.newtimeline" || symbol == "tivro.newgraph")
     {
         if (UI_Manager *m = UI_Manager::getManager())
-            TIVRO_ViewerManager::createViewer(m, 0, nullptr);
+            if (TIVRO_ViewerManager *added = TIVRO_ViewerManager::createViewer(m, 0, nullptr))
+                if (added->isBuilt())
+                    setUpNewViewer(viewer, added,
+                                   symbol == "tivro.newtimeline" ? 1 : symbol == "tivro.newgraph" ? 2 : 0);
+        return true;
+    }
+    if (symbol == "tivro.saveframe" || symbol == "tivro.saveseq")
+    {
+        const int saving = viewer->getSavingPort();
+        // The viewer shows one port, the current one.
+        viewer->setSavingPort(0);
+        if (symbol == "tivro.saveframe")
+            viewer->saveFrame();
+        else
+            viewer->saveSequence();
+        viewer->setSavingPort(saving);
+        return true;
+    }
+    if (symbol == "tivro.loadbg" || symbol == "tivro.addcomment")
+    {
+        if (symbol == "tivro.addcomment")
+        {
+            TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(viewer->getCurrentSource());
+            if (!src)
+                return true;
+            std::string comment;
+            src->getComment(double(theCurrentTime), comment);
+            viewer->getCommentText().setValue(comment.c_str());
+            viewer->getCommentText().refresh();
+        }
+        if (UI_Value *v = viewer->getValueSymbol(symbol == "tivro.loadbg" ? "bgload.val" : "addcomment.val"))
+        {
+            v->setValue(1.0);
+            v->changed();
+        }
+        return true;
+    }
+    if (symbol == "tivro.helpbrowse")
+    {
+        openHelp();
         return true;
     }
     if (symbol == "tivro.quit")

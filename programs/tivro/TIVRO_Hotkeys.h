@@ -18,6 +18,8 @@ class TIVRO_Hotkeys
 {
 public:
     static const char *const theMapFile;
+    // The viewer's help text, found as the interface files are.
+    static const char *const theHelpFile;
 
     // Hooks the window's keys to handleKey.
     static void install(TIVRO_ViewerManager *viewer);
@@ -46,6 +48,12 @@ public:
     // Whether quitting may go on: with unexported blocking changes the
     // user chooses to export them (the default), drop them or cancel.
     static bool confirmQuit();
+    // A window made by a new-viewer key: its editor (0 none, 1 the time
+    // line, 2 the graph), from's profile, fitted.
+    static void setUpNewViewer(TIVRO_ViewerManager *from, TIVRO_ViewerManager *added, int editor);
+    // The help manager's browser on the help text; false, said to the
+    // user, when it cannot be read.
+    static bool openHelp();
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "TIVRO_SequenceUI.h"
 
+#include "IMGUI_FileDialog.h"
+
 #include "TIL_Sequence.h"
 #include "TIVRO_CompoundSource.h"
 #include "TIVRO_ImageSource.h"
@@ -42,7 +44,7 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
       myStartFrame(1.0), myEndFrame(1.0), myFrameRate(24.0), myFrameStep(1.0),
       myOverrideStart(0.0), myRangeStart(1.0), myHoldFrame(0.0), myCompare(0.0), myCurrent(0.0),
       myChildFlag(0.0), myAspectRatio(1.0), myFlip(0.0), myDelete(0.0), myRefresh(0.0),
-      myReorder(0.0), myAssign(0.0)
+      myReorder(0.0), myAssign(0.0), mySave(0.0)
 {
     loadFromSource(false);
     myChildFlag.setValue(member ? 1.0 : 0.0);
@@ -80,13 +82,15 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
     myRefresh.addInterest(this, [this](UI_Value *) { refreshSequence(); });
     myReorder.addInterest(this, [this](UI_Value *) { moveUp(); });
     myAssign.addInterest(this, [this](UI_Value *) { assignFrameRange(); });
+    mySave.addInterest(this, [this](UI_Value *) { saveSequence(); });
     // The interface file's values (its window is built here).
     std::string path;
     TIVRO_ViewerManager::findInterfaceFile(theUIFile, path);
     for (const char *name : {"sequenceName", "lockRange", "startFrame", "endFrame", "frameRate",
                              "frameStep", "overrideStart", "rangeStart", "holdFrame", "toggleFlip",
                              "compare.val", "current.val", "childflag.val", "aspectRatio",
-                             "deleteSequence", "refreshSequence", "reorderSequence", "assignFrameRange"})
+                             "deleteSequence", "refreshSequence", "reorderSequence", "assignFrameRange",
+                             "saveSequence"})
         bindValue(name, &value(name));
     if (FILE *ui = std::fopen(path.c_str(), "r"))
     {
@@ -98,56 +102,79 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
 
 const char *const TIVRO_SequenceUI::theUIFile = "tivro9.0.653/TIVRO_SequenceUI.ui";
 
+bool
+TIVRO_SequenceUI::isGadgetEnabled(const char *name) const
+{
+    const std::string n = name;
+    if (myBackground && (n == "deleteSequence" || n == "reorderSequence" || n == "saveSequence"))
+        return false;
+    if (myMember)
+        for (const char *off : {"lockRange", "startFrame", "endFrame", "overrideStart", "rangeStart",
+                                "frameRate", "collapseBlack", "compare.val", "assignFrameRange",
+                                "holdFrame"})
+            if (n == off)
+                return false;
+    if ((!mySource || !mySource->isFileBased()) &&
+        (n == "refreshSequence" || n == "toggleFlip" || n == "collapseBlack"))
+        return false;
+    return !(myIndex == 0 && n == "reorderSequence");
+}
+
 UI_Feel *
 TIVRO_SequenceUI::makeRowFeel()
 {
     UI_Feel *row = new UI_Feel(UI_Feel::ROW);
     row->setSpacing(0.06);
-    auto toggle = [&](const char *label, UI_Value *v) {
-        UI_TriggerButton *b = new UI_TriggerButton(label, UI_TriggerButton::TOGGLE);
-        b->setValue(v);
-        b->valueChanged(v);
-        row->appendChild(b);
+    auto add = [&](UI_Feel *gadget, const char *name) {
+        gadget->setValue(&value(name));
+        gadget->enable(isGadgetEnabled(name));
+        row->appendChild(gadget);
+        return gadget;
     };
-    auto button = [&](const char *label, UI_Value *v) {
-        UI_TriggerButton *b = new UI_TriggerButton(label, UI_TriggerButton::MOMENTARY);
-        b->setValue(v);
-        row->appendChild(b);
+    auto toggle = [&](const char *label, const char *name) {
+        UI_TriggerButton *b = new UI_TriggerButton(label, UI_TriggerButton::TOGGLE);
+        add(b, name);
+        b->valueChanged(&value(name));
+    };
+    auto button = [&](const char *label, const char *name) {
+        add(new UI_TriggerButton(label, UI_TriggerButton::MOMENTARY), name);
+    };
+    auto field = [&](const char *label, const char *name, UI_InputField::Kind kind) {
+        add(new UI_InputField(label, &value(name), kind), name);
     };
     UI_Text *name = new UI_Text(mySequenceName.getString().c_str());
     name->setValue(&mySequenceName);
     name->setMinWidth(myMember ? 4.0 : 3.5);
     row->appendChild(name);
-    toggle("Current", &myCurrent);
-    if (!myMember)
-    {
-        toggle("Compare", &myCompare);
-        toggle("Lock", &myLockRange);
-        row->appendChild(new UI_InputField("Start", &myStartFrame));
-        row->appendChild(new UI_InputField("End", &myEndFrame));
-        row->appendChild(new UI_InputField("Rate", &myFrameRate, UI_InputField::FLOAT));
-    }
-    row->appendChild(new UI_InputField("Step", &myFrameStep));
-    if (!myMember)
-    {
-        toggle("Start At", &myOverrideStart);
-        row->appendChild(new UI_InputField("", &myRangeStart));
-    }
-    else
-        row->appendChild(new UI_InputField("Starts At", &myRangeStart));
-    if (mySource && mySource->isFileBased())
-    {
-        toggle("Flip", &myFlip);
-        button("Refresh", &myRefresh);
-    }
-    row->appendChild(new UI_InputField("Aspect", &myAspectRatio, UI_InputField::FLOAT));
-    if (!myBackground)
-        button("Delete", &myDelete);
-    if (!myBackground && myIndex != 0)
-        button("Up", &myReorder);
-    if (!myMember)
-        button("Use Range", &myAssign);
+    toggle("Current", "current.val");
+    toggle("Compare", "compare.val");
+    toggle("Lock", "lockRange");
+    field("Start", "startFrame", UI_InputField::INTEGER);
+    field("End", "endFrame", UI_InputField::INTEGER);
+    field("Rate", "frameRate", UI_InputField::FLOAT);
+    field("Step", "frameStep", UI_InputField::INTEGER);
+    toggle("Start At", "overrideStart");
+    field(myMember ? "Starts At" : "", "rangeStart", UI_InputField::INTEGER);
+    toggle("Flip", "toggleFlip");
+    button("Refresh", "refreshSequence");
+    field("Aspect", "aspectRatio", UI_InputField::FLOAT);
+    button("Delete", "deleteSequence");
+    button("Up", "reorderSequence");
+    button("Save", "saveSequence");
+    button("Use Range", "assignFrameRange");
     return row;
+}
+
+bool
+TIVRO_SequenceUI::saveSequence()
+{
+    auto &all = IMGUI_ViewerManager::theManagers;
+    if (myBackground || !myHeld || all.empty())
+        return false;
+    if (!mySaveDialog)
+        mySaveDialog.reset(new IMGUI_FileDialog(all.front()));
+    mySaveDialog->open(myHeld, "Save ", IMGUI_FileDialog::SAVE_SEQUENCE);
+    return true;
 }
 
 void
@@ -233,7 +260,8 @@ TIVRO_SequenceUI::value(const char *name)
                   {"current.val", &myCurrent},       {"childflag.val", &myChildFlag},
                   {"aspectRatio", &myAspectRatio},   {"toggleFlip", &myFlip},
                   {"deleteSequence", &myDelete},     {"refreshSequence", &myRefresh},
-                  {"reorderSequence", &myReorder},   {"assignFrameRange", &myAssign}};
+                  {"reorderSequence", &myReorder},   {"assignFrameRange", &myAssign},
+                  {"saveSequence", &mySave}};
     for (const auto &v : values)
         if (std::strcmp(v.name, name) == 0)
             return *v.value;

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class IMGUI_FileDialog;
 class TIL_ImageSource;
 class TIVRO_CompoundSource;
 class TIVRO_ImageSource;
@@ -54,9 +55,16 @@ public:
     void setParent(TIVRO_CompoundSource *parent) { myParent = parent; }
 
     // The row's gadgets, bound to its values (the caller takes them).
-    // Gadgets a row may not use are left out: a member's range, rate and
-    // compare, the background's delete and move, the first row's move.
+    // Gadgets a row may not use are greyed: a member's range, rate and
+    // compare, the background's delete, move and save, the first row's
+    // move, the refresh and flip of a source not read from files.
     UI_Feel *makeRowFeel();
+    // Whether the row may use the gadget of a value.
+    bool isGadgetEnabled(const char *name) const;
+    // The save button: the save dialog (made for the first window on first
+    // use) opened on the sequence.  False for the background row.
+    bool saveSequence();
+    IMGUI_FileDialog *getSaveDialog() const { return mySaveDialog.get(); }
     // The buttons: the sequence (or member) leaves every window; the
     // source reads its files again; the sequence moves up one place.
     // Each asks the dialog to rebuild.
@@ -74,7 +82,8 @@ private:
     bool myMember;
     UI_Value mySequenceName, myLockRange, myStartFrame, myEndFrame, myFrameRate, myFrameStep,
         myOverrideStart, myRangeStart, myHoldFrame, myCompare, myCurrent, myChildFlag,
-        myAspectRatio, myFlip, myDelete, myRefresh, myReorder, myAssign;
+        myAspectRatio, myFlip, myDelete, myRefresh, myReorder, myAssign, mySave;
+    std::unique_ptr<IMGUI_FileDialog> mySaveDialog;
 };
 
 #endif

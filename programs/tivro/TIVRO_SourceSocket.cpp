@@ -347,6 +347,22 @@ TIVRO_SourceSocket::getComment(int frame) const
     return slot >= 0 && myImages[size_t(slot)] ? myImages[size_t(slot)]->comment : std::string();
 }
 
+bool
+TIVRO_SourceSocket::getComment(double time, std::string &text)
+{
+    const int slot = slotAtFrame(nearest(time * myFrameRate) + 1);
+    if (slot < 0 || !myImages[size_t(slot)])
+        return false;
+    text = myImages[size_t(slot)]->comment;
+    return true;
+}
+
+void
+TIVRO_SourceSocket::setComment(const char *text, double time)
+{
+    setComment(std::string(text ? text : ""), nearest(time * myFrameRate) + 1);
+}
+
 void
 TIVRO_SourceSocket::setComment(const std::string &text, int frame)
 {

@@ -4,8 +4,10 @@
 #include "IMG_File.h"
 #include "IMG_Stat.h"
 #include "UT_FileReplacer.h"
+#include "IMGUI_FileDialog.h"
 #include "IMGUI_View2D.h"
 #include "IMGUI_ViewerPrefs.h"
+#include "SI_FileChooser.h"
 #include "SI_FileHistoryMenu.h"
 #include "SI_MainMenu.h"
 #include "SI_MessageDialog.h"
@@ -26,6 +28,7 @@
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
+#include "UI_InputField.h"
 #include "UI_Menu.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
@@ -129,6 +132,69 @@ TIVRO_ViewerManager::TIVRO_ViewerManager()
     setValueSymbol("keypress", &myKeypress);
     myKeypress.addInterest(this, [this](UI_Value *v) { TIVRO_Hotkeys::handleKeypress(this, v->getString()); });
     TIVRO_ListenControl::bindValues(this);
+    // The background chooser and the comment editor.
+    myOwnBgChooser.reset(new SI_FileChooser(8, nullptr, 1));
+    myBgChooser = myOwnBgChooser.get();
+    myBgChooser->setValue(&myBackgroundFile);
+    setValueSymbol("bgload.val", &myBgLoad);
+    myBgLoad.addInterest(this, [this](UI_Value *v) {
+        UI_Manager *m = UI_Manager::getManager();
+        if (!v->getInt())
+        {
+            if (myBgWindow)
+                myBgWindow->close();
+            return;
+        }
+        if (!m)
+            return;
+        if (!myBgWindow)
+        {
+            myBgWindow = m->getWindow(("bgload.gad" + std::to_string(myNumber)).c_str());
+            myBgWindow->setTitle("Load Background");
+            myBgWindow->appendChild(myOwnBgChooser.release());
+            myBgWindow->setCloseCallback([this] {
+                myBgLoad.setValue(0.0);
+                myBgLoad.changed();
+            });
+        }
+        myBgWindow->open();
+    });
+    myBackgroundFile.addInterest(this, [this](UI_Value *) {
+        // A pick ends the chooser.
+        if (myBgLoad.getInt())
+        {
+            myBgLoad.setValue(0.0);
+            myBgLoad.changed();
+        }
+    });
+    setValueSymbol("addcomment.val", &myAddComment);
+    setValueSymbol("applycomment.val", &myApplyComment);
+    myApplyComment.addInterest(this, [this](UI_Value *) { applyComment(); });
+    myAddComment.addInterest(this, [this](UI_Value *v) {
+        UI_Manager *m = UI_Manager::getManager();
+        if (!v->getInt())
+        {
+            if (myCommentWindow)
+                myCommentWindow->close();
+            return;
+        }
+        if (!m)
+            return;
+        if (!myCommentWindow)
+        {
+            myCommentWindow = m->getWindow(("commentedit.gad" + std::to_string(myNumber)).c_str());
+            myCommentWindow->setTitle("Comment");
+            myCommentWindow->appendChild(new UI_InputField("Comment", &myCommentText, UI_InputField::TEXT));
+            UI_TriggerButton *apply = new UI_TriggerButton("Apply", UI_TriggerButton::MOMENTARY);
+            apply->setValue(&myApplyComment);
+            myCommentWindow->appendChild(apply);
+            myCommentWindow->setCloseCallback([this] {
+                myAddComment.setValue(0.0);
+                myAddComment.changed();
+            });
+        }
+        myCommentWindow->open();
+    });
 }
 
 TIVRO_ViewerManager::~TIVRO_ViewerManager()
@@ -136,9 +202,15 @@ TIVRO_ViewerManager::~TIVRO_ViewerManager()
     TIVRO_Audio::getAudioChangedValue().removeInterest(this);
     TIVRO_ListenControl::forgetValues(this);
     clearImageCache();
+    myBackgroundFile.removeInterest(this);
     if (UI_Manager *m = UI_Manager::getManager())
+    {
+        for (UI_Window *w : {myCommentWindow, myBgWindow})
+            if (w)
+                m->deleteWindow(w);
         if (myWindow)
             m->deleteWindow(myWindow);
+    }
 }
 
 bool
@@ -253,6 +325,64 @@ TIVRO_ViewerManager::getSavePreview()
     if (!mySavePreview)
         mySavePreview.reset(new TIVRO_SavePreview(this));
     return mySavePreview.get();
+}
+
+IMGUI_FileDialog *
+TIVRO_ViewerManager::getFileDialog()
+{
+    if (!myFileDialog)
+        myFileDialog.reset(new IMGUI_FileDialog(this));
+    return myFileDialog.get();
+}
+
+namespace
+{
+// The source a port shows: the viewer has one port, the view's source.
+std::shared_ptr<TIL_ImageSource>
+portSource(const IMGUI_ViewerManager *viewer, int port)
+{
+    const int index = viewer->getCurrentSourceIndex();
+    if (port != 0 || index < 0 || index >= viewer->getNumSources())
+        return nullptr;
+    return viewer->getSourcePtr(index);
+}
+} // namespace
+
+bool
+TIVRO_ViewerManager::saveFrame()
+{
+    std::shared_ptr<TIL_ImageSource> source = portSource(this, mySavingPort);
+    if (!source)
+        return false;
+    IMGUI_FileDialog *dialog = getFileDialog();
+    dialog->open(source, "Save Frame ", IMGUI_FileDialog::SAVE_FRAME);
+    const int frame = int(std::floor(myBar->getCurrentFrame() + 0.5));
+    for (UI_Value *v : {&dialog->frameStart(), &dialog->frameEnd()})
+    {
+        v->setValue(double(frame));
+        v->refresh();
+    }
+    return true;
+}
+
+bool
+TIVRO_ViewerManager::saveSequence()
+{
+    std::shared_ptr<TIL_ImageSource> source = portSource(this, mySavingPort);
+    if (!source)
+        return false;
+    getFileDialog()->open(source, "Save Sequence ", IMGUI_FileDialog::SAVE_SEQUENCE);
+    return true;
+}
+
+void
+TIVRO_ViewerManager::applyComment()
+{
+    const std::string text = myCommentText.getString();
+    myAddComment.setValue(0.0);
+    myAddComment.changed();
+    if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getCurrentSource()))
+        src->setComment(text.c_str(), double(theCurrentTime));
 }
 
 TIVRO_LoadFile *

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+class IMGUI_FileDialog;
 class IMGUI_Viewport2D;
+class SI_FileChooser;
 class PXL_Raster;
 class SI_FileHistoryMenu;
 class SI_MainMenu;
@@ -142,6 +144,23 @@ public:
     void applyAudioValues();
     // The audio settings changed: the values show them.
     void showAudioValues();
+    // The port whose source the save dialog takes (the viewer shows one
+    // port, 0).
+    int getSavingPort() const { return mySavingPort; }
+    void setSavingPort(int port) { mySavingPort = port; }
+    // The save dialog (made on first use) on the saving port's source: its
+    // frame at the current time, or its sequence.  False when the port
+    // shows no source.
+    bool saveFrame();
+    bool saveSequence();
+    IMGUI_FileDialog *getFileDialog();
+    // "bgload.val" = 1 shows the background file chooser; its pick becomes
+    // the background file ("bgfile.val") and closes it.
+    SI_FileChooser *getBackgroundChooser() const { return myBgChooser; }
+    // "addcomment.val" = 1 shows the comment editor ("commentedit.gad",
+    // its text in getCommentText); "applycomment.val" applies it.
+    UI_Value &getCommentText() { return myCommentText; }
+    void applyComment();
     // The value of a hotkey symbol sent by the menu ("keypress").
     UI_Value &getKeypressValue() { return myKeypress; }
     // The gadgets "tivro.setcorvaneframe.gad" and "tivro.exportblocking.gad".
@@ -182,6 +201,17 @@ private:
     UI_Value myVolume;
     UI_Value myMute;
     UI_Value myKeypress;
+    int mySavingPort = 0;
+    std::unique_ptr<IMGUI_FileDialog> myFileDialog;
+    UI_Value myBgLoad{0.0};
+    // The chooser, owned here until its window takes it.
+    std::unique_ptr<SI_FileChooser> myOwnBgChooser;
+    SI_FileChooser *myBgChooser = nullptr;
+    UI_Window *myBgWindow = nullptr;
+    UI_Value myAddComment{0.0};
+    UI_Value myApplyComment{0.0};
+    UI_Value myCommentText{""};
+    UI_Window *myCommentWindow = nullptr;
     bool myShowingAudio = false;
     UI_Value myHostFrameGadget;
     UI_Value myExportBlockingGadget;

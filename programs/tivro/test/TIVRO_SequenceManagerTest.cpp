@@ -1,6 +1,7 @@
 // The sequence list: its rows (members after their compound, the
 // background last), the values of a row and the range it assigns.
 
+#include "IMGUI_FileDialog.h"
 #include "IMGUI_ViewerPrefs.h"
 #include "TIL_Sequence.h"
 #include "TIVRO_CommandLine.h"
@@ -9,6 +10,7 @@
 #include "TIVRO_SequenceManager.h"
 #include "TIVRO_SequenceUI.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Feel.h"
 
 #include <gtest/gtest.h>
 
@@ -195,4 +197,57 @@ TEST_F(SequenceList, MemberDeleteLeavesTheCompound)
     list.rebuild();
     EXPECT_EQ(list.getNumRows(), 3);
     EXPECT_EQ(myViewer->getNumSources(), 1);
+}
+
+// Every row has every gadget; those the row may not use are greyed.  The
+// save button opens the save dialog on the row's sequence.
+TEST_F(SequenceList, GreyedGadgetsAndSave)
+{
+    myViewer->IMGUI_ViewerManager::addSource(compound(2));
+    myViewer->IMGUI_ViewerManager::addSource(std::make_shared<Seq>("plain", 1, 5));
+    IMGUI_ViewerPrefs::theBackgroundFile = "/tmp/back.$F4.pic";
+    myViewer->loadBackground();
+    TIVRO_SequenceManager list;
+    list.rebuild();
+    ASSERT_EQ(list.getNumRows(), 5);
+    const char *const names[] = {"deleteSequence", "reorderSequence", "saveSequence", "startFrame",
+                                 "compare.val",    "assignFrameRange", "refreshSequence", "toggleFlip",
+                                 "frameStep"};
+    // Rows: the compound (first), its two members, "plain", the background
+    // (file based: its refresh and flip are on).
+    const bool on[5][9] = {{true, false, true, true, true, true, false, false, true},
+                           {true, false, true, false, false, false, false, false, true},
+                           {true, true, true, false, false, false, false, false, true},
+                           {true, true, true, true, true, true, false, false, true},
+                           {false, false, false, true, true, true, true, true, true}};
+    for (int r = 0; r < 5; ++r)
+    {
+        std::unique_ptr<UI_Feel> row(list.getRow(r)->makeRowFeel());
+        for (int n = 0; n < 9; ++n)
+        {
+            UI_Value *v = &list.getRow(r)->value(names[n]);
+            const UI_Feel *gadget = nullptr;
+            for (int c = 0; c < row->getNumChildren() && !gadget; ++c)
+                if (row->getChild(c)->getValue() == v)
+                    gadget = row->getChild(c);
+            ASSERT_TRUE(gadget) << r << " " << names[n];
+            EXPECT_EQ(gadget->isEnabled(), on[r][n]) << r << " " << names[n];
+        }
+    }
+
+    TIVRO_SequenceUI *plain = list.getRow(3);
+    plain->value("saveSequence").setValue(1.0);
+    plain->value("saveSequence").changed();
+    IMGUI_FileDialog *dialog = plain->getSaveDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isOpen());
+    EXPECT_EQ(dialog->getTitle(), "Save plain");
+    EXPECT_EQ(dialog->getMode(), IMGUI_FileDialog::SAVE_SEQUENCE);
+    EXPECT_EQ(dialog->getViewer(), myViewer.get());
+    EXPECT_EQ(dialog->frameStart().getInt(), 1);
+    EXPECT_EQ(dialog->frameEnd().getInt(), 5);
+    EXPECT_FALSE(list.getRow(4)->saveSequence());
+    EXPECT_EQ(list.getRow(4)->getSaveDialog(), nullptr);
+    IMGUI_ViewerPrefs::theBackgroundFile.clear();
+    myViewer->loadBackground();
 }

@@ -195,3 +195,31 @@ TEST_F(TivroMenuProgram, SequenceListOpensAndCloses)
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();
 }
+
+// Ctrl+t opens a second window with the time line, showing the same
+// sequence (its title names it); closing both ends the program.
+TEST_F(TivroMenuProgram, NewTimeLineWindowShowsTheSameSequence)
+{
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
+    const std::string title = "Tivro - " + myDir.file("img.*.png");
+    const std::string win = myDisplay.findWindow(title);
+    ASSERT_FALSE(win.empty()) << p.err();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::string quoted;
+    for (char c : title)
+        quoted += std::string(std::string(".[]()*+?^$|\\{}").find(c) != std::string::npos ? "\\" : "") + c;
+    auto windows = [&] {
+        std::string out = myDisplay.tool({"/usr/bin/xdotool", "search", "--onlyvisible", "--name",
+                                          "^" + quoted + "$"});
+        std::vector<std::string> ids;
+        for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+            ids.push_back(out.substr(at, nl - at));
+        return ids;
+    };
+    myDisplay.keys(win, {"ctrl+t"});
+    EXPECT_TRUE(waitFor([&] { return windows().size() == 2; })) << p.err();
+    for (const std::string &w : windows())
+        ASSERT_TRUE(myDisplay.closeWindow(w));
+    EXPECT_EQ(p.wait(10000), 0) << p.err();
+}
