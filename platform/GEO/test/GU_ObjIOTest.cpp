@@ -13,11 +13,11 @@
 #include "UT_String.h"
 #include "UT_Vector4.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -331,6 +331,17 @@ TEST(GU_ObjIO, VertexColoursBecomeCdAndRoundTrip)
     EXPECT_LT(plain.findDiffuseAttribute(GEO_POINT_DICT), 0);
 }
 
+namespace
+{
+double
+threadSeconds()
+{
+    timespec ts;
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + 1e-9 * double(ts.tv_nsec);
+}
+} // namespace
+
 TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
 {
     // One "g" line of 12,000 names over a few faces, then 6,000 groups of
@@ -343,15 +354,20 @@ TEST(GU_ObjIO, ManyGroupsLoadAndSaveInLinearTime)
     for (int i = 0; i < nsingle; ++i)
         text += "g s" + std::to_string(i) + "\nf 1 2 3\n";
 
-    const auto t0 = std::chrono::steady_clock::now();
+    // CPU time of this thread, so a loaded machine does not count.
+    const double t0 = threadSeconds();
     GU_Detail gdp;
     ASSERT_TRUE(loadObj(gdp, text));
     std::ostringstream os;
     ASSERT_TRUE(GU_ObjIO::save(gdp, os));
     GU_Detail back;
     ASSERT_TRUE(loadObj(back, os.str()));
-    const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double secs = threadSeconds() - t0;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    EXPECT_LT(secs, 10.0);
+#else
     EXPECT_LT(secs, 2.0);
+#endif
 
     ASSERT_EQ(back.getNumPrimitives(), 3 + nsingle);
     ASSERT_EQ(back.primitiveGroups().entries(), nwide + nsingle);
