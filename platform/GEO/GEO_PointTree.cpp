@@ -267,26 +267,27 @@ GEO_Point *GEO_PointTree::findNearestPt(const UT_Vector3 &p, fpreal32 maxdist) c
     return e < 0 ? nullptr : const_cast<GEO_Point *>(myEntries[size_t(e)].pt);
 }
 
-void GEO_PointTree::closeEntries(const UT_Vector3 &p, fpreal32 maxdist, std::vector<int> &out) const
+void GEO_PointTree::closeEntries(const UT_Vector3 &p, fpreal32 maxdist, UT_IntArray &out) const
 {
-    out.clear();
+    out.entries(0);
     ensureBuilt();
     if (myNodes.empty() || !(maxdist >= 0))
         return;
-    std::vector<int> stack;
-    stack.reserve(64);
-    stack.push_back(0);
-    while (!stack.empty())
+    // Ranges are split at their middle, so the tree is at most 32 levels
+    // deep and the stack holds at most one node a level and one more.
+    int stack[64];
+    int depth = 0;
+    stack[depth++] = 0;
+    while (depth > 0)
     {
-        const Node &n = myNodes[size_t(stack.back())];
-        stack.pop_back();
+        const Node &n = myNodes[size_t(stack[--depth])];
         const fpreal32 reach = maxdist + n.maxRadius;
         if (boxDist2(p, n.lo, n.hi) > reach * reach)
             continue;
         if (n.left >= 0)
         {
-            stack.push_back(n.left);
-            stack.push_back(n.right);
+            stack[depth++] = n.left;
+            stack[depth++] = n.right;
             continue;
         }
         for (int i = n.start; i < n.end; ++i)
@@ -294,30 +295,29 @@ void GEO_PointTree::closeEntries(const UT_Vector3 &p, fpreal32 maxdist, std::vec
             const int e = myOrder[size_t(i)];
             const fpreal32 r = maxdist + myEntries[size_t(e)].radius;
             if (distance2(p, mySorted[size_t(i)]) <= r * r)
-                out.push_back(e);
+                out.append(e);
         }
     }
-    std::sort(out.begin(), out.end());
+    std::sort(out.array(), out.array() + out.entries());
 }
 
 int GEO_PointTree::findAllCloseIdx(const UT_Vector3 &p, fpreal32 maxdist, UT_IntArray &list) const
 {
-    std::vector<int> found;
-    closeEntries(p, maxdist, found);
-    list.entries(0);
-    for (int e : found)
-        list.append(myEntries[size_t(e)].idx);
+    closeEntries(p, maxdist, list);
+    int *found = list.array();
+    for (unsigned i = 0; i < list.entries(); ++i)
+        found[i] = myEntries[size_t(found[i])].idx;
     return int(list.entries());
 }
 
 int GEO_PointTree::findAllClosePt(const UT_Vector3 &p, fpreal32 maxdist,
                                   UT_PtrArray<GEO_Point *> &list) const
 {
-    std::vector<int> found;
+    UT_IntArray found;
     closeEntries(p, maxdist, found);
     list.entries(0);
-    for (int e : found)
-        if (myEntries[size_t(e)].pt)
+    for (unsigned i = 0; i < found.entries(); ++i)
+        if (const int e = found(i); myEntries[size_t(e)].pt)
             list.append(const_cast<GEO_Point *>(myEntries[size_t(e)].pt));
     return int(list.entries());
 }

@@ -96,7 +96,7 @@ private:
     void buildNodes();
     int buildRange(int start, int end);
     int nearest(const UT_Vector3 &p, fpreal32 maxdist2) const;
-    void closeEntries(const UT_Vector3 &p, fpreal32 maxdist, std::vector<int> &out) const;
+    void closeEntries(const UT_Vector3 &p, fpreal32 maxdist, UT_IntArray &out) const;
 
     std::vector<Entry> myEntries;
     std::vector<int> myOrder;

@@ -542,13 +542,13 @@ SIM_Data::getIsAlternateRepresentation() const
 bool
 SIM_Data::getNeedsInitialization() const
 {
-    return getIsAlternateRepresentation() && myNeedsInitialization;
+    return myNeedsInitialization && getIsAlternateRepresentation();
 }
 
 void
 SIM_Data::initAlternateRepresentation() const
 {
-    if (getNeedsInitialization() && myAltParent)
+    if (myNeedsInitialization && myAltParent && getIsAlternateRepresentation())
     {
         myNeedsInitialization = false;
         const_cast<SIM_Data *>(this)->initAlternateRepresentationSubclass(*myAltParent);

@@ -158,16 +158,27 @@ RBD_Object::getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &cent
         return false;
     }
     const bool isState = static_cast<const SIM_Data *>(motion) == state;
-    if (!isState || !myMotionKnown || myMotionRevision != state->getRevision())
+    if (isState)
+    {
+        // The state's typed copies of the same options.
+        if (!myMotionKnown || myMotionRevision != state->getRevision())
+        {
+            myMotionVelocity = state->cachedVel();
+            myMotionAngularVelocity = state->cachedAngVel();
+            myMotionAngularVelocity.degToRad();
+            myMotionCentre = state->cachedT() + state->cachedP();
+            myMotionKnown = true;
+            myMotionRevision = state->getRevision();
+        }
+    }
+    else
     {
         const SIM_Options &opt = motion->getOptions();
         myMotionVelocity = opt.getOptionV3("vel");
         myMotionAngularVelocity = opt.getOptionV3("angvel");
         myMotionAngularVelocity.degToRad();
         myMotionCentre = opt.getOptionV3("t") + opt.getOptionV3("p");
-        myMotionKnown = isState;
-        if (isState)
-            myMotionRevision = state->getRevision();
+        myMotionKnown = false;
     }
     vel = myMotionVelocity;
     angvel = myMotionAngularVelocity;

@@ -160,16 +160,20 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
                     RBD_Object *y = shared->getAffectorRecord(idx);
                     if (!y || y->isGlueChild)
                         continue;
+                    const int ly = numbers.levelOf(y);
+                    // x meets bodies outside the list, of lower levels and earlier
+                    // ones of its own level.
+                    if (y->solveIndex < 0 ? y == x
+                                          : ly > l0 || (ly == l0 && numbers.positionOf(y) >= i))
+                        continue;
                     const SIM_ColliderInfo &info = shared->getColliderInfo(idx);
                     const SIM_Collider *collider = x->getCollider(info);
                     const SIM_Collider::SIM_ImpactApplyType type = info.getImpactApplyType();
-                    const int ly = numbers.levelOf(y);
                     if (y->solveIndex < 0)
                     {
-                        if (y != x)
-                            progressed |= elasticCollide(
-                                x, y, type == SIM_Collider::SIM_IMPACTAPPLY_ONEWAY || shock, c,
-                                true, false, t, dt, collider, type);
+                        progressed |= elasticCollide(
+                            x, y, type == SIM_Collider::SIM_IMPACTAPPLY_ONEWAY || shock, c,
+                            true, false, t, dt, collider, type);
                     }
                     else if (ly < l0)
                     {
@@ -180,7 +184,7 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
                                 repredict(y, t, dt);
                         }
                     }
-                    else if (ly == l0 && numbers.positionOf(y) < i)
+                    else
                     {
                         if (elasticCollide(x, y, false, c, true, false, t, dt, collider, type))
                         {

@@ -403,7 +403,7 @@ void
 RBD_State::changeVelocity(RBD_Object *object, const UT_Vector3 &vel,
                           const UT_Vector3 &angvelRadians)
 {
-    if (object)
+    if (object && object->getNumGlueSubObjects() > 0)
     {
         // each child takes the new rigid motion at its centre, so the
         // compound moves as one body
