@@ -9,7 +9,8 @@
 // the same threads: one, then OpenEXR's thread pool with one thread per
 // processor, or CORVANE_MAXTHREADS threads where that is set.  Rounds
 // alternate the plug-in and the direct calls; times are medians in wall
-// time.  Prints the times and the ratios (plug-in / direct).
+// time.  Reads are timed row by row and as one readImage of the whole
+// picture.  Prints the times and the ratios (plug-in / direct).
 
 #include "bench_alternate.h"
 
@@ -186,13 +187,16 @@ pluginWrite(const std::string &path, const char *comp, const IMG_Stat &stat,
 }
 
 bool
-pluginRead(const std::string &path, unsigned char *image, int64_t rowBytes, bool interleaved)
+pluginRead(const std::string &path, unsigned char *image, int64_t rowBytes, bool interleaved,
+           bool whole)
 {
     IMG_FileParms parms;
     parms.setInterleaved(interleaved);
     IMG_File *in = IMG_File::open(path.c_str(), &parms);
     bool ok = in && in->getStat().bytesPerScanline() == rowBytes;
-    for (int y = 0; ok && y < theHeight; ++y)
+    if (ok && whole)
+        ok = in->readImage(image);
+    for (int y = 0; ok && !whole && y < theHeight; ++y)
         ok = in->readIntoBuffer(y, image + int64_t(y) * rowBytes);
     delete in;
     return ok;
@@ -255,11 +259,13 @@ main()
                 "wall time\n",
                 theWidth, theHeight, channelRuns(stat, false).size(),
                 double(image.size()) / 1048576.0, theRounds);
-    std::printf("plug-in: IMG_File scanline by scanline through the plug-in; direct: one "
+    std::printf("plug-in: IMG_File scanline by scanline through the plug-in (reads also as "
+                "one readImage of the whole picture); direct: one "
                 "OpenEXR frame buffer for the whole picture; both write beside the target, "
-                "flush to the disk and rename; both read the plug-in's file and are checked\n");
-    std::printf("%-6s %-11s %7s %12s %12s %7s   %12s %12s %7s\n", "comp", "rows", "threads",
-                "write plug-in", "direct", "ratio", "read plug-in", "direct", "ratio");
+                "flush to the disk and rename; all read the plug-in's file and are checked\n");
+    std::printf("%-6s %-11s %7s %12s %12s %7s   %12s %12s %12s %7s %7s\n", "comp", "rows",
+                "threads", "write plug-in", "direct", "ratio", "read by row", "read image",
+                "direct", "rows", "image");
     bool ok = true;
     for (int threads : {1, hw})
     {
@@ -288,7 +294,7 @@ main()
             for (const Case &c : cases)
             {
                 const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
-                std::vector<double> w[2], r[2];
+                std::vector<double> w[2], r[3];
                 // Both read the plug-in's file; every read is checked.
                 auto write = [&](int k) {
                     return k == 0 ? pluginWrite(ours, c.option, stat, image.data(), rowBytes,
@@ -296,8 +302,8 @@ main()
                                   : directWrite(theirs, c.comp, runs, image.data(), rowBytes);
                 };
                 auto read = [&](int k) {
-                    return k == 0 ? pluginRead(ours, back.data(), rowBytes, interleaved)
-                                  : directRead(ours, runs, back.data(), rowBytes);
+                    return k < 2 ? pluginRead(ours, back.data(), rowBytes, interleaved, k == 1)
+                                 : directRead(ours, runs, back.data(), rowBytes);
                 };
                 for (int round = 0; round < theRounds; ++round)
                 {
@@ -308,9 +314,9 @@ main()
                         ok = write(k) && ok;
                         w[k].push_back(seconds(t0));
                     }
-                    for (int i = 0; i < 2; ++i)
+                    for (int i = 0; i < 3; ++i)
                     {
-                        const int k = (round + i) % 2;
+                        const int k = (round + i) % 3;
                         std::fill(back.begin(), back.end(), 0);
                         Clock::time_point t0 = Clock::now();
                         ok = read(k) && ok;
@@ -319,10 +325,12 @@ main()
                     }
                 }
                 const double w0 = bench::median(w[0]), w1 = bench::median(w[1]);
-                const double r0 = bench::median(r[0]), r1 = bench::median(r[1]);
-                std::printf("%-6s %-11s %7d %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %7.3f\n",
+                const double r0 = bench::median(r[0]), r1 = bench::median(r[1]),
+                             r2 = bench::median(r[2]);
+                std::printf("%-6s %-11s %7d %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %11.3fs "
+                            "%7.3f %7.3f\n",
                             c.option, interleaved ? "interleaved" : "planar", threads, w0, w1,
-                            w0 / w1, r0, r1, r0 / r1);
+                            w0 / w1, r0, r1, r2, r0 / r2, r1 / r2);
                 std::fflush(stdout);
                 std::remove(ours.c_str());
                 std::remove(theirs.c_str());

@@ -574,6 +574,17 @@ IMG_File::readImage(void *buffer, const IMG_Plane *plane)
     int64 row = plane ? myUserStat.bytesPerPlaneScan(plane->getPlaneIndex())
                       : myUserStat.bytesPerScanline();
     unsigned char *out = static_cast<unsigned char *>(buffer);
+    if (myDirect && !plane && myStat.getDataHeight() > 0)
+    {
+        // The caller's rows are the file's: the format fills them all.
+        myRowY = -1;
+        if (!readScanlines(0, int(myStat.getDataHeight()), buffer, row))
+        {
+            setError("Unable to read scanline");
+            return false;
+        }
+        return true;
+    }
     for (unsigned y = 0; y < myStat.getDataHeight(); ++y)
         if (!readIntoBuffer(int(y), out + int64(y) * row, plane))
             return false;
@@ -806,6 +817,16 @@ IMG_File::openFile(const char *filename)
 {
     myStat.setFilename(filename);
     return open();
+}
+
+bool
+IMG_File::readScanlines(int y, int rows, void *buffer, int64 yStride)
+{
+    unsigned char *out = static_cast<unsigned char *>(buffer);
+    for (int i = 0; i < rows; ++i)
+        if (!readScanline(y + i, out + int64(i) * yStride))
+            return false;
+    return true;
 }
 
 bool

@@ -107,6 +107,9 @@ protected:
     // One scanline of the selected planes, in the format's layout (or the
     // one setReadInterleaved agreed to).
     virtual bool readScanline(int y, void *buffer) = 0;
+    // Scanlines [y, y + rows) the same way, each yStride bytes after the
+    // one before; the default reads them one at a time.
+    virtual bool readScanlines(int y, int rows, void *buffer, int64 yStride);
     // Asked once the file is open, when the caller's buffers hold each
     // plane's components the other way from the format's layout:
     // interleaved per pixel (true) or in runs.  True when readScanline will

@@ -811,7 +811,7 @@ IMG_EXRio::findSlices()
 }
 
 bool
-IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
+IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride, int64 rows)
 {
     const int64 width = myStat.getDataWidth();
     for (int i = 0; i < myStat.getNumPlanes(); ++i)
@@ -833,12 +833,15 @@ IMG_EXRio::setSliceBases(const void *buffer, int64 firstY, int64 yStride)
             if (!std::strcmp(names(k).buffer(), theAbsent))
             {
                 // No channel: the component reads as zeros.
-                char *at = static_cast<char *>(const_cast<void *>(buffer)) + run;
-                if (!interleaved)
-                    std::memset(at, 0, size_t(s * width));
-                else
-                    for (int64 x = 0; x < width; ++x)
-                        std::memset(at + x * xStride, 0, size_t(s));
+                for (int64 r = 0; r < rows; ++r)
+                {
+                    char *at = static_cast<char *>(const_cast<void *>(buffer)) + run + r * yStride;
+                    if (!interleaved)
+                        std::memset(at, 0, size_t(s * width));
+                    else
+                        for (int64 x = 0; x < width; ++x)
+                            std::memset(at + x * xStride, 0, size_t(s));
+                }
                 continue;
             }
             Imf::Slice *slice = size_t(k) < myHandles->slices[size_t(i)].size()
@@ -908,7 +911,7 @@ IMG_EXRio::readScanline(int y, void *buffer)
             h.readBlock.resize(size_t(h.readRowBytes * rows));
             const int64 first = int64(y) + dataOriginY;
             if (!libraryCall([this, &h, first, rows] {
-                    if (!setSliceBases(h.readBlock.data(), first, h.readRowBytes))
+                    if (!setSliceBases(h.readBlock.data(), first, h.readRowBytes, rows))
                         return false;
                     h.inputFile->setFrameBuffer(*h.frameBuffer);
                     h.inputFile->readPixels(int(first), int(first + rows - 1));
@@ -928,6 +931,23 @@ IMG_EXRio::readScanline(int y, void *buffer)
             return false;
         myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
         myHandles->inputFile->readPixels(int(int64(y) + dataOriginY));
+        return true;
+    });
+}
+
+bool
+IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
+{
+    if (!myHandles->inputFile)
+        return true;
+    if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
+        return false;
+    const int64 first = int64(y) + dataOriginY;
+    return libraryCall([this, buffer, first, rows, yStride] {
+        if (!setSliceBases(buffer, first, yStride, rows))
+            return false;
+        myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
+        myHandles->inputFile->readPixels(int(first), int(first + rows - 1));
         return true;
     });
 }

@@ -40,6 +40,8 @@ public:
 protected:
     bool open() override;
     bool readScanline(int y, void *buffer) override;
+    // Straight into the caller's rows, in one call to the library.
+    bool readScanlines(int y, int rows, void *buffer, int64 yStride) override;
     // Reading and writing can take each plane's components interleaved per
     // pixel as well as in runs.
     bool setReadInterleaved(bool interleaved) override;
@@ -63,7 +65,8 @@ private:
     void findSlices();
     // Points the slices at buffer's rows: row firstY (a file row) at
     // buffer, the next ones yStride bytes apart (0: every row there).
-    bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0);
+    bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0,
+                       int64 rows = 1);
     // Writes the scanlines gathered so far; false once a write failed.
     bool flushBlock();
 

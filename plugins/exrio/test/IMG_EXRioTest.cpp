@@ -191,9 +191,11 @@ TEST(IMG_EXRio, ChannelGrouping)
             const IMG_EXRio *exr = dynamic_cast<const IMG_EXRio *>(file.get());
             ASSERT_NE(exr, nullptr);
             std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+            std::vector<unsigned char> rows;
             for (int y = 0; y < 4; ++y)
             {
                 ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+                rows.insert(rows.end(), row.begin(), row.end());
                 for (int p = 0; p < stat.getNumPlanes(); ++p)
                     for (int k = 0; k < stat.getPlane(p)->getComponentCount(); ++k)
                     {
@@ -211,6 +213,11 @@ TEST(IMG_EXRio, ChannelGrouping)
                         }
                     }
             }
+            // The whole picture in one read: the same rows, absent
+            // components zero in every row.
+            std::vector<unsigned char> whole(rows.size(), 0xab);
+            ASSERT_TRUE(file->readImage(whole.data()));
+            EXPECT_TRUE(whole == rows) << c.planes << (interleaved ? " interleaved" : "");
             // Both R and r: the later one in list order (r) is read.
             if ((n + 1) / 2 == 10)
             {
@@ -244,6 +251,17 @@ TEST(IMG_EXRio, ShiftedDataWindow)
         ASSERT_TRUE(file->readIntoBuffer(3, row.data()));
         for (int x = 0; x < 20; ++x)
             EXPECT_EQ(valueOf(stat, row, 0, 1, x, interleaved), exrtest::valueAt(1, x, 3));
+        // The whole window in one read, rows in the same places.
+        const size_t rowBytes = row.size();
+        std::vector<unsigned char> whole(rowBytes * 12);
+        ASSERT_TRUE(file->readImage(whole.data()));
+        for (int y : {0, 3, 11})
+        {
+            const std::vector<unsigned char> at(whole.begin() + long(y * rowBytes),
+                                                whole.begin() + long((y + 1) * rowBytes));
+            for (int x = 0; x < 20; ++x)
+                EXPECT_EQ(valueOf(stat, at, 0, 1, x, interleaved), exrtest::valueAt(1, x, y));
+        }
     }
 }
 
