@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include <unistd.h>
 
@@ -133,6 +134,28 @@ copyComponent(const PlaneRow &src, int sc, int64 sx, const PlaneRow &dst,
     const int64 ts = dst.interleaved ? d * dst.components : d;
     const unsigned char *from = src.at(sc, sx);
     unsigned char *to = dst.at(dc, dx);
+    if (src.type == IMG_HALF && dst.type == IMG_UCHAR)
+    {
+        // Every half has its byte in a table: the same values as below.
+        static const std::vector<unsigned char> table = [] {
+            std::vector<unsigned char> t(65536);
+            for (uint32 h = 0; h < 65536; ++h)
+            {
+                const uint16 bits = uint16(h);
+                unsigned char b[2];
+                std::memcpy(b, &bits, 2);
+                storeValue(IMG_UCHAR, &t[h], loadValue(IMG_HALF, b));
+            }
+            return t;
+        }();
+        for (int64 i = 0; i < count; ++i, from += fs, to += ts)
+        {
+            uint16 bits;
+            std::memcpy(&bits, from, 2);
+            *to = table[bits];
+        }
+        return;
+    }
     if (src.type != dst.type)
     {
         for (int64 i = 0; i < count; ++i, from += fs, to += ts)

@@ -162,6 +162,27 @@ TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame)
     return true;
 }
 
+std::shared_ptr<const PXL_Raster>
+TIVRO_ImageSource::getSharedImage(int frame, bool alphaOption)
+{
+    // File-based sources read through getImage(raster, frame) above.
+    if (isFileBased() && isCachingNeeded())
+    {
+        const std::string key = getCacheKey(frame);
+        if (std::shared_ptr<const PXL_Raster> hit = IMGUI_ViewerManager::theImageCache.find(key))
+            return hit;
+        auto raster = std::make_shared<PXL_Raster>();
+        if (!readImage(*raster, frame))
+            return nullptr;
+        IMGUI_ViewerManager::theImageCache.add(key, raster);
+        return raster;
+    }
+    auto raster = std::make_shared<PXL_Raster>();
+    if (!getImage(*raster, frame, alphaOption))
+        return nullptr;
+    return raster;
+}
+
 bool
 TIVRO_ImageSource::getImage(PXL_Raster &raster, int frame, bool alphaOption)
 {

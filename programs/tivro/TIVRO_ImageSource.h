@@ -81,6 +81,9 @@ public:
     // and alpha planes combined: without an alpha plane the image is
     // opaque; a failed read leaves opaque black.
     bool getImage(PXL_Raster &raster, int frame, bool alphaOption);
+    // The same image shared with the image cache where it is cached, without
+    // copying it; null where it cannot be read.
+    std::shared_ptr<const PXL_Raster> getSharedImage(int frame, bool alphaOption);
     // The colour plane: 8-bit r, g, b.
     const TIL_Plane *getDefaultPlane() const { return &myDefaultPlane; }
 

@@ -693,9 +693,21 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
         const int ry = myFlip ? h - 1 - y : y;
         const uint8 *cp = row.data() + stat.planeOffset(ci);
         const uint8 *ap = a >= 0 ? row.data() + stat.planeOffset(a) : nullptr;
-        for (int x = 0; x < w; ++x)
+        uint8 *p = raster.getPixel(0, ry);
+        if (ccomps == 3 && ap && !theColourOnly)
         {
-            uint8 *p = raster.getPixel(x, ry);
+            // The common case, colour and alpha planes, without the tests below.
+            for (int x = 0; x < w; ++x, p += 4, cp += 3)
+            {
+                p[0] = cp[0];
+                p[1] = cp[1];
+                p[2] = cp[2];
+                p[3] = ap[x];
+            }
+            continue;
+        }
+        for (int x = 0; x < w; ++x, p += 4)
+        {
             const uint8 *s = cp + size_t(x) * size_t(ccomps);
             p[0] = ccomps > 0 ? s[0] : 0;
             p[1] = ccomps > 1 ? s[1] : p[0];

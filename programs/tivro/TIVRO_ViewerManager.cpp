@@ -975,10 +975,7 @@ TIVRO_ViewerManager::currentImage(int &frame)
     TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(getCurrentSource());
     if (!src)
         return nullptr;
-    auto raster = std::make_shared<PXL_Raster>();
-    if (!src->getImage(*raster, frame, true))
-        return nullptr;
-    return raster;
+    return src->getSharedImage(frame, true);
 }
 
 void

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +34,21 @@ describe(const IMG_Stat &stat)
                " " + std::to_string(p->getComponentCount());
     }
     return out;
+}
+
+// A half's value from its bits, by the IEEE layout.
+double
+halfValue(uint16_t h)
+{
+    const int sign = h >> 15, exponent = (h >> 10) & 31, mantissa = h & 1023;
+    double v;
+    if (exponent == 31)
+        v = mantissa ? NAN : INFINITY;
+    else if (exponent == 0)
+        v = std::ldexp(mantissa, -24);
+    else
+        v = std::ldexp(1024 + mantissa, exponent - 25);
+    return sign ? -v : v;
 }
 } // namespace
 
@@ -194,4 +212,48 @@ TEST(IMG_EXRFiles, WritesWhatOtherToolsAccept)
         ASSERT_EQ(imgtest::run("oiiotool " + path + " --printstats", out), 0) << out;
         EXPECT_TRUE(contains(out, "Min: 0.500000 0.500000 0.500000 0.500000 0.500000")) << out;
     }
+}
+
+// Every half value read as 8 bits: clamped to 0..1, rounded, NaN as 0.
+TEST(IMG_EXRFiles, HalvesReadAsBytes)
+{
+    IMG_Stat stat(256, 64, IMG_HALF, IMG_RGBA);
+    const std::string path = imgtest::tempPath("allhalves.exr");
+    {
+        IMG_FileParms stored;
+        stored.setDataType(IMG_HALF);
+        FilePtr out(IMG_File::create(path.c_str(), stat, &stored));
+        ASSERT_TRUE(out);
+        std::vector<uint16_t> row(256 * 4);
+        for (int y = 0; y < 64; ++y)
+        {
+            for (int i = 0; i < 1024; ++i)
+                row[size_t(i)] = uint16_t(y * 1024 + i);
+            ASSERT_TRUE(out->write(y, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+    }
+    IMG_FileParms parms;
+    parms.setDataType(IMG_UCHAR);
+    FilePtr in(IMG_File::open(path.c_str(), &parms));
+    ASSERT_TRUE(in);
+    // Read back as a colour plane and an alpha plane.
+    ASSERT_EQ(describe(in->getStat()), "C uchar 3 | A uchar 1");
+    ASSERT_EQ(in->getStat().bytesPerScanline(), 1024);
+    std::vector<unsigned char> row(1024);
+    int wrong = 0;
+    for (int y = 0; y < 64; ++y)
+    {
+        ASSERT_TRUE(in->readIntoBuffer(y, row.data()));
+        for (int i = 0; i < 1024; ++i)
+        {
+            const int written = i < 768 ? i / 3 * 4 + i % 3 : (i - 768) * 4 + 3;
+            const double v = halfValue(uint16_t(y * 1024 + written));
+            const int expect = std::isnan(v) ? 0 : int(std::floor(std::fmin(1.0, std::fmax(0.0, v)) * 255 + 0.5));
+            if (row[size_t(i)] != expect && ++wrong < 10)
+                ADD_FAILURE() << "half 0x" << std::hex << (y * 1024 + written) << std::dec << " read as "
+                              << int(row[size_t(i)]) << ", not " << expect;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
 }

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <memory>
 #include <string>
 
@@ -139,6 +141,28 @@ TEST_F(SourceDetails, CachingOffEmptiesTheCache)
     EXPECT_EQ(IMGUI_ViewerManager::theImageCache.getCount(), 0);
     ASSERT_TRUE(s->getImage(r, 1));
     EXPECT_EQ(r.getPixel(0, 0)[0], 1);
+    EXPECT_EQ(IMGUI_ViewerManager::theImageCache.getCount(), 0);
+}
+
+// The image shown is the cached one itself; uncached, each read is new.
+TEST_F(SourceDetails, SharedImageIsTheCachedOne)
+{
+    makeFrames({1, 2});
+    auto s = pattern();
+    std::shared_ptr<const PXL_Raster> a = s->getSharedImage(2, true);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->getPixel(0, 0)[0], 2);
+    EXPECT_EQ(IMGUI_ViewerManager::theImageCache.getCount(), 1);
+    EXPECT_EQ(s->getSharedImage(2, true), a);
+    PXL_Raster r;
+    ASSERT_TRUE(s->getImage(r, 2));
+    EXPECT_EQ(r.getSize(), a->getSize());
+    EXPECT_EQ(std::memcmp(r.getPixels(), a->getPixels(), r.getSize()), 0);
+    s->setCaching(false);
+    std::shared_ptr<const PXL_Raster> b = s->getSharedImage(1, true);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->getPixel(0, 0)[0], 1);
+    EXPECT_NE(s->getSharedImage(1, true), b);
     EXPECT_EQ(IMGUI_ViewerManager::theImageCache.getCount(), 0);
 }
 
