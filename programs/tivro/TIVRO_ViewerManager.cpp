@@ -313,6 +313,30 @@ TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
     return false;
 }
 
+TIVRO_ViewerManager::InterfaceRead
+TIVRO_ViewerManager::readInterfaceFile(AP_Interface &iface, const char *name, std::string &path)
+{
+    findInterfaceFile(name, path);
+    FILE *ui = std::fopen(path.c_str(), "r");
+    if (!ui)
+        return INTERFACE_UNOPENED;
+    const bool parsed = iface.parseUI(path.c_str(), ui, false);
+    std::fclose(ui);
+    return parsed ? INTERFACE_READ : INTERFACE_UNPARSED;
+}
+
+bool
+TIVRO_ViewerManager::loadInterfaceFile(AP_Interface &iface, const char *name, UI_Manager *uims)
+{
+    std::string path;
+    if (readInterfaceFile(iface, name, path) == INTERFACE_READ)
+        return true;
+    if (uims)
+        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
+                           path.c_str());
+    return false;
+}
+
 void
 TIVRO_ViewerManager::addCustomMenuItems(UI_Menu *menu)
 {
@@ -486,14 +510,10 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
     std::string uiPath;
-    findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
+    const InterfaceRead read = readInterfaceFile(*this, theUIFile, uiPath);
+    if (read != INTERFACE_READ)
     {
-        if (!ui)
+        if (read == INTERFACE_UNOPENED)
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                                uiPath.c_str());
         else
