@@ -112,12 +112,22 @@ IMGUI_FileDialog::writeFrame(TIL_ImageSource &source, int frame, const char *nam
     PXL_Raster raster;
     if (!source.getImage(raster, frame) || raster.getXres() <= 0 || raster.getYres() <= 0)
         return false;
+    std::string error;
+    const RasterWrite written = writeRaster(raster, name, error);
+    if (written == RASTER_UNOPENED)
+        std::fprintf(stderr, "cannot write %s\n", error.c_str());
+    return written == RASTER_WRITTEN;
+}
+
+IMGUI_FileDialog::RasterWrite
+IMGUI_FileDialog::writeRaster(const PXL_Raster &raster, const char *name, std::string &error)
+{
     UT_FileReplacer target;
     // The new file keeps the target's extension, which picks the format.
     if (!target.open(name))
     {
-        std::fprintf(stderr, "cannot write %s\n", target.getError().c_str());
-        return false;
+        error = target.getError();
+        return RASTER_UNOPENED;
     }
     IMG_Stat stat(unsigned(raster.getXres()), unsigned(raster.getYres()), IMG_UCHAR, IMG_RGBA);
     std::unique_ptr<IMG_File> out(IMG_File::create(target.getTempPath(), stat));
@@ -129,9 +139,14 @@ IMGUI_FileDialog::writeFrame(TIL_ImageSource &source, int frame, const char *nam
     if (!ok)
     {
         target.fail(EIO);
-        return false;
+        return RASTER_UNWRITTEN;
     }
-    return target.commit();
+    if (!target.commit())
+    {
+        error = target.getError();
+        return RASTER_UNCOMMITTED;
+    }
+    return RASTER_WRITTEN;
 }
 
 bool
