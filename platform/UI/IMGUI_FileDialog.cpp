@@ -165,33 +165,11 @@ IMGUI_FileDialog::save()
         files.init(myStart.getInt(), myEnd.getInt(), myStep.getInt() > 0 ? myStep.getInt() : 1);
     int written = 0, failed = 0;
     std::string failures;
-    int overwriteAll = 0;
-    bool errorAll = false;
     int token = 0;
     const bool opened = source->open(token, 0, TIL_ImageSource::CURRENT_TIME);
-    while (const char *n = files.iterate())
-    {
-        const std::string name = n;
-        const bool more = files.getNextFrame() <= files.getEndFrame();
-        const int answer = files.overwriteConfirm(name.c_str(), overwriteAll, more);
-        if (answer == TIL_FileIterator::SKIP || answer == TIL_FileIterator::CANCEL)
-        {
-            failures += "Didn't overwrite: " + name + "\n";
-            ++failed;
-            if (answer == TIL_FileIterator::CANCEL)
-                break;
-            continue;
-        }
-        if (opened && writeFrame(*source, files.getFrame(), name.c_str()))
-        {
-            ++written;
-            continue;
-        }
-        failures += "Couldn't write to: " + name + "\n";
-        ++failed;
-        if (files.errorAbort(name.c_str(), errorAll, more))
-            break;
-    }
+    files.writeEach(
+        [&](const char *name, int frame) { return opened && writeFrame(*source, frame, name); },
+        nullptr, written, failed, failures);
     if (opened)
         source->close(token);
     if (myCompleted)
