@@ -12,6 +12,7 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "../programs/tivro/test/TivroFrameSource.h"
 
 #include <stdlib.h>
 #include <unistd.h>
@@ -25,26 +26,6 @@
 namespace
 {
 
-class FuzzSource : public TIVRO_ImageSource
-{
-public:
-    FuzzSource() : TIVRO_ImageSource(nullptr, theNextSourceId++)
-    {
-        myInfo.setStart(1.0f);
-        myInfo.setLength(10);
-    }
-    bool open(int &, int, double) override { return true; }
-    void close(int) override {}
-    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
-    bool frameExists(int, bool) override { return true; }
-    bool readImage(PXL_Raster &, int) override { return false; }
-    std::string getSourceName() const override { return "shot"; }
-    std::string getFullSourceName() const override { return "shot.*.pic"; }
-
-private:
-    TIL_Sequence myInfo;
-};
-
 TIVRO_ViewerManager *theViewer = nullptr;
 
 void
@@ -56,7 +37,8 @@ setUp()
     ::setenv("HOME", dir, 1);
     TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
     theViewer = new TIVRO_ViewerManager;
-    theViewer->IMGUI_ViewerManager::addSource(std::make_shared<FuzzSource>());
+    theViewer->IMGUI_ViewerManager::addSource(
+        std::make_shared<tivrotest::FrameSource>(1, 10, "shot", "shot.*.pic"));
     theViewer->updateFrameRange(1);
 }
 

@@ -112,12 +112,22 @@ IMGUI_FileDialog::writeFrame(TIL_ImageSource &source, int frame, const char *nam
     PXL_Raster raster;
     if (!source.getImage(raster, frame) || raster.getXres() <= 0 || raster.getYres() <= 0)
         return false;
+    std::string error;
+    const RasterWrite written = writeRaster(raster, name, error);
+    if (written == RASTER_UNOPENED)
+        std::fprintf(stderr, "cannot write %s\n", error.c_str());
+    return written == RASTER_WRITTEN;
+}
+
+IMGUI_FileDialog::RasterWrite
+IMGUI_FileDialog::writeRaster(const PXL_Raster &raster, const char *name, std::string &error)
+{
     UT_FileReplacer target;
     // The new file keeps the target's extension, which picks the format.
     if (!target.open(name))
     {
-        std::fprintf(stderr, "cannot write %s\n", target.getError().c_str());
-        return false;
+        error = target.getError();
+        return RASTER_UNOPENED;
     }
     IMG_Stat stat(unsigned(raster.getXres()), unsigned(raster.getYres()), IMG_UCHAR, IMG_RGBA);
     std::unique_ptr<IMG_File> out(IMG_File::create(target.getTempPath(), stat));
@@ -129,9 +139,14 @@ IMGUI_FileDialog::writeFrame(TIL_ImageSource &source, int frame, const char *nam
     if (!ok)
     {
         target.fail(EIO);
-        return false;
+        return RASTER_UNWRITTEN;
     }
-    return target.commit();
+    if (!target.commit())
+    {
+        error = target.getError();
+        return RASTER_UNCOMMITTED;
+    }
+    return RASTER_WRITTEN;
 }
 
 bool
@@ -150,33 +165,11 @@ IMGUI_FileDialog::save()
         files.init(myStart.getInt(), myEnd.getInt(), myStep.getInt() > 0 ? myStep.getInt() : 1);
     int written = 0, failed = 0;
     std::string failures;
-    int overwriteAll = 0;
-    bool errorAll = false;
     int token = 0;
     const bool opened = source->open(token, 0, TIL_ImageSource::CURRENT_TIME);
-    while (const char *n = files.iterate())
-    {
-        const std::string name = n;
-        const bool more = files.getNextFrame() <= files.getEndFrame();
-        const int answer = files.overwriteConfirm(name.c_str(), overwriteAll, more);
-        if (answer == TIL_FileIterator::SKIP || answer == TIL_FileIterator::CANCEL)
-        {
-            failures += "Didn't overwrite: " + name + "\n";
-            ++failed;
-            if (answer == TIL_FileIterator::CANCEL)
-                break;
-            continue;
-        }
-        if (opened && writeFrame(*source, files.getFrame(), name.c_str()))
-        {
-            ++written;
-            continue;
-        }
-        failures += "Couldn't write to: " + name + "\n";
-        ++failed;
-        if (files.errorAbort(name.c_str(), errorAll, more))
-            break;
-    }
+    files.writeEach(
+        [&](const char *name, int frame) { return opened && writeFrame(*source, frame, name); },
+        nullptr, written, failed, failures);
     if (opened)
         source->close(token);
     if (myCompleted)

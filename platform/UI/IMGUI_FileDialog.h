@@ -16,6 +16,7 @@
 #include <string>
 
 class IMGUI_ViewerManager;
+class PXL_Raster;
 class TIL_ImageSource;
 class UI_Window;
 
@@ -49,6 +50,18 @@ public:
     UI_Value &frameStart() { return myStart; }
     UI_Value &frameEnd() { return myEnd; }
     UI_Value &frameStep() { return myStep; }
+
+    // Writes an RGBA raster to name, replaced safely (its extension picks
+    // the format); error is the replacer's reason when it was not opened
+    // or not committed.
+    enum RasterWrite
+    {
+        RASTER_WRITTEN,
+        RASTER_UNOPENED,
+        RASTER_UNWRITTEN,
+        RASTER_UNCOMMITTED
+    };
+    static RasterWrite writeRaster(const PXL_Raster &raster, const char *name, std::string &error);
 
 private:
     bool writeFrame(TIL_ImageSource &source, int frame, const char *name);

@@ -143,3 +143,37 @@ TIL_FileIterator::errorAbort(const char *name, bool &allAnswer, bool more)
         return true;
     }
 }
+
+void
+TIL_FileIterator::writeEach(const std::function<bool(const char *, int)> &write,
+                            const std::function<void(int)> &starting, int &written, int &failed,
+                            std::string &failures)
+{
+    int overwriteAll = 0;
+    bool errorAll = false;
+    while (const char *n = iterate())
+    {
+        const std::string name = n;
+        if (starting)
+            starting(getFrame());
+        const bool more = getNextFrame() <= getEndFrame();
+        const int answer = overwriteConfirm(name.c_str(), overwriteAll, more);
+        if (answer == SKIP || answer == CANCEL)
+        {
+            failures += "Didn't overwrite: " + name + "\n";
+            ++failed;
+            if (answer == CANCEL)
+                break;
+            continue;
+        }
+        if (write(name.c_str(), getFrame()))
+        {
+            ++written;
+            continue;
+        }
+        failures += "Couldn't write to: " + name + "\n";
+        ++failed;
+        if (errorAbort(name.c_str(), errorAll, more))
+            break;
+    }
+}

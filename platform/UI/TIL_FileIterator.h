@@ -36,6 +36,13 @@ public:
     // After a failed write: true ends the run (allAnswer set: go on without
     // asking).
     bool errorAbort(const char *name, bool &allAnswer, bool more);
+    // Writes each name left through write(name, frame), asking before an
+    // overwrite and after a failed write; written and failed count the
+    // files, failures names those not written, a line each.  starting (may
+    // be null) is told each frame before its question.
+    void writeEach(const std::function<bool(const char *, int)> &write,
+                   const std::function<void(int)> &starting, int &written, int &failed,
+                   std::string &failures);
 
     // The question asked (text, buttons, default): the button chosen.
     typedef std::function<int(const std::string &, const std::vector<std::string> &, int)> PromptFn;

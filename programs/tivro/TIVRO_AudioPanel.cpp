@@ -61,19 +61,8 @@ TIVRO_AudioPanel::initApplication(UI_Manager *uims, int, const char **)
             myWindow->close();
     });
 
-    std::string uiPath;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
-    {
-        if (uims)
-            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                               uiPath.c_str());
+    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
         return;
-    }
     if (!uims)
         return;
     myWindow = uims->getWindow(("audiopanel.gad" + std::to_string(++thePanelCount)).c_str());

@@ -91,15 +91,12 @@ TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
         bindValue(v.name, v.value);
 
     std::string uiPath;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
+    const TIVRO_ViewerManager::InterfaceRead read =
+        TIVRO_ViewerManager::readInterfaceFile(*this, theUIFile, uiPath);
     UI_Manager *m = UI_Manager::getManager();
-    if (!parsed)
+    if (read != TIVRO_ViewerManager::INTERFACE_READ)
     {
-        if (m && !ui)
+        if (m && read == TIVRO_ViewerManager::INTERFACE_UNOPENED)
             m->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                             uiPath.c_str());
         return;

@@ -74,19 +74,8 @@ TIVRO_Precacher::initApplication(UI_Manager *uims, int, const char **)
     bindValue("cancel.val", &myCancel);
     bindValue("file.val", &myFile);
     bindValue("progress.val", &myProgress);
-    std::string uiPath;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
-    {
-        if (uims)
-            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                               uiPath.c_str());
+    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
         return;
-    }
     myCancel.addInterest(this, [this](UI_Value *) { myCancelled = true; });
     if (uims)
     {

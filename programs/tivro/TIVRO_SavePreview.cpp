@@ -63,19 +63,8 @@ TIVRO_SavePreview::initApplication(UI_Manager *uims, int, const char **)
             myWindow->close();
     });
 
-    std::string uiPath;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
-    {
-        if (uims)
-            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                               uiPath.c_str());
+    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
         return;
-    }
     myFileName.setValue("./untitled$F.pic");
     myFileName.changed();
     if (!uims)
@@ -145,37 +134,14 @@ TIVRO_SavePreview::save()
     const float savedTime = theCurrentTime;
     int written = 0, failed = 0;
     std::string failures;
-    int overwriteAll = 0;
-    bool errorAll = false;
     // A failed single save is always summed up.
     bool forceSummary = false;
     if (myUseRange.getInt())
     {
         files.init(myStart.getInt(), myEnd.getInt(), myStep.getInt());
-        while (const char *n = files.iterate())
-        {
-            const std::string name = n;
-            bar->setCurrentTime(float((files.getFrame() - 1) / theFrameRate));
-            const bool more = files.getNextFrame() <= files.getEndFrame();
-            const int answer = files.overwriteConfirm(name.c_str(), overwriteAll, more);
-            if (answer == TIL_FileIterator::SKIP || answer == TIL_FileIterator::CANCEL)
-            {
-                failures += "Didn't overwrite: " + name + "\n";
-                ++failed;
-                if (answer == TIL_FileIterator::CANCEL)
-                    break;
-                continue;
-            }
-            if (writeImage(name.c_str()))
-            {
-                ++written;
-                continue;
-            }
-            failures += "Couldn't write to: " + name + "\n";
-            ++failed;
-            if (files.errorAbort(name.c_str(), errorAll, more))
-                break;
-        }
+        files.writeEach([this](const char *name, int) { return writeImage(name); },
+                        [bar](int frame) { bar->setCurrentTime(float((frame - 1) / theFrameRate)); },
+                        written, failed, failures);
         bar->setCurrentTime(savedTime);
     }
     else
@@ -184,6 +150,8 @@ TIVRO_SavePreview::save()
         files.init(frame, frame, 1);
         if (const char *n = files.iterate())
         {
+            int overwriteAll = 0;
+            bool errorAll = false;
             const std::string name = n;
             const int answer = files.overwriteConfirm(name.c_str(), overwriteAll, false);
             if (answer == TIL_FileIterator::CANCEL)

@@ -54,14 +54,7 @@ TIVRO_SequenceManager::getInstance()
 void
 TIVRO_SequenceManager::initApplication(UI_Manager *uims, int, const char **)
 {
-    std::string path;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, path);
-    FILE *ui = std::fopen(path.c_str(), "r");
-    const bool parsed = ui && parseUI(path.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed && uims)
-        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s", path.c_str());
+    TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims);
 }
 
 void

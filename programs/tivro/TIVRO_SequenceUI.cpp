@@ -84,20 +84,16 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
     myAssign.addInterest(this, [this](UI_Value *) { assignFrameRange(); });
     mySave.addInterest(this, [this](UI_Value *) { saveSequence(); });
     // The interface file's values (its window is built here).
-    std::string path;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, path);
     for (const char *name : {"sequenceName", "lockRange", "startFrame", "endFrame", "frameRate",
                              "frameStep", "overrideStart", "rangeStart", "holdFrame", "toggleFlip",
                              "compare.val", "current.val", "childflag.val", "aspectRatio",
                              "deleteSequence", "refreshSequence", "reorderSequence", "assignFrameRange",
                              "saveSequence"})
         bindValue(name, &value(name));
-    if (FILE *ui = std::fopen(path.c_str(), "r"))
-    {
-        if (!parseUI(path.c_str(), ui, false))
-            std::fprintf(stderr, "tivro: cannot read the interface file %s\n", path.c_str());
-        std::fclose(ui);
-    }
+    std::string path;
+    if (TIVRO_ViewerManager::readInterfaceFile(*this, theUIFile, path) ==
+        TIVRO_ViewerManager::INTERFACE_UNPARSED)
+        std::fprintf(stderr, "tivro: cannot read the interface file %s\n", path.c_str());
 }
 
 const char *const TIVRO_SequenceUI::theUIFile = "tivro9.0.653/TIVRO_SequenceUI.ui";

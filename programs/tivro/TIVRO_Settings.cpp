@@ -188,19 +188,8 @@ TIVRO_Settings::initApplication(UI_Manager *uims, int, const char **)
     for (const auto &v : values)
         bindValue(v.name, v.value);
 
-    std::string uiPath;
-    TIVRO_ViewerManager::findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
-    {
-        if (uims)
-            uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                               uiPath.c_str());
+    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
         return;
-    }
 
     auto on = [this](UI_Value &v, void (TIVRO_Settings::*fn)()) {
         v.addInterest(this, [this, fn](UI_Value *) {

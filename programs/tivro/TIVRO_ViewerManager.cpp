@@ -1,9 +1,6 @@
 #include "TIVRO_ViewerManager.h"
 
 #include "TIVRO_Commands.h"
-#include "IMG_File.h"
-#include "IMG_Stat.h"
-#include "UT_FileReplacer.h"
 #include "IMGUI_FileDialog.h"
 #include "IMGUI_View2D.h"
 #include "IMGUI_ViewerPrefs.h"
@@ -41,7 +38,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -313,6 +309,30 @@ TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
     return false;
 }
 
+TIVRO_ViewerManager::InterfaceRead
+TIVRO_ViewerManager::readInterfaceFile(AP_Interface &iface, const char *name, std::string &path)
+{
+    findInterfaceFile(name, path);
+    FILE *ui = std::fopen(path.c_str(), "r");
+    if (!ui)
+        return INTERFACE_UNOPENED;
+    const bool parsed = iface.parseUI(path.c_str(), ui, false);
+    std::fclose(ui);
+    return parsed ? INTERFACE_READ : INTERFACE_UNPARSED;
+}
+
+bool
+TIVRO_ViewerManager::loadInterfaceFile(AP_Interface &iface, const char *name, UI_Manager *uims)
+{
+    std::string path;
+    if (readInterfaceFile(iface, name, path) == INTERFACE_READ)
+        return true;
+    if (uims)
+        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
+                           path.c_str());
+    return false;
+}
+
 void
 TIVRO_ViewerManager::addCustomMenuItems(UI_Menu *menu)
 {
@@ -486,14 +506,10 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
 
     std::string uiPath;
-    findInterfaceFile(theUIFile, uiPath);
-    FILE *ui = std::fopen(uiPath.c_str(), "r");
-    const bool parsed = ui && parseUI(uiPath.c_str(), ui, false);
-    if (ui)
-        std::fclose(ui);
-    if (!parsed)
+    const InterfaceRead read = readInterfaceFile(*this, theUIFile, uiPath);
+    if (read != INTERFACE_READ)
     {
-        if (!ui)
+        if (read == INTERFACE_UNOPENED)
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                                uiPath.c_str());
         else
@@ -932,32 +948,18 @@ TIVRO_ViewerManager::saveViewportImage(const char *file)
         std::fprintf(stderr, "tivro: %s: no image to save\n", file ? file : "");
         return false;
     }
-    UT_FileReplacer target;
-    // The new file keeps the target's extension, which picks the format.
-    if (!target.open(file))
+    std::string error;
+    switch (IMGUI_FileDialog::writeRaster(raster, file, error))
     {
-        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
-        return false;
-    }
-    IMG_Stat stat(unsigned(raster.getXres()), unsigned(raster.getYres()), IMG_UCHAR, IMG_RGBA);
-    std::unique_ptr<IMG_File> out(IMG_File::create(target.getTempPath(), stat));
-    bool ok = out != nullptr;
-    for (int y = 0; ok && y < raster.getYres(); ++y)
-        ok = out->write(y, raster.getPixel(0, y));
-    ok = out && out->close() && ok;
-    out.reset();
-    if (!ok)
-    {
-        target.fail(EIO);
+    case IMGUI_FileDialog::RASTER_WRITTEN:
+        return true;
+    case IMGUI_FileDialog::RASTER_UNWRITTEN:
         std::fprintf(stderr, "tivro: cannot write the image %s\n", file);
         return false;
-    }
-    if (!target.commit())
-    {
-        std::fprintf(stderr, "tivro: cannot write %s\n", target.getError().c_str());
+    default:
+        std::fprintf(stderr, "tivro: cannot write %s\n", error.c_str());
         return false;
     }
-    return true;
 }
 
 void

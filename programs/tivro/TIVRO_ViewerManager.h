@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+class AP_Interface;
 class IMGUI_FileDialog;
 class IMGUI_Viewport2D;
 class SI_FileChooser;
@@ -67,6 +68,19 @@ public:
     SI_FileHistoryMenu *getRecentFilesMenu() const { return myRecentFiles.get(); }
     // An interface file along the general path, else beside the program.
     static bool findInterfaceFile(const char *name, std::string &path);
+    // Finds name and runs it as iface's interface script; path is where it
+    // was looked for.
+    enum InterfaceRead
+    {
+        INTERFACE_READ,
+        INTERFACE_UNOPENED,
+        INTERFACE_UNPARSED
+    };
+    static InterfaceRead readInterfaceFile(AP_Interface &iface, const char *name,
+                                           std::string &path);
+    // As readInterfaceFile, telling uims (when there is one) of a file that
+    // could not be read; true when it was.
+    static bool loadInterfaceFile(AP_Interface &iface, const char *name, UI_Manager *uims);
 
     // Adds to (removes from) every window.
     void addSource(std::shared_ptr<TIL_ImageSource> source) override;

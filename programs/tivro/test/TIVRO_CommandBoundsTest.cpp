@@ -11,34 +11,12 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroFrameSource.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <sstream>
-
-namespace
-{
-class TenFrames : public TIVRO_ImageSource
-{
-public:
-    TenFrames() : TIVRO_ImageSource(nullptr, theNextSourceId++)
-    {
-        myInfo.setStart(1.0f);
-        myInfo.setLength(10);
-    }
-    bool open(int &, int, double) override { return true; }
-    void close(int) override {}
-    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
-    bool frameExists(int, bool) override { return true; }
-    bool readImage(PXL_Raster &, int) override { return false; }
-    std::string getSourceName() const override { return "ten"; }
-    std::string getFullSourceName() const override { return "ten.*.pic"; }
-
-private:
-    TIL_Sequence myInfo;
-};
-} // namespace
 
 TEST(CommandBounds, FramesOutOfRangeChangeNothing)
 {
@@ -46,7 +24,8 @@ TEST(CommandBounds, FramesOutOfRangeChangeNothing)
     theFrameRate = 24.0f;
     theCurrentTime = 0;
     TIVRO_ViewerManager viewer;
-    viewer.IMGUI_ViewerManager::addSource(std::make_shared<TenFrames>());
+    viewer.IMGUI_ViewerManager::addSource(
+        std::make_shared<tivrotest::FrameSource>(1, 10, "ten", "ten.*.pic"));
     viewer.updateFrameRange(1);
     auto run = [](const char *line) {
         std::ostringstream out, err;

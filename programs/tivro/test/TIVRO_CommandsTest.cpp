@@ -9,6 +9,7 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroFrameSource.h"
 #include "TivroTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -23,28 +24,6 @@
 
 namespace
 {
-
-class NamedSource : public TIVRO_ImageSource
-{
-public:
-    NamedSource(int first, int last, const char *name, const char *full)
-        : TIVRO_ImageSource(nullptr, theNextSourceId++), myName(name), myFull(full)
-    {
-        myInfo.setStart(float(first));
-        myInfo.setLength(last - first + 1);
-    }
-    bool open(int &, int, double) override { return true; }
-    void close(int) override {}
-    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
-    bool frameExists(int, bool) override { return true; }
-    bool readImage(PXL_Raster &, int) override { return false; }
-    std::string getSourceName() const override { return myName; }
-    std::string getFullSourceName() const override { return myFull; }
-
-private:
-    TIL_Sequence myInfo;
-    std::string myName, myFull;
-};
 
 class Commands : public testing::Test
 {
@@ -61,7 +40,7 @@ protected:
         theShowAudio = 1;
         myViewer.reset(new TIVRO_ViewerManager);
         myViewer->IMGUI_ViewerManager::addSource(
-            std::make_shared<NamedSource>(1, 10, "shot", "/pics/shot.*.pic"));
+            std::make_shared<tivrotest::FrameSource>(1, 10, "shot", "/pics/shot.*.pic"));
         myViewer->updateFrameRange(1);
     }
     // Output and error text of one command line.

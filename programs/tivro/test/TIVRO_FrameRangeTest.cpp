@@ -6,6 +6,7 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroFrameSource.h"
 
 #include <gtest/gtest.h>
 
@@ -14,27 +15,6 @@
 
 namespace
 {
-
-// A source of the frames first..last, every one there.
-class FixedSource : public TIVRO_ImageSource
-{
-public:
-    FixedSource(int first, int last) : TIVRO_ImageSource(nullptr, theNextSourceId++)
-    {
-        myInfo.setStart(float(first));
-        myInfo.setLength(last - first + 1);
-    }
-    bool open(int &, int, double) override { return true; }
-    void close(int) override {}
-    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
-    bool frameExists(int, bool) override { return true; }
-    bool readImage(PXL_Raster &, int) override { return false; }
-    std::string getSourceName() const override { return "fixed"; }
-    std::string getFullSourceName() const override { return "fixed"; }
-
-private:
-    TIL_Sequence myInfo;
-};
 
 class FrameRange : public testing::Test
 {
@@ -50,7 +30,8 @@ protected:
     }
     void add(int first, int last)
     {
-        myViewer->IMGUI_ViewerManager::addSource(std::make_shared<FixedSource>(first, last));
+        myViewer->IMGUI_ViewerManager::addSource(
+            std::make_shared<tivrotest::FrameSource>(first, last, "fixed", "fixed"));
     }
     int frame() const { return int(std::floor(myViewer->getPlaybar()->getCurrentFrame() + 0.5)); }
     std::unique_ptr<TIVRO_ViewerManager> myViewer;
@@ -144,8 +125,8 @@ TEST(TIVRO_Playback, TimeAndFrames)
 TEST_F(FrameRange, SourcesSharedByEveryWindow)
 {
     TIVRO_ViewerManager second;
-    auto a = std::make_shared<FixedSource>(1, 5);
-    auto b = std::make_shared<FixedSource>(1, 5);
+    auto a = std::make_shared<tivrotest::FrameSource>(1, 5, "fixed", "fixed");
+    auto b = std::make_shared<tivrotest::FrameSource>(1, 5, "fixed", "fixed");
     myViewer->addSource(a);
     second.addSource(b);
     ASSERT_EQ(myViewer->getNumSources(), 2);
@@ -157,7 +138,7 @@ TEST_F(FrameRange, SourcesSharedByEveryWindow)
     myViewer->removeSource(7);
     EXPECT_EQ(second.getNumSources(), 2);
     // The template goes: the last source left becomes every window's.
-    auto c = std::make_shared<FixedSource>(1, 5);
+    auto c = std::make_shared<tivrotest::FrameSource>(1, 5, "fixed", "fixed");
     myViewer->addSource(c);
     myViewer->removeSource(0);
     EXPECT_EQ(second.getNumSources(), 2);

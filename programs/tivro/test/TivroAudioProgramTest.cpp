@@ -2,9 +2,7 @@
 // "loadaudio" command, and the audio panel opened from the menu's key, on
 // a display of the test's own.
 
-#include "ProgramRun.h"
-#include "TivroTestFiles.h"
-#include "XvfbDisplay.h"
+#include "TivroProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +14,8 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
-
-bool
-waitFor(const std::function<bool()> &cond, int ms = 10000)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using tivrotest::theProgram;
+using tivrotest::waitFor;
 
 size_t
 count(const std::string &text, const std::string &what)
@@ -40,7 +26,7 @@ count(const std::string &text, const std::string &what)
     return n;
 }
 
-class TivroAudio : public testing::Test
+class TivroAudio : public tivrotest::DisplayTest
 {
 protected:
     void SetUp() override
@@ -50,25 +36,17 @@ protected:
         // show up as races of its own.
         GTEST_SKIP() << "windows under ThreadSanitizer";
 #endif
-        if (!myDisplay.ok())
-            GTEST_SKIP() << "no Xvfb";
-        for (int f = 1; f <= 3; ++f)
-            ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64, 48,
-                                            {255, 0, 0, 255}, {0, 0, 255, 255}));
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(writeFrames(3, {255, 0, 0, 255}, {0, 0, 255, 255}));
         // One second of a tone, made by sox.
         ASSERT_EQ(progtest::run({"/usr/bin/sox", "-n", "-r", "8000", "-c", "1", "-b", "16", myDir.file("tone.wav"),
                                  "synth", "1", "sine", "440"})
                       .status,
                   0);
-        myEnv = myDisplay.env();
-        myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
         myEnv.push_back({"CORVANE_AUDIO_NULL", "1"});
     }
-    progtest::XvfbDisplay myDisplay;
-    progtest::ScratchDir myDir;
-    progtest::ScratchDir myHome;
-    progtest::EnvList myEnv;
 };
 
 } // namespace

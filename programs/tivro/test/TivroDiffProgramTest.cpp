@@ -1,9 +1,7 @@
 // tivro -e: the difference display of the first two sequences, read from
 // a screenshot of the window.
 
-#include "ProgramRun.h"
-#include "TivroTestFiles.h"
-#include "XvfbDisplay.h"
+#include "TivroProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,41 +14,28 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
+using tivrotest::theProgram;
 
 bool
 waitFor(const std::function<bool()> &cond, int ms = 10000)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return tivrotest::waitFor(cond, ms, 50);
 }
 
-class TivroDiffProgram : public testing::Test
+class TivroDiffProgram : public tivrotest::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!myDisplay.ok())
-            GTEST_SKIP() << "no Xvfb";
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         // A red sequence and a blue one, 64 x 48, one frame each.
         ASSERT_TRUE(tivrotest::writePng(myDir.file("a.0001.png"), 64, 48, {255, 0, 0, 255},
                                         {255, 0, 0, 255}));
         ASSERT_TRUE(tivrotest::writePng(myDir.file("b.0001.png"), 64, 48, {0, 0, 255, 255},
                                         {0, 0, 255, 255}));
-        myEnv = myDisplay.env();
-        myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
     }
-    progtest::XvfbDisplay myDisplay;
-    progtest::ScratchDir myDir;
-    progtest::ScratchDir myHome;
-    progtest::EnvList myEnv;
 };
 
 bool

@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 #include "RenderSender.h"
 #include "SI_PlaybackLook.h"
+#include "TivroProgramFixture.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -25,19 +26,12 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
+using tivrotest::theProgram;
 
 bool
 waitFor(const std::function<bool()> &cond, int ms = 15000)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return tivrotest::waitFor(cond, ms, 50);
 }
 
 // The cells of one colour on the screen: the pixel columns where each

@@ -6,6 +6,7 @@
 #include "ProgramRun.h"
 #include "RenderSender.h"
 #include "TIVRO_SourceSocket.h"
+#include "TivroProgramFixture.h"
 #include "XvfbDisplay.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
+using tivrotest::theProgram;
 #if defined(__SANITIZE_THREAD__)
 const bool theOffscreen = true;
 #else
@@ -36,14 +37,7 @@ const bool theOffscreen = false;
 bool
 waitFor(const std::function<bool()> &cond, int ms = 15000)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return tivrotest::waitFor(cond, ms, 20);
 }
 
 // Counts of pure red and pure blue pixels on the screen, and their mean rows.

@@ -1,9 +1,7 @@
 // tivro's custom menus and its save-preview entry, run as a user runs
 // them on a display of the test's own.
 
-#include "ProgramRun.h"
-#include "TivroTestFiles.h"
-#include "XvfbDisplay.h"
+#include "TivroProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,19 +15,12 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
+using tivrotest::theProgram;
 
 bool
 waitFor(const std::function<bool()> &cond, int ms = 10000)
 {
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
+    return tivrotest::waitFor(cond, ms, 50);
 }
 
 // Frame f: its own colour on top, yellow below.
@@ -48,24 +39,18 @@ sameImages(const std::string &a, const std::string &b, std::string &report)
     return r.status == 0;
 }
 
-class TivroMenuProgram : public testing::Test
+class TivroMenuProgram : public tivrotest::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!myDisplay.ok())
-            GTEST_SKIP() << "no Xvfb";
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         for (int f = 1; f <= 5; ++f)
             ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64,
                                             48, colourOf(f), theBottom));
-        myEnv = myDisplay.env();
-        myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
     }
-    progtest::XvfbDisplay myDisplay;
-    progtest::ScratchDir myDir;
-    progtest::ScratchDir myHome;
-    progtest::EnvList myEnv;
 };
 
 } // namespace

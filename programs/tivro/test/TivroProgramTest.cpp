@@ -1,8 +1,6 @@
 // tivro run as a user runs it, on a display of the test's own.
 
-#include "ProgramRun.h"
-#include "TivroTestFiles.h"
-#include "XvfbDisplay.h"
+#include "TivroProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,20 +14,8 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
-
-bool
-waitFor(const std::function<bool()> &cond, int ms = 10000)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
+using tivrotest::theProgram;
+using tivrotest::waitFor;
 
 // The frames of a frame log, in the order they were first drawn.
 std::vector<int>
@@ -46,25 +32,17 @@ framesDrawn(const std::string &log)
     return out;
 }
 
-class TivroProgram : public testing::Test
+class TivroProgram : public tivrotest::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!myDisplay.ok())
-            GTEST_SKIP() << "no Xvfb";
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
         // Five frames, red over blue.
-        for (int f = 1; f <= 5; ++f)
-            ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64,
-                                            48, {255, 0, 0, 255}, {0, 0, 255, 255}));
-        myEnv = myDisplay.env();
-        myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
+        ASSERT_TRUE(writeFrames(5, {255, 0, 0, 255}, {0, 0, 255, 255}));
     }
-    progtest::XvfbDisplay myDisplay;
-    progtest::ScratchDir myDir;
-    progtest::ScratchDir myHome;
-    progtest::EnvList myEnv;
 };
 
 } // namespace

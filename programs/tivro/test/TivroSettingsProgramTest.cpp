@@ -1,9 +1,7 @@
 // tivro's settings dialog used as a user uses it, on a display of the
 // test's own: what is saved there comes back at the next start.
 
-#include "ProgramRun.h"
-#include "TivroTestFiles.h"
-#include "XvfbDisplay.h"
+#include "TivroProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -18,39 +16,19 @@
 namespace
 {
 
-const std::string theProgram = TIVRO_PROGRAM;
+using tivrotest::theProgram;
+using tivrotest::waitFor;
 
-bool
-waitFor(const std::function<bool()> &cond, int ms = 10000)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    while (!cond())
-    {
-        if (std::chrono::steady_clock::now() - t0 > std::chrono::milliseconds(ms))
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-class TivroSettingsProgram : public testing::Test
+class TivroSettingsProgram : public tivrotest::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        if (!myDisplay.ok())
-            GTEST_SKIP() << "no Xvfb";
-        for (int f = 1; f <= 5; ++f)
-            ASSERT_TRUE(tivrotest::writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64,
-                                            48, {255, 0, 0, 255}, {0, 0, 255, 255}));
-        myEnv = myDisplay.env();
-        myEnv.push_back({"HOME", myHome.path()});
-        myEnv.push_back({"QT_QPA_PLATFORM", ""});
+        DisplayTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(writeFrames(5, {255, 0, 0, 255}, {0, 0, 255, 255}));
     }
-    progtest::XvfbDisplay myDisplay;
-    progtest::ScratchDir myDir;
-    progtest::ScratchDir myHome;
-    progtest::EnvList myEnv;
 };
 
 } // namespace
