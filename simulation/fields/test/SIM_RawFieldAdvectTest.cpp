@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -177,6 +178,60 @@ TEST_F(SIM_FieldJobsTest, AdvectSelfAndDiffuse)
     s.diffuse(0.2f, 10, nullptr);
     EXPECT_LT((*s.field())(10, 10, 10), (*start.field())(10, 10, 10));
     EXPECT_NEAR(s.average(), start.average(), 0.05f * start.average());
+}
+
+// advectSelf gives every voxel the bits of tracing its centre with advect
+// and sampling the old field there: across tile edges, at the grid's faces,
+// with constant tiles, steps cut to a voxel, a non-finite velocity, forward
+// and backward time, velocities of another resolution, one job or several.
+TEST_F(SIM_FieldJobsTest, AdvectSelfMatchesPointwiseTraces)
+{
+    struct Case
+    {
+        float time;
+        int velocityRes; // 0: the field's own
+        int jobs;
+    } cases[] = {{-0.05f, 0, 1}, {0.04f, 0, 4}, {-0.05f, 17, 1}, {-0.3f, 0, 4}};
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const Case &c : cases)
+    {
+        UT_ThreadedAlgorithm::setMaxJobs(c.jobs);
+        const UT_Vector3 orig(0.1f, -0.2f, 0.0f), size(1.0f, 0.7f, 0.9f);
+        SIM_RawField f, v[3];
+        f.init(SIM_SAMPLE_CENTER, orig, size, 37, 20, 35);
+        simFill(f, [](const UT_Vector3 &p) {
+            // The first layer of tiles in z all 0.
+            return p.z() < 0.42f ? 0.0f : 2 + std::sin(13 * p.x()) * std::cos(11 * p.y() + p.z());
+        });
+        f.fieldNC()->collapseAllTiles();
+        for (int a = 0; a < 3; ++a)
+        {
+            if (c.velocityRes)
+                v[a].init(SIM_SAMPLE_CENTER, orig, size, c.velocityRes, c.velocityRes + 3,
+                          c.velocityRes - 4);
+            else
+                v[a].match(f);
+            simFill(v[a], [a](const UT_Vector3 &p) {
+                const UT_Vector3 w(-(p.y() - 0.1f), p.x() - 0.6f, 0.3f * std::sin(9 * p.z()));
+                return w[a];
+            });
+        }
+        v[0].fieldNC()->setValue(8, 10, 6, nan);
+        const SIM_RawField start(f);
+        f.advectSelf(&v[0], &v[1], &v[2], c.time, nullptr);
+        int differ = 0;
+        for (int z = 0; z < 35; ++z)
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 37; ++x)
+                {
+                    UT_Vector3 p;
+                    start.indexToPos(x, y, z, p);
+                    SIM_RawField::advect(p, &v[0], &v[1], &v[2], c.time, nullptr);
+                    const float want = start.getValue(p), got = (*f.field())(x, y, z);
+                    differ += std::memcmp(&want, &got, sizeof(float)) != 0;
+                }
+        EXPECT_EQ(differ, 0) << c.time << " " << c.velocityRes;
+    }
 }
 
 namespace
