@@ -209,6 +209,9 @@ UT_IStreamBuf::breadSlow(char *dest, int64 count)
         }
         loaded = true;
     }
+    // The window is used up; it must not serve a seek back after the
+    // device has moved on past it.
+    clearLoadBuffer();
     return n + read(dest + n, count - n);
 }
 

@@ -7,7 +7,8 @@
 namespace
 {
 const int theInBlockSize = 256 * 1024;
-const int theOutBlockSize = 64 * 1024;
+// Twice the input block, as zlib's own file reader has it.
+const int theOutBlockSize = 2 * theInBlockSize;
 // Largest output handed to one inflate call.
 const int64 theMaxInflate = 1 << 30;
 } // namespace
@@ -15,9 +16,9 @@ const int64 theMaxInflate = 1 << 30;
 ut_ZLibStreamBuf::ut_ZLibStreamBuf(UT_IStreamBuf *src)
     : mySource(src), myStreamStart(0), myPosition(0), myHeld(-1),
       myInBlock((Bytef *)::malloc(theInBlockSize)),
-      myOutBlock((char *)::malloc(theOutBlockSize)), myFailText(nullptr),
-      myCrc(0), mySize(0), myCheckCrc(false), myInflateInit(false),
-      myReady(false), myEnd(false)
+      myOutBlock((char *)::malloc(theOutBlockSize)), myOutPos(0), myOutEnd(0),
+      myFailText(nullptr), myLaterFail(nullptr), myFillingAhead(false), myCrc(0),
+      mySize(0), myCheckCrc(false), myInflateInit(false), myReady(false), myEnd(false)
 {
     ::memset(&myZ, 0, sizeof(myZ));
     mySource->incRef();
@@ -50,6 +51,13 @@ ut_ZLibStreamBuf::initStream()
 void
 ut_ZLibStreamBuf::fail(const char *text)
 {
+    if (myFillingAhead)
+    {
+        if (!myLaterFail)
+            myLaterFail = text;
+        myEnd = true;
+        return;
+    }
     myFailText = text;
     myEnd = true;
     errno = EIO;
@@ -67,8 +75,10 @@ ut_ZLibStreamBuf::restartAt(int64 pos)
     myZ.avail_in = 0;
     myPosition = 0;
     myHeld = -1;
+    myOutPos = myOutEnd = 0;
     myEnd = false;
     myFailText = nullptr;
+    myLaterFail = nullptr;
     myCrc = crc32(0L, Z_NULL, 0);
     mySize = 0;
     return true;
@@ -124,17 +134,9 @@ ut_ZLibStreamBuf::streamEnd()
     return false;
 }
 
-int64
-ut_ZLibStreamBuf::read(char *dest, int64 count)
+void
+ut_ZLibStreamBuf::recheck()
 {
-    if (count <= 0)
-        return 0;
-    int64 n = 0;
-    if (myHeld >= 0)
-    {
-        dest[n++] = (char)myHeld;
-        myHeld = -1;
-    }
     if (myFailText)
     {
         // A decoding failure stays until the stream is reset.
@@ -146,6 +148,22 @@ ut_ZLibStreamBuf::read(char *dest, int64 count)
         if (!isError())
             fail("compressed stream not initialised");
     }
+}
+
+void
+ut_ZLibStreamBuf::reportLaterFail()
+{
+    if (const char *text = myLaterFail)
+    {
+        myLaterFail = nullptr;
+        fail(text);
+    }
+}
+
+int64
+ut_ZLibStreamBuf::decode(char *dest, int64 count)
+{
+    int64 n = 0;
     while (n < count && !myEnd)
     {
         if (myZ.avail_in == 0 && !fetchInput())
@@ -177,6 +195,63 @@ ut_ZLibStreamBuf::read(char *dest, int64 count)
             continue; // needs more input
         fail(zError(status));
     }
+    return n;
+}
+
+bool
+ut_ZLibStreamBuf::fillOutput()
+{
+    if (myOutPos < myOutEnd)
+        return true;
+    // A peeked byte leads the block.
+    int lead = 0;
+    if (myHeld >= 0)
+    {
+        myOutBlock[0] = (char)myHeld;
+        myHeld = -1;
+        lead = 1;
+    }
+    int64 n = 0;
+    if (!myEnd)
+    {
+        myFillingAhead = true;
+        n = decode(myOutBlock + lead, theOutBlockSize - lead);
+        myFillingAhead = false;
+    }
+    myOutPos = 0;
+    myOutEnd = lead + (int)n;
+    if (myOutEnd > 0)
+        return true;
+    reportLaterFail();
+    return false;
+}
+
+int64
+ut_ZLibStreamBuf::read(char *dest, int64 count)
+{
+    if (count <= 0)
+        return 0;
+    int64 n = 0;
+    if (myHeld >= 0)
+    {
+        dest[n++] = (char)myHeld;
+        myHeld = -1;
+    }
+    recheck();
+    while (n < count)
+    {
+        if (myOutPos < myOutEnd)
+        {
+            int64 take = count - n < myOutEnd - myOutPos ? count - n : myOutEnd - myOutPos;
+            ::memcpy(dest + n, myOutBlock + myOutPos, (size_t)take);
+            myOutPos += (int)take;
+            n += take;
+        }
+        else if (count - n >= theOutBlockSize && !myEnd)
+            n += decode(dest + n, count - n);
+        else if (!fillOutput())
+            break;
+    }
     myPosition += n;
     return n;
 }
@@ -186,10 +261,16 @@ ut_ZLibStreamBuf::streamPeek()
 {
     if (myHeld >= 0)
         return myHeld;
+    if (myOutPos < myOutEnd)
+        return (uchar)myOutBlock[myOutPos];
+    // Decoded on its own: the block may still back the caller's window.
+    recheck();
     char c;
-    if (read(&c, 1) != 1)
+    if (myEnd || decode(&c, 1) != 1)
+    {
+        reportLaterFail();
         return -1;
-    myPosition--;
+    }
     myHeld = (uchar)c;
     return myHeld;
 }
@@ -197,11 +278,16 @@ ut_ZLibStreamBuf::streamPeek()
 const char *
 ut_ZLibStreamBuf::loadBuffer(int &start, int &end)
 {
-    int64 n = read(myOutBlock, theOutBlockSize);
-    if (n <= 0)
-        return nullptr;
-    start = 0;
-    end = (int)n;
+    if (myOutPos == myOutEnd)
+    {
+        recheck();
+        if (!fillOutput())
+            return nullptr;
+    }
+    start = myOutPos;
+    end = myOutEnd;
+    myPosition += end - start;
+    myOutPos = myOutEnd;
     return myOutBlock;
 }
 
@@ -236,12 +322,23 @@ ut_ZLibStreamBuf::seekPos(int64 offset, int whence)
 bool
 ut_ZLibStreamBuf::zstreamSeek(int64 count)
 {
+    recheck();
+    if (count > 0 && myHeld >= 0)
+    {
+        myHeld = -1;
+        ++myPosition;
+        --count;
+    }
     while (count > 0)
     {
-        int64 chunk = count < theOutBlockSize ? count : theOutBlockSize;
-        int64 n = read(myOutBlock, chunk);
-        count -= n;
-        if (n < chunk)
+        if (myOutPos < myOutEnd)
+        {
+            int take = count < myOutEnd - myOutPos ? (int)count : myOutEnd - myOutPos;
+            myOutPos += take;
+            myPosition += take;
+            count -= take;
+        }
+        else if (!fillOutput())
             break;
     }
     return count == 0;
@@ -250,5 +347,5 @@ ut_ZLibStreamBuf::zstreamSeek(int64 count)
 bool
 ut_ZLibStreamBuf::endOfBuffer() const
 {
-    return myEnd && myHeld < 0;
+    return myEnd && myHeld < 0 && myOutPos == myOutEnd && !myLaterFail;
 }

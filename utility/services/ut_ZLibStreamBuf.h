@@ -6,7 +6,11 @@
 #include <zlib.h>
 
 // Decodes zlib data read from another buffer (held by one reference).
-// Large reads inflate straight into the caller's memory.
+// Reads of at least an output block inflate straight into the caller's
+// memory; smaller ones are served from the output block, which each
+// inflate fills whole (long outputs keep zlib's back references inside
+// the block rather than in its window).  A failure met while filling the
+// block ahead of the reader is reported once the bytes before it are read.
 class ut_ZLibStreamBuf : public UT_IStreamBuf
 {
 public:
@@ -35,8 +39,20 @@ protected:
     virtual bool streamEnd();
 
     // Fails the buffer for good: later reads fail again with the same text
-    // until a reset.
+    // until a reset.  While the output block is filled ahead, the failure
+    // waits until the block's bytes are read.
     void fail(const char *text);
+    // Sets the buffer's error again for a standing failure, or fails it
+    // when decoding was never set up.
+    void recheck();
+    // Reports the failure that waited for the block's bytes to be read.
+    void reportLaterFail();
+    // Inflates into dest until count bytes came, the data ended or
+    // decoding failed; the bytes produced (CRC counted).
+    int64 decode(char *dest, int64 count);
+    // Refills the output block when it is used up; false when nothing more
+    // comes (a waiting failure is reported then).
+    bool fillOutput();
     // Resets the decoder and the input to the source position pos.
     bool restartAt(int64 pos);
 
@@ -53,7 +69,13 @@ protected:
     int myHeld;
     Bytef *myInBlock;
     char *myOutBlock;
+    // Decoded bytes of the output block not yet handed out.
+    int myOutPos;
+    int myOutEnd;
     const char *myFailText;
+    // A failure met while filling ahead, reported when the block runs out.
+    const char *myLaterFail;
+    bool myFillingAhead;
     uLong myCrc;
     uint32 mySize;
     bool myCheckCrc;

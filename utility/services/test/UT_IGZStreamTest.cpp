@@ -30,15 +30,16 @@ protected:
     }
 
     // Everything the gzip stream over a file holding gz delivers, in
-    // 64 KB binary reads.
-    std::string readGzipFile(const std::string &gz, bool *failed = nullptr)
+    // binary reads of block bytes.
+    std::string readGzipFile(const std::string &gz, bool *failed = nullptr,
+                             size_t block = 65536)
     {
         std::string path = myDir.file("input.gz");
         utWriteFile(path, gz);
         UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
         UT_IGZStream is(file);
         std::string out;
-        std::string chunk(65536, '\0');
+        std::string chunk(block, '\0');
         int64 n;
         while ((n = is.bread(&chunk[0], (int64)chunk.size())) > 0)
             out.append(chunk.data(), (size_t)n);
@@ -163,6 +164,43 @@ TEST_F(UT_IGZStreamTest, DamagedMembersFail)
         bool failed = false;
         std::string out = readGzipFile(c.gz, &failed);
         EXPECT_TRUE(failed);
+    }
+}
+
+// Before a damaged trailer or where the data is cut short, every byte zlib
+// itself decodes from the same input is delivered, in small reads and in
+// large ones, and only then the stream fails.
+TEST_F(UT_IGZStreamTest, DamagedMembersDeliverTheGoodBytesFirst)
+{
+    const std::string data = utRecords(3000000, 7);
+    const std::string good = utDeflate(data, 31);
+    std::string crc = good;
+    crc[crc.size() - 8] ^= 0x01;
+    const std::string cases[] = {crc, good.substr(0, good.size() - 3),
+                                 good.substr(0, good.size() / 3)};
+    for (const std::string &gz : cases)
+    {
+        // What zlib's gzip decoder makes of it in one pass.
+        z_stream z = {};
+        ASSERT_EQ(inflateInit2(&z, 31), Z_OK);
+        std::string want(data.size() + 1, '\0');
+        z.next_in = (Bytef *)gz.data();
+        z.avail_in = (uInt)gz.size();
+        z.next_out = (Bytef *)&want[0];
+        z.avail_out = (uInt)want.size();
+        EXPECT_NE(inflate(&z, Z_FINISH), Z_STREAM_END);
+        want.resize(want.size() - z.avail_out);
+        inflateEnd(&z);
+        ASSERT_GT(want.size(), 900000u); // past one output block
+        for (size_t block : {4096u, 1u << 20})
+        {
+            SCOPED_TRACE(block);
+            bool failed = false;
+            const std::string got = readGzipFile(gz, &failed, block);
+            EXPECT_EQ(got.size(), want.size());
+            EXPECT_TRUE(got == want);
+            EXPECT_TRUE(failed);
+        }
     }
 }
 

@@ -595,6 +595,33 @@ TEST(UT_IStreamTest, MixedSmallAndLargeReads)
     EXPECT_EQ(got, data);
 }
 
+// A read that runs past the load window goes to the device; a seek back a
+// few bytes afterwards must land in those bytes, not in the old window.
+TEST(UT_IStreamTest, SeekBackAfterAReadPastTheWindow)
+{
+    UT_StreamTempDir dir;
+    const std::string data = utRecords(3000000);
+    utWriteFile(dir.file("plain"), data);
+    utWriteFile(dir.file("packed.gz"), utDeflate(data, 31));
+    for (bool packed : {false, true})
+    {
+        SCOPED_TRACE(packed ? "gzip" : "plain");
+        UT_IFStream file(dir.file(packed ? "packed.gz" : "plain").c_str(), UT_ISTREAM_BINARY);
+        UT_IStream *gz = packed ? file.getGzipStream() : nullptr;
+        UT_IStream &is = gz ? *gz : file;
+        ASSERT_EQ(is.getc(), (uchar)data[0]);
+        std::string chunk(1200000, '\0');
+        ASSERT_EQ(is.bread(&chunk[0], (int64)chunk.size()), (int64)chunk.size());
+        const int64 pos = (int64)chunk.size() + 1;
+        EXPECT_EQ(is.tellg(), pos);
+        ASSERT_TRUE(is.seekg(-5, 1));
+        EXPECT_EQ(is.getc(), (uchar)data[pos - 5]);
+        ASSERT_TRUE(is.seekg(pos - 2, 0));
+        EXPECT_EQ(is.getc(), (uchar)data[pos - 2]);
+        delete gz;
+    }
+}
+
 TEST(UT_IStreamTest, StandardStreams)
 {
     std::istringstream ss("12 34\nline\n");
