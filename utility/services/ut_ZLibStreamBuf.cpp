@@ -1,4 +1,5 @@
 #include "ut_ZLibStreamBuf.h"
+#include "ut_Crc32.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -179,7 +180,7 @@ ut_ZLibStreamBuf::decode(char *dest, int64 count)
         uInt produced = (uInt)room - myZ.avail_out;
         if (myCheckCrc && produced)
         {
-            myCrc = crc32(myCrc, out, produced);
+            myCrc = ut_Crc32::update((uint32)myCrc, out, produced);
             mySize += (uint32)produced;
         }
         n += produced;
