@@ -164,10 +164,10 @@ main()
                  plain = bench::median(times[2]);
 
     double mb = theDataSize / 1048576.0;
-    std::printf("work: both inflate the whole file with zlib and check its CRC, reading "
-                "the file %d KB at a time and handing out 64 KB blocks; medians of %d "
-                "alternating rounds\n",
-                theSourceBuffer / 1024, theRounds);
+    std::printf("work: both inflate the whole file with zlib into a %d KB output block and "
+                "check its CRC-32, reading the file %d KB at a time and handing out 64 KB "
+                "blocks; medians of %d alternating rounds\n",
+                2 * theSourceBuffer / 1024, theSourceBuffer / 1024, theRounds);
     std::printf("UT_IGZStream bread 64 KB (256 KB reads): %.3f s  (%.0f MB/s)\n", ours, mb / ours);
     std::printf("gzread 64 KB, 256 KB buffer:             %.3f s  (%.0f MB/s)\n", same, mb / same);
     std::printf("gzread 64 KB, default 8 KB buffer:       %.3f s  (%.0f MB/s)\n", plain, mb / plain);
