@@ -63,7 +63,16 @@ foldClmul(uint32 crc, const uint8 *p, size_t length)
     return (uint32)_mm_cvtsi128_si32(_mm_srli_si128(x1, 4));
 }
 
-const bool theHaveClmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+bool
+haveClmul()
+{
+    // Asked once, whichever static initialiser asks first.
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse2");
+    }();
+    return has;
+}
 #endif
 } // namespace
 
@@ -71,7 +80,7 @@ uint32
 ut_Crc32::update(uint32 crc, const uint8 *data, size_t length)
 {
 #ifdef UT_CRC32_CLMUL
-    if (theHaveClmul && length >= 64)
+    if (length >= 64 && haveClmul())
     {
         const size_t body = length & ~(size_t)15;
         crc = ~foldClmul(~crc, data, body);
