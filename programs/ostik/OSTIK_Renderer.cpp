@@ -338,6 +338,11 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
     for (OSTIK_Object *o = l.head; o;)
     {
         OSTIK_Object *next = o->myNext;
+        // the objects lie apart in memory: fetch the next one's fields
+        // while this one works
+        if (next)
+            for (int k = 0; k < 4; ++k)
+                __builtin_prefetch(reinterpret_cast<const char *>(next) + 64 * k);
         bool done;
         if (image)
             done = o->scanRow(*this, myContext, *myRow, myCurrentRow, myContext.myCols) != 0;
