@@ -5,9 +5,11 @@
 #include "OSTIK_RenderContext.h"
 #include "OSTIK_Renderer.h"
 #include "OSTIK_Wire.h"
+#include "UT_FixedAllocator.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -81,6 +83,55 @@ OSTIK_Poly::~OSTIK_Poly()
 {
     delete[] myOutline;
     delete myCache;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSTIK_POLY_PLAIN_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSTIK_POLY_PLAIN_NEW 1
+#endif
+#endif
+
+#ifndef OSTIK_POLY_PLAIN_NEW
+static UT_FixedAllocator &
+polyPool()
+{
+    // never destroyed: a triangle may outlive the static objects
+    static UT_FixedAllocator *pool = new UT_FixedAllocator(sizeof(OSTIK_Poly), false, 4096);
+    return *pool;
+}
+#endif
+
+void *
+OSTIK_Poly::operator new(size_t size)
+{
+#ifndef OSTIK_POLY_PLAIN_NEW
+    if (size == sizeof(OSTIK_Poly))
+    {
+        void *p = polyPool().allocate();
+        // the pool has reported the failure
+        if (!p)
+            std::abort();
+        return p;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void
+OSTIK_Poly::operator delete(void *p, size_t size)
+{
+    if (!p)
+        return;
+#ifndef OSTIK_POLY_PLAIN_NEW
+    if (size == sizeof(OSTIK_Poly))
+    {
+        polyPool().deallocate(p);
+        return;
+    }
+#endif
+    ::operator delete(p, size);
 }
 
 uint32

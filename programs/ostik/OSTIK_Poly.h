@@ -33,6 +33,12 @@ public:
     OSTIK_Poly(const OSTIK_Poly &src);
     ~OSTIK_Poly() override;
 
+    // Triangles come by the million: they take blocks of a pool kept for
+    // the process (plain allocations under the sanitizers, which watch each
+    // block).
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
+
     // Edge bits from three 2-bit values (1 outline, 2 crease).
     static uint32 packEdgeFlags(int e01, int e20, int e12);
     // Bits of edge e (0: 0-1, 1: 1-2, 2: 2-0).
