@@ -511,21 +511,17 @@ OSTIK_Poly::addAsLinePart(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, const flo
 #ifdef __SSE2__
 namespace
 {
-// The x and the y offsets of samples k..k+3 of (x, y) pairs.
-inline void
-loadSamples(const float *s, int k, __m128 &xs, __m128 &ys)
-{
-    const __m128 a = _mm_loadu_ps(s + 2 * k), b = _mm_loadu_ps(s + 2 * k + 4);
-    xs = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    ys = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
+// All lanes set where the four bits of the index are.
+alignas(16) const int32 theLaneMasks[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+    {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+    {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
-// All lanes set where the four bits of m are.
 inline __m128
 laneMask(uint32 m)
 {
-    return _mm_castsi128_ps(_mm_set_epi32(-int(m >> 3 & 1), -int(m >> 2 & 1), -int(m >> 1 & 1),
-                                          -int(m & 1)));
+    return _mm_load_ps(reinterpret_cast<const float *>(theLaneMasks[m]));
 }
 } // namespace
 #endif
@@ -540,14 +536,13 @@ OSTIK_Poly::edgeMask(const float *e, float x, float y, const float *s)
     const __m128 e0 = _mm_set1_ps(e[0]), e1 = _mm_set1_ps(e[1]), l = _mm_set1_ps(lim);
     for (int k = 0; k < 32; k += 4)
     {
-        __m128 xs, ys;
-        loadSamples(s, k, xs, ys);
+        const __m128 xs = _mm_loadu_ps(s + k), ys = _mm_loadu_ps(s + 32 + k);
         const __m128 v = _mm_add_ps(_mm_mul_ps(e0, xs), _mm_mul_ps(e1, ys));
         m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(v, l))) << k;
     }
 #else
     for (int k = 0; k < 32; ++k)
-        if (e[0] * s[2 * k] + e[1] * s[2 * k + 1] < lim)
+        if (e[0] * s[k] + e[1] * s[32 + k] < lim)
             m |= 1u << k;
 #endif
     return m;
@@ -569,8 +564,7 @@ OSTIK_Poly::depthRange(uint32 mask, float x, float y, const float *s, float &lo,
         const uint32 bits = mask >> k & 15u;
         if (!bits)
             continue;
-        __m128 xs, ys;
-        loadSamples(s, k, xs, ys);
+        const __m128 xs = _mm_loadu_ps(s + k), ys = _mm_loadu_ps(s + 32 + k);
         const __m128 w = _mm_add_ps(
             _mm_add_ps(_mm_mul_ps(d0, _mm_add_ps(vx, xs)), _mm_mul_ps(d1, _mm_add_ps(vy, ys))),
             d2);
@@ -592,7 +586,7 @@ OSTIK_Poly::depthRange(uint32 mask, float x, float y, const float *s, float &lo,
         if (mask >> k & 1)
         {
             const float w =
-                myDepth[0] * (x + s[2 * k]) + myDepth[1] * (y + s[2 * k + 1]) + myDepth[2];
+                myDepth[0] * (x + s[k]) + myDepth[1] * (y + s[32 + k]) + myDepth[2];
             hi = std::max(hi, w);
             lo = std::min(lo, w);
         }
@@ -730,7 +724,7 @@ OSTIK_Poly::scanRow(OSTIK_Renderer &, OSTIK_RenderContext &ctx, OSTIK_FragmentRo
     const bool useA = row <= R1, useC = row >= R1;
     for (int c = c0; c <= c1; ++c)
     {
-        const float *smp = ctx.samples(c, row);
+        const float *smp = ctx.planarSamples(c, row);
         const float x = ctx.colPos(c);
         uint32 mask = 0xFFFFFFFFu;
         if (useA && sa.has(c))

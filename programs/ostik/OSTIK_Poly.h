@@ -82,10 +82,11 @@ public:
     bool isOccluder(OSTIK_Renderer &) override { return true; }
     int hideWire(OSTIK_Wire &wire, OSTIK_RenderContext &ctx) override;
 
-    // Mask of the samples of a window at (x, y) strictly inside the edge.
+    // Mask of the samples of a window at (x, y) strictly inside the edge;
+    // the samples are planar (32 x offsets, then 32 y offsets).
     static uint32 edgeMask(const float *edge, float x, float y, const float *samples);
     // The least and greatest 1/z of the masked samples of the window at
-    // (x, y) (1e10 and -1 when none).
+    // (x, y) (1e10 and -1 when none); planar samples as above.
     void depthRange(uint32 mask, float x, float y, const float *samples, float &lo,
                     float &hi) const;
 
