@@ -876,6 +876,16 @@ OSTIK_Poly::pierce(const float *ca, const float *cb, const OSTIK_RenderContext &
     return inside(pt, true);
 }
 
+bool
+OSTIK_Poly::hideBox(float box[4]) const
+{
+    box[0] = std::min(myV[0][0], std::min(myV[1][0], myV[2][0]));
+    box[1] = std::min(myV[0][1], std::min(myV[1][1], myV[2][1]));
+    box[2] = std::max(myV[0][0], std::max(myV[1][0], myV[2][0]));
+    box[3] = std::max(myV[0][1], std::max(myV[1][1], myV[2][1]));
+    return true;
+}
+
 int
 OSTIK_Poly::hideWire(OSTIK_Wire &w, OSTIK_RenderContext &ctx)
 {
@@ -894,14 +904,9 @@ OSTIK_Poly::hideWire(OSTIK_Wire &w, OSTIK_RenderContext &ctx)
         m[3] = x1 * k;
         m[4] = (x2 * y0 - y2 * x0) * k;
         m[5] = (y1 * x0 - x1 * y0) * k;
-        myCache->box[0] = std::min(myV[0][0], std::min(myV[1][0], myV[2][0]));
-        myCache->box[1] = std::min(myV[0][1], std::min(myV[1][1], myV[2][1]));
-        myCache->box[2] = std::max(myV[0][0], std::max(myV[1][0], myV[2][0]));
-        myCache->box[3] = std::max(myV[0][1], std::max(myV[1][1], myV[2][1]));
+        hideBox(myCache->box);
     }
-    const float *tb = myCache->box;
-    if (tb[0] - w.myBox[2] > theEps || tb[2] - w.myBox[0] < -theEps ||
-        tb[1] - w.myBox[3] > theEps || tb[3] - w.myBox[1] < -theEps)
+    if (boxesApart(myCache->box, w.myBox))
         return 1;
     const float d = myPlane[3];
     if (std::fabs(d) <= theEps)

@@ -81,6 +81,16 @@ public:
     void writePostScript(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, OSTIK_PSFile &ps) override;
     bool isOccluder(OSTIK_Renderer &) override { return true; }
     int hideWire(OSTIK_Wire &wire, OSTIK_RenderContext &ctx) override;
+    // The image-plane box of the triangle.
+    bool hideBox(float box[4]) const override;
+    // Whether the triangle's box tb lies apart from a wire's box wb, so
+    // that hideWire keeps the wire as it is.
+    static bool boxesApart(const float *tb, const float *wb)
+    {
+        const float eps = 0.00001f;
+        return tb[0] - wb[2] > eps || tb[2] - wb[0] < -eps || tb[1] - wb[3] > eps ||
+               tb[3] - wb[1] < -eps;
+    }
 
     // Mask of the samples of a window at (x, y) strictly inside the edge;
     // the samples are planar (32 x offsets, then 32 y offsets).

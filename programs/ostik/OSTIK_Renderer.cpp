@@ -216,6 +216,9 @@ OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
         for (size_t i = 0; i < myCandidates.size() && !again; ++i)
         {
             after = myCandidates[i].myPos;
+            // what hideBy would find first, from the entry alone
+            if (OSTIK_HideIndex::passesBy(myCandidates[i], *wire))
+                continue;
             if (!hideBy(myCandidates[i].myObj, wire))
                 return false;
             again = (bucket && bucket->version() != *version) ||
