@@ -737,7 +737,14 @@ OSTIK_Poly::scanRow(OSTIK_Renderer &, OSTIK_RenderContext &ctx, OSTIK_FragmentRo
             continue;
         float hi, lo;
         depthRange(mask, x, Y, smp, lo, hi);
+#ifdef __SSE2__
+        // both quotients in one division, each rounded as alone
+        float q[4];
+        _mm_storeu_ps(q, _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(hi, lo, 1.0f, 1.0f)));
+        OSTIK_Fragment *f = frow.insert(c, q[0], q[1]);
+#else
         OSTIK_Fragment *f = frow.insert(c, 1.0f / hi, 1.0f / lo);
+#endif
         if (f)
         {
             f->myMask = mask;
