@@ -5,7 +5,7 @@
 #include "OSTIK_RenderContext.h"
 #include "OSTIK_Renderer.h"
 #include "OSTIK_Wire.h"
-#include "UT_FixedAllocator.h"
+#include "GB_RecordPool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,11 +94,11 @@ OSTIK_Poly::~OSTIK_Poly()
 #endif
 
 #ifndef OSTIK_POLY_PLAIN_NEW
-static UT_FixedAllocator &
+static GB_RecordPool &
 polyPool()
 {
     // never destroyed: a triangle may outlive the static objects
-    static UT_FixedAllocator *pool = new UT_FixedAllocator(sizeof(OSTIK_Poly), false, 4096);
+    static GB_RecordPool *pool = new GB_RecordPool(sizeof(OSTIK_Poly));
     return *pool;
 }
 #endif
@@ -109,8 +109,7 @@ OSTIK_Poly::operator new(size_t size)
 #ifndef OSTIK_POLY_PLAIN_NEW
     if (size == sizeof(OSTIK_Poly))
     {
-        void *p = polyPool().allocate();
-        // the pool has reported the failure
+        void *p = polyPool().alloc();
         if (!p)
             std::abort();
         return p;
@@ -127,7 +126,7 @@ OSTIK_Poly::operator delete(void *p, size_t size)
 #ifndef OSTIK_POLY_PLAIN_NEW
     if (size == sizeof(OSTIK_Poly))
     {
-        polyPool().deallocate(p);
+        polyPool().free(p);
         return;
     }
 #endif

@@ -33,9 +33,9 @@ public:
     OSTIK_Poly(const OSTIK_Poly &src);
     ~OSTIK_Poly() override;
 
-    // Triangles come by the million: they take blocks of a pool kept for
-    // the process (plain allocations under the sanitizers, which watch each
-    // block).
+    // Triangles come by the million: they take records of a pool kept for
+    // the process, next to each other on large pages (plain allocations
+    // under the sanitizers, which watch each block).
     static void *operator new(size_t size);
     static void operator delete(void *p, size_t size);
 
