@@ -42,8 +42,8 @@ private:
     int myWidth;
     std::vector<OSTIK_Fragment *> myHeads;
     std::vector<OSTIK_Fragment *> myBlocks;
-    size_t myBlock;   // the block fragments are taken from
-    size_t myUsed;    // fragments taken from it
+    size_t myBlock; // the block fragments are taken from
+    size_t myUsed; // fragments taken from it
     const OSTIK_RenderContext *myContext;
 };
 

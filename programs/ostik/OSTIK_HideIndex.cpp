@@ -82,6 +82,21 @@ OSTIK_HideIndex::mergeRuns(std::vector<const Entry *> &runs, int c0, int c1, con
                   out.end());
         return;
     }
+    auto take = [&out, &wanted](const Entry *e) {
+        if (wanted(e) && (out.empty() || out.back().myPos != e->myPos))
+            out.push_back(*e);
+    };
+    if (k == 2)
+    {
+        const Entry *a = runs[0], *ae = runs[1], *b = runs[2], *be = runs[3];
+        while (a != ae && b != be)
+            take(a->myPos <= b->myPos ? a++ : b++);
+        for (; a != ae; ++a)
+            take(a);
+        for (; b != be; ++b)
+            take(b);
+        return;
+    }
     for (;;)
     {
         size_t best = k;
@@ -91,9 +106,7 @@ OSTIK_HideIndex::mergeRuns(std::vector<const Entry *> &runs, int c0, int c1, con
                 best = r;
         if (best == k)
             return;
-        const Entry *e = runs[2 * best]++;
-        if (wanted(e) && (out.empty() || out.back().myPos != e->myPos))
-            out.push_back(*e);
+        take(runs[2 * best]++);
     }
 }
 
