@@ -5,7 +5,9 @@
 #include "OSTIK_RenderContext.h"
 #include "OSTIK_Renderer.h"
 #include "OSTIK_Wire.h"
+
 #include "GB_RecordPool.h"
+#include "UT_MemoryErrorHandler.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,7 +113,11 @@ OSTIK_Poly::operator new(size_t size)
     {
         void *p = polyPool().alloc();
         if (!p)
+        {
+            // reported as every failed allocation is
+            UT_MemoryErrorHandler::memoryError();
             std::abort();
+        }
         return p;
     }
 #endif
