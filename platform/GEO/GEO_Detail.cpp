@@ -17,6 +17,7 @@
 #include "GEO_PrimTube.h"
 #include "GEO_PrimParticle.h"
 #include "GEO_PrimPoly.h"
+#include "GEO_PrimTypeCompat.h"
 #include "UT_BoundingBox.h"
 #include "UT_Matrix4.h"
 #include "UT_Vector3.h"
@@ -464,7 +465,10 @@ GEO_Detail::transform(const UT_Matrix4 &mat, const GB_PrimitiveGroup *prim_group
         GEO_Primitive *prim = primitives()(i);
         if (prim_group && !prim_group->containsIndex(i))
             continue;
-        if (GEO_Quadric *q = dynamic_cast<GEO_Quadric *>(prim))
+        GEO_Quadric *q = (prim->getPrimitiveId() & GEOPRIMFACE)
+                             ? nullptr
+                             : dynamic_cast<GEO_Quadric *>(prim);
+        if (q)
         {
             const GEO_Point *c = q->getVertexCount() ? q->getVertex(0).getPt() : nullptr;
             if (!prim_group && pt_group && !(c && pt_group->containsIndex(c->getNum())))

@@ -2,6 +2,7 @@
 
 #include "GEO_Detail.h"
 #include "GEO_Point.h"
+#include "GEO_PrimTypeCompat.h"
 #include "GEO_Primitive.h"
 #include "GEO_Quadric.h"
 #include "UT_BoundingBox.h"
@@ -16,7 +17,10 @@ template <typename F>
 void
 forExtentPoints(const GEO_Primitive &prim, F &&f)
 {
-    const GEO_Quadric *q = dynamic_cast<const GEO_Quadric *>(&prim);
+    // faces are never quadrics; their id spares the cast
+    const GEO_Quadric *q = (prim.getPrimitiveId() & GEOPRIMFACE)
+                               ? nullptr
+                               : dynamic_cast<const GEO_Quadric *>(&prim);
     for (int i = 0; i < prim.getVertexCount(); ++i)
     {
         const GEO_Point *pt = prim.getVertex(i).getPt();

@@ -16,24 +16,33 @@ struct ByPos
 {
     bool operator()(const Entry &a, const Entry &b) const { return a.myPos < b.myPos; }
 };
-
-void
-erase(std::vector<Entry> &v, int32 pos)
-{
-    const auto it = std::lower_bound(v.begin(), v.end(), Entry{pos, nullptr}, ByPos());
-    if (it != v.end() && it->myPos == pos)
-        v.erase(it);
-}
-
-void
-appendPast(const std::vector<Entry> &v, int32 after, std::vector<Entry> &out)
-{
-    auto it = v.begin();
-    if (it != v.end() && it->myPos <= after)
-        it = std::upper_bound(v.begin(), v.end(), Entry{after, nullptr}, ByPos());
-    out.insert(out.end(), it, v.end());
-}
 } // namespace
+
+void
+OSTIK_ActiveIndex::removeFrom(Bin &bin)
+{
+    std::vector<Entry> &v = bin.myEntries;
+    if (++bin.myRemoved * 2 <= v.size())
+        return;
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [this](const Entry &e) { return !myAlive[size_t(e.myPos)]; }),
+            v.end());
+    bin.myRemoved = 0;
+}
+
+void
+OSTIK_ActiveIndex::appendPast(const Bin &bin, int32 after, std::vector<const Entry *> &runs)
+{
+    const Entry *b = bin.myEntries.data(), *e = b + bin.myEntries.size();
+    if (b != e && b->myPos <= after)
+    {
+        Entry key{};
+        key.myPos = after;
+        b = std::upper_bound(b, e, key, ByPos());
+    }
+    if (b != e)
+        runs.insert(runs.end(), {b, e});
+}
 
 int
 OSTIK_ActiveIndex::binOf(int col) const
@@ -46,14 +55,15 @@ OSTIK_ActiveIndex::setup(int cols)
 {
     clear();
     myLastCol = std::max(cols, 1) - 1;
-    myBins.assign(size_t(binOf(myLastCol)) + 1, std::vector<Entry>());
+    myBins.assign(size_t(binOf(myLastCol)) + 1, Bin());
 }
 
 void
 OSTIK_ActiveIndex::clear()
 {
     myBins.clear();
-    myWide.clear();
+    myWide = Bin();
+    myAlive.clear();
     myNextTurn = 0;
 }
 
@@ -61,32 +71,36 @@ void
 OSTIK_ActiveIndex::add(OSTIK_ClipObject *p)
 {
     const int32 pos = myNextTurn++;
+    myAlive.push_back(1);
     // a reversed range still meets the wires that span it
     const int b0 = binOf(std::min(p->myFirstCol, p->myLastCol));
     const int b1 = binOf(std::max(p->myFirstCol, p->myLastCol));
     p->myActiveTurn = pos;
     p->myActiveBins[0] = b0;
     p->myActiveBins[1] = b1;
+    const Entry e = OSTIK_HideIndex::entryFor(pos, p);
     if (b1 - b0 >= theWideBins)
     {
-        myWide.push_back(Entry{pos, p});
+        myWide.myEntries.push_back(e);
         return;
     }
     for (int b = b0; b <= b1; ++b)
-        myBins[size_t(b)].push_back(Entry{pos, p});
+        myBins[size_t(b)].myEntries.push_back(e);
 }
 
 void
 OSTIK_ActiveIndex::remove(OSTIK_ClipObject *p)
 {
-    if (p->myActiveTurn < 0)
+    if (p->myActiveTurn < 0 || size_t(p->myActiveTurn) >= myAlive.size() ||
+        !myAlive[size_t(p->myActiveTurn)])
         return;
+    myAlive[size_t(p->myActiveTurn)] = 0;
     const int b0 = p->myActiveBins[0], b1 = p->myActiveBins[1];
     if (b1 - b0 >= theWideBins)
-        erase(myWide, p->myActiveTurn);
+        removeFrom(myWide);
     else
         for (int b = b0; b <= b1; ++b)
-            erase(myBins[size_t(b)], p->myActiveTurn);
+            removeFrom(myBins[size_t(b)]);
     p->myActiveTurn = -1;
 }
 
@@ -94,18 +108,13 @@ void
 OSTIK_ActiveIndex::query(int c0, int c1, int32 after, std::vector<Entry> &out) const
 {
     out.clear();
-    appendPast(myWide, after, out);
-    if (myBins.empty())
-        return;
-    const int b0 = binOf(std::min(c0, c1)), b1 = binOf(std::max(c0, c1));
-    for (int b = b0; b <= b1; ++b)
-        appendPast(myBins[size_t(b)], after, out);
-    // a polygon over several bins appears once per bin
-    if (b1 > b0 || !myWide.empty())
+    myRuns.clear();
+    appendPast(myWide, after, myRuns);
+    if (!myBins.empty())
     {
-        std::sort(out.begin(), out.end(), ByPos());
-        out.erase(std::unique(out.begin(), out.end(),
-                              [](const Entry &a, const Entry &b) { return a.myPos == b.myPos; }),
-                  out.end());
+        const int b0 = binOf(std::min(c0, c1)), b1 = binOf(std::max(c0, c1));
+        for (int b = b0; b <= b1; ++b)
+            appendPast(myBins[size_t(b)], after, myRuns);
     }
+    OSTIK_HideIndex::mergeRuns(myRuns, c0, c1, myAlive.data(), out);
 }

@@ -19,19 +19,32 @@ public:
     // p joined the end of the active list / left it
     void add(OSTIK_ClipObject *p);
     void remove(OSTIK_ClipObject *p);
-    // The polygons that joined after turn `after` whose columns may meet
+    // The polygons that joined after turn `after` whose columns meet
     // c0..c1, in list order.
     void query(int c0, int c1, int32 after, std::vector<OSTIK_HideIndex::Entry> &out) const;
     void clear();
 
 private:
+    // A bin's entries in turn order, with the count of those that left
+    // (dropped when they are many).
+    struct Bin
+    {
+        std::vector<OSTIK_HideIndex::Entry> myEntries;
+        size_t myRemoved = 0;
+    };
     int binOf(int col) const;
+    void removeFrom(Bin &bin);
+    static void appendPast(const Bin &bin, int32 after,
+                           std::vector<const OSTIK_HideIndex::Entry *> &runs);
 
     int myLastCol = 0;
     int32 myNextTurn = 0;
-    std::vector<std::vector<OSTIK_HideIndex::Entry>> myBins;
+    // by turn: 1 while the polygon is in the list
+    std::vector<uint8> myAlive;
+    std::vector<Bin> myBins;
     // polygons spanning many bins
-    std::vector<OSTIK_HideIndex::Entry> myWide;
+    Bin myWide;
+    mutable std::vector<const OSTIK_HideIndex::Entry *> myRuns;
 };
 
 #endif

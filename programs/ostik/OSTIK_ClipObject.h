@@ -12,6 +12,13 @@ public:
     virtual bool isOccluder(OSTIK_Renderer &r) = 0;
     // 0 when the wire vanished behind the object.
     virtual int hideWire(OSTIK_Wire &wire, OSTIK_RenderContext &ctx) = 0;
+    // The box whose distance from a wire's lets hideWire keep the wire as
+    // it is at once, when the object has one.
+    virtual bool hideBox(float box[4]) const
+    {
+        (void)box;
+        return false;
+    }
 
     int myFirstCol = 0;
     int myLastCol = 0;

@@ -12,6 +12,7 @@
 #include "GEO_Face.h"
 #include "GEO_Point.h"
 #include "GEO_PrimBBox.h"
+#include "GEO_PrimTypeCompat.h"
 #include "GEO_PointRefArray.h"
 #include "GQ_Detail.h"
 #include "GU_ConvertParms.h"
@@ -359,11 +360,12 @@ OSTIK_Detail::buildRenderObjects(OSTIK_Renderer &r, GU_Detail *gdp, float lod)
     for (int i = gdp->getNumPrimitives() - 1; i >= 0; --i)
     {
         GEO_Primitive *prim = gdp->primitives()(i);
-        if (!(prim->getPrimitiveId() & 0xF))
+        // the face ids are those of the GEO_Face kinds
+        if (!(prim->getPrimitiveId() & GEOPRIMFACE))
             continue;
-        const GEO_Face *face = dynamic_cast<const GEO_Face *>(prim);
+        const GEO_Face *face = static_cast<const GEO_Face *>(prim);
         const int n = prim->getVertexCount();
-        if ((face && face->isClosed()) || n < 2)
+        if (face->isClosed() || n < 2)
             continue;
         const float *color = curveColor >= 0 ? prim->castAttribData<float>(curveColor) : nullptr;
         OSTIK_Line *prev = nullptr;

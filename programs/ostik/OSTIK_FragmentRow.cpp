@@ -3,38 +3,41 @@
 #include "OSTIK_Poly.h"
 #include "OSTIK_RenderContext.h"
 
+#include <algorithm>
+
+static const size_t theBlockSize = 4096;
+
 OSTIK_FragmentRow::OSTIK_FragmentRow(int width, const OSTIK_RenderContext *ctx)
-    : myWidth(width > 0 ? width : 0), myHeads(size_t(myWidth), nullptr), myFree(nullptr),
+    : myWidth(width > 0 ? width : 0), myHeads(size_t(myWidth), nullptr), myBlock(0), myUsed(0),
       myContext(ctx)
 {
 }
 
 OSTIK_FragmentRow::~OSTIK_FragmentRow()
 {
-    clear();
-    while (myFree)
-    {
-        OSTIK_Fragment *n = myFree->myNext;
-        delete myFree;
-        myFree = n;
-    }
+    for (OSTIK_Fragment *b : myBlocks)
+        delete[] b;
 }
 
 void
 OSTIK_FragmentRow::clear()
 {
-    for (int c = myWidth - 1; c >= 0; --c)
+    std::fill(myHeads.begin(), myHeads.end(), nullptr);
+    myBlock = 0;
+    myUsed = 0;
+}
+
+OSTIK_Fragment *
+OSTIK_FragmentRow::newFragment()
+{
+    if (myBlock < myBlocks.size() && myUsed == theBlockSize)
     {
-        OSTIK_Fragment *f = myHeads[size_t(c)];
-        if (!f)
-            continue;
-        OSTIK_Fragment *last = f;
-        while (last->myNext)
-            last = last->myNext;
-        last->myNext = myFree;
-        myFree = f;
-        myHeads[size_t(c)] = nullptr;
+        ++myBlock;
+        myUsed = 0;
     }
+    if (myBlock == myBlocks.size())
+        myBlocks.push_back(new OSTIK_Fragment[theBlockSize]);
+    return myBlocks[myBlock] + myUsed++;
 }
 
 OSTIK_Fragment *
@@ -57,11 +60,7 @@ OSTIK_FragmentRow::insert(int col, float near, float far)
         if (near > f->myNear)
             after = f;
     }
-    OSTIK_Fragment *n = myFree;
-    if (n)
-        myFree = n->myNext;
-    else
-        n = new OSTIK_Fragment;
+    OSTIK_Fragment *n = newFragment();
     n->myNear = near;
     n->myFar = far;
     n->myMask = 0;

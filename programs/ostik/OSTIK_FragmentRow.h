@@ -9,7 +9,9 @@
 class OSTIK_RenderContext;
 
 // The fragments of the current row, one list per column sorted by near
-// depth, and the resolve of each pixel from its 32 samples.
+// depth, and the resolve of each pixel from its 32 samples.  The fragments
+// of a row are taken in turn from blocks kept from row to row, so that a
+// row's fragments lie together in memory.
 class OSTIK_FragmentRow
 {
 public:
@@ -35,9 +37,13 @@ private:
     void resolveSamples(uint32 s, OSTIK_Fragment *f, OSTIK_Fragment *next, int col, int row,
                         float rgba[4]);
 
+    OSTIK_Fragment *newFragment();
+
     int myWidth;
     std::vector<OSTIK_Fragment *> myHeads;
-    OSTIK_Fragment *myFree;
+    std::vector<OSTIK_Fragment *> myBlocks;
+    size_t myBlock; // the block fragments are taken from
+    size_t myUsed; // fragments taken from it
     const OSTIK_RenderContext *myContext;
 };
 

@@ -6,8 +6,12 @@
 #include "OSTIK_Renderer.h"
 #include "OSTIK_Wire.h"
 
+#include "GB_RecordPool.h"
+#include "UT_MemoryErrorHandler.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -81,6 +85,58 @@ OSTIK_Poly::~OSTIK_Poly()
 {
     delete[] myOutline;
     delete myCache;
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define OSTIK_POLY_PLAIN_NEW 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define OSTIK_POLY_PLAIN_NEW 1
+#endif
+#endif
+
+#ifndef OSTIK_POLY_PLAIN_NEW
+static GB_RecordPool &
+polyPool()
+{
+    // never destroyed: a triangle may outlive the static objects
+    static GB_RecordPool *pool = new GB_RecordPool(sizeof(OSTIK_Poly));
+    return *pool;
+}
+#endif
+
+void *
+OSTIK_Poly::operator new(size_t size)
+{
+#ifndef OSTIK_POLY_PLAIN_NEW
+    if (size == sizeof(OSTIK_Poly))
+    {
+        void *p = polyPool().alloc();
+        if (!p)
+        {
+            // reported as every failed allocation is
+            UT_MemoryErrorHandler::memoryError();
+            std::abort();
+        }
+        return p;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void
+OSTIK_Poly::operator delete(void *p, size_t size)
+{
+    if (!p)
+        return;
+#ifndef OSTIK_POLY_PLAIN_NEW
+    if (size == sizeof(OSTIK_Poly))
+    {
+        polyPool().free(p);
+        return;
+    }
+#endif
+    ::operator delete(p, size);
 }
 
 uint32
@@ -460,21 +516,17 @@ OSTIK_Poly::addAsLinePart(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, const flo
 #ifdef __SSE2__
 namespace
 {
-// The x and the y offsets of samples k..k+3 of (x, y) pairs.
-inline void
-loadSamples(const float *s, int k, __m128 &xs, __m128 &ys)
-{
-    const __m128 a = _mm_loadu_ps(s + 2 * k), b = _mm_loadu_ps(s + 2 * k + 4);
-    xs = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-    ys = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-}
+// All lanes set where the four bits of the index are.
+alignas(16) const int32 theLaneMasks[16][4] = {
+    {0, 0, 0, 0},   {-1, 0, 0, 0},   {0, -1, 0, 0},   {-1, -1, 0, 0},
+    {0, 0, -1, 0},  {-1, 0, -1, 0},  {0, -1, -1, 0},  {-1, -1, -1, 0},
+    {0, 0, 0, -1},  {-1, 0, 0, -1},  {0, -1, 0, -1},  {-1, -1, 0, -1},
+    {0, 0, -1, -1}, {-1, 0, -1, -1}, {0, -1, -1, -1}, {-1, -1, -1, -1}};
 
-// All lanes set where the four bits of m are.
 inline __m128
 laneMask(uint32 m)
 {
-    return _mm_castsi128_ps(_mm_set_epi32(-int(m >> 3 & 1), -int(m >> 2 & 1), -int(m >> 1 & 1),
-                                          -int(m & 1)));
+    return _mm_load_ps(reinterpret_cast<const float *>(theLaneMasks[m]));
 }
 } // namespace
 #endif
@@ -489,14 +541,13 @@ OSTIK_Poly::edgeMask(const float *e, float x, float y, const float *s)
     const __m128 e0 = _mm_set1_ps(e[0]), e1 = _mm_set1_ps(e[1]), l = _mm_set1_ps(lim);
     for (int k = 0; k < 32; k += 4)
     {
-        __m128 xs, ys;
-        loadSamples(s, k, xs, ys);
+        const __m128 xs = _mm_loadu_ps(s + k), ys = _mm_loadu_ps(s + 32 + k);
         const __m128 v = _mm_add_ps(_mm_mul_ps(e0, xs), _mm_mul_ps(e1, ys));
         m |= uint32(_mm_movemask_ps(_mm_cmplt_ps(v, l))) << k;
     }
 #else
     for (int k = 0; k < 32; ++k)
-        if (e[0] * s[2 * k] + e[1] * s[2 * k + 1] < lim)
+        if (e[0] * s[k] + e[1] * s[32 + k] < lim)
             m |= 1u << k;
 #endif
     return m;
@@ -518,8 +569,7 @@ OSTIK_Poly::depthRange(uint32 mask, float x, float y, const float *s, float &lo,
         const uint32 bits = mask >> k & 15u;
         if (!bits)
             continue;
-        __m128 xs, ys;
-        loadSamples(s, k, xs, ys);
+        const __m128 xs = _mm_loadu_ps(s + k), ys = _mm_loadu_ps(s + 32 + k);
         const __m128 w = _mm_add_ps(
             _mm_add_ps(_mm_mul_ps(d0, _mm_add_ps(vx, xs)), _mm_mul_ps(d1, _mm_add_ps(vy, ys))),
             d2);
@@ -541,7 +591,7 @@ OSTIK_Poly::depthRange(uint32 mask, float x, float y, const float *s, float &lo,
         if (mask >> k & 1)
         {
             const float w =
-                myDepth[0] * (x + s[2 * k]) + myDepth[1] * (y + s[2 * k + 1]) + myDepth[2];
+                myDepth[0] * (x + s[k]) + myDepth[1] * (y + s[32 + k]) + myDepth[2];
             hi = std::max(hi, w);
             lo = std::min(lo, w);
         }
@@ -679,7 +729,7 @@ OSTIK_Poly::scanRow(OSTIK_Renderer &, OSTIK_RenderContext &ctx, OSTIK_FragmentRo
     const bool useA = row <= R1, useC = row >= R1;
     for (int c = c0; c <= c1; ++c)
     {
-        const float *smp = ctx.samples(c, row);
+        const float *smp = ctx.planarSamples(c, row);
         const float x = ctx.colPos(c);
         uint32 mask = 0xFFFFFFFFu;
         if (useA && sa.has(c))
@@ -692,7 +742,14 @@ OSTIK_Poly::scanRow(OSTIK_Renderer &, OSTIK_RenderContext &ctx, OSTIK_FragmentRo
             continue;
         float hi, lo;
         depthRange(mask, x, Y, smp, lo, hi);
+#ifdef __SSE2__
+        // both quotients in one division, each rounded as alone
+        float q[4];
+        _mm_storeu_ps(q, _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(hi, lo, 1.0f, 1.0f)));
+        OSTIK_Fragment *f = frow.insert(c, q[0], q[1]);
+#else
         OSTIK_Fragment *f = frow.insert(c, 1.0f / hi, 1.0f / lo);
+#endif
         if (f)
         {
             f->myMask = mask;
@@ -831,6 +888,16 @@ OSTIK_Poly::pierce(const float *ca, const float *cb, const OSTIK_RenderContext &
     return inside(pt, true);
 }
 
+bool
+OSTIK_Poly::hideBox(float box[4]) const
+{
+    box[0] = std::min(myV[0][0], std::min(myV[1][0], myV[2][0]));
+    box[1] = std::min(myV[0][1], std::min(myV[1][1], myV[2][1]));
+    box[2] = std::max(myV[0][0], std::max(myV[1][0], myV[2][0]));
+    box[3] = std::max(myV[0][1], std::max(myV[1][1], myV[2][1]));
+    return true;
+}
+
 int
 OSTIK_Poly::hideWire(OSTIK_Wire &w, OSTIK_RenderContext &ctx)
 {
@@ -849,14 +916,9 @@ OSTIK_Poly::hideWire(OSTIK_Wire &w, OSTIK_RenderContext &ctx)
         m[3] = x1 * k;
         m[4] = (x2 * y0 - y2 * x0) * k;
         m[5] = (y1 * x0 - x1 * y0) * k;
-        myCache->box[0] = std::min(myV[0][0], std::min(myV[1][0], myV[2][0]));
-        myCache->box[1] = std::min(myV[0][1], std::min(myV[1][1], myV[2][1]));
-        myCache->box[2] = std::max(myV[0][0], std::max(myV[1][0], myV[2][0]));
-        myCache->box[3] = std::max(myV[0][1], std::max(myV[1][1], myV[2][1]));
+        hideBox(myCache->box);
     }
-    const float *tb = myCache->box;
-    if (tb[0] - w.myBox[2] > theEps || tb[2] - w.myBox[0] < -theEps ||
-        tb[1] - w.myBox[3] > theEps || tb[3] - w.myBox[1] < -theEps)
+    if (boxesApart(myCache->box, w.myBox))
         return 1;
     const float d = myPlane[3];
     if (std::fabs(d) <= theEps)

@@ -33,6 +33,12 @@ public:
     OSTIK_Poly(const OSTIK_Poly &src);
     ~OSTIK_Poly() override;
 
+    // Triangles come by the million: they take records of a pool kept for
+    // the process, next to each other on large pages (plain allocations
+    // under the sanitizers, which watch each block).
+    static void *operator new(size_t size);
+    static void operator delete(void *p, size_t size);
+
     // Edge bits from three 2-bit values (1 outline, 2 crease).
     static uint32 packEdgeFlags(int e01, int e20, int e12);
     // Bits of edge e (0: 0-1, 1: 1-2, 2: 2-0).
@@ -75,11 +81,22 @@ public:
     void writePostScript(OSTIK_Renderer &r, OSTIK_RenderContext &ctx, OSTIK_PSFile &ps) override;
     bool isOccluder(OSTIK_Renderer &) override { return true; }
     int hideWire(OSTIK_Wire &wire, OSTIK_RenderContext &ctx) override;
+    // The image-plane box of the triangle.
+    bool hideBox(float box[4]) const override;
+    // Whether the triangle's box tb lies apart from a wire's box wb, so
+    // that hideWire keeps the wire as it is.
+    static bool boxesApart(const float *tb, const float *wb)
+    {
+        const float eps = 0.00001f;
+        return tb[0] - wb[2] > eps || tb[2] - wb[0] < -eps || tb[1] - wb[3] > eps ||
+               tb[3] - wb[1] < -eps;
+    }
 
-    // Mask of the samples of a window at (x, y) strictly inside the edge.
+    // Mask of the samples of a window at (x, y) strictly inside the edge;
+    // the samples are planar (32 x offsets, then 32 y offsets).
     static uint32 edgeMask(const float *edge, float x, float y, const float *samples);
     // The least and greatest 1/z of the masked samples of the window at
-    // (x, y) (1e10 and -1 when none).
+    // (x, y) (1e10 and -1 when none); planar samples as above.
     void depthRange(uint32 mask, float x, float y, const float *samples, float &lo,
                     float &hi) const;
 

@@ -131,6 +131,13 @@ OSTIK_RenderContext::setup(int width, int height, float zoom, float aspect, int 
                 *out++ = float(r) * sy + j * sy * u2;
             }
     theSeed = int32(state);
+    myPlanar.resize(128 * 64);
+    for (int p = 0; p < 128; ++p)
+        for (int k = 0; k < 32; ++k)
+        {
+            myPlanar[size_t(64 * p + k)] = myPatterns[size_t(32 * p + 2 * k)];
+            myPlanar[size_t(64 * p + 32 + k)] = myPatterns[size_t(32 * p + 2 * k + 1)];
+        }
 
     const float w = myLineWidthPixels;
     myLineWidthX = w * myDx;

@@ -63,6 +63,12 @@ public:
         const uint32 p = ((uint32(col) ^ 0xFCFFEFEFu) * (uint32(row) ^ 0xBFF93CFFu)) & 127u;
         return myPatterns.data() + 32 * p;
     }
+    // The same samples of a pixel as 32 x offsets followed by 32 y offsets.
+    const float *planarSamples(int col, int row) const
+    {
+        const uint32 p = ((uint32(col) ^ 0xFCFFEFEFu) * (uint32(row) ^ 0xBFF93CFFu)) & 127u;
+        return myPlanar.data() + 64 * p;
+    }
     // Camera space (x, y, z) to the image plane (x', y', 1/z) in place,
     // and back.
     void project(float *p) const
@@ -98,6 +104,7 @@ public:
     std::vector<float> myRowPos;
     std::vector<float> myColPos;
     std::vector<float> myPatterns;
+    std::vector<float> myPlanar;
     int myWidth = 0, myHeight = 0;
     int myCols = 0, myRows = 0;
     float myLineWidth = 0.5f;

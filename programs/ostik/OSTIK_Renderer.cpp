@@ -16,7 +16,8 @@ OSTIK_Renderer::~OSTIK_Renderer()
 {
     delete myRow;
     deleteChain(myActiveLines.head);
-    deleteChain(myActivePolys.head);
+    for (OSTIK_Object *o : myActivePolys)
+        delete o;
     deleteChain(myTestedWires.head);
     for (OSTIK_Object *o : myLineBuckets)
         deleteChain(o);
@@ -105,7 +106,8 @@ OSTIK_Renderer::open(const char *name, int width, int height, float zoom, float 
     myBucketIndex.assign(rows, OSTIK_HideIndex());
     myActiveIndex.setup(myContext.myCols);
     myBucketVersion.assign(rows, 0);
-    myActiveLines = myActivePolys = myTestedWires = List();
+    myActiveLines = myTestedWires = List();
+    myActivePolys.clear();
     myRow = new OSTIK_FragmentRow(myContext.myCols, &myContext);
     myState = 1;
     return true;
@@ -216,6 +218,9 @@ OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
         for (size_t i = 0; i < myCandidates.size() && !again; ++i)
         {
             after = myCandidates[i].myPos;
+            // what hideBy would find first, from the entry alone
+            if (OSTIK_HideIndex::passesBy(myCandidates[i], *wire))
+                continue;
             if (!hideBy(myCandidates[i].myObj, wire))
                 return false;
             again = (bucket && bucket->version() != *version) ||
@@ -230,7 +235,7 @@ OSTIK_Renderer::hideByList(int r, OSTIK_Wire *wire)
 bool
 OSTIK_Renderer::hideWire(OSTIK_Wire *wire)
 {
-    if (myActivePolys.head && !hideByList(-1, wire))
+    if (!myActivePolys.empty() && !hideByList(-1, wire))
         return false;
     const int last = std::min(wire->myLastRow, myContext.myRows - 1);
     for (int r = myCurrentRow; r <= last; ++r)
@@ -322,8 +327,10 @@ void
 OSTIK_Renderer::activate(OSTIK_Object *chain)
 {
     for (OSTIK_Object *o = chain; o; o = o->myNext)
+    {
         myActiveIndex.add(static_cast<OSTIK_ClipObject *>(o));
-    append(myActivePolys, chain);
+        myActivePolys.push_back(o);
+    }
 }
 
 // One pass of the row over a list: for the image every object gives its
@@ -339,10 +346,7 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
     {
         OSTIK_Object *next = o->myNext;
         bool done;
-        if (image)
-            done = o->scanRow(*this, myContext, *myRow, myCurrentRow, myContext.myCols) != 0;
-        else if ((done = o->myLastRow == myCurrentRow))
-            o->writePostScript(*this, myContext, *myPS);
+        passObject(o, image, done);
         if (done)
         {
             if (prev)
@@ -354,14 +358,48 @@ OSTIK_Renderer::pass(List &l, OSTIK_Object *&dispose, bool image)
             o->myNext = dispose;
             dispose = o;
             removed = true;
-            if (&l == &myActivePolys)
-                myActiveIndex.remove(static_cast<OSTIK_ClipObject *>(o));
         }
         else
             prev = o;
         o = next;
     }
     return removed;
+}
+
+void
+OSTIK_Renderer::passObject(OSTIK_Object *o, bool image, bool &done)
+{
+    if (image)
+        done = o->scanRow(*this, myContext, *myRow, myCurrentRow, myContext.myCols) != 0;
+    else if ((done = o->myLastRow == myCurrentRow))
+        o->writePostScript(*this, myContext, *myPS);
+}
+
+// The pass over the active polygons, which keep their order.
+void
+OSTIK_Renderer::passActive(OSTIK_Object *&dispose, bool image)
+{
+    const size_t n = myActivePolys.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        // the objects lie apart in memory: fetch those a few turns ahead
+        if (i + 4 < n)
+            for (int k = 0; k < 4; ++k)
+                __builtin_prefetch(reinterpret_cast<const char *>(myActivePolys[i + 4]) + 64 * k);
+        OSTIK_Object *o = myActivePolys[i];
+        bool done;
+        passObject(o, image, done);
+        if (done)
+        {
+            o->myNext = dispose;
+            dispose = o;
+            myActiveIndex.remove(static_cast<OSTIK_ClipObject *>(o));
+        }
+        else
+            myActivePolys[kept++] = o;
+    }
+    myActivePolys.resize(kept);
 }
 
 // Objects that arrive in row r's buckets while the row is processed (a
@@ -400,7 +438,7 @@ OSTIK_Renderer::renderImage()
         myRow->clear();
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, true);
-        pass(myActivePolys, dispose, true);
+        passActive(dispose, true);
         dueWires(r, nullptr, true);
         arrivals(r, dispose, true);
         OSTIK_FragmentRow::fillRow(myOutRow.data(), W);
@@ -432,23 +470,34 @@ OSTIK_Renderer::renderPostScript()
         dueWires(r, &myTestedWires, false);
         OSTIK_Object *dispose = nullptr;
         pass(myActiveLines, dispose, false);
-        pass(myActivePolys, dispose, false);
+        passActive(dispose, false);
         dueWires(r, &myTestedWires, false);
         arrivals(r, dispose, false);
         deleteChain(dispose);
     }
     myCurrentRow = rows;
-    for (List *l : {&myActiveLines, &myActivePolys, &myTestedWires})
+    // what is left writes its records: lines, polygons, then wires
+    auto finish = [this](OSTIK_Object *o) {
+        o->writePostScript(*this, myContext, *myPS);
+        delete o;
+    };
+    for (OSTIK_Object *o = myActiveLines.head; o;)
     {
-        for (OSTIK_Object *o = l->head; o;)
-        {
-            OSTIK_Object *n = o->myNext;
-            o->writePostScript(*this, myContext, *myPS);
-            delete o;
-            o = n;
-        }
-        *l = List();
+        OSTIK_Object *n = o->myNext;
+        finish(o);
+        o = n;
     }
+    myActiveLines = List();
+    for (OSTIK_Object *o : myActivePolys)
+        finish(o);
+    myActivePolys.clear();
+    for (OSTIK_Object *o = myTestedWires.head; o;)
+    {
+        OSTIK_Object *n = o->myNext;
+        finish(o);
+        o = n;
+    }
+    myTestedWires = List();
     myPS->stroke();
     myPS->showPage();
     const bool ok = myPS->close();

@@ -88,12 +88,16 @@ private:
     bool push(std::vector<OSTIK_Object *> &buckets, OSTIK_Object *obj);
     void activateRow(int r);
     bool pass(List &l, OSTIK_Object *&dispose, bool image);
+    void passActive(OSTIK_Object *&dispose, bool image);
+    void passObject(OSTIK_Object *o, bool image, bool &done);
     void activate(OSTIK_Object *chain);
     void arrivals(int r, OSTIK_Object *&dispose, bool image);
     bool renderImage();
     bool renderPostScript();
 
-    List myActiveLines, myActivePolys, myTestedWires;
+    List myActiveLines, myTestedWires;
+    // in the order they joined
+    std::vector<OSTIK_Object *> myActivePolys;
     std::vector<OSTIK_Object *> myLineBuckets;
     std::vector<OSTIK_Object *> myWireBuckets;
     std::vector<List> myPolyBuckets;

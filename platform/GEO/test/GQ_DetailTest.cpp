@@ -61,3 +61,55 @@ TEST(GQ_Detail, PairsSidesAndWalksRings)
     f0->getEdge()->setFlags(1u << 20);
     EXPECT_EQ(f0->getEdge()->getFlags(), 1u << 20);
 }
+
+TEST(GQ_Detail, PairsEverySideOfALargeGrid)
+{
+    // A grid of 20 x 20 squares, each two triangles, all the lower ones
+    // first: some 1200 sides wait for a partner at once.
+    const int n = 20;
+    GU_Detail gdp;
+    for (int j = 0; j <= n; ++j)
+        for (int i = 0; i <= n; ++i)
+            gdp.insertPoint()->setPos(fpreal32(i), fpreal32(j), 0);
+    auto tri = [&](int a, int b, int c) {
+        GU_PrimPoly *p = GU_PrimPoly::build(&gdp, 3, 0, 0);
+        const int v[3] = {a, b, c};
+        for (int k = 0; k < 3; ++k)
+            p->getVertex(k).setPt(gdp.points()(v[k]));
+    };
+    for (int half = 0; half < 2; ++half)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const int a = j * (n + 1) + i;
+                if (half == 0)
+                    tri(a, a + 1, a + n + 2);
+                else
+                    tri(a, a + n + 2, a + n + 1);
+            }
+
+    GQ_Detail gq(&gdp, nullptr, -1.0f);
+    ASSERT_EQ(gq.getNumFaces(), 2 * n * n);
+    ASSERT_EQ(gq.getNumEdges(), 6 * n * n + 4 * n);
+    int outside = 0;
+    for (int i = 0; i < gq.getNumEdges(); ++i)
+    {
+        GQ_Edge *e = gq.getEdge(i);
+        ASSERT_NE(e->sym(), nullptr) << i;
+        EXPECT_EQ(e->sym()->sym(), e) << i;
+        EXPECT_EQ(e->sym()->org(), e->dest()) << i;
+        EXPECT_EQ(e->sym()->dest(), e->org()) << i;
+        outside += e->lface() == nullptr;
+    }
+    EXPECT_EQ(outside, 4 * n);
+    // the outside halves form one ring around the grid
+    GQ_Edge *start = gq.getEdge(6 * n * n);
+    int ring = 0;
+    for (GQ_Edge *b = start; b && ring <= 4 * n; b = b->lnext())
+    {
+        ++ring;
+        if (b->lnext() == start)
+            break;
+    }
+    EXPECT_EQ(ring, 4 * n);
+}

@@ -247,6 +247,44 @@ TEST(OSTIK_FragmentRowTest, LongCoincidentListResolves)
     EXPECT_NEAR(rgba[0], 1.0f / 32, 1e-6);
 }
 
+TEST(OSTIK_FragmentRowTest, RowsOfManyFragmentsAreReused)
+{
+    // more fragments in a row than one block of storage holds, the row
+    // cleared and filled again: every list keeps all its fragments in depth
+    // order, and no two fragments share storage
+    UnitView v;
+    std::unique_ptr<OSTIK_Poly> w(ready(v.ctx, -5, -5, 5, -5, 0, 5));
+    OSTIK_FragmentRow row(3, &v.ctx);
+    const int n = 3000;
+    for (int round = 0; round < 3; ++round)
+    {
+        row.clear();
+        for (int c = 0; c < 3; ++c)
+            EXPECT_EQ(row.head(c), nullptr);
+        for (int i = 0; i < n; ++i)
+            for (int c = 0; c < 3; ++c)
+            {
+                // alternately nearer than all and behind all
+                const float d = i % 2 ? 100.0f + float(i) : 100.0f - float(i);
+                OSTIK_Fragment *f = row.insert(c, d, d);
+                ASSERT_NE(f, nullptr);
+                f->myMask = 0;
+                f->myPoly = w.get();
+            }
+        for (int c = 0; c < 3; ++c)
+        {
+            int count = 0;
+            float last = -1e30f;
+            for (OSTIK_Fragment *f = row.head(c); f && count <= n; f = f->myNext, ++count)
+            {
+                EXPECT_GE(f->myNear, last);
+                last = f->myNear;
+            }
+            EXPECT_EQ(count, n) << "round " << round << " column " << c;
+        }
+    }
+}
+
 TEST(OSTIK_Clip, NearPlaneAndSetup)
 {
     OSTIK_RenderContext ctx;
