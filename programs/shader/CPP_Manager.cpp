@@ -18,7 +18,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <unistd.h>
 
 namespace
@@ -31,7 +30,7 @@ int theIllegalCount = 0;
 inline bool
 isSpace(char c)
 {
-    return c && std::isspace((unsigned char)c);
+    return CPPisSpace(c);
 }
 
 const char *
@@ -79,7 +78,7 @@ CPP_Manager::CPP_Manager(int knownPath, const char *subdirectory)
       myExpansionLimit(128), myPendingIsSource(0), myPendingNewlines(0),
       myScrambledSeen(0), myIncludeCount(0),
       myMaxOutput(DEFAULT_EXPANSION_OUTPUT),
-      myMaxCalls(DEFAULT_EXPANSION_CALLS), myCalls(0)
+      myMaxCalls(DEFAULT_EXPANSION_CALLS), myCalls(0), myLevel(0)
 {
     if (knownPath < 0)
         knownPath = 0;
@@ -119,6 +118,11 @@ CPP_Manager::~CPP_Manager()
     myMacros->traverseConst(deleteMacro, nullptr);
     delete myMacros;
     delete myIncludePath;
+    for (unsigned i = 0; i < mySubs.entries(); ++i)
+    {
+        delete mySubs(i);
+        delete myArgs(i);
+    }
 }
 
 CPP_Stream *
@@ -867,6 +871,7 @@ CPP_Manager::expandLine(CPP_File *file, const char *text, UT_WorkBuffer &out,
                         UT_WorkBuffer &error)
 {
     myCalls = 0;
+    myLevel = 0;
     out.clear();
     UT_WorkBuffer work;
     work.strcpy(text);
@@ -977,7 +982,16 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
             break;
         }
 
-        UT_StringArray args;
+        // The arguments and the body, one of each per nesting level, kept
+        // from line to line.
+        while (mySubs.entries() <= unsigned(myLevel))
+        {
+            mySubs.append(new UT_WorkBuffer);
+            myArgs.append(new UT_StringArray);
+        }
+        UT_StringArray &args = *myArgs(unsigned(myLevel));
+        UT_WorkBuffer &sub = *mySubs(unsigned(myLevel));
+        args.clear();
         if (macro->isFunction() &&
             !collectArgs(text, pos, macro->getParmCount(), args))
         {
@@ -985,14 +999,17 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
                           macro->getName());
             return false;
         }
-        std::unique_ptr<UT_WorkBuffer> sub(new UT_WorkBuffer);
-        macro->substitute(args, *sub);
+        sub.clear();
+        macro->substitute(args, sub);
         if (depth <= 0)
         {
             error.strcpy("Macro recursion limit reached");
             return false;
         }
-        if (!expand(file, *sub, out, depth, error))
+        myLevel++;
+        const bool expanded = expand(file, sub, out, depth, error);
+        myLevel--;
+        if (!expanded)
             return false;
     }
 }
