@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <unistd.h>
 
@@ -483,9 +484,10 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
                  !(myFlags & FLAG_KEEP_COMMENTS);
     int cut = -1;
     int pos = 0;
+    bool inComment = (myFlags & FLAG_IN_COMMENT) != 0;
     while (pos < len)
     {
-        if (myFlags & FLAG_IN_COMMENT)
+        if (inComment)
         {
             const char *end = ::strstr(s + pos, "*/");
             if (!end)
@@ -496,11 +498,16 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
             int stop = (int)(end - s) + 2;
             for (int i = pos; i < stop; i++)
                 s[i] = ' ';
-            myFlags &= ~(unsigned)FLAG_IN_COMMENT;
+            inComment = false;
             pos = stop;
             continue;
         }
         char c = s[pos];
+        if (c != '"' && c != '/' && (!hash || c != hash))
+        {
+            pos++;
+            continue;
+        }
         if (hash && c == hash && pos > 0)
         {
             cut = pos;
@@ -524,13 +531,17 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
             if (s[pos + 1] == '*')
             {
                 s[pos] = s[pos + 1] = ' ';
-                myFlags |= FLAG_IN_COMMENT;
+                inComment = true;
                 pos += 2;
                 continue;
             }
         }
         pos++;
     }
+    if (inComment)
+        myFlags |= FLAG_IN_COMMENT;
+    else
+        myFlags &= ~(unsigned)FLAG_IN_COMMENT;
     line.release();
     if (cut >= 0)
     {
@@ -544,9 +555,9 @@ CPP_Manager::processLine(UT_WorkBuffer &line)
 {
     {
         char *s = line.lock();
-        for (int i = 0, n = line.length(); i < n; i++)
-            if (s[i] == '\r')
-                s[i] = ' ';
+        char *const end = s + line.length();
+        for (char *r = s; (r = (char *)std::memchr(r, '\r', size_t(end - r))) != nullptr;)
+            *r++ = ' ';
         line.release();
     }
     stripComments(line);
