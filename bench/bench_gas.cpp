@@ -477,7 +477,8 @@ BM_GasReinitializeSDF(benchmark::State &state)
     state.counters["peer_ms"] = bench::median(peerMs);
     state.counters["ratio"] = bench::median(oursMs) / bench::median(peerMs);
     state.SetLabel("ratio ours/peer: 20 reinitialisation iterations of a sphere level set, "
-                   "GAS_ReinitializeSDF vs OpenVDB LevelSetTracker (WENO5, TVD-RK2)");
+                   "GAS_ReinitializeSDF over the whole grid vs OpenVDB LevelSetTracker "
+                   "(WENO5, TVD-RK2) on its narrow band");
 }
 
 void
