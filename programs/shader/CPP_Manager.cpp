@@ -92,6 +92,8 @@ CPP_Manager::CPP_Manager(int knownPath, const char *subdirectory)
         myIncludePath->extendPath(nullptr, -1, subdirectory, -1);
     }
 
+    std::memset(myMacroStart, 0, sizeof(myMacroStart));
+    myMacroStart[(unsigned char)'_'] = true;
     myMacros->addSymbol("__FILE__",
                         new cpp_Macro(nullptr, nullptr, -1, cpp_Macro::FILE_NAME));
     myMacros->addSymbol("__LINE__",
@@ -875,6 +877,7 @@ CPP_Manager::defineFromText(const char *text, bool commandLine, UT_String &msg)
         delete prev;
     }
     myMacros->addSymbol(name.buffer(), macro);
+    myMacroStart[(unsigned char)name.buffer()[0]] = true;
 }
 
 bool
@@ -956,6 +959,12 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
         int begin = pos;
         while (CPPisIdentChar(s[pos]))
             pos++;
+        if (!myMacroStart[(unsigned char)s[begin]])
+        {
+            // No macro was ever defined with this first character.
+            out.append(s + begin, pos - begin);
+            continue;
+        }
         myName.strcpy(s + begin, pos - begin);
         UT_Thing value;
         if (!myMacros->findSymbol(myName.buffer(), &value))

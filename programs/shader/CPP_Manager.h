@@ -149,6 +149,7 @@ private:
     UT_WorkBuffer myName;
     UT_PtrArray<UT_WorkBuffer *> mySubs; // macro bodies, one per level
     UT_PtrArray<UT_StringArray *> myArgs; // their arguments
+    bool myMacroStart[256]; // first characters of every name ever defined
 };
 
 #endif
