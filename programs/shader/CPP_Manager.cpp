@@ -484,6 +484,8 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
                     : '\0';
     bool strip = (myFlags & FLAG_STRIP_COMMENTS) &&
                  !(myFlags & FLAG_KEEP_COMMENTS);
+    // The characters that start a string or a comment.
+    const char *const special = hash ? "\"/#" : "\"/";
     int cut = -1;
     int pos = 0;
     bool inComment = (myFlags & FLAG_IN_COMMENT) != 0;
@@ -507,7 +509,11 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
         char c = s[pos];
         if (c != '"' && c != '/' && (!hash || c != hash))
         {
-            pos++;
+            // strcspn stops at a NUL inside the line too: it is passed by
+            // one like any other ordinary character.
+            pos += int(std::strcspn(s + pos, special));
+            if (pos < len && !s[pos])
+                pos++;
             continue;
         }
         if (hash && c == hash && pos > 0)
