@@ -67,18 +67,31 @@ IGES_OutText::writeLine(const char *text)
     return 0;
 }
 
+bool
+IGES_OutText::rightAlign(char *dest, int width, int value)
+{
+    if (value < 0)
+        return false;
+    char tmp[16];
+    char *const end = tmp + sizeof(tmp);
+    const char *p = digitsBefore(end, uint64_t(value));
+    const int n = int(end - p);
+    if (n > width)
+        return false;
+    std::memset(dest, ' ', size_t(width - n));
+    std::memcpy(dest + width - n, p, size_t(n));
+    return true;
+}
+
 void
 IGES_OutText::formatSequence(char *dest) const
 {
-    if (mySequence < 0 || mySequence > 9999999)
+    // "%c%7d" without the formatter where it fits: this runs once a line.
+    if (!rightAlign(dest + 1, 7, mySequence))
     {
         std::snprintf(dest, 9, "%c%7d", myLetter, mySequence);
         return;
     }
-    // "%c%7d" without the formatter: this runs once a line.
-    char *p = digitsBefore(dest + 8, uint64_t(mySequence));
-    while (p > dest + 1)
-        *--p = ' ';
     dest[0] = myLetter;
     dest[8] = 0;
 }

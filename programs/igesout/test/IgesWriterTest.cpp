@@ -293,6 +293,42 @@ TEST(IgesWriter, RealsAsPrintfWritesThem)
     }
 }
 
+// The sequence columns as printf's "%8d%c%7d" (parameter lines) and
+// "%c%7d" (the other sections) write them, up to and past their widths.
+TEST(IgesWriter, SequenceColumnsAsPrintfWritesThem)
+{
+    const int values[] = {0, 1, 42, 9999999, 10000000, 99999999, 100000000, 2147483647};
+    TempDir dir;
+    for (int de : values)
+        for (int seq : values)
+        {
+            char expected[32];
+            std::snprintf(expected, 17, "%8d%c%7d", de, 'P', seq);
+            IGES_ParmOutText p(seq, de);
+            p.writeInt(1, true);
+            p.flushLine();
+            ASSERT_EQ(p.getNumLines(), 1);
+            EXPECT_EQ(p.getLine(0).substr(64), expected) << de << " " << seq;
+        }
+    for (int seq : values)
+    {
+        char expected[32];
+        std::snprintf(expected, 9, "%c%7d", 'D', seq);
+        const std::string path = dir.file("seq.txt");
+        FILE *fp = std::fopen(path.c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        {
+            IGES_OutText out(fp, 'D', seq);
+            out.writeInt(1, true);
+            out.flushLine();
+        }
+        std::fclose(fp);
+        const std::vector<std::string> lines = readLines(path);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(72), expected) << seq;
+    }
+}
+
 TEST(IgesWriter, DirectoryEntryStatusAndLabel)
 {
     std::string text = igesLine("     110       0       0       0       0       0       0       0"
