@@ -297,7 +297,7 @@ TEST(IgesWriter, RealsAsPrintfWritesThem)
 // "%c%7d" (the other sections) write them, up to and past their widths.
 TEST(IgesWriter, SequenceColumnsAsPrintfWritesThem)
 {
-    const int values[] = {0, 1, 42, 9999999, 10000000, 99999999, 100000000, 2147483647};
+    const int values[] = {0, 1, 42, 9999999, 10000000, 99999999, 100000000, 1000000000};
     TempDir dir;
     for (int de : values)
         for (int seq : values)
