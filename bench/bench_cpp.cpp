@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -145,26 +146,42 @@ preprocess(int argc, char **argv)
 
 std::string theSelf;
 
+// CPU seconds of the waited-for child processes so far.
+double
+childCpu()
+{
+    rusage r;
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
+// The CPU seconds of the last run.
+double theLastCpu = 0;
+
 double
 runOurs(const std::string &dir, const char *out = "/dev/null")
 {
     std::string cmd = "LC_ALL=C '" + theSelf + "' --preprocess -P -I '" + dir + "/inc' '" + dir +
                       "/main.zel' > " + out + " 2>/dev/null";
+    const double c0 = childCpu();
     auto t0 = Clock::now();
     int status = std::system(cmd.c_str());
     double t = seconds(t0);
+    theLastCpu = childCpu() - c0;
     return status == 0 ? t : -1;
 }
-
 
 double
 runPeer(const char *command, const std::string &dir, const char *out = "/dev/null")
 {
     std::string cmd = std::string("LC_ALL=C ") + command + " -P -I '" + dir +
                       "/inc' '" + dir + "/main.zel' > " + out + " 2>/dev/null";
+    const double c0 = childCpu();
     auto t0 = Clock::now();
     int status = std::system(cmd.c_str());
     double t = seconds(t0);
+    theLastCpu = childCpu() - c0;
     return status == 0 ? t : -1;
 }
 } // namespace
@@ -192,10 +209,13 @@ main(int argc, char **argv)
 
     bool haveMcpp = ::access("/usr/bin/mcpp", X_OK) == 0;
     bool haveCpp = ::access("/usr/bin/cpp", X_OK) == 0;
-    std::vector<double> ours, mcpp, cpp;
-    auto keep = [](std::vector<double> &v, double t) {
+    std::vector<double> ours, mcpp, cpp, oursCpu, mcppCpu, cppCpu;
+    auto keep = [](std::vector<double> &v, std::vector<double> &cpu, double t) {
         if (t >= 0)
+        {
             v.push_back(t);
+            cpu.push_back(theLastCpu);
+        }
     };
     for (int r = 0; r < theRounds; r++)
     {
@@ -203,27 +223,32 @@ main(int argc, char **argv)
         for (int i = 0; i < 3; ++i)
             switch ((r + i) % 3)
             {
-            case 0: keep(ours, runOurs(dir)); break;
+            case 0: keep(ours, oursCpu, runOurs(dir)); break;
             case 1:
                 if (haveMcpp)
-                    keep(mcpp, runPeer("mcpp", dir));
+                    keep(mcpp, mcppCpu, runPeer("mcpp", dir));
                 break;
             default:
                 if (haveCpp)
-                    keep(cpp, runPeer("cpp", dir));
+                    keep(cpp, cppCpu, runPeer("cpp", dir));
                 break;
             }
     }
     const double o = bench::median(ours), m = bench::median(mcpp), c = bench::median(cpp);
-    std::printf("CPP_Manager driver (process): %.3f s\n", o);
+    const double oc = bench::median(oursCpu), mc = bench::median(mcppCpu),
+                 cc = bench::median(cppCpu);
+    std::printf("each preprocesses main.zel with -P -I inc to /dev/null; medians of %d "
+                "rounds, wall s / cpu s\n",
+                theRounds);
+    std::printf("CPP_Manager driver (process): %.3f s  %.3f s\n", o, oc);
     if (haveMcpp)
-        std::printf("mcpp -P (process):            %.3f s\n", m);
+        std::printf("mcpp -P (process):            %.3f s  %.3f s\n", m, mc);
     if (haveCpp)
-        std::printf("cpp -P (process):             %.3f s\n", c);
+        std::printf("cpp -P (process):             %.3f s  %.3f s\n", c, cc);
     if (haveMcpp)
-        std::printf("ratio ours / mcpp:            %.3f\n", o / m);
+        std::printf("ratio ours / mcpp:            %.3f  cpu %.3f\n", o / m, oc / mc);
     if (haveCpp)
-        std::printf("ratio ours / cpp -P:          %.3f\n", o / c);
+        std::printf("ratio ours / cpp -P:          %.3f  cpu %.3f\n", o / c, oc / cc);
     if (std::getenv("BENCH_CPP_KEEP"))
         return 0;
     // The outputs agree once white space is removed.

@@ -6,8 +6,9 @@
 // on one object; the peer advects with OpenVDB's tools::VolumeAdvection
 // (semi-Lagrangian, trilinear) and solves the same seven-point Poisson
 // matrix with Eigen's ConjugateGradient and IncompleteCholesky (tolerance
-// 0.001, as ours).  64^3 and 128^3, one thread and every hardware thread;
-// the counters give the medians ours_ms and peer_ms and ratio ours / peer.
+// 0.001, as ours).  64^3 and 128^3, one thread and every hardware thread
+// (CORVANE_MAXTHREADS where set, on both sides); the counters give the
+// medians ours_ms and peer_ms and ratio ours / peer.
 //
 // Beside it, at 128^3: a step of GAS_ExternalForces (gravity and drag on
 // the face velocity) and of GAS_VorticleForces (1000 vorticles), timed on
@@ -46,6 +47,7 @@
 #include <tbb/global_control.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <thread>
 #include <vector>
@@ -57,6 +59,10 @@ threadsFor(int which)
 {
     if (which > 0)
         return which;
+    // "All threads": CORVANE_MAXTHREADS where set, else every processor.
+    const char *limit = std::getenv("CORVANE_MAXTHREADS");
+    if (limit && std::atoi(limit) > 0)
+        return std::atoi(limit);
     const int hw = (int)std::thread::hardware_concurrency();
     return hw < 1 ? 1 : hw;
 }
@@ -276,6 +282,8 @@ BM_GasSmokeStep(benchmark::State &state)
         state, [&] { return bench::timeMs([&] { peer.step(stepOf(n)); }); },
         [&] { return bench::timeMs([&] { ours.step(stepOf(n)); }); });
     state.counters["peer_rel_residual"] = peer.residual;
+    state.SetLabel("ratio ours/peer: one smoke step (advection, buoyancy, closed-box "
+                   "projection), GAS microsolvers vs OpenVDB advection and Eigen IC-PCG");
 }
 
 // One operator of ours on one object, over a face velocity and a scalar.
@@ -436,24 +444,41 @@ BM_GasReinitializeSDF(benchmark::State &state)
         return grid;
     };
     std::vector<double> oursMs, peerMs;
+    int round = 0;
     for (auto _ : state)
     {
         openvdb::FloatGrid::Ptr grid = makePeer();
-        peerMs.push_back(bench::timeMs([&] {
-            openvdb::tools::LevelSetTracker<openvdb::FloatGrid> tracker(*grid);
-            tracker.setSpatialScheme(openvdb::math::HJWENO5_BIAS);
-            tracker.setTemporalScheme(openvdb::math::TVD_RK2);
-            tracker.setNormCount(iterations);
-            tracker.normalize();
-        }));
         fillOurs();
-        oursMs.push_back(bench::timeMs([&] { ours.step(stepOf(n)); }));
+        auto runPeer = [&] {
+            peerMs.push_back(bench::timeMs([&] {
+                openvdb::tools::LevelSetTracker<openvdb::FloatGrid> tracker(*grid);
+                tracker.setSpatialScheme(openvdb::math::HJWENO5_BIAS);
+                tracker.setTemporalScheme(openvdb::math::TVD_RK2);
+                tracker.setNormCount(iterations);
+                tracker.normalize();
+            }));
+        };
+        auto runOurs = [&] { oursMs.push_back(bench::timeMs([&] { ours.step(stepOf(n)); })); };
+        // Rounds alternate which side goes first.
+        if (round++ & 1)
+        {
+            runOurs();
+            runPeer();
+        }
+        else
+        {
+            runPeer();
+            runOurs();
+        }
         state.SetIterationTime((oursMs.back() + peerMs.back()) / 1000);
     }
     state.counters["threads"] = threads;
     state.counters["ours_ms"] = bench::median(oursMs);
     state.counters["peer_ms"] = bench::median(peerMs);
     state.counters["ratio"] = bench::median(oursMs) / bench::median(peerMs);
+    state.SetLabel("ratio ours/peer: 20 reinitialisation iterations of a sphere level set, "
+                   "GAS_ReinitializeSDF over the whole grid vs OpenVDB LevelSetTracker "
+                   "(WENO5, TVD-RK2) on its narrow band");
 }
 
 void

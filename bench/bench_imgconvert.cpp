@@ -3,7 +3,7 @@
 // compression (piz to piz, zip to zip).  Each runs on one thread (imgtool
 // under CORVANE_MAXTHREADS=1, oiiotool --threads 1) and on its default
 // threads (one per processor for both); rounds alternate ours and the
-// peer's, and the medians give ours / peer in wall time.
+// peer's, and the medians give ours / peer in wall time and in CPU time.
 // The picture is made by oiiotool: a gradient with gaussian noise.
 // imgtool and the EXR plug-in are taken from this build's folders.
 
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -37,13 +38,27 @@ buildDir()
 }
 
 
-// Wall seconds of a shell command; negative when it fails.
+// CPU seconds of the waited-for child processes so far.
 double
-timeCommand(const std::string &command)
+childCpu()
 {
+    rusage r;
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
+// Wall seconds of a shell command (its CPU seconds into cpu); negative when
+// it fails.
+double
+timeCommand(const std::string &command, double *cpu = nullptr)
+{
+    const double c0 = childCpu();
     const auto t0 = std::chrono::steady_clock::now();
     const int rc = std::system(command.c_str());
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (cpu)
+        *cpu = childCpu() - c0;
     return rc == 0 ? s : -1;
 }
 } // namespace
@@ -62,10 +77,13 @@ main()
     const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench_imgconvert_" +
                              std::to_string(::getpid());
     const std::string env = "CORVANE_IMAGE_DSO_PATH=" + build + "/plugins/exrio ";
-    std::printf("3840x2160 RGBA half, whole processes, medians of %d alternating rounds "
-                "(wall time)\n",
+    std::printf("3840x2160 RGBA half, whole processes, medians of %d alternating rounds;\n"
+                "both read the EXR and write it again with the same compression:\n"
+                "\"imgtool convert -o compression=C in out\" (EXR plug-in) and "
+                "\"oiiotool in --compression C -o out\"\n",
                 theRounds);
-    std::printf("%-5s %-8s %10s %10s %8s\n", "comp", "threads", "imgtool", "oiiotool", "ratio");
+    std::printf("%-5s %-8s %10s %10s %8s %10s %10s %8s\n", "comp", "threads", "imgtool",
+                "oiiotool", "ratio", "cpu ours", "cpu peer", "ratio");
     bool ok = true;
     for (const char *comp : {"piz", "zip"})
     {
@@ -88,27 +106,31 @@ main()
             const std::string peerCmd = std::string("oiiotool ") +
                                         (single ? "--threads 1 " : "") + in +
                                         " --compression " + comp + " -o " + theirs;
-            std::vector<double> o, p;
+            std::vector<double> o, p, oc, pc;
             for (int r = 0; r < theRounds; ++r)
             {
-                double a, b;
+                double a, b, ac = 0, bc = 0;
                 if (r & 1)
                 {
-                    a = timeCommand(oursCmd);
-                    b = timeCommand(peerCmd);
+                    a = timeCommand(oursCmd, &ac);
+                    b = timeCommand(peerCmd, &bc);
                 }
                 else
                 {
-                    b = timeCommand(peerCmd);
-                    a = timeCommand(oursCmd);
+                    b = timeCommand(peerCmd, &bc);
+                    a = timeCommand(oursCmd, &ac);
                 }
                 ok = ok && a >= 0 && b >= 0;
                 o.push_back(a);
                 p.push_back(b);
+                oc.push_back(ac);
+                pc.push_back(bc);
             }
             const double om = bench::median(o), pm = bench::median(p);
-            std::printf("%-5s %-8s %9.3fs %9.3fs %8.3f\n", comp, single ? "1" : "default", om,
-                        pm, pm > 0 ? om / pm : 0.0);
+            const double ocm = bench::median(oc), pcm = bench::median(pc);
+            std::printf("%-5s %-8s %9.3fs %9.3fs %8.3f %9.3fs %9.3fs %8.3f\n", comp,
+                        single ? "1" : "default", om, pm, pm > 0 ? om / pm : 0.0, ocm, pcm,
+                        pcm > 0 ? ocm / pcm : 0.0);
         }
         std::remove(in.c_str());
         std::remove(ours.c_str());

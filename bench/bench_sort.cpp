@@ -1,12 +1,16 @@
-// UT_QuickSort against std::sort on the same 10M random floats.
+// UT_QuickSort against std::sort on the same 10M random floats, alternating
+// round by round; thread CPU time gives the ratio, wall time is beside it.
+#include "bench_alternate.h"
+
 #include "UT_QuickSort.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <ctime>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,43 +33,62 @@ input()
     return data;
 }
 
-void
-BM_UT_QuickSort(benchmark::State &state)
+double
+cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+// Copies the input into work, then times sort(work) in thread CPU time
+// (wall time into wall).
+template <typename Sort>
+double
+timeSort(std::vector<float> &work, std::vector<double> &wall, const Sort &sort)
 {
     const std::vector<float> &src = input();
-    std::vector<float> work(src.size());
+    std::memcpy(work.data(), src.data(), src.size() * sizeof(float));
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = cpuMs();
+    sort(work);
+    const double c = cpuMs() - c0;
+    wall.push_back(bench::msSince(t0));
+    benchmark::DoNotOptimize(work.data());
+    return c;
+}
+
+// UT_QuickSort and std::sort alternate round by round on copies of the
+// same input; the counters are the medians of thread CPU time (ours_ms,
+// peer_ms, ratio) and of wall time (*_wall_ms, wall_ratio).
+void
+BM_Sort(benchmark::State &state)
+{
+    std::vector<float> work(input().size());
+    std::vector<double> oursWall, peerWall;
     UT_QuickSort qs;
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        std::memcpy(work.data(), src.data(), src.size() * sizeof(float));
-        state.ResumeTiming();
-        qs.sort(work.data(), unsigned(work.size()));
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
+    bench::alternate(
+        state,
+        [&] {
+            return timeSort(work, peerWall,
+                            [](std::vector<float> &v) { std::sort(v.begin(), v.end()); });
+        },
+        [&] {
+            return timeSort(work, oursWall, [&](std::vector<float> &v) {
+                qs.sort(v.data(), unsigned(v.size()));
+            });
+        });
+    const double ow = bench::median(oursWall), pw = bench::median(peerWall);
+    state.counters["ours_wall_ms"] = ow;
+    state.counters["peer_wall_ms"] = pw;
+    if (pw > 0)
+        state.counters["wall_ratio"] = ow / pw;
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(input().size()));
 }
 
-void
-BM_StdSort(benchmark::State &state)
-{
-    const std::vector<float> &src = input();
-    std::vector<float> work(src.size());
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        std::memcpy(work.data(), src.data(), src.size() * sizeof(float));
-        state.ResumeTiming();
-        std::sort(work.begin(), work.end());
-        benchmark::DoNotOptimize(work.data());
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(src.size()));
-}
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(9);
 
-BENCHMARK(BM_UT_QuickSort)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_StdSort)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-// Console output plus the ratio of the two mean times.
+// Console output, then the ratio in one line.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -74,27 +97,25 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
             if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-                myTimes[r.benchmark_name()] = r.GetAdjustedRealTime();
+                myCounters = r.counters;
     }
     void printRatio() const
     {
-        auto ut = myTimes.find("BM_UT_QuickSort/min_time:2.000");
-        auto st = myTimes.find("BM_StdSort/min_time:2.000");
-        if (ut == myTimes.end() || st == myTimes.end())
-        {
-            for (const auto &t : myTimes)
-                if (t.first.rfind("BM_UT_QuickSort", 0) == 0)
-                    ut = myTimes.find(t.first);
-                else if (t.first.rfind("BM_StdSort", 0) == 0)
-                    st = myTimes.find(t.first);
-        }
-        if (ut != myTimes.end() && st != myTimes.end() && st->second > 0)
-            std::printf("UT_QuickSort / std::sort time ratio: %.3f (%.1f ms vs %.1f ms)\n",
-                        ut->second / st->second, ut->second, st->second);
+        auto get = [&](const char *name) {
+            auto i = myCounters.find(name);
+            return i == myCounters.end() ? 0.0 : double(i->second);
+        };
+        std::printf("%zu random floats, each side sorting a fresh copy ascending in place; "
+                    "medians of alternating rounds\n",
+                    theCount);
+        std::printf("UT_QuickSort / std::sort: cpu %.3f (%.1f ms vs %.1f ms), wall %.3f "
+                    "(%.1f ms vs %.1f ms)\n",
+                    get("ratio"), get("ours_ms"), get("peer_ms"), get("wall_ratio"),
+                    get("ours_wall_ms"), get("peer_wall_ms"));
     }
 
 private:
-    std::map<std::string, double> myTimes;
+    benchmark::UserCounters myCounters;
 };
 
 bool

@@ -173,6 +173,7 @@ void BM_PointTreeBuild(benchmark::State &state)
                 benchmark::DoNotOptimize(tree.entries());
             });
         });
+    state.SetLabel("ratio ours/peer: 1M points, GEO_PointTree built vs nanoflann k-d tree");
 }
 BENCHMARK(BM_PointTreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -209,6 +210,7 @@ void BM_PointTreeNearest(benchmark::State &state)
             });
         });
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(q.size()));
+    state.SetLabel("ratio ours/peer: 1M nearest points on 1M, GEO_PointTree vs nanoflann");
 }
 BENCHMARK(BM_PointTreeNearest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -302,6 +304,8 @@ void BM_MeshToSDF(benchmark::State &state)
     state.counters["peer_narrow_ms"] = nm;
     if (nm > 0)
         state.counters["ratio_narrow"] = state.counters["ours_ms"] / nm;
+    state.SetLabel("ratio ours/peer: 100k-triangle sphere to a 64^3 distance grid, GU_SDF vs "
+                   "OpenVDB mesh to volume over the whole grid (ratio_narrow: its narrow band)");
 }
 BENCHMARK(BM_MeshToSDF)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
@@ -346,6 +350,8 @@ void BM_SDFSample(benchmark::State &state)
         },
         sampleOurs);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(pts.size()));
+    state.SetLabel("ratio ours/peer: 10M trilinear distance samples, GU_SDF vs OpenVDB "
+                   "sampler on its level set");
 }
 BENCHMARK(BM_SDFSample)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 #endif

@@ -1,6 +1,55 @@
 #include "IGES_OutText.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+
+namespace
+{
+// Writes the decimal digits of q backward, ending before end; returns the
+// first.
+char *
+digitsBefore(char *end, uint64_t q)
+{
+    do
+    {
+        *--end = char('0' + q % 10);
+        q /= 10;
+    } while (q);
+    return end;
+}
+
+// "%.7f" of value and the delimiter d into buf, as snprintf writes them;
+// returns the length.  A float's 24-bit significand times 10^7 (24 bits)
+// is exact in a double, so rounding that product to an integer in the
+// current rounding mode gives printf's digits; only values too large for
+// the integer to be exact, and infinities and NaNs, go through snprintf.
+int
+formatReal7(char *buf, size_t size, fpreal32 value, char d)
+{
+    const double v = double(value);
+    if (!(std::fabs(v) < 9.0e8) || size < 32)
+        return std::snprintf(buf, size, "%.7f%c", v, d);
+    uint64_t q = uint64_t(std::fabs(std::nearbyint(v * 1e7)));
+    char tmp[32];
+    char *const end = tmp + sizeof(tmp);
+    char *p = end;
+    *--p = d;
+    for (int i = 0; i < 7; ++i)
+    {
+        *--p = char('0' + q % 10);
+        q /= 10;
+    }
+    *--p = '.';
+    p = digitsBefore(p, q);
+    if (std::signbit(v))
+        *--p = '-';
+    const int n = int(end - p);
+    std::memcpy(buf, p, size_t(n));
+    buf[n] = 0;
+    return n;
+}
+} // namespace
 
 IGES_OutText::IGES_OutText(FILE *os, char letter, int first_sequence)
     : myStream(os), myLetter(letter), mySequence(first_sequence), myColumn(0)
@@ -18,10 +67,33 @@ IGES_OutText::writeLine(const char *text)
     return 0;
 }
 
+bool
+IGES_OutText::rightAlign(char *dest, int width, int value)
+{
+    if (value < 0)
+        return false;
+    char tmp[16];
+    char *const end = tmp + sizeof(tmp);
+    const char *p = digitsBefore(end, uint64_t(value));
+    const int n = int(end - p);
+    if (n > width)
+        return false;
+    std::memset(dest, ' ', size_t(width - n));
+    std::memcpy(dest + width - n, p, size_t(n));
+    return true;
+}
+
 void
 IGES_OutText::formatSequence(char *dest) const
 {
-    std::snprintf(dest, 9, "%c%7d", myLetter, mySequence);
+    // "%c%7d" without the formatter where it fits: this runs once a line.
+    if (!rightAlign(dest + 1, 7, mySequence))
+    {
+        std::snprintf(dest, 9, "%c%7d", myLetter, mySequence);
+        return;
+    }
+    dest[0] = myLetter;
+    dest[8] = 0;
 }
 
 void
@@ -76,7 +148,7 @@ IGES_OutText::writeReal(fpreal32 value, bool last)
     // "%.7f" of a huge float is up to 48 characters; appendField splits it
     // when it is wider than a line.
     char buf[400];
-    const int n = std::snprintf(buf, sizeof(buf), "%.7f%c", double(value), last ? ';' : ',');
+    const int n = formatReal7(buf, sizeof(buf), value, last ? ';' : ',');
     appendField(buf, n);
 }
 

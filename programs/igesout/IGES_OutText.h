@@ -35,6 +35,10 @@ public:
     bool isGood() const { return myGood; }
 
 protected:
+    // value right-aligned in width columns at dest, as "%*d" writes it;
+    // false (nothing written) when it is negative or too wide.
+    static bool rightAlign(char *dest, int width, int value);
+
     FILE *myStream;
     char myLetter;
     int mySequence;

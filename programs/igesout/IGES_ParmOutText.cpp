@@ -15,5 +15,12 @@ IGES_ParmOutText::writeLine(const char *text)
 void
 IGES_ParmOutText::formatSequence(char *dest) const
 {
-    std::snprintf(dest, 17, "%8d%c%7d", myDENumber, 'P', mySequence);
+    // "%8d%c%7d" without the formatter where both fit: once a line.
+    if (!rightAlign(dest, 8, myDENumber) || !rightAlign(dest + 9, 7, mySequence))
+    {
+        std::snprintf(dest, 17, "%8d%c%7d", myDENumber, 'P', mySequence);
+        return;
+    }
+    dest[8] = 'P';
+    dest[16] = 0;
 }

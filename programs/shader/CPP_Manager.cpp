@@ -17,8 +17,8 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <memory>
 #include <unistd.h>
 
 namespace
@@ -31,7 +31,7 @@ int theIllegalCount = 0;
 inline bool
 isSpace(char c)
 {
-    return c && std::isspace((unsigned char)c);
+    return CPPisSpace(c);
 }
 
 const char *
@@ -79,7 +79,7 @@ CPP_Manager::CPP_Manager(int knownPath, const char *subdirectory)
       myExpansionLimit(128), myPendingIsSource(0), myPendingNewlines(0),
       myScrambledSeen(0), myIncludeCount(0),
       myMaxOutput(DEFAULT_EXPANSION_OUTPUT),
-      myMaxCalls(DEFAULT_EXPANSION_CALLS), myCalls(0)
+      myMaxCalls(DEFAULT_EXPANSION_CALLS), myCalls(0), myLevel(0)
 {
     if (knownPath < 0)
         knownPath = 0;
@@ -92,6 +92,8 @@ CPP_Manager::CPP_Manager(int knownPath, const char *subdirectory)
         myIncludePath->extendPath(nullptr, -1, subdirectory, -1);
     }
 
+    std::memset(myMacroStart, 0, sizeof(myMacroStart));
+    myMacroStart[(unsigned char)'_'] = true;
     myMacros->addSymbol("__FILE__",
                         new cpp_Macro(nullptr, nullptr, -1, cpp_Macro::FILE_NAME));
     myMacros->addSymbol("__LINE__",
@@ -119,6 +121,11 @@ CPP_Manager::~CPP_Manager()
     myMacros->traverseConst(deleteMacro, nullptr);
     delete myMacros;
     delete myIncludePath;
+    for (unsigned i = 0; i < mySubs.entries(); ++i)
+    {
+        delete mySubs(i);
+        delete myArgs(i);
+    }
 }
 
 CPP_Stream *
@@ -477,11 +484,14 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
                     : '\0';
     bool strip = (myFlags & FLAG_STRIP_COMMENTS) &&
                  !(myFlags & FLAG_KEEP_COMMENTS);
+    // The characters that start a string or a comment.
+    const char *const special = hash ? "\"/#" : "\"/";
     int cut = -1;
     int pos = 0;
+    bool inComment = (myFlags & FLAG_IN_COMMENT) != 0;
     while (pos < len)
     {
-        if (myFlags & FLAG_IN_COMMENT)
+        if (inComment)
         {
             const char *end = ::strstr(s + pos, "*/");
             if (!end)
@@ -492,11 +502,20 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
             int stop = (int)(end - s) + 2;
             for (int i = pos; i < stop; i++)
                 s[i] = ' ';
-            myFlags &= ~(unsigned)FLAG_IN_COMMENT;
+            inComment = false;
             pos = stop;
             continue;
         }
         char c = s[pos];
+        if (c != '"' && c != '/' && (!hash || c != hash))
+        {
+            // strcspn stops at a NUL inside the line too: it is passed by
+            // one like any other ordinary character.
+            pos += int(std::strcspn(s + pos, special));
+            if (pos < len && !s[pos])
+                pos++;
+            continue;
+        }
         if (hash && c == hash && pos > 0)
         {
             cut = pos;
@@ -520,13 +539,17 @@ CPP_Manager::stripComments(UT_WorkBuffer &line)
             if (s[pos + 1] == '*')
             {
                 s[pos] = s[pos + 1] = ' ';
-                myFlags |= FLAG_IN_COMMENT;
+                inComment = true;
                 pos += 2;
                 continue;
             }
         }
         pos++;
     }
+    if (inComment)
+        myFlags |= FLAG_IN_COMMENT;
+    else
+        myFlags &= ~(unsigned)FLAG_IN_COMMENT;
     line.release();
     if (cut >= 0)
     {
@@ -540,9 +563,9 @@ CPP_Manager::processLine(UT_WorkBuffer &line)
 {
     {
         char *s = line.lock();
-        for (int i = 0, n = line.length(); i < n; i++)
-            if (s[i] == '\r')
-                s[i] = ' ';
+        char *const end = s + line.length();
+        for (char *r = s; (r = (char *)std::memchr(r, '\r', size_t(end - r))) != nullptr;)
+            *r++ = ' ';
         line.release();
     }
     stripComments(line);
@@ -860,6 +883,7 @@ CPP_Manager::defineFromText(const char *text, bool commandLine, UT_String &msg)
         delete prev;
     }
     myMacros->addSymbol(name.buffer(), macro);
+    myMacroStart[(unsigned char)name.buffer()[0]] = true;
 }
 
 bool
@@ -867,6 +891,7 @@ CPP_Manager::expandLine(CPP_File *file, const char *text, UT_WorkBuffer &out,
                         UT_WorkBuffer &error)
 {
     myCalls = 0;
+    myLevel = 0;
     out.clear();
     UT_WorkBuffer work;
     work.strcpy(text);
@@ -940,6 +965,12 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
         int begin = pos;
         while (CPPisIdentChar(s[pos]))
             pos++;
+        if (!myMacroStart[(unsigned char)s[begin]])
+        {
+            // No macro was ever defined with this first character.
+            out.append(s + begin, pos - begin);
+            continue;
+        }
         myName.strcpy(s + begin, pos - begin);
         UT_Thing value;
         if (!myMacros->findSymbol(myName.buffer(), &value))
@@ -977,7 +1008,16 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
             break;
         }
 
-        UT_StringArray args;
+        // The arguments and the body, one of each per nesting level, kept
+        // from line to line.
+        while (mySubs.entries() <= unsigned(myLevel))
+        {
+            mySubs.append(new UT_WorkBuffer);
+            myArgs.append(new UT_StringArray);
+        }
+        UT_StringArray &args = *myArgs(unsigned(myLevel));
+        UT_WorkBuffer &sub = *mySubs(unsigned(myLevel));
+        args.clear();
         if (macro->isFunction() &&
             !collectArgs(text, pos, macro->getParmCount(), args))
         {
@@ -985,14 +1025,17 @@ CPP_Manager::expand(CPP_File *file, UT_WorkBuffer &text, UT_WorkBuffer &out,
                           macro->getName());
             return false;
         }
-        std::unique_ptr<UT_WorkBuffer> sub(new UT_WorkBuffer);
-        macro->substitute(args, *sub);
+        sub.clear();
+        macro->substitute(args, sub);
         if (depth <= 0)
         {
             error.strcpy("Macro recursion limit reached");
             return false;
         }
-        if (!expand(file, *sub, out, depth, error))
+        myLevel++;
+        const bool expanded = expand(file, sub, out, depth, error);
+        myLevel--;
+        if (!expanded)
             return false;
     }
 }

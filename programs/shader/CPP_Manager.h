@@ -144,8 +144,12 @@ private:
     int myMaxOutput;
     int myMaxCalls;
     int myCalls;
+    int myLevel; // macro nesting of the line being expanded
     UT_WorkBuffer myWork;
     UT_WorkBuffer myName;
+    UT_PtrArray<UT_WorkBuffer *> mySubs; // macro bodies, one per level
+    UT_PtrArray<UT_StringArray *> myArgs; // their arguments
+    bool myMacroStart[256]; // first characters of every name ever defined
 };
 
 #endif

@@ -24,8 +24,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 
@@ -248,6 +252,81 @@ TEST(IgesWriter, OutTextLayout)
     two.flushLine();
     ASSERT_EQ(two.getNumLines(), 2);
     EXPECT_EQ(two.getLine(1).substr(0, 10), "1.0000000,");
+}
+
+// Reals are written as printf's "%.7f" writes them: round-half-even ties,
+// negative zero, values that round to zero, the largest values held as an
+// exact integer of ten-millionths and beyond, and random bit patterns.
+TEST(IgesWriter, RealsAsPrintfWritesThem)
+{
+    std::vector<float> values = {0.0f, -0.0f, 1.0f, -1.0f, 0.5f, 0.00390625f, -0.00390625f,
+                                 0.01171875f, 0.00000005f, -0.00000005f, 1e-8f, -1e-8f,
+                                 0.1f, 0.3f, 123.456f, -98765.4321f, 8.9999994e8f, 9.0e8f,
+                                 -9.0e8f, 1.5e9f, 16777216.0f, 3e38f, -3e38f,
+                                 std::numeric_limits<float>::denorm_min(),
+                                 std::numeric_limits<float>::min()};
+    // k / 2^m with 0 < m <= 24: many are ties at the seventh decimal
+    for (int m = 1; m <= 24; ++m)
+        for (int k = 1; k < 64; k += 2)
+            values.push_back(std::ldexp(float(k), -m));
+    std::mt19937 rng(7);
+    while (values.size() < 20000)
+    {
+        uint32_t bits = rng();
+        float f;
+        std::memcpy(&f, &bits, sizeof(f));
+        // mostly magnitudes near the ones geometry holds
+        if (std::isfinite(f) && (values.size() % 4 == 0 || std::fabs(f) < 1e7f))
+            values.push_back(f);
+    }
+    for (float v : values)
+    {
+        char expected[400];
+        std::snprintf(expected, sizeof(expected), "%.7f;", double(v));
+        IGES_ParmOutText out(1, 1);
+        out.writeReal(v, true);
+        out.flushLine();
+        std::string got;
+        for (int i = 0; i < out.getNumLines(); ++i)
+            got += out.getLine(i).substr(0, 64);
+        ASSERT_EQ(got.substr(0, std::strlen(expected)), expected) << v;
+    }
+}
+
+// The sequence columns as printf's "%8d%c%7d" (parameter lines) and
+// "%c%7d" (the other sections) write them, up to and past their widths.
+TEST(IgesWriter, SequenceColumnsAsPrintfWritesThem)
+{
+    const int values[] = {0, 1, 42, 9999999, 10000000, 99999999, 100000000, 1000000000};
+    TempDir dir;
+    for (int de : values)
+        for (int seq : values)
+        {
+            char expected[32];
+            std::snprintf(expected, 17, "%8d%c%7d", de, 'P', seq);
+            IGES_ParmOutText p(seq, de);
+            p.writeInt(1, true);
+            p.flushLine();
+            ASSERT_EQ(p.getNumLines(), 1);
+            EXPECT_EQ(p.getLine(0).substr(64), expected) << de << " " << seq;
+        }
+    for (int seq : values)
+    {
+        char expected[32];
+        std::snprintf(expected, 9, "%c%7d", 'D', seq);
+        const std::string path = dir.file("seq.txt");
+        FILE *fp = std::fopen(path.c_str(), "w");
+        ASSERT_NE(fp, nullptr);
+        {
+            IGES_OutText out(fp, 'D', seq);
+            out.writeInt(1, true);
+            out.flushLine();
+        }
+        std::fclose(fp);
+        const std::vector<std::string> lines = readLines(path);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].substr(72), expected) << seq;
+    }
 }
 
 TEST(IgesWriter, DirectoryEntryStatusAndLabel)
