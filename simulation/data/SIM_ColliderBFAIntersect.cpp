@@ -149,9 +149,24 @@ struct PairCorners
     }
 };
 
+// False when corner k of one triangle (of the second when which) is a
+// corner of the other or stays apart from it over the step.  A point that
+// stays apart from the face is never an event, whichever pair brings it up:
+// no need to remember it.
+inline bool
+pointNearFace(bool which, int k, fpreal32 tol, const PairCorners &pc)
+{
+    const int fs = which ? 0 : 1;
+    if (which ? pc.same[0][k] || pc.same[1][k] || pc.same[2][k]
+              : pc.same[k][0] || pc.same[k][1] || pc.same[k][2])
+        return false;
+    return !apart(pc.tri[fs], SweptBox(pc.box[1 - fs][k]), tol);
+}
+
+// The face-vertex test of a point near the face.
 int
-faceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool which, int k,
-           bool continuous, fpreal32 tol, const PairCorners &pc)
+faceVertexNear(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool which, int k,
+               bool continuous, fpreal32 tol, const PairCorners &pc)
 {
     simDetail &fd = which ? d0 : d1;
     simDetail &vd = which ? d1 : d0;
@@ -159,12 +174,7 @@ faceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool which, int
     const int ftri = pair.prim[fs];
     const int f0 = pc.pt[fs][0], f1 = pc.pt[fs][1], f2 = pc.pt[fs][2];
     const int p = pc.pt[vs][k];
-    if (which ? pc.same[0][k] || pc.same[1][k] || pc.same[2][k]
-              : pc.same[k][0] || pc.same[k][1] || pc.same[k][2])
-        return 0;
-    // A point that stays apart from the face is never an event, whichever
-    // pair brings it up: no need to remember it.
-    if (apart(pc.tri[fs], SweptBox(pc.box[vs][k]), tol) || fd.setPointChecked(ftri, vd, p))
+    if (fd.setPointChecked(ftri, vd, p))
         return 0;
 
     const fpreal64 t0 = d0.getStartTime(), t1 = d0.getEndTime();
@@ -231,23 +241,30 @@ faceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1, bool which, int
 
 // checktangle: the collider checks tangles (a static test then takes the
 // normals of crossing edges from the triangles' centres).
-int
-edgeEdge(simPrimPairEvent &pair, int i, simDetail &d0, int j, simDetail &d1, bool continuous,
-         fpreal32 tol, bool checktangle, const PairCorners &pc)
+// False when edge i of the first triangle and edge j of the second share
+// a corner, one has no length, or they stay apart over the step.
+inline bool
+edgesNear(int i, int j, fpreal32 tol, const PairCorners &pc)
 {
-    const int tri0 = pair.prim[0], tri1 = pair.prim[1];
     const int i1 = (i + 1) % 3, j1 = (j + 1) % 3;
-    const int a0 = pc.pt[0][i], a1 = pc.pt[0][i1];
-    const int b0 = pc.pt[1][j], b1 = pc.pt[1][j1];
     if (pc.same[i][j] || pc.same[i][j1] || pc.same[i1][j] || pc.same[i1][j1])
-        return 0;
+        return false;
     // An edge of no length has no direction to meet another along (its
     // corners are the face-vertex tests' business).
-    if (a0 == a1 || b0 == b1)
-        return 0;
+    if (pc.pt[0][i] == pc.pt[0][i1] || pc.pt[1][j] == pc.pt[1][j1])
+        return false;
     // Edges that stay apart are never an event: no need to remember them.
-    if (apart(pc.edge[0][i], pc.edge[1][j], tol))
-        return 0;
+    return !apart(pc.edge[0][i], pc.edge[1][j], tol);
+}
+
+// The edge-edge test of edges near each other.
+int
+edgeEdgeNear(simPrimPairEvent &pair, int i, simDetail &d0, int j, simDetail &d1,
+             bool continuous, fpreal32 tol, bool checktangle, const PairCorners &pc)
+{
+    const int tri0 = pair.prim[0], tri1 = pair.prim[1];
+    const int a0 = pc.pt[0][i], a1 = pc.pt[0][(i + 1) % 3];
+    const int b0 = pc.pt[1][j], b1 = pc.pt[1][(j + 1) % 3];
     if (d0.hasTriEdges() && d1.hasTriEdges() &&
         d0.setEdgeChecked(d0.getTriEdge(tri0, i), d1, d1.getTriEdge(tri1, j)))
         return 0;
@@ -457,10 +474,13 @@ SIM_ColliderBFA::intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail
         return;
     for (int i = 0; i < 3; ++i)
     {
-        faceVertex(pair, d0, d1, false, i, continuous, tol, pc);
-        faceVertex(pair, d0, d1, true, i, continuous, tol, pc);
+        if (pointNearFace(false, i, tol, pc))
+            faceVertexNear(pair, d0, d1, false, i, continuous, tol, pc);
+        if (pointNearFace(true, i, tol, pc))
+            faceVertexNear(pair, d0, d1, true, i, continuous, tol, pc);
         for (int j = 0; j < 3; ++j)
-            edgeEdge(pair, i, d0, j, d1, continuous, tol, checktangle, pc);
+            if (edgesNear(i, j, tol, pc))
+                edgeEdgeNear(pair, i, d0, j, d1, continuous, tol, checktangle, pc);
     }
 }
 
@@ -502,13 +522,18 @@ int
 SIM_ColliderBFA::intersectFaceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
                                      bool which, int k, bool continuous, fpreal32 tol) const
 {
-    return faceVertex(pair, d0, d1, which, k, continuous, tol, PairCorners(pair, d0, d1));
+    const PairCorners pc(pair, d0, d1);
+    if (!pointNearFace(which, k, tol, pc))
+        return 0;
+    return faceVertexNear(pair, d0, d1, which, k, continuous, tol, pc);
 }
 
 int
 SIM_ColliderBFA::intersectEdgeEdge(simPrimPairEvent &pair, int i, simDetail &d0, int j,
                                    simDetail &d1, bool continuous, fpreal32 tol) const
 {
-    return edgeEdge(pair, i, d0, j, d1, continuous, tol, doCheckTangle(),
-                    PairCorners(pair, d0, d1));
+    const PairCorners pc(pair, d0, d1);
+    if (!edgesNear(i, j, tol, pc))
+        return 0;
+    return edgeEdgeNear(pair, i, d0, j, d1, continuous, tol, doCheckTangle(), pc);
 }
