@@ -114,10 +114,10 @@ struct PairCorners
 {
     int pt[2][3];
     PointBox box[2][3];
-    bool same[3][3];
-    // Each triangle's box, and the boxes of its edges (edge k from corner
-    // k to corner k + 1).
+    // Each triangle's box; what follows is set by features().
     SweptBox tri[2];
+    bool same[3][3];
+    // The boxes of the edges (edge k from corner k to corner k + 1).
     SweptBox edge[2][3];
 
     PairCorners(const simPrimPairEvent &pair, const simDetail &d0, const simDetail &d1)
@@ -129,6 +129,16 @@ struct PairCorners
             box[0][k].set(d0, pt[0][k]);
             box[1][k].set(d1, pt[1][k]);
         }
+        for (int side = 0; side < 2; ++side)
+        {
+            tri[side] = SweptBox(box[side][0]);
+            tri[side].add(box[side][1]);
+            tri[side].add(box[side][2]);
+        }
+    }
+    // The shared corners and edge boxes, for triangles near each other.
+    void features(const simDetail &d0, const simDetail &d1)
+    {
         const bool fused = d0.hasFuseIds() && d1.hasFuseIds();
         const bool onegdp = &d0.getGdp() == &d1.getGdp();
         for (int a = 0; a < 3; ++a)
@@ -136,16 +146,11 @@ struct PairCorners
                 same[a][b] = fused ? d0.getFuseId(pt[0][a]) == d1.getFuseId(pt[1][b])
                                    : onegdp && pt[0][a] == pt[1][b];
         for (int side = 0; side < 2; ++side)
-        {
-            tri[side] = SweptBox(box[side][0]);
             for (int k = 0; k < 3; ++k)
             {
-                if (k > 0)
-                    tri[side].add(box[side][k]);
                 edge[side][k] = SweptBox(box[side][k]);
                 edge[side][k].add(box[side][(k + 1) % 3]);
             }
-        }
     }
 };
 
@@ -469,9 +474,10 @@ SIM_ColliderBFA::intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail
                 }
     }
     // Triangles that stay apart over the step have no events.
-    const PairCorners pc(pair, d0, d1);
+    PairCorners pc(pair, d0, d1);
     if (apart(pc.tri[0], pc.tri[1], tol))
         return;
+    pc.features(d0, d1);
     for (int i = 0; i < 3; ++i)
     {
         if (pointNearFace(false, i, tol, pc))
@@ -522,7 +528,8 @@ int
 SIM_ColliderBFA::intersectFaceVertex(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
                                      bool which, int k, bool continuous, fpreal32 tol) const
 {
-    const PairCorners pc(pair, d0, d1);
+    PairCorners pc(pair, d0, d1);
+    pc.features(d0, d1);
     if (!pointNearFace(which, k, tol, pc))
         return 0;
     return faceVertexNear(pair, d0, d1, which, k, continuous, tol, pc);
@@ -532,7 +539,8 @@ int
 SIM_ColliderBFA::intersectEdgeEdge(simPrimPairEvent &pair, int i, simDetail &d0, int j,
                                    simDetail &d1, bool continuous, fpreal32 tol) const
 {
-    const PairCorners pc(pair, d0, d1);
+    PairCorners pc(pair, d0, d1);
+    pc.features(d0, d1);
     if (!edgesNear(i, j, tol, pc))
         return 0;
     return edgeEdgeNear(pair, i, d0, j, d1, continuous, tol, doCheckTangle(), pc);
