@@ -255,6 +255,44 @@ TEST_F(SIM_ColliderBFATest, ParallelEdges)
     EXPECT_DOUBLE_EQ(p2.edgeEdgeEvents(0).time, 0.0);
 }
 
+// Resting edges just within and just beyond the tolerance, apart along each
+// axis in turn: an event within it (at the end of the step, or its start
+// when not continuous), none beyond.
+TEST_F(SIM_ColliderBFATest, EdgesNearTheToleranceAlongEachAxis)
+{
+    SIM_TestColliderBFA *c = collider();
+    const UT_Vector3 still(0, 0, 0);
+    OwnedDetail a(mesh({{0, 0, 0}, {1, 0, 0}, {0, -1, -1}}, {{0, 1, 2}}, {still, still, still}));
+    for (int axis = 0; axis < 3; ++axis)
+        for (float d : {0.009f, 0.011f})
+        {
+            // Edge 0 of b: across a's edge 0 above it, beside its end, or
+            // across it beside it.
+            UT_Vector3 b0(0.5f, -0.5f, d), b1(0.5f, 0.5f, d);
+            if (axis == 0)
+                b0 = UT_Vector3(1 + d, -0.5f, 0), b1 = UT_Vector3(1 + d, 0.5f, 0);
+            else if (axis == 1)
+                b0 = UT_Vector3(0.5f, d, -0.5f), b1 = UT_Vector3(0.5f, d, 0.5f);
+            OwnedDetail b(mesh({b0, b1, {5, 5, 5}}, {{0, 1, 2}}, {still, still, still}));
+            for (bool continuous : {true, false})
+            {
+                Snapshot d0 = snapshot(1, *a.gdp), d1 = snapshot(2, *b.gdp);
+                int shares = 0;
+                Pair pair(0, 0, -1, -1, 0, 0, shares);
+                const int n = c->intersectEdgeEdge(pair, 0, d0, 0, d1, continuous, 0.01f);
+                ASSERT_EQ(n, d < 0.01f ? 1 : 0) << axis << " " << d << " " << continuous;
+                if (n == 1)
+                {
+                    EXPECT_DOUBLE_EQ(pair.edgeEdgeEvents(0).time, continuous ? 1.0 : 0.0);
+                    EXPECT_NEAR(pair.edgeEdgeEvents(0).distance, d, 1e-6f);
+                    UT_Vector3 dir(0, 0, 0);
+                    dir[axis] = 1;
+                    expectVec(pair.edgeEdgeEvents(0).normal, dir, 1e-5f);
+                }
+            }
+        }
+}
+
 // Edges moving within one plane: the collinearity times, sorted and placed
 // in the step, then the end; the edge normal gives way to the triangles'
 // centre direction.
