@@ -1,6 +1,7 @@
 #include "IMG_EXRio.h"
 
 #include "IMG_EXRioFormat.h"
+#include "IMG_EXRioStream.h"
 #include "IMG_Plane.h"
 #include "UT_EnvControl.h"
 #include "UT_WorkArgs.h"
@@ -20,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +30,7 @@
 struct IMG_EXRio::Handles
 {
     Imf::InputFile *inputFile = nullptr;
+    IMG_EXRioStream *inputStream = nullptr;
     Imf::OutputFile *outputFile = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
     // Per plane and component, its slice in frameBuffer (null: no channel).
@@ -43,15 +46,33 @@ struct IMG_EXRio::Handles
     int laterBlockRows = 0;
     int pendingRows = 0;
     bool writeFailed = false;
-    // Reading on several threads: rows [readFirst, readFirst + readRows)
-    // of the file wait in readBlock (readBlockRows at a time, 0: not yet
-    // sized, 1: row by row into the caller's buffer).
-    std::vector<unsigned char> readBlock;
+    // Reading on several threads: rows come in blocks of readBlockRows
+    // rows of the data window (0: not yet sized, 1: row by row into the
+    // caller's buffer).  Rows are handed out from blocks[current]; while
+    // the caller moves forward through it, the thread ahead reads the
+    // rows after it into the other block.
+    struct ReadBlock
+    {
+        std::vector<unsigned char> data;
+        int64 first = 0;
+        int64 rows = 0;             // 0: holds nothing
+        std::vector<char> selected; // the planes read into it
+    };
+    ReadBlock blocks[2];
+    int current = 0;
+    // The thread ahead reads through a library file of its own on the same
+    // open file, so that a block it fails to read leaves inputFile as it
+    // was: the caller's row is then read again there and fails as it would
+    // have.  Made at the first read ahead, dropped after a failed one.
+    Imf::InputFile *aheadFile = nullptr;
+    IMG_EXRioStream *aheadStream = nullptr;
+    bool aheadTried = false;
+    std::thread ahead; // reading blocks[1 - current] while joinable
+    int64 aheadRows = 0;
+    bool aheadOk = false;
+    int64 lastRow = -2; // the row handed out last
     int64 readRowBytes = 0;
     int readBlockRows = 0;
-    int64 readFirst = 0;
-    int64 readRows = 0;
-    std::vector<char> readSelected; // the planes read into readBlock
     // Each plane's components interleaved per pixel, not in runs, in the
     // rows read and in the rows written.
     bool readInterleaved = false;
@@ -452,6 +473,9 @@ bool
 IMG_EXRio::closeFile()
 {
     bool ok = true;
+    waitAhead();
+    dropAhead();
+    myHandles->aheadTried = false;
     try
     {
         delete myHandles->inputFile;
@@ -461,9 +485,15 @@ IMG_EXRio::closeFile()
         ok = false;
     }
     myHandles->inputFile = nullptr;
+    delete myHandles->inputStream;
+    myHandles->inputStream = nullptr;
     myHandles->readBlockRows = 0;
-    myHandles->readRows = 0;
-    std::vector<unsigned char>().swap(myHandles->readBlock);
+    myHandles->lastRow = -2;
+    for (Handles::ReadBlock &b : myHandles->blocks)
+    {
+        b.rows = 0;
+        std::vector<unsigned char>().swap(b.data);
+    }
     if (myHandles->outputFile && !flushBlock())
         ok = false;
     try
@@ -513,7 +543,10 @@ IMG_EXRio::openHeader()
     if (!name || !*name || !headerIsSound(name))
         return false;
     libraryThreads(); // before the file, which takes its thread count
-    myHandles->inputFile = new Imf::InputFile(name);
+    myHandles->inputStream = IMG_EXRioStream::open(name);
+    if (!myHandles->inputStream)
+        return false;
+    myHandles->inputFile = new Imf::InputFile(*myHandles->inputStream);
     const Imf::Header &header = myHandles->inputFile->header();
 
     // Windows, checked in 64 bits: every width, height and relative corner
@@ -863,9 +896,10 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
     if (!myHandles->inputFile)
         return false;
     // Rows read so far were laid out the other way.
+    waitAhead();
     myHandles->readInterleaved = interleaved;
-    myHandles->readRows = 0;
-    myHandles->readBlock.clear();
+    for (Handles::ReadBlock &b : myHandles->blocks)
+        b.rows = 0;
     return true;
 }
 
@@ -878,52 +912,188 @@ IMG_EXRio::setWriteInterleaved(bool interleaved)
     return true;
 }
 
+void
+IMG_EXRio::sizeReadBlocks()
+{
+    Handles &h = *myHandles;
+    if (h.readBlockRows)
+        return;
+    h.readRowBytes = myStat.bytesPerScanline();
+    const int threads = libraryThreads();
+    h.readBlockRows = threads > 1 && h.readRowBytes > 0
+                          ? blockRowsFor(h.readRowBytes, threads * theRowsPerThread,
+                                         theThreadedBlockBytes)
+                          : 1;
+    h.blocks[0].rows = h.blocks[1].rows = 0;
+    h.lastRow = -2;
+}
+
+bool
+IMG_EXRio::waitAhead()
+{
+    Handles &h = *myHandles;
+    if (!h.ahead.joinable())
+        return false;
+    try
+    {
+        h.ahead.join();
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return h.aheadOk;
+}
+
+bool
+IMG_EXRio::openAhead()
+{
+    Handles &h = *myHandles;
+    if (h.aheadFile || h.aheadTried)
+        return h.aheadFile != nullptr;
+    h.aheadTried = true;
+    return libraryCall([&h] {
+        std::unique_ptr<IMG_EXRioStream> stream(h.inputStream->duplicate());
+        if (!stream)
+            return false;
+        std::unique_ptr<Imf::InputFile> file(new Imf::InputFile(*stream));
+        // The same file, unless it changed in place since it was opened.
+        const Imf::Header &a = h.inputFile->header(), &b = file->header();
+        if (a.dataWindow() != b.dataWindow() || !(a.channels() == b.channels()))
+            return false;
+        h.aheadFile = file.release();
+        h.aheadStream = stream.release();
+        return true;
+    });
+}
+
+void
+IMG_EXRio::dropAhead()
+{
+    Handles &h = *myHandles;
+    libraryCall([&h] {
+        delete h.aheadFile;
+        return true;
+    });
+    h.aheadFile = nullptr;
+    delete h.aheadStream;
+    h.aheadStream = nullptr;
+}
+
+bool
+IMG_EXRio::aimBlock(void *file, int b, int64 y, int64 rows)
+{
+    Handles &h = *myHandles;
+    Handles::ReadBlock &block = h.blocks[b];
+    block.rows = 0;
+    block.first = y;
+    block.data.resize(size_t(h.readRowBytes * rows));
+    const int64 first = y + dataOriginY;
+    Imf::InputFile *in = static_cast<Imf::InputFile *>(file);
+    return libraryCall([this, &h, &block, in, first, rows] {
+        if (!setSliceBases(block.data.data(), first, h.readRowBytes, rows))
+            return false;
+        in->setFrameBuffer(*h.frameBuffer);
+        return true;
+    });
+}
+
+void
+IMG_EXRio::readAhead()
+{
+    Handles &h = *myHandles;
+    const Handles::ReadBlock &cur = h.blocks[h.current];
+    const int b = 1 - h.current;
+    const int64 y = cur.first + cur.rows;
+    const int64 rows = std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
+    if (rows < 1 || h.ahead.joinable() || !openAhead())
+        return;
+    h.blocks[b].selected = cur.selected;
+    if (!aimBlock(h.aheadFile, b, y, rows))
+        return;
+    h.aheadRows = rows;
+    h.aheadOk = false;
+    Imf::InputFile *in = h.aheadFile;
+    const int first = int(y + dataOriginY), last = int(y + dataOriginY + rows - 1);
+    bool *ok = &h.aheadOk;
+    try
+    {
+        h.ahead = std::thread([in, first, last, ok] {
+            *ok = libraryCall([in, first, last] {
+                in->readPixels(first, last);
+                return true;
+            });
+        });
+    }
+    catch (...)
+    {
+        // No thread: the block is read when a row of it is asked for.
+    }
+}
+
+bool
+IMG_EXRio::blockRow(int y, const unsigned char *&row)
+{
+    Handles &h = *myHandles;
+    const int64 height = myStat.getDataHeight();
+    std::vector<char> selected(size_t(myStat.getNumPlanes()));
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+        selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
+    auto holds = [y, &selected](const Handles::ReadBlock &b) {
+        return b.rows > 0 && y >= b.first && y < b.first + b.rows && b.selected == selected;
+    };
+    if (!holds(h.blocks[h.current]) && h.ahead.joinable())
+    {
+        Handles::ReadBlock &next = h.blocks[1 - h.current];
+        // After a failed read ahead the row is read below, and fails (or
+        // not) as it would have without one.
+        if (waitAhead())
+            next.rows = h.aheadRows;
+        else
+            dropAhead();
+        if (holds(next))
+            h.current = 1 - h.current;
+    }
+    Handles::ReadBlock &cur = h.blocks[h.current];
+    if (!holds(cur))
+    {
+        // A row outside both blocks, or another choice of planes: the block
+        // from this row on is read now.
+        const int64 rows = std::min<int64>(h.readBlockRows, height - y);
+        if (y < 0 || rows < 1)
+            return false;
+        if (!aimBlock(h.inputFile, h.current, y, rows) ||
+            !libraryCall([&h, y, rows, this] {
+                h.inputFile->readPixels(int(y + dataOriginY), int(y + dataOriginY + rows - 1));
+                return true;
+            }))
+            return false;
+        cur.rows = rows;
+        cur.selected.swap(selected);
+    }
+    row = cur.data.data() + (y - cur.first) * h.readRowBytes;
+    // A caller going forward row by row has the next block read meanwhile.
+    const Handles::ReadBlock &other = h.blocks[1 - h.current];
+    const bool nextHeld = other.rows > 0 && other.first == cur.first + cur.rows &&
+                          other.selected == cur.selected;
+    if (y == h.lastRow + 1 && !nextHeld && !h.ahead.joinable())
+        readAhead();
+    h.lastRow = y;
+    return true;
+}
+
 bool
 IMG_EXRio::readScanline(int y, void *buffer)
 {
     if (!myHandles->inputFile)
         return true;
-    Handles &h = *myHandles;
-    if (!h.readBlockRows)
+    sizeReadBlocks();
+    if (myHandles->readBlockRows > 1)
     {
-        h.readRowBytes = myStat.bytesPerScanline();
-        const int threads = libraryThreads();
-        h.readBlockRows = threads > 1 && h.readRowBytes > 0
-                              ? blockRowsFor(h.readRowBytes, threads * theRowsPerThread,
-                                             theThreadedBlockBytes)
-                              : 1;
-        h.readRows = 0;
-    }
-    if (h.readBlockRows > 1)
-    {
-        // Rows come from the block; a row outside it, or another choice
-        // of planes, reads the next block.
-        std::vector<char> selected(size_t(myStat.getNumPlanes()));
-        for (int i = 0; i < myStat.getNumPlanes(); ++i)
-            selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
-        if (y < h.readFirst || y >= h.readFirst + h.readRows || selected != h.readSelected)
-        {
-            const int64 rows =
-                std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
-            if (y < 0 || rows < 1)
-                return false;
-            h.readRows = 0;
-            h.readBlock.resize(size_t(h.readRowBytes * rows));
-            const int64 first = int64(y) + dataOriginY;
-            if (!libraryCall([this, &h, first, rows] {
-                    if (!setSliceBases(h.readBlock.data(), first, h.readRowBytes, rows))
-                        return false;
-                    h.inputFile->setFrameBuffer(*h.frameBuffer);
-                    h.inputFile->readPixels(int(first), int(first + rows - 1));
-                    return true;
-                }))
-                return false;
-            h.readFirst = y;
-            h.readRows = rows;
-            h.readSelected.swap(selected);
-        }
-        std::memcpy(buffer, h.readBlock.data() + (y - h.readFirst) * h.readRowBytes,
-                    size_t(h.readRowBytes));
+        const unsigned char *row;
+        if (!blockRow(y, row))
+            return false;
+        std::memcpy(buffer, row, size_t(myHandles->readRowBytes));
         return true;
     }
     return libraryCall([this, y, buffer] {
@@ -936,12 +1106,29 @@ IMG_EXRio::readScanline(int y, void *buffer)
 }
 
 bool
+IMG_EXRio::peekScanline(int y, const void *&row)
+{
+    row = nullptr;
+    if (!myHandles->inputFile)
+        return true;
+    sizeReadBlocks();
+    if (myHandles->readBlockRows <= 1)
+        return true;
+    const unsigned char *at;
+    if (!blockRow(y, at))
+        return false;
+    row = at;
+    return true;
+}
+
+bool
 IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
 {
     if (!myHandles->inputFile)
         return true;
     if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
         return false;
+    waitAhead();
     const int64 first = int64(y) + dataOriginY;
     return libraryCall([this, buffer, first, rows, yStride] {
         if (!setSliceBases(buffer, first, yStride, rows))

@@ -40,6 +40,7 @@ public:
 protected:
     bool open() override;
     bool readScanline(int y, void *buffer) override;
+    bool peekScanline(int y, const void *&row) override;
     // Straight into the caller's rows, in one call to the library.
     bool readScanlines(int y, int rows, void *buffer, int64 yStride) override;
     // Reading and writing can take each plane's components interleaved per
@@ -67,6 +68,22 @@ private:
     // buffer, the next ones yStride bytes apart (0: every row there).
     bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0,
                        int64 rows = 1);
+    // Reading in blocks: sizes them at the first row.
+    void sizeReadBlocks();
+    // Row y of the data window in a block (read now, or taken from the
+    // block read ahead); false when its block cannot be read.
+    bool blockRow(int y, const unsigned char *&row);
+    // Points library file's frame buffer at block b for rows [y, y + rows).
+    bool aimBlock(void *file, int b, int64 y, int64 rows);
+    // The library file the thread ahead reads: made the first time;
+    // false when it cannot be (no reading ahead then).
+    bool openAhead();
+    void dropAhead();
+    // Starts reading the block after the current one on a thread of its
+    // own; nothing when it is already being read or the image ends.
+    void readAhead();
+    // Waits for the block read ahead: true when one was read whole.
+    bool waitAhead();
     // Writes the scanlines gathered so far; false once a write failed.
     bool flushBlock();
 
