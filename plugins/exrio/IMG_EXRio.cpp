@@ -38,13 +38,21 @@ struct IMG_EXRio::Handles
     // Writing: plane names and component names as written.
     std::vector<std::string> planeNames;
     std::vector<std::vector<std::string>> componentNames;
-    // Writing: scanlines wait in block until it is full or the file closes,
-    // then go out with one frame buffer and one writePixels call.
-    std::vector<unsigned char> block;
+    // Writing: scanlines wait in writeBlocks[writing] until it is full or
+    // the file closes, then go out with one frame buffer and one
+    // writePixels call.  With threads, the calls after the first run on the
+    // thread behind while the caller fills the other block; a failed one
+    // fails the write that fills the next block, or the close.
+    std::vector<unsigned char> writeBlocks[2];
+    int writing = 0;
     int64 rowBytes = 0;
     int blockRows = 0;
     int laterBlockRows = 0;
     int pendingRows = 0;
+    int64 blocksWritten = 0;
+    bool writeBehind = false;
+    std::thread behind;
+    bool behindOk = true;
     bool writeFailed = false;
     // Reading on several threads: rows come in blocks of readBlockRows
     // rows of the data window (0: not yet sized, 1: row by row into the
@@ -494,8 +502,9 @@ IMG_EXRio::closeFile()
         b.rows = 0;
         std::vector<unsigned char>().swap(b.data);
     }
-    if (myHandles->outputFile && !flushBlock())
+    if (myHandles->outputFile && !flushBlock(true))
         ok = false;
+    waitBehind();
     try
     {
         // Deleting the output file completes it on disk.
@@ -509,8 +518,8 @@ IMG_EXRio::closeFile()
     delete myHandles->frameBuffer;
     myHandles->frameBuffer = nullptr;
     myHandles->slices.clear();
-    myHandles->block.clear();
-    myHandles->block.shrink_to_fit();
+    for (std::vector<unsigned char> &b : myHandles->writeBlocks)
+        std::vector<unsigned char>().swap(b);
     myHandles->pendingRows = 0;
     myHandles->writeFailed = false;
     return ok;
@@ -1331,8 +1340,11 @@ IMG_EXRio::buildWriter(const char *filename)
                                blockRowsFor(rowBytes, threads * theRowsPerThread,
                                             theThreadedBlockBytes))
                     : myHandles->blockRows;
-    myHandles->block.resize(size_t(rowBytes * myHandles->blockRows));
+    myHandles->writing = 0;
+    myHandles->writeBlocks[0].resize(size_t(rowBytes * myHandles->blockRows));
     myHandles->pendingRows = 0;
+    myHandles->blocksWritten = 0;
+    myHandles->writeBehind = threads > 1;
     myHandles->writeFailed = false;
     return true;
 }
@@ -1343,27 +1355,74 @@ IMG_EXRio::writeScanline(int, const void *buffer)
     Handles &h = *myHandles;
     if (!h.outputFile || h.writeFailed)
         return false;
-    std::memcpy(h.block.data() + size_t(int64(h.pendingRows) * h.rowBytes), buffer,
-                size_t(h.rowBytes));
+    std::memcpy(h.writeBlocks[h.writing].data() + size_t(int64(h.pendingRows) * h.rowBytes),
+                buffer, size_t(h.rowBytes));
     ++h.pendingRows;
-    return h.pendingRows < h.blockRows || flushBlock();
+    return h.pendingRows < h.blockRows || flushBlock(false);
 }
 
 bool
-IMG_EXRio::flushBlock()
+IMG_EXRio::waitBehind()
 {
     Handles &h = *myHandles;
+    if (!h.behind.joinable())
+        return true;
+    try
+    {
+        h.behind.join();
+    }
+    catch (...)
+    {
+        return false;
+    }
+    return h.behindOk;
+}
+
+bool
+IMG_EXRio::flushBlock(bool last)
+{
+    Handles &h = *myHandles;
+    if (!waitBehind())
+        h.writeFailed = true;
     if (h.writeFailed)
         return false;
     if (!h.pendingRows)
         return true;
     const int rows = h.pendingRows;
     h.pendingRows = 0;
-    const bool ok = libraryCall([this, &h, rows] {
-        if (!setSliceBases(h.block.data(), h.outputFile->currentScanLine(), h.rowBytes))
+    Imf::OutputFile *out = h.outputFile;
+    std::vector<unsigned char> &block = h.writeBlocks[h.writing];
+    bool ok = libraryCall([this, &h, &block, out] {
+        if (!setSliceBases(block.data(), out->currentScanLine(), h.rowBytes))
             return false;
-        h.outputFile->setFrameBuffer(*h.frameBuffer);
-        h.outputFile->writePixels(rows);
+        out->setFrameBuffer(*h.frameBuffer);
+        return true;
+    });
+    const bool first = h.blocksWritten++ == 0;
+    if (ok && h.writeBehind && !first && !last)
+    {
+        // The caller fills the other block meanwhile.
+        h.behindOk = false;
+        bool *done = &h.behindOk;
+        try
+        {
+            h.behind = std::thread([out, rows, done] {
+                *done = libraryCall([out, rows] {
+                    out->writePixels(rows);
+                    return true;
+                });
+            });
+            h.writing = 1 - h.writing;
+            h.writeBlocks[h.writing].resize(block.size());
+            return true;
+        }
+        catch (...)
+        {
+            // No thread: written here.
+        }
+    }
+    ok = ok && libraryCall([out, rows] {
+        out->writePixels(rows);
         return true;
     });
     // The file's state is unknown after a failed write: take no more rows.
@@ -1372,7 +1431,7 @@ IMG_EXRio::flushBlock()
     else if (h.blockRows < h.laterBlockRows)
     {
         h.blockRows = h.laterBlockRows;
-        h.block.resize(size_t(h.rowBytes * h.blockRows));
+        block.resize(size_t(h.rowBytes * h.blockRows));
     }
     return ok;
 }

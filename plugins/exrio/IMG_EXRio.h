@@ -84,8 +84,11 @@ private:
     void readAhead();
     // Waits for the block read ahead: true when one was read whole.
     bool waitAhead();
-    // Writes the scanlines gathered so far; false once a write failed.
-    bool flushBlock();
+    // Writes the scanlines gathered so far (on the thread behind unless
+    // last or the first block); false once a write failed.
+    bool flushBlock(bool last);
+    // Waits for the block being written behind: false when it failed.
+    bool waitBehind();
 
     Handles *myHandles;
     UT_PtrArray<UT_StringArray *> planeChannels;

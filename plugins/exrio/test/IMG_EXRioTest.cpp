@@ -7,6 +7,7 @@
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
 #include "IMG_Stat.h"
+#include "SmallDisk.h"
 #include "exr_TestFiles.h"
 #include "fpreal16.h"
 
@@ -23,6 +24,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -916,4 +918,80 @@ TEST(IMG_EXRio, WriterFailures)
         EXPECT_FALSE(tail->close());
         EXPECT_TRUE(tail->hasError());
     }
+}
+
+// At 3 threads blocks after the first 64 rows hold 96 and are written on a
+// thread while the caller fills the next: every row lands in its place, and
+// a disk that fills during a block written behind fails a later write or
+// the close, and leaves no file.
+TEST(IMG_EXRio, WriterBlocksBehind)
+{
+    LibraryThreads threads(3);
+    IMG_Stat stat(50, 400, IMG_HALF, IMG_RGB);
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    auto fill = [](const IMG_Stat &s, std::vector<unsigned char> &row, int y) {
+        const int w = int(s.getDataWidth());
+        for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < w; ++x)
+            {
+                uint16 bits = fpreal16::floatToBits(float(y * 4 + k));
+                std::memcpy(row.data() + s.planeOffset(0) + (int64_t(k) * w + x) * 2, &bits, 2);
+            }
+        for (int x = 0; x < w; ++x)
+        {
+            float v = float(y * 1000 + x);
+            std::memcpy(row.data() + s.planeOffset(1) + int64_t(x) * 4, &v, 4);
+        }
+    };
+    for (const char *compression : {"none", "zip", "piz"})
+    {
+        IMG_FileParms parms;
+        parms.setInterleaved(false);
+        parms.setOption("compression", compression);
+        const std::string path =
+            exrtest::tempPath((std::string("behind_") + compression + ".exr").c_str());
+        std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, &parms,
+                                                       exrtest::format()));
+        ASSERT_TRUE(out);
+        const IMG_Stat &s = out->getStat();
+        std::vector<unsigned char> row(size_t(s.bytesPerScanline()));
+        for (int y = 0; y < 400; ++y)
+        {
+            fill(s, row, y);
+            ASSERT_TRUE(out->write(y, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+        for (int y = 0; y < 400; ++y)
+        {
+            std::vector<float> g, z;
+            ASSERT_TRUE(exrtest::readRow(path, "G", y, g));
+            ASSERT_TRUE(exrtest::readRow(path, "Z", y, z));
+            ASSERT_EQ(g.size(), 50u);
+            EXPECT_EQ(g[7], float(y * 4 + 1)) << compression << " row " << y;
+            EXPECT_EQ(z[49], float(y * 1000 + 49)) << compression << " row " << y;
+        }
+    }
+
+    // 600 rows of 6 KB on a 1 MB disk: the first block of 64 rows fits.
+    progtest::SmallDisk disk(1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "needs root to mount a small disk";
+    IMG_Stat big(512, 600, IMG_FLOAT, IMG_RGB);
+    IMG_FileParms parms;
+    parms.setOption("compression", "none");
+    const std::string target = disk.file("full.exr");
+    std::unique_ptr<IMG_File> out(IMG_File::create(target.c_str(), big, &parms,
+                                                   exrtest::format()));
+    ASSERT_TRUE(out);
+    std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()));
+    int taken = 0;
+    while (taken < 600 && out->write(taken, row.data()))
+        ++taken;
+    EXPECT_GE(taken, 64);
+    const bool closed = out->close();
+    EXPECT_FALSE(taken == 600 && closed);
+    EXPECT_TRUE(out->hasError());
+    out.reset();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
 }
