@@ -51,6 +51,9 @@ struct IMG_EXRio::Handles
     int pendingRows = 0;
     int64 blocksWritten = 0;
     bool writeBehind = false;
+    // One thread: each row goes straight to the library, which gathers its
+    // own line buffers; the frame buffer points at rowAim (every row there).
+    const void *writeAim = nullptr;
     std::thread behind;
     bool behindOk = true;
     bool writeFailed = false;
@@ -81,6 +84,9 @@ struct IMG_EXRio::Handles
     int64 lastRow = -2; // the row handed out last
     int64 readRowBytes = 0;
     int readBlockRows = 0;
+    // Row by row: inputFile's frame buffer points at readAim (every row
+    // there); null when it points elsewhere.
+    const void *readAim = nullptr;
     // Each plane's components interleaved per pixel, not in runs, in the
     // rows read and in the rows written.
     bool readInterleaved = false;
@@ -493,6 +499,7 @@ IMG_EXRio::closeFile()
         ok = false;
     }
     myHandles->inputFile = nullptr;
+    myHandles->readAim = nullptr;
     delete myHandles->inputStream;
     myHandles->inputStream = nullptr;
     myHandles->readBlockRows = 0;
@@ -522,6 +529,7 @@ IMG_EXRio::closeFile()
         std::vector<unsigned char>().swap(b);
     myHandles->pendingRows = 0;
     myHandles->writeFailed = false;
+    myHandles->writeAim = nullptr;
     return ok;
 }
 
@@ -906,6 +914,7 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
         return false;
     // Rows read so far were laid out the other way.
     waitAhead();
+    myHandles->readAim = nullptr;
     myHandles->readInterleaved = interleaved;
     for (Handles::ReadBlock &b : myHandles->blocks)
         b.rows = 0;
@@ -999,6 +1008,8 @@ IMG_EXRio::aimBlock(void *file, int b, int64 y, int64 rows)
     block.data.resize(size_t(h.readRowBytes * rows));
     const int64 first = y + dataOriginY;
     Imf::InputFile *in = static_cast<Imf::InputFile *>(file);
+    if (in == h.inputFile)
+        h.readAim = nullptr;
     return libraryCall([this, &h, &block, in, first, rows] {
         if (!setSliceBases(block.data.data(), first, h.readRowBytes, rows))
             return false;
@@ -1105,11 +1116,17 @@ IMG_EXRio::readScanline(int y, void *buffer)
         std::memcpy(buffer, row, size_t(myHandles->readRowBytes));
         return true;
     }
-    return libraryCall([this, y, buffer] {
-        if (!setSliceBases(buffer))
-            return false;
-        myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
-        myHandles->inputFile->readPixels(int(int64(y) + dataOriginY));
+    Handles &h = *myHandles;
+    return libraryCall([this, &h, y, buffer] {
+        if (h.readAim != buffer)
+        {
+            h.readAim = nullptr;
+            if (!setSliceBases(buffer))
+                return false;
+            h.inputFile->setFrameBuffer(*h.frameBuffer);
+            h.readAim = buffer;
+        }
+        h.inputFile->readPixels(int(int64(y) + dataOriginY));
         return true;
     });
 }
@@ -1138,6 +1155,7 @@ IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
     if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
         return false;
     waitAhead();
+    myHandles->readAim = nullptr;
     const int64 first = int64(y) + dataOriginY;
     return libraryCall([this, buffer, first, rows, yStride] {
         if (!setSliceBases(buffer, first, yStride, rows))
@@ -1325,7 +1343,8 @@ IMG_EXRio::buildWriter(const char *filename)
     libraryThreads();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
-    // Rows per block: up to theBlockRows, within theBlockBytes.
+    // Rows per block (with threads): up to theBlockRows, within
+    // theBlockBytes.
     const int64 rowBytes = myStat.bytesPerScanline();
     if (rowBytes < 1)
         return false;
@@ -1341,7 +1360,8 @@ IMG_EXRio::buildWriter(const char *filename)
                                             theThreadedBlockBytes))
                     : myHandles->blockRows;
     myHandles->writing = 0;
-    myHandles->writeBlocks[0].resize(size_t(rowBytes * myHandles->blockRows));
+    if (threads > 1)
+        myHandles->writeBlocks[0].resize(size_t(rowBytes * myHandles->blockRows));
     myHandles->pendingRows = 0;
     myHandles->blocksWritten = 0;
     myHandles->writeBehind = threads > 1;
@@ -1355,6 +1375,26 @@ IMG_EXRio::writeScanline(int, const void *buffer)
     Handles &h = *myHandles;
     if (!h.outputFile || h.writeFailed)
         return false;
+    if (!h.writeBehind)
+    {
+        Imf::OutputFile *out = h.outputFile;
+        const bool ok = libraryCall([this, &h, out, buffer] {
+            if (h.writeAim != buffer)
+            {
+                h.writeAim = nullptr;
+                if (!setSliceBases(buffer))
+                    return false;
+                out->setFrameBuffer(*h.frameBuffer);
+                h.writeAim = buffer;
+            }
+            out->writePixels(1);
+            return true;
+        });
+        // The file's state is unknown after a failed write: take no more rows.
+        if (!ok)
+            h.writeFailed = true;
+        return ok;
+    }
     std::memcpy(h.writeBlocks[h.writing].data() + size_t(int64(h.pendingRows) * h.rowBytes),
                 buffer, size_t(h.rowBytes));
     ++h.pendingRows;

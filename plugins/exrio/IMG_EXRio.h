@@ -1,13 +1,15 @@
 #ifndef IMG_EXRIO_H
 #define IMG_EXRIO_H
 
-// One EXR file of the image library, read one scanline at a time and
-// written in blocks of scanlines.  Reading groups the file's channels into
-// planes: "name.comp" channels of one pixel type form a plane of up to four
-// components, the top-level R, G, B and A become the colour plane "C" and
-// the alpha plane "A", Z becomes "Pz", any other channel a plane of its
-// own.  Writing maps planes back to channels and records the plane order in
-// the string attribute "order" so that reading restores it.
+// One EXR file of the image library, read and written one scanline at a
+// time; with the library's threads, in blocks of scanlines, the next block
+// read ahead or the last one written behind on a helper thread.  Reading
+// groups the file's channels into planes: "name.comp" channels of one pixel
+// type form a plane of up to four components, the top-level R, G, B and A
+// become the colour plane "C" and the alpha plane "A", Z becomes "Pz", any
+// other channel a plane of its own.  Writing maps planes back to channels
+// and records the plane order in the string attribute "order" so that
+// reading restores it.
 
 #include "IMG_File.h"
 #include "UT_PtrArray.h"

@@ -381,9 +381,11 @@ chunkOffsets(const std::string &bytes, int chunks)
 }
 } // namespace
 
-// Rows read one at a time come from blocks, the next one read meanwhile:
-// in order, out of order, through the last short block, converted and by
-// plane, every row is the file's, byte for byte the whole-picture read.
+// Rows read one at a time come from blocks, the next one read meanwhile
+// (or, on one thread, straight into the caller's buffer): in order, out of
+// order, through the last short block, into alternating buffers, converted
+// and by plane, every row is the file's, byte for byte the whole-picture
+// read.
 TEST(IMG_EXRio, ReadAheadRows)
 {
     LibraryThreads threads(3);
@@ -397,9 +399,12 @@ TEST(IMG_EXRio, ReadAheadRows)
     {
         const std::string path = exrtest::tempPath((std::string("tall_") + c.name + ".exr").c_str());
         ASSERT_TRUE(writeTallFile(path, c.comp));
+        for (int n : {3, 0})
         for (bool interleaved : {false, true})
         {
-            SCOPED_TRACE(std::string(c.name) + (interleaved ? " interleaved" : " planar"));
+            LibraryThreads count(n);
+            SCOPED_TRACE(std::string(c.name) + (interleaved ? " interleaved" : " planar") +
+                         (n ? " threads" : " one thread"));
             std::vector<unsigned char> whole;
             {
                 auto file = openNative(path, interleaved);
@@ -412,8 +417,11 @@ TEST(IMG_EXRio, ReadAheadRows)
             ASSERT_TRUE(file);
             const IMG_Stat &stat = file->getStat();
             const size_t rowBytes = size_t(stat.bytesPerScanline());
-            std::vector<unsigned char> row(rowBytes);
+            std::vector<unsigned char> rows[2] = {std::vector<unsigned char>(rowBytes),
+                                                  std::vector<unsigned char>(rowBytes)};
+            int calls = 0;
             auto check = [&](int y) {
+                std::vector<unsigned char> &row = rows[(calls++ / 3) % 2];
                 std::fill(row.begin(), row.end(), 0xcd);
                 ASSERT_TRUE(file->readIntoBuffer(y, row.data())) << "row " << y;
                 EXPECT_TRUE(tallRow(stat, row, y, interleaved));
@@ -910,20 +918,35 @@ TEST(IMG_EXRio, WriterFailures)
         // Fewer rows than a block: the writes are taken, and the failed
         // write of the last block at close is a failed close.
         IMG_Stat few(512, 8, IMG_FLOAT, IMG_RGB);
-        std::unique_ptr<IMG_File> tail(IMG_File::create("/dev/full", few, &parms,
+        {
+            LibraryThreads threads(3);
+            std::unique_ptr<IMG_File> tail(IMG_File::create("/dev/full", few, &parms,
+                                                            exrtest::format()));
+            ASSERT_TRUE(tail);
+            for (int y = 0; y < 8; ++y)
+                EXPECT_TRUE(tail->write(y, zeros.data()));
+            EXPECT_FALSE(tail->close());
+            EXPECT_TRUE(tail->hasError());
+        }
+        // On one thread rows go out as they come: a row fails.
+        LibraryThreads one(0);
+        std::unique_ptr<IMG_File> rows(IMG_File::create("/dev/full", few, &parms,
                                                         exrtest::format()));
-        ASSERT_TRUE(tail);
-        for (int y = 0; y < 8; ++y)
-            EXPECT_TRUE(tail->write(y, zeros.data()));
-        EXPECT_FALSE(tail->close());
-        EXPECT_TRUE(tail->hasError());
+        ASSERT_TRUE(rows);
+        bool every = true;
+        for (int y = 0; y < 8 && every; ++y)
+            every = rows->write(y, zeros.data());
+        EXPECT_FALSE(every);
+        EXPECT_FALSE(rows->close());
+        EXPECT_TRUE(rows->hasError());
     }
 }
 
 // At 3 threads blocks after the first 64 rows hold 96 and are written on a
-// thread while the caller fills the next: every row lands in its place, and
-// a disk that fills during a block written behind fails a later write or
-// the close, and leaves no file.
+// thread while the caller fills the next (on one thread each row goes to
+// the library as it comes): every row lands in its place, and a disk that
+// fills during a block written behind fails a later write or the close,
+// and leaves no file.
 TEST(IMG_EXRio, WriterBlocksBehind)
 {
     LibraryThreads threads(3);
@@ -943,8 +966,10 @@ TEST(IMG_EXRio, WriterBlocksBehind)
             std::memcpy(row.data() + s.planeOffset(1) + int64_t(x) * 4, &v, 4);
         }
     };
+    for (int n : {3, 0})
     for (const char *compression : {"none", "zip", "piz"})
     {
+        LibraryThreads count(n);
         IMG_FileParms parms;
         parms.setInterleaved(false);
         parms.setOption("compression", compression);
@@ -967,8 +992,8 @@ TEST(IMG_EXRio, WriterBlocksBehind)
             ASSERT_TRUE(exrtest::readRow(path, "G", y, g));
             ASSERT_TRUE(exrtest::readRow(path, "Z", y, z));
             ASSERT_EQ(g.size(), 50u);
-            EXPECT_EQ(g[7], float(y * 4 + 1)) << compression << " row " << y;
-            EXPECT_EQ(z[49], float(y * 1000 + 49)) << compression << " row " << y;
+            EXPECT_EQ(g[7], float(y * 4 + 1)) << compression << " row " << y << " threads " << n;
+            EXPECT_EQ(z[49], float(y * 1000 + 49)) << compression << " row " << y << " threads " << n;
         }
     }
 
