@@ -52,7 +52,8 @@ struct IMG_EXRio::Handles
     int64 blocksWritten = 0;
     bool writeBehind = false;
     // One thread: each row goes straight to the library, which gathers its
-    // own line buffers; the frame buffer points at rowAim (every row there).
+    // own line buffers; the frame buffer points at writeAim (every row
+    // there).
     const void *writeAim = nullptr;
     std::thread behind;
     bool behindOk = true;
@@ -85,8 +86,10 @@ struct IMG_EXRio::Handles
     int64 readRowBytes = 0;
     int readBlockRows = 0;
     // Row by row: inputFile's frame buffer points at readAim (every row
-    // there); null when it points elsewhere.
+    // there); null when it points elsewhere.  Not kept when components
+    // without a channel are zeroed in every row read (readZeroes).
     const void *readAim = nullptr;
+    bool readZeroes = false;
     // Each plane's components interleaved per pixel, not in runs, in the
     // rows read and in the rows written.
     bool readInterleaved = false;
@@ -944,6 +947,14 @@ IMG_EXRio::sizeReadBlocks()
                           : 1;
     h.blocks[0].rows = h.blocks[1].rows = 0;
     h.lastRow = -2;
+    h.readZeroes = false;
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        for (int k = 0; isPlaneSelected(i) && k < names.entries(); ++k)
+            if (!std::strcmp(names(k).buffer(), theAbsent))
+                h.readZeroes = true;
+    }
 }
 
 bool
@@ -1124,7 +1135,8 @@ IMG_EXRio::readScanline(int y, void *buffer)
             if (!setSliceBases(buffer))
                 return false;
             h.inputFile->setFrameBuffer(*h.frameBuffer);
-            h.readAim = buffer;
+            if (!h.readZeroes)
+                h.readAim = buffer;
         }
         h.inputFile->readPixels(int(int64(y) + dataOriginY));
         return true;

@@ -462,6 +462,35 @@ TEST(IMG_EXRio, ReadAheadRows)
     }
 }
 
+// A component without a channel reads as zeros in every row, also when
+// the caller wrote over its buffer between rows.
+TEST(IMG_EXRio, AbsentComponentsZeroEveryRow)
+{
+    const std::string path = exrtest::tempPath("absent.exr");
+    ASSERT_TRUE(exrtest::writeFile(path, {{"R", H}, {"G", H}}, 16, 4));
+    for (int n : {0, 3})
+        for (bool interleaved : {false, true})
+        {
+            LibraryThreads threads(n);
+            auto file = openNative(path, interleaved);
+            ASSERT_TRUE(file);
+            const IMG_Stat &stat = file->getStat();
+            ASSERT_EQ(describe(stat), "C half 3 r g b");
+            std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+            for (int y = 0; y < 4; ++y)
+            {
+                std::fill(row.begin(), row.end(), 0x3c);
+                ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+                for (int x = 0; x < 16; ++x)
+                {
+                    EXPECT_EQ(valueOf(stat, row, 0, 1, x, interleaved), exrtest::valueAt(1, x, y));
+                    EXPECT_EQ(valueOf(stat, row, 0, 2, x, interleaved), 0.0f)
+                        << "row " << y << " threads " << n;
+                }
+            }
+        }
+}
+
 // A file cut short: a block that fails, read ahead or not, fails the row
 // that needs it with the usual error, and rows of sound blocks still read.
 TEST(IMG_EXRio, ReadAheadFailingBlock)
