@@ -2,13 +2,21 @@
 
 #include <OpenEXR/IexBaseExc.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
+namespace
+{
+const int64 theBufferSize = 64 * 1024;
+}
+
 IMG_EXRioStream::IMG_EXRioStream(const char *filename, int fd)
-    : Imf::IStream(filename), myFd(fd), myPos(0), myFailed(false)
+    : Imf::IStream(filename), myFd(fd), myPos(0), myFailed(false),
+      myBuffer(size_t(theBufferSize)), myBufferStart(0), myBufferSize(0)
 {
 }
 
@@ -51,6 +59,22 @@ IMG_EXRioStream::duplicate() const
     }
 }
 
+int64
+IMG_EXRioStream::readAt(char *c, int64 n, uint64 offset)
+{
+    int64 done = 0;
+    while (done < n)
+    {
+        const ssize_t got = ::pread(myFd, c + done, size_t(n - done), off_t(offset + uint64(done)));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
 bool
 IMG_EXRioStream::read(char c[], int n)
 {
@@ -59,14 +83,27 @@ IMG_EXRioStream::read(char c[], int n)
     int64 done = 0;
     while (done < n)
     {
-        const ssize_t got = ::pread(myFd, c + done, size_t(n - done), off_t(myPos + uint64(done)));
-        if (got < 0 && errno == EINTR)
+        if (myPos >= myBufferStart && myPos < myBufferStart + uint64(myBufferSize))
+        {
+            const int64 at = int64(myPos - myBufferStart);
+            const int64 take = std::min<int64>(n - done, myBufferSize - at);
+            std::memcpy(c + done, myBuffer.data() + at, size_t(take));
+            done += take;
+            myPos += uint64(take);
             continue;
-        if (got <= 0)
+        }
+        if (n - done >= theBufferSize)
+        {
+            const int64 got = readAt(c + done, n - done, myPos);
+            done += got;
+            myPos += uint64(got);
             break;
-        done += got;
+        }
+        myBufferStart = myPos;
+        myBufferSize = readAt(myBuffer.data(), theBufferSize, myPos);
+        if (myBufferSize == 0)
+            break;
     }
-    myPos += uint64(done);
     if (done < n)
     {
         myFailed = true;

@@ -3,7 +3,8 @@
 
 // An input stream of the EXR library over an open file, read with pread so
 // that several streams (one per library file object) read the same file
-// from their own positions.  Like the library's own file stream, a read
+// from their own positions.  Small reads (the header, a chunk's position
+// and size) come from a buffer; large ones go straight to the caller.  Like the library's own file stream, a read
 // that fails or comes up short fails every later read and seek until
 // clear().  The library's stream interface reports failures by throwing:
 // read() does, inside library calls only, where the plug-in catches them.
@@ -11,6 +12,8 @@
 #include "SYS_Types.h"
 
 #include <OpenEXR/ImfIO.h>
+
+#include <vector>
 
 class IMG_EXRioStream : public Imf::IStream
 {
@@ -30,9 +33,15 @@ public:
 private:
     IMG_EXRioStream(const char *filename, int fd);
 
+    // Bytes at offset into c, as many as the file holds up to n.
+    int64 readAt(char *c, int64 n, uint64 offset);
+
     int myFd;
     uint64 myPos;
     bool myFailed;
+    std::vector<char> myBuffer; // the file's bytes from myBufferStart
+    uint64 myBufferStart;
+    int64 myBufferSize;
 };
 
 #endif
