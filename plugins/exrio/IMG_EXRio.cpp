@@ -2,6 +2,7 @@
 
 #include "IMG_EXRioFormat.h"
 #include "IMG_EXRioStream.h"
+#include "IMG_EXRioWorker.h"
 #include "IMG_Plane.h"
 #include "UT_EnvControl.h"
 #include "UT_WorkArgs.h"
@@ -51,12 +52,11 @@ struct IMG_EXRio::Handles
     int pendingRows = 0;
     int64 blocksWritten = 0;
     bool writeBehind = false;
+    bool behindBusy = false; // a block is being written on the worker
     // One thread: each row goes straight to the library, which gathers its
     // own line buffers; the frame buffer points at writeAim (every row
     // there).
     const void *writeAim = nullptr;
-    std::thread behind;
-    bool behindOk = true;
     bool writeFailed = false;
     // Reading on several threads: rows come in blocks of readBlockRows
     // rows of the data window (0: not yet sized, 1: row by row into the
@@ -79,9 +79,8 @@ struct IMG_EXRio::Handles
     Imf::InputFile *aheadFile = nullptr;
     IMG_EXRioStream *aheadStream = nullptr;
     bool aheadTried = false;
-    std::thread ahead; // reading blocks[1 - current] while joinable
+    bool aheadBusy = false; // the worker reads blocks[1 - current]
     int64 aheadRows = 0;
-    bool aheadOk = false;
     int64 lastRow = -2; // the row handed out last
     int64 readRowBytes = 0;
     int readBlockRows = 0;
@@ -90,6 +89,8 @@ struct IMG_EXRio::Handles
     // without a channel are zeroed in every row read (readZeroes).
     const void *readAim = nullptr;
     bool readZeroes = false;
+    // The helper thread that reads ahead or writes behind.
+    IMG_EXRioWorker worker;
     // Each plane's components interleaved per pixel, not in runs, in the
     // rows read and in the rows written.
     bool readInterleaved = false;
@@ -533,6 +534,7 @@ IMG_EXRio::closeFile()
     myHandles->pendingRows = 0;
     myHandles->writeFailed = false;
     myHandles->writeAim = nullptr;
+    myHandles->worker.stop();
     return ok;
 }
 
@@ -961,17 +963,10 @@ bool
 IMG_EXRio::waitAhead()
 {
     Handles &h = *myHandles;
-    if (!h.ahead.joinable())
+    if (!h.aheadBusy)
         return false;
-    try
-    {
-        h.ahead.join();
-    }
-    catch (...)
-    {
-        return false;
-    }
-    return h.aheadOk;
+    h.aheadBusy = false;
+    return h.worker.wait();
 }
 
 bool
@@ -1037,29 +1032,21 @@ IMG_EXRio::readAhead()
     const int b = 1 - h.current;
     const int64 y = cur.first + cur.rows;
     const int64 rows = std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
-    if (rows < 1 || h.ahead.joinable() || !openAhead())
+    if (rows < 1 || h.aheadBusy || !openAhead())
         return;
     h.blocks[b].selected = cur.selected;
     if (!aimBlock(h.aheadFile, b, y, rows))
         return;
     h.aheadRows = rows;
-    h.aheadOk = false;
     Imf::InputFile *in = h.aheadFile;
     const int first = int(y + dataOriginY), last = int(y + dataOriginY + rows - 1);
-    bool *ok = &h.aheadOk;
-    try
-    {
-        h.ahead = std::thread([in, first, last, ok] {
-            *ok = libraryCall([in, first, last] {
-                in->readPixels(first, last);
-                return true;
-            });
+    // Without a thread the block is read when a row of it is asked for.
+    h.aheadBusy = h.worker.start([in, first, last] {
+        return libraryCall([in, first, last] {
+            in->readPixels(first, last);
+            return true;
         });
-    }
-    catch (...)
-    {
-        // No thread: the block is read when a row of it is asked for.
-    }
+    });
 }
 
 bool
@@ -1073,7 +1060,7 @@ IMG_EXRio::blockRow(int y, const unsigned char *&row)
     auto holds = [y, &selected](const Handles::ReadBlock &b) {
         return b.rows > 0 && y >= b.first && y < b.first + b.rows && b.selected == selected;
     };
-    if (!holds(h.blocks[h.current]) && h.ahead.joinable())
+    if (!holds(h.blocks[h.current]) && h.aheadBusy)
     {
         Handles::ReadBlock &next = h.blocks[1 - h.current];
         // After a failed read ahead the row is read below, and fails (or
@@ -1107,7 +1094,7 @@ IMG_EXRio::blockRow(int y, const unsigned char *&row)
     const Handles::ReadBlock &other = h.blocks[1 - h.current];
     const bool nextHeld = other.rows > 0 && other.first == cur.first + cur.rows &&
                           other.selected == cur.selected;
-    if (y == h.lastRow + 1 && !nextHeld && !h.ahead.joinable())
+    if (y == h.lastRow + 1 && !nextHeld && !h.aheadBusy)
         readAhead();
     h.lastRow = y;
     return true;
@@ -1417,17 +1404,10 @@ bool
 IMG_EXRio::waitBehind()
 {
     Handles &h = *myHandles;
-    if (!h.behind.joinable())
+    if (!h.behindBusy)
         return true;
-    try
-    {
-        h.behind.join();
-    }
-    catch (...)
-    {
-        return false;
-    }
-    return h.behindOk;
+    h.behindBusy = false;
+    return h.worker.wait();
 }
 
 bool
@@ -1453,24 +1433,19 @@ IMG_EXRio::flushBlock(bool last)
     const bool first = h.blocksWritten++ == 0;
     if (ok && h.writeBehind && !first && !last)
     {
-        // The caller fills the other block meanwhile.
-        h.behindOk = false;
-        bool *done = &h.behindOk;
-        try
-        {
-            h.behind = std::thread([out, rows, done] {
-                *done = libraryCall([out, rows] {
-                    out->writePixels(rows);
-                    return true;
-                });
+        // The caller fills the other block meanwhile; without a thread the
+        // block is written here.
+        h.behindBusy = h.worker.start([out, rows] {
+            return libraryCall([out, rows] {
+                out->writePixels(rows);
+                return true;
             });
+        });
+        if (h.behindBusy)
+        {
             h.writing = 1 - h.writing;
             h.writeBlocks[h.writing].resize(block.size());
             return true;
-        }
-        catch (...)
-        {
-            // No thread: written here.
         }
     }
     ok = ok && libraryCall([out, rows] {
