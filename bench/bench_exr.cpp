@@ -5,12 +5,15 @@
 // no compression.  Both sides use the same scanline buffer layout: runs of
 // each component (planar) and pixels of interleaved components, as
 // imgtool and most callers read and write them; the same file replacement
-// (a file beside the target, flushed to the disk and renamed over it); and
+// (a file beside the target, flushed to the disk and renamed over it, its
+// folder flushed); and
 // the same threads: one, then OpenEXR's thread pool with one thread per
 // processor, or CORVANE_MAXTHREADS threads where that is set.  Rounds
 // alternate the plug-in and the direct calls; times are medians in wall
-// time.  Reads are timed row by row and as one readImage of the whole
-// picture.  Prints the times and the ratios (plug-in / direct).
+// time, the fastest rounds beside them.  Reads are timed row by row and as
+// one readImage of the whole picture.  Prints the times and the ratios
+// (plug-in / direct).  Arguments, when given, are the thread counts to run
+// instead of one and all; BENCH_EXR_ROUNDS sets the rounds (5).
 
 #include "bench_alternate.h"
 
@@ -41,12 +44,13 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-const int theWidth = 3840, theHeight = 2160, theRounds = 5;
+const int theWidth = 3840, theHeight = 2160;
 typedef std::chrono::steady_clock Clock;
 
 double
@@ -145,11 +149,23 @@ directWrite(const std::string &path, Imf::Compression comp, const std::vector<Ch
         std::remove(temp.c_str());
         return false;
     }
+    // The same steps as UT_FileReplacer::commit: mode, flush, rename, and
+    // the directory flushed so that the rename reaches the disk.
     const int fd = ::open(temp.c_str(), O_RDONLY);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const bool synced = fd >= 0 && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
     if (fd >= 0)
         ::close(fd);
-    return synced && std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!synced || std::rename(temp.c_str(), path.c_str()) != 0)
+        return false;
+    const size_t slash = path.rfind('/');
+    const int dfd = ::open(slash == std::string::npos ? "." : path.substr(0, slash).c_str(),
+                           O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0)
+    {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
 }
 
 bool
@@ -222,7 +238,7 @@ usePluginFolder()
 } // namespace
 
 int
-main()
+main(int argc, char **argv)
 {
     usePluginFolder();
     const int hw = UT_EnvControl::getInt(ENV_CORVANE_MAXTHREADS) > 0
@@ -252,6 +268,9 @@ main()
         const char *option;
         Imf::Compression comp;
     };
+    // Rounds: BENCH_EXR_ROUNDS, else 5.
+    const char *roundsText = std::getenv("BENCH_EXR_ROUNDS");
+    const int theRounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
     const Case cases[] = {{"piz", Imf::PIZ_COMPRESSION},
                           {"zip", Imf::ZIP_COMPRESSION},
                           {"none", Imf::NO_COMPRESSION}};
@@ -267,7 +286,13 @@ main()
                 "threads", "write plug-in", "direct", "ratio", "read by row", "read image",
                 "direct", "rows", "image");
     bool ok = true;
-    for (int threads : {1, hw})
+    // Thread counts to run: the arguments, else one and all.
+    std::vector<int> counts;
+    for (int a = 1; a < argc; ++a)
+        counts.push_back(std::max(1, std::atoi(argv[a])));
+    if (counts.empty())
+        counts = {1, hw};
+    for (int threads : counts)
     {
         // 0: OpenEXR's calling thread only.
         Imf::setGlobalThreadCount(threads > 1 ? threads : 0);
@@ -331,6 +356,16 @@ main()
                             "%7.3f %7.3f\n",
                             c.option, interleaved ? "interleaved" : "planar", threads, w0, w1,
                             w0 / w1, r0, r1, r2, r0 / r2, r1 / r2);
+                // The fastest rounds, less touched by other work on the machine.
+                const double bw0 = *std::min_element(w[0].begin(), w[0].end()),
+                             bw1 = *std::min_element(w[1].begin(), w[1].end());
+                const double br0 = *std::min_element(r[0].begin(), r[0].end()),
+                             br1 = *std::min_element(r[1].begin(), r[1].end()),
+                             br2 = *std::min_element(r[2].begin(), r[2].end());
+                std::printf("%-6s %-11s %7s %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %11.3fs "
+                            "%7.3f %7.3f\n",
+                            "", "  fastest", "", bw0, bw1, bw0 / bw1, br0, br1, br2, br0 / br2,
+                            br1 / br2);
                 std::fflush(stdout);
                 std::remove(ours.c_str());
                 std::remove(theirs.c_str());

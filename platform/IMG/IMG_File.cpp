@@ -253,7 +253,7 @@ addError(const char *what, const char *name)
 IMG_File::IMG_File()
     : myFormat(nullptr), myReplacer(nullptr), myMode(CLOSED), myError(false),
       myErrorText(UT_String::ALWAYS_DEEP), myUserInterleaved(true),
-      myNativeInterleaved(true), myDirect(true), myRowY(-1), myNextRow(0), myRowShift(0),
+      myNativeInterleaved(true), myDirect(true), myRowData(nullptr), myRowY(-1), myNextRow(0), myRowShift(0),
       myColumnShift(0)
 {
 }
@@ -532,8 +532,16 @@ IMG_File::fetchRow(int y)
     if (y == myRowY)
         return true;
     myRowY = -1;
-    if (!readScanline(y, myRow.data()))
+    const void *held = nullptr;
+    if (!peekScanline(y, held))
         return false;
+    if (!held)
+    {
+        if (!readScanline(y, myRow.data()))
+            return false;
+        held = myRow.data();
+    }
+    myRowData = static_cast<const unsigned char *>(held);
     myRowY = y;
     return true;
 }
@@ -582,7 +590,8 @@ IMG_File::readIntoBuffer(int y, void *buffer, const IMG_Plane *plane)
         for (int c = 0; c < dst.components; ++c)
         {
             const ComponentSource &s = myMap[size_t(i)][size_t(c)];
-            PlaneRow src = planeRow(myStat, s.plane, myRow.data(), nativeInterleaved);
+            PlaneRow src = planeRow(myStat, s.plane, const_cast<unsigned char *>(myRowData),
+                                    nativeInterleaved);
             copyComponent(src, s.component, 0, dst, c, 0, width);
         }
     }
@@ -860,8 +869,14 @@ IMG_File::readPlaneScanline(int y, void *buffer, const IMG_Plane &plane)
     int i = plane.getPlaneIndex();
     if (i < 0 || i >= myStat.getNumPlanes())
         return false;
-    std::memcpy(buffer, myRow.data() + myStat.planeOffset(i),
-                size_t(myStat.bytesPerPlaneScan(i)));
+    std::memcpy(buffer, myRowData + myStat.planeOffset(i), size_t(myStat.bytesPerPlaneScan(i)));
+    return true;
+}
+
+bool
+IMG_File::peekScanline(int, const void *&row)
+{
+    row = nullptr;
     return true;
 }
 

@@ -131,6 +131,11 @@ protected:
     virtual bool isPassThrough() const { return false; }
     virtual void computeCommonData() {}
     virtual void finishedScanline(int) {}
+    // Where the format already holds native scanline y (the layout
+    // readScanline delivers), so that rows convert from there without a
+    // copy: row stays valid until the next read call.  Null row when it
+    // holds none (readScanline is used); false when the row cannot be read.
+    virtual bool peekScanline(int y, const void *&row);
 
     // Marks the planes to read from the caller's selection.
     void selectPlanesToRead();
@@ -180,7 +185,8 @@ private:
     // Writing: per native plane and component, its caller source.
     std::vector<std::vector<ComponentSource>> myMap;
     std::vector<unsigned char> myRow; // one native scanline
-    int myRowY;                       // scanline in myRow, -1 when none
+    const unsigned char *myRowData;   // reading: scanline myRowY (myRow or the format's)
+    int myRowY;                       // scanline at myRowData, -1 when none
     int myNextRow;                    // writing: next native row
     int myRowShift, myColumnShift;    // writing: caller origin in native
 };

@@ -1,6 +1,8 @@
 #include "IMG_EXRio.h"
 
 #include "IMG_EXRioFormat.h"
+#include "IMG_EXRioStream.h"
+#include "IMG_EXRioWorker.h"
 #include "IMG_Plane.h"
 #include "UT_EnvControl.h"
 #include "UT_WorkArgs.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -28,6 +31,7 @@
 struct IMG_EXRio::Handles
 {
     Imf::InputFile *inputFile = nullptr;
+    IMG_EXRioStream *inputStream = nullptr;
     Imf::OutputFile *outputFile = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
     // Per plane and component, its slice in frameBuffer (null: no channel).
@@ -35,23 +39,58 @@ struct IMG_EXRio::Handles
     // Writing: plane names and component names as written.
     std::vector<std::string> planeNames;
     std::vector<std::vector<std::string>> componentNames;
-    // Writing: scanlines wait in block until it is full or the file closes,
-    // then go out with one frame buffer and one writePixels call.
-    std::vector<unsigned char> block;
+    // Writing: scanlines wait in writeBlocks[writing] until it is full or
+    // the file closes, then go out with one frame buffer and one
+    // writePixels call.  With threads, the calls after the first run on the
+    // thread behind while the caller fills the other block; a failed one
+    // fails the write that fills the next block, or the close.
+    std::vector<unsigned char> writeBlocks[2];
+    int writing = 0;
     int64 rowBytes = 0;
     int blockRows = 0;
     int laterBlockRows = 0;
     int pendingRows = 0;
+    int64 blocksWritten = 0;
+    bool writeBehind = false;
+    bool behindBusy = false; // a block is being written on the worker
+    // One thread: each row goes straight to the library, which gathers its
+    // own line buffers; the frame buffer points at writeAim (every row
+    // there).
+    const void *writeAim = nullptr;
     bool writeFailed = false;
-    // Reading on several threads: rows [readFirst, readFirst + readRows)
-    // of the file wait in readBlock (readBlockRows at a time, 0: not yet
-    // sized, 1: row by row into the caller's buffer).
-    std::vector<unsigned char> readBlock;
+    // Reading on several threads: rows come in blocks of readBlockRows
+    // rows of the data window (0: not yet sized, 1: row by row into the
+    // caller's buffer).  Rows are handed out from blocks[current]; while
+    // the caller moves forward through it, the thread ahead reads the
+    // rows after it into the other block.
+    struct ReadBlock
+    {
+        std::vector<unsigned char> data;
+        int64 first = 0;
+        int64 rows = 0;             // 0: holds nothing
+        std::vector<char> selected; // the planes read into it
+    };
+    ReadBlock blocks[2];
+    int current = 0;
+    // The thread ahead reads through a library file of its own on the same
+    // open file, so that a block it fails to read leaves inputFile as it
+    // was: the caller's row is then read again there and fails as it would
+    // have.  Made at the first read ahead, dropped after a failed one.
+    Imf::InputFile *aheadFile = nullptr;
+    IMG_EXRioStream *aheadStream = nullptr;
+    bool aheadTried = false;
+    bool aheadBusy = false; // the worker reads blocks[1 - current]
+    int64 aheadRows = 0;
+    int64 lastRow = -2; // the row handed out last
     int64 readRowBytes = 0;
     int readBlockRows = 0;
-    int64 readFirst = 0;
-    int64 readRows = 0;
-    std::vector<char> readSelected; // the planes read into readBlock
+    // Row by row: inputFile's frame buffer points at readAim (every row
+    // there); null when it points elsewhere.  Not kept when components
+    // without a channel are zeroed in every row read (readZeroes).
+    const void *readAim = nullptr;
+    bool readZeroes = false;
+    // The helper thread that reads ahead or writes behind.
+    IMG_EXRioWorker worker;
     // Each plane's components interleaved per pixel, not in runs, in the
     // rows read and in the rows written.
     bool readInterleaved = false;
@@ -452,6 +491,9 @@ bool
 IMG_EXRio::closeFile()
 {
     bool ok = true;
+    waitAhead();
+    dropAhead();
+    myHandles->aheadTried = false;
     try
     {
         delete myHandles->inputFile;
@@ -461,11 +503,19 @@ IMG_EXRio::closeFile()
         ok = false;
     }
     myHandles->inputFile = nullptr;
+    myHandles->readAim = nullptr;
+    delete myHandles->inputStream;
+    myHandles->inputStream = nullptr;
     myHandles->readBlockRows = 0;
-    myHandles->readRows = 0;
-    std::vector<unsigned char>().swap(myHandles->readBlock);
-    if (myHandles->outputFile && !flushBlock())
+    myHandles->lastRow = -2;
+    for (Handles::ReadBlock &b : myHandles->blocks)
+    {
+        b.rows = 0;
+        std::vector<unsigned char>().swap(b.data);
+    }
+    if (myHandles->outputFile && !flushBlock(true))
         ok = false;
+    waitBehind();
     try
     {
         // Deleting the output file completes it on disk.
@@ -479,10 +529,12 @@ IMG_EXRio::closeFile()
     delete myHandles->frameBuffer;
     myHandles->frameBuffer = nullptr;
     myHandles->slices.clear();
-    myHandles->block.clear();
-    myHandles->block.shrink_to_fit();
+    for (std::vector<unsigned char> &b : myHandles->writeBlocks)
+        std::vector<unsigned char>().swap(b);
     myHandles->pendingRows = 0;
     myHandles->writeFailed = false;
+    myHandles->writeAim = nullptr;
+    myHandles->worker.stop();
     return ok;
 }
 
@@ -513,7 +565,10 @@ IMG_EXRio::openHeader()
     if (!name || !*name || !headerIsSound(name))
         return false;
     libraryThreads(); // before the file, which takes its thread count
-    myHandles->inputFile = new Imf::InputFile(name);
+    myHandles->inputStream = IMG_EXRioStream::open(name);
+    if (!myHandles->inputStream)
+        return false;
+    myHandles->inputFile = new Imf::InputFile(*myHandles->inputStream);
     const Imf::Header &header = myHandles->inputFile->header();
 
     // Windows, checked in 64 bits: every width, height and relative corner
@@ -863,9 +918,11 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
     if (!myHandles->inputFile)
         return false;
     // Rows read so far were laid out the other way.
+    waitAhead();
+    myHandles->readAim = nullptr;
     myHandles->readInterleaved = interleaved;
-    myHandles->readRows = 0;
-    myHandles->readBlock.clear();
+    for (Handles::ReadBlock &b : myHandles->blocks)
+        b.rows = 0;
     return true;
 }
 
@@ -878,61 +935,215 @@ IMG_EXRio::setWriteInterleaved(bool interleaved)
     return true;
 }
 
+void
+IMG_EXRio::sizeReadBlocks()
+{
+    Handles &h = *myHandles;
+    if (h.readBlockRows)
+        return;
+    h.readRowBytes = myStat.bytesPerScanline();
+    const int threads = libraryThreads();
+    h.readBlockRows = threads > 1 && h.readRowBytes > 0
+                          ? blockRowsFor(h.readRowBytes, threads * theRowsPerThread,
+                                         theThreadedBlockBytes)
+                          : 1;
+    h.blocks[0].rows = h.blocks[1].rows = 0;
+    h.lastRow = -2;
+    h.readZeroes = false;
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        for (int k = 0; isPlaneSelected(i) && k < names.entries(); ++k)
+            if (!std::strcmp(names(k).buffer(), theAbsent))
+                h.readZeroes = true;
+    }
+}
+
+bool
+IMG_EXRio::waitAhead()
+{
+    Handles &h = *myHandles;
+    if (!h.aheadBusy)
+        return false;
+    h.aheadBusy = false;
+    return h.worker.wait();
+}
+
+bool
+IMG_EXRio::openAhead()
+{
+    Handles &h = *myHandles;
+    if (h.aheadFile || h.aheadTried)
+        return h.aheadFile != nullptr;
+    h.aheadTried = true;
+    return libraryCall([&h] {
+        std::unique_ptr<IMG_EXRioStream> stream(h.inputStream->duplicate());
+        if (!stream)
+            return false;
+        std::unique_ptr<Imf::InputFile> file(new Imf::InputFile(*stream));
+        // The same file, unless it changed in place since it was opened.
+        const Imf::Header &a = h.inputFile->header(), &b = file->header();
+        if (a.dataWindow() != b.dataWindow() || !(a.channels() == b.channels()))
+            return false;
+        h.aheadFile = file.release();
+        h.aheadStream = stream.release();
+        return true;
+    });
+}
+
+void
+IMG_EXRio::dropAhead()
+{
+    Handles &h = *myHandles;
+    libraryCall([&h] {
+        delete h.aheadFile;
+        return true;
+    });
+    h.aheadFile = nullptr;
+    delete h.aheadStream;
+    h.aheadStream = nullptr;
+}
+
+bool
+IMG_EXRio::aimBlock(void *file, int b, int64 y, int64 rows)
+{
+    Handles &h = *myHandles;
+    Handles::ReadBlock &block = h.blocks[b];
+    block.rows = 0;
+    block.first = y;
+    block.data.resize(size_t(h.readRowBytes * rows));
+    const int64 first = y + dataOriginY;
+    Imf::InputFile *in = static_cast<Imf::InputFile *>(file);
+    if (in == h.inputFile)
+        h.readAim = nullptr;
+    return libraryCall([this, &h, &block, in, first, rows] {
+        if (!setSliceBases(block.data.data(), first, h.readRowBytes, rows))
+            return false;
+        in->setFrameBuffer(*h.frameBuffer);
+        return true;
+    });
+}
+
+void
+IMG_EXRio::readAhead()
+{
+    Handles &h = *myHandles;
+    const Handles::ReadBlock &cur = h.blocks[h.current];
+    const int b = 1 - h.current;
+    const int64 y = cur.first + cur.rows;
+    const int64 rows = std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
+    if (rows < 1 || h.aheadBusy || !openAhead())
+        return;
+    h.blocks[b].selected = cur.selected;
+    if (!aimBlock(h.aheadFile, b, y, rows))
+        return;
+    h.aheadRows = rows;
+    Imf::InputFile *in = h.aheadFile;
+    const int first = int(y + dataOriginY), last = int(y + dataOriginY + rows - 1);
+    // Without a thread the block is read when a row of it is asked for.
+    h.aheadBusy = h.worker.start([in, first, last] {
+        return libraryCall([in, first, last] {
+            in->readPixels(first, last);
+            return true;
+        });
+    });
+}
+
+bool
+IMG_EXRio::blockRow(int y, const unsigned char *&row)
+{
+    Handles &h = *myHandles;
+    const int64 height = myStat.getDataHeight();
+    std::vector<char> selected(size_t(myStat.getNumPlanes()));
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+        selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
+    auto holds = [y, &selected](const Handles::ReadBlock &b) {
+        return b.rows > 0 && y >= b.first && y < b.first + b.rows && b.selected == selected;
+    };
+    if (!holds(h.blocks[h.current]) && h.aheadBusy)
+    {
+        Handles::ReadBlock &next = h.blocks[1 - h.current];
+        // After a failed read ahead the row is read below, and fails (or
+        // not) as it would have without one.
+        if (waitAhead())
+            next.rows = h.aheadRows;
+        else
+            dropAhead();
+        if (holds(next))
+            h.current = 1 - h.current;
+    }
+    Handles::ReadBlock &cur = h.blocks[h.current];
+    if (!holds(cur))
+    {
+        // A row outside both blocks, or another choice of planes: the block
+        // from this row on is read now.
+        const int64 rows = std::min<int64>(h.readBlockRows, height - y);
+        if (y < 0 || rows < 1)
+            return false;
+        if (!aimBlock(h.inputFile, h.current, y, rows) ||
+            !libraryCall([&h, y, rows, this] {
+                h.inputFile->readPixels(int(y + dataOriginY), int(y + dataOriginY + rows - 1));
+                return true;
+            }))
+            return false;
+        cur.rows = rows;
+        cur.selected.swap(selected);
+    }
+    row = cur.data.data() + (y - cur.first) * h.readRowBytes;
+    // A caller going forward row by row has the next block read meanwhile.
+    const Handles::ReadBlock &other = h.blocks[1 - h.current];
+    const bool nextHeld = other.rows > 0 && other.first == cur.first + cur.rows &&
+                          other.selected == cur.selected;
+    if (y == h.lastRow + 1 && !nextHeld && !h.aheadBusy)
+        readAhead();
+    h.lastRow = y;
+    return true;
+}
+
 bool
 IMG_EXRio::readScanline(int y, void *buffer)
 {
     if (!myHandles->inputFile)
         return true;
-    Handles &h = *myHandles;
-    if (!h.readBlockRows)
+    sizeReadBlocks();
+    if (myHandles->readBlockRows > 1)
     {
-        h.readRowBytes = myStat.bytesPerScanline();
-        const int threads = libraryThreads();
-        h.readBlockRows = threads > 1 && h.readRowBytes > 0
-                              ? blockRowsFor(h.readRowBytes, threads * theRowsPerThread,
-                                             theThreadedBlockBytes)
-                              : 1;
-        h.readRows = 0;
-    }
-    if (h.readBlockRows > 1)
-    {
-        // Rows come from the block; a row outside it, or another choice
-        // of planes, reads the next block.
-        std::vector<char> selected(size_t(myStat.getNumPlanes()));
-        for (int i = 0; i < myStat.getNumPlanes(); ++i)
-            selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
-        if (y < h.readFirst || y >= h.readFirst + h.readRows || selected != h.readSelected)
-        {
-            const int64 rows =
-                std::min<int64>(h.readBlockRows, int64(myStat.getDataHeight()) - y);
-            if (y < 0 || rows < 1)
-                return false;
-            h.readRows = 0;
-            h.readBlock.resize(size_t(h.readRowBytes * rows));
-            const int64 first = int64(y) + dataOriginY;
-            if (!libraryCall([this, &h, first, rows] {
-                    if (!setSliceBases(h.readBlock.data(), first, h.readRowBytes, rows))
-                        return false;
-                    h.inputFile->setFrameBuffer(*h.frameBuffer);
-                    h.inputFile->readPixels(int(first), int(first + rows - 1));
-                    return true;
-                }))
-                return false;
-            h.readFirst = y;
-            h.readRows = rows;
-            h.readSelected.swap(selected);
-        }
-        std::memcpy(buffer, h.readBlock.data() + (y - h.readFirst) * h.readRowBytes,
-                    size_t(h.readRowBytes));
+        const unsigned char *row;
+        if (!blockRow(y, row))
+            return false;
+        std::memcpy(buffer, row, size_t(myHandles->readRowBytes));
         return true;
     }
-    return libraryCall([this, y, buffer] {
-        if (!setSliceBases(buffer))
-            return false;
-        myHandles->inputFile->setFrameBuffer(*myHandles->frameBuffer);
-        myHandles->inputFile->readPixels(int(int64(y) + dataOriginY));
+    Handles &h = *myHandles;
+    return libraryCall([this, &h, y, buffer] {
+        if (h.readAim != buffer)
+        {
+            h.readAim = nullptr;
+            if (!setSliceBases(buffer))
+                return false;
+            h.inputFile->setFrameBuffer(*h.frameBuffer);
+            if (!h.readZeroes)
+                h.readAim = buffer;
+        }
+        h.inputFile->readPixels(int(int64(y) + dataOriginY));
         return true;
     });
+}
+
+bool
+IMG_EXRio::peekScanline(int y, const void *&row)
+{
+    row = nullptr;
+    if (!myHandles->inputFile)
+        return true;
+    sizeReadBlocks();
+    if (myHandles->readBlockRows <= 1)
+        return true;
+    const unsigned char *at;
+    if (!blockRow(y, at))
+        return false;
+    row = at;
+    return true;
 }
 
 bool
@@ -942,6 +1153,8 @@ IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
         return true;
     if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
         return false;
+    waitAhead();
+    myHandles->readAim = nullptr;
     const int64 first = int64(y) + dataOriginY;
     return libraryCall([this, buffer, first, rows, yStride] {
         if (!setSliceBases(buffer, first, yStride, rows))
@@ -1129,7 +1342,8 @@ IMG_EXRio::buildWriter(const char *filename)
     libraryThreads();
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
-    // Rows per block: up to theBlockRows, within theBlockBytes.
+    // Rows per block (with threads): up to theBlockRows, within
+    // theBlockBytes.
     const int64 rowBytes = myStat.bytesPerScanline();
     if (rowBytes < 1)
         return false;
@@ -1144,8 +1358,12 @@ IMG_EXRio::buildWriter(const char *filename)
                                blockRowsFor(rowBytes, threads * theRowsPerThread,
                                             theThreadedBlockBytes))
                     : myHandles->blockRows;
-    myHandles->block.resize(size_t(rowBytes * myHandles->blockRows));
+    myHandles->writing = 0;
+    if (threads > 1)
+        myHandles->writeBlocks[0].resize(size_t(rowBytes * myHandles->blockRows));
     myHandles->pendingRows = 0;
+    myHandles->blocksWritten = 0;
+    myHandles->writeBehind = threads > 1;
     myHandles->writeFailed = false;
     return true;
 }
@@ -1156,27 +1374,82 @@ IMG_EXRio::writeScanline(int, const void *buffer)
     Handles &h = *myHandles;
     if (!h.outputFile || h.writeFailed)
         return false;
-    std::memcpy(h.block.data() + size_t(int64(h.pendingRows) * h.rowBytes), buffer,
-                size_t(h.rowBytes));
+    if (!h.writeBehind)
+    {
+        Imf::OutputFile *out = h.outputFile;
+        const bool ok = libraryCall([this, &h, out, buffer] {
+            if (h.writeAim != buffer)
+            {
+                h.writeAim = nullptr;
+                if (!setSliceBases(buffer))
+                    return false;
+                out->setFrameBuffer(*h.frameBuffer);
+                h.writeAim = buffer;
+            }
+            out->writePixels(1);
+            return true;
+        });
+        // The file's state is unknown after a failed write: take no more rows.
+        if (!ok)
+            h.writeFailed = true;
+        return ok;
+    }
+    std::memcpy(h.writeBlocks[h.writing].data() + size_t(int64(h.pendingRows) * h.rowBytes),
+                buffer, size_t(h.rowBytes));
     ++h.pendingRows;
-    return h.pendingRows < h.blockRows || flushBlock();
+    return h.pendingRows < h.blockRows || flushBlock(false);
 }
 
 bool
-IMG_EXRio::flushBlock()
+IMG_EXRio::waitBehind()
 {
     Handles &h = *myHandles;
+    if (!h.behindBusy)
+        return true;
+    h.behindBusy = false;
+    return h.worker.wait();
+}
+
+bool
+IMG_EXRio::flushBlock(bool last)
+{
+    Handles &h = *myHandles;
+    if (!waitBehind())
+        h.writeFailed = true;
     if (h.writeFailed)
         return false;
     if (!h.pendingRows)
         return true;
     const int rows = h.pendingRows;
     h.pendingRows = 0;
-    const bool ok = libraryCall([this, &h, rows] {
-        if (!setSliceBases(h.block.data(), h.outputFile->currentScanLine(), h.rowBytes))
+    Imf::OutputFile *out = h.outputFile;
+    std::vector<unsigned char> &block = h.writeBlocks[h.writing];
+    bool ok = libraryCall([this, &h, &block, out] {
+        if (!setSliceBases(block.data(), out->currentScanLine(), h.rowBytes))
             return false;
-        h.outputFile->setFrameBuffer(*h.frameBuffer);
-        h.outputFile->writePixels(rows);
+        out->setFrameBuffer(*h.frameBuffer);
+        return true;
+    });
+    const bool first = h.blocksWritten++ == 0;
+    if (ok && h.writeBehind && !first && !last)
+    {
+        // The caller fills the other block meanwhile; without a thread the
+        // block is written here.
+        h.behindBusy = h.worker.start([out, rows] {
+            return libraryCall([out, rows] {
+                out->writePixels(rows);
+                return true;
+            });
+        });
+        if (h.behindBusy)
+        {
+            h.writing = 1 - h.writing;
+            h.writeBlocks[h.writing].resize(block.size());
+            return true;
+        }
+    }
+    ok = ok && libraryCall([out, rows] {
+        out->writePixels(rows);
         return true;
     });
     // The file's state is unknown after a failed write: take no more rows.
@@ -1185,7 +1458,7 @@ IMG_EXRio::flushBlock()
     else if (h.blockRows < h.laterBlockRows)
     {
         h.blockRows = h.laterBlockRows;
-        h.block.resize(size_t(h.rowBytes * h.blockRows));
+        block.resize(size_t(h.rowBytes * h.blockRows));
     }
     return ok;
 }

@@ -1,13 +1,15 @@
 #ifndef IMG_EXRIO_H
 #define IMG_EXRIO_H
 
-// One EXR file of the image library, read one scanline at a time and
-// written in blocks of scanlines.  Reading groups the file's channels into
-// planes: "name.comp" channels of one pixel type form a plane of up to four
-// components, the top-level R, G, B and A become the colour plane "C" and
-// the alpha plane "A", Z becomes "Pz", any other channel a plane of its
-// own.  Writing maps planes back to channels and records the plane order in
-// the string attribute "order" so that reading restores it.
+// One EXR file of the image library, read and written one scanline at a
+// time; with the library's threads, in blocks of scanlines, the next block
+// read ahead or the last one written behind on a helper thread.  Reading
+// groups the file's channels into planes: "name.comp" channels of one pixel
+// type form a plane of up to four components, the top-level R, G, B and A
+// become the colour plane "C" and the alpha plane "A", Z becomes "Pz", any
+// other channel a plane of its own.  Writing maps planes back to channels
+// and records the plane order in the string attribute "order" so that
+// reading restores it.
 
 #include "IMG_File.h"
 #include "UT_PtrArray.h"
@@ -40,6 +42,7 @@ public:
 protected:
     bool open() override;
     bool readScanline(int y, void *buffer) override;
+    bool peekScanline(int y, const void *&row) override;
     // Straight into the caller's rows, in one call to the library.
     bool readScanlines(int y, int rows, void *buffer, int64 yStride) override;
     // Reading and writing can take each plane's components interleaved per
@@ -67,8 +70,27 @@ private:
     // buffer, the next ones yStride bytes apart (0: every row there).
     bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0,
                        int64 rows = 1);
-    // Writes the scanlines gathered so far; false once a write failed.
-    bool flushBlock();
+    // Reading in blocks: sizes them at the first row.
+    void sizeReadBlocks();
+    // Row y of the data window in a block (read now, or taken from the
+    // block read ahead); false when its block cannot be read.
+    bool blockRow(int y, const unsigned char *&row);
+    // Points library file's frame buffer at block b for rows [y, y + rows).
+    bool aimBlock(void *file, int b, int64 y, int64 rows);
+    // The library file the thread ahead reads: made the first time;
+    // false when it cannot be (no reading ahead then).
+    bool openAhead();
+    void dropAhead();
+    // Starts reading the block after the current one on a thread of its
+    // own; nothing when it is already being read or the image ends.
+    void readAhead();
+    // Waits for the block read ahead: true when one was read whole.
+    bool waitAhead();
+    // Writes the scanlines gathered so far (on the thread behind unless
+    // last or the first block); false once a write failed.
+    bool flushBlock(bool last);
+    // Waits for the block being written behind: false when it failed.
+    bool waitBehind();
 
     Handles *myHandles;
     UT_PtrArray<UT_StringArray *> planeChannels;

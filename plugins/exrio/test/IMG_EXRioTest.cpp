@@ -7,16 +7,24 @@
 #include "IMG_Format.h"
 #include "IMG_Plane.h"
 #include "IMG_Stat.h"
+#include "SmallDisk.h"
 #include "exr_TestFiles.h"
 #include "fpreal16.h"
 
 #include <gtest/gtest.h>
 
+#include <OpenEXR/ImfChannelList.h>
 #include <OpenEXR/ImfCompression.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
+#include <Imath/half.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -263,6 +271,287 @@ TEST(IMG_EXRio, ShiftedDataWindow)
                 EXPECT_EQ(valueOf(stat, at, 0, 1, x, interleaved), exrtest::valueAt(1, x, y));
         }
     }
+}
+
+namespace
+{
+// Files of many blocks: R, G and B half hold row * 4 + k, Z float holds
+// row * 1000 + x (rows and columns of the data window, which starts 7 rows
+// down), so that every row differs.
+const int theTallWidth = 24, theTallHeight = 300, theTallShift = 7;
+
+bool
+writeTallFile(const std::string &path, Imf::Compression comp)
+{
+    try
+    {
+        const Imath::Box2i disp(Imath::V2i(0, 0),
+                                Imath::V2i(theTallWidth - 1, theTallHeight + theTallShift - 1));
+        const Imath::Box2i dw(Imath::V2i(0, theTallShift), disp.max);
+        Imf::Header header(disp, dw);
+        header.compression() = comp;
+        const size_t count = size_t(theTallWidth) * theTallHeight;
+        std::vector<half> rgb(count * 3);
+        std::vector<float> z(count);
+        for (int y = 0; y < theTallHeight; ++y)
+            for (int x = 0; x < theTallWidth; ++x)
+            {
+                const size_t i = size_t(y) * theTallWidth + size_t(x);
+                for (int k = 0; k < 3; ++k)
+                    rgb[i * 3 + size_t(k)] = half(float(y * 4 + k));
+                z[i] = float(y * 1000 + x);
+            }
+        Imf::FrameBuffer fb;
+        const char *names[3] = {"R", "G", "B"};
+        const size_t shift = size_t(theTallShift) * theTallWidth;
+        for (int k = 0; k < 3; ++k)
+        {
+            header.channels().insert(names[k], Imf::Channel(Imf::HALF));
+            fb.insert(names[k], Imf::Slice(Imf::HALF,
+                                           reinterpret_cast<char *>(rgb.data() + k) -
+                                               shift * 3 * sizeof(half),
+                                           3 * sizeof(half), 3 * sizeof(half) * theTallWidth));
+        }
+        header.channels().insert("Z", Imf::Channel(Imf::FLOAT));
+        fb.insert("Z", Imf::Slice(Imf::FLOAT,
+                                  reinterpret_cast<char *>(z.data()) - shift * sizeof(float),
+                                  sizeof(float), sizeof(float) * theTallWidth));
+        Imf::OutputFile out(path.c_str(), header);
+        out.setFrameBuffer(fb);
+        out.writePixels(theTallHeight);
+        return true;
+    }
+    catch (...)
+    {
+        return false;
+    }
+}
+
+// Whether a row read holds file row y: colour plane 0, Pz plane 1.
+::testing::AssertionResult
+tallRow(const IMG_Stat &stat, const std::vector<unsigned char> &row, int y, bool interleaved)
+{
+    for (int x : {0, 11, theTallWidth - 1})
+    {
+        for (int k = 0; k < 3; ++k)
+            if (valueOf(stat, row, 0, k, x, interleaved) != float(y * 4 + k))
+                return ::testing::AssertionFailure() << "row " << y << " colour " << k;
+        if (valueOf(stat, row, 1, 0, x) != float(y * 1000 + x))
+            return ::testing::AssertionFailure() << "row " << y << " depth at " << x;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The library's thread count for a test (blocks of 96 short rows at 3).
+struct LibraryThreads
+{
+    int saved;
+    explicit LibraryThreads(int n) : saved(Imf::globalThreadCount())
+    {
+        Imf::setGlobalThreadCount(n);
+    }
+    ~LibraryThreads() { Imf::setGlobalThreadCount(saved); }
+};
+
+// Where each chunk of a scanline file starts, from its offset table.
+std::vector<uint64_t>
+chunkOffsets(const std::string &bytes, int chunks)
+{
+    size_t at = 8;
+    for (;;)
+    {
+        const size_t name = bytes.find('\0', at);
+        if (name == at)
+            break;
+        const size_t type = bytes.find('\0', name + 1);
+        uint32_t size = 0;
+        for (int b = 0; b < 4; ++b)
+            size |= uint32_t((unsigned char)bytes[type + 1 + size_t(b)]) << (8 * b);
+        at = type + 5 + size;
+    }
+    std::vector<uint64_t> offsets;
+    for (int c = 0; c < chunks; ++c)
+    {
+        uint64_t v = 0;
+        for (int b = 0; b < 8; ++b)
+            v |= uint64_t((unsigned char)bytes[at + 1 + size_t(c) * 8 + size_t(b)]) << (8 * b);
+        offsets.push_back(v);
+    }
+    return offsets;
+}
+} // namespace
+
+// Rows read one at a time come from blocks, the next one read meanwhile
+// (or, on one thread, straight into the caller's buffer): in order, out of
+// order, through the last short block, into alternating buffers, converted
+// and by plane, every row is the file's, byte for byte the whole-picture
+// read.
+TEST(IMG_EXRio, ReadAheadRows)
+{
+    LibraryThreads threads(3);
+    struct Case
+    {
+        Imf::Compression comp;
+        const char *name;
+    };
+    for (const Case &c : {Case{Imf::ZIP_COMPRESSION, "zip"}, Case{Imf::PIZ_COMPRESSION, "piz"},
+                          Case{Imf::NO_COMPRESSION, "none"}})
+    {
+        const std::string path = exrtest::tempPath((std::string("tall_") + c.name + ".exr").c_str());
+        ASSERT_TRUE(writeTallFile(path, c.comp));
+        for (int n : {3, 0})
+        for (bool interleaved : {false, true})
+        {
+            LibraryThreads count(n);
+            SCOPED_TRACE(std::string(c.name) + (interleaved ? " interleaved" : " planar") +
+                         (n ? " threads" : " one thread"));
+            std::vector<unsigned char> whole;
+            {
+                auto file = openNative(path, interleaved);
+                ASSERT_TRUE(file);
+                ASSERT_EQ(file->getStat().getDataHeight(), unsigned(theTallHeight));
+                whole.assign(size_t(file->getStat().bytesPerScanline()) * theTallHeight, 0xab);
+                ASSERT_TRUE(file->readImage(whole.data()));
+            }
+            auto file = openNative(path, interleaved);
+            ASSERT_TRUE(file);
+            const IMG_Stat &stat = file->getStat();
+            const size_t rowBytes = size_t(stat.bytesPerScanline());
+            std::vector<unsigned char> rows[2] = {std::vector<unsigned char>(rowBytes),
+                                                  std::vector<unsigned char>(rowBytes)};
+            int calls = 0;
+            auto check = [&](int y) {
+                std::vector<unsigned char> &row = rows[(calls++ / 3) % 2];
+                std::fill(row.begin(), row.end(), 0xcd);
+                ASSERT_TRUE(file->readIntoBuffer(y, row.data())) << "row " << y;
+                EXPECT_TRUE(tallRow(stat, row, y, interleaved));
+                EXPECT_EQ(std::memcmp(row.data(), whole.data() + size_t(y) * rowBytes, rowBytes), 0)
+                    << "row " << y;
+            };
+            for (int y = 0; y < theTallHeight; ++y)
+                check(y);
+            for (int y = theTallHeight - 1; y >= 0; --y)
+                check(y);
+            // Jumps into blocks being read ahead, behind them and past them,
+            // and forward runs through the last short block.
+            for (int y : {5, 6, 7, 200, 201, 150, 151, 152, 153, 290, 291, 299, 298, 0, 1, 2, 96,
+                          95, 97, 98})
+                check(y);
+            for (int i = 0; i < theTallHeight; ++i)
+                check((i * 97) % theTallHeight);
+            EXPECT_FALSE(file->hasError());
+        }
+        // Converted rows and single planes come straight from the blocks.
+        IMG_FileParms parms;
+        parms.setDataType(IMG_FLOAT);
+        std::unique_ptr<IMG_File> file(IMG_File::open(path.c_str(), &parms, exrtest::format()));
+        ASSERT_TRUE(file);
+        const IMG_Stat &stat = file->getStat();
+        std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+        std::vector<unsigned char> depth(size_t(stat.bytesPerPlaneScan(1)));
+        for (int y = 0; y < theTallHeight; ++y)
+        {
+            ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+            EXPECT_TRUE(tallRow(stat, row, y, true)) << c.name;
+            const int p = theTallHeight - 1 - y;
+            ASSERT_TRUE(file->readIntoBuffer(p, depth.data(), stat.getPlane(1)));
+            float v;
+            std::memcpy(&v, depth.data() + 4 * 5, 4);
+            EXPECT_EQ(v, float(p * 1000 + 5)) << c.name << " row " << p;
+        }
+    }
+}
+
+// A component without a channel reads as zeros in every row, also when
+// the caller wrote over its buffer between rows.
+TEST(IMG_EXRio, AbsentComponentsZeroEveryRow)
+{
+    const std::string path = exrtest::tempPath("absent.exr");
+    ASSERT_TRUE(exrtest::writeFile(path, {{"R", H}, {"G", H}}, 16, 4));
+    for (int n : {0, 3})
+        for (bool interleaved : {false, true})
+        {
+            LibraryThreads threads(n);
+            auto file = openNative(path, interleaved);
+            ASSERT_TRUE(file);
+            const IMG_Stat &stat = file->getStat();
+            ASSERT_EQ(describe(stat), "C half 3 r g b");
+            std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+            for (int y = 0; y < 4; ++y)
+            {
+                std::fill(row.begin(), row.end(), 0x3c);
+                ASSERT_TRUE(file->readIntoBuffer(y, row.data()));
+                for (int x = 0; x < 16; ++x)
+                {
+                    EXPECT_EQ(valueOf(stat, row, 0, 1, x, interleaved), exrtest::valueAt(1, x, y));
+                    EXPECT_EQ(valueOf(stat, row, 0, 2, x, interleaved), 0.0f)
+                        << "row " << y << " threads " << n;
+                }
+            }
+        }
+}
+
+// A file cut short: a block that fails, read ahead or not, fails the row
+// that needs it with the usual error, and rows of sound blocks still read.
+TEST(IMG_EXRio, ReadAheadFailingBlock)
+{
+    LibraryThreads threads(3);
+    const std::string good = exrtest::tempPath("tall_cut_source.exr");
+    ASSERT_TRUE(writeTallFile(good, Imf::ZIP_COMPRESSION));
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Zip chunks hold 16 rows: the file ends inside the one of rows
+    // 192-207, the first of the third block.
+    const std::vector<uint64_t> offsets = chunkOffsets(bytes, (theTallHeight + 15) / 16);
+    ASSERT_LT(offsets[12] + 10, bytes.size());
+    const std::string path = exrtest::tempPath("tall_cut.exr");
+    std::ofstream(path, std::ios::binary) << bytes.substr(0, size_t(offsets[12] + 10));
+    std::vector<float> direct;
+    ASSERT_TRUE(exrtest::readRow(path, "Z", 191 + theTallShift, direct));
+    ASSERT_FALSE(exrtest::readRow(path, "Z", 192 + theTallShift, direct));
+
+    auto file = openNative(path);
+    ASSERT_TRUE(file);
+    const IMG_Stat &stat = file->getStat();
+    std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+    for (int y = 0; y < theTallHeight; ++y)
+    {
+        const bool ok = file->readIntoBuffer(y, row.data());
+        EXPECT_EQ(ok, y < 192) << "row " << y;
+        if (ok)
+            EXPECT_TRUE(tallRow(stat, row, y, false));
+        else if (y == 192)
+        {
+            EXPECT_TRUE(file->hasError());
+            EXPECT_STREQ(file->getErrorMessage(), "Unable to read scanline");
+        }
+    }
+
+    // Out of order.  A block is read from the row asked for, 96 rows; once
+    // a read has run into the end of the file, every later read fails (the
+    // library's stream stays failed), but a block that failed while read
+    // ahead leaves the file as it was.
+    struct Step
+    {
+        int first, last;
+        bool ok;
+    };
+    file = openNative(path);
+    ASSERT_TRUE(file);
+    const IMG_Stat &again = file->getStat();
+    for (const Step &s : {Step{10, 105, true}, // [106, 202) read ahead fails
+                          Step{0, 0, true}, Step{106, 106, false}, Step{5, 5, false},
+                          Step{150, 150, false}, Step{1, 1, false}})
+        for (int y = s.first; y <= s.last; ++y)
+        {
+            const bool ok = file->readIntoBuffer(y, row.data());
+            EXPECT_EQ(ok, s.ok) << "row " << y;
+            if (ok)
+            {
+                EXPECT_TRUE(tallRow(again, row, y, false));
+            }
+        }
+    EXPECT_TRUE(file->close());
 }
 
 namespace
@@ -658,12 +947,105 @@ TEST(IMG_EXRio, WriterFailures)
         // Fewer rows than a block: the writes are taken, and the failed
         // write of the last block at close is a failed close.
         IMG_Stat few(512, 8, IMG_FLOAT, IMG_RGB);
-        std::unique_ptr<IMG_File> tail(IMG_File::create("/dev/full", few, &parms,
+        {
+            LibraryThreads threads(3);
+            std::unique_ptr<IMG_File> tail(IMG_File::create("/dev/full", few, &parms,
+                                                            exrtest::format()));
+            ASSERT_TRUE(tail);
+            for (int y = 0; y < 8; ++y)
+                EXPECT_TRUE(tail->write(y, zeros.data()));
+            EXPECT_FALSE(tail->close());
+            EXPECT_TRUE(tail->hasError());
+        }
+        // On one thread rows go out as they come: a row fails.
+        LibraryThreads one(0);
+        std::unique_ptr<IMG_File> rows(IMG_File::create("/dev/full", few, &parms,
                                                         exrtest::format()));
-        ASSERT_TRUE(tail);
-        for (int y = 0; y < 8; ++y)
-            EXPECT_TRUE(tail->write(y, zeros.data()));
-        EXPECT_FALSE(tail->close());
-        EXPECT_TRUE(tail->hasError());
+        ASSERT_TRUE(rows);
+        bool every = true;
+        for (int y = 0; y < 8 && every; ++y)
+            every = rows->write(y, zeros.data());
+        EXPECT_FALSE(every);
+        EXPECT_FALSE(rows->close());
+        EXPECT_TRUE(rows->hasError());
     }
+}
+
+// At 3 threads blocks after the first 64 rows hold 96 and are written on a
+// thread while the caller fills the next (on one thread each row goes to
+// the library as it comes): every row lands in its place, and a disk that
+// fills during a block written behind fails a later write or the close,
+// and leaves no file.
+TEST(IMG_EXRio, WriterBlocksBehind)
+{
+    LibraryThreads threads(3);
+    IMG_Stat stat(50, 400, IMG_HALF, IMG_RGB);
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    auto fill = [](const IMG_Stat &s, std::vector<unsigned char> &row, int y) {
+        const int w = int(s.getDataWidth());
+        for (int k = 0; k < 3; ++k)
+            for (int x = 0; x < w; ++x)
+            {
+                uint16 bits = fpreal16::floatToBits(float(y * 4 + k));
+                std::memcpy(row.data() + s.planeOffset(0) + (int64_t(k) * w + x) * 2, &bits, 2);
+            }
+        for (int x = 0; x < w; ++x)
+        {
+            float v = float(y * 1000 + x);
+            std::memcpy(row.data() + s.planeOffset(1) + int64_t(x) * 4, &v, 4);
+        }
+    };
+    for (int n : {3, 0})
+    for (const char *compression : {"none", "zip", "piz"})
+    {
+        LibraryThreads count(n);
+        IMG_FileParms parms;
+        parms.setInterleaved(false);
+        parms.setOption("compression", compression);
+        const std::string path =
+            exrtest::tempPath((std::string("behind_") + compression + ".exr").c_str());
+        std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, &parms,
+                                                       exrtest::format()));
+        ASSERT_TRUE(out);
+        const IMG_Stat &s = out->getStat();
+        std::vector<unsigned char> row(size_t(s.bytesPerScanline()));
+        for (int y = 0; y < 400; ++y)
+        {
+            fill(s, row, y);
+            ASSERT_TRUE(out->write(y, row.data()));
+        }
+        ASSERT_TRUE(out->close());
+        for (int y = 0; y < 400; ++y)
+        {
+            std::vector<float> g, z;
+            ASSERT_TRUE(exrtest::readRow(path, "G", y, g));
+            ASSERT_TRUE(exrtest::readRow(path, "Z", y, z));
+            ASSERT_EQ(g.size(), 50u);
+            EXPECT_EQ(g[7], float(y * 4 + 1)) << compression << " row " << y << " threads " << n;
+            EXPECT_EQ(z[49], float(y * 1000 + 49)) << compression << " row " << y << " threads " << n;
+        }
+    }
+
+    // 600 rows of 6 KB on a 1 MB disk: the first block of 64 rows fits.
+    progtest::SmallDisk disk(1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "needs root to mount a small disk";
+    IMG_Stat big(512, 600, IMG_FLOAT, IMG_RGB);
+    IMG_FileParms parms;
+    parms.setOption("compression", "none");
+    const std::string target = disk.file("full.exr");
+    std::unique_ptr<IMG_File> out(IMG_File::create(target.c_str(), big, &parms,
+                                                   exrtest::format()));
+    ASSERT_TRUE(out);
+    std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()));
+    int taken = 0;
+    while (taken < 600 && out->write(taken, row.data()))
+        ++taken;
+    EXPECT_GE(taken, 64);
+    const bool closed = out->close();
+    EXPECT_FALSE(taken == 600 && closed);
+    EXPECT_TRUE(out->hasError());
+    out.reset();
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
 }
