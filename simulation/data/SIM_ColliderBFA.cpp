@@ -12,7 +12,170 @@
 #include "SIM_Position.h"
 #include "SIM_TriangulatedGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
+
+namespace
+{
+typedef SIM_ColliderBFA::simDetail simDetail;
+
+// The distance between two point sets over the box of each in an
+// orthonormal frame whose first axis is d and second the part of h
+// across d: at most their true distance.  0 when d or h gives no frame.
+fpreal32
+frameGap(const UT_Vector3 &d, const UT_Vector3 &h, const UT_Vector3 *a, int na,
+         const UT_Vector3 *b, int nb)
+{
+    UT_Vector3 e[3];
+    e[0] = d;
+    const fpreal32 ld = e[0].length2();
+    if (!(ld > 0))
+        return 0;
+    e[0] *= 1 / std::sqrt(ld);
+    e[1] = h - e[0] * dot(h, e[0]);
+    const fpreal32 lh = e[1].length2();
+    if (!(lh > 1e-12f * h.length2()) || !(lh > 0))
+        return 0;
+    e[1] *= 1 / std::sqrt(lh);
+    e[2] = cross(e[0], e[1]);
+    fpreal32 sum = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        fpreal32 alo = dot(a[0], e[k]), ahi = alo, blo = dot(b[0], e[k]), bhi = blo;
+        for (int i = 1; i < na; ++i)
+        {
+            const fpreal32 x = dot(a[i], e[k]);
+            alo = std::min(alo, x);
+            ahi = std::max(ahi, x);
+        }
+        for (int i = 1; i < nb; ++i)
+        {
+            const fpreal32 x = dot(b[i], e[k]);
+            blo = std::min(blo, x);
+            bhi = std::max(bhi, x);
+        }
+        const fpreal32 g = std::max({0.0f, blo - ahi, alo - bhi});
+        sum += g * g;
+    }
+    return std::sqrt(sum);
+}
+
+// A lower bound of the distance between a face and a point: boxes in the
+// frame of the face's normal and the way from its centre to the point.
+fpreal32
+faceVertexGap(const UT_Vector3 f[3], const UT_Vector3 &p)
+{
+    const UT_Vector3 c = (f[0] + f[1] + f[2]) * (1.0f / 3.0f);
+    return frameGap(cross(f[1] - f[0], f[2] - f[0]), p - c, f, 3, &p, 1);
+}
+
+// A lower bound of the distance between two edges: boxes in the frames of
+// either edge and the way between their middles, then in the frame of the
+// first edge and their common normal, until one exceeds gap.
+fpreal32
+edgeEdgeGap(const UT_Vector3 a[2], const UT_Vector3 b[2], fpreal32 gap)
+{
+    const UT_Vector3 ea = a[1] - a[0], eb = b[1] - b[0], m = (b[0] + b[1]) - (a[0] + a[1]);
+    fpreal32 g = frameGap(ea, m, a, 2, b, 2);
+    if (g > gap)
+        return g;
+    g = std::max(g, frameGap(eb, m, a, 2, b, 2));
+    if (g > gap)
+        return g;
+    return std::max(g, frameGap(ea, cross(ea, eb), a, 2, b, 2));
+}
+
+// True when two features at least the distance g0() apart at the start of
+// the step and g1() at its end stay further apart than gap throughout, no
+// point of one moving by more than move against a point of the other.
+template <typename G0, typename G1>
+bool
+staysApart(const G0 &g0, const G1 &g1, fpreal32 move, fpreal32 gap)
+{
+    const fpreal32 a = g0(gap + move);
+    if (a - move > gap)
+        return true;
+    const fpreal32 b = g1(gap + move);
+    if (b - move > gap)
+        return true;
+    // Either bound holds all along: the least over the step of the larger.
+    if (!(move > 0))
+        return std::min(a, b) > gap;
+    const fpreal32 s = std::clamp((a - b + move) / (2 * move), 0.0f, 1.0f);
+    return std::max(a - s * move, b - (1 - s) * move) > gap;
+}
+
+// True when two triangles of one snapshot that share a point have no
+// feature pair the pair tests would look at (a face and a point off it,
+// two edges with no point in common, neither of no length) that comes
+// within tol over the step: then the pair has no events.  The bound is
+// the distance at the start or the end less the largest displacement of
+// a point of one feature against a point of the other, with room for the
+// rounding of positions within the step.  False for triangles apart, left
+// to the pair tests.
+bool
+neighboursStayApart(const simDetail &d, int tri0, int tri1, fpreal32 tol)
+{
+    int pts[2][3];
+    UT_Vector3 x0[2][3], x1[2][3], dx[2][3];
+    bool shared[2][3] = {{false, false, false}, {false, false, false}};
+    bool any = false;
+    fpreal32 m = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        pts[0][k] = d.getTriPointId(tri0, k);
+        pts[1][k] = d.getTriPointId(tri1, k);
+    }
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int pt = pts[s][k];
+            x0[s][k] = d.getStartPos(pt);
+            x1[s][k] = d.getEndPos(pt);
+            dx[s][k] = x1[s][k] - x0[s][k];
+            for (int c = 0; c < 3; ++c)
+                m = std::max({m, std::abs(x0[s][k][c]), std::abs(x1[s][k][c])});
+            for (int j = 0; j < 3; ++j)
+                if (pt == pts[1 - s][j])
+                    shared[s][k] = any = true;
+        }
+    if (!any)
+        return false;
+    const fpreal32 gap = tol + 1e-5f * (1 + m);
+    auto move = [&](int s, int k, int t, int j) { return (dx[s][k] - dx[t][j]).length(); };
+
+    // A face and the other triangle's points that are not on it.
+    for (int f = 0; f < 2; ++f)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int v = 1 - f;
+            if (shared[v][k])
+                continue;
+            const fpreal32 mv = std::max({move(v, k, f, 0), move(v, k, f, 1), move(v, k, f, 2)});
+            if (!staysApart([&](fpreal32) { return faceVertexGap(x0[f], x0[v][k]); },
+                            [&](fpreal32) { return faceVertexGap(x1[f], x1[v][k]); }, mv, gap))
+                return false;
+        }
+    // Edges with no point in common.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            const int i1 = (i + 1) % 3, j1 = (j + 1) % 3;
+            const int a0 = pts[0][i], a1 = pts[0][i1], b0 = pts[1][j], b1 = pts[1][j1];
+            if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || a0 == a1 || b0 == b1)
+                continue;
+            const fpreal32 mv = std::max({move(0, i, 1, j), move(0, i, 1, j1), move(0, i1, 1, j),
+                                          move(0, i1, 1, j1)});
+            const UT_Vector3 sa[2] = {x0[0][i], x0[0][i1]}, sb[2] = {x0[1][j], x0[1][j1]};
+            const UT_Vector3 ea[2] = {x1[0][i], x1[0][i1]}, eb[2] = {x1[1][j], x1[1][j1]};
+            if (!staysApart([&](fpreal32 g) { return edgeEdgeGap(sa, sb, g); },
+                            [&](fpreal32 g) { return edgeEdgeGap(ea, eb, g); }, mv, gap))
+                return false;
+        }
+    return true;
+}
+} // namespace
 
 SIM_ColliderBFA::SIM_ColliderBFA(const SIM_DataFactory *factory) : SIM_Collider(factory) {}
 
@@ -376,12 +539,18 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
         const BV_Tree *bv0 = tree0->getTree();
         const BV_Tree *bv1 = tree1->getTree();
         simBVCallback cb(*this, *it0, *it1);
+        // A self collision under one placement, its pairs tested in order.
+        const bool ordered =
+            self && bv0 == bv1 && getTrianglePairTests() && (deforming || (s0 == s1 && e0 == e1));
+        const bool neighbours = ordered && !d0.hasFuseIds();
         if (bv0 && bv1)
         {
             const UT_DMatrix4 id(1.0);
             // The tree is called on the second object: its leaves come
             // second in the callback.
-            if (deforming)
+            if (ordered)
+                bv0->intersectSelf(cb, 0.001f);
+            else if (deforming)
                 bv1->intersect(cb, *bv0, id, id, id, id, 0.001f);
             else
                 bv1->intersect(cb, *bv0, s1, s0, e1, e0, 0.001f);
@@ -398,6 +567,8 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
                 pair.prim[1] >= second.getNumTriangles())
                 continue;
             const fpreal32 tol = radiusscale * (pair.radius[0] + pair.radius[1]);
+            if (neighbours && neighboursStayApart(d0, pair.prim[0], pair.prim[1], tol))
+                continue;
             intersectPrims(pair, d0, second, tol, staticboxes, self);
 
             for (unsigned k = 0; k < pair.isects.entries(); ++k)

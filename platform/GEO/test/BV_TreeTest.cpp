@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -210,6 +211,49 @@ TEST(BV_Tree, PairTraversalMatchesBruteForce)
         auto other = builtTree((kind + 1) % 5, b);
         Collect none;
         ta->intersect(none, *other, id, id, id, id, 1);
+        EXPECT_TRUE(none.pairs.empty());
+    }
+}
+
+// The self traversal reports the pairs of intersect with the first leaf
+// below the second, in intersect's order, and stops like it.
+TEST(BV_Tree, SelfTraversalKeepsOrderedPairsInOrder)
+{
+    class Ordered : public BV_Callback
+    {
+    public:
+        int callback(int a, int b) override
+        {
+            pairs.push_back({a, b});
+            return stopAfter > 0 && int(pairs.size()) >= stopAfter;
+        }
+        std::vector<std::pair<int, int>> pairs;
+        int stopAfter = 0;
+    };
+    std::mt19937 rng(7);
+    GU_Detail gdp;
+    randomTris(gdp, 500, 0.2f, rng);
+    const UT_DMatrix4 id(1.0);
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        auto t = builtTree(kind, gdp);
+        Ordered all, self;
+        t->intersect(all, *t, id, id, id, id, 0.02f);
+        t->intersectSelf(self, 0.02f);
+        std::vector<std::pair<int, int>> want;
+        for (const auto &p : all.pairs)
+            if (p.first < p.second)
+                want.push_back(p);
+        ASSERT_GT(want.size(), 200u);
+        EXPECT_EQ(self.pairs, want);
+        Ordered stop;
+        stop.stopAfter = 5;
+        t->intersectSelf(stop, 0.02f);
+        want.resize(5);
+        EXPECT_EQ(stop.pairs, want);
+        Ordered none;
+        makeTree(kind)->intersectSelf(none, 1);
         EXPECT_TRUE(none.pairs.empty());
     }
 }
