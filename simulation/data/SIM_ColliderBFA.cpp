@@ -20,20 +20,17 @@ namespace
 {
 typedef SIM_ColliderBFA::simDetail simDetail;
 
-// The distance between two point sets over the box of each in an
-// orthonormal frame whose first axis is d and second the part of h
-// across d: at most their true distance.  0 when d or h gives no frame.
+// The squared distance between two point sets over the box of each in
+// an orthonormal frame whose first axis is the unit e0 and second the
+// part of h across it: at most their true squared distance.  0 when h
+// gives no frame.
 fpreal32
-frameGap(const UT_Vector3 &d, const UT_Vector3 &h, const UT_Vector3 *a, int na,
-         const UT_Vector3 *b, int nb)
+frameGap2(const UT_Vector3 &e0, const UT_Vector3 &h, const UT_Vector3 *a, int na,
+          const UT_Vector3 *b, int nb)
 {
     UT_Vector3 e[3];
-    e[0] = d;
-    const fpreal32 ld = e[0].length2();
-    if (!(ld > 0))
-        return 0;
-    e[0] *= 1 / std::sqrt(ld);
-    e[1] = h - e[0] * dot(h, e[0]);
+    e[0] = e0;
+    e[1] = h - e0 * dot(h, e0);
     const fpreal32 lh = e[1].length2();
     if (!(lh > 1e-12f * h.length2()) || !(lh > 0))
         return 0;
@@ -58,48 +55,70 @@ frameGap(const UT_Vector3 &d, const UT_Vector3 &h, const UT_Vector3 *a, int na,
         const fpreal32 g = std::max({0.0f, blo - ahi, alo - bhi});
         sum += g * g;
     }
-    return std::sqrt(sum);
+    return sum;
 }
 
-// A lower bound of the distance between a face and a point: boxes in the
-// frame of the face's normal and the way from its centre to the point.
-fpreal32
-faceVertexGap(const UT_Vector3 f[3], const UT_Vector3 &p)
+// The unit normal of a face; 0 for a face of no area.
+UT_Vector3
+unitNormal(const UT_Vector3 f[3])
 {
+    UT_Vector3 n = cross(f[1] - f[0], f[2] - f[0]);
+    const fpreal32 l = n.length2();
+    return l > 0 ? n * (1 / std::sqrt(l)) : UT_Vector3(0, 0, 0);
+}
+
+// A lower bound of the squared distance between a face (its unit normal
+// n) and a point: boxes in the frame of the normal and the way from the
+// face's centre to the point.
+fpreal32
+faceVertexGap2(const UT_Vector3 f[3], const UT_Vector3 &n, const UT_Vector3 &p)
+{
+    if (!(n.length2() > 0))
+        return 0;
     const UT_Vector3 c = (f[0] + f[1] + f[2]) * (1.0f / 3.0f);
-    return frameGap(cross(f[1] - f[0], f[2] - f[0]), p - c, f, 3, &p, 1);
+    return frameGap2(n, p - c, f, 3, &p, 1);
 }
 
-// A lower bound of the distance between two edges: boxes in the frames of
-// either edge and the way between their middles, then in the frame of the
-// first edge and their common normal, until one exceeds gap.
+// A lower bound of the squared distance between two edges: boxes in the
+// frames of either edge and the way between their middles, then in the
+// frame of the first edge and their common normal, until one exceeds
+// want.
 fpreal32
-edgeEdgeGap(const UT_Vector3 a[2], const UT_Vector3 b[2], fpreal32 gap)
+edgeEdgeGap2(const UT_Vector3 a[2], const UT_Vector3 b[2], fpreal32 want)
 {
-    const UT_Vector3 ea = a[1] - a[0], eb = b[1] - b[0], m = (b[0] + b[1]) - (a[0] + a[1]);
-    fpreal32 g = frameGap(ea, m, a, 2, b, 2);
-    if (g > gap)
+    UT_Vector3 ea = a[1] - a[0], eb = b[1] - b[0];
+    const fpreal32 la = ea.length2(), lb = eb.length2();
+    if (!(la > 0) || !(lb > 0))
+        return 0;
+    ea *= 1 / std::sqrt(la);
+    eb *= 1 / std::sqrt(lb);
+    const UT_Vector3 m = (b[0] + b[1]) - (a[0] + a[1]);
+    fpreal32 g = frameGap2(ea, m, a, 2, b, 2);
+    if (g > want)
         return g;
-    g = std::max(g, frameGap(eb, m, a, 2, b, 2));
-    if (g > gap)
+    g = std::max(g, frameGap2(eb, m, a, 2, b, 2));
+    if (g > want)
         return g;
-    return std::max(g, frameGap(ea, cross(ea, eb), a, 2, b, 2));
+    return std::max(g, frameGap2(ea, cross(ea, eb), a, 2, b, 2));
 }
 
-// True when two features at least the distance g0() apart at the start of
-// the step and g1() at its end stay further apart than gap throughout, no
-// point of one moving by more than move against a point of the other.
+// True when two features whose squared distance is at least g0(want) at
+// the start of the step and g1(want) at its end stay further apart than
+// gap throughout, no point of one moving by more than move against a
+// point of the other.
 template <typename G0, typename G1>
 bool
 staysApart(const G0 &g0, const G1 &g1, fpreal32 move, fpreal32 gap)
 {
-    const fpreal32 a = g0(gap + move);
-    if (a - move > gap)
+    const fpreal32 want = (gap + move) * (gap + move);
+    const fpreal32 a2 = g0(want);
+    if (a2 > want)
         return true;
-    const fpreal32 b = g1(gap + move);
-    if (b - move > gap)
+    const fpreal32 b2 = g1(want);
+    if (b2 > want)
         return true;
     // Either bound holds all along: the least over the step of the larger.
+    const fpreal32 a = std::sqrt(a2), b = std::sqrt(b2);
     if (!(move > 0))
         return std::min(a, b) > gap;
     const fpreal32 s = std::clamp((a - b + move) / (2 * move), 0.0f, 1.0f);
@@ -111,7 +130,7 @@ staysApart(const G0 &g0, const G1 &g1, fpreal32 move, fpreal32 gap)
 // two edges with no point in common, neither of no length) that comes
 // within tol over the step: then the pair has no events.  The bound is
 // the distance at the start or the end less the largest displacement of
-// a point of one feature against a point of the other, with room for the
+// a point of one triangle against a point of the other, with room for the
 // rounding of positions within the step.  False for triangles apart, left
 // to the pair tests.
 bool
@@ -143,20 +162,36 @@ neighboursStayApart(const simDetail &d, int tri0, int tri1, fpreal32 tol)
     if (!any)
         return false;
     const fpreal32 gap = tol + 1e-5f * (1 + m);
-    auto move = [&](int s, int k, int t, int j) { return (dx[s][k] - dx[t][j]).length(); };
+    fpreal32 move2 = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            move2 = std::max(move2, (dx[0][k] - dx[1][j]).length2());
+    const fpreal32 move = std::sqrt(move2);
 
     // A face and the other triangle's points that are not on it.
     for (int f = 0; f < 2; ++f)
+    {
+        const int v = 1 - f;
+        const UT_Vector3 n0 = unitNormal(x0[f]);
+        UT_Vector3 n1;
+        bool have1 = false;
         for (int k = 0; k < 3; ++k)
         {
-            const int v = 1 - f;
             if (shared[v][k])
                 continue;
-            const fpreal32 mv = std::max({move(v, k, f, 0), move(v, k, f, 1), move(v, k, f, 2)});
-            if (!staysApart([&](fpreal32) { return faceVertexGap(x0[f], x0[v][k]); },
-                            [&](fpreal32) { return faceVertexGap(x1[f], x1[v][k]); }, mv, gap))
+            auto end = [&](fpreal32) {
+                if (!have1)
+                {
+                    n1 = unitNormal(x1[f]);
+                    have1 = true;
+                }
+                return faceVertexGap2(x1[f], n1, x1[v][k]);
+            };
+            if (!staysApart([&](fpreal32) { return faceVertexGap2(x0[f], n0, x0[v][k]); }, end,
+                            move, gap))
                 return false;
         }
+    }
     // Edges with no point in common.
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j)
@@ -165,12 +200,10 @@ neighboursStayApart(const simDetail &d, int tri0, int tri1, fpreal32 tol)
             const int a0 = pts[0][i], a1 = pts[0][i1], b0 = pts[1][j], b1 = pts[1][j1];
             if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || a0 == a1 || b0 == b1)
                 continue;
-            const fpreal32 mv = std::max({move(0, i, 1, j), move(0, i, 1, j1), move(0, i1, 1, j),
-                                          move(0, i1, 1, j1)});
             const UT_Vector3 sa[2] = {x0[0][i], x0[0][i1]}, sb[2] = {x0[1][j], x0[1][j1]};
             const UT_Vector3 ea[2] = {x1[0][i], x1[0][i1]}, eb[2] = {x1[1][j], x1[1][j1]};
-            if (!staysApart([&](fpreal32 g) { return edgeEdgeGap(sa, sb, g); },
-                            [&](fpreal32 g) { return edgeEdgeGap(ea, eb, g); }, mv, gap))
+            if (!staysApart([&](fpreal32 w) { return edgeEdgeGap2(sa, sb, w); },
+                            [&](fpreal32 w) { return edgeEdgeGap2(ea, eb, w); }, move, gap))
                 return false;
         }
     return true;
