@@ -25,6 +25,33 @@ void bv_OBB::fitExtents(const UT_Vector3 *pts, int n, fpreal32 pad)
         return;
     }
     fpreal32 lo[3], hi[3];
+#ifdef __SSE2__
+    // The three axes in three lanes, each with the scalar operations in
+    // their order.
+    const __m128 ax = _mm_setr_ps(myAxis[0].x(), myAxis[1].x(), myAxis[2].x(), 0);
+    const __m128 ay = _mm_setr_ps(myAxis[0].y(), myAxis[1].y(), myAxis[2].y(), 0);
+    const __m128 az = _mm_setr_ps(myAxis[0].z(), myAxis[1].z(), myAxis[2].z(), 0);
+    auto project = [&](const UT_Vector3 &p) {
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(ax, _mm_set1_ps(p.x())),
+                                     _mm_mul_ps(ay, _mm_set1_ps(p.y()))),
+                          _mm_mul_ps(az, _mm_set1_ps(p.z())));
+    };
+    __m128 vlo = project(pts[0]), vhi = vlo;
+    for (int i = 1; i < n; ++i)
+    {
+        const __m128 s = project(pts[i]);
+        vlo = _mm_min_ps(s, vlo);
+        vhi = _mm_max_ps(s, vhi);
+    }
+    alignas(16) fpreal32 l4[4], h4[4];
+    _mm_store_ps(l4, vlo);
+    _mm_store_ps(h4, vhi);
+    for (int a = 0; a < 3; ++a)
+    {
+        lo[a] = l4[a];
+        hi[a] = h4[a];
+    }
+#else
     for (int a = 0; a < 3; ++a)
         lo[a] = hi[a] = myAxis[a].dot(pts[0]);
     for (int i = 1; i < n; ++i)
@@ -34,6 +61,7 @@ void bv_OBB::fitExtents(const UT_Vector3 *pts, int n, fpreal32 pad)
             lo[a] = std::min(lo[a], s);
             hi[a] = std::max(hi[a], s);
         }
+#endif
     myCenter = UT_Vector3(0, 0, 0);
     for (int a = 0; a < 3; ++a)
     {
