@@ -13,7 +13,9 @@
 // once; ours records each vertex-face and edge-edge contact, and the
 // triangle pairs holding those features are counted once.  Printed: our
 // records, both sides' triangle pairs and those both found, ratio (whole
-// call) and ratio_per_pair.  The two layers have the same grid, so many
+// call) and ratio_per_pair, our candidate pairs beside FCL's leaf tests,
+// and as the label a checksum of our records in their order
+// (records_sum), the same before and after a change of the collider.  The two layers have the same grid, so many
 // contacts are exactly along shared edges and corners in projection, where
 // the two tests' tolerances decide differently: the pairs only one side
 // finds.  Since the layers move along z only, a pair whose triangles share
