@@ -13,7 +13,9 @@
 // once; ours records each vertex-face and edge-edge contact, and the
 // triangle pairs holding those features are counted once.  Printed: our
 // records, both sides' triangle pairs and those both found, ratio (whole
-// call) and ratio_per_pair.  The two layers have the same grid, so many
+// call) and ratio_per_pair, our candidate pairs beside FCL's leaf tests,
+// and as the label a checksum of our records in their order
+// (records_sum), the same before and after a change of the collider.  The two layers have the same grid, so many
 // contacts are exactly along shared edges and corners in projection, where
 // the two tests' tolerances decide differently: the pairs only one side
 // finds.  Since the layers move along z only, a pair whose triangles share
@@ -39,6 +41,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <cmath>
 #include <iterator>
@@ -69,6 +72,7 @@ public:
         secondary = -1;
     }
     fpreal32 getLeafRadius(const BV_LeafIterator &, int) const override { return 1e-4f; }
+    bool getTrianglePairTests() const override { return true; }
 
     mutable int64 myConversions = 0;
 
@@ -227,6 +231,37 @@ cpuMs(const F &f)
     f();
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
     return 1e3 * double(b.tv_sec - a.tv_sec) + 1e-6 * double(b.tv_nsec - a.tv_nsec);
+}
+
+// A checksum of the records' content in their order (FNV-1a over each
+// field's bytes), folded to 32 bits, shown as the label.
+double
+recordSum(const UT_RefArray<SIM_Isect> &out)
+{
+    uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const void *p, size_t n) {
+        const unsigned char *c = static_cast<const unsigned char *>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ c[i]) * 1099511628211ull;
+    };
+    auto side = [&add](const SIM_Isect::simSide &s) {
+        add(&s.objectId, 4);
+        add(s.position.data(), 12);
+        add(&s.featureType, 4);
+        add(&s.primitive, 4);
+        add(&s.edgeOrU, 4);
+        add(&s.paramOrV, 4);
+    };
+    for (int64 i = 0; i < out.entries(); ++i)
+    {
+        const SIM_Isect &r = out(i);
+        add(&r.depth, 8);
+        add(r.normal.data(), 12);
+        add(&r.time, 8);
+        side(r.first);
+        side(r.second);
+    }
+    return double(uint32_t(h ^ (h >> 32)));
 }
 
 // Colliding triangle pairs as keys (lower layer's triangle, upper layer's),
@@ -415,8 +450,12 @@ apartInPlane(const TriPairs &pairs, const PartMesh &layer)
 
 void
 report(benchmark::State &state, const Sheet &sheet, const PartMesh &layer, int64 records,
-       const TriPairs &ours, const TriPairs &peer, int64 within, int64 candidates, int64 tests)
+       const TriPairs &ours, const TriPairs &peer, int64 within, int64 candidates, int64 tests,
+       double sum)
 {
+    char label[32];
+    std::snprintf(label, sizeof label, "records_sum=%08x", (unsigned)sum);
+    state.SetLabel(label);
     state.counters["ours_pairs_apart"] = (double)apartInPlane(ours, layer);
     state.counters["peer_pairs_apart"] = (double)apartInPlane(peer, layer);
     state.counters["ours_candidate_pairs"] = (double)candidates;
@@ -447,6 +486,7 @@ BM_TwoLayers(benchmark::State &state)
     int fclShape = 0;
     TriPairs ours, peer;
     int64 records = 0, candidates = 0, tests = 0;
+    double sum = 0;
     auto oursRun = [&] {
         scene.advance({&scene.myLower, &scene.myUpper});
         UT_RefArray<SIM_Isect> out;
@@ -457,6 +497,7 @@ BM_TwoLayers(benchmark::State &state)
                                             nullptr, nullptr, nullptr, nullptr);
         });
         records = out.entries();
+        sum = recordSum(out);
         candidates = scene.myCollider->myConversions / 2;
         triPairs(sheet, out, scene.myLower.myObject->getObjectId(), lowerMesh, upperMesh, false,
                  ours, nullptr);
@@ -470,7 +511,7 @@ BM_TwoLayers(benchmark::State &state)
     oursRun();
     peerRun();
     bench::alternate(state, peerRun, oursRun);
-    report(state, sheet, lowerMesh, records, ours, peer, -1, candidates, tests);
+    report(state, sheet, lowerMesh, records, ours, peer, -1, candidates, tests, sum);
 }
 
 // Our self collision of the whole sheet (both layers in one object, so
@@ -487,6 +528,7 @@ BM_SelfPerPair(benchmark::State &state)
     int fclShape = 0;
     TriPairs ours, peer;
     int64 records = 0, within = 0, candidates = 0, tests = 0;
+    double sum = 0;
     auto oursRun = [&] {
         scene.advance({&scene.myWhole});
         UT_RefArray<SIM_Isect> out;
@@ -497,6 +539,7 @@ BM_SelfPerPair(benchmark::State &state)
                                             nullptr, nullptr, nullptr, nullptr);
         });
         records = out.entries();
+        sum = recordSum(out);
         candidates = scene.myCollider->myConversions / 2;
         triPairs(sheet, out, scene.myWhole.myObject->getObjectId(), wholeMesh, wholeMesh, true,
                  ours, &within);
@@ -509,7 +552,7 @@ BM_SelfPerPair(benchmark::State &state)
     oursRun();
     peerRun();
     bench::alternate(state, peerRun, oursRun, "ratio_whole_call");
-    report(state, sheet, lowerMesh, records, ours, peer, within, candidates, tests);
+    report(state, sheet, lowerMesh, records, ours, peer, within, candidates, tests, sum);
 }
 } // namespace
 

@@ -71,6 +71,12 @@ void BV_KDOPTree<K>::intersect(BV_Callback &callback, const BV_Tree &other,
         myImpl->intersect(callback, *o->myImpl, start, otherstart, end, otherend, tol);
 }
 
+template <int K>
+void BV_KDOPTree<K>::intersectSelf(BV_Callback &callback, fpreal32 tol) const
+{
+    myImpl->intersectSelf(callback, tol);
+}
+
 template class BV_KDOPTree<6>;
 template class BV_KDOPTree<14>;
 template class BV_KDOPTree<18>;

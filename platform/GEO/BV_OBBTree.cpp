@@ -57,3 +57,8 @@ void BV_OBBTree::intersect(BV_Callback &callback, const BV_Tree &other, const UT
     if (o)
         myImpl->intersect(callback, *o->myImpl, start, otherstart, end, otherend, tol);
 }
+
+void BV_OBBTree::intersectSelf(BV_Callback &callback, fpreal32 tol) const
+{
+    myImpl->intersectSelf(callback, tol);
+}

@@ -28,6 +28,7 @@ public:
     void intersect(BV_Callback &callback, const BV_Tree &other, const UT_DMatrix4 &start,
                    const UT_DMatrix4 &otherstart, const UT_DMatrix4 &end,
                    const UT_DMatrix4 &otherend, fpreal32 tol) const override;
+    void intersectSelf(BV_Callback &callback, fpreal32 tol) const override;
 
 protected:
     const bv_TreeImpl<bv_OBB> &impl() const { return *myImpl; }

@@ -40,6 +40,10 @@ public:
     virtual void intersect(BV_Callback &callback, const BV_Tree &other, const UT_DMatrix4 &start,
                            const UT_DMatrix4 &otherstart, const UT_DMatrix4 &end,
                            const UT_DMatrix4 &otherend, fpreal32 tol) const = 0;
+    // intersect(callback, *this, m, m, m, m, tol) for any one placement m,
+    // calling back only for the pairs whose first leaf id is below the
+    // second, in the same order; it skips the node pairs that hold none.
+    virtual void intersectSelf(BV_Callback &callback, fpreal32 tol) const = 0;
 };
 
 #endif

@@ -111,36 +111,32 @@ public:
                 placed.push_back(v.place(q0, q1));
             ov = &placed;
         }
-        std::vector<std::pair<int, int>> stack;
-        stack.reserve(128);
-        stack.push_back({0, 0});
-        while (!stack.empty())
+        traverse<false>(cb, other, *ov, tol, nullptr);
+    }
+
+    // intersect of the tree with itself under one placement, calling back
+    // only for pairs whose first leaf id is below the second, in the order
+    // intersect finds them: node pairs that hold no such pair are skipped.
+    void intersectSelf(BV_Callback &cb, fpreal32 tol) const
+    {
+        if (myNodes.empty())
+            return;
+        // The lowest and highest leaf id below each node; children come
+        // after their parents.
+        std::vector<std::pair<int, int>> ids(myNodes.size());
+        for (size_t i = myNodes.size(); i-- > 0;)
         {
-            const std::pair<int, int> top = stack.back();
-            stack.pop_back();
-            const int a = top.first, b = top.second;
-            if (!V::overlap(myVolumes[size_t(a)], (*ov)[size_t(b)], tol))
-                continue;
-            const Node &na = myNodes[size_t(a)];
-            const Node &nb = other.myNodes[size_t(b)];
-            const bool leafa = na.child[0] < 0, leafb = nb.child[0] < 0;
-            if (leafa && leafb)
+            const Node &n = myNodes[i];
+            if (n.child[0] < 0)
             {
-                if (cb.callback(other.myLeafIds[size_t(nb.start)], myLeafIds[size_t(na.start)]))
-                    return;
+                const int id = myLeafIds[size_t(n.start)];
+                ids[i] = {id, id};
                 continue;
             }
-            if (leafb || (!leafa && myVolumes[size_t(a)].size() >= (*ov)[size_t(b)].size()))
-            {
-                stack.push_back({na.child[1], b});
-                stack.push_back({na.child[0], b});
-            }
-            else
-            {
-                stack.push_back({a, nb.child[1]});
-                stack.push_back({a, nb.child[0]});
-            }
+            const std::pair<int, int> &c0 = ids[size_t(n.child[0])], &c1 = ids[size_t(n.child[1])];
+            ids[i] = {std::min(c0.first, c1.first), std::max(c0.second, c1.second)};
         }
+        traverse<true>(cb, *this, myVolumes, tol, ids.data());
     }
 
     bool save(std::ostream &os, bool binary, int tag) const
@@ -240,6 +236,50 @@ private:
         std::vector<UT_Vector3> pts;
         std::vector<fpreal32> pad;
     };
+
+    // The pair traversal.  Ordered: ids holds each node's lowest and highest
+    // leaf id, and pairs with no leaf of other below one of this tree are
+    // passed over.
+    template <bool Ordered>
+    void traverse(BV_Callback &cb, const bv_TreeImpl &other, const std::vector<V> &ov,
+                  fpreal32 tol, const std::pair<int, int> *ids) const
+    {
+        std::vector<std::pair<int, int>> stack;
+        stack.reserve(128);
+        stack.push_back({0, 0});
+        while (!stack.empty())
+        {
+            const std::pair<int, int> top = stack.back();
+            stack.pop_back();
+            const int a = top.first, b = top.second;
+            if constexpr (Ordered)
+            {
+                if (ids[size_t(b)].first >= ids[size_t(a)].second)
+                    continue;
+            }
+            if (!V::overlap(myVolumes[size_t(a)], ov[size_t(b)], tol))
+                continue;
+            const Node &na = myNodes[size_t(a)];
+            const Node &nb = other.myNodes[size_t(b)];
+            const bool leafa = na.child[0] < 0, leafb = nb.child[0] < 0;
+            if (leafa && leafb)
+            {
+                if (cb.callback(other.myLeafIds[size_t(nb.start)], myLeafIds[size_t(na.start)]))
+                    return;
+                continue;
+            }
+            if (leafb || (!leafa && myVolumes[size_t(a)].size() >= ov[size_t(b)].size()))
+            {
+                stack.push_back({na.child[1], b});
+                stack.push_back({na.child[0], b});
+            }
+            else
+            {
+                stack.push_back({a, nb.child[1]});
+                stack.push_back({a, nb.child[0]});
+            }
+        }
+    }
 
     static bool fail(const char *msg)
     {

@@ -79,6 +79,7 @@ public:
     void convertLeafToPrim(const BV_LeafIterator &it, int leaf, int &prim,
                            int &secondary) const override;
     fpreal32 getLeafRadius(const BV_LeafIterator &it, int leaf) const override;
+    bool getTrianglePairTests() const override { return true; }
     SIM_BVTreeBase::simBVTreeType getBVTreeType() const override
     {
         return SIM_BVTreeBase::SIM_BVTREE_KDOP26;

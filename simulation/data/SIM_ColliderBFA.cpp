@@ -12,7 +12,203 @@
 #include "SIM_Position.h"
 #include "SIM_TriangulatedGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
+
+namespace
+{
+typedef SIM_ColliderBFA::simDetail simDetail;
+
+// The squared distance between two point sets over the box of each in
+// an orthonormal frame whose first axis is the unit e0 and second the
+// part of h across it: at most their true squared distance.  0 when h
+// gives no frame.
+fpreal32
+frameGap2(const UT_Vector3 &e0, const UT_Vector3 &h, const UT_Vector3 *a, int na,
+          const UT_Vector3 *b, int nb)
+{
+    UT_Vector3 e[3];
+    e[0] = e0;
+    e[1] = h - e0 * dot(h, e0);
+    const fpreal32 lh = e[1].length2();
+    if (!(lh > 1e-12f * h.length2()) || !(lh > 0))
+        return 0;
+    e[1] *= 1 / std::sqrt(lh);
+    e[2] = cross(e[0], e[1]);
+    fpreal32 sum = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        fpreal32 alo = dot(a[0], e[k]), ahi = alo, blo = dot(b[0], e[k]), bhi = blo;
+        for (int i = 1; i < na; ++i)
+        {
+            const fpreal32 x = dot(a[i], e[k]);
+            alo = std::min(alo, x);
+            ahi = std::max(ahi, x);
+        }
+        for (int i = 1; i < nb; ++i)
+        {
+            const fpreal32 x = dot(b[i], e[k]);
+            blo = std::min(blo, x);
+            bhi = std::max(bhi, x);
+        }
+        const fpreal32 g = std::max({0.0f, blo - ahi, alo - bhi});
+        sum += g * g;
+    }
+    return sum;
+}
+
+// The unit normal of a face; 0 for a face of no area.
+UT_Vector3
+unitNormal(const UT_Vector3 f[3])
+{
+    UT_Vector3 n = cross(f[1] - f[0], f[2] - f[0]);
+    const fpreal32 l = n.length2();
+    return l > 0 ? n * (1 / std::sqrt(l)) : UT_Vector3(0, 0, 0);
+}
+
+// A lower bound of the squared distance between a face (its unit normal
+// n) and a point: boxes in the frame of the normal and the way from the
+// face's centre to the point.
+fpreal32
+faceVertexGap2(const UT_Vector3 f[3], const UT_Vector3 &n, const UT_Vector3 &p)
+{
+    if (!(n.length2() > 0))
+        return 0;
+    const UT_Vector3 c = (f[0] + f[1] + f[2]) * (1.0f / 3.0f);
+    return frameGap2(n, p - c, f, 3, &p, 1);
+}
+
+// A lower bound of the squared distance between two edges: boxes in the
+// frames of either edge and the way between their middles, then in the
+// frame of the first edge and their common normal, until one exceeds
+// want.
+fpreal32
+edgeEdgeGap2(const UT_Vector3 a[2], const UT_Vector3 b[2], fpreal32 want)
+{
+    UT_Vector3 ea = a[1] - a[0], eb = b[1] - b[0];
+    const fpreal32 la = ea.length2(), lb = eb.length2();
+    if (!(la > 0) || !(lb > 0))
+        return 0;
+    ea *= 1 / std::sqrt(la);
+    eb *= 1 / std::sqrt(lb);
+    const UT_Vector3 m = (b[0] + b[1]) - (a[0] + a[1]);
+    fpreal32 g = frameGap2(ea, m, a, 2, b, 2);
+    if (g > want)
+        return g;
+    g = std::max(g, frameGap2(eb, m, a, 2, b, 2));
+    if (g > want)
+        return g;
+    return std::max(g, frameGap2(ea, cross(ea, eb), a, 2, b, 2));
+}
+
+// True when two features whose squared distance is at least g0(want) at
+// the start of the step and g1(want) at its end stay further apart than
+// gap throughout, no point of one moving by more than move against a
+// point of the other.
+template <typename G0, typename G1>
+bool
+staysApart(const G0 &g0, const G1 &g1, fpreal32 move, fpreal32 gap)
+{
+    const fpreal32 want = (gap + move) * (gap + move);
+    const fpreal32 a2 = g0(want);
+    if (a2 > want)
+        return true;
+    const fpreal32 b2 = g1(want);
+    if (b2 > want)
+        return true;
+    // Either bound holds all along: the least over the step of the larger.
+    const fpreal32 a = std::sqrt(a2), b = std::sqrt(b2);
+    if (!(move > 0))
+        return std::min(a, b) > gap;
+    const fpreal32 s = std::clamp((a - b + move) / (2 * move), 0.0f, 1.0f);
+    return std::max(a - s * move, b - (1 - s) * move) > gap;
+}
+
+// True when two triangles of one snapshot that share a point have no
+// feature pair the pair tests would look at (a face and a point off it,
+// two edges with no point in common, neither of no length) that comes
+// within tol over the step: then the pair has no events.  The bound is
+// the distance at the start or the end less the largest displacement of
+// a point of one triangle against a point of the other, with room for the
+// rounding of positions within the step.  False for triangles apart, left
+// to the pair tests.
+bool
+neighboursStayApart(const simDetail &d, int tri0, int tri1, fpreal32 tol)
+{
+    int pts[2][3];
+    UT_Vector3 x0[2][3], x1[2][3], dx[2][3];
+    bool shared[2][3] = {{false, false, false}, {false, false, false}};
+    bool any = false;
+    fpreal32 m = 0;
+    for (int k = 0; k < 3; ++k)
+    {
+        pts[0][k] = d.getTriPointId(tri0, k);
+        pts[1][k] = d.getTriPointId(tri1, k);
+    }
+    for (int s = 0; s < 2; ++s)
+        for (int k = 0; k < 3; ++k)
+        {
+            const int pt = pts[s][k];
+            x0[s][k] = d.getStartPos(pt);
+            x1[s][k] = d.getEndPos(pt);
+            dx[s][k] = x1[s][k] - x0[s][k];
+            for (int c = 0; c < 3; ++c)
+                m = std::max({m, std::abs(x0[s][k][c]), std::abs(x1[s][k][c])});
+            for (int j = 0; j < 3; ++j)
+                if (pt == pts[1 - s][j])
+                    shared[s][k] = any = true;
+        }
+    if (!any)
+        return false;
+    const fpreal32 gap = tol + 1e-5f * (1 + m);
+    fpreal32 move2 = 0;
+    for (int k = 0; k < 3; ++k)
+        for (int j = 0; j < 3; ++j)
+            move2 = std::max(move2, (dx[0][k] - dx[1][j]).length2());
+    const fpreal32 move = std::sqrt(move2);
+
+    // A face and the other triangle's points that are not on it.
+    for (int f = 0; f < 2; ++f)
+    {
+        const int v = 1 - f;
+        const UT_Vector3 n0 = unitNormal(x0[f]);
+        UT_Vector3 n1;
+        bool have1 = false;
+        for (int k = 0; k < 3; ++k)
+        {
+            if (shared[v][k])
+                continue;
+            auto end = [&](fpreal32) {
+                if (!have1)
+                {
+                    n1 = unitNormal(x1[f]);
+                    have1 = true;
+                }
+                return faceVertexGap2(x1[f], n1, x1[v][k]);
+            };
+            if (!staysApart([&](fpreal32) { return faceVertexGap2(x0[f], n0, x0[v][k]); }, end,
+                            move, gap))
+                return false;
+        }
+    }
+    // Edges with no point in common.
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+        {
+            const int i1 = (i + 1) % 3, j1 = (j + 1) % 3;
+            const int a0 = pts[0][i], a1 = pts[0][i1], b0 = pts[1][j], b1 = pts[1][j1];
+            if (a0 == b0 || a0 == b1 || a1 == b0 || a1 == b1 || a0 == a1 || b0 == b1)
+                continue;
+            const UT_Vector3 sa[2] = {x0[0][i], x0[0][i1]}, sb[2] = {x0[1][j], x0[1][j1]};
+            const UT_Vector3 ea[2] = {x1[0][i], x1[0][i1]}, eb[2] = {x1[1][j], x1[1][j1]};
+            if (!staysApart([&](fpreal32 w) { return edgeEdgeGap2(sa, sb, w); },
+                            [&](fpreal32 w) { return edgeEdgeGap2(ea, eb, w); }, move, gap))
+                return false;
+        }
+    return true;
+}
+} // namespace
 
 SIM_ColliderBFA::SIM_ColliderBFA(const SIM_DataFactory *factory) : SIM_Collider(factory) {}
 
@@ -376,12 +572,18 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
         const BV_Tree *bv0 = tree0->getTree();
         const BV_Tree *bv1 = tree1->getTree();
         simBVCallback cb(*this, *it0, *it1);
+        // A self collision under one placement, its pairs tested in order.
+        const bool ordered =
+            self && bv0 == bv1 && getTrianglePairTests() && (deforming || (s0 == s1 && e0 == e1));
+        const bool neighbours = ordered && !d0.hasFuseIds();
         if (bv0 && bv1)
         {
             const UT_DMatrix4 id(1.0);
             // The tree is called on the second object: its leaves come
             // second in the callback.
-            if (deforming)
+            if (ordered)
+                bv0->intersectSelf(cb, 0.001f);
+            else if (deforming)
                 bv1->intersect(cb, *bv0, id, id, id, id, 0.001f);
             else
                 bv1->intersect(cb, *bv0, s1, s0, e1, e0, 0.001f);
@@ -398,6 +600,8 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
                 pair.prim[1] >= second.getNumTriangles())
                 continue;
             const fpreal32 tol = radiusscale * (pair.radius[0] + pair.radius[1]);
+            if (neighbours && neighboursStayApart(d0, pair.prim[0], pair.prim[1], tol))
+                continue;
             intersectPrims(pair, d0, second, tol, staticboxes, self);
 
             for (unsigned k = 0; k < pair.isects.entries(); ++k)

@@ -183,6 +183,12 @@ public:
                                    int &secondary) const = 0;
     virtual fpreal32 getLeafRadius(const BV_LeafIterator &it, int leaf) const = 0;
     virtual bool getEventsAtSurface() const { return false; }
+    // True when the leaves are the triangles (convertLeafToPrim gives the
+    // leaf id) and the pair test is this class's intersectPrims.  A self
+    // collision then takes from the tree only the pairs whose first
+    // triangle is below the second, and passes over neighbours whose
+    // features all stay apart over the step.
+    virtual bool getTrianglePairTests() const { return false; }
     virtual bool doCheckTangle() const { return false; }
     virtual void intersectPrims(simPrimPairEvent &pair, simDetail &d0, simDetail &d1,
                                 fpreal32 tol, bool staticboxes, bool self) const;

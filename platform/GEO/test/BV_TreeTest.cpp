@@ -19,6 +19,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <vector>
 
 namespace
 {
@@ -212,6 +213,93 @@ TEST(BV_Tree, PairTraversalMatchesBruteForce)
         ta->intersect(none, *other, id, id, id, id, 1);
         EXPECT_TRUE(none.pairs.empty());
     }
+}
+
+// The self traversal reports the pairs of intersect with the first leaf
+// below the second, in intersect's order, and stops like it.
+TEST(BV_Tree, SelfTraversalKeepsOrderedPairsInOrder)
+{
+    class Ordered : public BV_Callback
+    {
+    public:
+        int callback(int a, int b) override
+        {
+            pairs.push_back({a, b});
+            return stopAfter > 0 && int(pairs.size()) >= stopAfter;
+        }
+        std::vector<std::pair<int, int>> pairs;
+        int stopAfter = 0;
+    };
+    std::mt19937 rng(7);
+    GU_Detail gdp;
+    randomTris(gdp, 500, 0.2f, rng);
+    const UT_DMatrix4 id(1.0);
+    for (int kind = 0; kind < 5; ++kind)
+    {
+        SCOPED_TRACE(kind);
+        auto t = builtTree(kind, gdp);
+        Ordered all, self;
+        t->intersect(all, *t, id, id, id, id, 0.02f);
+        t->intersectSelf(self, 0.02f);
+        std::vector<std::pair<int, int>> want;
+        for (const auto &p : all.pairs)
+            if (p.first < p.second)
+                want.push_back(p);
+        ASSERT_GT(want.size(), 200u);
+        EXPECT_EQ(self.pairs, want);
+        Ordered stop;
+        stop.stopAfter = 5;
+        t->intersectSelf(stop, 0.02f);
+        want.resize(5);
+        EXPECT_EQ(stop.pairs, want);
+        Ordered none;
+        makeTree(kind)->intersectSelf(none, 1);
+        EXPECT_TRUE(none.pairs.empty());
+    }
+}
+
+// Two boxes, A turned by 0.5 about x and B by 1.1 about y, B above A: A's
+// top edge (along x) meets B's bottom edge (along y) at the centre
+// distance of A's top over its centre plus B's centre over its bottom,
+// where the cross product of the edges (z) separates them.  Each box's
+// axes are listed in every cyclic order, so each pairing of axes is the one.
+TEST(BV_Tree, BoxesSeparatedOnlyAlongACrossAxis)
+{
+    const float ca = std::cos(0.5f), sa = std::sin(0.5f), cb = std::cos(1.1f), sb = std::sin(1.1f);
+    const UT_Vector3 ta[3] = {{1, 0, 0}, {0, ca, sa}, {0, -sa, ca}};
+    const UT_Vector3 tb[3] = {{cb, 0, -sb}, {0, 1, 0}, {sb, 0, cb}};
+    const float ea[3] = {1.5f, 0.7f, 1.1f}, eb[3] = {0.9f, 1.3f, 0.6f};
+    const float touch = ea[1] * sa + ea[2] * ca + eb[0] * sb + eb[2] * cb;
+    for (int pa = 0; pa < 3; ++pa)
+        for (int pb = 0; pb < 3; ++pb)
+        {
+            SCOPED_TRACE(3 * pa + pb);
+            bv_OBB a, b;
+            for (int k = 0; k < 3; ++k)
+            {
+                a.myAxis[k] = ta[(k + pa) % 3];
+                a.myExtent[k] = ea[(k + pa) % 3];
+                b.myAxis[k] = tb[(k + pb) % 3];
+                b.myExtent[k] = eb[(k + pb) % 3];
+            }
+            a.myCenter = UT_Vector3(0.3f, -0.2f, 0.1f);
+            struct Case
+            {
+                float gap, tol;
+                bool meet;
+            };
+            for (const Case &k : {Case{-0.03f, 0, true}, Case{0.03f, 0, false},
+                                  Case{0.03f, 0.05f, true}, Case{0.07f, 0.05f, false}})
+            {
+                b.myCenter = a.myCenter + UT_Vector3(0, 0, touch + k.gap);
+                EXPECT_EQ(bv_OBB::overlap(a, b, k.tol), k.meet) << k.gap << " " << k.tol;
+                EXPECT_EQ(bv_OBB::overlap(b, a, k.tol), k.meet) << k.gap << " " << k.tol;
+            }
+            // Shifted sideways along A's edge the boxes still meet.
+            b.myCenter = a.myCenter + UT_Vector3(0.5f, 0, touch - 0.03f);
+            EXPECT_TRUE(bv_OBB::overlap(a, b, 0));
+            EXPECT_FALSE(bv_OBB::overlap(a, bv_OBB(), 1)) << "an empty box meets nothing";
+        }
 }
 
 TEST(BV_Tree, ToleranceAndVertexRadius)

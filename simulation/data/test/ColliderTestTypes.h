@@ -3,8 +3,9 @@
 
 // Data types for the collider tests, registered once per test process:
 // a triangle collider over deforming details (leaf radius from the option
-// "radius", tangle checks and surface events by option) and a particle
-// solver of unit point mass, bounce 0.5 and no friction.
+// "radius"; tangle checks, surface events and the triangle pair shortcuts
+// by option) and a particle solver of unit point mass, bounce 0.5 and no
+// friction.
 
 #include "SIM_ColliderBFA.h"
 #include "SIM_SingleSolver.h"
@@ -26,6 +27,7 @@ public:
     }
     bool getEventsAtSurface() const override { return getOptions().getOptionB("surface"); }
     bool doCheckTangle() const override { return getOptions().getOptionB("tangle"); }
+    bool getTrianglePairTests() const override { return getOptions().getOptionB("trianglepairs"); }
 
 protected:
     explicit SIM_TestColliderBFA(const SIM_DataFactory *f) : SIM_ColliderBFA(f) {}

@@ -9,7 +9,9 @@
 #include "SIM_TriangulatedGeometry.h"
 #include "BV_Tree.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -447,6 +449,109 @@ TEST_F(SIM_ColliderBFATest, SelfCollisionTestsEachPairOnceAndSkipsSharedFeatures
         EXPECT_FALSE((p0 == 0 && p1 == 1) || (p0 == 1 && p1 == 0));
     }
     EXPECT_EQ(fv, 1) << "point 4 through triangle 0, once";
+}
+
+// With the triangle pair shortcuts (pairs in order from the tree, and
+// neighbours whose features stay apart passed over) a self collision
+// records the same events in the same order as without: a crumpling sheet
+// over a still one, with events between triangles that share a point.
+TEST_F(SIM_ColliderBFATest, SelfShortcutsKeepEveryRecordInOrder)
+{
+    const int n = 12, row = n + 1;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-1, 1);
+    std::vector<UT_Vector3> pts, vel;
+    std::vector<std::vector<int>> tris;
+    for (int layer = 0; layer < 2; ++layer)
+        for (int j = 0; j <= n; ++j)
+            for (int i = 0; i <= n; ++i)
+            {
+                const float x = float(i) / n, y = float(j) / n;
+                pts.emplace_back(x, y, 0.03f * layer + 0.005f * u(rng));
+                // The upper layer's left half crumples; the rest stays.
+                const float a = (layer == 1 && x < 0.5f) ? 0.06f : 0;
+                vel.emplace_back(a * u(rng), a * u(rng), a * u(rng) - (a > 0 ? 0.03f : 0));
+            }
+    for (int layer = 0; layer < 2; ++layer)
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i)
+            {
+                const int a = layer * row * row + j * row + i;
+                tris.push_back({a, a + 1, a + row + 1});
+                tris.push_back({a, a + row + 1, a + row});
+            }
+    auto shares = [&](int t0, int t1) {
+        for (int a : tris[size_t(t0)])
+            for (int b : tris[size_t(t1)])
+                if (a == b)
+                    return true;
+        return false;
+    };
+    auto holds = [&](int t, int pt) {
+        const std::vector<int> &v = tris[size_t(t)];
+        return std::find(v.begin(), v.end(), pt) != v.end();
+    };
+
+    SIM_Object *sheet = newObject();
+    setGeometry(*sheet, mesh(pts, tris, vel));
+    for (bool statics : {false, true})
+    {
+        SCOPED_TRACE(statics);
+        UT_RefArray<SIM_Isect> out[2];
+        for (int shortcuts = 0; shortcuts < 2; ++shortcuts)
+        {
+            SIM_TestColliderBFA *c = collider();
+            c->getOptions().setOptionF("radius", 0.002);
+            c->getOptions().setOptionB("trianglepairs", shortcuts == 1);
+            c->getCollisions(out[shortcuts], *sheet, *sheet, 1, 0, 1, true, statics, nullptr,
+                             nullptr, nullptr, nullptr);
+        }
+        ASSERT_EQ(out[0].entries(), out[1].entries());
+        int neighbours = 0;
+        for (unsigned i = 0; i < out[0].entries(); ++i)
+        {
+            const SIM_Isect &a = out[0](i), &b = out[1](i);
+            ASSERT_EQ(0, std::memcmp(&a.depth, &b.depth, sizeof a.depth)) << i;
+            ASSERT_EQ(0, std::memcmp(&a.time, &b.time, sizeof a.time)) << i;
+            for (int k = 0; k < 3; ++k)
+            {
+                ASSERT_EQ(a.normal[k], b.normal[k]) << i;
+                ASSERT_EQ(a.first.position[k], b.first.position[k]) << i;
+                ASSERT_EQ(a.second.position[k], b.second.position[k]) << i;
+            }
+            for (const SIM_Isect::simSide *sa : {&a.first, &a.second})
+            {
+                const SIM_Isect::simSide &sb = sa == &a.first ? b.first : b.second;
+                ASSERT_EQ(sa->featureType, sb.featureType) << i;
+                ASSERT_EQ(sa->primitive, sb.primitive) << i;
+                ASSERT_EQ(sa->edgeOrU, sb.edgeOrU) << i;
+                ASSERT_EQ(sa->paramOrV, sb.paramOrV) << i;
+            }
+            // An event between triangles with a point in common: two
+            // edges of such triangles, or a point of one on the other.
+            const SIM_Isect::simSide &f = a.first, &g = a.second;
+            if (f.featureType == SIM_Isect::SIM_FEATURE_EDGE)
+                neighbours += shares(f.primitive, g.primitive);
+            else
+            {
+                const SIM_Isect::simSide &face =
+                    f.featureType == SIM_Isect::SIM_FEATURE_FACE ? f : g;
+                const int pt = (&face == &f ? g : f).primitive;
+                for (int t = 0; t < int(tris.size()); ++t)
+                    if (holds(t, pt) && !holds(face.primitive, pt) && shares(t, face.primitive))
+                    {
+                        ++neighbours;
+                        break;
+                    }
+            }
+        }
+        // Tested at the start alone, the sheet has fewer contacts.
+        EXPECT_GT(out[0].entries(), statics ? 0u : 20u);
+        if (!statics)
+        {
+            EXPECT_GT(neighbours, 5);
+        }
+    }
 }
 
 // Rigid snapshots: points placed by the two transforms, velocity from the
