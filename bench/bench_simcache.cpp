@@ -3,7 +3,13 @@
 // First one state is spilled through a cache entry and its file reloaded
 // into a fresh engine (every item read back), alternating round by round
 // with gzip -6 and gunzip of the same bytes (whole processes, from and to
-// files as the spill does); the medians give ours / peer.  Then 200 steps
+// files as the spill does; neither side flushes to the disk, as a spill
+// file is scratch); the medians give ours / peer, in wall time and in
+// processor time (ours: every thread of the process; the peer's: the
+// shell and the program).  Beside them, in the same rounds, the floors
+// each side stands on: zlib deflating the same bytes at the same level in
+// one call, and our gzip reader inflating the spilled file to its end
+// without parsing it.  Then 200 steps
 // with caching on (no limit), 200 steps with a limit of 0 bytes and
 // spilling to disk, and every spilled state sought back: microseconds per
 // object-step and bytes per cached state.  "bench_simcache state" runs the
@@ -32,8 +38,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 #include <vector>
 
 // Moves every object's position by one step in x.
@@ -144,13 +152,61 @@ fileSize(const std::string &path)
 }
 
 
+// Processor seconds used so far by this process (every thread) or by its
+// waited-for children.
 double
-timeCommand(const std::string &command)
+cpuSeconds(int who)
 {
+    struct rusage ru;
+    if (::getrusage(who, &ru) != 0)
+        return 0;
+    return (double)(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+           (double)(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) * 1e-6;
+}
+
+// Wall seconds of the command; its processor seconds in cpu.
+double
+timeCommand(const std::string &command, double &cpu)
+{
+    const double c0 = cpuSeconds(RUSAGE_CHILDREN);
     Clock::time_point t0 = Clock::now();
     if (std::system(command.c_str()) != 0)
         return -1;
-    return seconds(t0);
+    const double t = seconds(t0);
+    cpu = cpuSeconds(RUSAGE_CHILDREN) - c0;
+    return t;
+}
+
+// zlib deflating bytes into a gzip member at level 6 in one call.
+double
+deflateAlone(const std::string &raw)
+{
+    Clock::time_point t0 = Clock::now();
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return -1;
+    std::vector<unsigned char> out(deflateBound(&z, (uLong)raw.size()));
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(raw.data()));
+    z.avail_in = (uInt)raw.size();
+    z.next_out = out.data();
+    z.avail_out = (uInt)out.size();
+    const int status = deflate(&z, Z_FINISH);
+    deflateEnd(&z);
+    return status == Z_STREAM_END ? seconds(t0) : -1;
+}
+
+// Our gzip reader inflating a file to its end, its bytes dropped.
+double
+inflateAlone(const std::string &path)
+{
+    Clock::time_point t0 = Clock::now();
+    UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(file);
+    static char buf[1 << 16];
+    while (gz.bread(buf, sizeof(buf)) > 0)
+    {
+    }
+    return gz.isError() ? -1 : seconds(t0);
 }
 
 // One state of engine spilled and reloaded beside gzip and gunzip, rounds
@@ -160,12 +216,13 @@ spillAndReload(SIM_Engine &engine, int rounds)
 {
     const std::string base = "/tmp/bench_simcache_" + std::to_string(::getpid());
     const std::string rawpath = base + ".raw", gzpath = base + ".raw.gz";
-    std::vector<double> spill, load, gzip, gunzip;
+    std::vector<double> spill, load, gzip, gunzip, cspill, cload, cgzip, cgunzip, dfl, ifl;
     std::string raw;
     int64 packed = 0, gzsize = 0;
     for (int r = 0; r < rounds; ++r)
     {
         SIM_CacheEntry entry(&engine, engine.getSimulationTime(), engine.getSimulationObjects());
+        double c0 = cpuSeconds(RUSAGE_SELF);
         Clock::time_point t0 = Clock::now();
         if (!entry.saveToDisk())
         {
@@ -173,6 +230,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
             return false;
         }
         spill.push_back(seconds(t0));
+        cspill.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         const std::string path = entry.getCacheFile().buffer();
         if (raw.empty())
         {
@@ -186,16 +244,23 @@ spillAndReload(SIM_Engine &engine, int rounds)
                 return false;
             }
         }
-        gzip.push_back(timeCommand("gzip -6 -c " + rawpath + " > " + gzpath));
+        double cpu = 0;
+        gzip.push_back(timeCommand("gzip -6 -c " + rawpath + " > " + gzpath, cpu));
+        cgzip.push_back(cpu);
         gzsize = fileSize(gzpath);
-        gunzip.push_back(timeCommand("gunzip -c " + gzpath + " > " + rawpath + ".out"));
+        gunzip.push_back(timeCommand("gunzip -c " + gzpath + " > " + rawpath + ".out", cpu));
+        cgunzip.push_back(cpu);
+        dfl.push_back(deflateAlone(raw));
+        ifl.push_back(inflateAlone(path));
         SIM_Engine fresh(nullptr);
         {
             SIM_SimulationState state(&fresh);
+            c0 = cpuSeconds(RUSAGE_SELF);
             t0 = Clock::now();
             UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
             bool ok = state.load(file, -1, false);
             load.push_back(seconds(t0));
+            cload.push_back(cpuSeconds(RUSAGE_SELF) - c0);
             if (!ok || (int)state.getObjects().entries() != theObjects)
             {
                 std::fprintf(stderr, "bench_simcache: reload failed\n");
@@ -215,6 +280,15 @@ spillAndReload(SIM_Engine &engine, int rounds)
                 ts * 1e3, mb / ts, tz * 1e3, mb / tz, ts / tz);
     std::printf("reload: %7.1f ms (%6.1f MB/s)   gunzip:  %7.1f ms (%6.1f MB/s)   ours/peer %.2f\n",
                 tl * 1e3, mb / tl, tu * 1e3, mb / tu, tl / tu);
+    const double cs = bench::median(cspill), cl = bench::median(cload), cz = bench::median(cgzip),
+                 cu = bench::median(cgunzip);
+    std::printf("processor time: spill %.1f ms, gzip -6 %.1f ms, ours/peer %.2f; "
+                "reload %.1f ms, gunzip %.1f ms, ours/peer %.2f\n",
+                cs * 1e3, cz * 1e3, cs / cz, cl * 1e3, cu * 1e3, cl / cu);
+    const double td = bench::median(dfl), ti = bench::median(ifl);
+    std::printf("floors: zlib deflate -6 of the records in one call %.1f ms (%.2f of gzip -6); "
+                "inflating the spilled file alone %.1f ms (%.2f of gunzip)\n",
+                td * 1e3, td / tz, ti * 1e3, ti / tu);
     return true;
 }
 
@@ -270,7 +344,7 @@ main(int argc, char **argv)
     {
         SIM_Engine *engine = makeEngine(0, true);
         engine->setSimulationTime(engine->getSimulationTime(2), false, false);
-        const bool ok = spillAndReload(*engine, 5);
+        const bool ok = spillAndReload(*engine, 9);
         delete engine;
         if (!ok)
             return 1;

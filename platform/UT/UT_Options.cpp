@@ -1440,7 +1440,27 @@ UT_Options::getMemoryUsage() const
 bool
 UT_Options::save(const char *name, std::ostream &os, bool binary) const
 {
-    std::string out;
+    // The bytes are gathered in one block per thread, kept from set to set
+    // (a set of its own while that one is in use).
+    static thread_local std::string theOut;
+    static thread_local bool theOutInUse = false;
+    std::string own;
+    const bool shared = !theOutInUse;
+    std::string &out = shared ? theOut : own;
+    out.clear();
+    struct Release
+    {
+        bool myShared;
+        ~Release()
+        {
+            if (!myShared)
+                return;
+            theOutInUse = false;
+            if (theOut.capacity() > theKeptPayload)
+                std::string().swap(theOut);
+        }
+    } release{shared};
+    theOutInUse = true;
     if (binary)
     {
         // The header goes first; its payload size is filled in at the end.
@@ -1452,7 +1472,9 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
         put32(out, (uint32)myCount);
         for (int i = 0; ok && i < myCount; ++i)
         {
-            ok = putText(out, mySlots[i].myName);
+            // A slot's name is measured already.
+            put32(out, mySlots[i].myLength);
+            out.append(mySlots[i].myName, mySlots[i].myLength);
             put8(out, (uint32)mySlots[i].myEntry->getType());
             ok = ok && putValue(out, *mySlots[i].myEntry);
             ok = ok && out.size() - head <= theMaxPayload;

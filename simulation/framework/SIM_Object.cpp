@@ -434,7 +434,24 @@ SIM_Object::loadSubclass(UT_IStream &is)
 {
     if (!SIM_RootData::loadSubclass(is))
         return false;
-    SIM_Options opts;
+    // One set per thread, loaded over again: objects of a file share their
+    // names, so the values are set in place (a set of its own while that
+    // one is in use).
+    static thread_local SIM_Options theOpts;
+    static thread_local bool theOptsInUse = false;
+    SIM_Options own;
+    const bool shared = !theOptsInUse;
+    SIM_Options &opts = shared ? theOpts : own;
+    struct Release
+    {
+        bool myShared;
+        ~Release()
+        {
+            if (myShared)
+                theOptsInUse = false;
+        }
+    } release{shared};
+    theOptsInUse = true;
     if (!loadOptionPacket(is, "SIM_Object", &opts))
         return false;
     myIsBaked = opts.getOptionB("baked");

@@ -1,6 +1,7 @@
 #include "sim_GZipStreamBuf.h"
 
 #include "UT_ThreadedAlgorithm.h"
+#include "ut_Crc32.h"
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,10 @@ namespace
 // record written at once.
 const size_t theInBlock = 1 << 17;
 const size_t theOutBlock = 1 << 16;
+
+// The member's header: deflate, no flags, time 0, no extra flags (level
+// 6), system unknown.
+const char theHeader[10] = {'\x1f', '\x8b', 8, 0, 0, 0, 0, 0, 0, '\xff'};
 } // namespace
 
 struct sim_GZipStreamBuf::Pipe
@@ -35,28 +40,26 @@ struct sim_GZipStreamBuf::Pipe
 };
 
 sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os)
-    : myStream(&os), myFill(0), myOut(theOutBlock), myPipe(nullptr), myTriedThread(false),
-      myInit(false), myFinished(false), myFailed(false)
+    : myStream(&os), myFill(0), myOut(theOutBlock), myCrc(0), myLength(0), myPipe(nullptr),
+      myTriedThread(false), myInit(false), myWroteHeader(false), myFinished(false),
+      myFailed(false)
 {
     std::memset(&myZ, 0, sizeof(myZ));
-    std::memset(&myHeader, 0, sizeof(myHeader));
     for (int i = 0; i < theNumBlocks; ++i)
     {
         myLengths[i] = 0;
         myFlushes[i] = Z_NO_FLUSH;
     }
     myBlocks[0].resize(theInBlock);
-    // 15 window bits plus 16: the gzip wrapper, with its CRC-32 and length.
-    if (deflateInit2(&myZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+    // Raw deflate with 15 window bits: the gzip header and trailer are
+    // written here, the CRC-32 folded by ut_Crc32 rather than zlib's.
+    if (deflateInit2(&myZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
     {
         myFailed = true;
         return;
     }
     myInit = true;
-    myHeader.os = 255;
-    if (deflateSetHeader(&myZ, &myHeader) != Z_OK)
-        myFailed = true;
     setp(myBlocks[0].data(), myBlocks[0].data() + theInBlock);
 }
 
@@ -76,6 +79,14 @@ sim_GZipStreamBuf::failed() const
 bool
 sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
 {
+    if (!myWroteHeader)
+    {
+        if (!myStream->write(theHeader, sizeof(theHeader)))
+            return false;
+        myWroteHeader = true;
+    }
+    myCrc = ut_Crc32::update(myCrc, reinterpret_cast<const uint8 *>(s), n);
+    myLength += n;
     myZ.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(s));
     for (;;)
     {
@@ -96,8 +107,18 @@ sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
                 return false;
         } while (myZ.avail_out == 0 || (last == Z_FINISH && status != Z_STREAM_END));
         n -= piece;
-        if (!n)
+        if (n)
+            continue;
+        if (flush != Z_FINISH)
             return true;
+        // Trailer: the CRC-32 and the length modulo 2^32, little-endian.
+        char tail[8];
+        for (int b = 0; b < 4; ++b)
+        {
+            tail[b] = (char)((myCrc >> (8 * b)) & 0xff);
+            tail[4 + b] = (char)((myLength >> (8 * b)) & 0xff);
+        }
+        return (bool)myStream->write(tail, sizeof(tail));
     }
 }
 

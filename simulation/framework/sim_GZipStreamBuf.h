@@ -18,6 +18,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <ostream>
 #include <streambuf>
 #include <vector>
@@ -60,13 +61,15 @@ private:
 
     std::ostream *myStream;
     z_stream myZ;
-    gz_header myHeader;
     // Input blocks, each made when the queue first reaches it.
     std::vector<char> myBlocks[theNumBlocks];
     int myFill;
     size_t myLengths[theNumBlocks];
     int myFlushes[theNumBlocks];
     std::vector<char> myOut;
+    // What the trailer needs: the input's CRC-32 and length.
+    uint32_t myCrc;
+    uint64_t myLength;
 
     // The worker and what it shares with the caller; null until the
     // first block is handed on, and when no thread could be started.
@@ -74,6 +77,7 @@ private:
     bool myTriedThread;
 
     bool myInit;
+    bool myWroteHeader;
     bool myFinished;
     bool myFailed;
 };

@@ -1,6 +1,8 @@
 #include "SimTestBytes.h"
 #include "SimTestTypes.h"
+#include "SmallDisk.h"
 
+#include "FS_Writer.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectAtTime.h"
@@ -11,12 +13,16 @@
 #include "UT_IStream.h"
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // Plain data that cannot be written to a file.
 class SIM_TestNoSave : public SIM_Data
@@ -356,6 +362,59 @@ TEST_F(SIM_SimulationStateFileTest, SaveReportsAFailingStream)
     std::ostringstream os;
     os.setstate(std::ios::badbit);
     EXPECT_FALSE(state.save(os));
+}
+
+// A disk that fills while the state is written: far more records than one
+// compressor block and labels that hardly compress, so the disk runs out
+// while the compressor (a thread beside the writer when jobs allow) is in
+// the middle of the stream.
+TEST_F(SIM_SimulationStateFileTest, DiskFillingPartWayFailsTheSaveAndKeepsTheState)
+{
+    progtest::SmallDisk disk(64);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    SIM_SimulationState state(myEngine);
+    uint32 x = 7;
+    for (int i = 0; i < 3000; ++i)
+    {
+        SIM_Object *o = state.newObject(false, -1);
+        SIM_Data *d = o->createNamedSubData("Shape", "SIM_TestOptData", 0);
+        std::string label(120, ' ');
+        for (char &c : label)
+        {
+            x = x * 1103515245u + 12345u;
+            c = (char)('!' + (x >> 16) % 90);
+        }
+        options(d).setOptionS("label", label.c_str());
+    }
+    const std::string whole = saveState(state);
+    ASSERT_GT(whole.size(), 4u * 65536);
+
+    for (int jobs : {1, 4})
+    {
+        UT_ThreadedAlgorithm::setMaxJobs(jobs);
+        const std::string path = disk.file("state.sim");
+        bool saved = true, closed = true;
+        int err = 0;
+        {
+            FS_Writer writer(path.c_str(), false);
+            ASSERT_NE(writer.getStream(), nullptr) << jobs;
+            saved = state.save(*writer.getStream());
+            closed = writer.close();
+            err = writer.getErrno();
+        }
+        EXPECT_FALSE(saved) << jobs;
+        EXPECT_FALSE(closed) << jobs;
+        EXPECT_EQ(err, ENOSPC) << jobs;
+        ::unlink(path.c_str());
+        // The state is as it was: saved again, it gives the same bytes.
+        EXPECT_EQ(saveState(state), whole) << jobs;
+    }
+    UT_ThreadedAlgorithm::setMaxJobs(0);
+
+    SIM_SimulationState back(myEngine);
+    ASSERT_TRUE(loadState(myEngine, back, whole));
+    EXPECT_EQ(back.getObjects().entries(), 3000u);
 }
 
 TEST_F(SIM_SimulationStateFileTest, UnknownTypeIsSkipped)
