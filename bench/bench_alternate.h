@@ -11,8 +11,20 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace bench
 {
+// CPU seconds of the waited-for child processes so far.
+inline double
+childCpu()
+{
+    rusage r;
+    ::getrusage(RUSAGE_CHILDREN, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
 inline double
 median(std::vector<double> v)
 {

@@ -146,15 +146,7 @@ preprocess(int argc, char **argv)
 
 std::string theSelf;
 
-// CPU seconds of the waited-for child processes so far.
-double
-childCpu()
-{
-    rusage r;
-    ::getrusage(RUSAGE_CHILDREN, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
-}
+using bench::childCpu;
 
 // The CPU seconds of the last run.
 double theLastCpu = 0;

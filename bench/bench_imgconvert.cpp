@@ -38,15 +38,7 @@ buildDir()
 }
 
 
-// CPU seconds of the waited-for child processes so far.
-double
-childCpu()
-{
-    rusage r;
-    ::getrusage(RUSAGE_CHILDREN, &r);
-    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
-           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
-}
+using bench::childCpu;
 
 // Wall seconds of a shell command (its CPU seconds into cpu); negative when
 // it fails.
