@@ -590,6 +590,17 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
         }
         const bool surface = getEventsAtSurface();
         const int id0 = object0.getObjectId(), id1 = object1.getObjectId();
+        // Room in the checked lists ahead of the pairs, from their count (a
+        // dense contact remembers about a point per four pairs and an edge
+        // pair and a half per pair): the lists grow less often mid-call.
+        {
+            const size_t n = cb.myPrims.entries() / 2;
+            const size_t tris = size_t(d0.getNumTriangles()) + size_t(second.getNumTriangles());
+            const bool edges = d0.hasTriEdges() && second.hasTriEdges();
+            d0.reserveChecked(n / 4, edges ? std::min(3 * n / 2, 6 * tris) : 0);
+            if (!self)
+                d1.reserveChecked(n / 4, 0);
+        }
         for (unsigned i = 0; i + 1 < cb.myPrims.entries(); i += 2)
         {
             int shares = 0;

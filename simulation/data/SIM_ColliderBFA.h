@@ -73,6 +73,12 @@ public:
         bool setPointChecked(int tri, const simDetail &other, int otherpt);
         // The same for an edge of this snapshot and an edge of the other.
         bool setEdgeChecked(int edge, const simDetail &other, int otheredge);
+        // Room in the checked lists for this many pairs of each.
+        void reserveChecked(size_t points, size_t edges)
+        {
+            myCheckedPoints.reserve(points);
+            myCheckedEdges.reserve(edges);
+        }
 
     private:
         int myMassOffset;

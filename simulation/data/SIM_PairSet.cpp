@@ -17,3 +17,18 @@ SIM_PairSet::grow()
         mySlots[i] = key;
     }
 }
+
+void
+SIM_PairSet::reserve(size_t n)
+{
+    if (n == 0 || 2 * (n + 1) <= mySlots.size())
+        return;
+    size_t want = mySlots.empty() ? 64 : mySlots.size();
+    while (want < 2 * (n + 1))
+        want *= 2;
+    if (myCount == 0)
+        mySlots.assign(want, theEmpty);
+    else
+        while (mySlots.size() < want)
+            grow();
+}

@@ -32,6 +32,8 @@ public:
         }
     }
     size_t size() const { return myCount; }
+    // Room for n pairs in all, so that adding them grows nothing.
+    void reserve(size_t n);
 
 private:
     // No pair of two non-negative ints reaches this key.

@@ -21,3 +21,20 @@ TEST(SIM_PairSet, EachPairIsNewOnceThroughGrowth)
     EXPECT_TRUE(set.testAndInsert(0x7fffffff, -1));
     EXPECT_EQ(set.size(), size_t(4 * n + 3));
 }
+
+// Room made ahead, on an empty set and on one holding pairs, keeps the
+// pairs held and takes new ones.
+TEST(SIM_PairSet, ReserveKeepsPairsAndTakesNewOnes)
+{
+    SIM_PairSet set;
+    set.reserve(1000);
+    for (int a = 0; a < 100; ++a)
+        EXPECT_FALSE(set.testAndInsert(a, -a));
+    set.reserve(5000);
+    set.reserve(10);
+    for (int a = 0; a < 100; ++a)
+        EXPECT_TRUE(set.testAndInsert(a, -a));
+    for (int a = 100; a < 6000; ++a)
+        EXPECT_FALSE(set.testAndInsert(a, -a));
+    EXPECT_EQ(set.size(), size_t(6000));
+}
