@@ -272,16 +272,22 @@ SIM_ColliderBFA::simDetail::simDetail(int objid, const GU_Detail &gdp,
             myFuseIds[(size_t)p] = *pt->castAttribData<int>(fuseoff);
     }
     const GEO_PrimList &prims = gdp.primitives();
+    myPrimsAreTris = true;
     for (int t = 0; t < ntris; ++t)
     {
         const GEO_Primitive *prim = prims(t);
         if (!prim || prim->getVertexCount() != 3)
+        {
+            myPrimsAreTris = false;
             continue;
+        }
         for (int k = 0; k < 3; ++k)
         {
             const GEO_Point *pt = prim->getVertex(k).getPt();
             const int n = pt ? pt->getNum() : 0;
-            myTriPoints[(size_t)(3 * t + k)] = (n >= 0 && n < npts) ? n : 0;
+            const bool inrange = n >= 0 && n < npts;
+            myPrimsAreTris = myPrimsAreTris && pt && inrange;
+            myTriPoints[(size_t)(3 * t + k)] = inrange ? n : 0;
         }
     }
     SIMcalcEdgeData(myEdges, gdp);
@@ -310,7 +316,8 @@ SIM_ColliderBFA::simDetail::simDetail(int objid, const GU_Detail &gdp,
 int
 SIM_ColliderBFA::simDetail::getPrimPointId(int tri, int k) const
 {
-    if (myTriGeo)
+    // Every primitive a whole triangle: its points are the triangle's.
+    if (myTriGeo || (myPrimsAreTris && k >= 0 && k < 3 && tri >= 0 && tri < getNumTriangles()))
         return getTriPointId(tri, k);
     const GEO_Primitive *prim = myGdp->primitives()(tri);
     if (!prim || k >= prim->getVertexCount())

@@ -83,6 +83,8 @@ public:
     private:
         int myMassOffset;
         int myObjectId;
+        // True when every primitive is a triangle on points of the detail.
+        bool myPrimsAreTris = false;
         const GU_Detail *myGdp;
         UT_RefArray<sim_EdgeDataEntry> myEdges;
         std::vector<int> myTriEdges;
