@@ -10,6 +10,7 @@
 #include "TIVRO_SequenceManager.h"
 #include "TIVRO_SequenceUI.h"
 #include "TIVRO_ViewerManager.h"
+#include "TivroFrameSource.h"
 #include "UI_Feel.h"
 
 #include <gtest/gtest.h>
@@ -19,27 +20,15 @@
 namespace
 {
 
-class Seq : public TIVRO_ImageSource
+// A source of length frames from first, at the given rate.
+class Seq : public tivrotest::FrameSource
 {
 public:
     Seq(const char *name, int first, int length, float rate = 24)
-        : TIVRO_ImageSource(nullptr, theNextSourceId++), myName(name)
+        : FrameSource(first, first + length - 1, name, name)
     {
-        myInfo.setStart(float(first));
-        myInfo.setLength(length);
         setFrameRate(rate);
     }
-    bool open(int &, int, double) override { return true; }
-    void close(int) override {}
-    const TIL_Sequence *getSequenceInfo(double) override { return &myInfo; }
-    bool frameExists(int, bool) override { return true; }
-    bool readImage(PXL_Raster &, int) override { return false; }
-    std::string getSourceName() const override { return myName; }
-    std::string getFullSourceName() const override { return myName; }
-
-private:
-    TIL_Sequence myInfo;
-    std::string myName;
 };
 
 class SequenceList : public testing::Test

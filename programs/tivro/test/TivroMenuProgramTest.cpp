@@ -96,14 +96,7 @@ TEST_F(TivroMenuProgram, SavePreviewWritesTheFramesShown)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // "File" is the bar's first menu; "Save Preview..." its eleventh entry.
-    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 20), std::to_string(g.y + 10),
-                    "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> keys(11, "Down");
-    keys.push_back("Return");
-    std::vector<std::string> args = {"/usr/bin/xdotool", "key", "--delay", "50"};
-    args.insert(args.end(), keys.begin(), keys.end());
-    myDisplay.tool(args);
+    chooseMenuEntry(g.x + 20, g.y + 10, 11);
     const std::string dialog = myDisplay.findWindow("Save Preview");
     ASSERT_FALSE(dialog.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -166,13 +159,7 @@ TEST_F(TivroMenuProgram, SequenceListOpensAndCloses)
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // "View" is the bar's second menu; "Sequence List..." its eleventh entry.
-    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 60), std::to_string(g.y + 10),
-                    "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::vector<std::string> args = {"/usr/bin/xdotool", "key", "--delay", "50"};
-    args.insert(args.end(), 11, "Down");
-    args.push_back("Return");
-    myDisplay.tool(args);
+    chooseMenuEntry(g.x + 60, g.y + 10, 11);
     const std::string list = myDisplay.findWindow("Sequence List");
     ASSERT_FALSE(list.empty()) << p.err();
     myDisplay.keys(list, {"Escape"});

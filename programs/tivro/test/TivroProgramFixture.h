@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace tivrotest
 {
@@ -53,6 +54,17 @@ protected:
             if (!writePng(myDir.file("img.000" + std::to_string(f) + ".png"), 64, 48, top, bottom))
                 return false;
         return true;
+    }
+    // Clicks the menu title at (x, y) on the screen, then goes down downs
+    // entries and chooses that one, a key every delayMs.
+    void chooseMenuEntry(int x, int y, int downs, int delayMs = 50)
+    {
+        myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::vector<std::string> args = {"/usr/bin/xdotool", "key", "--delay", std::to_string(delayMs)};
+        args.insert(args.end(), size_t(downs), "Down");
+        args.push_back("Return");
+        myDisplay.tool(args);
     }
     progtest::XvfbDisplay myDisplay;
     progtest::ScratchDir myDir;

@@ -277,10 +277,7 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // The menu sits at the left of the bottom row, beside the bar and the
     // dope sheet under it.
-    myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string(g.x + 30),
-                    std::to_string(g.y + g.height - 31), "click", "1"});
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    myDisplay.tool({"/usr/bin/xdotool", "key", "--delay", "50", "Down", "Return"});
+    chooseMenuEntry(g.x + 30, g.y + g.height - 31, 1);
     EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(10000), 0) << p.err();

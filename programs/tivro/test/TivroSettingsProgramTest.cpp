@@ -65,10 +65,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
             gap = text ? 0 : gap + 1;
         }
         ASSERT_GE(titles.size(), 4u);
-        myDisplay.tool({"/usr/bin/xdotool", "mousemove", std::to_string((titles[3].first + titles[3].second) / 2),
-                        std::to_string(g.y + 10), "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        myDisplay.tool({"/usr/bin/xdotool", "key", "--delay", "80", "Down", "Return"});
+        chooseMenuEntry((titles[3].first + titles[3].second) / 2, g.y + 10, 1, 80);
         const std::string dialog = myDisplay.findWindow("Tivro Settings");
         ASSERT_FALSE(dialog.empty()) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
