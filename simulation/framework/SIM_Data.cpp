@@ -20,7 +20,6 @@
 #include "SIM_Guide.h"
 #include "SIM_Object.h"
 #include "SIM_Options.h"
-#include "SIM_Position.h"
 #include "SIM_Query.h"
 #include "SIM_QueryCombine.h"
 #include "SIM_QueryOptions.h"
@@ -1312,12 +1311,9 @@ SIM_Data::getGuideGeometry(const SIM_RootData &root, const char *datapath, UT_DM
         size_t slash = geometrypath.rfind('/');
         if (slash != std::string::npos)
             geometrypath.resize(slash);
-        if (const SIM_Position *pos = object->getPositionForGeometry(geometrypath.c_str()))
-        {
-            UT_DMatrix4 placement;
-            pos->getTransform(placement);
+        UT_DMatrix4 placement;
+        if (object->getPositionTransformForGeometry(geometrypath.c_str(), placement))
             xform *= placement;
-        }
     }
     return gdh;
 }

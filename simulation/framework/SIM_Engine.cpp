@@ -9,7 +9,6 @@
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_DataFilterRootData.h"
 #include "SIM_DataHint.h"
-#include "SIM_Impacts.h"
 #include "SIM_MetaObject.h"
 #include "SIM_MetaObjectArray.h"
 #include "SIM_Object.h"
@@ -699,16 +698,6 @@ SIM_Engine::doSimulationStep(bool resetstep)
 // ---------------------------------------------------------------------------
 // Solving one meta-object
 
-namespace
-{
-const SIM_Impacts *
-constImpacts(const SIM_Object *object, const char *name)
-{
-    return static_cast<const SIM_Impacts *>(
-        SIM_Data::castConstPointerToType(object->getConstNamedSubData(name), "SIM_Impacts"));
-}
-} // namespace
-
 void
 SIM_Engine::doSimulationStepForMetaObject(SIM_MetaObject &meta, const SIM_Time &timestep)
 {
@@ -824,15 +813,10 @@ SIM_Engine::doSimulationStepForMetaObject(SIM_MetaObject &meta, const SIM_Time &
                     for (int i = 0; i < meta.entries(); ++i)
                     {
                         SIM_Object *object = meta(i);
-                        const SIM_Impacts *fb = constImpacts(object, "Feedback");
                         SIM_Object *copy =
                             snapshot->getObjects().findObjectById(object->getObjectId());
-                        if (!fb || !copy)
-                            continue;
-                        const SIM_Impacts *before = constImpacts(copy, "Feedback");
-                        if (!before || fb->getNumImpacts() > before->getNumImpacts())
+                        if (object->passGrownFeedback(copy))
                         {
-                            copy->setNamedSubData("Feedback", fb, 0);
                             changed.uniqueSortedInsert(object);
                             grew = true;
                         }
@@ -842,18 +826,9 @@ SIM_Engine::doSimulationStepForMetaObject(SIM_MetaObject &meta, const SIM_Time &
                         for (int i = 0; i < meta.entries(); ++i)
                         {
                             SIM_Object *object = meta(i);
-                            SIM_Impacts *impacts = static_cast<SIM_Impacts *>(
-                                SIM_Data::castPointerToType(object->getNamedSubData("Impacts"),
-                                                            "SIM_Impacts"));
                             SIM_Object *copy =
                                 snapshot->getObjects().findObjectById(object->getObjectId());
-                            if (!impacts || !copy)
-                                continue;
-                            const SIM_Impacts *before = constImpacts(copy, "Impacts");
-                            const int n = before ? before->getNumImpacts() : 0;
-                            copy->setNamedSubData("Impacts", impacts, 0);
-                            impacts->keepOnlyImpactsForAffectors(changed, object->getObjectId(),
-                                                                 n);
+                            object->passImpactsForAffectors(copy, changed);
                         }
                         state.copyObjectsFromState(*snapshot, meta.getObjectArray());
                     }

@@ -142,6 +142,22 @@ SIM_Object::getPositionForGeometry(const char *geometryname) const
         castConstPointerToType(getConstNamedSubData(rest), "SIM_Position"));
 }
 
+bool
+SIM_Object::getPositionTransformForGeometry(const char *geometryname, UT_DMatrix4 &xform) const
+{
+    const SIM_Position *pos = getPositionForGeometry(geometryname);
+    if (!pos)
+        return false;
+    pos->getTransform(xform);
+    return true;
+}
+
+fpreal64
+SIM_Object::getPhysicalParmsProperty(const SIM_Property &property) const
+{
+    return myPhysicalParms ? myPhysicalParms->getProperty(property) : 1.0;
+}
+
 const SIM_Position *
 SIM_Object::getPosition() const
 {
@@ -412,6 +428,35 @@ SIM_Object::rollbackImpacts(SIM_Engine &)
 {
     removeNamedSubData("NewImpacts");
     removeNamedSubData("NewFeedback");
+}
+
+bool
+SIM_Object::passGrownFeedback(SIM_Object *copy) const
+{
+    const SIM_Impacts *fb = static_cast<const SIM_Impacts *>(
+        castConstPointerToType(getConstNamedSubData("Feedback"), "SIM_Impacts"));
+    if (!fb || !copy)
+        return false;
+    const SIM_Impacts *before = static_cast<const SIM_Impacts *>(
+        castConstPointerToType(copy->getConstNamedSubData("Feedback"), "SIM_Impacts"));
+    if (before && fb->getNumImpacts() <= before->getNumImpacts())
+        return false;
+    copy->setNamedSubData("Feedback", fb, 0);
+    return true;
+}
+
+void
+SIM_Object::passImpactsForAffectors(SIM_Object *copy, const SIM_ObjectArray &changed)
+{
+    SIM_Impacts *impacts =
+        static_cast<SIM_Impacts *>(castPointerToType(getNamedSubData("Impacts"), "SIM_Impacts"));
+    if (!impacts || !copy)
+        return;
+    const SIM_Impacts *before = static_cast<const SIM_Impacts *>(
+        castConstPointerToType(copy->getConstNamedSubData("Impacts"), "SIM_Impacts"));
+    const int n = before ? before->getNumImpacts() : 0;
+    copy->setNamedSubData("Impacts", impacts, 0);
+    impacts->keepOnlyImpactsForAffectors(changed, getObjectId(), n);
 }
 
 // ---------------------------------------------------------------------------

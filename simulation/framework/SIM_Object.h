@@ -63,6 +63,11 @@ public:
     const SIM_PhysicalParms *getPhysicalParms() const { return myPhysicalParms; }
     const SIM_Position *getPosition() const;
     const SIM_Position *getPositionForGeometry(const char *geometryname) const;
+    // The transform of the position that places the named geometry; false,
+    // leaving xform as it was, when no position places it.
+    bool getPositionTransformForGeometry(const char *geometryname, UT_DMatrix4 &xform) const;
+    // The property's value in the object's "PhysicalParms"; 1 without them.
+    fpreal64 getPhysicalParmsProperty(const SIM_Property &property) const;
     // Baked, without a solver, or with an active value below 1.
     bool getIsStatic() const;
 
@@ -114,6 +119,13 @@ public:
     // current state's object of this id); rollback only drops them.
     void preserveImpacts(SIM_Engine &engine);
     void rollbackImpacts(SIM_Engine &engine);
+    // Feedback iterations, against this object's copy from before the step
+    // (null: none): true, and the copy takes this object's "Feedback", when
+    // that holds more impacts than the copy's or the copy has none.
+    bool passGrownFeedback(SIM_Object *copy) const;
+    // The copy (null: none) takes this object's "Impacts", which then keep
+    // only the copy's earlier records and those of the changed affectors.
+    void passImpactsForAffectors(SIM_Object *copy, const SIM_ObjectArray &changed);
 
 protected:
     explicit SIM_Object(const SIM_SimulationState *state);

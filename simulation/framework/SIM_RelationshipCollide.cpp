@@ -1,7 +1,6 @@
 #include "SIM_RelationshipCollide.h"
 
 #include "PRM_Template.h"
-#include "SIM_Collider.h"
 #include "SIM_DataFilterByType.h"
 #include "SIM_DataFilterNone.h"
 #include "SIM_DopDescription.h"

@@ -4,7 +4,6 @@
 #include "SIM_DataFilterNone.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
-#include "SIM_PhysicalParms.h"
 #include "UT_Performance.h"
 #include "UT_StringArray.h"
 
@@ -106,8 +105,7 @@ SIM_Solver::getPropertyAtPointStatic(const SIM_Object &object, int ptnum,
     fpreal32 value;
     if (attrib && object.getPointAttribute(ptnum, attrib, value))
         return value;
-    const SIM_PhysicalParms *parms = object.getPhysicalParms();
-    return parms ? parms->getProperty(property) : 1.0;
+    return object.getPhysicalParmsProperty(property);
 }
 
 fpreal64
@@ -121,8 +119,7 @@ SIM_Solver::getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vecto
         const int ptnum = object.getNearestPoint(pos);
         return ptnum < 0 ? 1.0 : getPropertyAtPointStatic(object, ptnum, property);
     }
-    const SIM_PhysicalParms *parms = object.getPhysicalParms();
-    return parms ? parms->getProperty(property) : 1.0;
+    return object.getPhysicalParmsProperty(property);
 }
 
 int SIM_Solver::getRequestedCacheSubclass() { return 0; }
