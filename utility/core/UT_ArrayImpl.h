@@ -8,19 +8,12 @@
 // passed as a callable, so data and capacity are read again after it.
 
 #include "UT_ArrayHelper.h"
+#include "UT_TypedArrayBase.h"
 #include <cstdlib>
 #include <cstring>
 
 typedef int (*UTarrayVoidCompare)(const void *, const void *);
 
-// Growth counts that differ between the classes: UT_IntArray asks for
-// entries (full array) and index + 1 (insert past the end); UT_FloatArray
-// and UT_PtrArrayRaw ask for entries + 1 and index.
-enum UT_ArrayGrowRule
-{
-    UT_ARRAY_GROW_ENTRIES,
-    UT_ARRAY_GROW_ENTRIES_PLUS_ONE
-};
 
 inline uint32
 UTarrayFullGrowCount(UT_ArrayGrowRule rule, uint32 n)

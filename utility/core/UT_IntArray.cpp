@@ -26,152 +26,10 @@ UTcompareInts(const int *a, const int *b)
     return (*a > *b) - (*a < *b);
 }
 
-UT_IntArray::UT_IntArray(unsigned capacity, unsigned entries)
-    : myData(nullptr), myCapacity(0), myEntries(0)
-{
-    if (entries > capacity)
-        capacity = entries;
-    if (capacity)
-        resize(capacity);
-    myEntries = entries;
-}
-
-UT_IntArray::UT_IntArray(const UT_IntArray &src)
-    : myData(UTarrayClone(src.myData, src.myEntries)), myCapacity(src.myEntries),
-      myEntries(src.myEntries)
-{
-}
-
-UT_IntArray::~UT_IntArray()
-{
-    std::free(myData);
-}
-
-void
-UT_IntArray::swap(UT_IntArray &other)
-{
-    UTarraySwap(myData, myCapacity, myEntries, other.myData, other.myCapacity, other.myEntries);
-}
-
-void
-UT_IntArray::grow(uint32 n)
-{
-    resize(UTbumpAlloc(n));
-}
-
-void
-UT_IntArray::resize(unsigned capacity, int)
-{
-    UTarrayResize(myData, myCapacity, myEntries, capacity, true);
-}
-
-unsigned
-UT_IntArray::append(int v)
-{
-    return UTarrayAppend(myData, myCapacity, myEntries, v, theGrowRule,
-                         [this](uint32 n) { grow(n); });
-}
-
-unsigned
-UT_IntArray::insert(unsigned index)
-{
-    return UTarrayInsertSlot(myData, myCapacity, myEntries, index, theGrowRule,
-                             [this](uint32 n) { grow(n); });
-}
-
-unsigned
-UT_IntArray::insert(int v, unsigned index)
-{
-    return index == myEntries ? append(v) : insertAt(v, index);
-}
-
-unsigned
-UT_IntArray::insertAt(int v, unsigned index)
-{
-    return UTarrayInsertAt(myData, myCapacity, myEntries, v, index,
-                           [this](uint32 n) { grow(n); });
-}
-
-unsigned
-UT_IntArray::multipleInsert(unsigned index, unsigned count)
-{
-    return UTarrayMultipleInsert(myData, myCapacity, myEntries, index, count,
-                                 [this](uint32 n) { grow(n); });
-}
-
-void
-UT_IntArray::concat(const UT_IntArray &other)
-{
-    UTarrayConcat(myData, myCapacity, myEntries, other.myData, other.myEntries,
-                  [this](uint32 n) { resize(n); });
-}
-
-unsigned
-UT_IntArray::removeAt(unsigned index)
-{
-    return UTarrayRemoveAt(myData, myEntries, index);
-}
-
-int
-UT_IntArray::findAndRemove(int v)
-{
-    int i = find(v);
-    if (i >= 0)
-        removeAt(unsigned(i));
-    return i;
-}
-
-int
-UT_IntArray::find(int v, unsigned start) const
-{
-    return UTarrayFind(myData, myEntries, v, start);
-}
-
-int
-UT_IntArray::find(int v, Comparator compare) const
-{
-    return UTarrayBsearch(myData, myEntries, &v, reinterpret_cast<UTarrayVoidCompare>(compare));
-}
-
-void
-UT_IntArray::sort(Comparator compare)
-{
-    UTarrayQsort(myData, myEntries, reinterpret_cast<UTarrayVoidCompare>(compare));
-}
-
 void
 UT_IntArray::sortAscending()
 {
     UT_QuickSort::srecurse(myData, myEntries);
-}
-
-UT_IntArray &
-UT_IntArray::operator=(const UT_IntArray &src)
-{
-    if (this != &src)
-        UTarrayAssign(myData, myCapacity, myEntries, src.myData, src.myEntries);
-    return *this;
-}
-
-bool
-UT_IntArray::operator==(const UT_IntArray &other) const
-{
-    return UTarrayEqual(myData, myEntries, other.myData, other.myEntries);
-}
-
-bool
-UT_IntArray::isEqual(const UT_IntArray &other, Comparator compare) const
-{
-    return UTarrayIsEqual(myData, myEntries, other.myData, other.myEntries, compare);
-}
-
-unsigned
-UT_IntArray::apply(ApplyFunc fn, void *data)
-{
-    for (uint32 i = 0; i < myEntries; ++i)
-        if (fn(&myData[i], data))
-            return i;
-    return myEntries;
 }
 
 void
@@ -191,24 +49,6 @@ void
 UT_IntArray::heapify(unsigned i)
 {
     UTarrayHeapify(myData, myEntries, i, utThreeWay);
-}
-
-int
-UT_IntArray::shift(unsigned src, unsigned dst, unsigned count)
-{
-    return UTarrayShift(myData, myCapacity, myEntries, src, dst, count);
-}
-
-void
-UT_IntArray::cycle(int k)
-{
-    UTarrayCycle(myData, myEntries, k);
-}
-
-void
-UT_IntArray::reverse()
-{
-    UTarrayReverse(myData, myEntries);
 }
 
 void

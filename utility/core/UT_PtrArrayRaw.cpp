@@ -57,52 +57,6 @@ UTcomparePointers(const void *a, const void *b)
     return (pa > pb) - (pa < pb);
 }
 
-UT_PtrArrayRaw::UT_PtrArrayRaw(unsigned capacity, unsigned entries)
-    : myData(nullptr), myCapacity(0), myEntries(0)
-{
-    if (entries > capacity)
-        capacity = entries;
-    if (capacity)
-        resize(capacity);
-    myEntries = entries;
-}
-
-UT_PtrArrayRaw::UT_PtrArrayRaw(const UT_PtrArrayRaw &src)
-    : myData(UTarrayClone(src.myData, src.myEntries)), myCapacity(src.myEntries),
-      myEntries(src.myEntries)
-{
-}
-
-UT_PtrArrayRaw::~UT_PtrArrayRaw()
-{
-    std::free(myData);
-}
-
-void
-UT_PtrArrayRaw::swap(UT_PtrArrayRaw &other)
-{
-    UTarraySwap(myData, myCapacity, myEntries, other.myData, other.myCapacity, other.myEntries);
-}
-
-void
-UT_PtrArrayRaw::grow(uint32 n)
-{
-    resize(UTbumpAlloc(n));
-}
-
-void
-UT_PtrArrayRaw::resize(unsigned capacity, int)
-{
-    UTarrayResize(myData, myCapacity, myEntries, capacity, true);
-}
-
-unsigned
-UT_PtrArrayRaw::append(void *p)
-{
-    return UTarrayAppend(myData, myCapacity, myEntries, p, theGrowRule,
-                         [this](uint32 n) { grow(n); });
-}
-
 unsigned
 UT_PtrArrayRaw::append(void *p, int unique)
 {
@@ -113,46 +67,6 @@ UT_PtrArrayRaw::append(void *p, int unique)
             return unsigned(i);
     }
     return append(p);
-}
-
-unsigned
-UT_PtrArrayRaw::insert(unsigned index)
-{
-    return UTarrayInsertSlot(myData, myCapacity, myEntries, index, theGrowRule,
-                             [this](uint32 n) { grow(n); });
-}
-
-unsigned
-UT_PtrArrayRaw::insert(void *p, unsigned index)
-{
-    return index == myEntries ? append(p) : insertAt(p, index);
-}
-
-unsigned
-UT_PtrArrayRaw::insertAt(void *p, unsigned index)
-{
-    return UTarrayInsertAt(myData, myCapacity, myEntries, p, index,
-                           [this](uint32 n) { grow(n); });
-}
-
-unsigned
-UT_PtrArrayRaw::multipleInsert(unsigned index, unsigned count)
-{
-    return UTarrayMultipleInsert(myData, myCapacity, myEntries, index, count,
-                                 [this](uint32 n) { grow(n); });
-}
-
-void
-UT_PtrArrayRaw::concat(const UT_PtrArrayRaw &other)
-{
-    UTarrayConcat(myData, myCapacity, myEntries, other.myData, other.myEntries,
-                  [this](uint32 n) { resize(n); });
-}
-
-unsigned
-UT_PtrArrayRaw::removeAt(unsigned index)
-{
-    return UTarrayRemoveAt(myData, myEntries, index);
 }
 
 int
@@ -210,14 +124,6 @@ UT_PtrArrayRaw::sort(const Compare &compare)
                   const_cast<Compare *>(&compare));
 }
 
-UT_PtrArrayRaw &
-UT_PtrArrayRaw::operator=(const UT_PtrArrayRaw &src)
-{
-    if (this != &src)
-        UTarrayAssign(myData, myCapacity, myEntries, src.myData, src.myEntries);
-    return *this;
-}
-
 void
 UT_PtrArrayRaw::assignSubset(const UT_PtrArrayRaw &src)
 {
@@ -230,12 +136,6 @@ UT_PtrArrayRaw::assignSubset(const UT_PtrArrayRaw &src)
         std::memcpy(myData, src.myData, sizeof(void *) * size_t(n));
     if (myEntries < n)
         myEntries = n;
-}
-
-bool
-UT_PtrArrayRaw::operator==(const UT_PtrArrayRaw &other) const
-{
-    return UTarrayEqual(myData, myEntries, other.myData, other.myEntries);
 }
 
 bool
@@ -303,24 +203,6 @@ void
 UT_PtrArrayRaw::heapify(unsigned i, const Compare &compare)
 {
     UTarrayHeapify(myData, myEntries, i, utThreeWay(compare));
-}
-
-int
-UT_PtrArrayRaw::shift(unsigned src, unsigned dst, unsigned count)
-{
-    return UTarrayShift(myData, myCapacity, myEntries, src, dst, count);
-}
-
-void
-UT_PtrArrayRaw::cycle(int k)
-{
-    UTarrayCycle(myData, myEntries, k);
-}
-
-void
-UT_PtrArrayRaw::reverse()
-{
-    UTarrayReverse(myData, myEntries);
 }
 
 void
