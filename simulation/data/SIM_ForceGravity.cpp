@@ -6,39 +6,16 @@
 #include "SIM_PRMShared.h"
 
 SIM_ForceGravity::SIM_ForceGravity(const SIM_DataFactory *factory)
-    : SIM_Force(factory), SIM_OptionsUser(this)
+    : SIM_ForceOnMass(factory)
 {
 }
 
 SIM_ForceGravity::~SIM_ForceGravity() {}
 
-void
-SIM_ForceGravity::getForceSubclass(const SIM_Object &, const UT_Vector3 &position,
-                                   const UT_Vector3 &, const UT_Vector3 &, const fpreal32 mass,
-                                   UT_Vector3 &force, UT_Vector3 &torque) const
+UT_Vector3
+SIM_ForceGravity::getForceOnMass(fpreal32 mass) const
 {
-    force = getOptions().getOptionV3("force") * mass;
-    torque.assign(0, 0, 0);
-    applyNoise(position, force);
-}
-
-void
-SIM_ForceGravity::getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                           const UT_Vector3 &, const fpreal32,
-                                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                                           const fpreal32 mass, UT_Vector3 &force,
-                                           UT_Vector3 &torque) const
-{
-    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
-}
-
-void
-SIM_ForceGravity::getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                           const fpreal32, const UT_Vector3 &velocity,
-                                           const UT_Vector3 &angvel, const fpreal32 mass,
-                                           UT_Vector3 &force, UT_Vector3 &torque) const
-{
-    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+    return getOptions().getOptionV3("force") * mass;
 }
 
 const SIM_DopDescription *

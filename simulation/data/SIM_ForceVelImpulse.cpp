@@ -7,40 +7,17 @@
 #include "SIM_Engine.h"
 
 SIM_ForceVelImpulse::SIM_ForceVelImpulse(const SIM_DataFactory *factory)
-    : SIM_Force(factory), SIM_OptionsUser(this)
+    : SIM_ForceOnMass(factory)
 {
 }
 
 SIM_ForceVelImpulse::~SIM_ForceVelImpulse() {}
 
-void
-SIM_ForceVelImpulse::getForceSubclass(const SIM_Object &, const UT_Vector3 &position,
-                                      const UT_Vector3 &, const UT_Vector3 &, const fpreal32 mass,
-                                      UT_Vector3 &force, UT_Vector3 &torque) const
+UT_Vector3
+SIM_ForceVelImpulse::getForceOnMass(fpreal32 mass) const
 {
     const fpreal32 inv = 1.0f / (fpreal32)getEngine().getTimeStep();
-    force = getOptions().getOptionV3("deltavel") * mass * inv;
-    torque.assign(0, 0, 0);
-    applyNoise(position, force);
-}
-
-void
-SIM_ForceVelImpulse::getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                              const UT_Vector3 &, const fpreal32,
-                                              const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                                              const fpreal32 mass, UT_Vector3 &force,
-                                              UT_Vector3 &torque) const
-{
-    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
-}
-
-void
-SIM_ForceVelImpulse::getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                              const fpreal32, const UT_Vector3 &velocity,
-                                              const UT_Vector3 &angvel, const fpreal32 mass,
-                                              UT_Vector3 &force, UT_Vector3 &torque) const
-{
-    getForceSubclass(object, position, velocity, angvel, mass, force, torque);
+    return getOptions().getOptionV3("deltavel") * mass * inv;
 }
 
 const SIM_DopDescription *

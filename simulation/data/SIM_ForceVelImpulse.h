@@ -1,11 +1,10 @@
 #ifndef SIM_FORCEVELIMPULSE_H
 #define SIM_FORCEVELIMPULSE_H
 
-#include "SIM_Force.h"
-#include "SIM_OptionsUser.h"
+#include "SIM_ForceOnMass.h"
 
 // The change of velocity "deltavel" of the mass over one engine step.
-class SIM_ForceVelImpulse : public SIM_Force, public SIM_OptionsUser
+class SIM_ForceVelImpulse : public SIM_ForceOnMass
 {
 public:
     static const SIM_DopDescription *getForceVelImpulseDopDescription();
@@ -14,19 +13,7 @@ protected:
     explicit SIM_ForceVelImpulse(const SIM_DataFactory *factory);
     ~SIM_ForceVelImpulse() override;
 
-    void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                          const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
-                          UT_Vector3 &force, UT_Vector3 &torque) const override;
-    // The point value, unscaled: this force acts on the mass.
-    void getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                  const UT_Vector3 &normal, const fpreal32 radius,
-                                  const UT_Vector3 &velocity, const UT_Vector3 &angvel,
-                                  const fpreal32 mass, UT_Vector3 &force,
-                                  UT_Vector3 &torque) const override;
-    void getForceOnSphereSubclass(const SIM_Object &object, const UT_Vector3 &position,
-                                  const fpreal32 radius, const UT_Vector3 &velocity,
-                                  const UT_Vector3 &angvel, const fpreal32 mass, UT_Vector3 &force,
-                                  UT_Vector3 &torque) const override;
+    UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
     SIM_DECLARE_DATATYPE(SIM_ForceVelImpulse)
 };

@@ -5,7 +5,6 @@
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
-#include "SIM_GuideShared.h"
 #include "SIM_IndexField.h"
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
@@ -26,32 +25,11 @@ const int64 theUniqueMode = 4;
 } // namespace
 
 SIM_IndexFieldVisualization::SIM_IndexFieldVisualization(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), visualizedField(nullptr)
+    : SIM_FieldVisualization(factory, "SIM_IndexField", true)
 {
-    setSelectionRepresentsObject(true);
 }
 
 SIM_IndexFieldVisualization::~SIM_IndexFieldVisualization() = default;
-
-void
-SIM_IndexFieldVisualization::initializeSubclass()
-{
-    SIM_Data::initializeSubclass();
-    visualizedField = nullptr;
-}
-
-SIM_Guide *
-SIM_IndexFieldVisualization::createGuideObjectSubclass() const
-{
-    return new SIM_GuideShared(this, false);
-}
-
-void
-SIM_IndexFieldVisualization::initAlternateRepresentationSubclass(const SIM_Data &parent)
-{
-    visualizedField = static_cast<const SIM_IndexField *>(
-        SIM_Data::castConstPointerToType(&parent, "SIM_IndexField"));
-}
 
 fpreal32
 SIM_IndexFieldVisualization::pointDensity(const UT_Vector3 &pos)
@@ -69,7 +47,7 @@ SIM_IndexFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &,
                                                         UT_DMatrix4 *, const SIM_Time &) const
 {
     initAlternateRepresentation();
-    const SIM_IndexField *field = visualizedField;
+    const SIM_IndexField *field = getField();
     if (!field || gdh.isNull() || !field->getField() || !field->getField()->field())
         return;
     GU_Detail *gdp = gdh.writeLock();

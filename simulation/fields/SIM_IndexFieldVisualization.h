@@ -4,13 +4,12 @@
 // The guide of an index field it is attached under: a plane slice with a
 // colour per index, or the closed hull of the voxels holding one index.
 
-#include "SIM_DataUtils.h"
-#include "SIM_OptionsUser.h"
+#include "SIM_FieldVisualization.h"
 #include "UT_BoundingBox.h"
 
 class SIM_IndexField;
 
-class SIM_IndexFieldVisualization : public SIM_Data, public SIM_OptionsUser
+class SIM_IndexFieldVisualization : public SIM_FieldVisualization
 {
 public:
     // -1 where the index is the one looked for, +1 elsewhere (swapped when
@@ -23,17 +22,17 @@ protected:
     explicit SIM_IndexFieldVisualization(const SIM_DataFactory *factory);
     ~SIM_IndexFieldVisualization() override;
 
-    void initializeSubclass() override;
-    SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
-    bool getIsAlternateRepresentationSubclass() const override { return true; }
-    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
     SIM_DECLARE_DATATYPE(SIM_IndexFieldVisualization)
 
-    const SIM_IndexField *visualizedField;
+    // The field drawn; null before the representation is set up.
+    const SIM_IndexField *getField() const
+    {
+        return static_cast<const SIM_IndexField *>(getVisualizedField());
+    }
 
     static const SIM_IndexField *theCurrentField;
     static int64 theCurrentIso;

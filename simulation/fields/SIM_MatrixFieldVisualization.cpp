@@ -5,7 +5,6 @@
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
-#include "SIM_GuideShared.h"
 #include "SIM_MatrixField.h"
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
@@ -31,31 +30,11 @@ normAt(const SIM_MatrixField &field, const UT_Vector3 &pos)
 } // namespace
 
 SIM_MatrixFieldVisualization::SIM_MatrixFieldVisualization(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), visualizedField(nullptr)
+    : SIM_FieldVisualization(factory, "SIM_MatrixField", false)
 {
 }
 
 SIM_MatrixFieldVisualization::~SIM_MatrixFieldVisualization() = default;
-
-void
-SIM_MatrixFieldVisualization::initializeSubclass()
-{
-    SIM_Data::initializeSubclass();
-    visualizedField = nullptr;
-}
-
-SIM_Guide *
-SIM_MatrixFieldVisualization::createGuideObjectSubclass() const
-{
-    return new SIM_GuideShared(this, false);
-}
-
-void
-SIM_MatrixFieldVisualization::initAlternateRepresentationSubclass(const SIM_Data &parent)
-{
-    visualizedField = static_cast<const SIM_MatrixField *>(
-        SIM_Data::castConstPointerToType(&parent, "SIM_MatrixField"));
-}
 
 fpreal32
 SIM_MatrixFieldVisualization::pointDensity(const UT_Vector3 &pos)
@@ -72,7 +51,7 @@ SIM_MatrixFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
                                                          UT_DMatrix4 *, const SIM_Time &) const
 {
     initAlternateRepresentation();
-    const SIM_MatrixField *field = visualizedField;
+    const SIM_MatrixField *field = getField();
     if (!field || gdh.isNull())
         return;
     for (int n = 0; n < 9; ++n)

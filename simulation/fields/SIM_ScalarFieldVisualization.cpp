@@ -7,7 +7,6 @@
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
-#include "SIM_GuideShared.h"
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
 #include "SIM_RawField.h"
@@ -20,32 +19,11 @@ bool SIM_ScalarFieldVisualization::theInvertGuide = false;
 UT_BoundingBox SIM_ScalarFieldVisualization::theCurrentBBox;
 
 SIM_ScalarFieldVisualization::SIM_ScalarFieldVisualization(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), visualizedField(nullptr)
+    : SIM_FieldVisualization(factory, "SIM_ScalarField", true)
 {
-    setSelectionRepresentsObject(true);
 }
 
 SIM_ScalarFieldVisualization::~SIM_ScalarFieldVisualization() = default;
-
-void
-SIM_ScalarFieldVisualization::initializeSubclass()
-{
-    SIM_Data::initializeSubclass();
-    visualizedField = nullptr;
-}
-
-SIM_Guide *
-SIM_ScalarFieldVisualization::createGuideObjectSubclass() const
-{
-    return new SIM_GuideShared(this, false);
-}
-
-void
-SIM_ScalarFieldVisualization::initAlternateRepresentationSubclass(const SIM_Data &parent)
-{
-    visualizedField = static_cast<const SIM_ScalarField *>(
-        SIM_Data::castConstPointerToType(&parent, "SIM_ScalarField"));
-}
 
 fpreal32
 SIM_ScalarFieldVisualization::pointDensity(const UT_Vector3 &pos)
@@ -137,7 +115,7 @@ SIM_ScalarFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
                                                          UT_DMatrix4 *, const SIM_Time &) const
 {
     initAlternateRepresentation();
-    const SIM_ScalarField *field = visualizedField;
+    const SIM_ScalarField *field = getField();
     if (!field || gdh.isNull() || !field->getField() || !field->getField()->field())
         return;
     GU_Detail *gdp = gdh.writeLock();

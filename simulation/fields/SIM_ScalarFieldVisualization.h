@@ -4,14 +4,13 @@
 // The guide of a scalar field it is attached under: smoke, a plane slice
 // coloured by a ramp, or an iso-surface, with an optional hashed box.
 
-#include "SIM_DataUtils.h"
-#include "SIM_OptionsUser.h"
+#include "SIM_FieldVisualization.h"
 #include "UT_BoundingBox.h"
 
 class GU_Detail;
 class SIM_ScalarField;
 
-class SIM_ScalarFieldVisualization : public SIM_Data, public SIM_OptionsUser
+class SIM_ScalarFieldVisualization : public SIM_FieldVisualization
 {
 public:
     // The density the iso-surface build polygonises.
@@ -29,17 +28,17 @@ protected:
     explicit SIM_ScalarFieldVisualization(const SIM_DataFactory *factory);
     ~SIM_ScalarFieldVisualization() override;
 
-    void initializeSubclass() override;
-    SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
-    bool getIsAlternateRepresentationSubclass() const override { return true; }
-    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
     SIM_DECLARE_DATATYPE(SIM_ScalarFieldVisualization)
 
-    const SIM_ScalarField *visualizedField;
+    // The field drawn; null before the representation is set up.
+    const SIM_ScalarField *getField() const
+    {
+        return static_cast<const SIM_ScalarField *>(getVisualizedField());
+    }
 
     static const SIM_ScalarField *theCurrentField;
     static float theCurrentIso;

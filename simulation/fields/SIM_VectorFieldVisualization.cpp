@@ -7,7 +7,6 @@
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
-#include "SIM_GuideShared.h"
 #include "SIM_Options.h"
 #include "SIM_PRMShared.h"
 #include "SIM_RawField.h"
@@ -56,32 +55,11 @@ originColor(float x, float y, float z)
 } // namespace
 
 SIM_VectorFieldVisualization::SIM_VectorFieldVisualization(const SIM_DataFactory *factory)
-    : SIM_Data(factory), SIM_OptionsUser(this), visualizedField(nullptr)
+    : SIM_FieldVisualization(factory, "SIM_VectorField", true)
 {
-    setSelectionRepresentsObject(true);
 }
 
 SIM_VectorFieldVisualization::~SIM_VectorFieldVisualization() = default;
-
-void
-SIM_VectorFieldVisualization::initializeSubclass()
-{
-    SIM_Data::initializeSubclass();
-    visualizedField = nullptr;
-}
-
-SIM_Guide *
-SIM_VectorFieldVisualization::createGuideObjectSubclass() const
-{
-    return new SIM_GuideShared(this, false);
-}
-
-void
-SIM_VectorFieldVisualization::initAlternateRepresentationSubclass(const SIM_Data &parent)
-{
-    visualizedField = static_cast<const SIM_VectorField *>(
-        SIM_Data::castConstPointerToType(&parent, "SIM_VectorField"));
-}
 
 UT_Vector3
 SIM_VectorFieldVisualization::getColorFromDir(UT_Vector3 dir)
@@ -122,7 +100,7 @@ void
 SIM_VectorFieldVisualization::buildStreamers(GU_Detail *gdp, const SIM_Options &options,
                                              const int div[3], const UT_Vector3 &color) const
 {
-    const SIM_VectorField &field = *visualizedField;
+    const SIM_VectorField &field = *getField();
     int a, b;
     const int f = G::planeAxes(G::getI(options, "guideplane", 0), a, b);
     const UT_Vector3 planepos = G::getV3(options, "guideplanepos", UT_Vector3(0, 0, 0));
@@ -225,7 +203,7 @@ void
 SIM_VectorFieldVisualization::buildArrows(GU_Detail *gdp, const SIM_Options &options,
                                           const int div[3], const UT_Vector3 &color) const
 {
-    const SIM_VectorField &field = *visualizedField;
+    const SIM_VectorField &field = *getField();
     const bool barbs = G::getB(options, "guidebarbs", true);
     const float scale = (float)G::getF(options, "guidescale", 1.0) * field.getVoxelDiameter(0);
     const int64 type = G::getI(options, "guidevistype", VIS_NONE);
@@ -290,7 +268,7 @@ SIM_VectorFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &roo
                                                          UT_DMatrix4 *, const SIM_Time &) const
 {
     initAlternateRepresentation();
-    const SIM_VectorField *field = visualizedField;
+    const SIM_VectorField *field = getField();
     if (!field || gdh.isNull())
         return;
     for (int n = 0; n < 3; ++n)

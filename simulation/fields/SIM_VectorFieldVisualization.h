@@ -4,14 +4,13 @@
 // The guide of a vector field it is attached under: smoke, streamers
 // traced from seeds on a plane, or arrows on a grid or per component.
 
-#include "SIM_DataUtils.h"
-#include "SIM_OptionsUser.h"
+#include "SIM_FieldVisualization.h"
 #include "UT_Vector3.h"
 
 class GU_Detail;
 class SIM_VectorField;
 
-class SIM_VectorFieldVisualization : public SIM_Data, public SIM_OptionsUser
+class SIM_VectorFieldVisualization : public SIM_FieldVisualization
 {
 public:
     // An open polygon p, p + v and, with barbs, a hook back from the tip.
@@ -25,13 +24,9 @@ protected:
     explicit SIM_VectorFieldVisualization(const SIM_DataFactory *factory);
     ~SIM_VectorFieldVisualization() override;
 
-    void initializeSubclass() override;
-    SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
-    bool getIsAlternateRepresentationSubclass() const override { return true; }
-    void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
     SIM_DECLARE_DATATYPE(SIM_VectorFieldVisualization)
 
@@ -40,7 +35,11 @@ protected:
     void buildArrows(GU_Detail *gdp, const SIM_Options &options, const int div[3],
                      const UT_Vector3 &color) const;
 
-    const SIM_VectorField *visualizedField;
+    // The field drawn; null before the representation is set up.
+    const SIM_VectorField *getField() const
+    {
+        return static_cast<const SIM_VectorField *>(getVisualizedField());
+    }
 };
 
 #endif
