@@ -17,21 +17,27 @@ class SIM_Geometry : public SIM_Data, public SIM_OptionsUser
 public:
     // The own geometry when there is one, else what the subclass supplies.
     GU_DetailHandle getGeometry() const;
+    // The transform that places the geometry (translation in m): the own one, else the
+    // subclass's.
     void getTransform(UT_DMatrix4 &xform) const;
+    // The path of the position data that places it further (empty: the object's own).
     void getPositionPath(UT_String &path) const { getOptions().getOptionS("positionpath", path); }
 
     // The handle adopts gdp (null empties it).
     void setOwnGeometry(GU_Detail *gdp);
     // Shares the handle's geometry.
     void setOwnGeometry(const GU_DetailHandle &gdh);
+    // The own geometry (an empty handle without one).
     GU_DetailHandle getOwnGeometry() const { return myOwnGeometry; }
     // Takes ownership of xform (null clears it).
     void setOwnTransform(UT_DMatrix4 *xform);
+    // The own transform; null without one.
     const UT_DMatrix4 *getOwnTransform() const { return myOwnTransform; }
 
     // data viewed as geometry data when it is one and its handle holds a
     // geometry (put into gdh); else null.
     static const SIM_Geometry *castWithGeometry(const SIM_Data *data, GU_DetailHandle &gdh);
+    // The same, writable.
     UT_DMatrix4 *getOwnTransform() { return myOwnTransform; }
 
 protected:

@@ -19,38 +19,54 @@ class SIM_ObjectArray;
 class SIM_Impacts : public SIM_Data
 {
 public:
+    // The number of records.
     int getNumImpacts() const { return (int)myPositionArray.entries(); }
+    // Where the contact is, in world space (m).
     const UT_Vector3 &getPosition(int i) const;
+    // The unit contact normal.
     const UT_Vector3 &getNormal(int i) const;
+    // The impulse applied along the normal (N s = kg m/s).
     fpreal32 getImpulse(int i) const { return floatAt(myImpulseArray, i); }
+    // The collider's flags of the record (0 past the end).
     int getFlags(int i) const { return intAt(myFlagsArray, i, 0); }
+    // The point or primitive of this object that was hit (-1: none), and the primitive's
+    // parametric u, v.
     int getPointNumber(int i) const { return intAt(myPtNumArray, i, -1); }
     int getPrimitiveNumber(int i) const { return intAt(myPrimNumArray, i, -1); }
     fpreal32 getPrimitiveU(int i) const { return floatAt(myPrimUArray, i); }
     fpreal32 getPrimitiveV(int i) const { return floatAt(myPrimVArray, i); }
+    // The other object's id (-1: none), and its point, primitive and u, v (-1 and 0: none).
     int getOtherObjId(int i) const { return intAt(myOtherObjIdArray, i, -1); }
     int getOtherObjPointNumber(int i) const { return intAt(myOtherObjPtNumArray, i, -1); }
     int getOtherObjPrimitiveNumber(int i) const { return intAt(myOtherObjPrimNumArray, i, -1); }
     fpreal32 getOtherObjPrimitiveU(int i) const { return floatAt(myOtherObjPrimUArray, i); }
     fpreal32 getOtherObjPrimitiveV(int i) const { return floatAt(myOtherObjPrimVArray, i); }
+    // When the contact happened (s).
     SIM_Time getTime(int i) const { return floatAt(myTimeArray, i); }
 
     // Ignored for an index past the end; no modification mark.
     void setImpulse(int i, fpreal32 impulse);
+    // Appends a record at a position (m) with no point or primitive of this object; the impulse
+    // is in N s, the time in s.
     void addPositionImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
                            int otherobjid, int otherobjptnum, int otherobjprimnum,
                            fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time,
                            int flags);
+    // The same for a point of this object.
     void addPointImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
                         int ptnum, int otherobjid, int otherobjptnum, int otherobjprimnum,
                         fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time,
                         int flags);
+    // The same for a primitive of this object at parametric u, v.
     void addPrimitiveImpact(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
                             int primnum, fpreal32 primu, fpreal32 primv, int otherobjid,
                             int otherobjptnum, int otherobjprimnum, fpreal32 otherobjprimu,
                             fpreal32 otherobjprimv, const SIM_Time &time, int flags);
+    // Removes the record (the index must hold one).
     void removeImpact(int index);
+    // Removes the last record, if any.
     void removeLastImpact();
+    // Appends every record of the other list.
     void mergeImpacts(const SIM_Impacts &other);
     // The other list's records with start < time <= end (1e-5 tolerance).
     void mergeImpactsInTimeRange(const SIM_Impacts &other, const SIM_Time &start,
@@ -59,20 +75,25 @@ public:
     // object is in the array and is not the excluded id.
     void keepOnlyImpactsForAffectors(const SIM_ObjectArray &affectors, int excludeid, int start);
 
-    // The impulse that takes the relative velocity of two bodies at a
-    // contact to the bounce target, within the friction cone.
+    // The impulse (N s) that takes the relative velocity of two bodies at a
+    // contact (position in m, unit normal) to the bounce target, within the
+    // friction cone; bounce and the friction coefficients have no unit.
     static UT_Vector3 getRequiredImpulse(const UT_Vector3 &pos, const UT_Vector3 &normal,
                                          const SIM_Object *object, int objectptnum,
                                          bool objectfixed, const SIM_Object *affector,
                                          int affectorptnum, bool affectorfixed,
                                          fpreal32 bounce, fpreal32 friction,
                                          fpreal32 dynamicfriction);
+    // The same with the first body given by its impulse mass matrix
+    // (SIM_Solver::getImpulseMassMatrix) and velocity (m/s) at the contact.
     static UT_Vector3 getRequiredImpulse(const UT_DMatrix3 &objectmatrix,
                                          const UT_Vector3 &objectvel, const UT_Vector3 &pos,
                                          const UT_Vector3 &normal, const SIM_Object *affector,
                                          int affectorptnum, bool affectorfixed,
                                          fpreal32 bounce, fpreal32 friction,
                                          fpreal32 dynamicfriction);
+    // The impulse (N s) that brings the relative velocity of two bodies (each by its
+    // impulse mass matrix and velocity) to targetvel (m/s), within the friction cone.
     static UT_Vector3 getRequiredImpulse(const UT_Vector3 &targetvel, const UT_DMatrix3 &matrix1,
                                          const UT_Vector3 &vel1, const UT_DMatrix3 &matrix2,
                                          const UT_Vector3 &vel2, const UT_Vector3 &pos,
@@ -85,6 +106,7 @@ public:
     bool saveRecords(std::ostream &os, bool binary) const;
     bool loadRecords(UT_IStream &is);
 
+    // Splits an impulse into its part along the unit normal and the rest.
     static void splitImpulse(const UT_Vector3 &impulse, const UT_Vector3 &normal,
                              fpreal32 &normalpart, UT_Vector3 &tangentpart);
 

@@ -13,11 +13,15 @@
 class SIM_Position : public SIM_Data
 {
 public:
+    // The object-to-world transform (translation in m) and its inverse.
     void getTransform(UT_DMatrix4 &xform) const { getTransformSubclass(xform); }
     void getInverseTransform(UT_DMatrix4 &xform) const { getInverseTransformSubclass(xform); }
+    // The rotation (unit quaternion), the position of the object's origin (m) and its pivot (m,
+    // in object space).
     void getOrientation(UT_Quaternion &q) const { getOrientationSubclass(q); }
     void getPosition(UT_Vector3 &p) const { getPositionSubclass(p); }
     void getPivot(UT_Vector3 &p) const { getPivotSubclass(p); }
+    // A point (m) taken from object to world space and back.
     UT_Vector3 selfToWorld(const UT_Vector3 &p) const { return selfToWorldSubclass(p); }
     UT_Vector3 worldToSelf(const UT_Vector3 &p) const { return worldToSelfSubclass(p); }
 

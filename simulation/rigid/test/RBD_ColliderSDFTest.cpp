@@ -61,7 +61,7 @@ protected:
     RBD_IsectQueue myQueue;
 };
 
-// ---- the Part's cases -------------------------------------------------------------------
+// ---- points against a volume: misses, records, velocity, deepest, both ways, glue, edges ----
 
 TEST_F(RBD_ColliderSDFTest, DisjointAndSurfacePointsGiveNothing)
 {
