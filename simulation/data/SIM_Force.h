@@ -32,14 +32,16 @@ enum SIM_ForceSampling
 class SIM_Force : public SIM_Data
 {
 public:
+    // The force (N) and torque (N m) on a point at position (m) moving at velocity (m/s) and
+    // angvel (rad/s) with the mass (kg).
     void getForce(const SIM_Object &object, const UT_Vector3 &position, const UT_Vector3 &velocity,
                   const UT_Vector3 &angvel, const fpreal32 mass, UT_Vector3 &force,
                   UT_Vector3 &torque) const
     {
         getForceSubclass(object, position, velocity, angvel, mass, force, torque);
     }
-    // True when every point was evaluated: one force and torque per
-    // position, in input order.  False asks the caller for getForce per point.
+    // True when every point was evaluated: one force (N) and torque (N m)
+    // per position (m), in input order.  False asks the caller for getForce per point.
     bool getForceSet(const SIM_Object &object, const UT_Vector3Array &positions,
                      const UT_Vector3Array &velocities, const UT_Vector3Array &angvels,
                      const UT_FloatArray &masses, UT_Vector3Array &forces,
@@ -47,8 +49,8 @@ public:
     {
         return getForceSetSubclass(object, positions, velocities, angvels, masses, forces, torques);
     }
-    // The disc of the radius about position, perpendicular to normal (of
-    // any length).
+    // The force (N) and torque (N m) on the disc of the radius (m) about
+    // position, perpendicular to normal (of any length).
     void getForceOnCircle(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &normal, const fpreal32 radius,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
@@ -57,6 +59,7 @@ public:
         getForceOnCircleSubclass(object, position, normal, radius, velocity, angvel, mass, force,
                                  torque);
     }
+    // The force (N) and torque (N m) on the ball of the radius (m) about position.
     void getForceOnSphere(const SIM_Object &object, const UT_Vector3 &position,
                           const fpreal32 radius, const UT_Vector3 &velocity,
                           const UT_Vector3 &angvel, const fpreal32 mass, UT_Vector3 &force,
@@ -64,11 +67,13 @@ public:
     {
         getForceOnSphereSubclass(object, position, radius, velocity, angvel, mass, force, torque);
     }
-    // Both matrices become 6x6 zero (indices 1 to 6) before the hook fills
-    // the blocks it knows.
+    // The derivatives of force and torque by position (N/m) and by
+    // velocity (N s/m); both matrices become 6x6 zero (indices 1 to 6)
+    // before the hook fills the blocks it knows.
     void getForceJacobian(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Matrix &dfdx, UT_Matrix &dfdv) const;
+    // How the force likes to be sampled (a SIM_ForceSampling value).
     int getOptimalForceSampling() const { return getOptimalForceSamplingSubclass(); }
 
     // Evaluates the force at every point of the geometry (point mass and

@@ -9,9 +9,10 @@
 class SIM_Motion : public SIM_PositionSimple
 {
 public:
-    // The velocity of the material at a world position.
+    // The velocity (m/s) of the material at a world position (m).
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldpos) const;
-    // The velocity of the fastest point within radius of the rotation centre.
+    // The velocity (m/s) of the fastest point within radius (m) of the
+    // rotation centre.
     UT_Vector3 getMaximumVelocity(fpreal32 radius) const;
 
     static const SIM_DopDescription *getMotionDopDescription();

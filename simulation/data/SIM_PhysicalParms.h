@@ -1,7 +1,8 @@
 #ifndef SIM_PHYSICALPARMS_H
 #define SIM_PHYSICALPARMS_H
 
-// Friction, dynamic friction, bounce and temperature of an object.
+// Friction, dynamic friction and bounce (coefficients, no unit) and
+// temperature of an object.
 
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
@@ -13,6 +14,7 @@ public:
     // The value of a property; 1 for any other code.
     fpreal32 getProperty(const SIM_Property &property) const;
 
+    // Its parameters: "friction", "dynamicfriction", "bounce", "temperature".
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 
 protected:
