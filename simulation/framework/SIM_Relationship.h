@@ -14,11 +14,15 @@ class SIM_SimulationState;
 class SIM_Relationship : public SIM_RootData
 {
 public:
+    // Renames the relationship (made a valid name).
     void setName(const char *name);
 
+    // The type data (the first sub-data, modifiable or read-only); null when there is none.
     SIM_Data *getRelationshipTypeData();
     const SIM_Data *getConstRelationshipTypeData() const;
 
+    // The group (the objects acted on): set to objects or one object, added to, taken from or
+    // emptied; the members' back references follow.
     void setGroup(const SIM_ObjectArray &objects);
     void setGroup(SIM_Object *object);
     void addGroup(const SIM_ObjectArray &objects);
@@ -26,11 +30,14 @@ public:
     void removeGroup(const SIM_ObjectArray &objects);
     void removeGroup(SIM_Object *object);
     void clearGroup();
+    // The number of group members, the i-th (in id order; i in range), whether an object is
+    // one, and all of them.
     int getGroupEntries() const { return (int)myGroup.entries(); }
     SIM_Object *getGroupObject(int i) const { return myGroup(i); }
     bool getGroupHasObject(const SIM_Object *object) const;
     const SIM_ObjectArray &getGroup() const { return myGroup; }
 
+    // The affector group (the objects that act), changed in the same ways.
     void setAffGroup(const SIM_ObjectArray &objects);
     void setAffGroup(SIM_Object *object);
     void addAffGroup(const SIM_ObjectArray &objects);
@@ -38,11 +45,14 @@ public:
     void removeAffGroup(const SIM_ObjectArray &objects);
     void removeAffGroup(SIM_Object *object);
     void clearAffGroup();
+    // The number of affectors, the i-th (in id order; i in range), whether an object is one,
+    // and all of them.
     int getAffGroupEntries() const { return (int)myAffGroup.entries(); }
     SIM_Object *getAffGroupObject(int i) const { return myAffGroup(i); }
     bool getAffGroupHasObject(const SIM_Object *object) const;
     const SIM_ObjectArray &getAffGroup() const { return myAffGroup; }
 
+    // The state that holds the relationship.
     const SIM_SimulationState &getSimulationState() const { return *myState; }
 
 protected:

@@ -14,12 +14,21 @@ class SIM_ObjectArray;
 class SIM_Solver : public SIM_Data
 {
 public:
+    // Solves the objects (and those created this step) over the time step (s);
+    // feedbacktoobjects are the other blocks' objects its impacts feed back to. Returns the
+    // solver's own result code, which the engine does not read.
     int solveObjects(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &newobjects,
                      SIM_ObjectArray &feedbacktoobjects, const SIM_Time &timestep);
+    // How many past states the solver needs cached (0: none); the engine warns (code 1) when
+    // caching is off.
     int getRequestedCache() { return getRequestedCacheSubclass(); }
+    // The matrix (1/kg) that turns an impulse (N s) at a world position or point into the
+    // velocity change (m/s) there; zero for a solver that does not answer.
     void getImpulseMassMatrix(const SIM_Object &object, const UT_Vector3 &pos,
                               UT_DMatrix3 &matrix) const;
     void getPointImpulseMassMatrix(const SIM_Object &object, int ptnum, UT_DMatrix3 &matrix) const;
+    // A physical property of the object at a world position (m) or a point, as this solver
+    // reads it (by default: a point attribute, else the physical parameters, else 1).
     fpreal64 getPropertyAtPosition(const SIM_Object &object, const UT_Vector3 &pos,
                                    const SIM_Property &property) const
     {
@@ -30,10 +39,13 @@ public:
     {
         return getPropertyAtPointSubclass(object, ptnum, property);
     }
+    // The collider label an object of this solver has without "Colliders" data (base: "None").
     void getDefaultColliderLabel(const SIM_Object &object, UT_String &label) const
     {
         getDefaultColliderLabelSubclass(object, label);
     }
+    // The collider type this solver uses against a label, and whether it runs with the objects'
+    // roles reversed (base: SIM_ColliderNone).
     void getDefaultCollider(const SIM_Object &object, const UT_String &label,
                             UT_String &collidertype, bool &reverse) const
     {
@@ -58,6 +70,7 @@ public:
         return myIsSubStep;
     }
 
+    // The point attribute that overrides a property (null when none does).
     static const char *getPropertyAttribName(const SIM_Property &property);
     // Physical parameters' value for the property, else 1.
     static fpreal64 getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,
