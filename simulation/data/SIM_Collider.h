@@ -16,6 +16,7 @@ class SIM_Object;
 class SIM_Collider : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // Which objects a collision's impacts go to.
     enum SIM_ImpactApplyType
     {
         SIM_IMPACTAPPLY_NONE = 0,
@@ -24,15 +25,18 @@ public:
         SIM_IMPACTAPPLY_FEEDBACK = 3 // impacts on the object, feedback on the affector
     };
 
+    // Whether the hook sees the affector as the object and the object as the affector.
     bool getReverseObjectRoles() const { return getOptions().getOptionB("reverseobjectroles"); }
     void setReverseObjectRoles(bool v) { getOptions().setOptionB("reverseobjectroles", v); }
 
-    // Runs the hook on the pair (swapped when the roles are reversed), the
-    // affector taken at the end time unless the collider says otherwise;
-    // impacts recorded on such a copy move to the real affector.
+    // Runs the hook on the pair over starttime to endtime (s), swapped when
+    // the roles are reversed, the affector taken at the end time unless the
+    // collider says otherwise; impacts recorded on such a copy move to the
+    // real affector.  True when the hook found a contact (the base: never).
     bool collideObjects(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                         const SIM_Time &starttime, const SIM_Time &endtime,
                         SIM_ImpactApplyType impactapplytype, int impactflags) const;
+    // Whether the affector is taken at the end time (true unless the collider says otherwise).
     bool getAffectorInterpolatedToEndTime() const
     {
         return getAffectorInterpolatedToEndTimeSubclass();

@@ -13,6 +13,7 @@
 class SIM_Isect
 {
 public:
+    // What each side of the event touches.
     enum simFeatureType
     {
         SIM_FEATURE_NONE = 0, // triangle-triangle tangle
@@ -25,15 +26,23 @@ public:
     // and its parameter in paramOrV; a face its barycentric u and v.
     struct simSide
     {
+        // The object's id (-1: none).
         int32 objectId = -1;
+        // The contact point on this object, in world space (m).
         UT_Vector3 position = UT_Vector3(0, 0, 0);
+        // A simFeatureType.
         int32 featureType = SIM_FEATURE_NONE;
+        // The triangle's primitive number (-1: none).
         int32 primitive = -1;
+        // The edge index, or the bits of the face's barycentric u (getU, setU).
         uint32 edgeOrU = 0;
+        // The edge parameter (0 to 1), or the face's barycentric v.
         fpreal32 paramOrV = 0;
 
+        // The edge index (0-2), and setting it.
         int32 getEdge() const { return (int32)edgeOrU; }
         void setEdge(int32 e) { edgeOrU = (uint32)e; }
+        // The face's barycentric u, kept in the bits of edgeOrU, and setting it.
         fpreal32 getU() const
         {
             fpreal32 u;
@@ -43,9 +52,13 @@ public:
         void setU(fpreal32 u) { std::memcpy(&edgeOrU, &u, sizeof(u)); }
     };
 
+    // The signed depth (m): at most 0 for contacts, 0 for a tangle.
     fpreal64 depth = 0;
+    // The unit normal from the second object toward the first.
     UT_Vector3 normal = UT_Vector3(0, 0, 0);
+    // When the event happens (s).
     fpreal64 time = 0;
+    // The two objects' sides.
     simSide first;
     simSide second;
 };
