@@ -12,6 +12,8 @@ class SIM_Object;
 class SIM_ColliderInfo
 {
 public:
+    // An empty entry (no affector, no collider, nothing applied, priority -1), or one of the
+    // given values.
     SIM_ColliderInfo()
         : myAffector(nullptr), myCollider(nullptr),
           myApplyType(SIM_Collider::SIM_IMPACTAPPLY_NONE), myPriority(-1)
@@ -23,10 +25,13 @@ public:
     {
     }
 
+    // The affector the object collides with.
     SIM_Object *getAffector() const { return myAffector; }
     // The stored collider, else (given an object) that object's collider
     // for the affector.
     const SIM_Collider *getCollider(const SIM_Object *object = nullptr) const;
+    // Which objects the impacts go to, and the collide relationship's priority (of several
+    // relationships with one affector, the highest wins).
     SIM_Collider::SIM_ImpactApplyType getImpactApplyType() const { return myApplyType; }
     int getPriority() const { return myPriority; }
 

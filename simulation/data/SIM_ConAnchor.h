@@ -21,13 +21,17 @@ class SIM_Relationship;
 class SIM_ConAnchor : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // Whether the anchor still has to be set up from its object (initAnchor does it, null for
+    // none).
     bool getNeedsInit() const { return getNeedsInitSubclass(); }
     void initAnchor(const SIM_Object *object) { initAnchorSubclass(object); }
+    // Draws the anchor at time t (s) into gdh.
     void buildAnchorGuideGeometry(const SIM_Options &options, const GU_DetailHandle &gdh,
                                   const SIM_Relationship &rel, const SIM_Time &t) const
     {
         buildAnchorGuideGeometrySubclass(options, gdh, rel, t);
     }
+    // The object name or id the anchor is bound to; false for an anchor bound to none.
     bool getObjectSpecification(UT_String &spec) const
     {
         return getObjectSpecificationSubclass(spec);
@@ -35,6 +39,7 @@ public:
     // The object set in the engine's current step, as the engine sees it
     // at t; null when it was set in another step or never.
     const SIM_Object *getReferencedObject(const SIM_Time &t) const;
+    // Remembers the object for the engine's current step.
     void setReferencedObject(const SIM_Object *object);
 
     // The projections of the constraint types on a direction d (already

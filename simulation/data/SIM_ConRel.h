@@ -30,13 +30,17 @@ public:
     // non-zero error code does not pass the transition on.
     void makeStateTransition(const SIM_Time &t);
 
+    // The size of the force the last solve needed: N for positions, N m for rotations.
     void setStateForce(fpreal64 force) { setStateForceSubclass(force); }
     fpreal64 getStateForce() const { return getStateForceSubclass(); }
+    // How far apart the anchors were after it: m for positions, rad for rotations.
     void setStateDistance(fpreal64 distance) { setStateDistanceSubclass(distance); }
     fpreal64 getStateDistance() const { return getStateDistanceSubclass(); }
+    // The error code of the last solve (a SIM_ConRelError).
     void setStateErrorCode(SIM_ConRelError code) { myStateErrorCode = code; }
     SIM_ConRelError getStateErrorCode() const { return myStateErrorCode; }
 
+    // Draws the link between the two anchors at time t (s) into gdh.
     void buildConRelGuideGeometry(const GU_DetailHandle &gdh, const SIM_Time &t,
                                   const SIM_Relationship &rel, const SIM_ConAnchor &a,
                                   const SIM_ConAnchor &b) const

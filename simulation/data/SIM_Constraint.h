@@ -16,12 +16,15 @@ class SIM_Relationship;
 class SIM_Constraint : public SIM_RelationshipData
 {
 public:
+    // The constraint type's description (no parameters of its own).
     static const SIM_DopDescription *getConstraintDopDescription();
 
     // The relationship in force (a two-state relationship's current one);
     // the top-level relationship while state transitions are made.
     SIM_ConRel *getConRel();
     const SIM_ConRel *getConstConRel() const;
+    // The anchors "CurrentAnchor" (on the constrained object) and "GoalAnchor"; null when
+    // missing.
     const SIM_ConAnchor *getCurrentAnchor() const;
     const SIM_ConAnchor *getGoalAnchor() const;
 
