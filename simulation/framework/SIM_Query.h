@@ -23,21 +23,28 @@ public:
     // One entry of a type's suffix table; an index of -1 ends the table.
     struct SuffixInfo
     {
+        // The component the suffix reads, and its one or two characters (0: none).
         int myVectorIndex;
         char myFirst;
         char mySecond;
     };
 
+    // A query of no item, or of the owner (held by pointer; it must outlive the query).
     SIM_Query();
     explicit SIM_Query(const SIM_Data *owner);
     virtual ~SIM_Query();
 
+    // Not copyable.
     SIM_Query(const SIM_Query &) = delete;
     SIM_Query &operator=(const SIM_Query &) = delete;
 
+    // The item the query reads (null: none).
     const SIM_Data *getOwner() const { return myOwner; }
 
+    // Whether a change of the item drops the query (base: false).
     bool deleteIfDataModified() const { return deleteIfDataModifiedSubclass(); }
+    // The record types, the records of a type and its fields, by count, index and name; 0 or
+    // null for what is not there.
     int getNumRecordTypes() const { return getNumRecordTypesSubclass(); }
     const char *getRecordTypeName(int index) const { return getRecordTypeNameSubclass(index); }
     int getNumRecords(const char *recordtype) const { return getNumRecordsSubclass(recordtype); }
@@ -55,20 +62,26 @@ public:
     // it is left as it was.
     bool getFieldRaw(const char *recordtype, int recordnum, const char *fieldname,
                      UT_OptionEntry *&result) const;
+    // A field as text; false, value unchanged, when the record or field is not there.
     bool getFieldString(const char *recordtype, int recordnum, const char *fieldname,
                         UT_String &value) const;
     // Floats, ints and bools (1 or 0).
     bool getFieldFloat(const char *recordtype, int recordnum, const char *fieldname,
                        fpreal32 &value) const;
+    // A field's type, its name taken with a component suffix when it has one; UT_OPTION_INVALID
+    // when none.
     UT_OptionType getFieldTypeByName(const char *recordtype, const char *fieldname) const;
     // Appends a row per readable number of the record type.
     void getAllFieldFloatNames(const char *recordtype, UT_StringArray &names,
                                UT_RefArray<UT_OptionType> &types, UT_IntArray &indices) const;
+    // Adds the records of the type to an information tree, a row per record.
     void getInfoTree(UT_InfoTree &tree, const char *recordtype) const;
 
+    // The component suffixes of a field type (null: none).
     static const SuffixInfo *getSuffixInfos(UT_OptionType type);
     // secondlast 0 tests a one-character suffix.
     static bool isPossibleFieldSuffix(char secondlast, char last);
+    // The component a suffix reads in a field of the type; -1 when it reads none.
     static int getFieldSuffixVectorIndex(UT_OptionType type, char first, char second);
 
 protected:

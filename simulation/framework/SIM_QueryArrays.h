@@ -19,9 +19,12 @@ class UT_IntArray;
 class SIM_QueryArrays : public SIM_Query
 {
 public:
+    // One field: a view of one array of the owner (not copied; the array must outlive the
+    // query).
     class SIM_QueryArrayField
     {
     public:
+        // A field over an array of bits, ints, floats, strings or 2-, 3- or 4-vectors.
         explicit SIM_QueryArrayField(const UT_BitArray *a);
         explicit SIM_QueryArrayField(const UT_IntArray *a);
         explicit SIM_QueryArrayField(const UT_FloatArray *a);
@@ -30,6 +33,7 @@ public:
         explicit SIM_QueryArrayField(const UT_Vector3Array *a);
         explicit SIM_QueryArrayField(const UT_Vector4Array *a);
 
+        // The field's type and its array's length (0 for a null array).
         UT_OptionType getFieldType() const { return myType; }
         int getNumEntries() const;
         // A new entry with element i; false (result untouched) outside.
@@ -48,22 +52,29 @@ public:
         const UT_Vector4Array *myV4;
     };
 
+    // One record type: fields over arrays of equal length, a record per element.
     class SIM_QueryArrayRecord
     {
     public:
+        // An empty record type; it deletes its fields.
         SIM_QueryArrayRecord() = default;
         ~SIM_QueryArrayRecord();
+        // Not copyable: it owns its fields.
         SIM_QueryArrayRecord(const SIM_QueryArrayRecord &) = delete;
         SIM_QueryArrayRecord &operator=(const SIM_QueryArrayRecord &) = delete;
 
         // Takes the field.
         void addField(const char *name, SIM_QueryArrayField *field);
+        // The number of fields, and the i-th's name, type and field (null or invalid for i out
+        // of range).
         int getNumFields() const { return myFieldNames.entries(); }
         const char *getFieldName(int i) const;
         UT_OptionType getFieldType(int i) const;
         const SIM_QueryArrayField *getField(int i) const;
         // The length of the first field's array; 0 without fields.
         int getNumEntries() const;
+        // A new entry with element i of the named field; false (result untouched) when it is
+        // not there.
         bool getValueRaw(const char *fieldname, int i, UT_OptionEntry *&result) const;
 
     private:
@@ -71,9 +82,12 @@ public:
         UT_PtrArray<SIM_QueryArrayField *> myFields;
     };
 
+    // A query over arrays of the owner, grouped into record types.
     explicit SIM_QueryArrays(const SIM_Data *owner);
     ~SIM_QueryArrays() override;
 
+    // Adds the array as a field of the record type (made when new); every field of a type
+    // should have the same length.
     void addArray(const char *recordtype, const char *fieldname, const UT_BitArray *a);
     void addArray(const char *recordtype, const char *fieldname, const UT_IntArray *a);
     void addArray(const char *recordtype, const char *fieldname, const UT_FloatArray *a);

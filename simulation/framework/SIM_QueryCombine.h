@@ -8,9 +8,12 @@
 class SIM_QueryCombine : public SIM_Query
 {
 public:
+    // Answers from first, then second for record types first lacks; takes both queries and
+    // deletes them.
     SIM_QueryCombine(SIM_Query *first, SIM_Query *second);
     ~SIM_QueryCombine() override;
 
+    // The two queries.
     const SIM_Query *getFirst() const { return myFirst; }
     const SIM_Query *getSecond() const { return mySecond; }
 

@@ -11,6 +11,7 @@ class SIM_Object;
 class SIM_QueryObject : public SIM_Query
 {
 public:
+    // A query of the object, and the object read.
     explicit SIM_QueryObject(const SIM_Object *object);
     ~SIM_QueryObject() override;
 

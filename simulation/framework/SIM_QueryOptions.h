@@ -10,9 +10,11 @@ class SIM_Options;
 class SIM_QueryOptions : public SIM_Query
 {
 public:
+    // A query over the owner's option set (not copied; null answers no records).
     SIM_QueryOptions(const SIM_Data *owner, const SIM_Options *options);
     ~SIM_QueryOptions() override;
 
+    // The option set read.
     const SIM_Options *getOptions() const { return myOptions; }
 
 protected:

@@ -10,6 +10,7 @@ class SIM_Relationship;
 class SIM_QueryRelationship : public SIM_Query
 {
 public:
+    // A query of the relationship, and the relationship read.
     explicit SIM_QueryRelationship(const SIM_Relationship *relationship);
     ~SIM_QueryRelationship() override;
 

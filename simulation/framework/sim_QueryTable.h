@@ -11,6 +11,7 @@
 class sim_QueryTable
 {
 public:
+    // One record type: its name and its fields' names and types.
     struct Record
     {
         const char *myName;
@@ -20,10 +21,12 @@ public:
     };
 
     template <int N>
+    // A table over a static array of record types (not copied).
     constexpr explicit sim_QueryTable(const Record (&records)[N]) : myRecords(records), myCount(N)
     {
     }
 
+    // The number of record types and the i-th's name (null out of range).
     int getNumRecordTypes() const { return myCount; }
     const char *getRecordTypeName(int i) const
     {
@@ -37,6 +40,8 @@ public:
                 return i;
         return -1;
     }
+    // A record type's number of fields, a field's name and type (0, null or UT_OPTION_INVALID
+    // when not there).
     int getNumFields(const char *recordtype) const
     {
         const int r = find(recordtype);
