@@ -18,18 +18,22 @@ class UT_StringArray;
 class SIM_CacheEntry : public UT_LinkNode
 {
 public:
+    // An entry at time t (s) with an empty state, or with a copy of src.
     SIM_CacheEntry(const SIM_Engine *engine, const SIM_Time &t);
     SIM_CacheEntry(const SIM_Engine *engine, const SIM_Time &t, const SIM_SimulationState &src);
     // Removes the entry's cache file.
     ~SIM_CacheEntry() override;
 
+    // Not copyable: it owns its state and file.
     SIM_CacheEntry(const SIM_CacheEntry &) = delete;
     SIM_CacheEntry &operator=(const SIM_CacheEntry &) = delete;
 
+    // The state (empty while spilled) and its time (s).
     SIM_SimulationState &getState() { return myState; }
     const SIM_SimulationState &getState() const { return myState; }
     const SIM_Time &getTime() const { return myTime; }
     void setTime(const SIM_Time &t) { myTime = t; }
+    // Whether the state is in memory, and its cache file ("" when none).
     bool getIsInMemory() const { return myIsInMemory; }
     const UT_String &getCacheFile() const { return myCacheFile; }
 
