@@ -19,18 +19,24 @@ class SIM_ConstraintIterator
 {
 public:
     // The time is copied, so a temporary may be passed.
+    // Walks the constraints that hold the object at time t (s) whose relationship, current and
+    // goal anchor pass their filters (null: any).
     SIM_ConstraintIterator(const SIM_Object &object, const SIM_DataFilter *conrelfilter,
                            const SIM_DataFilter *currentfilter, const SIM_DataFilter *goalfilter,
                            const SIM_Time &t);
     ~SIM_ConstraintIterator();
 
+    // Not copyable.
     SIM_ConstraintIterator(const SIM_ConstraintIterator &) = delete;
     SIM_ConstraintIterator &operator=(const SIM_ConstraintIterator &) = delete;
 
+    // Back to the first constraint that passes, and on to the next one.
     void rewind();
     void advance();
+    // True past the last constraint.
     bool atEnd() const { return myIndex >= (int)myConstraints.entries(); }
 
+    // The constraint at hand (null at the end), its relationship in force and its two anchors.
     SIM_Constraint *getConstraint() const { return atEnd() ? nullptr : myConstraints(myIndex); }
     SIM_ConRel *getConRel() const { return myConRel; }
     const SIM_ConAnchor *getCurrentAnchor() const { return myCurrentAnchor; }

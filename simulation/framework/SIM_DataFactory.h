@@ -19,14 +19,18 @@ typedef void (*SIM_DataDeleteFunc)(SIM_Data *data);
 class SIM_DataFactory
 {
 public:
+    // A factory of the type name and label that makes and destroys items through the two
+    // functions, with their description (kept by pointer) for the engine.
     SIM_DataFactory(const char *datatype, const char *description, SIM_DataNewFunc newfunc,
                     SIM_DataDeleteFunc deletefunc, const SIM_DopDescription *dopdescription,
                     const SIM_Engine *engine);
     virtual ~SIM_DataFactory();
 
+    // Not copyable.
     SIM_DataFactory(const SIM_DataFactory &) = delete;
     SIM_DataFactory &operator=(const SIM_DataFactory &) = delete;
 
+    // The engine, the type name and the label.
     const SIM_Engine &getEngine() const { return *myEngine; }
     const UT_String &getDataType() const { return myDataType; }
     const UT_String &getDescription() const { return myDescription; }
@@ -40,8 +44,10 @@ public:
     // Unregisters the item and destroys it; nothing without a delete
     // callback.
     virtual void deleteData(SIM_Data *data) const;
+    // The type's description (null when none).
     virtual const SIM_DopDescription *getDopDescription() const { return myDopDescription; }
 
+    // Records the creator that registered the factory.
     void setSourceCreator(const SIM_DataFactoryCreator *creator) { mySource = creator; }
 
 private:

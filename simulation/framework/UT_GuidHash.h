@@ -10,16 +10,21 @@
 class UT_GuidHash : public UT_Hash
 {
 public:
+    // A hash-table key holding a unique id.
     explicit UT_GuidHash(const UT_Guid &id) : myId(id) {}
     ~UT_GuidHash() override;
 
+    // Key operations: order and equality by the id's four words, a hash of the
+    // last word, copies.
     int compare(const UT_Hash &other) const override;
     void copy(const UT_Hash &other) override;
     unsigned hash() const override;
     UT_Hash *copy() const override;
     UT_Hash *copyInto(void *storage, size_t bytes) const override;
+    // The key's bytes.
     int64 getMemUsage() const override;
 
+    // The id.
     const UT_Guid &getId() const { return myId; }
 
 private:
