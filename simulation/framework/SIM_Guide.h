@@ -19,23 +19,29 @@ typedef UT_Matrix4T<fpreal64> UT_DMatrix4;
 class SIM_Guide
 {
 public:
+    // A guide of the owner's data (held by pointer).
     explicit SIM_Guide(const SIM_Data *owner);
     virtual ~SIM_Guide();
 
+    // Not copyable.
     SIM_Guide(const SIM_Guide &) = delete;
     SIM_Guide &operator=(const SIM_Guide &) = delete;
 
+    // The data the guide draws.
     const SIM_Data *getOwner() const { return myOwner; }
     // The geometry for the root at the time (null: nothing to draw); fills
     // the transform.
     GU_DetailHandle getGuideGeometry(const SIM_RootData &root, UT_DMatrix4 &xform,
                                      const SIM_Time &t);
+    // The memory its cached geometry takes (bytes), and dropping that geometry.
     int64 getMemorySize() const { return getMemorySizeSubclass(); }
     void clear() { clearSubclass(); }
 
+    // The creator node's parameter version the guide was built for.
     uint64 getNodeVersionParms() const { return myNodeVersionParms; }
     void setNodeVersionParms(uint64 version) { myNodeVersionParms = version; }
 
+    // The owner's engine time (s).
     SIM_Time getSimulationTime() const;
     // The owner's build: the transform always, the geometry only into a
     // handle that is not null.  False when no guide is to be shown.
