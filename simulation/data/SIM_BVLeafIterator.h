@@ -13,14 +13,19 @@ class SIM_TriangulatedGeometry;
 class SIM_BVLeafIterator : public BV_LeafIterator
 {
 public:
+    // The triangles of the geometry as tree leaves, their corners placed by the start and end
+    // transforms (a moving leaf covers both), or by one transform; isstatic marks geometry that
+    // does not move.
     SIM_BVLeafIterator(const SIM_TriangulatedGeometry &geo, const UT_DMatrix4 &start,
                        const UT_DMatrix4 &end, bool isstatic);
     SIM_BVLeafIterator(const SIM_TriangulatedGeometry &geo, const UT_DMatrix4 &xform,
                        bool isstatic);
     ~SIM_BVLeafIterator() override;
+    // Not copyable.
     SIM_BVLeafIterator(const SIM_BVLeafIterator &) = delete;
     SIM_BVLeafIterator &operator=(const SIM_BVLeafIterator &) = delete;
 
+    // The triangles walked.
     const SIM_TriangulatedGeometry &getGeometry() const { return myGeo; }
 
 protected:

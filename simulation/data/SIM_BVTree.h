@@ -19,6 +19,7 @@ public:
     // Refits the boxes, or rebuilds when the leaf count changed.
     void updateExtents(BV_LeafIterator &it);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getBVTreeDopDescription();
 
 protected:

@@ -10,6 +10,7 @@ class BV_Tree;
 class SIM_BVTreeBase : public SIM_Data
 {
 public:
+    // The kinds of tree: none, oriented boxes, and polytopes of 6, 14, 18 and 26 directions.
     enum simBVTreeType
     {
         SIM_BVTREE_NONE = -1,
@@ -20,6 +21,7 @@ public:
         SIM_BVTREE_KDOP26 = 4
     };
 
+    // The kind of the tree held.
     simBVTreeType getTreeType() const { return myTreeType; }
     // A new empty tree of the kind; null for -1 or an unknown kind.
     static BV_Tree *newTree(int kind);

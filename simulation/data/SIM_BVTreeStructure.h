@@ -11,7 +11,9 @@ class BV_LeafIterator;
 class SIM_BVTreeStructure : public SIM_BVTreeBase
 {
 public:
+    // Builds a tree of the kind over the leaves (none for SIM_BVTREE_NONE).
     void createTree(simBVTreeType kind, BV_LeafIterator &it);
+    // The tree (null when none).
     const BV_Tree *getTree() const { return myTree; }
 
 protected:

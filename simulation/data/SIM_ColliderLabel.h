@@ -10,11 +10,13 @@
 class SIM_ColliderLabel : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The label "colliderlabel" that picks the colliders other objects use against this one.
     void getColliderLabel(UT_String &label) const
     {
         getOptions().getOptionS("colliderlabel", label);
     }
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getColliderLabelDopDescription();
 
 protected:

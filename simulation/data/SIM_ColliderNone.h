@@ -8,6 +8,7 @@
 class SIM_ColliderNone : public SIM_Collider
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getColliderNoneDopDescription();
 
 protected:

@@ -16,9 +16,14 @@ class SIM_Position;
 class SIM_ColliderPoint : public SIM_Collider
 {
 public:
+    // The contact tolerance "tol" (m) and "volumeoffset", the offset of the affector's surface
+    // (m).
     fpreal32 getTolerance() const { return getOptions().getOptionF("tol"); }
     fpreal32 getVolumeOffset() const { return getOptions().getOptionF("volumeoffset"); }
 
+    // Tests the object's points against the affector over starttime to endtime (s) by its
+    // volume or by rays, recording impacts in the given lists (null: none); true when a contact
+    // was found.
     bool doCollide(SIM_Object &object, SIM_Object &affector, const SIM_Time &starttime,
                    const SIM_Time &endtime, SIM_Impacts *objimpacts, SIM_Impacts *affimpacts,
                    int impactflags) const;
@@ -44,6 +49,7 @@ public:
                        const SIM_Time &endtime, const GU_SDF &sdf, SIM_Object &object,
                        SIM_Object &affector, int impactflags) const;
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getColliderPointDopDescription();
 
 protected:

@@ -10,6 +10,7 @@ class SIM_ConAnchorSpatial;
 class SIM_ConAnchorAlignAxis : public SIM_ConAnchorRotational
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorAlignAxisDopDescription();
 
     // The first and second direct sub-data that are positional anchors;

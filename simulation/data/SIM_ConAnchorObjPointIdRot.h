@@ -7,6 +7,7 @@
 class SIM_ConAnchorObjPointIdRot : public SIM_ConAnchorObjPointRot
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorObjPointIdRotDopDescription();
 
 protected:

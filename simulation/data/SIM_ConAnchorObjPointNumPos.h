@@ -7,6 +7,7 @@
 class SIM_ConAnchorObjPointNumPos : public SIM_ConAnchorObjPointPos
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorObjPointNumPosDopDescription();
 
 protected:

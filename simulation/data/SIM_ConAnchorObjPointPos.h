@@ -8,6 +8,7 @@
 class SIM_ConAnchorObjPointPos : public SIM_ConAnchorObjSpatial
 {
 public:
+    // The geometry point the anchor follows (-1: none), and choosing it.
     int getPoint() const { return getPointSubclass(); }
     void setPoint(int ptnum) { setPointSubclass(ptnum); }
 

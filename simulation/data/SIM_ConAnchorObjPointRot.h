@@ -9,6 +9,7 @@
 class SIM_ConAnchorObjPointRot : public SIM_ConAnchorObjRotational
 {
 public:
+    // The geometry point whose orientation the anchor follows (-1: none), and choosing it.
     int getPoint() const { return getPointSubclass(); }
     void setPoint(int ptnum) { setPointSubclass(ptnum); }
 

@@ -8,6 +8,7 @@
 class SIM_ConAnchorObjPrimPos : public SIM_ConAnchorObjSpatial
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorObjPrimPosDopDescription();
 
 protected:

@@ -8,6 +8,7 @@
 class SIM_ConAnchorObjRotational : public SIM_ConAnchorRotational
 {
 public:
+    // Sets the options so that the anchor sits at the world position (m) on the object.
     void initParmsFromWorldSpacePosition(const UT_Vector3 &pos, const SIM_Object *object)
     {
         initParmsFromWorldSpacePositionSubclass(pos, object);

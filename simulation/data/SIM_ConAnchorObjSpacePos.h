@@ -7,6 +7,7 @@
 class SIM_ConAnchorObjSpacePos : public SIM_ConAnchorObjSpatial
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorObjSpacePosDopDescription();
 
 protected:

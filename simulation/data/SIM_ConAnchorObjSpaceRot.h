@@ -7,6 +7,7 @@
 class SIM_ConAnchorObjSpaceRot : public SIM_ConAnchorObjRotational
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorObjSpaceRotDopDescription();
 
 protected:

@@ -10,12 +10,16 @@
 class SIM_ConAnchorRotational : public SIM_ConAnchor
 {
 public:
+    // Where the guide is drawn (m), the anchor's world orientation and its angular velocity
+    // (rad/s), at time t (s).
     UT_Vector3 getGuidePosition(const SIM_Time &t) const { return getGuidePositionSubclass(t); }
     UT_Quaternion getOrientation(const SIM_Time &t) const { return getOrientationSubclass(t); }
     UT_Vector3 getAngularVelocity(const SIM_Time &t) const
     {
         return getAngularVelocitySubclass(t);
     }
+    // The constrained rotational degrees of freedom and their projections at time t (s), as for
+    // spatial anchors.
     int getNumConDOFs() const { return (int)getOptions().getOptionI("condof"); }
     void getConDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
     void getUnconDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;

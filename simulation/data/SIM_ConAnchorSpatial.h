@@ -8,12 +8,16 @@
 class SIM_ConAnchorSpatial : public SIM_ConAnchor
 {
 public:
+    // The anchor's world position (m) and velocity (m/s) at time t (s).
     UT_Vector3 getPosition(const SIM_Time &t) const { return getPositionSubclass(t); }
     UT_Vector3 getVelocity(const SIM_Time &t) const { return getVelocitySubclass(t); }
+    // Sets the options so that the anchor lies at the world position (m) on the object.
     void initParmsFromWorldSpacePosition(const UT_Vector3 &pos, const SIM_Object *object)
     {
         initParmsFromWorldSpacePositionSubclass(pos, object);
     }
+    // The constrained degrees of freedom ("condof": 1 plane, 2 line, 3 point, else free) and
+    // their projections at time t (s) onto the constrained and the free directions.
     int getNumConDOFs() const { return (int)getOptions().getOptionI("condof"); }
     void getConDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
     void getUnconDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;

@@ -7,6 +7,7 @@
 class SIM_ConAnchorWorldSpacePos : public SIM_ConAnchorSpatial
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorWorldSpacePosDopDescription();
 
 protected:

@@ -8,6 +8,7 @@
 class SIM_ConAnchorWorldSpaceRot : public SIM_ConAnchorRotational
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConAnchorWorldSpaceRotDopDescription();
 
 protected:

@@ -7,6 +7,7 @@
 class SIM_ConRelHard : public SIM_ConRel
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelHardDopDescription();
 
 protected:

@@ -8,6 +8,7 @@
 class SIM_ConRelNone : public SIM_ConRel
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelNoneDopDescription();
 
     void buildConRelGuideSpatial(const GU_DetailHandle &, const SIM_Options &,

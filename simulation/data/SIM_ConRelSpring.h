@@ -14,6 +14,7 @@ class SIM_ConAnchorSpatial;
 class SIM_ConRelSpring : public SIM_ConRel, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelSpringDopDescription();
 
     // The force on the first end; the Jacobians are filled when asked.

@@ -10,6 +10,7 @@
 class SIM_ConRelTwoState : public SIM_ConRel, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelTwoStateDopDescription();
 
 protected:

@@ -10,6 +10,7 @@
 class SIM_ForceDrag : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceDragDopDescription();
 
 protected:

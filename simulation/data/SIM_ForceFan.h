@@ -11,6 +11,7 @@
 class SIM_ForceFan : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceFanDopDescription();
 
     // Half of "coneangle", held to 0 .. 90 degrees, in radians.

@@ -16,6 +16,7 @@ class GB_AttributeDict;
 class SIM_ForceField : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceFieldDopDescription();
 
 protected:

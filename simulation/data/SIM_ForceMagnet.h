@@ -11,6 +11,7 @@
 class SIM_ForceMagnet : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceMagnetDopDescription();
 
 protected:

@@ -12,6 +12,7 @@
 class SIM_ForceReferenceFrame : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceReferenceFrameDopDescription();
 
 protected:

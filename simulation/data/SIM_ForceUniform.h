@@ -9,6 +9,7 @@
 class SIM_ForceUniform : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceUniformDopDescription();
 
 protected:

@@ -7,6 +7,7 @@
 class SIM_ForceVelImpulse : public SIM_ForceOnMass
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceVelImpulseDopDescription();
 
 protected:

@@ -28,6 +28,7 @@ class sim_VortexOrbits;
 class SIM_ForceVortex : public SIM_Force, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceVortexDopDescription();
 
 protected:

@@ -19,6 +19,7 @@ public:
     UT_DMatrix4 *lockTransform();
     void releaseTransform();
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getGeometryCopyDopDescription();
 
 protected:

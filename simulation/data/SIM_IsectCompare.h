@@ -9,6 +9,7 @@
 class SIM_IsectCompare
 {
 public:
+    // Queue order: the deepest event (most negative depth) comes out first.
     bool isLess(const SIM_Isect *a, const SIM_Isect *b) const { return a->depth > b->depth; }
 };
 

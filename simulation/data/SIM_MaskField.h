@@ -14,6 +14,7 @@ float simCalcMask(float value, bool invert, float offset, float scale, bool trea
 class SIM_MaskField : public SIM_Noise
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getMaskFieldDopDescription();
 
 protected:

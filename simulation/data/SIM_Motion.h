@@ -15,6 +15,7 @@ public:
     // rotation centre.
     UT_Vector3 getMaximumVelocity(fpreal32 radius) const;
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getMotionDopDescription();
 
 protected:

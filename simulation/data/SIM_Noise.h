@@ -12,7 +12,10 @@
 class SIM_Noise : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The range the raw noise lies in.
     void getNoiseLimits(fpreal32 &min, fpreal32 &max) const { getNoiseLimitsSubclass(min, max); }
+    // The noise at a world position (m), mapped from the raw range onto "minvalue" to
+    // "maxvalue" (the minimum for an empty raw range); the vector form maps each component.
     fpreal32 getNoise(const UT_Vector3 &pos) const;
     void getNoise(const UT_Vector3 &pos, UT_Vector3 &noise) const;
 

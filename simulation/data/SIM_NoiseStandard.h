@@ -10,6 +10,7 @@
 class SIM_NoiseStandard : public SIM_Noise
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getNoiseStandardDopDescription();
 
 protected:

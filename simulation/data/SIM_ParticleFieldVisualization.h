@@ -12,6 +12,7 @@ class SIM_Geometry;
 class SIM_ParticleFieldVisualization : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getParticleFieldVisualizationDopDescription();
 
 protected:

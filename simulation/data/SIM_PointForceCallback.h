@@ -8,9 +8,11 @@
 class SIM_PointForceCallback
 {
 public:
+    // Receives the results of SIM_Force::getPointForces, one call per point.
     SIM_PointForceCallback() {}
     virtual ~SIM_PointForceCallback() {}
 
+    // The force (N) and torque (N m) on the point.
     virtual void forceCallback(int ptnum, const UT_Vector3 &force, const UT_Vector3 &torque) = 0;
 };
 

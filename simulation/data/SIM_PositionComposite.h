@@ -11,6 +11,7 @@
 class SIM_PositionComposite : public SIM_Position, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getPositionCompositeDopDescription();
 
 protected:

@@ -11,6 +11,7 @@
 class SIM_PositionSimple : public SIM_Position, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getPositionSimpleDopDescription();
 
 protected:

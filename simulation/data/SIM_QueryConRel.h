@@ -10,6 +10,7 @@ class SIM_ConRel;
 class SIM_QueryConRel : public SIM_Query
 {
 public:
+    // A query of the constraint relationship, and the relationship read.
     explicit SIM_QueryConRel(const SIM_ConRel *conrel);
     ~SIM_QueryConRel() override;
 

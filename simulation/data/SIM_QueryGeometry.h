@@ -10,6 +10,7 @@ class SIM_Geometry;
 class SIM_QueryGeometry : public SIM_Query
 {
 public:
+    // A query of the geometry data, and the data read.
     explicit SIM_QueryGeometry(const SIM_Geometry *geometry);
     ~SIM_QueryGeometry() override;
 

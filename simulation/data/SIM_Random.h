@@ -10,7 +10,9 @@
 class SIM_Random : public SIM_Data
 {
 public:
+    // Restarts the stream from the seed.
     void setSeed(uint32 seed) { setSeedSubclass(seed); }
+    // The next 32-bit draw.
     uint32 urandom() { return urandomSubclass(); }
     // [0, 1), from the low 23 bits of one draw.
     fpreal32 frandom();

@@ -10,6 +10,7 @@
 class SIM_RandomTwister : public SIM_Random
 {
 public:
+    // The generator and its state.
     const UT_MersenneTwister &getTwister() const { return myTwister; }
 
 protected:

@@ -28,6 +28,7 @@ public:
     // The distance of the volume being drawn.
     static fpreal32 pointDensity(const UT_Vector3 &pos);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSDFDopDescription();
 
 protected:

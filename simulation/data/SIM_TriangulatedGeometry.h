@@ -19,6 +19,7 @@ public:
     // request and brought up to date; null when they cannot be made.
     static const SIM_TriangulatedGeometry *getUpToDate(const SIM_Data &geometry);
 
+    // The number of points.
     int getPointCount() const { return (int)myPoints.entries(); }
     // ptnum must be a valid point number.
     const UT_Vector4 &getPointPos(int ptnum) const { return myPoints((unsigned)ptnum); }
@@ -28,6 +29,7 @@ public:
     }
     // 0 for a corner past the end (or a negative argument).
     int getPointId(int tri, int corner) const;
+    // The number of triangles and the corners of each (3).
     int getPrimitiveCount() const { return (int)(myCorners.entries() / 3); }
     int getVertexCount(int) const { return 3; }
     // 1 without densities; 0 for a point past the end.

@@ -24,10 +24,13 @@ class SIM_Relationship;
 // (primitive 1 and opposite point 1 are -1 for an edge of one triangle).
 struct sim_EdgeDataEntry
 {
+    // The edge's two end points.
     int32 myPoint0 = 0;
     int32 myPoint1 = 0;
+    // The triangles on either side (-1 for the second of a border edge).
     int32 myPrim0 = 0;
     int32 myPrim1 = 0;
+    // Each triangle's point off the edge (-1 for the second of a border edge).
     int32 myOpposite0 = 0;
     int32 myOpposite1 = 0;
 };

@@ -8,6 +8,7 @@
 // summed (point, primitive or vertex ones, by pass) and its colour.
 struct simVisualizationItem
 {
+    // The offsets of the attributes the item shows, and the colour it is drawn in.
     UT_IntArray attribOffsets;
     UT_Vector3 itemColor;
 };

@@ -32,6 +32,7 @@ public:
 
     void rebuildField();
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getIndexFieldDopDescription();
 
 protected:

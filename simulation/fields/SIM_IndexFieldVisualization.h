@@ -16,6 +16,7 @@ public:
     // inverted); 1 outside the box.
     static fpreal32 pointDensity(const UT_Vector3 &pos);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getIndexFieldVisualizationDopDescription();
 
 protected:

@@ -45,6 +45,7 @@ public:
 
     void rebuildFields();
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getMatrixFieldDopDescription();
 
 protected:

@@ -15,6 +15,7 @@ public:
     // The norm at the position minus the iso value; 1 outside the box.
     static fpreal32 pointDensity(const UT_Vector3 &pos);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getMatrixFieldVisualizationDopDescription();
 
 protected:

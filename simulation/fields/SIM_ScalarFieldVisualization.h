@@ -22,6 +22,7 @@ public:
                                        int ydiv, int zdiv, const UT_Vector3 &color,
                                        int primcoloroffset, int pointcoloroffset);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getScalarFieldVisualizationDopDescription();
 
 protected:

@@ -18,6 +18,7 @@ public:
                                   int primcoloroffset, const UT_Vector3 &color, bool barbs);
     static UT_Vector3 getColorFromDir(UT_Vector3 dir);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getVectorFieldVisualizationDopDescription();
 
 protected:

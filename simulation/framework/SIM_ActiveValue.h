@@ -12,6 +12,7 @@ public:
     fpreal64 getActive() const { return getOptions().getOptionF("active"); }
     void setActive(fpreal64 v) { getOptions().setOptionF("active", v); }
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getActiveValueDopDescription();
 
 protected:

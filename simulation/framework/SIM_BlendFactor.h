@@ -14,6 +14,7 @@ public:
     bool getUseBlendedData() const { return getOptions().getOptionB("useblendeddata"); }
     void setUseBlendedData(bool v) { getOptions().setOptionB("useblendeddata", v); }
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getBlendFactorDopDescription();
 
 protected:

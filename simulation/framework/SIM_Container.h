@@ -9,6 +9,7 @@
 class SIM_Container : public SIM_Data
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getContainerDopDescription();
 
 protected:

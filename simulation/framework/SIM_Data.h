@@ -272,6 +272,7 @@ public:
     // ---- statics ------------------------------------------------------------------------
     // An empty parameter list and description, for types without parameters.
     static const PRM_Template *getEmptyTemplateList();
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getEmptyDopDescription();
     // Sub-data entries, over all items, that use the name (0 when unused).
     static int getSubDataNameCount(const char *name);

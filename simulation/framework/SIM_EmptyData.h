@@ -12,6 +12,7 @@ public:
     const SIM_Options &getData() const { return getOptions(); }
     SIM_Options &getData() { return getOptions(); }
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getEmptyDataDopDescription();
 
 protected:

@@ -17,6 +17,7 @@ public:
     // The first sub-data that is a collider, or null.
     const SIM_Collider *getCollider() const;
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getCollideDopDescription();
 
 protected:

@@ -9,6 +9,7 @@
 class SIM_RelationshipSink : public SIM_RelationshipData
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSinkDopDescription();
 
 protected:

@@ -12,6 +12,7 @@
 class SIM_SolverMulti : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverMultiDopDescription();
 
 protected:

@@ -9,6 +9,7 @@
 class SIM_SolverStatic : public SIM_SingleSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverStaticDopDescription();
 
 protected:

@@ -14,6 +14,7 @@
 class SIM_SolverSwitch : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverSwitchDopDescription();
     // The object's switch value, else the default switch value.
     int getSubSolverAssignment(const SIM_Object &object, const char *switchvaluename) const;

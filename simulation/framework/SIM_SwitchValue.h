@@ -12,6 +12,7 @@ public:
     int getSwitchValue() const { return (int)getOptions().getOptionI("switch"); }
     void setSwitchValue(int v) { getOptions().setOptionI("switch", v); }
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSwitchValueDopDescription();
 
 protected:
