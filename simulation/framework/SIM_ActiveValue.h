@@ -9,6 +9,7 @@
 class SIM_ActiveValue : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The value "active": 1 solves the object, below 1 leaves it static.
     fpreal64 getActive() const { return getOptions().getOptionF("active"); }
     void setActive(fpreal64 v) { getOptions().setOptionF("active", v); }
 

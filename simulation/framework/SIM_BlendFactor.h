@@ -9,8 +9,10 @@
 class SIM_BlendFactor : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The weight "blend" of the sub-solver (no unit).
     fpreal64 getBlend() const { return getOptions().getOptionF("blend"); }
     void setBlend(fpreal64 v) { getOptions().setOptionF("blend", v); }
+    // Whether the sub-solver starts from the blended data rather than its own.
     bool getUseBlendedData() const { return getOptions().getOptionB("useblendeddata"); }
     void setUseBlendedData(bool v) { getOptions().setOptionB("useblendeddata", v); }
 

@@ -14,15 +14,18 @@ typedef void (*SIM_CreateDataFactoryFunc)(SIM_Engine *engine);
 class SIM_DataFactoryCreator
 {
 public:
+    // Registers the type's create callback process-wide until the creator is destroyed.
     explicit SIM_DataFactoryCreator(SIM_CreateDataFactoryFunc func);
     ~SIM_DataFactoryCreator();
 
+    // Not copyable.
     SIM_DataFactoryCreator(const SIM_DataFactoryCreator &) = delete;
     SIM_DataFactoryCreator &operator=(const SIM_DataFactoryCreator &) = delete;
 
     // The path of the shared object that was loading when it was made.
     const char *getSource() const { return mySource.nonNullBuffer(); }
 
+    // Runs the create callback for the engine.
     void createDataFactory(SIM_Engine *engine);
 
     // Called by create callbacks: records the running creator as the

@@ -9,6 +9,7 @@
 class SIM_EmptyData : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The options the item holds.
     const SIM_Options &getData() const { return getOptions(); }
     SIM_Options &getData() { return getOptions(); }
 

@@ -11,9 +11,11 @@ class UT_Thing;
 class SIM_GuidePerObject : public SIM_Guide
 {
 public:
+    // A guide of the owner's data, one geometry per root.
     explicit SIM_GuidePerObject(const SIM_Data *owner);
     ~SIM_GuidePerObject() override;
 
+    // Walkers over the cached geometries: add up their memory (bytes, into data) and free them.
     static int traverseGetSize(UT_Thing &value, const UT_Hash &key, void *data);
     static int traverseDelete(UT_Thing &value, const UT_Hash &key, void *data);
 

@@ -10,6 +10,7 @@
 class SIM_GuideShared : public SIM_Guide
 {
 public:
+    // A shared guide of the owner's data.
     SIM_GuideShared(const SIM_Data *owner, bool useroot);
     ~SIM_GuideShared() override;
 

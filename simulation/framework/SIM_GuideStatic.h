@@ -10,6 +10,7 @@
 class SIM_GuideStatic : public SIM_Guide
 {
 public:
+    // A process-wide guide of the owner's type.
     SIM_GuideStatic(const SIM_Data *owner, bool useroot);
     ~SIM_GuideStatic() override;
 

@@ -12,6 +12,7 @@ template <typename BASE>
 class SIM_GuideTimeDep : public BASE
 {
 public:
+    // Built with the base guide's arguments.
     template <typename... ARGS>
     explicit SIM_GuideTimeDep(ARGS... args) : BASE(args...), myTime(0.0)
     {

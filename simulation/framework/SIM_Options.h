@@ -13,6 +13,7 @@ class SIM_OptionsUser;
 class SIM_Options : public OP_Options
 {
 public:
+    // An empty set with no owner, or one that reports changes to its owner.
     SIM_Options();
     explicit SIM_Options(SIM_OptionsUser *owner);
     // No owner; the values are copied.
@@ -22,6 +23,7 @@ public:
     // Copies the values and keeps this set's owner.
     SIM_Options &operator=(const SIM_Options &src);
 
+    // The owner told of changes (null: none).
     SIM_OptionsUser *getOwner() const { return myOwner; }
 
     // Sets the option named by the attribute from the point's value at the
@@ -29,6 +31,7 @@ public:
     void setOptionFromPointAttribute(const GEO_Point &point, const GB_Attribute &attrib,
                                      int offset);
 
+    // Passes a change on to the owner.
     void optionChanged(const char *name) override;
 
 private:

@@ -10,8 +10,11 @@
 class SIM_RootData : public SIM_Data
 {
 public:
+    // The root's name.
     const UT_String &getName() const { return myName; }
+    // Whether the root matches a name or id pattern.
     bool getMatchesString(const char *pattern) const { return getMatchesStringSubclass(pattern); }
+    // The id that finds the root again (an object's id or a relationship's name).
     void getRootDataId(SIM_RootDataId &id) const { getRootDataIdSubclass(id); }
     // Appends the root's part ("Relationships/<name>" or the object's name
     // or id) and the path of data below it.

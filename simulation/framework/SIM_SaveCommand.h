@@ -12,12 +12,15 @@ class SIM_Engine;
 class SIM_SaveCommand
 {
 public:
+    // A save of the objects of these ids to the file.
     SIM_SaveCommand(const char *filename, const UT_IntArray &objectids, const SIM_Engine *engine);
     ~SIM_SaveCommand();
 
+    // Not copyable.
     SIM_SaveCommand(const SIM_SaveCommand &) = delete;
     SIM_SaveCommand &operator=(const SIM_SaveCommand &) = delete;
 
+    // The file and the ids of the objects saved.
     const UT_String &getFileName() const { return myFileName; }
     const UT_IntArray &getObjectIds() const { return myObjectIds; }
 

@@ -9,6 +9,8 @@
 class SIM_SingleSolver : public SIM_Solver
 {
 public:
+    // Solves one object over the time step (s) (newobject: made in this step); returns the
+    // solver's result code.
     int solveSingleObject(SIM_Engine &engine, SIM_Object &object,
                           SIM_ObjectArray &feedbacktoobjects, const SIM_Time &timestep,
                           bool newobject)

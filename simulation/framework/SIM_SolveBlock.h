@@ -12,15 +12,18 @@ class SIM_Solver;
 class SIM_SolveBlock : public UT_SmallObject<SIM_SolveBlock>
 {
 public:
+    // An empty block for the solver.
     explicit SIM_SolveBlock(const SIM_Solver *solver);
     ~SIM_SolveBlock();
 
+    // Not copyable.
     SIM_SolveBlock(const SIM_SolveBlock &) = delete;
     SIM_SolveBlock &operator=(const SIM_SolveBlock &) = delete;
 
     // The solver objects are matched against (null once no modifiable
     // solver could be found).
     const SIM_Solver *getSolver() const { return mySolver; }
+    // The block's objects, and those made in this step.
     SIM_ObjectArray &getObjects() { return myObjects; }
     SIM_ObjectArray &getNewObjects() { return myNewObjects; }
 

@@ -9,6 +9,7 @@
 class SIM_SwitchValue : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The index "switch" of the sub-solver to use.
     int getSwitchValue() const { return (int)getOptions().getOptionI("switch"); }
     void setSwitchValue(int v) { getOptions().setOptionI("switch", v); }
 

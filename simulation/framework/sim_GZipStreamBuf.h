@@ -26,15 +26,18 @@
 class sim_GZipStreamBuf : public std::streambuf
 {
 public:
+    // A buffer writing its gzip member to os (which must outlive it).
     explicit sim_GZipStreamBuf(std::ostream &os);
     ~sim_GZipStreamBuf() override;
 
+    // Not copyable.
     sim_GZipStreamBuf(const sim_GZipStreamBuf &) = delete;
     sim_GZipStreamBuf &operator=(const sim_GZipStreamBuf &) = delete;
 
     // Compresses the rest and writes the trailer; true when every byte
     // reached the stream.
     bool finish();
+    // True once a write or the compressor failed.
     bool failed() const;
 
 protected:

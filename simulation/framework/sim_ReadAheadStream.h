@@ -17,6 +17,7 @@
 class sim_ReadAheadStream : public UT_IStream
 {
 public:
+    // A stream reading src ahead from its current position.
     explicit sim_ReadAheadStream(UT_IStream &src);
     ~sim_ReadAheadStream() override;
 
