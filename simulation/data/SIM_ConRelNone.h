@@ -11,6 +11,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelNoneDopDescription();
 
+    // Draws no link.
     void buildConRelGuideSpatial(const GU_DetailHandle &, const SIM_Options &,
                                  const UT_Vector3 &, const UT_Vector3 &) const override
     {

@@ -44,6 +44,7 @@ public:
     // The filter applied to v as a column vector.
     static UT_Vector3 project(const UT_Vector3 &v, const UT_Matrix3 &filter);
 
+    // The link between two positions (m), drawn only for a positive strength.
     void buildConRelGuideSpatial(const GU_DetailHandle &gdh, const SIM_Options &options,
                                  const UT_Vector3 &a, const UT_Vector3 &b) const override;
 

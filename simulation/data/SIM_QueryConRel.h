@@ -14,6 +14,7 @@ public:
     explicit SIM_QueryConRel(const SIM_ConRel *conrel);
     ~SIM_QueryConRel() override;
 
+    // The relationship read.
     const SIM_ConRel *getConRel() const { return myConRel; }
 
 protected:

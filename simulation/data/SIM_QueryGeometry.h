@@ -14,6 +14,7 @@ public:
     explicit SIM_QueryGeometry(const SIM_Geometry *geometry);
     ~SIM_QueryGeometry() override;
 
+    // The geometry data read.
     const SIM_Geometry *getGeometry() const { return myGeometry; }
 
 protected:

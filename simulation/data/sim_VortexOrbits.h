@@ -54,6 +54,7 @@ public:
         fpreal32 mySpeed;
     };
 
+    // No curves yet; drag, lift and falloff at 1.
     sim_VortexOrbits();
 
     // What the chosen sample's force reads.
@@ -67,7 +68,10 @@ public:
     // Whether the curves carry their own axis directions.
     void setHasDirection(bool on) { myHasDirection = on; }
 
+    // Starts a curve of the primitive (iscurve: a spline evaluated
+    // parametrically, else a polygon); its vertices follow.
     void addCurve(const GEO_Face *prim, bool iscurve) { myCurves.push_back({prim, iscurve, int(myVertices.size()), 0}); }
+    // Adds a vertex to the last curve.
     void addVertex(const Vertex &v)
     {
         myVertices.push_back(v);
@@ -76,6 +80,7 @@ public:
     // Drops a curve whose vertices could not all be placed.
     void dropLastCurve();
 
+    // The curves, and a vertex by index (in range).
     const std::vector<Curve> &getCurves() const { return myCurves; }
     const Vertex &getVertex(int i) const { return myVertices[size_t(i)]; }
 

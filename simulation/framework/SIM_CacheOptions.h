@@ -18,6 +18,7 @@ public:
     SIM_CacheOptions(const SIM_CacheOptions &src);
     ~SIM_CacheOptions();
 
+    // Copies every option.
     SIM_CacheOptions &operator=(const SIM_CacheOptions &src);
 
     // The simulation state file a reset starts from ("" : the engine solves time 0).

@@ -16,6 +16,7 @@ public:
     SIM_ConstObjectArray();
     ~SIM_ConstObjectArray() override;
 
+    // Takes the entries of a writable list.
     SIM_ConstObjectArray &operator=(const SIM_ObjectArray &src);
 
     // The order of the list: by object id.

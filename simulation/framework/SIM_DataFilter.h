@@ -9,9 +9,11 @@ class SIM_Data;
 class SIM_DataFilter
 {
 public:
+    // A filter; subclasses answer acceptData.
     SIM_DataFilter() {}
     virtual ~SIM_DataFilter() {}
 
+    // Whether the walk takes the item, found under the name (its path from the start).
     virtual bool acceptData(const SIM_Data *data, const char *name) const = 0;
 };
 

@@ -7,6 +7,7 @@
 class SIM_DataFilterAll : public SIM_DataFilter
 {
 public:
+    // True for every item.
     bool acceptData(const SIM_Data *, const char *) const override { return true; }
 };
 

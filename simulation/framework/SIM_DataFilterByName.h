@@ -8,10 +8,12 @@
 class SIM_DataFilterByName : public SIM_DataFilter
 {
 public:
+    // The patterns (copied).
     explicit SIM_DataFilterByName(const char *patterns) : myPatterns(UT_String::ALWAYS_DEEP, patterns)
     {
     }
 
+    // Whether the name matches a pattern.
     bool acceptData(const SIM_Data *, const char *name) const override
     {
         UT_String text(name);

@@ -9,10 +9,12 @@
 class SIM_DataFilterByType : public SIM_DataFilter
 {
 public:
+    // The type name (copied).
     explicit SIM_DataFilterByType(const char *datatype) : myDataType(UT_String::ALWAYS_DEEP, datatype)
     {
     }
 
+    // Whether the item is of the type.
     bool acceptData(const SIM_Data *data, const char *) const override
     {
         return data && data->getIsOfType(myDataType.nonNullBuffer());

@@ -9,8 +9,10 @@
 class SIM_DataFilterByUniqueId : public SIM_DataFilter
 {
 public:
+    // The id (copied).
     explicit SIM_DataFilterByUniqueId(const UT_Guid &id) : myId(id) {}
 
+    // Whether the item has the id.
     bool acceptData(const SIM_Data *data, const char *) const override
     {
         return data && data->getUniqueId() == myId;

@@ -7,6 +7,7 @@
 class SIM_DataFilterNone : public SIM_DataFilter
 {
 public:
+    // False for every item.
     bool acceptData(const SIM_Data *, const char *) const override { return false; }
 };
 

@@ -8,10 +8,12 @@
 class SIM_DataFilterNth : public SIM_DataFilter
 {
 public:
+    // The inner filter (kept by reference) and n (from 0).
     SIM_DataFilterNth(const SIM_DataFilter &filter, int n) : myFilter(filter), myCount(0), myN(n)
     {
     }
 
+    // True for the n-th item the inner filter takes, counted across calls.
     bool acceptData(const SIM_Data *data, const char *name) const override
     {
         if (myCount > myN)

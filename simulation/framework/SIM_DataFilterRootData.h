@@ -10,9 +10,11 @@
 class SIM_DataFilterRootData : public SIM_DataFilter
 {
 public:
+    // The patterns, split into words.
     explicit SIM_DataFilterRootData(const char *patterns);
     ~SIM_DataFilterRootData() override;
 
+    // Whether the item is root data that the patterns take.
     bool acceptData(const SIM_Data *data, const char *name) const override;
 
 private:

@@ -7,6 +7,7 @@ class SIM_Data;
 class SIM_EachDataCallback
 {
 public:
+    // A visitor; subclasses answer the calls.
     SIM_EachDataCallback() {}
     virtual ~SIM_EachDataCallback() {}
 

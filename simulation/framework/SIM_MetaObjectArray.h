@@ -10,9 +10,11 @@ class SIM_MetaObject;
 class SIM_MetaObjectArray : public UT_PtrArraySorted<SIM_MetaObject *>
 {
 public:
+    // An empty list of meta-objects (not owned).
     SIM_MetaObjectArray();
     ~SIM_MetaObjectArray() override;
 
+    // Orders by id and by solve order, and sorts the list so.
     static int compareId(SIM_MetaObject *const *a, SIM_MetaObject *const *b);
     static int compareOrder(SIM_MetaObject *const *a, SIM_MetaObject *const *b);
     void sortById();

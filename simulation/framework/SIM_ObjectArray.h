@@ -11,11 +11,14 @@ class SIM_Object;
 class SIM_ObjectArray : public UT_PtrArraySorted<SIM_Object *>
 {
 public:
+    // An empty list of objects sorted by id (not owned).
     SIM_ObjectArray();
     ~SIM_ObjectArray() override;
 
+    // The list's order: by object id.
     static int compareObjectId(SIM_Object *const *a, SIM_Object *const *b);
 
+    // The object of the id and its position; null or -1 when not listed.
     SIM_Object *findObjectById(int id) const;
     int findPositionById(int id) const;
     // The sorted difference: drops the entries with the ids of other's.

@@ -9,10 +9,13 @@
 class SIM_ObjectAtTimeArray : public UT_PtrArraySorted<SIM_ObjectAtTime *>
 {
 public:
+    // The copies of one object, sorted by time.
     explicit SIM_ObjectAtTimeArray(int objectid);
     ~SIM_ObjectAtTimeArray() override;
 
+    // The object's id.
     int getObjectId() const { return myObjectId; }
+    // The row's order: by time.
     static int compareObjectTimes(SIM_ObjectAtTime *const *a, SIM_ObjectAtTime *const *b);
 
 private:

@@ -9,12 +9,15 @@
 class SIM_ObjectAtTimeMatrix : public UT_PtrArraySorted<SIM_ObjectAtTimeArray *>
 {
 public:
+    // Rows of copies, one per object id, sorted by id.
     SIM_ObjectAtTimeMatrix();
     ~SIM_ObjectAtTimeMatrix() override;
 
+    // Not copyable: it owns its rows.
     SIM_ObjectAtTimeMatrix(const SIM_ObjectAtTimeMatrix &) = delete;
     SIM_ObjectAtTimeMatrix &operator=(const SIM_ObjectAtTimeMatrix &) = delete;
 
+    // The order of the rows: by object id.
     static int compareObjectId(SIM_ObjectAtTimeArray *const *a, SIM_ObjectAtTimeArray *const *b);
 
     // Files the record under its object's id and time; a record at a time

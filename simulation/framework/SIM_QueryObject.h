@@ -15,6 +15,7 @@ public:
     explicit SIM_QueryObject(const SIM_Object *object);
     ~SIM_QueryObject() override;
 
+    // The object read.
     const SIM_Object *getObject() const { return myObject; }
 
 protected:

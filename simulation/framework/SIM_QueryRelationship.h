@@ -14,6 +14,7 @@ public:
     explicit SIM_QueryRelationship(const SIM_Relationship *relationship);
     ~SIM_QueryRelationship() override;
 
+    // The relationship read.
     const SIM_Relationship *getRelationship() const { return myRelationship; }
 
 protected:

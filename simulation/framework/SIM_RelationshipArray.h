@@ -13,11 +13,14 @@ class UT_String;
 class SIM_RelationshipArray : public UT_PtrArraySorted<SIM_Relationship *>
 {
 public:
+    // An empty list of relationships sorted by name (not owned).
     SIM_RelationshipArray();
     ~SIM_RelationshipArray() override;
 
+    // The list's order: by name.
     static int compareRelationshipNames(SIM_Relationship *const *a, SIM_Relationship *const *b);
 
+    // The relationship of the name and its position; null or -1 when not listed.
     SIM_Relationship *findRelationshipByName(const char *name) const;
     int findRelationshipPosByName(const char *name) const;
     // Changes the name until no relationship here has it.

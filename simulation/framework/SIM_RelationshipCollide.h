@@ -12,6 +12,8 @@ class SIM_Collider;
 class SIM_RelationshipCollide : public SIM_RelationshipData, public SIM_OptionsUser
 {
 public:
+    // The priority "priority": of several collide relationships between the same objects, the
+    // highest decides.
     int getPriority() const { return (int)getOptions().getOptionI("priority"); }
     void setPriority(int p) { getOptions().setOptionI("priority", p); }
     // The first sub-data that is a collider, or null.
