@@ -17,15 +17,20 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getConRelSpringDopDescription();
 
-    // The force on the first end; the Jacobians are filled when asked.
+    // The force (N) on the first end at time t (s); the Jacobians (N/m, N s/m)
+    // are filled when asked.
     UT_Vector3 getForce(const SIM_Time &t, const SIM_ConAnchorSpatial &a,
                         const SIM_ConAnchorSpatial &b, UT_Matrix3 *jacpos = nullptr,
                         UT_Matrix3 *jacvel = nullptr);
+    // The force (N) on the first end from the ends' positions (m) and
+    // velocities (m/s), projected by the filter.
     UT_Vector3 getForce(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
                         const UT_Vector3 &vb, const UT_Matrix3 &filter)
     {
         return getForceSubclass(pa, va, pb, vb, filter);
     }
+    // The force's derivative by the first end's position (N/m) and velocity
+    // (N s/m).
     UT_Matrix3 getJacobianPos(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
                               const UT_Vector3 &vb, const UT_Matrix3 &filter) const
     {
@@ -36,6 +41,8 @@ public:
     {
         return getJacobianVelSubclass(pa, va, pb, vb, filter);
     }
+    // The torque (N m) on the first end from the ends' orientations and
+    // angular velocities (rad/s).
     UT_Vector3 getTorque(const UT_Quaternion &qa, const UT_Vector3 &wa, const UT_Quaternion &qb,
                          const UT_Vector3 &wb)
     {
