@@ -135,8 +135,9 @@ public:
                     float *weightsum);
     UT_Vector3 laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                            float *weightsum);
-    // The distance field (m, positive inside) of the particles' surface at pos, each point's radius from
-    // the attribute or one radius (m); -1 without neighbours; and its gradient.
+    // The distance field (m, positive inside) of the particles' surface at
+    // pos, each point's radius from the attribute or one radius (m); -1
+    // without neighbours; and its gradient.
     float sampleSurfaceDensity(const UT_Vector3 &pos, GEO_AttributeHandle &radius);
     float sampleSurfaceDensity(const UT_Vector3 &pos, float radius);
     UT_Vector3 sampleSurfaceDensityGrad(const UT_Vector3 &pos, GEO_AttributeHandle &radius);
