@@ -14,16 +14,21 @@ class GU_Detail;
 class GAS_AdjustParticleCoordinates : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Binds the detail attributes of the cycle (box, scale, state, period and window length in
+    // s, the two coordinate sets, the last time); false when one is missing.
     static bool getAttributes(GU_Detail *gdp, GEO_AttributeHandle &bboxmin,
                               GEO_AttributeHandle &bboxmax, GEO_AttributeHandle &scale,
                               GEO_AttributeHandle &state, GEO_AttributeHandle &period,
                               GEO_AttributeHandle &length, GEO_AttributeHandle &coord1,
                               GEO_AttributeHandle &coord2, GEO_AttributeHandle &last);
+    // Stamps coord2 from each point's position (m) inside the box, scaled.
     static void initNewCoordinates(GU_Detail *gdp, const UT_Vector3 &bmin,
                                    const UT_Vector3 &bmax, const UT_Vector3 &scale,
                                    GEO_AttributeHandle &coord2);
+    // Makes the next set the current one.
     static void swapCoordinates(GU_Detail *gdp, GEO_AttributeHandle &coord1,
                                 GEO_AttributeHandle &coord2);
 

@@ -10,8 +10,11 @@
 class GAS_BuildCollisionMask : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Fills the collision field (signed distance, m, positive inside), the colliders' velocity
+    // (m/s) and their ids (each may be null).
     void buildCollisionMask(SIM_Object *obj, SIM_ScalarField *collision,
                             SIM_VectorField *velocity, SIM_IndexField *index);
 

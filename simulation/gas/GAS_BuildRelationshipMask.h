@@ -13,8 +13,11 @@ class PRM_SpareData;
 class GAS_BuildRelationshipMask : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Fills the mask (m, or a 0 to 1 step), the nearest affector's velocity (m/s) and its
+    // object id (each may be null).
     void buildRelationshipMask(SIM_Object *obj, SIM_ScalarField *mask, SIM_VectorField *velocity,
                                SIM_IndexField *index);
 

@@ -8,8 +8,10 @@
 class GAS_Buoyancy : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Adds the lift over dt (s) to the velocity field (m/s).
     void addBuoyancyForces(SIM_VectorField *velocity, const SIM_ScalarField *temperature,
                            float dt);
 

@@ -12,8 +12,10 @@ class GU_Detail;
 class GAS_CorrectByMarkers : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Corrects the surface field (signed distance, m) from the markers of gdp.
     void correctSurface(SIM_ScalarField *surface, GU_Detail *gdp);
 
 protected:

@@ -9,8 +9,10 @@
 class GAS_Diffuse : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Diffuses one field over dt (s) with the rate "diffuse" (m^2/s).
     void doDiffuse(SIM_RawField *field, float dt);
 
 protected:

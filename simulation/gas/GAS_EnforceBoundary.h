@@ -9,10 +9,15 @@
 class GAS_EnforceBoundary : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Holds the velocity field (m/s) to the colliders inside the collision field: their
+    // velocity, less the normal part by bounce and the tangential by friction.
     void enforceVelBoundary(SIM_Engine &engine, SIM_Object *obj, SIM_VectorField *velocity,
                             const SIM_ScalarField *collision, const SIM_IndexField *index);
+    // The collider velocity (m/s) and physical parameters (no unit) at a world position (m),
+    // during enforceVelBoundary; the statics are their callbacks.
     UT_Vector3 calculateVelocity(const UT_Vector3 &pos) const;
     void calculatePhysParms(const UT_Vector3 &pos, float &bounce, float &friction,
                             float &dynfriction) const;

@@ -9,6 +9,7 @@
 class GAS_Extrapolate : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
 protected:

@@ -9,8 +9,11 @@
 class GAS_Feedback : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Adds impacts (N s) at impacttime (s) on the colliders named by the index field, from the
+    // pressure difference across their voxels.
     void addPressureFeedback(SIM_Engine &engine, const SIM_ScalarField *collision,
                              SIM_Object *obj, const SIM_IndexField *index,
                              const SIM_RawField *pressure, SIM_Time impacttime);

@@ -11,8 +11,11 @@ class GU_Detail;
 class GAS_FieldToParticle : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Mixes the field sampled at each point into the attribute's component (-1: all) over dt
+    // (s).
     void fieldToParticle(const SIM_RawField *field, GU_Detail *gdp, float dt, const char *attrib,
                          int component);
 

@@ -10,7 +10,9 @@
 class GAS_Jitter
 {
 public:
+    // A stream at state 1.
     GAS_Jitter() : myState(1) {}
+    // The next fraction in [-0.5, 0.5).
     float next();
 
 private:

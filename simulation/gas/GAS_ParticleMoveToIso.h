@@ -12,6 +12,7 @@ class GU_Detail;
 class GAS_ParticleMoveToIso : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void particleMoveToIso(const SIM_RawField *field, GU_Detail *gdp);

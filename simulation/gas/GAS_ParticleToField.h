@@ -13,6 +13,7 @@ class GU_Detail;
 class GAS_ParticleToField : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void particleToField(SIM_RawField *field, const GU_Detail *gdp, float dt,

@@ -12,6 +12,7 @@ class GU_Detail;
 class GAS_ParticleToSDF : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void particleToSDF(SIM_RawField *field, const GU_Detail *gdp);

@@ -13,6 +13,7 @@ class UT_Vector;
 class GAS_ProjectNonDivergent : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void projectToNonDivergent(GU_Detail *gdp);

@@ -9,6 +9,7 @@
 class GAS_ReinitializeSDF : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     // Replaces the voxels by a signed distance to their own zero surface.

@@ -11,6 +11,7 @@
 class GAS_SandForces : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,

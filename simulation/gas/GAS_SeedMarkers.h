@@ -19,6 +19,7 @@ GEO_AttributeHandle gasMarkerColour(GU_Detail *gdp);
 class GAS_SeedMarkers : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void seedMarkers(GU_Detail *gdp, const SIM_ScalarField *surface,

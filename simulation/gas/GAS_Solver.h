@@ -13,6 +13,7 @@ class SIM_ScalarField;
 class GAS_Solver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverGasDopDescription();
 
     // Feedback impacts on the affector from the pressure gradient inside

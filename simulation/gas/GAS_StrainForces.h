@@ -9,6 +9,7 @@
 class GAS_StrainForces : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void addStrainForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,

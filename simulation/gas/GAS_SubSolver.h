@@ -23,6 +23,7 @@ class SIM_VectorField;
 class GAS_SubSolver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // How an operator combines a new value b with the old one a.
     enum MIX_NAMES : int
     {
         MIX_COPY = 0,
@@ -35,15 +36,21 @@ public:
         MIX_AVERAGE
     };
 
+    // The menus of the mix methods and of the time-scale methods.
     static PRM_Name ourMixMethods[];
     static PRM_ChoiceList ourMixMethodMenu;
     static PRM_Name ourTimeScaleMethods[];
     static PRM_ChoiceList ourTimeScaleMenu;
 
+    // Runs the operator on one object for the step from time over timestep (s) under an
+    // interrupt label; false when it failed.
     virtual bool solveGas(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep);
 
+    // a combined with b by the method (division by 0 gives inf or NaN; an
+    // unknown method gives a).
     static float mixValues(MIX_NAMES method, float a, float b);
+    // a to the power b for positive a, else 0 (a decay over a scaled time).
     float applyTimeScalePow(float a, float b) const;
     // CFL steps; 1e14 (unscaled) without a field or without particles.
     float calculateTimestep(const SIM_Engine &engine, const SIM_VectorField *velocity,
@@ -51,8 +58,12 @@ public:
     float calculateTimestep(const GU_ConstDetailHandle &gdh, float cfl) const;
 
     // Sub-data named by the value of the string option parm.
+    // Each is null when the option is missing or empty, or the data is missing or of another
+    // type.
     SIM_Geometry *getGeometry(SIM_Object *obj, const char *parm);
     SIM_GeometryCopy *getGeometryCopy(SIM_Object *obj, const char *parm);
+    // The same, made when missing; null when the option names nothing or the data cannot be
+    // made.
     SIM_GeometryCopy *getOrCreateGeometry(SIM_Object *obj, const char *parm);
     SIM_ScalarField *getScalarField(SIM_Object *obj, const char *parm);
     SIM_VectorField *getVectorField(SIM_Object *obj, const char *parm);
@@ -65,11 +76,13 @@ public:
     // The direct sub-data whose names match the option's patterns.
     void getMatchingData(SIM_DataArray &data, SIM_Object *obj, const char *parm);
 
+    // Lays dst out on src's grid (size, divisions, placement); nothing when either is null.
     void matchField(SIM_ScalarField *dst, const SIM_ScalarField *src);
     void matchField(SIM_VectorField *dst, const SIM_ScalarField *src);
     void matchField(SIM_MatrixField *dst, const SIM_ScalarField *src);
     void matchField(SIM_IndexField *dst, const SIM_ScalarField *src);
 
+    // The property from the object's physical parameters, 1 without them.
     float getPropertyFromState(const SIM_Object &object, const SIM_Property &property) const;
 
 protected:

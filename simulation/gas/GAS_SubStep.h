@@ -10,6 +10,7 @@
 class GAS_SubStep : public GAS_SubSolver
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     // Most repeats of one substep before it is accepted as it is.

@@ -8,15 +8,18 @@
 class UT_Hash_Int64 : public UT_Hash
 {
 public:
+    // A hash-table key holding a 64-bit integer, its hash mixed once.
     explicit UT_Hash_Int64(int64 key = 0) : myKey(key), myHash(mix64((uint64)key)) {}
     ~UT_Hash_Int64() override;
 
+    // Key operations: order and equality by the integer, its hash, copies and size (bytes).
     int compare(const UT_Hash &other) const override;
     void copy(const UT_Hash &other) override;
     unsigned hash() const override { return myHash; }
     UT_Hash *copy() const override;
     int64 getMemUsage() const override;
 
+    // The integer.
     int64 getKey() const { return myKey; }
 
     // The 64-bit mix, low 32 bits.
