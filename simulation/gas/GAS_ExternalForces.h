@@ -14,7 +14,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
-    // Adds the forces' accelerations to the velocity field (m/s) over the
+    // Adds the forces (each taken on a unit mass) to the velocity field (m/s) over the
     // step h0 (s), weighted inside the surface ("scalebysurface") or by the
     // density ("scalebydensity") when those fields are given.
     void applyForcesToField(SIM_Object *obj, SIM_VectorField *velocity,

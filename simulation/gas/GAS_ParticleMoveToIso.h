@@ -15,6 +15,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Moves the points of gdp onto the field's iso value (positions in m).
     void particleMoveToIso(const SIM_RawField *field, GU_Detail *gdp);
 
 protected:

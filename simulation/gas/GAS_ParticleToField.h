@@ -16,6 +16,8 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Writes the attribute's component (-1: all) of the points of gdp into the field, mixed
+    // over dt (s).
     void particleToField(SIM_RawField *field, const GU_Detail *gdp, float dt,
                          const char *attrib, int component);
 

@@ -15,6 +15,8 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Writes the surface (m, negative inside) of the points of gdp, of radius "pscale" (m),
+    // into the field.
     void particleToSDF(SIM_RawField *field, const GU_Detail *gdp);
 
 protected:

@@ -16,8 +16,10 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Removes the divergence of the points' "v" (m/s).
     void projectToNonDivergent(GU_Detail *gdp);
 
+    // The particle system's matrix product and preconditioner for the conjugate-gradient solve.
     static void gas_AMult(const UT_Vector &x, UT_Vector &b);
     static void gas_ASolve(const UT_Vector &r, UT_Vector &z);
 

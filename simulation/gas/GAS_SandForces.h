@@ -14,6 +14,8 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Changes the velocity field (m/s) inside the surface over dt (s) by the sand stress,
+    // keeping the strain and reading the pressure.
     void addSandForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,
                        SIM_MatrixField *strain, const SIM_ScalarField *pressure, float dt);
 

@@ -22,6 +22,8 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Deletes and adds markers in gdp around the surface (m) as above; the source, sink and
+    // collision fields may be null.
     void seedMarkers(GU_Detail *gdp, const SIM_ScalarField *surface,
                      const SIM_ScalarField *source, const SIM_ScalarField *sink,
                      const SIM_ScalarField *collision);

@@ -15,6 +15,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Adds the particles to gdp inside the surface (m).
     void seedParticles(GU_Detail *gdp, const SIM_ScalarField *surface);
 
 protected:

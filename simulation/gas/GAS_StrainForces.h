@@ -12,6 +12,8 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Adds the strain's stress divergence over dt (s) to the velocity field (m/s) inside the
+    // surface.
     void addStrainForces(SIM_VectorField *velocity, const SIM_ScalarField *surface,
                          const SIM_MatrixField *strain, float dt);
 

@@ -12,6 +12,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Advances the strain (no unit) over dt (s) by the velocity field's strain rate (1/s).
     void integrateStrain(const SIM_VectorField *velocity, const SIM_ScalarField *surface,
                          SIM_MatrixField *strain, float dt);
 

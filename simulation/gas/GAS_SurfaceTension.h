@@ -12,6 +12,7 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Adds the push over dt (s) to the velocity field (m/s) near the surface (m).
     void addSurfaceTension(SIM_VectorField *velocity, const SIM_ScalarField *surface, float dt);
 
 protected:

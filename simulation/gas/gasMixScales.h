@@ -9,6 +9,7 @@ class GAS_SubSolver;
 
 struct gasMixScales
 {
+    // The adds and multipliers before the mix (destination, source) and after it.
     float dstadd, dstmul, srcadd, srcmul, postadd, postmul;
 };
 
