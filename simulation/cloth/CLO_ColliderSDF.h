@@ -19,8 +19,10 @@ class GEO_Primitive;
 class CLO_ColliderSDF : public SIM_Collider
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // How many collision passes a contact may take part in ("collidemaxiter").
     int getCollideMaxIter() const { return (int)getOptions().getOptionI("collidemaxiter"); }
 
     // Appends the contacts of [start, end] (points or triangles); normals
@@ -30,17 +32,24 @@ public:
                        bool points, bool starttest, const SIM_Time &start, const SIM_Time &end,
                        SIM_ImpactApplyType type) const;
 
+    // The impulse (N s) that answers a contact at pos (m) of penetration depth (m) over start
+    // to end (s), from both bodies' impulse mass matrices (1/kg) and velocities (m/s), within
+    // the product of their friction coefficients.
     UT_Vector3 calcImpulse(const UT_Vector3 &pos, const UT_Vector3 &normal,
                            const SIM_Object &object, const UT_DMatrix3 &objectK,
                            const UT_Vector3 &objectVel, int ptnum, const SIM_Object &affector,
                            const UT_DMatrix3 &affectorK, const UT_Vector3 &affectorVel,
                            bool direct, fpreal32 depth, const SIM_Time &start,
                            const SIM_Time &end, int impactflags) const;
+    // Computes a point contact's impulse and records it (normal and tangential parts, N s) on
+    // both lists (null: none); false when there is nothing to record.
     bool addImpulsePoint(SIM_Impacts *objimpacts, SIM_Impacts *affimpacts, SIM_Object &object,
                          SIM_Object &affector, const UT_Vector3 &pos, const UT_Vector3 &normal,
                          const UT_Vector3 &pointVel, const UT_Vector3 &affectorVel, int ptnum,
                          fpreal32 depth, const SIM_Time &start, const SIM_Time &end,
                          int impactflags) const;
+    // Records a given impulse (N s) at a point contact on both lists, or on the lists the apply
+    // type names; false (nothing recorded) when its normal part is not positive.
     bool distributeImpulsePoint(SIM_Impacts *objimpacts, SIM_Impacts *affimpacts,
                                 SIM_Object &object, SIM_Object &affector, const UT_Vector3 &pos,
                                 const UT_Vector3 &normal, int ptnum, const UT_Vector3 &impulse,
@@ -49,6 +58,8 @@ public:
                                 const UT_Vector3 &normal, int ptnum, const UT_Vector3 &impulse,
                                 const SIM_Time &time, int impactflags,
                                 SIM_ImpactApplyType type) const;
+    // The same for a contact inside a triangle, spread over its corners by the barycentric
+    // weights.
     bool addImpulseTri(SIM_Impacts *objimpacts, SIM_Impacts *affimpacts, SIM_Object &object,
                        SIM_Object &affector, const UT_Vector3 &pos, const UT_Vector3 &normal,
                        const UT_Vector3 vertexNormals[3], const UT_Vector3 &contactVel,

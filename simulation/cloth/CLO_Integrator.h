@@ -16,6 +16,8 @@ class CLO_Vector;
 class PRM_Template;
 class UT_String;
 
+// The preconditioners of the conjugate-gradient solve: none, the diagonal, its inverse, the 3x3
+// blocks, their inverses.
 enum CLO_PreconType
 {
     CLO_PRECON_NONE = 0,
@@ -44,6 +46,7 @@ public:
     int mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
              CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
              const CLO_Vector &z, int &iterations, bool lastChance, bool filteredStart) const;
+    // The two forms of mpcg: with the filtered start (ab) and with the plain one (bw).
     int mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_Vector &b,
                 CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
                 const CLO_Vector &z, int &iterations, bool lastChance) const;
@@ -54,9 +57,11 @@ public:
     // The iteration limit for n points (at least 1; see the source).
     static int mpcgIterationLimit(float tol, float maxiterscale, int n, bool lastChance);
 
+    // The preconditioner of A under the filter S and its inverse.
     static void calcPrecon(CLO_DiagonalMatrix &P, CLO_DiagonalMatrix &Pinv, CLO_PreconType type,
                            const CLO_Matrix &A, const CLO_DiagonalMatrix &S);
 
+    // The parameters of the solve's tolerance and iteration scale, shared by the integrators.
     static const PRM_Template *mpcgTolTemplate();
     static const PRM_Template *mpcgMaxIterTemplate();
 

@@ -14,12 +14,17 @@ class SIM_DopDescription;
 class CLO_Integrator_BW : public CLO_Integrator
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getIntegratorDopDescription();
 
+    // The Jacobians the force evaluations are asked for (all of them).
     int getJacobianFlags() const { return 7; }
+    // One implicit velocity solve over start to end (s): v (m/s) and a (m/s^2) from the forces;
+    // 3, 1 or 2 as integrate, with the failing stage set.
     int calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v, CLO_Vector &a,
                 CLO_Forces_Output &out, const SIM_Time &start, const SIM_Time &end,
                 int &iterations, CLO_FailStepStage &stage) const;
+    // x += h v (x in m, v in m/s, h in s).
     static void calcPos(CLO_Vector &x, const CLO_Vector &v, float h);
 
     // Upper bound of the cycles of one pass over n points.

@@ -13,6 +13,7 @@ class CLO_MatrixPattern;
 class CLO_MatrixPool
 {
 public:
+    // An empty pool without a pattern; destroy frees every idle matrix.
     CLO_MatrixPool();
     virtual ~CLO_MatrixPool();
 
@@ -25,6 +26,7 @@ public:
     // Takes back a matrix of this pool's pattern; any other is deleted.
     void release(CLO_Matrix *matrix);
 
+    // The pattern, how many matrices are lent out and idle, and the idle ones' memory (bytes).
     const CLO_MatrixPattern *getPattern() const { return myPattern; }
     int getNumOutstanding() const { return myOutstanding; }
     int getNumFree() const { return (int)myFree.size(); }

@@ -18,6 +18,7 @@ class UT_String;
 class CLO_Solver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverDopDescription();
 
     // The substep bounds of a step of length dt.
@@ -28,8 +29,12 @@ public:
     // The failure colour test of the primitive that follows seed.
     static bool failColourTest(std::uint32_t &seed);
 
+    // Solves the cloth objects over the time step (s) in substeps (adaptive
+    // with "adaptive"), feeding impacts back to the feedback objects.
     void solveClothObjects(SIM_Engine &engine, SIM_ObjectArray &objects,
                            SIM_ObjectArray &feedback, const SIM_Time &timestep);
+    // One substep from start to end (s): 3 solved, 1 failed (failreason says why), 2
+    // interrupted.
     virtual int solveSubstepSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                                      SIM_ObjectArray &feedback, const SIM_Time &start,
                                      const SIM_Time &end, bool atMaxSubsteps, bool hasImpacts,

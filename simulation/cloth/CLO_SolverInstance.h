@@ -38,16 +38,24 @@ public:
     // 1 sliding, 3 colliding.
     struct clo_VolCollisionInfo
     {
+        // The contact state (0 free, 1 sliding, 3 colliding) and whether the point was pushed
+        // out this substep.
         int state = 0;
         bool pushed = false;
+        // The penetration depth (m, negative inside) and the collider's unit normal.
         float depth = 0;
         UT_Vector3 normal = UT_Vector3(0, 0, 0);
+        // The velocity the point is held to (m/s): the collider's, plus what takes the point
+        // out over the substep.
         UT_Vector3 targetVelocity = UT_Vector3(0, 0, 0);
+        // The force the contact needed (N) and the direction of sliding.
         UT_Vector3 contactForce = UT_Vector3(0, 0, 0);
         UT_Vector3 slideDirection = UT_Vector3(0, 0, 0);
+        // The contact's normal force (N) and the friction coefficients (no unit).
         float normalForce = 0;
         float friction = 0;
         float dynamicFriction = 0;
+        // The cloth object and its collider entry (-1: none).
         int objectIndex = -1;
         int colliderIndex = -1;
     };
@@ -72,11 +80,14 @@ public:
     // One spring constraint of the last force evaluation.
     struct clo_SpringCon
     {
+        // The point, the other end (-1: a fixed goal) and the goal position (m).
         int point = -1;
         int otherPoint = -1;
         UT_Vector3 goalPosition = UT_Vector3(0, 0, 0);
     };
 
+    // One substep's instance over the merged geometry of the handle, with each object's state,
+    // forces and parameters (kept by reference for its life).
     CLO_SolverInstance(SIM_Engine &engine, CLO_Solver &solver, CLO_GeometryHandle &handle,
                        const SIM_ObjectArray &feedbackObjects, const CLO_Integrator &integrator,
                        CLO_MatrixPool &pool, const UT_PtrArray<CLO_State *> &states,
@@ -85,33 +96,50 @@ public:
                        bool atMaxSubsteps, bool hasImpacts);
     virtual ~CLO_SolverInstance();
 
+    // The number of cloth objects and of points of the merged geometry.
     int getNumObjects() const;
     int getNumPoints() const { return (int)masses.entries(); }
+    // The merged geometry.
     GU_Detail *getGdp();
     const GU_Detail *getGdp() const;
 
+    // Fills positions (m), velocities (m/s) and accelerations (m/s^2) from the geometry and the
+    // states.
     void initPosVelAccel(CLO_Vector &x, CLO_Vector &v, CLO_Vector &a);
+    // Sets up material coordinates, per-point areas (m^2) and masses (kg: the surface density,
+    // kg/m^2, times a third of each adjacent triangle's area, 1 without density), and the
+    // affectors.
     void initUV();
     void initAreaUVAndMass();
     void initAffectors();
+    // Sets the filter and target velocities of the constrained degrees of freedom for start to
+    // end (s), and updates them after a change of contacts.
     void initDOFs(CLO_Vector &x, CLO_Vector &v, CLO_Vector &a, const SIM_Time &start,
                   const SIM_Time &end);
     void updateDOFs();
 
+    // Evaluates every force (N) and its derivatives at time (s) over the step h (s).
     void calcForces(CLO_Forces_Output &out, const CLO_Vector &x, const CLO_Vector &v,
                     const SIM_Time &time, const SIM_Time &h);
+    // Writes positions and velocities (and the force attributes) back to the merged geometry.
     void savePosAndVelToGeom(const CLO_Vector &x, const CLO_Vector &v, bool fuseMap);
     void saveForcesToGeom(const CLO_Forces_Output &out);
+    // Ends the substep: writes the result and the states.
     void finish(CLO_Vector &x, CLO_Vector &v, const CLO_Vector &a, const SIM_Time &start,
                 const SIM_Time &end);
 
     // ---- constraints ------------------------------------------------------------
+    // The hard constraints for start to end (s), the spring constraints' forces (N) at a time,
+    // and the constraints' state changes after the substep.
     void initHardConstraints(const CLO_Vector &x, const SIM_Time &start, const SIM_Time &end);
     void calcSpringConstraintForce(CLO_Forces_Output &out, const SIM_Time &time);
     void makeConstraintStateTransitions(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start,
                                         const SIM_Time &end);
 
     // ---- contacts and strain -----------------------------------------------------
+    // Contacts with the volume colliders: finds them for start to end (s) (returns how many),
+    // adds sliding friction (N), updates their states, pushes points out afterwards, and hands
+    // their impulses to the colliders.
     int initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vector &a, const SIM_Time &start,
                              const SIM_Time &end);
     void calcVolSlidingFrictionForce(CLO_Forces_Output &out, const CLO_Vector &v,
@@ -120,14 +148,22 @@ public:
                                const CLO_Forces_Output &out);
     bool postCollideVol(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,
                         int cycle);
+    // The collision passes of the substep: 3 when they succeeded, 2 when
+    // interrupted, 1 when they failed (the failing stage set).
     int collide(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,
                 CLO_FailStepStage &stage);
     void distributeVolCollisionDOFImpacts(const CLO_Vector &x, const CLO_Forces_Output &out,
                                           const SIM_Time &start, const SIM_Time &end);
+    // Limits the triangles' strain (and with rateOnly only its rate) by changing
+    // velocities (m/s) over h (s): 3 when the limits held (or at the last substep,
+    // with a warning), 1 when they did not.
     int limitStrain(const CLO_Vector &x, CLO_Vector &v, const SIM_Time &h, int stage,
                     bool rateOnly, bool biphasic);
+    // Pushes apart cloth features closer than the thickness; true when any were.
     bool collideRepulsion(CLO_Vector &v, const CLO_Vector &x, const SIM_Time &start,
                           const SIM_Time &end);
+    // Applies the impacts' impulses (N s) from first on as velocity changes (m/s) and impulses
+    // per point; the number applied.
     int applyImpacts(CLO_Vector *dv, CLO_Vector *impulses, int object, int first, int flags,
                      const SIM_Time &start, const SIM_Time &end, cloImpTime time,
                      cloImpCollideState collideState, cloImpDouble dbl,
@@ -136,6 +172,7 @@ public:
     int applyImpacts(CLO_Vector *dv, CLO_Vector *impulses, int object, int first, int flags,
                      const SIM_Time &start, const SIM_Time &end, cloImpTime time,
                      cloImpCollideState collideState, cloImpDouble dbl);
+    // Keeps (or drops) the substep's impacts on every object.
     void preserveImpacts();
     void rollbackImpacts();
     // The affector of collider entry k of object i as the collision passes
@@ -157,31 +194,46 @@ public:
                         const SIM_Time &end, UT_RefArray<clo_VolContact> &out);
 
     // Options of the solver data.
+    // A boolean option of the solver data.
     bool getSolverOptionB(const char *name) const;
 
+    // The cloth objects solved, and the others that take feedback.
     const SIM_ObjectArray *clothObjects;
     const SIM_ObjectArray &feedbackObjects;
+    // The engine, solver, merged geometry, integrator and matrix pool of the substep.
     SIM_Engine &engine;
     CLO_Solver &solver;
     CLO_GeometryHandle &geometryHandle;
     const CLO_Integrator &integrator;
     CLO_MatrixPool &matrixPool;
+    // Each object's state, force model and physical parameters.
     const UT_PtrArray<CLO_State *> &states;
     const UT_PtrArray<const CLO_Forces *> &forceModels;
     const UT_PtrArray<const CLO_PhysicalParms *> &physicalParms;
+    // Whether this is the last substep allowed (no further split), and whether impacts are to
+    // be recorded.
     bool atMaxSubsteps;
     bool hasImpacts;
+    // Per point: mass (kg), area (m^2) and material coordinates.
     UT_FloatArray masses;
     UT_FloatArray areas;
     UT_Vector2Array materialCoords;
+    // Per point: the external force read from "fexternal" (N), the constraints' force (N) and
+    // the springs' (N).
     CLO_Vector inputExternalForce;
     CLO_Vector constraintForce;
     CLO_Vector springForce;
+    // Per point: the projection onto the directions the hard constraints leave free, and the
+    // velocity (m/s) they hold.
     CLO_DiagonalMatrix hardFilter;
     CLO_Vector hardVelocity;
+    // Per point: the contact with the volume colliders.
     UT_RefArray<clo_VolCollisionInfo> volCollisions;
+    // Per point: the free-direction projection and held velocity (m/s) of constraints and
+    // contacts together.
     CLO_DiagonalMatrix dofFilter;
     CLO_Vector dofVelocity;
+    // Per object: its collider entries; and the spring constraints of the last evaluation.
     UT_RefArray<UT_RefArray<SIM_ColliderInfo>> colliderInfos;
     UT_RefArray<clo_SpringCon> springCons;
 

@@ -19,8 +19,11 @@ public:
     // accelerations and n states -1.
     void setNumPoints(int n);
 
+    // Per point: the acceleration the last substep ended with (m/s^2).
     CLO_Vector &getAccelerations() { return myAccelerations; }
     const CLO_Vector &getAccelerations() const { return myAccelerations; }
+    // Per point: the contact state the last substep ended with (0 free, 1 sliding, 3 colliding;
+    // -1 unknown).
     UT_IntArray &getCollisionStates() { return myCollisionStates; }
     const UT_IntArray &getCollisionStates() const { return myCollisionStates; }
 

@@ -11,16 +11,20 @@
 class CLO_Vector : public UT_Vector3Array
 {
 public:
+    // One 3-vector per point (positions, velocities, forces), empty or of n entries (unset).
     CLO_Vector() {}
     explicit CLO_Vector(unsigned n) { entries(n); }
     ~CLO_Vector() override;
 
+    // Sets every entry to zero.
     void zero();
+    // Element-wise scaling, sum and difference (the vectors must have equal lengths).
     CLO_Vector &operator*=(float s);
     CLO_Vector &operator+=(const CLO_Vector &w);
     CLO_Vector &operator-=(const CLO_Vector &w);
     // this += s w
     void addScaledVec(float s, const CLO_Vector &w);
+    // this = -this.
     void neg();
     // this = w - this
     void negPlus(const CLO_Vector &w);
