@@ -40,6 +40,7 @@ public:
                       const CLO_Vector &x, const UT_Vector2Array &uv, const CLO_Vector &v,
                       bool energy) const override;
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForcesDopDescription();
 
     // The terms.  Each adds into what it is given (null: skipped) and

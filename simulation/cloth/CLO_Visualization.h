@@ -11,6 +11,7 @@
 class CLO_Visualization : public SIM_Visualization
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getVisualizationDopDescription();
 
     // Guide-option readers; valid during a guide build (absent options read

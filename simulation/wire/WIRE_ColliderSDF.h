@@ -26,6 +26,7 @@ bool wireFindSmallestOnEdge(const UT_Vector3 &a, const UT_Vector3 &b, const GU_S
 class WIRE_ColliderSDF : public SIM_Collider
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
     void getCollisions(const SIM_Object &object, const SIM_Object &affector,

@@ -10,6 +10,7 @@
 class WIRE_ForceModel : public SIM_Data, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getForceModelDopDescription();
 
 protected:

@@ -34,26 +34,35 @@ public:
     // A one-component attribute found by class, or class -1 and offset -1.
     struct AttribLookup
     {
+        // The attribute's class (CLASS_*) and byte offset.
         int myClass = -1;
         int myOffset = -1;
     };
     struct ScalableValue
     {
+        // A value given by the option myBase and scaled by the attribute when there is one.
         AttribLookup myAttrib;
         fpreal32 myBase = 0;
     };
 
+    // Reads the wire's rest shape, widths, densities, stiffnesses and masses from the input
+    // geometry and the object's physical parameters.
     WIRE_InputDetail(const SIM_Object &object, const GU_Detail *input);
 
+    // At a vertex of a wire: the width (diameter, m) and the density (kg/m^3).
     fpreal32 getWidth(int prim, int vertex) const { return scaled(myWidth, prim, vertex); }
     fpreal32 getDensity(int prim, int vertex) const { return scaled(myDensity, prim, vertex); }
+    // The segment's stiffness and damping: linear (N/m, N s/m) and angular (N m/rad, N m
+    // s/rad); divided by the rest length when the constants are per unit length.
     fpreal32 getLinearSpringConstant(int prim, int vertex) const;
     fpreal32 getLinearDampingConstant(int prim, int vertex) const;
     fpreal32 getAngularSpringConstant(int prim, int vertex) const;
     fpreal32 getAngularDampingConstant(int prim, int vertex) const;
 
+    // The rest geometry and its transform.
     const GU_Detail *getInputGeometry() const { return myInput; }
     const UT_DMatrix4 &getInputTransform() const { return myInputTransform; }
+    // The segment's rest length (m) and the rest rotations at its two ends.
     fpreal32 getRestLength(int prim, int vertex) const
     {
         return myRestLengths(unsigned(myRestLengthStart(unsigned(prim)) + vertex));
@@ -66,7 +75,10 @@ public:
     {
         return rotation(myEndBRotations, unsigned(myEndBStart(unsigned(prim)) + 4 * vertex));
     }
+    // A point's mass (kg): its "mass", else the segments' volume times density spread over
+    // their ends.
     fpreal32 getMass(int point) const { return myMasses(unsigned(point)); }
+    // The input's external force (N) and torque (N m) attributes (-1: none).
     int getFExternalOffset() const { return myFExternalOffset; }
     int getTExternalOffset() const { return myTExternalOffset; }
 

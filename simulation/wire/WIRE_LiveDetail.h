@@ -20,6 +20,8 @@ class SIM_Solver;
 class WIRE_LiveDetail : public WIRE_InputDetail
 {
 public:
+    // The geometry being solved beside its rest input, with the attribute offsets bound and the
+    // transform to world space.
     WIRE_LiveDetail(SIM_Object &object, GU_Detail *live, const GU_Detail *input);
 
     // Prepares the object for a solve step: the "Geometry" copy, its state
@@ -28,15 +30,22 @@ public:
                            bool internalForces, bool externalForces);
     // Zeroes every force and torque attribute the live geometry has.
     void clearForces();
+    // Whether both have the same points, primitives and vertex counts.
     static bool hasCompatibleTopologies(const GU_Detail &a, const GU_Detail &b);
 
+    // The geometry being solved.
     GU_Detail *getLiveGeometry() const { return myLive; }
+    // Geometry to world space and back (translation in m), and its rotation and the conjugate.
     const UT_DMatrix4 &getTransform() const { return myTransform; }
     const UT_DMatrix4 &getInverseTransform() const { return myInverse; }
     const UT_Quaternion &getRotation() const { return myRotation; }
     const UT_Quaternion &getRotationConj() const { return myRotationConj; }
+    // The number of points.
     int getNumPoints() const;
 
+    // The byte offsets (-1: none) of mass (kg), velocity (m/s), orientation,
+    // angular velocity (degrees/s), and the external, internal, collision and
+    // constraint forces (N) and torques (N m).
     int getMassOffset() const { return myMassOffset; }
     int getVelocityOffset() const { return myVelocityOffset; }
     int getOrientOffset() const { return myOrientOffset; }
@@ -56,12 +65,14 @@ public:
     fpreal32 getFloat(int offset, int point) const;
     UT_Quaternion getOrient(int point) const;
     void setOrient(int point, const UT_Quaternion &q) const;
+    // A point of the live geometry.
     GEO_Point *getPoint(int point) const;
 
     // Directions between the object's geometry space and world space.
     UT_Vector3 toWorld(const UT_Vector3 &v) const;
     UT_Vector3 toObject(const UT_Vector3 &v) const;
 
+    // The zero vector.
     static const UT_Vector3 myZero;
 
 private:

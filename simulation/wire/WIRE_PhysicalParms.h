@@ -10,6 +10,7 @@
 class WIRE_PhysicalParms : public SIM_PhysicalParms
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 
 protected:

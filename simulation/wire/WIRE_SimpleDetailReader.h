@@ -22,14 +22,20 @@ void wireReleaseGeo(GU_DetailHandleAutoReadLock *&lock, const GU_Detail *&geomet
 class WIRE_SimpleDetailReader
 {
 public:
+    // Read-locks the wire object's input and live geometry for the reader's life (for collision
+    // tests of other solvers).
     explicit WIRE_SimpleDetailReader(const SIM_Object &object);
     ~WIRE_SimpleDetailReader();
+    // Not copyable: it holds the locks.
     WIRE_SimpleDetailReader(const WIRE_SimpleDetailReader &) = delete;
     WIRE_SimpleDetailReader &operator=(const WIRE_SimpleDetailReader &) = delete;
 
+    // At a vertex: the width (diameter, m), and whether the wire takes no collisions there.
     fpreal32 getWidth(int prim, int vertex) const;
     bool getNoCollide(int prim, int vertex) const;
 
+    // The input and live geometry (null when missing), the live one's transform to world space
+    // and its velocity attribute (-1: none).
     const GU_Detail *getInputGeometry() const { return myInput; }
     const GU_Detail *getLiveGeometry() const { return myLive; }
     const UT_DMatrix4 &getTransform() const { return myTransform; }

@@ -23,6 +23,7 @@ bool wireSolverQuitFunc(void *data);
 class WIRE_Solver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverWireDopDescription();
 
     // The largest finest subdivision taken from "maxsubsteps".
