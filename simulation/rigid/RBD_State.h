@@ -49,6 +49,8 @@ public:
                             const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
                             UT_Quaternion &orient);
 
+    // Adds an impulse's size (N s) to "glueimpulse", which decayGlueImpulse halves every
+    // "glueimpulsehalflife" (s) of the time step (s) (0 with no half-life).
     void accumulateGlueImpulse(fpreal32 impulse);
     void decayGlueImpulse(SIM_Time timestep);
 
@@ -64,14 +66,22 @@ public:
     void updatePhysicalValues(RBD_Object *object, const GU_SDF *sdf, const SIM_Geometry *geometry,
                               bool keepVelocity);
 
+    // The body's mass (kg) as "density" (kg/m^3) times the volume of the volume sample (a
+    // voxel-sized ball when empty) or of the geometry.
     fpreal32 computeMassFromSDF(const GU_SDF *sdf) const;
     fpreal32 computeMassFromGeometry(const SIM_Geometry *geometry) const;
+    // The centre of mass (m, object space) from the volume sample or the geometry.
     void computeCenterOfMassFromSDF(UT_Vector3 &com, const GU_SDF *sdf) const;
     void computeCenterOfMassFromGeometry(UT_Vector3 &com, const SIM_Geometry *geometry) const;
+    // The inertia tensor per unit mass (m^2) about the pivot: of the bounding
+    // box ("computeinertialtensortype" 1), else of the volume sample or the
+    // geometry (the identity without geometry).
     void computeInertialTensorFromSDF(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
                                       const GU_SDF *sdf) const;
     void computeInertialTensorFromGeometry(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
                                            const SIM_Geometry *geometry) const;
+    // A primitive's share of mass (its area or volume times its "density", 1 without one) and
+    // its centre (m).
     static fpreal32 computePrimMass(const GU_Detail *gdp, const GEO_Primitive *prim);
     static UT_Vector3 computePrimBaryCenter(const GU_Detail *gdp, const GEO_Primitive *prim);
 
