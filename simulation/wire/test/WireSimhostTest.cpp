@@ -279,8 +279,9 @@ TEST(WireSimhost, RopeDroppedOverABoxDrapesOnIt)
 
 TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision)
 {
-    // a rope lying 0.1 inside the box under gravity: each collision pass
-    // stops its fall but cannot lift it out, so no subdivision resolves it
+    // a rope lying 0.1 inside the box, under a lid that overlaps the box's
+    // top by 0.05: pushed out of the one it is inside the other, so no
+    // subdivision resolves it
     progtest::ScratchDir dir;
     progtest::writeFile(dir.file("box.geo"), progtest::readFile(theScenes + "box.geo"));
     std::string rope = "CorvaneGeometry 2 ascii\ncounts 5 1\nattributes point 0\n"
@@ -302,11 +303,15 @@ TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision
   {"name": "box", "solver": {"type": "SIM_SolverStatic"}, "data": [
     {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
     {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
+  {"name": "lid", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
+    {"type": "SIM_PositionSimple", "options": {"t": [0, 0.75, 0]}},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
   {"name": "rope", "solver": {"type": "WIRE_Solver", "options": {"maxsubsteps": )" +
             std::to_string(c.maxsubsteps) + R"(}}, "data": [
     {"type": "SIM_GeometryCopy", "path": "InputGeometry", "file": "rope.geo"},
     {"type": "SIM_ForceGravity"}]}],
- "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box"]}]})";
+ "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box", "lid"]}]})";
         progtest::writeFile(dir.file("deep.json"), scene);
         const std::string geo = dir.file("deep$F4.geo");
         progtest::Result r = simulate({theProgram, "-g", geo, dir.file("deep.json")});
