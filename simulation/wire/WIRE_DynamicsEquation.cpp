@@ -189,20 +189,31 @@ mpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_Sparse
 // points, each with its frame) are factored in band form.
 constexpr int theBandLimit = 48;
 
-// The variables (3x3 blocks) of A in breadth-first order from a
+// One term c X of a sum of sparse matrices, read through its compressed
+// rows.
+struct Term
+{
+    Term(const UT_SparseMatrix &m, fpreal64 c) : scale(c) { m.getCompressedRows(outer, cols, vals); }
+    const int *outer, *cols;
+    const fpreal64 *vals;
+    fpreal64 scale;
+};
+
+// The variables (3x3 blocks) of the sum in breadth-first order from a
 // variable of least degree, neighbours by rising degree (Cuthill-McKee):
 // a chain comes out in chain order whatever its numbering.
 std::vector<int>
-chainOrder(const int *outer, const int *cols, int vars)
+chainOrder(const std::vector<Term> &terms, int vars)
 {
     std::vector<std::vector<int>> adj(static_cast<size_t>(vars));
-    for (int r = 0; r < 3 * vars; ++r)
-        for (int k = outer[r]; k < outer[r + 1]; ++k)
-        {
-            const int a = r / 3, c = cols[k] / 3;
-            if (a != c)
-                adj[size_t(a)].push_back(c);
-        }
+    for (const Term &t : terms)
+        for (int r = 0; r < 3 * vars; ++r)
+            for (int k = t.outer[r]; k < t.outer[r + 1]; ++k)
+            {
+                const int a = r / 3, c = t.cols[k] / 3;
+                if (a != c && (adj[size_t(a)].empty() || adj[size_t(a)].back() != c))
+                    adj[size_t(a)].push_back(c);
+            }
     for (std::vector<int> &l : adj)
     {
         std::sort(l.begin(), l.end());
@@ -211,69 +222,72 @@ chainOrder(const int *outer, const int *cols, int vars)
     std::vector<int> order;
     std::vector<char> seen(static_cast<size_t>(vars), 0);
     order.reserve(size_t(vars));
+    int from = 0;
     while ((int)order.size() < vars)
     {
         int start = -1;
-        for (int v = 0; v < vars; ++v)
-            if (!seen[size_t(v)] && (start < 0 || adj[size_t(v)].size() < adj[size_t(start)].size()))
+        for (int v = from; v < vars; ++v)
+            if (!seen[size_t(v)] &&
+                (start < 0 || adj[size_t(v)].size() < adj[size_t(start)].size()))
                 start = v;
+        while (from < vars && seen[size_t(from)])
+            ++from;
         size_t head = order.size();
         order.push_back(start);
         seen[size_t(start)] = 1;
         for (; head < order.size(); ++head)
         {
-            std::vector<int> next;
+            const size_t first = order.size();
             for (int c : adj[size_t(order[head])])
                 if (!seen[size_t(c)])
                 {
                     seen[size_t(c)] = 1;
-                    next.push_back(c);
+                    order.push_back(c);
                 }
-            std::stable_sort(next.begin(), next.end(), [&adj](int x, int y) {
+            std::stable_sort(order.begin() + long(first), order.end(), [&adj](int x, int y) {
                 return adj[size_t(x)].size() < adj[size_t(y)].size();
             });
-            order.insert(order.end(), next.begin(), next.end());
         }
     }
     return order;
 }
 
-// A x = b by Cholesky factorization of the band of A, its variables in
-// chain order; false (x untouched) when A reaches further than the limit in
-// that order, is not symmetric or not positive definite.
+// A x = b, A the sum of the terms, by Cholesky factorization of A's band
+// with its variables in chain order; false (x untouched) when A reaches
+// further than the limit in that order, is not symmetric or not positive
+// definite.
 bool
-bandSolve(const UT_SparseMatrix &A, const UT_Vector &b, UT_Vector &x)
+bandSolve(const std::vector<Term> &terms, int n, const UT_Vector &b, UT_Vector &x)
 {
-    const int n = A.getNumRows();
-    if (n % 3 != 0)
+    if (n % 3 != 0 || n == 0)
         return false;
-    const int *outer, *cols;
-    const fpreal64 *vals;
-    A.getCompressedRows(outer, cols, vals);
-    const std::vector<int> order = chainOrder(outer, cols, n / 3);
+    const std::vector<int> order = chainOrder(terms, n / 3);
     // row of A -> row of the ordered system
     std::vector<int> place(static_cast<size_t>(n));
     for (int i = 0; i < n / 3; ++i)
         for (int r = 0; r < 3; ++r)
             place[size_t(3 * order[size_t(i)] + r)] = 3 * i + r;
     int w = 0;
-    for (int r = 0; r < n; ++r)
-        for (int k = outer[r]; k < outer[r + 1]; ++k)
-            w = std::max(w, std::abs(place[size_t(cols[k])] - place[size_t(r)]));
+    for (const Term &t : terms)
+        for (int r = 0; r < n; ++r)
+            for (int k = t.outer[r]; k < t.outer[r + 1]; ++k)
+                w = std::max(w, std::abs(place[size_t(t.cols[k])] - place[size_t(r)]));
     if (w > theBandLimit)
         return false;
-    // L(i, j) for j = i - w .. i at L[i * (w + 1) + (j - i + w)]
+    // L(i, j) for j = i - w .. i at L[i * (w + 1) + (j - i + w)], U the
+    // transposed upper triangle for the symmetry test
     const int s = w + 1;
     std::vector<fpreal64> L(size_t(n) * size_t(s), 0.0), U(size_t(n) * size_t(s), 0.0);
-    for (int r0 = 0; r0 < n; ++r0)
-        for (int k = outer[r0]; k < outer[r0 + 1]; ++k)
-        {
-            const int r = place[size_t(r0)], c = place[size_t(cols[k])];
-            if (c <= r)
-                L[size_t(r) * s + size_t(c - r + w)] += vals[k];
-            else
-                U[size_t(c) * s + size_t(r - c + w)] += vals[k];
-        }
+    for (const Term &t : terms)
+        for (int r0 = 0; r0 < n; ++r0)
+            for (int k = t.outer[r0]; k < t.outer[r0 + 1]; ++k)
+            {
+                const int r = place[size_t(r0)], c = place[size_t(t.cols[k])];
+                if (c <= r)
+                    L[size_t(r) * s + size_t(c - r + w)] += t.scale * t.vals[k];
+                else
+                    U[size_t(c) * s + size_t(r - c + w)] += t.scale * t.vals[k];
+            }
     fpreal64 scale = 0;
     for (int i = 0; i < n; ++i)
         scale = std::max(scale, std::fabs(L[size_t(i) * s + size_t(w)]));
@@ -509,6 +523,10 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
     b += myF;
     b *= dt;
 
+    // a chain is solved directly, anything else by conjugate gradient with
+    // the inverse diagonal blocks (the filter is the identity)
+    if (bandSolve({Term(myM, 1.0), Term(myD, -dt), Term(myK, -dt * dt)}, n, b, dv))
+        return true;
     myD.compile();
     UT_SparseMatrix A(n, n);
     A += myK;
@@ -516,11 +534,6 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
     A += myD;
     A *= -dt;
     A += myM;
-
-    // a chain is solved directly, anything else by conjugate gradient with
-    // the inverse diagonal blocks (the filter is the identity)
-    if (bandSolve(A, b, dv))
-        return true;
     UT_SparseMatrix P;
     blockJacobi(A, P);
     return mpcg(dv, A, b, &P, nullptr, tol, quit, quitData);
