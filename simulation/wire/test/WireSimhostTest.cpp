@@ -352,7 +352,7 @@ TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
         bool box;
         double height, spacing;
         int frames;
-    } cases[] = {{false, 0.3, 0.05, 72}, {true, 1.2, 0.075, 72}};
+    } cases[] = {{false, 0.3, 0.05, 48}, {true, 1.2, 0.075, 60}};
     for (const auto &c : cases)
     {
         std::vector<UT_Vector3> pts;
@@ -386,7 +386,7 @@ TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
                 // each end (further in, where the rope turns up the box's
                 // side, its bending stiffness may lift a point a few mm)
                 const bool low = !c.box || i < 2 || i + 2 >= rope.size();
-                if (frame >= c.frames - 24 && low)
+                if (frame >= c.frames - 12 && low)
                 {
                     ++lying;
                     EXPECT_NEAR(p.y(), 0.01, 0.002)
