@@ -561,20 +561,3 @@ WIRE_DynamicsEquation::extractSubEquation(WIRE_DynamicsEquation &sub,
     myD.extractSubMatrix(sub.myD, rows, rows);
 }
 
-void
-WIRE_DynamicsEquation::extractSubMass(WIRE_DynamicsEquation &sub, const UT_IntArray &vars) const
-{
-    const int m = (int)vars.entries();
-    sub.myF.init(0, 3 * m - 1);
-    sub.myV.init(0, 3 * m - 1);
-    sub.myF.zero();
-    sub.myV.zero();
-    UT_IntArray rows;
-    for (int k = 0; k < m; ++k)
-        for (int r = 0; r < 3; ++r)
-            rows.append(3 * vars(k) + r);
-    myM.extractSubMatrix(sub.myM, rows, rows);
-    sub.myK.init(3 * m, 3 * m);
-    sub.myD.init(3 * m, 3 * m);
-}
-

@@ -64,8 +64,6 @@ public:
                void *quitData) const;
 
     void extractSubEquation(WIRE_DynamicsEquation &sub, const UT_IntArray &vars) const;
-    // The same with the masses alone: no forces between the variables.
-    void extractSubMass(WIRE_DynamicsEquation &sub, const UT_IntArray &vars) const;
 
     const UT_SparseMatrix &getMass() const { return myM; }
     const UT_SparseMatrix &getPositionJacobian() const { return myK; }

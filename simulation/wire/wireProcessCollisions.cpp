@@ -79,33 +79,43 @@ struct Side
     UT_DMatrix3 K;
     fpreal32 friction = 0, dynamicFriction = 0, bounce = 0;
     SIM_Impacts *impacts = nullptr;
-    // the variables of the contact's ends, with their masses alone
-    WIRE_DynamicsEquation sub;
-    UT_IntArray connected;
-    int subVars[2] = {-1, -1};
+    // the ends that move (weight above 1e-5, a variable; two ends on one
+    // variable count as one) and their inverse mass blocks
+    int moving = 0;
+    int movingVars[2] = {-1, -1};
+    fpreal32 movingWeights[2] = {0, 0};
+    UT_DMatrix3 inverseMass[2];
 };
 
-// Moves (dx) or velocity changes (dv) of a side's variables for the force f
-// at the contact point, shared by the ends by weight: a unit step of the
-// mass-only sub-equation gives M^-1 f.
-void
-spread(Side &S, const UT_Vector3 &f, fpreal64 step, fpreal32 tol, WIRE_QuitFunc quit,
-       void *quitData, UT_Vector &out, fpreal64 scale, fpreal32 sign, const UT_Vector3 &normal,
-       fpreal64 &depth)
+// Block (v, v) of the mass matrix.
+UT_DMatrix3
+massBlock(const UT_SparseMatrix &M, int v)
 {
-    UT_Vector x(0, 3 * S.sub.getNumVars() - 1);
-    S.sub.zeroState();
-    for (int k = 0; k < 2; ++k)
-        if (S.subVars[k] >= 0)
-            S.sub.addForce(S.subVars[k], S.weights[k] * f);
-    S.sub.solve(x, step, tol, quit, quitData);
-    for (unsigned i = 0; i < S.connected.entries(); ++i)
+    const int *outer, *cols;
+    const fpreal64 *vals;
+    M.getCompressedRows(outer, cols, vals);
+    UT_DMatrix3 B;
+    B.zero();
+    for (int r = 0; r < 3; ++r)
+        for (int k = outer[3 * v + r]; k < outer[3 * v + r + 1]; ++k)
+            if (cols[k] / 3 == v)
+                B(r, cols[k] % 3) += vals[k];
+    return B;
+}
+
+// The moves (or velocity changes) of a side's moving ends for the impulse
+// (or push) f at the contact point, shared by weight, w M^-1 f each, scaled
+// and added to out; the contact's depth follows them along the normal.
+void
+spread(const Side &S, const UT_Vector3 &f, UT_Vector &out, fpreal64 scale, fpreal32 sign,
+       const UT_Vector3 &normal, fpreal64 &depth)
+{
+    for (int k = 0; k < S.moving; ++k)
     {
-        const UT_Vector3 xi = wireGetElement(x, int(i));
-        wireAddToElement(out, S.connected(i), fpreal32(scale) * xi);
-        for (int k = 0; k < 2; ++k)
-            if (S.subVars[k] == int(i))
-                depth += sign * S.weights[k] * fpreal32(scale) * xi.dot(normal);
+        const UT_Vector3 x =
+            rowVecMult(S.movingWeights[k] * f, S.inverseMass[k]) * fpreal32(scale);
+        wireAddToElement(out, S.movingVars[k], x);
+        depth += sign * S.movingWeights[k] * x.dot(normal);
     }
 }
 } // namespace
@@ -231,9 +241,12 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                       const SIM_ObjectArray &feedbackObjects, const SIM_Time &end,
                       fpreal64 dt, const WIRE_DynamicsEquation &eq,
                       const wireVariableMap &linearMap, const wireVariableMap &angularMap,
-                      fpreal32 tol, const wireCollisionArray &contacts,
-                      wirePointData &collisionForces, WIRE_QuitFunc quit, void *quitData)
+                      fpreal32 /*tol*/, const wireCollisionArray &contacts,
+                      wirePointData &collisionForces, WIRE_QuitFunc /*quit*/,
+                      void * /*quitData*/)
 {
+    // the responses are the contact ends' masses, in closed form: no solve
+    // is asked, so the tolerance and the quit callback go unused
     std::vector<int> order;
     for (unsigned i = 0; i < contacts.entries(); ++i)
         if (wireIsCollisionResolvable(contacts(i), objects, details, linearMap))
@@ -311,15 +324,23 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                 // an impulse acts at once: on the masses of the contact's
                 // own ends, the springs pass it on in the next solve
                 for (int k = 0; k < 2; ++k)
-                    if (S.vars[k] >= 0 && S.weights[k] > 1e-5f &&
-                        S.connected.find(S.vars[k]) < 0)
-                        S.connected.append(S.vars[k]);
-                if (S.connected.entries() == 0)
+                {
+                    if (S.vars[k] < 0 || !(S.weights[k] > 1e-5f))
+                        continue;
+                    if (S.moving && S.movingVars[0] == S.vars[k])
+                    {
+                        S.movingWeights[0] += S.weights[k];
+                        continue;
+                    }
+                    S.movingVars[S.moving] = S.vars[k];
+                    S.movingWeights[S.moving] = S.weights[k];
+                    const UT_DMatrix3 m = massBlock(eq.getMass(), S.vars[k]);
+                    if (m.invert(S.inverseMass[S.moving]) != 0)
+                        S.inverseMass[S.moving].zero();
+                    ++S.moving;
+                }
+                if (S.moving == 0)
                     continue;
-                eq.extractSubMass(S.sub, S.connected);
-                for (int k = 0; k < 2; ++k)
-                    if (S.vars[k] >= 0)
-                        S.subVars[k] = S.connected.find(S.vars[k]);
                 for (int k = 0; k < 2; ++k)
                 {
                     const fpreal32 w = S.weights[k];
@@ -330,8 +351,13 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                     S.bounce += w * S.object->getPropertyAtPoint(S.points[k],
                                                                  SIM_PROPERTY_BOUNCE);
                 }
-                S.K = wireGetImpulseMassMatrix(S.subVars[0], S.subVars[1], S.weights[1], S.sub,
-                                               dt, tol, quit, quitData);
+                // the point's answer to a unit impulse: sum of w^2 M^-1
+                for (int k = 0; k < S.moving; ++k)
+                {
+                    UT_DMatrix3 wk = S.inverseMass[k];
+                    wk *= fpreal64(S.movingWeights[k]) * S.movingWeights[k];
+                    S.K += wk;
+                }
                 S.impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
                     S.object->createNamedSubData("NewImpacts", "SIM_Impacts", 1),
                     "SIM_Impacts"));
@@ -382,7 +408,7 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                         S.impacts->addPositionImpact(S.P, e, m, otherId, -1, -1, 0, 0, end, 0);
                     continue;
                 }
-                if (S.connected.entries() == 0)
+                if (S.moving == 0)
                     continue;
                 for (int k = 0; k < 2; ++k)
                 {
@@ -394,12 +420,10 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                         S.impacts->addPointImpact(S.P, e, m * S.weights[k], S.points[k],
                                                   otherId, -1, -1, 0, 0, end, 0);
                 }
-                // the impulse spread over t: velocity change x, move t x
+                // the velocity change x of the impulse and the move t x
                 fpreal64 unused = 0;
-                spread(S, e * fpreal32(m / t), t, tol, quit, quitData, dv, 1.0,
-                       s == 0 ? 1.0f : -1.0f, normal, unused);
-                spread(S, e * fpreal32(m / t), t, tol, quit, quitData, dx, t,
-                       s == 0 ? 1.0f : -1.0f, normal, d);
+                spread(S, e * m, dv, 1.0, s == 0 ? 1.0f : -1.0f, normal, unused);
+                spread(S, e * m, dx, t, s == 0 ? 1.0f : -1.0f, normal, d);
             }
             changed = true;
         }
@@ -410,15 +434,15 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
             continue;
         fpreal64 w = 0;
         for (const Side &S : sides)
-            if (S.index >= 0 && S.connected.entries())
+            if (S.index >= 0 && S.moving)
                 w += rowVecMult(normal, S.K).dot(normal);
         if (!(w > 0))
             continue;
         const fpreal64 lambda = -d / w;
         for (int s = 0; s < 2; ++s)
-            if (sides[s].index >= 0 && sides[s].connected.entries())
-                spread(sides[s], fpreal32(s == 0 ? lambda : -lambda) * normal, 1.0, tol, quit,
-                       quitData, dx, 1.0, s == 0 ? 1.0f : -1.0f, normal, d);
+            if (sides[s].index >= 0 && sides[s].moving)
+                spread(sides[s], fpreal32(s == 0 ? lambda : -lambda) * normal, dx, 1.0,
+                       s == 0 ? 1.0f : -1.0f, normal, d);
         changed = true;
     }
     if (!changed)

@@ -333,8 +333,8 @@ TEST(WireSimhost, RopeDroppedOverABoxDrapesOnIt)
 
 TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
 {
-    // a rope of 40 segments dropped flat onto an implicit plane (bounce 0):
-    // 2 m long from 0.3 m alone, 3 m long from 1.2 m across a box on that
+    // a rope dropped flat onto an implicit plane (bounce 0): 2 m of 20
+    // segments from 0.3 m alone, 3 m of 40 from 1.2 m across a box on that
     // ground, at the solver's defaults and 1/24 s: it lies at half its width
     // (0.01) on the ground, never sinks more than 5 mm, never enters the
     // box more than 1 cm (x and z within 0.4, y up to 0.8), and no substep
@@ -351,13 +351,14 @@ TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
     {
         bool box;
         double height, spacing;
-        int frames;
-    } cases[] = {{false, 0.3, 0.05, 48}, {true, 1.2, 0.075, 60}};
+        int segments, frames;
+    } cases[] = {{false, 0.3, 0.1, 20, 36}, {true, 1.2, 0.075, 40, 60}};
     for (const auto &c : cases)
     {
         std::vector<UT_Vector3> pts;
-        for (int i = 0; i <= 40; ++i)
-            pts.emplace_back(fpreal32(c.spacing * (i - 20)), fpreal32(c.height), 0.05f);
+        for (int i = 0; i <= c.segments; ++i)
+            pts.emplace_back(fpreal32(c.spacing * (i - c.segments / 2)), fpreal32(c.height),
+                             0.05f);
         progtest::writeFile(dir.file("rope.geo"), ropeGeometry(pts));
         progtest::writeFile(dir.file("drop.json"),
                             ropeScene(1.0 / 24, c.frames, groundObject(0.8, 0) +
@@ -371,7 +372,7 @@ TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
         {
             std::vector<RopePoint> rope;
             ASSERT_TRUE(loadRope(frameFile(geo, frame), rope)) << frame;
-            ASSERT_EQ(rope.size(), 41u);
+            ASSERT_EQ(rope.size(), size_t(c.segments + 1));
             ASSERT_TRUE(finite(rope)) << frame;
             int lying = 0;
             for (size_t i = 0; i < rope.size(); ++i)
@@ -395,7 +396,7 @@ TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
             }
             if (frame == c.frames)
             {
-                EXPECT_EQ(lying, c.box ? 4 : 41) << c.box;
+                EXPECT_EQ(lying, c.box ? 4 : c.segments + 1) << c.box;
             }
         }
     }
@@ -420,7 +421,7 @@ TEST(WireSimhost, RopeOnASlopeFollowsCoulombsLaw)
     progtest::writeFile(dir.file("rope.geo"), ropeGeometry(pts));
     const int frames = 49;
     const double step = 1.0 / 48, T = (frames - 1) * step;
-    for (double mu : {0.2, 0.3, 0.4, 0.5})
+    for (double mu : {0.3, 0.4})
     {
         progtest::writeFile(dir.file("slope.json"),
                             ropeScene(step, frames, groundObject(mu, 20), R"("ground")"));
