@@ -1,17 +1,18 @@
 // The wire equation of a 1000-segment rope (1001 points, each with a
-// linear and an angular variable: 6006 rows, the threaded path), beside
-// Eigen in one run:
+// linear and an angular variable: 6006 rows), beside Eigen in one run:
 //   ours: wireCreateEquations (masses, inertias, rod springs) and
 //   WIRE_DynamicsEquation::solve, which forms A = M - h D - h^2 K and
-//   b = h (F + h K v) and runs its conjugate gradient;
-//   peer: Eigen's ConjugateGradient (identity preconditioner, as ours, and
-//   the same relative tolerance |r| <= tol |b|) on the same A and b, in a
-//   row-major matrix so that its products run on OpenMP threads.
+//   b = h (F + h K v) and, the rope being a chain, factors A's band in
+//   chain order and solves directly;
+//   peer: Eigen's SimplicialLDLT (its own fill-reducing ordering, then the
+//   factorization and the two triangular solves) on the same A and b, so
+//   that both give the solution to rounding (rel_diff).
 // The rope hangs under gravity, bent and moving, so that every spring
-// carries force.  One thread and four; ours runs as many jobs as Eigen has
-// threads.  The time column is ours (solve only); the counters give the
-// medians ours_ms and peer_ms, ratio = ours / peer for the solve, and
-// assembly_ms for the assembly, which the peer has no part in.
+// carries force.  One thread and four (ours runs as many jobs as Eigen has
+// threads for its remaining threaded products).  The time column is ours
+// (solve only); the counters give the medians ours_ms and peer_ms, ratio =
+// ours / peer for the solve, and assembly_ms for the assembly (the elements
+// added and gathered into compressed rows), which the peer has no part in.
 #include "bench_alternate.h"
 
 #include "GB_AttribType.h"
@@ -33,8 +34,8 @@
 #include "wireVariableMap.h"
 
 #include <Eigen/Core>
-#include <Eigen/IterativeLinearSolvers>
 #include <Eigen/Sparse>
+#include <Eigen/SparseCholesky>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -190,43 +191,35 @@ BM_WireRopeSolve(benchmark::State &state)
     std::vector<double> assembly;
     UT_Vector dv(0, n - 1);
     Eigen::VectorXd x;
-    int iterations = 0, ourIterations = 0;
     bench::alternate(
         state,
         [&] {
             const auto t0 = std::chrono::steady_clock::now();
-            Eigen::ConjugateGradient<EigenMatrix, Eigen::Lower | Eigen::Upper,
-                                     Eigen::IdentityPreconditioner>
-                cg;
-            cg.setTolerance(theTol);
-            cg.setMaxIterations(n);
-            cg.compute(Ae);
-            x = cg.solve(be);
+            Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> ldlt;
+            ldlt.compute(Ae);
+            x = ldlt.solve(be);
             const double ms = bench::msSince(t0);
-            iterations = (int)cg.iterations();
             benchmark::DoNotOptimize(x.data());
             return ms;
         },
         [&] {
             WIRE_DynamicsEquation e;
-            assembly.push_back(bench::timeMs([&] { rope.assemble(e); }));
+            // the assembly gathers its elements into compressed rows, as the
+            // peer's matrix already is
+            assembly.push_back(bench::timeMs([&] {
+                rope.assemble(e);
+                e.getMass().compile();
+                e.getPositionJacobian().compile();
+                e.getVelocityJacobian().compile();
+            }));
             const auto t0 = std::chrono::steady_clock::now();
-            // the quit callback is asked once per iteration
-            ourIterations = 0;
-            e.solve(dv, theStep, theTol,
-                    [](void *c) {
-                        ++*static_cast<int *>(c);
-                        return false;
-                    },
-                    &ourIterations);
+            e.solve(dv, theStep, theTol, nullptr, nullptr);
             return bench::msSince(t0);
         });
     UT_ThreadedAlgorithm::setMaxJobs(0);
     state.counters["rows"] = n;
     state.counters["threads"] = threads;
     state.counters["assembly_ms"] = bench::median(assembly);
-    state.counters["peer_cg_iterations"] = iterations;
-    state.counters["cg_iterations"] = ourIterations;
     state.counters["rel_diff"] = (toEigen(dv) - x).norm() / x.norm();
 }
 } // namespace

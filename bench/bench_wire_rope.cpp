@@ -3,15 +3,16 @@
 // between two pins 1.6 m apart at height 2, starting as a V of its length,
 // 240 frames of 1/24 s under gravity, beside Bullet's soft-body rope
 // (btSoftBodyHelpers::CreateRope with 1001 nodes, the same total mass and
-// starting shape, one step a frame, links at full stiffness) at 10 position
-// iterations and at 1000 (with 10 its chain of 1000 links stretches without
-// bound; even 1000 leave it far longer than its length).  Ours runs the wire solver at its defaults (tolerance 1e-4)
-// through the engine, with a drag of 0.2 per unit speed; Bullet's damping
-// is kDP = 0.01.  Each side prints its ms per step and the sag error: the
-// largest distance of a point from the catenary of the rope's length
-// (2 a sinh(S / 2a) = L), over the span.  ratio = ours / Bullet's ms per
-// step at 10 iterations, ratio1000 at 1000.  Ours stops once its frames have taken CORVANE_BENCH_WIRE_SECONDS
-// (default 300) and reports the frames it ran.
+// starting shape, links at full stiffness, kDP = 0.01) at settings where it
+// ends within 1 cm of the catenary: 250 substeps a frame at 8 position
+// iterations and 400 at 5 (at one step a frame it stretches without bound,
+// even at 1000 iterations).  Ours runs the wire solver at its defaults
+// (tolerance 1e-4) through the engine, one step a frame, with a drag of 0.2
+// per unit speed.  Each side prints its ms per frame and its sag error: the
+// largest distance in metres of a point from the catenary of the rope's
+// length (2 a sinh(S / 2a) = L).  ratio = ours / the faster Bullet run
+// within 1 cm.  Ours stops once its frames have taken
+// CORVANE_BENCH_WIRE_SECONDS (default 300) and reports the frames it ran.
 
 #include "bench_alternate.h"
 
@@ -97,7 +98,7 @@ sagError(const std::vector<UT_Vector3> &pts)
         }
         worst = std::max(worst, best);
     }
-    return worst / theSpan;
+    return worst;
 }
 
 struct Result
@@ -110,7 +111,7 @@ struct Result
 // ---- Bullet ----
 
 Result
-runBullet(int iterations)
+runBullet(int iterations, int substeps)
 {
     btSoftBodyRigidBodyCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
@@ -139,7 +140,9 @@ runBullet(int iterations)
     world.addSoftBody(rope);
     Result r;
     for (int f = 0; f < theFrames; ++f)
-        r.ms += bench::timeMs([&] { world.stepSimulation(btScalar(theStep), 0); });
+        r.ms += bench::timeMs([&] {
+            world.stepSimulation(btScalar(theStep), substeps, btScalar(theStep / substeps));
+        });
     r.frames = theFrames;
     std::vector<UT_Vector3> pts;
     for (int i = 0; i <= theSegments; ++i)
@@ -304,27 +307,31 @@ runOurs()
 void
 BM_Rope(benchmark::State &state)
 {
-    Result ours, peer, peer1000;
+    Result ours, fast, fine;
     for (auto _ : state)
     {
-        peer = runBullet(10);
-        peer1000 = runBullet(1000);
+        fast = runBullet(8, 250);
+        fine = runBullet(5, 400);
         if (haveWires())
             ours = runOurs();
-        state.SetIterationTime((ours.frames ? ours.ms : peer.ms) / 1000);
+        state.SetIterationTime((ours.frames ? ours.ms : fast.ms) / 1000);
     }
-    state.counters["peer_ms/step"] = peer.ms / peer.frames;
-    state.counters["peer_sag"] = peer.sag;
-    state.counters["peer1000_ms/step"] = peer1000.ms / peer1000.frames;
-    state.counters["peer1000_sag"] = peer1000.sag;
+    state.counters["peer250x8_ms/frame"] = fast.ms / fast.frames;
+    state.counters["peer250x8_sag_m"] = fast.sag;
+    state.counters["peer400x5_ms/frame"] = fine.ms / fine.frames;
+    state.counters["peer400x5_sag_m"] = fine.sag;
+    double peer = 0;
+    for (const Result *r : {&fast, &fine})
+        if (r->sag <= 0.01 && (peer == 0 || r->ms / r->frames < peer))
+            peer = r->ms / r->frames;
     if (ours.frames > 0)
     {
         const double ms = ours.ms / ours.frames;
-        state.counters["ours_ms/step"] = ms;
-        state.counters["ours_sag"] = ours.sag;
+        state.counters["ours_ms/frame"] = ms;
+        state.counters["ours_sag_m"] = ours.sag;
         state.counters["ours_frames"] = ours.frames;
-        state.counters["ratio"] = ms / (peer.ms / peer.frames);
-        state.counters["ratio1000"] = ms / (peer1000.ms / peer1000.frames);
+        if (peer > 0)
+            state.counters["ratio"] = ms / peer;
     }
 }
 } // namespace

@@ -645,6 +645,16 @@ UT_SparseMatrix::solveUpperTriangular(UT_Vector &x, const UT_Vector &b,
 }
 
 void
+UT_SparseMatrix::getCompressedRows(const int *&outer, const int *&columns,
+                                   const fpreal64 *&values) const
+{
+    const CSR &a = compiled().csr;
+    outer = a.outerIndexPtr();
+    columns = a.innerIndexPtr();
+    values = a.valuePtr();
+}
+
+void
 UT_SparseMatrix::multVecPartial(const UT_Vector &x, UT_Vector &y,
                                 const UT_JobInfo &info) const
 {

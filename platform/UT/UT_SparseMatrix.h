@@ -41,6 +41,11 @@ public:
     // Gathers the added elements (duplicates summed) into compressed rows.
     void compile() const;
 
+    // The compiled rows: row r holds the columns columns[outer[r]] ..
+    // columns[outer[r + 1] - 1] (ascending) with their values.
+    void getCompressedRows(const int *&outer, const int *&columns,
+                           const fpreal64 *&values) const;
+
     // Element-wise sum; m must have the same size (else nothing happens).
     UT_SparseMatrix &operator+=(const UT_SparseMatrix &m);
     UT_SparseMatrix &operator*=(fpreal64 s);

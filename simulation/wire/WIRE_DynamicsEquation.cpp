@@ -5,7 +5,10 @@
 #include "UT_Lock.h"
 #include "UT_ThreadedAlgorithm.h"
 
+#include <algorithm>
+#include <cmath>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -181,6 +184,188 @@ mpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b, const UT_Sparse
     }
     return true;
 }
+
+// Systems whose rows reach at most this far from the diagonal (a chain of
+// points, each with its frame) are factored in band form.
+constexpr int theBandLimit = 48;
+
+// One term c X of a sum of sparse matrices, read through its compressed
+// rows.
+struct Term
+{
+    Term(const UT_SparseMatrix &m, fpreal64 c) : scale(c) { m.getCompressedRows(outer, cols, vals); }
+    const int *outer, *cols;
+    const fpreal64 *vals;
+    fpreal64 scale;
+};
+
+// The variables (3x3 blocks) of the sum in breadth-first order from a
+// variable of least degree, neighbours by rising degree (Cuthill-McKee):
+// a chain comes out in chain order whatever its numbering.
+std::vector<int>
+chainOrder(const std::vector<Term> &terms, int vars)
+{
+    std::vector<std::vector<int>> adj(static_cast<size_t>(vars));
+    for (const Term &t : terms)
+        for (int r = 0; r < 3 * vars; ++r)
+            for (int k = t.outer[r]; k < t.outer[r + 1]; ++k)
+            {
+                const int a = r / 3, c = t.cols[k] / 3;
+                if (a != c && (adj[size_t(a)].empty() || adj[size_t(a)].back() != c))
+                    adj[size_t(a)].push_back(c);
+            }
+    for (std::vector<int> &l : adj)
+    {
+        std::sort(l.begin(), l.end());
+        l.erase(std::unique(l.begin(), l.end()), l.end());
+    }
+    std::vector<int> order;
+    std::vector<char> seen(static_cast<size_t>(vars), 0);
+    order.reserve(size_t(vars));
+    int from = 0;
+    while ((int)order.size() < vars)
+    {
+        int start = -1;
+        for (int v = from; v < vars; ++v)
+            if (!seen[size_t(v)] &&
+                (start < 0 || adj[size_t(v)].size() < adj[size_t(start)].size()))
+                start = v;
+        while (from < vars && seen[size_t(from)])
+            ++from;
+        size_t head = order.size();
+        order.push_back(start);
+        seen[size_t(start)] = 1;
+        for (; head < order.size(); ++head)
+        {
+            const size_t first = order.size();
+            for (int c : adj[size_t(order[head])])
+                if (!seen[size_t(c)])
+                {
+                    seen[size_t(c)] = 1;
+                    order.push_back(c);
+                }
+            std::stable_sort(order.begin() + long(first), order.end(), [&adj](int x, int y) {
+                return adj[size_t(x)].size() < adj[size_t(y)].size();
+            });
+        }
+    }
+    return order;
+}
+
+// A x = b, A the sum of the terms, by Cholesky factorization of A's band
+// with its variables in chain order; false (x untouched) when A reaches
+// further than the limit in that order, is not symmetric or not positive
+// definite.
+bool
+bandSolve(const std::vector<Term> &terms, int n, const UT_Vector &b, UT_Vector &x)
+{
+    if (n % 3 != 0 || n == 0)
+        return false;
+    const std::vector<int> order = chainOrder(terms, n / 3);
+    // row of A -> row of the ordered system
+    std::vector<int> place(static_cast<size_t>(n));
+    for (int i = 0; i < n / 3; ++i)
+        for (int r = 0; r < 3; ++r)
+            place[size_t(3 * order[size_t(i)] + r)] = 3 * i + r;
+    int w = 0;
+    for (const Term &t : terms)
+        for (int r = 0; r < n; ++r)
+            for (int k = t.outer[r]; k < t.outer[r + 1]; ++k)
+                w = std::max(w, std::abs(place[size_t(t.cols[k])] - place[size_t(r)]));
+    if (w > theBandLimit)
+        return false;
+    // L(i, j) for j = i - w .. i at L[i * (w + 1) + (j - i + w)], U the
+    // transposed upper triangle for the symmetry test
+    const int s = w + 1;
+    std::vector<fpreal64> L(size_t(n) * size_t(s), 0.0), U(size_t(n) * size_t(s), 0.0);
+    for (const Term &t : terms)
+        for (int r0 = 0; r0 < n; ++r0)
+            for (int k = t.outer[r0]; k < t.outer[r0 + 1]; ++k)
+            {
+                const int r = place[size_t(r0)], c = place[size_t(t.cols[k])];
+                if (c <= r)
+                    L[size_t(r) * s + size_t(c - r + w)] += t.scale * t.vals[k];
+                else
+                    U[size_t(c) * s + size_t(r - c + w)] += t.scale * t.vals[k];
+            }
+    fpreal64 scale = 0;
+    for (int i = 0; i < n; ++i)
+        scale = std::max(scale, std::fabs(L[size_t(i) * s + size_t(w)]));
+    for (size_t k = 0; k < L.size(); ++k)
+        if (int(k % size_t(s)) != w && std::fabs(L[k] - U[k]) > 1e-9 * scale)
+            return false;
+    for (int i = 0; i < n; ++i)
+    {
+        fpreal64 *li = &L[size_t(i) * s];
+        const int j0 = std::max(0, i - w);
+        for (int j = j0; j <= i; ++j)
+        {
+            const fpreal64 *lj = &L[size_t(j) * s];
+            fpreal64 sum = li[j - i + w];
+            for (int k = std::max(j0, j - w); k < j; ++k)
+                sum -= li[k - i + w] * lj[k - j + w];
+            if (j < i)
+                li[j - i + w] = sum / lj[w];
+            else if (sum > 1e-12 * scale)
+                li[w] = std::sqrt(sum);
+            else
+                return false;
+        }
+    }
+    std::vector<fpreal64> y(static_cast<size_t>(n));
+    const int nl = b.getNL();
+    for (int r0 = 0; r0 < n; ++r0)
+        y[size_t(place[size_t(r0)])] = b(nl + r0);
+    for (int i = 0; i < n; ++i)
+    {
+        const fpreal64 *li = &L[size_t(i) * s];
+        fpreal64 sum = y[size_t(i)];
+        for (int k = std::max(0, i - w); k < i; ++k)
+            sum -= li[k - i + w] * y[size_t(k)];
+        y[size_t(i)] = sum / li[w];
+    }
+    for (int i = n - 1; i >= 0; --i)
+    {
+        fpreal64 sum = y[size_t(i)];
+        for (int k = i + 1; k <= std::min(n - 1, i + w); ++k)
+            sum -= L[size_t(k) * s + size_t(i - k + w)] * y[size_t(k)];
+        y[size_t(i)] = sum / L[size_t(i) * s + size_t(w)];
+    }
+    const int xl = x.getNL();
+    for (int r0 = 0; r0 < n; ++r0)
+        x(xl + r0) = y[size_t(place[size_t(r0)])];
+    return true;
+}
+
+// The inverse of each 3x3 block of A's diagonal (a block that does not
+// invert keeps the identity), for a block Jacobi preconditioner.
+void
+blockJacobi(const UT_SparseMatrix &A, UT_SparseMatrix &P)
+{
+    const int n = A.getNumRows();
+    const int *outer, *cols;
+    const fpreal64 *vals;
+    A.getCompressedRows(outer, cols, vals);
+    P.init(n, n);
+    for (int v = 0; 3 * v + 2 < n; ++v)
+    {
+        UT_DMatrix3 B;
+        B.zero();
+        for (int r = 0; r < 3; ++r)
+        {
+            const int row = 3 * v + r;
+            for (int k = outer[row]; k < outer[row + 1]; ++k)
+                if (cols[k] / 3 == v)
+                    B(r, cols[k] % 3) += vals[k];
+        }
+        UT_DMatrix3 I;
+        if (B.invert(I) != 0)
+            I.identity();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                P.addToElement(3 * v + r, 3 * v + c, I(r, c));
+    }
+}
 } // namespace
 
 bool
@@ -293,6 +478,16 @@ WIRE_DynamicsEquation::addInternalDampedSpring(int pa, int pb, int ra, int rb,
         {
             wireAddToElement(myF, r[e], arm[e].cross(fe));
             wireAddToElement(myK, r[e], r[e], arm[e], -k * arm[e]);
+            {
+                // the arm turning under a pull along it: -p (I - a a^T) for
+                // a pull p > 0, left out under a push, which would make the
+                // system indefinite
+                UT_Vector3 dir = arm[e];
+                const fpreal32 len = dir.normalize();
+                const fpreal32 pull = fe.dot(dir) * len;
+                if (pull > 0 && len > 0)
+                    wireAddToElement(myK, r[e], r[e], dir, -pull * dir);
+            }
             wireAddToElement(myD, r[e], r[e], arm[e], -d * arm[e]);
             if (p[o] >= 0)
             {
@@ -328,6 +523,10 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
     b += myF;
     b *= dt;
 
+    // a chain is solved directly, anything else by conjugate gradient with
+    // the inverse diagonal blocks (the filter is the identity)
+    if (bandSolve({Term(myM, 1.0), Term(myD, -dt), Term(myK, -dt * dt)}, n, b, dv))
+        return true;
     myD.compile();
     UT_SparseMatrix A(n, n);
     A += myK;
@@ -335,9 +534,9 @@ WIRE_DynamicsEquation::solve(UT_Vector &dv, const SIM_Time &h, fpreal32 tol, WIR
     A += myD;
     A *= -dt;
     A += myM;
-
-    // identity preconditioner and filter, left out of the products
-    return mpcg(dv, A, b, nullptr, nullptr, tol, quit, quitData);
+    UT_SparseMatrix P;
+    blockJacobi(A, P);
+    return mpcg(dv, A, b, &P, nullptr, tol, quit, quitData);
 }
 
 void
@@ -361,3 +560,4 @@ WIRE_DynamicsEquation::extractSubEquation(WIRE_DynamicsEquation &sub,
     myK.extractSubMatrix(sub.myK, rows, rows);
     myD.extractSubMatrix(sub.myD, rows, rows);
 }
+

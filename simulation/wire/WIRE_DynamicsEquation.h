@@ -4,7 +4,9 @@
 // The implicit system of one wire substep: mass matrix M, force Jacobians
 // K (by position) and D (by velocity), forces F and velocities v, in blocks
 // of three rows per variable.  solve finds the velocity change dv of
-// (M - h D - h^2 K) dv = h (F + h K v) by conjugate gradient.
+// (M - h D - h^2 K) dv = h (F + h K v): directly when the system is a chain
+// (its band, in chain order, is narrow), else by conjugate gradient with the
+// inverse diagonal blocks as preconditioner.
 
 #include "SIM_Time.h"
 #include "UT_DMatrix3.h"

@@ -14,7 +14,6 @@
 #include "UT_Vector4.h"
 #include "WIRE_ColliderSDF.h"
 #include "WIRE_LiveDetail.h"
-#include "wireGraph.h"
 #include "wirePointData.h"
 #include "wireVariableMap.h"
 
@@ -80,10 +79,45 @@ struct Side
     UT_DMatrix3 K;
     fpreal32 friction = 0, dynamicFriction = 0, bounce = 0;
     SIM_Impacts *impacts = nullptr;
-    WIRE_DynamicsEquation sub;
-    UT_IntArray connected;
-    int subVars[2] = {-1, -1};
+    // the ends that move (weight above 1e-5, a variable; two ends on one
+    // variable count as one) and their inverse mass blocks
+    int moving = 0;
+    int movingVars[2] = {-1, -1};
+    fpreal32 movingWeights[2] = {0, 0};
+    UT_DMatrix3 inverseMass[2];
 };
+
+// Block (v, v) of the mass matrix.
+UT_DMatrix3
+massBlock(const UT_SparseMatrix &M, int v)
+{
+    const int *outer, *cols;
+    const fpreal64 *vals;
+    M.getCompressedRows(outer, cols, vals);
+    UT_DMatrix3 B;
+    B.zero();
+    for (int r = 0; r < 3; ++r)
+        for (int k = outer[3 * v + r]; k < outer[3 * v + r + 1]; ++k)
+            if (cols[k] / 3 == v)
+                B(r, cols[k] % 3) += vals[k];
+    return B;
+}
+
+// The moves (or velocity changes) of a side's moving ends for the impulse
+// (or push) f at the contact point, shared by weight, w M^-1 f each, scaled
+// and added to out; the contact's depth follows them along the normal.
+void
+spread(const Side &S, const UT_Vector3 &f, UT_Vector &out, fpreal64 scale, fpreal32 sign,
+       const UT_Vector3 &normal, fpreal64 &depth)
+{
+    for (int k = 0; k < S.moving; ++k)
+    {
+        const UT_Vector3 x =
+            rowVecMult(S.movingWeights[k] * f, S.inverseMass[k]) * fpreal32(scale);
+        wireAddToElement(out, S.movingVars[k], x);
+        depth += sign * S.movingWeights[k] * x.dot(normal);
+    }
+}
 } // namespace
 
 void
@@ -207,9 +241,12 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                       const SIM_ObjectArray &feedbackObjects, const SIM_Time &end,
                       fpreal64 dt, const WIRE_DynamicsEquation &eq,
                       const wireVariableMap &linearMap, const wireVariableMap &angularMap,
-                      fpreal32 tol, const wireCollisionArray &contacts,
-                      wirePointData &collisionForces, WIRE_QuitFunc quit, void *quitData)
+                      fpreal32 /*tol*/, const wireCollisionArray &contacts,
+                      wirePointData &collisionForces, WIRE_QuitFunc /*quit*/,
+                      void * /*quitData*/)
 {
+    // the responses are the contact ends' masses, in closed form: no solve
+    // is asked, so the tolerance and the quit callback go unused
     std::vector<int> order;
     for (unsigned i = 0; i < contacts.entries(); ++i)
         if (wireIsCollisionResolvable(contacts(i), objects, details, linearMap))
@@ -217,15 +254,10 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
     if (order.empty())
         return false;
 
-    WIRE_DynamicsEquation equation = eq;
-    const int N = equation.getNumVars();
+    const int N = eq.getNumVars();
     UT_Vector dv(0, 3 * N - 1), dx(0, 3 * N - 1);
     dv.zero();
     dx.zero();
-    UT_PtrArray<const WIRE_LiveDetail *> constDetails;
-    for (unsigned i = 0; i < details.entries(); ++i)
-        constDetails.append(details(i));
-    const wireGraph graph(constDetails, N, linearMap, angularMap);
     std::stable_sort(order.begin(), order.end(), [&contacts](int a, int b) {
         return wireCollisionCompare(contacts, a, b) < 0;
     });
@@ -274,13 +306,13 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                 S.V += S.weights[k] * V;
             }
         }
+        if (!(d < 0))
+            continue;
         const UT_Vector3 vrel = sides[0].V - sides[1].V;
         const fpreal32 vn = vrel.dot(c.normal);
-        if (!(d < 0 && vn < 0))
-            continue;
-        fpreal64 t = fpreal32(d / vn);
-        if (!(t > 0))
-            continue;
+        // an approaching contact gets an impulse; one that is still inside
+        // afterwards, or that no longer approaches, is pushed out
+        fpreal64 t = vn < 0 ? fpreal64(fpreal32(d / vn)) : 0;
         if (t > dt)
             t = dt;
 
@@ -289,14 +321,26 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
             Side &S = sides[s];
             if (S.index >= 0)
             {
-                const int seed = S.vars[0] >= 0 ? S.vars[0] : S.vars[1];
-                if (seed < 0)
-                    continue;
-                graph.getConnected(S.connected, seed);
-                equation.extractSubEquation(S.sub, S.connected);
+                // an impulse acts at once: on the masses of the contact's
+                // own ends, the springs pass it on in the next solve
                 for (int k = 0; k < 2; ++k)
-                    if (S.vars[k] >= 0)
-                        S.subVars[k] = S.connected.find(S.vars[k]);
+                {
+                    if (S.vars[k] < 0 || !(S.weights[k] > 1e-5f))
+                        continue;
+                    if (S.moving && S.movingVars[0] == S.vars[k])
+                    {
+                        S.movingWeights[0] += S.weights[k];
+                        continue;
+                    }
+                    S.movingVars[S.moving] = S.vars[k];
+                    S.movingWeights[S.moving] = S.weights[k];
+                    const UT_DMatrix3 m = massBlock(eq.getMass(), S.vars[k]);
+                    if (m.invert(S.inverseMass[S.moving]) != 0)
+                        S.inverseMass[S.moving].zero();
+                    ++S.moving;
+                }
+                if (S.moving == 0)
+                    continue;
                 for (int k = 0; k < 2; ++k)
                 {
                     const fpreal32 w = S.weights[k];
@@ -307,9 +351,13 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
                     S.bounce += w * S.object->getPropertyAtPoint(S.points[k],
                                                                  SIM_PROPERTY_BOUNCE);
                 }
-                S.K = wireGetImpulseMassMatrix(S.subVars[0], S.subVars[1],
-                                               sides[s].weights[1], S.sub, t, tol, quit,
-                                               quitData);
+                // the point's answer to a unit impulse: sum of w^2 M^-1
+                for (int k = 0; k < S.moving; ++k)
+                {
+                    UT_DMatrix3 wk = S.inverseMass[k];
+                    wk *= fpreal64(S.movingWeights[k]) * S.movingWeights[k];
+                    S.K += wk;
+                }
                 S.impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(
                     S.object->createNamedSubData("NewImpacts", "SIM_Impacts", 1),
                     "SIM_Impacts"));
@@ -333,56 +381,68 @@ wireProcessCollisions(const SIM_ObjectArray &objects,
         }
 
         const UT_Vector3 &normal = c.normal;
-        const UT_Vector3 delta =
-            -(sides[0].bounce * sides[1].bounce) * vn * normal - vrel;
-        UT_DMatrix3 K = sides[0].K;
-        K += sides[1].K;
-        K.safeInvertSymmetric(fpreal64(1e-6f));
-        UT_Vector3 j = rowVecMult(delta, K);
-        const UT_Vector3 jn = (j.dot(normal) / normal.dot(normal)) * normal;
-        const UT_Vector3 jt = j - jn;
-        const fpreal32 limit = jn.length() * sides[1].friction * sides[0].friction;
-        const fpreal32 jtl = jt.length();
-        if (jtl > limit)
-            j = jn + jt * (limit * sides[1].dynamicFriction * sides[0].dynamicFriction / jtl);
-
-        for (int s = 0; s < 2; ++s)
+        if (t > 0)
         {
-            Side &S = sides[s];
-            const Side &other = sides[1 - s];
-            const int otherId = other.object ? other.object->getObjectId() : -1;
-            UT_Vector3 e = s == 0 ? j : -j;
-            const fpreal32 m = e.normalize();
-            if (S.index < 0)
+            const UT_Vector3 delta = -(sides[0].bounce * sides[1].bounce) * vn * normal - vrel;
+            UT_DMatrix3 K = sides[0].K;
+            K += sides[1].K;
+            K.safeInvertSymmetric(fpreal64(1e-6f));
+            UT_Vector3 j = rowVecMult(delta, K);
+            const UT_Vector3 jn = (j.dot(normal) / normal.dot(normal)) * normal;
+            const UT_Vector3 jt = j - jn;
+            const fpreal32 limit = jn.length() * sides[1].friction * sides[0].friction;
+            const fpreal32 jtl = jt.length();
+            if (jtl > limit)
+                j = jn + jt * (limit * sides[1].dynamicFriction * sides[0].dynamicFriction / jtl);
+
+            for (int s = 0; s < 2; ++s)
             {
-                if (S.impacts)
-                    S.impacts->addPositionImpact(S.P, e, m, otherId, -1, -1, 0, 0, end, 0);
-                continue;
-            }
-            if (S.vars[0] < 0 && S.vars[1] < 0)
-                continue;
-            UT_Vector x(0, 3 * S.sub.getNumVars() - 1);
-            S.sub.zeroState();
-            for (int k = 0; k < 2; ++k)
-            {
-                if (S.points[k] < 0)
+                Side &S = sides[s];
+                const Side &other = sides[1 - s];
+                const int otherId = other.object ? other.object->getObjectId() : -1;
+                UT_Vector3 e = s == 0 ? j : -j;
+                const fpreal32 m = e.normalize();
+                if (S.index < 0)
+                {
+                    if (S.impacts)
+                        S.impacts->addPositionImpact(S.P, e, m, otherId, -1, -1, 0, 0, end, 0);
                     continue;
-                const UT_Vector3 F = e * fpreal32(m * S.weights[k] / t);
-                collisionForces.add(S.index, S.points[k], F);
-                if (S.impacts)
-                    S.impacts->addPointImpact(S.P, e, m * S.weights[k], S.points[k], otherId,
-                                              -1, -1, 0, 0, end, 0);
-                if (S.subVars[k] >= 0)
-                    S.sub.addForce(S.subVars[k], F);
+                }
+                if (S.moving == 0)
+                    continue;
+                for (int k = 0; k < 2; ++k)
+                {
+                    if (S.points[k] < 0)
+                        continue;
+                    collisionForces.add(S.index, S.points[k],
+                                        e * fpreal32(m * S.weights[k] / t));
+                    if (S.impacts)
+                        S.impacts->addPointImpact(S.P, e, m * S.weights[k], S.points[k],
+                                                  otherId, -1, -1, 0, 0, end, 0);
+                }
+                // the velocity change x of the impulse and the move t x
+                fpreal64 unused = 0;
+                spread(S, e * m, dv, 1.0, s == 0 ? 1.0f : -1.0f, normal, unused);
+                spread(S, e * m, dx, t, s == 0 ? 1.0f : -1.0f, normal, d);
             }
-            S.sub.solve(x, t, tol, quit, quitData);
-            for (unsigned i = 0; i < S.connected.entries(); ++i)
-            {
-                const UT_Vector3 xi = wireGetElement(x, int(i));
-                wireAddToElement(dv, S.connected(i), xi);
-                wireAddToElement(dx, S.connected(i), fpreal32(t) * xi);
-            }
+            changed = true;
         }
+
+        // what is left inside is pushed out along the normal, shared by the
+        // wire sides as an impulse would be
+        if (!(d < 0))
+            continue;
+        fpreal64 w = 0;
+        for (const Side &S : sides)
+            if (S.index >= 0 && S.moving)
+                w += rowVecMult(normal, S.K).dot(normal);
+        if (!(w > 0))
+            continue;
+        const fpreal64 lambda = -d / w;
+        for (int s = 0; s < 2; ++s)
+            if (sides[s].index >= 0 && sides[s].moving)
+                spread(sides[s], fpreal32(s == 0 ? lambda : -lambda) * normal, dx, 1.0,
+                       s == 0 ? 1.0f : -1.0f, normal, d);
         changed = true;
     }
     if (!changed)

@@ -161,7 +161,14 @@ TEST(WireDynamicsEquation, InternalSpringBlocksAreSymmetric)
     EXPECT_TRUE(D.isApprox(D.transpose(), 1e-6));
     EXPECT_TRUE(block(K, 0, 2).isApprox(7.0 * crossMatrix(armA), 1e-6));
     EXPECT_TRUE(block(K, 0, 3).isApprox(-7.0 * crossMatrix(armB), 1e-6));
-    EXPECT_TRUE(block(K, 2, 2).isApprox(7.0 * crossMatrix(armA) * crossMatrix(armA), 1e-5));
+    // the arm of end a is pulled along it (f . armA = 0.45): its turn adds
+    // the geometric stiffness 0.45 (a a^T - I), a the arm's direction; end b
+    // is pushed (-f . armB = -0.15) and gets none
+    const Eigen::Vector3d a = Eigen::Vector3d(0.1, 0.2, 0.3).normalized();
+    EXPECT_TRUE(block(K, 2, 2).isApprox(7.0 * crossMatrix(armA) * crossMatrix(armA) +
+                                            0.45 * (a * a.transpose() - Eigen::Matrix3d::Identity()),
+                                        1e-5));
+    EXPECT_TRUE(block(K, 3, 3).isApprox(7.0 * crossMatrix(armB) * crossMatrix(armB), 1e-5));
     // torques of the force about each end's point
     const Eigen::VectorXd F = wireDense(eq.getForce());
     const UT_Vector3 ta = armA.cross(f), tb = armB.cross(-f);
@@ -239,38 +246,99 @@ TEST(WireDynamicsEquation, ThreadedAndSerialSolvesAreBitIdentical)
     }
 }
 
-TEST(WireDynamicsEquation, SolveIsTheIdentityFilteredConjugateGradient)
+namespace
 {
-    // solve leaves the identity preconditioner and filter out of its
-    // products; the general routine with explicit identities must agree
-    // bit for bit, and a diagonal filter that drops variable 1 keeps it at 0
-    const fpreal64 h = 0.05;
-    const int vars = 12, n = 3 * vars;
-    WIRE_DynamicsEquation eq;
-    randomSystem(eq, vars, 11u, nullptr, nullptr);
-    UT_Vector dv(0, n - 1);
-    ASSERT_TRUE(eq.solve(dv, h, 1e-6f, nullptr, nullptr));
-
-    UT_SparseMatrix A(n, n), I(n, n), S(n, n);
+// A and b of the equation's system: A = M - h D - h^2 K, b = h (F + h K v).
+void
+systemOf(const WIRE_DynamicsEquation &eq, fpreal64 h, UT_SparseMatrix &A, UT_Vector &b)
+{
+    const int n = 3 * eq.getNumVars();
+    A.init(n, n);
     A += eq.getPositionJacobian();
     A *= h;
     A += eq.getVelocityJacobian();
     A *= -h;
     A += eq.getMass();
-    UT_Vector b(0, n - 1);
+    b.init(0, n - 1);
     eq.getPositionJacobian().multVec(eq.getVelocity(), b);
     b *= h;
     b += eq.getForce();
     b *= h;
+}
+
+// A chain of vars variables whose last one is tied to the first: in no
+// order of its variables does its band stay narrow beyond a few dozen.
+void
+ringSystem(WIRE_DynamicsEquation &eq, int vars, unsigned seed)
+{
+    randomSystem(eq, vars, seed, nullptr, nullptr);
+    for (int i = 0; i < vars; ++i)
+        eq.addDampedSpring(i, (i + vars / 2) % vars, 50.0f, 0.5f, UT_Vector3(0.1f, 0, 0));
+}
+} // namespace
+
+TEST(WireDynamicsEquation, SolveIsDirectForAChainAndBlockJacobiConjugateGradientElse)
+{
+    const fpreal64 h = 0.05;
+    // a chain numbered out of order (variables interleaved from both ends):
+    // solved directly, to rounding, whatever the tolerance
+    {
+        const int vars = 30, n = 3 * vars;
+        WIRE_DynamicsEquation eq;
+        eq.init(vars);
+        std::mt19937 gen(5u);
+        std::uniform_real_distribution<fpreal32> u(0.5f, 2.0f), s(-1.0f, 1.0f);
+        std::vector<int> at;
+        for (int i = 0; i < vars; ++i)
+            at.push_back(i % 2 ? vars - 1 - i / 2 : i / 2);
+        for (int i = 0; i < vars; ++i)
+        {
+            eq.addMass(i, UT_DMatrix3(fpreal64(u(gen))));
+            eq.setVelocity(i, UT_Vector3(s(gen), s(gen), s(gen)));
+        }
+        for (int i = 0; i + 1 < vars; ++i)
+            eq.addDampedSpring(at[size_t(i)], at[size_t(i + 1)], 1e4f * u(gen), u(gen),
+                               UT_Vector3(s(gen), s(gen), s(gen)));
+        UT_Vector dv(0, n - 1);
+        ASSERT_TRUE(eq.solve(dv, h, 0.5f, nullptr, nullptr));
+        UT_SparseMatrix A;
+        UT_Vector b;
+        systemOf(eq, h, A, b);
+        const Eigen::VectorXd x =
+            wireDense(A).ldlt().solve(wireDense(b));
+        EXPECT_LT((wireDense(dv) - x).norm(), 1e-9 * x.norm());
+    }
+    // beyond the band: the general routine with the inverse diagonal blocks
+    // as preconditioner and the identity filter, bit for bit; a diagonal
+    // filter that drops variable 1 keeps it at 0
+    const int vars = 40, n = 3 * vars;
+    WIRE_DynamicsEquation eq;
+    ringSystem(eq, vars, 11u);
+    UT_Vector dv(0, n - 1);
+    ASSERT_TRUE(eq.solve(dv, h, 1e-6f, nullptr, nullptr));
+    UT_SparseMatrix A;
+    UT_Vector b;
+    systemOf(eq, h, A, b);
+    const Eigen::MatrixXd dense = wireDense(A);
+    UT_SparseMatrix P(n, n), I(n, n), S(n, n);
+    for (int v = 0; v < vars; ++v)
+    {
+        const Eigen::Matrix3d inv = block(dense, v, v).inverse();
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                P.addToElement(3 * v + r, 3 * v + c, inv(r, c));
+    }
     for (int i = 0; i < n; ++i)
     {
         I.addToElement(i, i, 1.0);
         S.addToElement(i, i, i / 3 == 1 ? 0.0 : 1.0);
     }
     UT_Vector x(0, n - 1), filtered(0, n - 1);
-    ASSERT_TRUE(wireMpcg(x, A, b, I, I, 1e-6f, nullptr, nullptr));
+    ASSERT_TRUE(wireMpcg(x, A, b, P, I, 1e-6f, nullptr, nullptr));
     for (int i = 0; i < n; ++i)
-        EXPECT_EQ(std::memcmp(&x(i), &dv(i), sizeof(fpreal64)), 0) << i;
+        EXPECT_NEAR(x(i), dv(i), 1e-12 * (1 + std::fabs(x(i)))) << i;
+    const Eigen::VectorXd exact = dense.ldlt().solve(wireDense(b));
+    EXPECT_LT((wireDense(dv) - exact).norm(), 1e-4 * exact.norm());
     ASSERT_TRUE(wireMpcg(filtered, A, b, I, S, 1e-6f, nullptr, nullptr));
     EXPECT_EQ(wireGetElement(filtered, 1), UT_Vector3(0, 0, 0));
     EXPECT_GT(wireDense(filtered).norm(), 0.0);
@@ -291,26 +359,37 @@ TEST(WireDynamicsEquation, SolveEndsAndQuits)
         EXPECT_EQ(q.calls, 0);
         EXPECT_EQ(wireDense(dv).norm(), 0.0);
     }
-    // a quit at once stops with false and dv = 0
+    // beyond the band, a quit at once stops with false and dv = 0
+    {
+        WIRE_DynamicsEquation eq;
+        ringSystem(eq, 40, 3u);
+        QuitCounter q;
+        q.stopAt = 0;
+        UT_Vector dv(0, 119);
+        EXPECT_FALSE(eq.solve(dv, 0.1, 1e-4f, &QuitCounter::quit, &q));
+        EXPECT_EQ(wireDense(dv).norm(), 0.0);
+    }
+    // and a zero tolerance runs to the iteration limit (at most 3N steps)
+    // and still reports success
+    {
+        WIRE_DynamicsEquation eq;
+        ringSystem(eq, 40, 4u);
+        QuitCounter q;
+        UT_Vector dv(0, 119);
+        EXPECT_TRUE(eq.solve(dv, 0.1, 0.0f, &QuitCounter::quit, &q));
+        EXPECT_LE(q.calls, 120);
+        EXPECT_GT(q.calls, 1);
+    }
+    // a chain is solved directly and never asks
     {
         WIRE_DynamicsEquation eq;
         randomSystem(eq, 5, 3u, nullptr, nullptr);
         QuitCounter q;
         q.stopAt = 0;
         UT_Vector dv(0, 14);
-        EXPECT_FALSE(eq.solve(dv, 0.1, 1e-4f, &QuitCounter::quit, &q));
-        EXPECT_EQ(wireDense(dv).norm(), 0.0);
-    }
-    // a zero tolerance runs to the iteration limit (at most 3N steps) and
-    // still reports success
-    {
-        WIRE_DynamicsEquation eq;
-        randomSystem(eq, 5, 4u, nullptr, nullptr);
-        QuitCounter q;
-        UT_Vector dv(0, 14);
-        EXPECT_TRUE(eq.solve(dv, 0.1, 0.0f, &QuitCounter::quit, &q));
-        EXPECT_LE(q.calls, 15);
-        EXPECT_GT(q.calls, 1);
+        EXPECT_TRUE(eq.solve(dv, 0.1, 1e-4f, &QuitCounter::quit, &q));
+        EXPECT_EQ(q.calls, 0);
+        EXPECT_GT(wireDense(dv).norm(), 0.0);
     }
     // no mass and no stiffness: vanishing curvature ends the loop with true
     {

@@ -104,6 +104,60 @@ catenaryParameter(double S, double L)
     }
     return std::sqrt(lo * hi);
 }
+
+// An open polyline of the given points.
+std::string
+ropeGeometry(const std::vector<UT_Vector3> &pts)
+{
+    std::string g = "CorvaneGeometry 2 ascii\ncounts " + std::to_string(pts.size()) +
+                    " 1\nattributes point 0\nattributes vertex 0\nattributes primitive 0\n"
+                    "attributes detail 0\ndetail\npoints\n";
+    std::string verts;
+    for (size_t i = 0; i < pts.size(); ++i)
+    {
+        char line[96];
+        std::snprintf(line, sizeof(line), "%.7f %.7f %.7f 1\n", pts[i].x(), pts[i].y(),
+                      pts[i].z());
+        g += line;
+        verts += std::to_string(i) + (i + 1 < pts.size() ? " " : "\n");
+    }
+    return g + "primitives\n1 0 " + std::to_string(pts.size()) + "\n" + verts +
+           "pointgroups 0\nprimitivegroups 0\nend\n";
+}
+
+// The implicit-plane ground of examples/wire, turned about z by the angle.
+std::string
+groundObject(double friction, double degrees)
+{
+    char text[640];
+    std::snprintf(text, sizeof(text),
+                  R"({"name": "ground", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "ground.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 4}}]},
+    {"type": "SIM_PositionSimple", "options": {"r": [0, 0, %g]}},
+    {"type": "SIM_PhysicalParms", "options": {"friction": %g, "dynamicfriction": 1, "bounce": 0}},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]})",
+                  degrees, friction);
+    return text;
+}
+
+// A rope of width 0.02 (rope.geo) under gravity, with the example scenes'
+// force model, colliding with the named affectors.
+std::string
+ropeScene(double step, int frames, const std::string &others, const std::string &affectors,
+          const std::string &solver = "{}", const std::string &model =
+              R"({"klinear": 1000, "damplinear": 1, "kangular": 0.0005, "dampangular": 0.0001})")
+{
+    return R"({"timestep": )" + std::to_string(step) + R"(, "frames": [1, )" +
+           std::to_string(frames) + R"(], "objects": [)" + others +
+           R"(,
+  {"name": "rope", "solver": {"type": "WIRE_Solver", "options": )" + solver + R"(}, "data": [
+    {"type": "SIM_GeometryCopy", "path": "InputGeometry", "file": "rope.geo"},
+    {"type": "WIRE_PhysicalParms", "options": {"width": 0.02, "bounce": 0, "friction": 1}},
+    {"type": "WIRE_ForceModel", "options": )" + model + R"(},
+    {"type": "SIM_ForceGravity"}]}],
+ "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": [)" +
+           affectors + "]}]}";
+}
 } // namespace
 
 TEST(WireSimhost, SimhostListsTheWireTypes)
@@ -277,10 +331,177 @@ TEST(WireSimhost, RopeDroppedOverABoxDrapesOnIt)
     }
 }
 
+TEST(WireSimhost, RopeDroppedOnTheGroundRestsAtHalfItsWidth)
+{
+    // a rope dropped flat onto an implicit plane (bounce 0): 2 m of 20
+    // segments from 0.3 m alone, 3 m of 40 from 1.2 m across a box on that
+    // ground, at the solver's defaults and 1/24 s: it lies at half its width
+    // (0.01) on the ground, never sinks more than 5 mm, never enters the
+    // box more than 1 cm (x and z within 0.4, y up to 0.8), and no substep
+    // is left unresolved
+    progtest::ScratchDir dir;
+    for (const char *file : {"ground.geo", "box.geo"})
+        progtest::writeFile(dir.file(file), progtest::readFile(theScenes + file));
+    const std::string box =
+        R"({"name": "box", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
+    {"type": "SIM_PhysicalParms", "options": {"friction": 0.8, "bounce": 0}},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]})";
+    const struct
+    {
+        bool box;
+        double height, spacing;
+        int segments, frames;
+    } cases[] = {{false, 0.3, 0.1, 20, 36}, {true, 1.2, 0.075, 40, 60}};
+    for (const auto &c : cases)
+    {
+        std::vector<UT_Vector3> pts;
+        for (int i = 0; i <= c.segments; ++i)
+            pts.emplace_back(fpreal32(c.spacing * (i - c.segments / 2)), fpreal32(c.height),
+                             0.05f);
+        progtest::writeFile(dir.file("rope.geo"), ropeGeometry(pts));
+        progtest::writeFile(dir.file("drop.json"),
+                            ropeScene(1.0 / 24, c.frames, groundObject(0.8, 0) +
+                                                              (c.box ? ",\n  " + box : ""),
+                                      c.box ? R"("ground", "box")" : R"("ground")"));
+        const std::string geo = dir.file("drop$F4.geo");
+        progtest::Result r = simulate({theProgram, "-g", geo, dir.file("drop.json")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("warning 3"), std::string::npos) << c.box << r.err;
+        for (int frame = 1; frame <= c.frames; ++frame)
+        {
+            std::vector<RopePoint> rope;
+            ASSERT_TRUE(loadRope(frameFile(geo, frame), rope)) << frame;
+            ASSERT_EQ(rope.size(), size_t(c.segments + 1));
+            ASSERT_TRUE(finite(rope)) << frame;
+            int lying = 0;
+            for (size_t i = 0; i < rope.size(); ++i)
+            {
+                const UT_Vector3 &p = rope[i].p;
+                EXPECT_GT(p.y(), -0.005) << "box " << c.box << " frame " << frame << " point " << i;
+                const double inside = std::min<double>(
+                    {0.4 - std::fabs(p.x()), p.y(), 0.8 - p.y(), 0.4 - std::fabs(p.z())});
+                EXPECT_TRUE(!c.box || inside < 0.01)
+                    << "inside the box by " << inside << " at frame " << frame << " point " << i;
+                // lying: alone, every point; across the box, the two at
+                // each end (further in, where the rope turns up the box's
+                // side, its bending stiffness may lift a point a few mm)
+                const bool low = !c.box || i < 2 || i + 2 >= rope.size();
+                if (frame >= c.frames - 12 && low)
+                {
+                    ++lying;
+                    EXPECT_NEAR(p.y(), 0.01, 0.002)
+                        << "box " << c.box << " frame " << frame << " point " << i;
+                }
+            }
+            if (frame == c.frames)
+            {
+                EXPECT_EQ(lying, c.box ? 4 : c.segments + 1) << c.box;
+            }
+        }
+    }
+}
+
+TEST(WireSimhost, RopeOnASlopeFollowsCoulombsLaw)
+{
+    // a 1 m rope of 20 segments laid down a 20 degree implicit plane, at
+    // rest on it: with friction mu (the rope's is 1) it slides
+    // 1/2 g (sin 20 - mu cos 20) t^2 when mu < tan 20 = 0.364, else it stays
+    // (under 1 cm in 1 s); never more than 5 mm into the plane
+    progtest::ScratchDir dir;
+    progtest::writeFile(dir.file("ground.geo"), progtest::readFile(theScenes + "ground.geo"));
+    const double theta = 20 * 3.141592653589793 / 180, c = std::cos(theta), s = std::sin(theta);
+    const UT_Vector3 normal(fpreal32(-s), fpreal32(c), 0), down(fpreal32(-c), fpreal32(-s), 0);
+    std::vector<UT_Vector3> pts;
+    for (int i = 0; i <= 20; ++i)
+    {
+        const double u = -0.5 + 0.05 * i;
+        pts.push_back(UT_Vector3(fpreal32(u * c), fpreal32(u * s), 0) + 0.01f * normal);
+    }
+    progtest::writeFile(dir.file("rope.geo"), ropeGeometry(pts));
+    const int frames = 49;
+    const double step = 1.0 / 48, T = (frames - 1) * step;
+    for (double mu : {0.3, 0.4})
+    {
+        progtest::writeFile(dir.file("slope.json"),
+                            ropeScene(step, frames, groundObject(mu, 20), R"("ground")"));
+        const std::string geo = dir.file("slope$F4.geo");
+        progtest::Result r = simulate({theProgram, "-g", geo, dir.file("slope.json")});
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<RopePoint> first, rope;
+        ASSERT_TRUE(loadRope(frameFile(geo, 1), first));
+        for (int frame = 1; frame <= frames; ++frame)
+        {
+            ASSERT_TRUE(loadRope(frameFile(geo, frame), rope)) << frame;
+            ASSERT_EQ(rope.size(), first.size());
+            for (size_t i = 0; i < rope.size(); ++i)
+                EXPECT_GT(rope[i].p.dot(normal) - 0.01, -0.005)
+                    << "mu " << mu << " frame " << frame << " point " << i;
+        }
+        double moved = 0;
+        for (size_t i = 0; i < rope.size(); ++i)
+            moved += (rope[i].p - first[i].p).dot(down) / double(rope.size());
+        const double a = theGravity * (s - mu * c);
+        if (a > 0)
+            EXPECT_NEAR(moved, 0.5 * a * T * T, 0.05 * 0.5 * a * T * T) << "mu " << mu;
+        else
+            EXPECT_LT(std::fabs(moved), 0.01) << "mu " << mu;
+    }
+}
+
+TEST(WireSimhost, CatenaryHoldsWithoutAngularSpringsAtTheFrameStep)
+{
+    // the hanging rope of hang.json with kangular = dampangular = 0 at
+    // 1/24 s and the default tolerance: the catenary of its length within
+    // 1 cm at every point after 60 frames, its length within 1 %
+    progtest::ScratchDir dir;
+    for (const char *file : {"rope40.geo", "hang.geo"})
+        progtest::writeFile(dir.file(file), progtest::readFile(theScenes + file));
+    std::string scene = progtest::readFile(theScenes + "hang.json");
+    for (const auto &edit :
+         {std::make_pair(std::string(R"("kangular": 0.0005, "dampangular": 0.0001)"),
+                         std::string(R"("kangular": 0, "dampangular": 0)")),
+          std::make_pair(std::string(R"("timestep": 0.0104167)"),
+                         std::string(R"("timestep": 0.0416667)")),
+          std::make_pair(std::string(R"("tol": 0.001)"), std::string(R"("tol": 0.0001)"))})
+    {
+        const size_t at = scene.find(edit.first);
+        ASSERT_NE(at, std::string::npos) << edit.first;
+        scene.replace(at, edit.first.size(), edit.second);
+    }
+    progtest::writeFile(dir.file("hang.json"), scene);
+    const std::string geo = dir.file("h$F4.geo");
+    progtest::Result r = simulate({theProgram, "-f", "1", "60", "-g", geo, dir.file("hang.json")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const double S = 1.6, L = 2.0, a0 = catenaryParameter(S, L);
+    for (int frame = 1; frame <= 60; ++frame)
+    {
+        std::vector<RopePoint> rope;
+        ASSERT_TRUE(loadRope(frameFile(geo, frame), rope)) << frame;
+        ASSERT_TRUE(finite(rope)) << frame;
+        EXPECT_LT(length(rope), 1.05 * L) << frame;
+        if (frame < 60)
+            continue;
+        EXPECT_NEAR(length(rope), L, 0.01 * L);
+        for (size_t i = 0; i < rope.size(); ++i)
+        {
+            double best = 1e30;
+            for (int k = 0; k <= 4000; ++k)
+            {
+                const double x = -S / 2 + S * k / 4000.0;
+                const double y = 2 + a0 * std::cosh(x / a0) - a0 * std::cosh(S / (2 * a0));
+                best = std::min(best, std::hypot(rope[i].p.x() - x, rope[i].p.y() - y));
+            }
+            EXPECT_LT(best, 0.01) << "point " << i;
+        }
+    }
+}
+
 TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision)
 {
-    // a rope lying 0.1 inside the box under gravity: each collision pass
-    // stops its fall but cannot lift it out, so no subdivision resolves it
+    // a rope lying 0.1 inside the box, under a lid that overlaps the box's
+    // top by 0.05: pushed out of the one it is inside the other, so no
+    // subdivision resolves it
     progtest::ScratchDir dir;
     progtest::writeFile(dir.file("box.geo"), progtest::readFile(theScenes + "box.geo"));
     std::string rope = "CorvaneGeometry 2 ascii\ncounts 5 1\nattributes point 0\n"
@@ -302,11 +523,15 @@ TEST(WireSimhost, UnresolvedSubstepsAreAcceptedWithAnErrorAtTheFinestSubdivision
   {"name": "box", "solver": {"type": "SIM_SolverStatic"}, "data": [
     {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
     {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
+  {"name": "lid", "solver": {"type": "SIM_SolverStatic"}, "data": [
+    {"type": "SIM_GeometryCopy", "file": "box.geo", "data": [{"type": "SIM_SDF", "options": {"mode": 2}}]},
+    {"type": "SIM_PositionSimple", "options": {"t": [0, 0.75, 0]}},
+    {"type": "SIM_ColliderLabel", "options": {"colliderlabel": "Volume"}}]},
   {"name": "rope", "solver": {"type": "WIRE_Solver", "options": {"maxsubsteps": )" +
             std::to_string(c.maxsubsteps) + R"(}}, "data": [
     {"type": "SIM_GeometryCopy", "path": "InputGeometry", "file": "rope.geo"},
     {"type": "SIM_ForceGravity"}]}],
- "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box"]}]})";
+ "relationships": [{"name": "hits", "type": "SIM_RelationshipCollide", "group": ["rope"], "affectors": ["box", "lid"]}]})";
         progtest::writeFile(dir.file("deep.json"), scene);
         const std::string geo = dir.file("deep$F4.geo");
         progtest::Result r = simulate({theProgram, "-g", geo, dir.file("deep.json")});
