@@ -139,71 +139,6 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Ve
     return true;
 }
 
-// The smallest distance along segment a b (distances da and db at its ends)
-// of an analytic box with centre c and half sizes h, when it is below bound
-// (at most 0).  Below 0 the distance is max_i (|x_i - c_i| - h_i), convex and
-// piecewise linear along the segment, so its smallest value is at an end or
-// where a term turns (x_i = c_i) or two terms cross; every such place is
-// tried.  A level stretch gives its middle.
-bool
-smallestOnBoxEdge(const GU_SDF &sdf, const UT_Vector3 &c, const UT_Vector3 &h, float &dist,
-                  UT_Vector3 &pt, const UT_Vector3 &a, const UT_Vector3 &b, float da, float db,
-                  float bound)
-{
-    const UT_Vector3 ab = b - a;
-    const UT_Vector3 ac = a - c;
-    float ts[2 + 3 + 12];
-    int n = 0;
-    for (int i = 0; i < 3; ++i)
-        if (ab[i] != 0)
-        {
-            const float t = -ac[i] / ab[i];
-            if (t > 0 && t < 1)
-                ts[n++] = t;
-        }
-    for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j)
-            for (int si = -1; si <= 1; si += 2)
-                for (int sj = -1; sj <= 1; sj += 2)
-                {
-                    // si (ac_i + t ab_i) - h_i = sj (ac_j + t ab_j) - h_j
-                    const float den = (float)si * ab[i] - (float)sj * ab[j];
-                    if (den == 0)
-                        continue;
-                    const float t =
-                        (h[i] - h[j] - (float)si * ac[i] + (float)sj * ac[j]) / den;
-                    if (t > 0 && t < 1)
-                        ts[n++] = t;
-                }
-    float bestd = da < db ? da : db;
-    float ds[2 + 3 + 12];
-    for (int k = 0; k < n; ++k)
-    {
-        ds[k] = sdf.getDistance(a + ab * ts[k]);
-        if (ds[k] < bestd)
-            bestd = ds[k];
-    }
-    if (!(bestd < bound))
-        return false;
-    // The stretch over which the smallest value holds.
-    const float level = bestd + 1e-6f * (1.0f + std::fabs(bestd));
-    float lo = 1, hi = 0;
-    if (da <= level)
-        lo = 0;
-    if (db <= level)
-        hi = 1;
-    for (int k = 0; k < n; ++k)
-        if (ds[k] <= level)
-        {
-            lo = std::min(lo, ts[k]);
-            hi = std::max(hi, ts[k]);
-        }
-    const float t = 0.5f * (lo + hi);
-    dist = bestd;
-    pt = t == 0 ? a : (t == 1 ? b : a + ab * t);
-    return true;
-}
-
 // The signed distance from a node's sphere, carried into the field's frame,
 // to the field's surface.
 float
@@ -284,12 +219,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const bool convex =
         edgetree && sdf.getType() == GU_SDF::SDF_BOUNDED &&
         sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
-    // A box that is not grown by an offset: its negative part is inside it,
-    // where its distance along an edge has a closed-form smallest value.
-    UT_Vector3 boxCentre, boxHalf;
-    fpreal32 boxOffset = 0;
-    const bool box = edgetree && sdf.getImplicitBox(boxCentre, boxHalf, boxOffset) &&
-                     boxOffset <= 0;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
@@ -407,12 +336,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     d = da < db ? da : db;
                     p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
                     if (!(d < bound))
-                        continue;
-                }
-                else if (box)
-                {
-                    if (!smallestOnBoxEdge(sdf, boxCentre, boxHalf, d, p, pa, pb, da, db,
-                                           bound))
                         continue;
                 }
                 else if (convex)
