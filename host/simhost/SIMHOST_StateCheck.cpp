@@ -173,9 +173,9 @@ coarseBox(const SIM_Object &obj)
         return false;
     const SIM_SDF *sdf = static_cast<const SIM_SDF *>(
         SIM_Data::castConstPointerToType(geo->getConstNamedSubData("Volume"), "SIM_SDF"));
-    UT_Vector3 centre, half;
-    fpreal32 offset;
-    if (!sdf || !sdf->getSDF().getImplicitBox(centre, half, offset))
+    // mode 2: an implicit box
+    if (!sdf || sdf->getOptions().getOptionI("mode") != 2 ||
+        sdf->getSDF().getType() != GU_SDF::SDF_BOUNDED)
         return false;
     GU_DetailHandle gdh = geo->getGeometry();
     const GU_Detail *gdp = gdh.readLock();
