@@ -229,6 +229,30 @@ TEST_F(SimhostRigidPhysics, CompoundPendulumKeepsItsSwingWithAndWithoutTheCache)
         EXPECT_NEAR(measured, period, 0.005 * period) << r.name;
         EXPECT_NEAR(amplitude * 180 / M_PI, 30, 1) << r.name;
     }
+
+    // Saved at frame 30 and continued (the loaded state is frame 1): the
+    // next 20 frames are those of the whole run, byte for byte.
+    for (const char *name : {"on10", "off10"})
+    {
+        const std::string scene = myDir.file(std::string(name) + ".json"),
+                          state = myDir.file(std::string(name) + ".state");
+        progtest::Result a =
+            progtest::run({theProgram, "-f", "1", "30", "-s", state, scene}, "");
+        ASSERT_EQ(a.status, 0) << a.err;
+        progtest::Result b = progtest::run(
+            {theProgram, "-l", state, "-f", "1", "21", "-g", myDir.file(std::string(name) + "c_$F4.geo"),
+             scene},
+            "");
+        ASSERT_EQ(b.status, 0) << b.err;
+        for (int f = 2; f <= 21; ++f)
+        {
+            char whole[64], cont[64];
+            std::snprintf(whole, sizeof(whole), "%s_%04d.geo", name, f + 29);
+            std::snprintf(cont, sizeof(cont), "%sc_%04d.geo", name, f);
+            EXPECT_EQ(progtest::readFile(myDir.file(cont)), progtest::readFile(myDir.file(whole)))
+                << name << " frame " << f + 29;
+        }
+    }
 }
 
 // 2 x 3 x 2 unit cubes (8 points each, implicit boxes) 1.5 m apart, each
