@@ -17,8 +17,9 @@
 // at the end (more than 2 cm from a rest height or 5 degrees from
 // upright); ratio_* is ours / Bullet's ms per frame, ratio_equal_step that
 // of 10 substeps (Bullet's step), ratio_equal_settling that of the fastest
-// side of ours that stands every cube and settles, given only when Bullet
-// stands them all too; each line printed also says what each side did.
+// side of ours that stands every cube and settles (for the columns, 1 and
+// 3 cubes wide, only when Bullet stands them all too); each line printed
+// also says what each side did.
 // A side of ours stops
 // once its frames have taken CORVANE_BENCH_RBD_SECONDS (default 300) and
 // reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when set, names the
@@ -650,10 +651,14 @@ BM_Cubes(benchmark::State &state)
                          (int)state.range(0), (int)state.range(1), mine.frames,
                          (unsigned long long)mine.hash);
     }
-    if (settlingSide && stands(peer))
+    // The columns are compared only where both sides stand them; the layer
+    // and the lattice always, with what Bullet did beside the ratio.
+    const bool columns = n < 10;
+    if (settlingSide && (stands(peer) || !columns))
     {
-        std::printf("  equal settling: ours (%s) / peer %.2f\n", settlingSide,
-                    settlingMs / peerms);
+        std::printf("  equal settling: ours (%s) / peer %.2f%s\n", settlingSide,
+                    settlingMs / peerms,
+                    stands(peer) ? "" : " (Bullet leaves cubes not standing or unsettled)");
         state.counters["ratio_equal_settling"] = settlingMs / peerms;
     }
     else
