@@ -565,11 +565,12 @@ stands(const Result &r)
 std::string
 describe(const Result &r)
 {
+    char settled[32] = "never settled";
+    if (r.settled() > 0)
+        std::snprintf(settled, sizeof(settled), "settled by frame %d", r.settled());
     char text[256];
-    std::snprintf(text, sizeof(text),
-                  "%d frames, settled %s%d, deepest contact %.1f mm, %d cubes not standing", r.frames,
-                  r.settled() > 0 ? "by frame " : "never ", r.settled() > 0 ? r.settled() : 0,
-                  r.peak * 1000, r.fallen);
+    std::snprintf(text, sizeof(text), "%d frames, %s, deepest contact %.1f mm, %d cubes not standing",
+                  r.frames, settled, r.peak * 1000, r.fallen);
     return text;
 }
 
