@@ -150,17 +150,6 @@ fpreal32 GU_SDF::shapeDistance(const UT_Vector3 &p) const
     return s.sign * d - s.offset;
 }
 
-bool GU_SDF::getImplicitBox(UT_Vector3 &centre, UT_Vector3 &half, fpreal32 &offset) const
-{
-    if (myVoxels || !myShape || myShape->mode != GU_SDFParms::IMPLICIT_BOX ||
-        myShape->sign != 1.0f)
-        return false;
-    centre = myShape->centre;
-    half = myShape->half;
-    offset = myShape->offset;
-    return true;
-}
-
 fpreal32 GU_SDF::gridDistance(const UT_Vector3 &p) const
 {
     // Beyond the outermost voxel centres: the value there plus the way to it.

@@ -55,9 +55,6 @@ public:
     UT_VoxelArrayF *getVoxelArray() { return myVoxels.get(); }
     // True when the field holds an analytic shape.
     bool hasShape() const { return bool(myShape); }
-    // An analytic box that is not inverted: its centre, half sizes and
-    // offset (the distance is that of the box less the offset).
-    bool getImplicitBox(UT_Vector3 &centre, UT_Vector3 &half, fpreal32 &offset) const;
 
     const UT_Vector3 &getOrig() const { return myOrig; }
     const UT_Vector3 &getSize() const { return mySize; }

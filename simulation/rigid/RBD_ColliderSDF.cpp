@@ -139,52 +139,6 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Ve
     return true;
 }
 
-// The distance of an analytic box (centre c, half sizes h) at p.
-inline float
-boxDistance(const UT_Vector3 &c, const UT_Vector3 &h, const UT_Vector3 &p)
-{
-    float q[3], out2 = 0, inside = -1e30f;
-    for (int i = 0; i < 3; ++i)
-    {
-        q[i] = std::fabs(p[i] - c[i]) - h[i];
-        if (q[i] > 0)
-            out2 += q[i] * q[i];
-        inside = std::max(inside, q[i]);
-    }
-    return std::sqrt(out2) + std::min(inside, 0.0f);
-}
-
-// The smallest distance of an analytic box along segment a b, exact where
-// it is negative: there the distance is max_i (|x_i - c_i| - h_i), convex
-// and piecewise linear along the segment, so its smallest value lies at an
-// end, where a term turns (x_i = c_i) or where two terms cross.  Where it is
-// not negative the answer is not negative either.
-float
-boxSmallestOnEdge(const UT_Vector3 &c, const UT_Vector3 &h, const UT_Vector3 &a,
-                  const UT_Vector3 &b)
-{
-    const UT_Vector3 ab = b - a, ac = a - c;
-    float best = std::min(boxDistance(c, h, a), boxDistance(c, h, b));
-    auto at = [&](float t) {
-        if (t > 0 && t < 1)
-            best = std::min(best, boxDistance(c, h, a + ab * t));
-    };
-    for (int i = 0; i < 3; ++i)
-        if (ab[i] != 0)
-            at(-ac[i] / ab[i]);
-    for (int i = 0; i < 3; ++i)
-        for (int j = i + 1; j < 3; ++j)
-            for (int si = -1; si <= 1; si += 2)
-                for (int sj = -1; sj <= 1; sj += 2)
-                {
-                    // si (ac_i + t ab_i) - h_i = sj (ac_j + t ab_j) - h_j
-                    const float den = (float)si * ab[i] - (float)sj * ab[j];
-                    if (den != 0)
-                        at((h[i] - h[j] - (float)si * ac[i] + (float)sj * ac[j]) / den);
-                }
-    return best;
-}
-
 // The signed distance from a node's sphere, carried into the field's frame,
 // to the field's surface.
 float
@@ -265,13 +219,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     const bool convex =
         edgetree && sdf.getType() == GU_SDF::SDF_BOUNDED &&
         sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
-    // A box not grown by an offset: an edge whose closed-form smallest
-    // distance clears the search's bound (never above 0) by a margin finds
-    // nothing, so its search is skipped.
-    UT_Vector3 boxCentre, boxHalf;
-    fpreal32 boxOffset = 0;
-    const bool box = convex && sdf.getImplicitBox(boxCentre, boxHalf, boxOffset) &&
-                     boxOffset <= 0;
 
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
@@ -393,10 +340,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 }
                 else if (convex)
                 {
-                    if (box && bound <= 0 &&
-                        boxSmallestOnEdge(boxCentre, boxHalf, pa, pb) - boxOffset >=
-                            bound + 1e-5f)
-                        continue;
                     if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound))
                         continue;
                 }
