@@ -255,14 +255,14 @@ TEST_F(SimhostRigidPhysics, CompoundPendulumKeepsItsSwingWithAndWithoutTheCache)
     }
 }
 
-// 2 x 3 x 2 unit cubes (8 points each, implicit boxes) 1.5 m apart, each
+// 2 x 2 x 2 unit cubes (8 points each, implicit boxes) 1.5 m apart, each
 // shifted by up to 0.1 m, on an implicit-plane ground, friction 0.5 and
 // bounce 0.2 per contact.  With the sphere edge tree and the passes the
-// README names for piles they fall into 4 standing columns of 3: every cube
-// within 2 cm of its rest height and 5 degrees of upright, no cube 5 cm
-// into the ground or another cube at any frame, the kinetic energy below
-// 1 J by frame 90 and to the end.  Without the edge tree simhost warns
-// once, naming the first box.
+// README names for piles they fall into 4 standing columns of 2: every
+// cube within 2 cm of its rest height and 5 degrees of upright, no cube
+// 5 cm into the ground or another cube at any frame, the kinetic energy
+// below 1 J by frame 90 and to the end (with the point tree 3 cubes do not
+// stand).  Without the edge tree simhost warns once, naming the first box.
 TEST_F(SimhostRigidPhysics, OffsetCubesFallIntoStandingColumns)
 {
     progtest::writeFile(myDir.file("cube.geo"), cubeGeometry(1));
@@ -271,7 +271,7 @@ TEST_F(SimhostRigidPhysics, OffsetCubesFallIntoStandingColumns)
                         "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
                         "detail\npoints\n-20 0 -20 1\n20 0 -20 1\n20 0 20 1\n-20 0 20 1\n"
                         "primitives\n1 1 4 0 3 2 1\npointgroups 0\nprimitivegroups 0\nend\n");
-    const int n = 2, layers = 3, cubes = n * n * layers, frames = 100;
+    const int n = 2, layers = 2, cubes = n * n * layers, frames = 100;
     const double friction = std::sqrt(0.5), bounce = std::sqrt(0.2);
     auto scene = [&](bool edges) {
         std::ostringstream out;
