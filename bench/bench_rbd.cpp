@@ -15,7 +15,12 @@
 // 1 J (settled, -1 when it never does), the deepest contact (a cube below
 // the ground or into another, over all frames) and the cubes not standing
 // at the end (more than 2 cm from a rest height or 5 degrees from
-// upright); ratio_* is ours / Bullet's ms per frame.  A side of ours stops
+// upright); ratio_* is ours / Bullet's ms per frame, ratio_equal_step that
+// of 10 substeps (Bullet's step), ratio_equal_settling that of the fastest
+// side of ours that stands every cube and settles (for the columns, 1 and
+// 3 cubes wide, only when Bullet stands them all too); each line printed
+// also says what each side did.
+// A side of ours stops
 // once its frames have taken CORVANE_BENCH_RBD_SECONDS (default 300) and
 // reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when set, names the
 // sides of ours that run (e.g. "default,edges"); CORVANE_BENCH_RBD_OPTIONS
@@ -550,6 +555,25 @@ runOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges
     return r;
 }
 
+// Every cube standing at the end and the energy settled.
+bool
+stands(const Result &r)
+{
+    return r.ok && r.fallen == 0 && r.settled() > 0;
+}
+
+std::string
+describe(const Result &r)
+{
+    char settled[32] = "never settled";
+    if (r.settled() > 0)
+        std::snprintf(settled, sizeof(settled), "settled by frame %d", r.settled());
+    char text[256];
+    std::snprintf(text, sizeof(text), "%d frames, %s, deepest contact %.1f mm, %d cubes not standing",
+                  r.frames, settled, r.peak * 1000, r.fallen);
+    return text;
+}
+
 void
 report(benchmark::State &state, const char *side, const Result &r, double peerMsPerFrame)
 {
@@ -595,6 +619,13 @@ BM_Cubes(benchmark::State &state)
                   {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
                   true}};
     const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
+    const int n = (int)state.range(0), layers = (int)state.range(1);
+    std::printf("%dx%dx%d: bullet (h = 1/300, 10 iterations) %.3f ms/frame, %s\n", n, layers,
+                n, peerms, describe(peer).c_str());
+    // equal settling: the fastest side of ours that settles with every cube
+    // standing, against Bullet when Bullet stands them too
+    const char *settlingSide = nullptr;
+    double settlingMs = 0;
     for (const auto &side : sides)
     {
         if (only && *only && !std::strstr(only, side.name))
@@ -603,11 +634,39 @@ BM_Cubes(benchmark::State &state)
         if (!mine.ok)
             state.SkipWithError("our cubes lost their positions");
         report(state, side.name, mine, peerms);
+        const double ms = mine.ms / std::max(1, mine.frames);
+        std::printf("  ours %-8s %.3f ms/frame (ours/peer %.2f), %s\n", side.name, ms,
+                    ms / peerms, describe(mine).c_str());
+        if (std::strcmp(side.name, "sub10") == 0)
+        {
+            std::printf("  equal step (h = 1/300): ours/peer %.2f\n", ms / peerms);
+            state.counters["ratio_equal_step"] = ms / peerms;
+        }
+        if (stands(mine) && mine.frames == theFrames && (!settlingSide || ms < settlingMs))
+        {
+            settlingSide = side.name;
+            settlingMs = ms;
+        }
         if (std::getenv("CORVANE_BENCH_RBD_HASH"))
             std::fprintf(stderr, "%s %dx%d: %d frames, hash %016llx\n", side.name,
                          (int)state.range(0), (int)state.range(1), mine.frames,
                          (unsigned long long)mine.hash);
     }
+    // The columns are compared only where both sides stand them; the layer
+    // and the lattice always, with what Bullet did beside the ratio.
+    const bool columns = n < 10;
+    if (settlingSide && (stands(peer) || !columns))
+    {
+        std::printf("  equal settling: ours (%s) / peer %.2f%s\n", settlingSide,
+                    settlingMs / peerms,
+                    stands(peer) ? "" : " (Bullet leaves cubes not standing or unsettled)");
+        state.counters["ratio_equal_settling"] = settlingMs / peerms;
+    }
+    else
+        std::printf("  equal settling: no ratio (%s)\n",
+                    !settlingSide ? "no side of ours stands them all"
+                                  : "Bullet does not stand them all");
+    std::fflush(stdout);
     // CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom".
     if (const char *custom = std::getenv("CORVANE_BENCH_RBD_OPTIONS"))
     {

@@ -150,6 +150,40 @@ colliderFault(const SIM_Object &obj)
                  : "its geometry has no SIM_SDF sub-data and encloses no volume (give its "
                    "SIM_GeometryCopy a SIM_SDF; mode 4 makes a ground plane)";
 }
+bool
+solvedByRigidBodies(const SIM_Object *obj)
+{
+    return obj && obj->getSolver() && obj->getSolver()->getConstPointerToType("RBD_Solver");
+}
+
+// An implicit box of a geometry of 8 points or fewer, sampled by the
+// default sphere point tree.
+bool
+coarseBox(const SIM_Object &obj)
+{
+    UT_String label;
+    obj.getColliderLabel(label);
+    if (!(label == "Volume"))
+        return false;
+    const SIM_Geometry *geo = obj.getGeometry();
+    if (!geo)
+        return false;
+    if (SIM_Data::castConstPointerToType(geo->getConstNamedSubData("SphereTree"),
+                                         "RBD_SphereEdgeTree"))
+        return false;
+    const SIM_SDF *sdf = static_cast<const SIM_SDF *>(
+        SIM_Data::castConstPointerToType(geo->getConstNamedSubData("Volume"), "SIM_SDF"));
+    // mode 2: an implicit box
+    if (!sdf || sdf->getOptions().getOptionI("mode") != 2 ||
+        sdf->getSDF().getType() != GU_SDF::SDF_BOUNDED)
+        return false;
+    GU_DetailHandle gdh = geo->getGeometry();
+    const GU_Detail *gdp = gdh.readLock();
+    const bool coarse = gdp && gdp->points().entries() <= 8;
+    if (gdp)
+        gdh.unlock(gdp);
+    return coarse;
+}
 } // namespace
 
 bool
@@ -218,4 +252,37 @@ SIMHOST_StateCheck::missingColliders(const SIMHOST_Scene &scene, const SIM_Simul
         }
     }
     return out;
+}
+
+std::string
+SIMHOST_StateCheck::coarseBoxInPile(const SIMHOST_Scene &scene, const SIM_SimulationState &state)
+{
+    const std::vector<SIMHOST_Scene::Object> &objects = scene.getObjects();
+    for (const SIMHOST_Scene::Relationship &rel : scene.getRelationships())
+    {
+        if (rel.myType.myType != "SIM_RelationshipCollide")
+            continue;
+        // the rigid bodies of the group that also collide with the group
+        std::set<int> affectors(rel.myAffectors.begin(), rel.myAffectors.end());
+        std::vector<int> pile;
+        for (int i : rel.myGroup)
+            if (affectors.count(i) && solvedByRigidBodies(findObject(state, objects[size_t(i)].myName)))
+                pile.push_back(i);
+        if (pile.size() < 3)
+            continue;
+        for (int i : pile)
+        {
+            const SIMHOST_Scene::Object &so = objects[size_t(i)];
+            const SIM_Object *obj = findObject(state, so.myName);
+            if (!obj || !coarseBox(*obj))
+                continue;
+            return "the box \"" + so.myName + "\" (" + so.myPointer + ") rests in the pile \"" +
+                   rel.myName + "\" (" + rel.myPointer +
+                   ") with the sphere point tree, which samples a box only at its corners and face centres, "
+                   "so boxes meeting edge to edge sink into each other; give its "
+                   "SIM_GeometryCopy an RBD_SphereEdgeTree (and the solver contactgroupmethod "
+                   "2, contactiterations 14, shockpropagation 6), as examples/rbd/pile.json does";
+        }
+    }
+    return std::string();
 }

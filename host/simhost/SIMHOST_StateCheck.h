@@ -27,6 +27,14 @@ public:
     // otherwise by the scene (a thin plate, "None") are not checked.
     static std::vector<std::string> missingColliders(const SIMHOST_Scene &scene,
                                                      const SIM_SimulationState &state);
+
+    // One warning, or none, for the first coarse box in a pile: an object
+    // of a rigid-body solver whose volume is an implicit box, whose
+    // geometry has at most 8 points and which has no sphere edge tree,
+    // in a collide relationship where at least 3 rigid bodies collide with
+    // one another.  Such a box sees another one only at its corners.
+    static std::string coarseBoxInPile(const SIMHOST_Scene &scene,
+                                       const SIM_SimulationState &state);
 };
 
 #endif

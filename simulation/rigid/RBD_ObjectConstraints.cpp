@@ -12,6 +12,7 @@
 #include "SIM_ConstraintIterator.h"
 #include "SIM_DataFilterByType.h"
 #include "SIM_Object.h"
+#include "rbd_anchorTime.h"
 
 #include <limits>
 
@@ -24,7 +25,7 @@ RBD_Object::buildConstraints(const RBD_Solver *solver, const SIM_Time &time,
     UT_Vector3Array world;
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
-    SIM_ConstraintIterator it(*object, nullptr, &anchors, &anchors, time);
+    SIM_ConstraintIterator it(*object, nullptr, &anchors, &anchors, rbdConstraintTime(*state));
     for (it.rewind(); !it.atEnd(); it.advance())
     {
         SIM_ConRel *rel = it.getConRel();
@@ -54,7 +55,7 @@ RBD_Object::buildConstraints(const RBD_Solver *solver, const SIM_Time &time,
             hasConstrainedDOF = true;
             world.append(pcur);
             UT_Matrix3 f;
-            goal->getUnconDOFFilter(f, time);
+            goal->getUnconDOFFilter(f, rbdAnchorTime(goal, time));
             ml = ml * f;
         }
     }
@@ -73,7 +74,7 @@ RBD_Object::buildConstraints(const RBD_Solver *solver, const SIM_Time &time,
         {
             hasConstrainedDOF = true;
             UT_Matrix3 f;
-            goal->getUnconDOFFilter(f, time);
+            goal->getUnconDOFFilter(f, rbdAnchorTime(goal, time));
             ma = ma * f;
         }
     }

@@ -155,6 +155,16 @@ public:
     // Counts the changes of any option.
     uint64_t getRevision() const { return myRevision; }
 
+    // The velocity of the world point x, as the motion's own, from the
+    // cached options.
+    UT_Vector3 getVelocityAtPosition(const UT_Vector3 &x) const
+    {
+        const Cache &c = cached();
+        UT_Vector3 w = c.angvel;
+        w.degToRad();
+        return c.vel + cross(w, x - (c.t + c.p));
+    }
+
     // The motion options read once per change of any option.
     fpreal64 cachedMass() const { return cached().mass; }
     const UT_Vector3 &cachedT() const { return cached().t; }

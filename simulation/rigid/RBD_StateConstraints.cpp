@@ -17,6 +17,7 @@
 #include "UT_MatrixSolver.h"
 #include "UT_Permutation.h"
 #include "UT_Vector.h"
+#include "rbd_anchorTime.h"
 
 #include <cmath>
 
@@ -92,7 +93,7 @@ RBD_State::constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM
     orient = opt.getOptionQ("orient");
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
-    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, time);
+    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, rbdConstraintTime(*this));
     UT_Vector3Array current, goal;
     UT_Matrix3 filter(1.0f);
     for (it.rewind(); !it.atEnd(); it.advance())
@@ -101,13 +102,14 @@ RBD_State::constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM
         const SIM_ConAnchorSpatial *gol = asSpatial(it.getGoalAnchor());
         if (!cur || !gol)
             continue;
-        const UT_Vector3 pc = cur->getPosition(time);
+        const SIM_Time tg = rbdAnchorTime(gol, time);
+        const UT_Vector3 pc = cur->getPosition(rbdAnchorTime(cur, time));
         UT_Matrix3 f;
-        gol->getConDOFFilter(f, time);
+        gol->getConDOFFilter(f, tg);
         if (isHard(it.getConRel()))
         {
             current.append(pc);
-            goal.append(gol->getPosition(time));
+            goal.append(gol->getPosition(tg));
             filter = f;
         }
     }
@@ -120,10 +122,11 @@ RBD_State::constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM
         const SIM_ConAnchorRotational *gol = asRotational(it.getGoalAnchor());
         if (!cur || !gol || !isHard(it.getConRel()))
             continue;
+        const SIM_Time tg = rbdAnchorTime(gol, time);
         UT_Matrix3 u;
-        gol->getUnconDOFFilter(u, time);
-        const UT_Quaternion qg = gol->getOrientation(time);
-        const UT_Quaternion qc = cur->getOrientation(time);
+        gol->getUnconDOFFilter(u, tg);
+        const UT_Quaternion qg = gol->getOrientation(tg);
+        const UT_Quaternion qc = cur->getOrientation(rbdAnchorTime(cur, time));
         orient = opt.getOptionQ("orient");
         UT_Quaternion qcinv(qc);
         qcinv.invert();
@@ -284,7 +287,7 @@ RBD_State::constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedOb
     const UT_Vector3 c = cachedT() + cachedP();
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
-    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, time);
+    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, rbdConstraintTime(*this));
     UT_Vector3Array pos, dv;
     UT_Matrix3 filter(1.0f);
     for (it.rewind(); !it.atEnd(); it.advance())
@@ -293,16 +296,17 @@ RBD_State::constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedOb
         const SIM_ConAnchorSpatial *gol = asSpatial(it.getGoalAnchor());
         if (!cur || !gol)
             continue;
+        const SIM_Time tg = rbdAnchorTime(gol, time);
         UT_Matrix3 f;
-        gol->getConDOFFilter(f, time);
-        const SIM_Object *ref = gol->getReferencedObject(time);
+        gol->getConDOFFilter(f, tg);
+        const SIM_Object *ref = gol->getReferencedObject(tg);
         if (ref && solvedObjects.findObjectById(ref->getObjectId()))
             continue;
         if (!isHard(it.getConRel()))
             continue;
-        const UT_Vector3 p = cur->getPosition(time);
+        const UT_Vector3 p = cur->getPosition(rbdAnchorTime(cur, time));
         pos.append(p);
-        dv.append(gol->getVelocity(time) - getVelocityAtPosition(p));
+        dv.append(gol->getVelocity(tg) - getVelocityAtPosition(p));
         filter = f;
     }
 
@@ -360,7 +364,7 @@ RBD_State::constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedOb
         const SIM_ConAnchorRotational *gol = asRotational(it.getGoalAnchor());
         if (!cur || !gol || !isHard(it.getConRel()))
             continue;
-        angvel = gol->getAngularVelocity(time);
+        angvel = gol->getAngularVelocity(rbdAnchorTime(gol, time));
     }
 }
 
@@ -371,7 +375,7 @@ RBD_State::calculateConstraintForces(SIM_Object &object, const UT_Vector3 &posit
                                      UT_Matrix &velocityJacobian) const
 {
     SIM_DataFilterByType anchors("SIM_ConAnchor");
-    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, time);
+    SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, rbdConstraintTime(*this));
     for (it.rewind(); !it.atEnd(); it.advance())
     {
         const SIM_ConAnchorSpatial *cur = asSpatial(it.getCurrentAnchor());
@@ -379,11 +383,12 @@ RBD_State::calculateConstraintForces(SIM_Object &object, const UT_Vector3 &posit
         SIM_ConRelSpring *spring = asSpring(it.getConRel());
         if (!cur || !gol || !spring)
             continue;
-        const UT_Vector3 p = cur->getPosition(time);
+        const SIM_Time tg = rbdAnchorTime(gol, time);
+        const UT_Vector3 p = cur->getPosition(rbdAnchorTime(cur, time));
         UT_Matrix3 f;
-        gol->getConDOFFilter(f, time);
-        const UT_Vector3 g = gol->getPosition(time);
-        const UT_Vector3 w = gol->getVelocity(time);
+        gol->getConDOFFilter(f, tg);
+        const UT_Vector3 g = gol->getPosition(tg);
+        const UT_Vector3 w = gol->getVelocity(tg);
         const UT_Vector3 v = getVelocityAtPosition(p);
         const UT_Vector3 fs = spring->getForce(p, v, g, w, f);
         const UT_DMatrix3 jp(spring->getJacobianPos(p, v, g, w, f));
@@ -410,11 +415,12 @@ RBD_State::calculateConstraintForces(SIM_Object &object, const UT_Vector3 &posit
         SIM_ConRelSpring *spring = asSpring(it.getConRel());
         if (!cur || !gol || !spring)
             continue;
+        const SIM_Time tc = rbdAnchorTime(cur, time), tg = rbdAnchorTime(gol, time);
         const UT_Vector3 tau =
-            spring->getTorque(cur->getOrientation(time), cur->getAngularVelocity(time),
-                              gol->getOrientation(time), gol->getAngularVelocity(time));
+            spring->getTorque(cur->getOrientation(tc), cur->getAngularVelocity(tc),
+                              gol->getOrientation(tg), gol->getAngularVelocity(tg));
         UT_Matrix3 fr;
-        gol->getConDOFFilter(fr, time);
+        gol->getConDOFFilter(fr, tg);
         torque += colVecMult(fr, tau);
     }
 }

@@ -275,12 +275,10 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
         minv(i, i) = 1.0 / m;
     minv.setSubmatrix3(4, 4, UT_DMatrix3(iinv));
 
-    UT_Matrix a(1, 6, 1, 6), tmp(1, 6, 1, 6);
-    a.makeIdentity();
-    minv.postMult(jv, tmp);
-    a.addScaledMatrix(tmp, -h);
-    minv.postMult(jx, tmp);
-    a.addScaledMatrix(tmp, -h * h);
+    bool still = true; // no Jacobian: the system is the identity
+    for (int i = 1; i <= 6 && still; ++i)
+        for (int j = 1; j <= 6 && still; ++j)
+            still = jx(i, j) == 0 && jv(i, j) == 0;
 
     UT_Vector x(1, 6), fv(1, 6), jxx(1, 6), b(1, 6);
     for (int i = 0; i < 3; ++i)
@@ -295,6 +293,35 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     minv.postMult(fv, b);
     b *= h;
 
+    if (still)
+    {
+        // The identity's substitutions subtract zero products, done here
+        // as the solve does them, so that the signs of zeros come out alike.
+        fpreal64 y[6];
+        for (int i = 0; i < 6; ++i)
+            y[i] = b(i + 1);
+        for (int i = 1; i < 6; ++i)
+            for (int j = 0; j < i; ++j)
+                y[i] -= 0.0 * y[j];
+        for (int i = 5; i >= 0; --i)
+        {
+            for (int j = i + 1; j < 6; ++j)
+                y[i] -= 0.0 * y[j];
+            y[i] /= 1.0;
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            vel(i) = v0(i) + (fpreal32)y[i];
+            angvel(i) = w0(i) + (fpreal32)y[i + 3];
+        }
+        return;
+    }
+    UT_Matrix a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    a.makeIdentity();
+    minv.postMult(jv, tmp);
+    a.addScaledMatrix(tmp, -h);
+    minv.postMult(jx, tmp);
+    a.addScaledMatrix(tmp, -h * h);
     UT_Permutation perm(1, 6);
     if (UT_MatrixSolver::LUDecomp(a, perm, 1e-20))
     {

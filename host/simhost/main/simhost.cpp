@@ -282,6 +282,13 @@ run(int argc, char **argv)
             for (const std::string &w :
                  SIMHOST_StateCheck::missingColliders(scene, engine->getSimulationObjects()))
                 std::fprintf(stderr, "simhost: warning: %s\n", w.c_str());
+        if (frame == first)
+        {
+            const std::string w =
+                SIMHOST_StateCheck::coarseBoxInPile(scene, engine->getSimulationObjects());
+            if (!w.empty())
+                std::fprintf(stderr, "simhost: warning: %s\n", w.c_str());
+        }
         reached = frame;
         if (!cl.getGeometryPattern().empty())
         {

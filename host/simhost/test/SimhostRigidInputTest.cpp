@@ -20,7 +20,8 @@ namespace
 const std::string theProgram = SIMHOST_PROGRAM;
 const std::string theExamples = std::string(CORVANE_SOURCE_DIR) + "/examples/rbd/";
 const char theBoxState[] = "{\"t\": [0, 2, 0], \"r\": [30, 0, 20]}";
-const char theBoxSDF[] = ", \"data\": [{\"type\": \"SIM_SDF\", \"options\": {\"mode\": 2}}]";
+const char theBoxSDF[] =
+    ", \"data\": [{\"type\": \"SIM_SDF\", \"options\": {\"mode\": 2}}, {\"type\": \"RBD_SphereEdgeTree\"}]";
 const char theGroundSDF[] = ", \"data\": [{\"type\": \"SIM_SDF\", \"options\": {\"mode\": 4}}]";
 
 bool
