@@ -11,6 +11,7 @@
 #include "UT_Process.h"
 #include "UT_Thread.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,13 +65,16 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tivro-stdin-XXXXXX";
     std::vector<char> templ(name.begin(), name.end());
     templ.push_back('\0');
-    const int out = ::mkstemp(templ.data());
+    const int out = ::mkostemp(templ.data(), O_CLOEXEC);
     if (out < 0)
     {
         std::fprintf(stderr, "tivro warning: stdin: cannot make a temporary file: %s\n", std::strerror(errno));
         return nullptr;
     }
-    name = templ.data();
+    // Unlinked at once, so no signal leaves it behind: the image library
+    // opens it through its descriptor.
+    ::unlink(templ.data());
+    name = "/proc/self/fd/" + std::to_string(out);
     const long long limit = TIVRO_MemoryLimit::bytes();
     std::vector<char> chunk(size_t(1) << 16);
     long long total = 0;
@@ -89,7 +93,6 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
             break;
         }
     }
-    ::close(out);
     std::shared_ptr<TIVRO_SourceStdin> src;
     if (!ok)
         std::fprintf(stderr, "tivro warning: stdin: the image is larger than the memory limit of %lld bytes\n",
@@ -142,7 +145,7 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
             src->myFramesRead = 1;
         }
     }
-    ::unlink(name.c_str());
+    ::close(out);
     return src;
 }
 

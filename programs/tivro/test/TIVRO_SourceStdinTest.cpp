@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -230,4 +232,41 @@ TEST_F(StdinTest, WithoutCountsTheStreamIsOneImageFile)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pipeSource(0, 2, 2, 1, 1, {'n', 'o', 'p', 'e'}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("stdin: not an image"), std::string::npos);
+}
+
+// The copy of an image stream has no name while it is read, so a signal
+// that stops the viewer then leaves no file behind.
+TEST_F(StdinTest, ImageCopyHasNoNameWhileItIsRead)
+{
+    progtest::ScratchDir tmp;
+    const char *was = std::getenv("TMPDIR");
+    const std::string old = was ? was : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::shared_ptr<TIVRO_SourceStdin> src;
+    std::thread reader([&] { src = TIVRO_SourceStdin::create(myViewer.get(), 0, 0, 0, 1, 1, fds[0]); });
+    // A write past the pipe's capacity returns only once the viewer copies.
+    const std::vector<char> block(size_t(1) << 20, '\0');
+    size_t sent = 0;
+    while (sent < block.size())
+    {
+        const ssize_t n = ::write(fds[1], block.data() + sent, block.size() - sent);
+        ASSERT_GT(n, 0);
+        sent += size_t(n);
+    }
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(tmp.path()))
+        names.push_back(e.path().filename().string());
+    ::close(fds[1]);
+    testing::internal::CaptureStderr();
+    reader.join();
+    testing::internal::GetCapturedStderr();
+    ::close(fds[0]);
+    if (was)
+        ::setenv("TMPDIR", old.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(names.empty()) << names[0];
+    EXPECT_FALSE(src);
 }
