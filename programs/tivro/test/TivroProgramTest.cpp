@@ -131,6 +131,37 @@ TEST_F(TivroProgram, HelpAndBadInterfaceFile)
     EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
 }
 
+// A help file of a million line breaks opens as one text view, quickly
+// and in little memory.
+TEST_F(TivroProgram, LongHelpFileOpensAsOneText)
+{
+    progtest::ScratchDir path;
+    std::filesystem::create_directories(path.file("tivro9.0.653"));
+    progtest::writeFile(path.file("tivro9.0.653/TIVRO_Help.txt"), std::string(size_t(1) << 20, '\n'));
+    progtest::writeFile(path.file("tivro9.0.653/TIVRO_Hotkeys.map"), "F1 tivro.helpbrowse\n");
+    progtest::EnvList env = myEnv;
+    env.push_back({"CORVANE_PATH", path.path()});
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", env));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
+    ASSERT_FALSE(win.empty()) << p.err();
+    myDisplay.keys(win, {"F1"});
+    const std::string help = myDisplay.findWindow("Tivro Help", 60000);
+    ASSERT_FALSE(help.empty()) << p.err();
+    // The most memory the viewer has taken (kB).
+    std::istringstream status(progtest::readFile("/proc/" + std::to_string(p.pid()) + "/status"));
+    std::string line;
+    long peak = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stol(line.substr(6));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 1024 * 1024);
+    ASSERT_TRUE(myDisplay.closeWindow(help));
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(60000), 0) << p.err();
+}
+
 // Started without files, the viewer asks for some; the name typed into
 // the dialog is loaded into the window.
 TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
