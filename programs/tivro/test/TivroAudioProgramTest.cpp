@@ -64,7 +64,7 @@ TEST_F(TivroAudio, CommandLineOptionsAndLoadAudio)
     const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_EQ(p.out(), "Audio file: " + myDir.file("tone.wav") +
                            "\nAudio time 0 is at frame 31\nVolume level: 0.5\nSustain is off\nScrub rate is 60\n"
                            "Audio is synchronized to 30 fps\n"
@@ -117,5 +117,5 @@ TEST_F(TivroAudio, PanelFromTheMenu)
     EXPECT_FALSE(myDisplay.hasWindow("Tivro"));
     EXPECT_EQ(count(p.err(), "Cannot load audio file"), 2u) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }

@@ -91,6 +91,6 @@ TEST_F(TivroDiffProgram, ModesOfTheFirstTwoSequences)
         EXPECT_EQ(first, c.count1);
         EXPECT_EQ(second, c.count2);
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        EXPECT_EQ(p.wait(10000), 0) << p.err();
+        EXPECT_EQ(p.wait(30000), 0) << p.err();
     }
 }

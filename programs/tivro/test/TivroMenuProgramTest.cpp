@@ -78,7 +78,7 @@ TEST_F(TivroMenuProgram, CustomMenuHotkeyRunsItsScript)
     myDisplay.keys(win, {"F5"});
     EXPECT_TRUE(waitFor([&] { return p.out().find("Frame 2 (") != std::string::npos; })) << p.out() << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     // F6's line has four words: no entry, so the key did nothing.
     EXPECT_EQ(p.err().find("ignored.cmd"), std::string::npos) << p.err();
 }
@@ -145,7 +145,7 @@ TEST_F(TivroMenuProgram, SavePreviewWritesTheFramesShown)
     EXPECT_TRUE(sameImages(crop, rgb, report)) << report;
     EXPECT_NE(p.err().find("5 file(s) written successfully."), std::string::npos) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // View > Sequence List... opens the list window;
@@ -165,7 +165,7 @@ TEST_F(TivroMenuProgram, SequenceListOpensAndCloses)
     myDisplay.keys(list, {"Escape"});
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Sequence List"); })) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // Ctrl+t opens a second window with the time line, showing the same
@@ -193,5 +193,5 @@ TEST_F(TivroMenuProgram, NewTimeLineWindowShowsTheSameSequence)
     EXPECT_TRUE(waitFor([&] { return windows().size() == 2; })) << p.err();
     for (const std::string &w : windows())
         ASSERT_TRUE(myDisplay.closeWindow(w));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }

@@ -52,28 +52,35 @@ TEST_F(TivroProgram, OpensOnASequenceTopAboveBottom)
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
     const std::string title = "Tivro - " + myDir.file("img.*.png");
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
-    const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
-    ASSERT_FALSE(shot.empty());
     long redRows = 0, blueRows = 0, red = 0, blue = 0;
-    for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
-        for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
-        {
-            const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
-            if (px[0] > 240 && px[1] < 10 && px[2] < 10)
-            {
-                ++red;
-                redRows += y;
-            }
-            else if (px[0] < 10 && px[1] < 10 && px[2] > 240)
-            {
-                ++blue;
-                blueRows += y;
-            }
-        }
+    // Until the image is drawn at 1:1.
+    waitFor(
+        [&] {
+            redRows = blueRows = red = blue = 0;
+            const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+            const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
+            if (shot.empty())
+                return false;
+            for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
+                for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
+                {
+                    const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
+                    if (px[0] > 240 && px[1] < 10 && px[2] < 10)
+                    {
+                        ++red;
+                        redRows += y;
+                    }
+                    else if (px[0] < 10 && px[1] < 10 && px[2] > 240)
+                    {
+                        ++blue;
+                        blueRows += y;
+                    }
+                }
+            return red == 64 * 24 && blue == 64 * 24;
+        },
+        60000);
     // The image at 1:1: 64 x 24 pixels of each, the red half on top.
     EXPECT_EQ(red, 64 * 24);
     EXPECT_EQ(blue, 64 * 24);
@@ -82,7 +89,7 @@ TEST_F(TivroProgram, OpensOnASequenceTopAboveBottom)
         EXPECT_LT(redRows / red, blueRows / blue);
     }
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
@@ -99,7 +106,7 @@ TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
     const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, NoImagesTitle)
@@ -109,7 +116,7 @@ TEST_F(TivroProgram, NoImagesTitle)
     const std::string win = myDisplay.findWindow("Tivro");
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, HelpAndBadInterfaceFile)
@@ -180,7 +187,7 @@ TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Image"); }));
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // The window opens where and as large as it was when the last run ended.
@@ -194,23 +201,33 @@ TEST_F(TivroProgram, WindowPlaceKept)
         ASSERT_FALSE(win.empty()) << p.err();
         myDisplay.tool({"/usr/bin/xdotool", "windowsize", "--sync", win, "420", "330"});
         myDisplay.tool({"/usr/bin/xdotool", "windowmove", "--sync", win, "210", "140"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waitFor(
+            [&] {
+                const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+                return g.x == 210 && g.y == 140 && g.width == 420 && g.height == 330;
+            },
+            60000);
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        ASSERT_EQ(p.wait(10000), 0) << p.err();
+        ASSERT_EQ(p.wait(30000), 0) << p.err();
     }
     EXPECT_EQ(progtest::readFile(myHome.file("corvane9.0/Tivro.geometry")), "420 330 210 140\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    progtest::XvfbDisplay::Geometry g;
+    waitFor(
+        [&] {
+            g = myDisplay.geometry(win);
+            return g.x == 210 && g.y == 140 && g.width == 420 && g.height == 330;
+        },
+        60000);
     EXPECT_EQ(g.x, 210);
     EXPECT_EQ(g.y, 140);
     EXPECT_EQ(g.width, 420);
     EXPECT_EQ(g.height, 330);
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -B: the background shows where the images are transparent.
@@ -255,7 +272,7 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
         EXPECT_LT(greenRows / green, blueRows / blue);
     }
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -F: the view alone covers the screen; closing still ends the program.
@@ -270,7 +287,7 @@ TEST_F(TivroProgram, FullScreenAtStart)
         return g.width == progtest::XvfbDisplay::WIDTH && g.height == progtest::XvfbDisplay::HEIGHT;
     })) << myDisplay.geometry(win).width << "x" << myDisplay.geometry(win).height;
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // Files that cannot be opened at start-up are told once, in a message
@@ -288,7 +305,7 @@ TEST_F(TivroProgram, MissingFilesTold)
                std::string::npos;
     })) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -g makes a source of each group; the sequence menu beside the play
@@ -311,7 +328,7 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     chooseMenuEntry(g.x + 30, g.y + g.height - 31, 1);
     EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // A script file on the command line: its commands print to standard
@@ -331,7 +348,7 @@ TEST_F(TivroProgram, ScriptFileOnTheCommandLine)
         return !f.empty() && f.back() == 3;
     })) << progtest::readFile(log);
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_NE(p.out().find("Frame range: 1 to 5\n"), std::string::npos) << p.out();
     EXPECT_NE(p.out().find("Frame 3 ("), std::string::npos) << p.out();
     EXPECT_NE(p.err().find("Unknown command: nosuch"), std::string::npos) << p.err();

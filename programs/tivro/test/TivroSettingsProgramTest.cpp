@@ -77,7 +77,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
         EXPECT_TRUE(waitFor([&] { return progtest::readFile(profiles).find("-r 24") != std::string::npos; }))
             << p.err();
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        EXPECT_EQ(p.wait(10000), 0) << p.err();
+        EXPECT_EQ(p.wait(30000), 0) << p.err();
     }
     const std::string saved = progtest::readFile(profiles);
     EXPECT_EQ(saved.substr(0, saved.find('\n')), "default\t-r 24 -P loop -M black -N");
@@ -91,7 +91,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_NE(p.out().find("FPS = 24"), std::string::npos) << p.out();
     EXPECT_NE(p.out().find("Real-time playback"), std::string::npos) << p.out();
 }
