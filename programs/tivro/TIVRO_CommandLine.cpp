@@ -287,6 +287,74 @@ TIVRO_CommandLine::zoomForLevel(int level)
     }
 }
 
+std::string
+TIVRO_CommandLine::usageError(const UT_Args &args)
+{
+    char text[256];
+    long long n = 0;
+    auto value = [&](char c) {
+        const char *v = args.optionValue(c, 0);
+        return v ? v : "";
+    };
+    if (args.optionGiven('w') && !boundedInt(value('w'), 1, MAX_LOAD_SIZE, n))
+        std::snprintf(text, sizeof(text), "-w %s: the load width must be a whole number from 1 to %d", value('w'),
+                      int(MAX_LOAD_SIZE));
+    else if (args.optionGiven('h') && !boundedInt(value('h'), 1, MAX_LOAD_SIZE, n))
+        std::snprintf(text, sizeof(text), "-h %s: the load height must be a whole number from 1 to %d", value('h'),
+                      int(MAX_LOAD_SIZE));
+    else if (args.optionGiven('m') && !boundedInt(value('m'), 0, MAX_MEMORY_MB, n))
+        std::snprintf(text, sizeof(text), "-m %s: the memory limit must be a whole number of Mb from 0 to %d",
+                      value('m'), int(MAX_MEMORY_MB));
+    else
+        return std::string();
+    return text;
+}
+
+bool
+TIVRO_CommandLine::reportUsageError(const char *program, const UT_Args &args)
+{
+    const std::string reason = usageError(args);
+    if (reason.empty())
+        return false;
+    const char *slash = program ? std::strrchr(program, '/') : nullptr;
+    const char *name = slash ? slash + 1 : program ? program : "tivro";
+    std::fprintf(stderr, "%s: %s\nTry '%s -h' for more information.\n", name, reason.c_str(), name);
+    return true;
+}
+
+bool
+TIVRO_CommandLine::answerWithoutWindow(int argc, const char **argv, int &status)
+{
+    const char *program = argc > 0 ? argv[0] : "tivro";
+    int first = 1;
+    int number = 0;
+    if (argc > 1 && argv[1][0] == '-' && IMGUI_ProfileDialog::matchesProfile(argv[1] + 1, number))
+        first = 2;
+    bool help = argc == first + 1 && std::strcmp(argv[first], "-") == 0;
+    // "-h" takes the load height; with nothing after it, it asks for help.
+    help = help || (argc > first && std::strcmp(argv[argc - 1], "-h") == 0);
+    for (int i = first; i < argc && !help; ++i)
+        help = std::strcmp(argv[i], "--help") == 0;
+    if (first == 1 && argc > 1)
+        help = help || std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "-?") == 0;
+    if (help)
+    {
+        printUsage(program);
+        status = 0;
+        return true;
+    }
+    std::vector<const char *> words = {program};
+    for (int i = first; i < argc; ++i)
+        words.push_back(argv[i]);
+    UT_Args args;
+    args.initialize(int(words.size()), words.data());
+    args.stripOptions(theOptions);
+    if (!reportUsageError(program, args))
+        return false;
+    status = 1;
+    return true;
+}
+
 int
 TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
                          std::vector<FileArg> &files)
@@ -340,26 +408,12 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
     s.stdinCount = 0;
     s.loadAt8Bit = given('8');
     long long n = 0;
-    if (given('w'))
-    {
-        if (!boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
-        {
-            std::fprintf(stderr, "tivro: -w %s: the load width must be a whole number from 1 to %d\n",
-                         value('w', 0), int(MAX_LOAD_SIZE));
-            return -1;
-        }
+    if (reportUsageError(program, args))
+        return -1;
+    if (given('w') && boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
         s.loadWidth = int(n);
-    }
-    if (given('h'))
-    {
-        if (!boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
-        {
-            std::fprintf(stderr, "tivro: -h %s: the load height must be a whole number from 1 to %d\n",
-                         value('h', 0), int(MAX_LOAD_SIZE));
-            return -1;
-        }
+    if (given('h') && boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
         s.loadHeight = int(n);
-    }
     if (given('S'))
         s.stdinCount = int(std::strtol(value('S', 0), nullptr, 10));
     s.grouped = given('g');
@@ -386,14 +440,8 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         TIVRO_SourceFile::setCineonParms(int(std::strtol(value('l', 0), nullptr, 10)),
                                          float(std::strtod(value('l', 1), nullptr)),
                                          wholeNumber(std::strtod(value('l', 2), nullptr)));
-    if (given('m'))
+    if (given('m') && boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
     {
-        if (!boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
-        {
-            std::fprintf(stderr, "tivro: -m %s: the memory limit must be a whole number of Mb from 0 to %d\n",
-                         value('m', 0), int(MAX_MEMORY_MB));
-            return -1;
-        }
         if (n * 1024 > 0)
         {
             s.limitMemory = true;

@@ -138,6 +138,39 @@ TEST_F(TivroProgram, HelpAndBadInterfaceFile)
     EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
 }
 
+// Help and usage errors need no display: help prints the usage, a usage
+// error its reason and one line naming -h.
+TEST(TivroCommandLine, HelpAndUsageErrorsWithoutADisplay)
+{
+    const progtest::EnvList env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    for (const char *word : {"-h", "--help", "-help"})
+    {
+        const progtest::Result r = progtest::run({theProgram, word}, "", env);
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.err.rfind("Usage: tivro [-profile] [options] image_files...\n", 0), 0u) << word << r.err;
+        EXPECT_NE(r.err.find("Audio Options:"), std::string::npos) << word;
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char *reason;
+    } cases[] = {
+        {{"-w", "0", "a.png"}, "tivro: -w 0: the load width must be a whole number from 1 to "},
+        {{"-h", "tall", "a.png"}, "tivro: -h tall: the load height must be a whole number from 1 to "},
+        {{"-m", "-5", "a.png"}, "tivro: -m -5: the memory limit must be a whole number of Mb from 0 to "},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<std::string> args = {theProgram};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const progtest::Result r = progtest::run(args, "", env);
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+        const size_t eol = r.err.find('\n');
+        EXPECT_EQ(r.err.substr(eol + 1), "Try 'tivro -h' for more information.\n") << r.err;
+    }
+}
+
 // A help file of a million line breaks opens as one text view, quickly
 // and in little memory.
 TEST_F(TivroProgram, LongHelpFileOpensAsOneText)
