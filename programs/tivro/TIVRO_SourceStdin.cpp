@@ -421,3 +421,18 @@ TIVRO_SourceStdin::setComment(const std::string &text, int frame)
     if (!myComments.empty())
         myComments[size_t(frameIndex(frame))] = text;
 }
+
+bool
+TIVRO_SourceStdin::getComment(double time, std::string &text)
+{
+    if (myComments.empty())
+        return false;
+    text = getComment(int(std::floor(time * myFrameRate + 0.5)) + 1);
+    return true;
+}
+
+void
+TIVRO_SourceStdin::setComment(const char *text, double time)
+{
+    setComment(std::string(text ? text : ""), int(std::floor(time * myFrameRate + 0.5)) + 1);
+}

@@ -60,6 +60,9 @@ public:
 #endif
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
+    // The comment of the frame at a time (false: no frames).
+    bool getComment(double time, std::string &text) override;
+    void setComment(const char *text, double time) override;
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif

@@ -842,3 +842,32 @@ TEST_F(SocketTest, QuittingAsksAboutUnexportedBlocking)
     EXPECT_FALSE(TIVRO_Blocking::getBlockingChanged());
     TIVRO_Blocking::setBlockingSource(nullptr);
 }
+
+// Removing the sequence whose blocking changes are not exported asks
+// first; without a screen the answer is the default, keeping it.  Without
+// changes it goes at once and its blocking with it.
+TEST_F(SocketTest, RemovingAsksAboutUnexportedBlocking)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 2);
+    myViewer->addSource(src);
+    ASSERT_EQ(myViewer->getNumSources(), 1);
+    TIVRO_Blocking::setBlockingSource(src.get());
+    src->setBlockedChannels({"a"});
+    src->applyBlocking({0.0f, 2.0f / 30});
+    ASSERT_TRUE(TIVRO_Blocking::getBlockingChanged());
+    testing::internal::CaptureStderr();
+    myViewer->removeSource(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Tivro: This sequence has unexported channel blocking changes."), std::string::npos) << err;
+    EXPECT_EQ(myViewer->getNumSources(), 1);
+    EXPECT_EQ(TIVRO_Blocking::getBlockingSource(), src.get());
+    TIVRO_Blocking::setBlockingChanged(false);
+    testing::internal::CaptureStderr();
+    myViewer->removeSource(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(myViewer->getNumSources(), 0);
+    EXPECT_EQ(TIVRO_Blocking::getBlockingSource(), nullptr);
+}

@@ -3,9 +3,11 @@
 
 #include "PXL_Raster.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_Hotkeys.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Value.h"
 
 #include <gtest/gtest.h>
 
@@ -174,7 +176,7 @@ TEST_F(StdinTest, DeletingTheMiddleFrame)
     // Refused until the poll has seen the reader end.
     EXPECT_FALSE(src->deleteFrame(1));
     ASSERT_TRUE(src->pollLoading());
-    src->setComment("third", 3);
+    src->setComment(std::string("third"), 3);
     ASSERT_TRUE(src->deleteFrame(1));
     EXPECT_EQ(src->getFrameCount(), 2);
     PXL_Raster r;
@@ -269,4 +271,32 @@ TEST_F(StdinTest, ImageCopyHasNoNameWhileItIsRead)
         ::unsetenv("TMPDIR");
     EXPECT_TRUE(names.empty()) << names[0];
     EXPECT_FALSE(src);
+}
+
+// "Add Comment" on frames from standard input shows the frame's comment
+// and Apply keeps the text at the frame shown.
+TEST_F(StdinTest, CommentsByTime)
+{
+    auto src = pipeSource(3, 4, 4, 1, 1, pixels(48, {1, 2, 3, 255}));
+    ASSERT_TRUE(src);
+    ASSERT_TRUE(src->waitForReader(30000));
+    myViewer->IMGUI_ViewerManager::addSource(src);
+    myViewer->setCurrentSourceIndex(0);
+    src->setComment(std::string("second frame"), 2);
+    std::string text;
+    ASSERT_TRUE(src->getComment(1.0 / 30, text));
+    EXPECT_EQ(text, "second frame");
+    theCurrentTime = 1.0f / 30.0f;
+    UI_Value *add = myViewer->getValueSymbol("addcomment.val");
+    UI_Value *apply = myViewer->getValueSymbol("applycomment.val");
+    ASSERT_TRUE(add && apply);
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.addcomment"));
+    EXPECT_EQ(add->getInt(), 1);
+    EXPECT_EQ(myViewer->getCommentText().getString(), "second frame");
+    myViewer->getCommentText().setValue("looked at");
+    apply->setValue(1.0);
+    apply->changed();
+    EXPECT_EQ(src->getComment(2), "looked at");
+    EXPECT_EQ(src->getComment(1), "");
+    EXPECT_EQ(src->getComment(3), "");
 }
