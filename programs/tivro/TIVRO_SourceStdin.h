@@ -9,6 +9,7 @@
 // of the buffer is frame start + k x step.  The viewer's 500 ms poll
 // follows the reading and learns when it has ended.
 
+#include "SYS_Types.h"
 #include "TIVRO_ImageSource.h"
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class IMG_Stat;
 class UT_Thread;
 
 class TIVRO_SourceStdin : public TIVRO_ImageSource
@@ -80,11 +82,19 @@ public:
 
 private:
     static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_ViewerManager *viewer, int start, int fd);
+    // The image form: the file's planes kept in their data types, with
+    // its data window; shown as 8-bit colour and alpha.
+    static std::shared_ptr<TIVRO_SourceStdin> loadImageFile(TIVRO_ViewerManager *viewer, int start,
+                                                            const std::string &name);
+    bool showImageFile(PXL_Raster &raster) const;
+    static int formatOfType(int type);
+    static uint8 byteOf(int type, const uint8 *p);
     static void *readerMain(void *data);
     static void exitCallback(void *data);
     void stopReader();
     int frameIndex(int frame) const;
 
+    std::unique_ptr<IMG_Stat> myStat;
     std::vector<unsigned char> myBuffer;
     std::vector<std::string> myComments;
     mutable std::mutex myBufferLock;

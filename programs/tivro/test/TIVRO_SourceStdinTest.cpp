@@ -1,6 +1,9 @@
 // Raw frames on standard input: sizes and their limits, frames as they
 // arrive, the frame numbering with a start and a step, deleting frames.
 
+#include "IMG_File.h"
+#include "IMG_FileParms.h"
+#include "IMG_Stat.h"
 #include "PXL_Raster.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Hotkeys.h"
@@ -299,4 +302,38 @@ TEST_F(StdinTest, CommentsByTime)
     EXPECT_EQ(src->getComment(2), "looked at");
     EXPECT_EQ(src->getComment(1), "");
     EXPECT_EQ(src->getComment(3), "");
+}
+
+// An image stream keeps its data: a float colour plane stays float in the
+// sequence and shows clamped and rounded as 8-bit pixels.
+TEST_F(StdinTest, ImageStreamKeepsItsDataType)
+{
+    progtest::ScratchDir dir;
+    const std::string path = dir.file("f.tif");
+    {
+        IMG_Stat stat(3, 2, IMG_FLOAT, IMG_RGBA);
+        IMG_FileParms parms;
+        parms.setDataType(IMG_FLOAT);
+        std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, &parms));
+        ASSERT_TRUE(out);
+        const std::vector<float> row = {0.5f, 2.0f, -1.0f, 1.0f, 0.25f, 0.75f, 0.0f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+        for (int y = 0; y < 2; ++y)
+            ASSERT_TRUE(out->write(y, row.data()));
+        ASSERT_TRUE(out->close());
+    }
+    const std::string tif = progtest::readFile(path);
+    auto src = pipeSource(0, -1, -1, 1, 1, std::vector<unsigned char>(tif.begin(), tif.end()));
+    ASSERT_TRUE(src);
+    const TIL_Sequence *seq = src->getSequenceInfo(0);
+    ASSERT_TRUE(seq);
+    ASSERT_EQ(seq->getNumPlanes(), 1);
+    EXPECT_EQ(const_cast<TIL_Sequence *>(seq)->getPlane(0)->getFormat(), 3);
+    PXL_Raster r;
+    ASSERT_TRUE(src->getImage(r, 1));
+    ASSERT_EQ(r.getXres(), 3);
+    // v clamped to 0..1, then v x 255 + 0.5 truncated.
+    const unsigned char want[] = {128, 255, 0, 255, 64, 191, 0, 255, 26, 51, 77, 102};
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(r.getPixel(x, 1)[c], want[x * 4 + c]) << x << " " << c;
 }
