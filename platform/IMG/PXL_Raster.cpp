@@ -15,9 +15,8 @@ namespace
 // blocks and theKeptBytes bytes.
 const size_t theKeptCount = 6;
 const size_t theKeptBytes = size_t(256) << 20;
-// Pixel memory of at least theHugeBytes comes in whole huge pages.
-const size_t theHugePage = size_t(2) << 20;
-const size_t theHugeBytes = size_t(4) << 20;
+// Pixel memory of at least theMappedBytes is mapped on its own.
+const size_t theMappedBytes = size_t(1) << 20;
 
 struct KeptMemory
 {
@@ -60,18 +59,23 @@ PXL_Raster::takeMemory(size_t bytes)
 uint8 *
 PXL_Raster::allocate(size_t bytes)
 {
-    // A frame's worth in whole huge pages where the system gives them: a
-    // few page faults to fill it instead of thousands.
-    if (bytes >= theHugeBytes)
+    // A frame's worth is mapped with its pages made at once: one call
+    // instead of a fault for every page as the decode first writes it.
+    if (bytes >= theMappedBytes)
     {
-        void *p = nullptr;
-        if (::posix_memalign(&p, theHugePage, bytes) != 0)
-            return nullptr;
-        // Only the whole huge pages: the rest stays as it is touched.
-        ::madvise(p, bytes / theHugePage * theHugePage, MADV_HUGEPAGE);
-        return static_cast<uint8 *>(p);
+        void *p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8 *>(p);
     }
     return static_cast<uint8 *>(std::malloc(bytes));
+}
+
+void
+PXL_Raster::deallocate(uint8 *memory, size_t bytes)
+{
+    if (bytes >= theMappedBytes)
+        ::munmap(memory, bytes);
+    else
+        std::free(memory);
 }
 
 void
@@ -90,7 +94,7 @@ PXL_Raster::keepMemory(uint8 *memory, size_t bytes)
         while (!k.empty() && (k.size() >= theKeptCount || total > theKeptBytes))
         {
             total -= k.front().bytes;
-            std::free(k.front().memory);
+            deallocate(k.front().memory, k.front().bytes);
             k.erase(k.begin());
         }
         if (total <= theKeptBytes)
@@ -99,7 +103,7 @@ PXL_Raster::keepMemory(uint8 *memory, size_t bytes)
             return;
         }
     }
-    std::free(memory);
+    deallocate(memory, bytes);
 }
 
 void

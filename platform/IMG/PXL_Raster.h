@@ -4,7 +4,8 @@
 // An 8-bit RGBA raster, row 0 the top row (as image files store it).
 // Pixel memory of rasters that go away is kept for the next raster of the
 // same size (a few frames' worth), so frames played one after another
-// reuse it instead of mapping and clearing fresh pages.
+// reuse it instead of mapping and clearing fresh pages; fresh memory for
+// a frame comes mapped with its pages already made.
 
 #include "SYS_Types.h"
 
@@ -64,6 +65,7 @@ private:
     void release();
     static uint8 *takeMemory(size_t bytes);
     static uint8 *allocate(size_t bytes);
+    static void deallocate(uint8 *memory, size_t bytes);
     static void keepMemory(uint8 *memory, size_t bytes);
 
     uint8 *myPixels = nullptr;
