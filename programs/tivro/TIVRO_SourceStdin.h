@@ -7,7 +7,10 @@
 // the frame buffer while the viewer shows what has arrived; frames not yet
 // read (and the rest of a frame cut short) are transparent black.  Frame k
 // of the buffer is frame start + k x step.  The viewer's 500 ms poll
-// follows the reading and learns when it has ended.
+// follows the reading and learns when it has ended.  Without frame
+// counts the stream is one image file, kept as the file holds it (every
+// plane in its own data type, the data window) and shown as 8-bit colour
+// and alpha.
 
 #include "SYS_Types.h"
 #include "TIVRO_ImageSource.h"
