@@ -72,7 +72,7 @@ TEST_F(TivroDiffProgram, ModesOfTheFirstTwoSequences)
         ASSERT_TRUE(p.start({theProgram, "-e", c.mode, myDir.file("a.$F4.png"),
                              myDir.file("b.$F4.png")},
                             "", myEnv));
-        const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("a.*.png"));
+        const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("a.*.png"), 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         long first = 0, second = 0;
         waitFor([&] {

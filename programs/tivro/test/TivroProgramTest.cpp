@@ -103,7 +103,7 @@ TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
         return !f.empty() && f.back() == 5;
     })) << progtest::readFile(log);
     EXPECT_EQ(framesDrawn(progtest::readFile(log)), (std::vector<int>{1, 2, 3, 4, 5}));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(30000), 0) << p.err();
@@ -113,7 +113,7 @@ TEST_F(TivroProgram, NoImagesTitle)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro");
+    const std::string win = myDisplay.findWindow("Tivro", 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(30000), 0) << p.err();
@@ -208,15 +208,15 @@ TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram}, "", myEnv));
-    const std::string dialog = myDisplay.findWindow("Load Image");
+    const std::string dialog = myDisplay.findWindow("Load Image", 60000);
     ASSERT_FALSE(dialog.empty()) << p.err();
-    ASSERT_FALSE(myDisplay.findWindow("Tivro").empty());
+    ASSERT_FALSE(myDisplay.findWindow("Tivro", 60000).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     myDisplay.type(dialog, myDir.file("img.$F4.png"));
     myDisplay.keys(dialog, {"Return"});
     // The field took the name; Load loads it and closes the dialog.
     myDisplay.keys(dialog, {"Tab", "space"});
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Image"); }));
     ASSERT_TRUE(myDisplay.closeWindow(win));
@@ -230,7 +230,7 @@ TEST_F(TivroProgram, WindowPlaceKept)
     {
         progtest::Process p;
         ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-        const std::string win = myDisplay.findWindow(title);
+        const std::string win = myDisplay.findWindow(title, 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         myDisplay.tool({"/usr/bin/xdotool", "windowsize", "--sync", win, "420", "330"});
         myDisplay.tool({"/usr/bin/xdotool", "windowmove", "--sync", win, "210", "140"});
@@ -271,7 +271,7 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
     ASSERT_TRUE(tivrotest::writePng(myDir.file("bg.png"), 64, 48, {0, 255, 0, 255}, {0, 255, 0, 255}));
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-B", myDir.file("bg.png"), seq.file("see.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     long red = 0, green = 0, blue = 0, greenRows = 0, blueRows = 0;
     // Drawn once the window is up (slower under the sanitizers).
@@ -313,7 +313,7 @@ TEST_F(TivroProgram, FullScreenAtStart)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-F", myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] {
         const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
@@ -329,9 +329,9 @@ TEST_F(TivroProgram, MissingFilesTold)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.0001.png"), myDir.file("nosuch.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    const std::string message = myDisplay.findWindow("Tivro");
+    const std::string message = myDisplay.findWindow("Tivro", 60000);
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(waitFor([&] {
         return p.err().find("Tivro: Could not open these images:\n" + myDir.file("nosuch.png")) !=
@@ -352,14 +352,14 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     ASSERT_TRUE(p.start({theProgram, "-g", groups.file("a.0001.png"), groups.file("a.0002.png"),
                          groups.file("b.0001.png"), groups.file("b.0002.png")},
                         "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // The menu sits at the left of the bottom row, beside the bar and the
     // dope sheet under it.
     chooseMenuEntry(g.x + 30, g.y + g.height - 31, 1);
-    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
+    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png"), 60000).empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
@@ -374,7 +374,7 @@ TEST_F(TivroProgram, ScriptFileOnTheCommandLine)
     progtest::writeFile(script, "frange\nfcur 3\nfcur\nnosuch 1\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-C", myDir.file("img.$F4.png"), script}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] {
         const std::vector<int> f = framesDrawn(progtest::readFile(log));

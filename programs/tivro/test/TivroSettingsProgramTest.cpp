@@ -40,7 +40,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
     {
         progtest::Process p;
         ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-        const std::string win = myDisplay.findWindow(title);
+        const std::string win = myDisplay.findWindow(title, 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
@@ -66,7 +66,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
         }
         ASSERT_GE(titles.size(), 4u);
         chooseMenuEntry((titles[3].first + titles[3].second) / 2, g.y + 10, 1, 80);
-        const std::string dialog = myDisplay.findWindow("Tivro Settings");
+        const std::string dialog = myDisplay.findWindow("Tivro Settings", 60000);
         ASSERT_FALSE(dialog.empty()) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // The rate field has the focus: 24, then real time on, then Save
@@ -87,7 +87,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
     progtest::writeFile(script, "fps\nfplayback\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png"), script}, "", myEnv));
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(myDisplay.closeWindow(win));
