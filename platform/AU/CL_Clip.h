@@ -3,8 +3,11 @@
 
 // An audio clip: named tracks of float samples (-1..1) of one length, at
 // one sample rate, the first sample numbered start.  A sound file loads as
-// one track per channel.
+// one track per channel.  Copies of a clip share their samples until one
+// of them changes a track.
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,15 +21,21 @@ public:
 
     // Any sound file libsndfile reads; 0 on success, else non-zero and the
     // clip as it was.  Files above MAX_SAMPLES samples or MAX_TRACKS
-    // channels are refused.
-    int load(const char *path);
+    // channels are refused, and with maxBytes 0 or more a file whose
+    // samples as floats would take more bytes.  The samples are read and
+    // converted in blocks; a file shorter than its header says gives the
+    // samples it holds.
+    int load(const char *path, int64_t maxBytes = -1);
     // Why the last load failed.
     const std::string &getLoadError() const { return myError; }
 
     int getTracks() const { return int(myTracks.size()); }
     const std::string &getTrackName(int i) const { return myTracks[size_t(i)].name; }
-    float *getTrackData(int i) { return myTracks[size_t(i)].data.data(); }
-    const float *getTrackData(int i) const { return myTracks[size_t(i)].data.data(); }
+    // The samples; the first form gives the track samples of its own.
+    float *getTrackData(int i);
+    const float *getTrackData(int i) const { return myTracks[size_t(i)].data->data(); }
+    // Bytes the samples of every track take.
+    int64_t getSampleBytes() const { return int64_t(myLength) * getTracks() * int64_t(sizeof(float)); }
     int getTrackLength() const { return myLength; }
     int getStart() const { return myStart; }
     int getEnd() const { return myStart + myLength - 1; }
@@ -49,7 +58,7 @@ private:
     struct Track
     {
         std::string name;
-        std::vector<float> data;
+        std::shared_ptr<std::vector<float>> data;
     };
     std::vector<Track> myTracks;
     std::string myError;

@@ -33,6 +33,9 @@ public:
     const std::string &getAppName() const { return myName; }
 
     virtual void initApplication(UI_Manager *uims, int argc, const char **argv) = 0;
+    // Answers what the command line asks that needs no window (help, a
+    // usage error): the exit status, or -1 to go on and open the display.
+    virtual int answerCommandLine(int, const char **) { return -1; }
     // Fills a list ended by 0 of the signals the framework should catch.
     virtual void getSignalList(int *list, int size);
     virtual void preTerminateCallback() {}

@@ -2,12 +2,14 @@
 
 #include "AU_SoundManager.h"
 #include "CL_Clip.h"
+#include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Value.h"
 #include "UT_String.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace
 {
@@ -107,14 +109,17 @@ TIVRO_Audio::setAudioSettings(const char *file, int frame, float time, float vol
         if (loadedClip().getTracks() == 0 || name != s.loadedFile)
         {
             s.loadedFile = name;
+            // The clips share the samples, which stay within the memory limit.
             CL_Clip trial;
-            ok = trial.load(name.c_str()) == 0 && trial.getTracks() > 0;
+            ok = trial.load(name.c_str(), TIVRO_MemoryLimit::bytes()) == 0 && trial.getTracks() > 0;
             if (ok)
             {
                 clip() = trial;
                 loadedClip() = trial;
                 fresh = true;
             }
+            else if (!trial.getLoadError().empty())
+                std::fprintf(stderr, "tivro warning: audio %s\n", trial.getLoadError().c_str());
         }
         if (ok)
         {
@@ -142,15 +147,28 @@ TIVRO_Audio::resampleAudio(int rate, bool force)
     if (!s.useRate || clip().getTracks() == 0 || rate < 1 || s.rate < 1 || (!force && rate == s.playbackRate))
         return;
     const double ratio = double(s.rate) / rate;
+    const CL_Clip &from = loadedClip();
+    const long long length = std::llround(from.getTrackLength() * ratio);
+    if (rate != s.rate)
+    {
+        // The retimed samples sit beside the loaded ones, both within the limit.
+        const int64 limit = TIVRO_MemoryLimit::bytes();
+        const int64 bytes = int64(length) * from.getTracks() * int64(sizeof(float));
+        if (length < 1 || length > CL_Clip::MAX_SAMPLES || bytes > limit - from.getSampleBytes())
+        {
+            std::fprintf(stderr,
+                         "tivro warning: audio retimed to %lld samples of %d channels needs %lld bytes, "
+                         "more than the memory limit of %lld bytes beside the loaded %lld\n",
+                         length, from.getTracks(), (long long)bytes, (long long)limit,
+                         (long long)from.getSampleBytes());
+            return;
+        }
+    }
     s.playbackRate = rate;
     AU_SoundManager *au = AU_SoundManager::get();
     au->unloadScrub();
-    const CL_Clip &from = loadedClip();
     if (rate != s.rate)
     {
-        const long long length = std::llround(from.getTrackLength() * ratio);
-        if (length < 1 || length > CL_Clip::MAX_SAMPLES)
-            return;
         CL_Clip &to = clip();
         to = from;
         to.setTrackLength(int(length), 0);

@@ -1,6 +1,7 @@
 #include "TIVRO_AudioPanel.h"
 
 #include "CL_Clip.h"
+#include "TIVRO_MemoryLimit.h"
 #include "SI_FileChooser.h"
 #include "SI_MessageDialog.h"
 #include "TIVRO_Audio.h"
@@ -153,11 +154,13 @@ TIVRO_AudioPanel::load()
     path.expandVariables();
     const std::string file = path.buffer() ? path.buffer() : "";
     // A clip of its own: a failed test leaves the loaded audio alone.
-    CL_Clip trial;
-    if (trial.load(file.c_str()) != 0)
     {
-        fail(file, theDetail);
-        return false;
+        CL_Clip trial;
+        if (trial.load(file.c_str(), TIVRO_MemoryLimit::bytes()) != 0)
+        {
+            fail(file, theDetail);
+            return false;
+        }
     }
     myMessage.clear();
     if (!TIVRO_Audio::setAudioSettings(file.c_str(), myFrame.getInt(), float(myAudioTime.getFloat()),

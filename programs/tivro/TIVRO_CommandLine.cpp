@@ -287,91 +287,84 @@ TIVRO_CommandLine::zoomForLevel(int level)
     }
 }
 
-int
-TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
-                         std::vector<FileArg> &files)
+std::string
+TIVRO_CommandLine::usageError(const UT_Args &args)
+{
+    char text[256];
+    long long n = 0;
+    auto value = [&](char c) {
+        const char *v = args.optionValue(c, 0);
+        return v ? v : "";
+    };
+    if (args.optionGiven('w') && !boundedInt(value('w'), 1, MAX_LOAD_SIZE, n))
+        std::snprintf(text, sizeof(text), "-w %s: the load width must be a whole number from 1 to %d", value('w'),
+                      int(MAX_LOAD_SIZE));
+    else if (args.optionGiven('h') && !boundedInt(value('h'), 1, MAX_LOAD_SIZE, n))
+        std::snprintf(text, sizeof(text), "-h %s: the load height must be a whole number from 1 to %d", value('h'),
+                      int(MAX_LOAD_SIZE));
+    else if (args.optionGiven('m') && !boundedInt(value('m'), 0, MAX_MEMORY_MB, n))
+        std::snprintf(text, sizeof(text), "-m %s: the memory limit must be a whole number of Mb from 0 to %d",
+                      value('m'), int(MAX_MEMORY_MB));
+    else
+        return std::string();
+    return text;
+}
+
+bool
+TIVRO_CommandLine::reportUsageError(const char *program, const UT_Args &args)
+{
+    const std::string reason = usageError(args);
+    if (reason.empty())
+        return false;
+    const char *slash = program ? std::strrchr(program, '/') : nullptr;
+    const char *name = slash ? slash + 1 : program ? program : "tivro";
+    std::fprintf(stderr, "%s: %s\nTry '%s -h' for more information.\n", name, reason.c_str(), name);
+    return true;
+}
+
+bool
+TIVRO_CommandLine::answerWithoutWindow(int argc, const char **argv, int &status)
+{
+    const char *program = argc > 0 ? argv[0] : "tivro";
+    int first = 1;
+    int number = 0;
+    if (argc > 1 && argv[1][0] == '-' && IMGUI_ProfileDialog::matchesProfile(argv[1] + 1, number))
+        first = 2;
+    bool help = argc == first + 1 && std::strcmp(argv[first], "-") == 0;
+    // "-h" takes the load height; with nothing after it, it asks for help.
+    help = help || (argc > first && std::strcmp(argv[argc - 1], "-h") == 0);
+    for (int i = first; i < argc && !help; ++i)
+        help = std::strcmp(argv[i], "--help") == 0;
+    if (first == 1 && argc > 1)
+        help = help || std::strcmp(argv[1], "-help") == 0 || std::strcmp(argv[1], "-?") == 0;
+    if (help)
+    {
+        printUsage(program);
+        status = 0;
+        return true;
+    }
+    std::vector<const char *> words = {program};
+    for (int i = first; i < argc; ++i)
+        words.push_back(argv[i]);
+    UT_Args args;
+    args.initialize(int(words.size()), words.data());
+    args.stripOptions(theOptions);
+    if (!reportUsageError(program, args))
+        return false;
+    status = 1;
+    return true;
+}
+
+void
+TIVRO_CommandLine::applyImageOptions(const UT_Args &args)
 {
     Settings &s = settings();
-    const char *program = argc > 0 ? argv[0] : "tivro";
-    IMGUI_ProfileDialog profiles;
-    bool profileWord = false;
-    if (argc > 1 && argv[1][0] == '-')
-    {
-        const char *word = argv[1] + 1;
-        int number = 0;
-        if (IMGUI_ProfileDialog::matchesProfile(word, number))
-        {
-            profileWord = true;
-            s.profile = number;
-        }
-        else if (std::strcmp(word, "help") == 0 || std::strcmp(word, "-help") == 0 ||
-                 std::strcmp(word, "?") == 0)
-        {
-            printUsage(program);
-            return 1;
-        }
-    }
-    profiles.setProfile(s.profile);
-
-    std::vector<std::string> words = {program};
-    {
-        // Shell-style words: the settings dialog quotes what needs it.
-        UT_String text(UT_String::ALWAYS_DEEP, profiles.getProfileCommandLine().c_str());
-        UT_WorkArgs split;
-        text.parseInPlace(split);
-        for (int i = 0; i < split.getArgc(); ++i)
-            words.push_back(split(i));
-    }
-    for (int i = profileWord ? 2 : 1; i < argc; ++i)
-        words.push_back(argv[i]);
-    std::vector<const char *> wv;
-    for (const std::string &w : words)
-        wv.push_back(w.c_str());
-    UT_Args args;
-    args.initialize(int(wv.size()), wv.data());
-    args.stripOptions(theOptions);
     auto given = [&](char c) { return args.optionGiven(c) != 0; };
     auto value = [&](char c, int n) {
         const char *v = args.optionValue(c, n);
         return v ? v : "";
     };
-
-    s.loadWidth = s.loadHeight = -1;
-    s.stdinCount = 0;
-    s.loadAt8Bit = given('8');
     long long n = 0;
-    if (given('w'))
-    {
-        if (!boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
-        {
-            std::fprintf(stderr, "tivro: -w %s: the load width must be a whole number from 1 to %d\n",
-                         value('w', 0), int(MAX_LOAD_SIZE));
-            return -1;
-        }
-        s.loadWidth = int(n);
-    }
-    if (given('h'))
-    {
-        if (!boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
-        {
-            std::fprintf(stderr, "tivro: -h %s: the load height must be a whole number from 1 to %d\n",
-                         value('h', 0), int(MAX_LOAD_SIZE));
-            return -1;
-        }
-        s.loadHeight = int(n);
-    }
-    if (given('S'))
-        s.stdinCount = int(std::strtol(value('S', 0), nullptr, 10));
-    s.grouped = given('g');
-    s.unsorted = given('u');
-    s.flip = given('v');
-    if (given('c'))
-        s.rgbOnly = 1;
-    if (given('U'))
-    {
-        s.limitMemory = false;
-        IMGUI_ViewerPrefs::setLimitMem(false);
-    }
     if (given('G'))
     {
         const float g = float(std::strtod(value('G', 0), nullptr));
@@ -386,14 +379,8 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         TIVRO_SourceFile::setCineonParms(int(std::strtol(value('l', 0), nullptr, 10)),
                                          float(std::strtod(value('l', 1), nullptr)),
                                          wholeNumber(std::strtod(value('l', 2), nullptr)));
-    if (given('m'))
+    if (given('m') && boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
     {
-        if (!boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
-        {
-            std::fprintf(stderr, "tivro: -m %s: the memory limit must be a whole number of Mb from 0 to %d\n",
-                         value('m', 0), int(MAX_MEMORY_MB));
-            return -1;
-        }
         if (n * 1024 > 0)
         {
             s.limitMemory = true;
@@ -402,49 +389,17 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
             IMGUI_ViewerPrefs::setMemSize(n * 1024);
         }
     }
-    if (given('O'))
-    {
-        s.stdinStart = int(std::strtol(value('O', 0), nullptr, 10));
-        s.stdinStep = std::max(1, int(std::strtod(value('O', 1), nullptr)));
-    }
-    if (given('z'))
-    {
-        const float z = zoomForLevel(int(std::strtol(value('z', 0), nullptr, 10)));
-        if (z > 0)
-            s.zoom = z;
-    }
-    if (given('B'))
-    {
-        s.backgroundFile = value('B', 0);
-        IMGUI_ViewerPrefs::theBackgroundFile = s.backgroundFile;
-    }
-    if (given('Z'))
-        s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
-    if (given('d'))
-        s.displayLUT = value('d', 0);
-    if (given('i'))
-        s.inspectLUT = value('i', 0);
-    if (given('x'))
-        s.pixelAspect = float(std::strtod(value('x', 0), nullptr));
-    if (given('X'))
-        s.aspectDisplay = parseOnOff(value('X', 0)) ? 1 : 0;
-    if (given('D'))
-        s.fractionalFrames = true;
-    if (given('n'))
-        s.negativeFrames = false;
-    if (given('j'))
-    {
-        for (int i = 0; i < 4; ++i)
-            s.region[i] = float(std::strtod(value('j', i), nullptr));
-        s.regionInPixels = false;
-    }
-    if (given('J'))
-    {
-        for (int i = 0; i < 4; ++i)
-            s.region[i] = float(std::strtol(value('J', i), nullptr, 10));
-        s.regionInPixels = true;
-    }
-    s.precacheAll = given('C');
+}
+
+void
+TIVRO_CommandLine::applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar)
+{
+    Settings &s = settings();
+    auto given = [&](char c) { return args.optionGiven(c) != 0; };
+    auto value = [&](char c, int n) {
+        const char *v = args.optionValue(c, n);
+        return v ? v : "";
+    };
     if (given('r'))
     {
         const double rate = std::strtod(value('r', 0), nullptr);
@@ -534,7 +489,16 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
             s.diffPositionGiven = true;
         }
     }
+}
 
+void
+TIVRO_CommandLine::applyAudioOptions(const UT_Args &args)
+{
+    auto given = [&](char c) { return args.optionGiven(c) != 0; };
+    auto value = [&](char c, int n) {
+        const char *v = args.optionValue(c, n);
+        return v ? v : "";
+    };
     // Audio: -a file, -A volume, -s sustain, -W scrub rate, -o frame seconds.
     std::string audioFile = given('a') ? value('a', 0) : "";
     float volume = 1.0f;
@@ -557,11 +521,6 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         audioTime = float(std::strtod(value('o', 1), nullptr));
     }
 
-    if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
-    {
-        printUsage(program);
-        return 1;
-    }
     {
         const int rate = int(std::floor(theFrameRate + 0.5));
         if (!TIVRO_Audio::setAudioSettings(audioFile.c_str(), audioFrame, audioTime, volume, sustain, 1, rate,
@@ -570,6 +529,131 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         else if (!audioFile.empty() && TIVRO_Audio::getClip().getTracks() == 0)
             printWarning("cannot load the audio file %s", audioFile.c_str());
     }
+}
+
+int
+TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
+                         std::vector<FileArg> &files)
+{
+    Settings &s = settings();
+    const char *program = argc > 0 ? argv[0] : "tivro";
+    IMGUI_ProfileDialog profiles;
+    bool profileWord = false;
+    if (argc > 1 && argv[1][0] == '-')
+    {
+        const char *word = argv[1] + 1;
+        int number = 0;
+        if (IMGUI_ProfileDialog::matchesProfile(word, number))
+        {
+            profileWord = true;
+            s.profile = number;
+        }
+        else if (std::strcmp(word, "help") == 0 || std::strcmp(word, "-help") == 0 ||
+                 std::strcmp(word, "?") == 0)
+        {
+            printUsage(program);
+            return 1;
+        }
+    }
+    profiles.setProfile(s.profile);
+
+    std::vector<std::string> words = {program};
+    {
+        // Shell-style words: the settings dialog quotes what needs it.
+        UT_String text(UT_String::ALWAYS_DEEP, profiles.getProfileCommandLine().c_str());
+        UT_WorkArgs split;
+        text.parseInPlace(split);
+        for (int i = 0; i < split.getArgc(); ++i)
+            words.push_back(split(i));
+    }
+    for (int i = profileWord ? 2 : 1; i < argc; ++i)
+        words.push_back(argv[i]);
+    std::vector<const char *> wv;
+    for (const std::string &w : words)
+        wv.push_back(w.c_str());
+    UT_Args args;
+    args.initialize(int(wv.size()), wv.data());
+    args.stripOptions(theOptions);
+    auto given = [&](char c) { return args.optionGiven(c) != 0; };
+    auto value = [&](char c, int n) {
+        const char *v = args.optionValue(c, n);
+        return v ? v : "";
+    };
+
+    s.loadWidth = s.loadHeight = -1;
+    s.stdinCount = 0;
+    s.loadAt8Bit = given('8');
+    long long n = 0;
+    if (reportUsageError(program, args))
+        return -1;
+    if (given('w') && boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
+        s.loadWidth = int(n);
+    if (given('h') && boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
+        s.loadHeight = int(n);
+    if (given('S'))
+        s.stdinCount = int(std::strtol(value('S', 0), nullptr, 10));
+    s.grouped = given('g');
+    s.unsorted = given('u');
+    s.flip = given('v');
+    if (given('c'))
+        s.rgbOnly = 1;
+    if (given('U'))
+    {
+        s.limitMemory = false;
+        IMGUI_ViewerPrefs::setLimitMem(false);
+    }
+    applyImageOptions(args);
+    if (given('O'))
+    {
+        s.stdinStart = int(std::strtol(value('O', 0), nullptr, 10));
+        s.stdinStep = std::max(1, int(std::strtod(value('O', 1), nullptr)));
+    }
+    if (given('z'))
+    {
+        const float z = zoomForLevel(int(std::strtol(value('z', 0), nullptr, 10)));
+        if (z > 0)
+            s.zoom = z;
+    }
+    if (given('B'))
+    {
+        s.backgroundFile = value('B', 0);
+        IMGUI_ViewerPrefs::theBackgroundFile = s.backgroundFile;
+    }
+    if (given('Z'))
+        s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
+    if (given('d'))
+        s.displayLUT = value('d', 0);
+    if (given('i'))
+        s.inspectLUT = value('i', 0);
+    if (given('x'))
+        s.pixelAspect = float(std::strtod(value('x', 0), nullptr));
+    if (given('X'))
+        s.aspectDisplay = parseOnOff(value('X', 0)) ? 1 : 0;
+    if (given('D'))
+        s.fractionalFrames = true;
+    if (given('n'))
+        s.negativeFrames = false;
+    if (given('j'))
+    {
+        for (int i = 0; i < 4; ++i)
+            s.region[i] = float(std::strtod(value('j', i), nullptr));
+        s.regionInPixels = false;
+    }
+    if (given('J'))
+    {
+        for (int i = 0; i < 4; ++i)
+            s.region[i] = float(std::strtol(value('J', i), nullptr, 10));
+        s.regionInPixels = true;
+    }
+    s.precacheAll = given('C');
+    applyPlayOptions(args, bar);
+
+    if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
+    {
+        printUsage(program);
+        return 1;
+    }
+    applyAudioOptions(args);
     TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
     TIVRO_SourceFile::setColourOnly(s.rgbOnly != 0);
     TIVRO_SourceFile::setLoadAt8Bit(s.loadAt8Bit);

@@ -12,6 +12,7 @@
 
 class TIVRO_ImageSource;
 class TIVRO_Playback;
+class UT_Args;
 class TIVRO_ViewerManager;
 
 class TIVRO_CommandLine
@@ -84,6 +85,21 @@ public:
     static Settings &settings();
     static const char *getOptionString();
     static void printUsage(const char *program);
+    // The command line answered before any window opens: help ("-h" with
+    // nothing after it, "--help", or "-help" or "-?" first) prints the
+    // usage with status 0; a usage error prints its reason and a line
+    // naming -h, status 1.  False when the viewer is to start.
+    static bool answerWithoutWindow(int argc, const char **argv, int &status);
+    // Why the -w, -h or -m value cannot be used, or "".
+    static std::string usageError(const UT_Args &args);
+    // Prints a usage error with the line naming -h; true when there was one.
+    static bool reportUsageError(const char *program, const UT_Args &args);
+    // The gamma, Cineon and memory options (parse's first step), the
+    // playback and display options, then the audio options and the
+    // audio they load (parse's second and last steps).
+    static void applyImageOptions(const UT_Args &args);
+    static void applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar);
+    static void applyAudioOptions(const UT_Args &args);
     static void printWarning(const char *format, const char *a = "", const char *b = "");
     static bool parseOnOff(const char *text);
     // The name's last "$F" decides: prefix, suffix and the pad (digits

@@ -20,8 +20,8 @@
 #include "UI_HotkeyManager.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
-#include "UI_Text.h"
 #include "UI_Window.h"
+#include "UI_TextView.h"
 #include "UT_HelpManager.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
@@ -248,6 +248,33 @@ TIVRO_Hotkeys::setUpNewViewer(TIVRO_ViewerManager *from, TIVRO_ViewerManager *ad
     added->fitViewer(false);
 }
 
+UI_Window *
+TIVRO_Hotkeys::showHelpWindow(const std::string &title, const std::string &text)
+{
+    // One text view of the whole help, tabs as four blanks.
+    static UI_Window *window = nullptr;
+    static UI_TextView *view = nullptr;
+    UI_Manager *m = UI_Manager::getManager();
+    if (!m)
+        return nullptr;
+    if (!window)
+    {
+        window = m->getWindow("helpbrowser.gad");
+        view = new UI_TextView;
+        window->appendChild(view);
+    }
+    window->setTitle(title.c_str());
+    std::string expanded;
+    expanded.reserve(text.size());
+    for (char c : text)
+        if (c == '\t')
+            expanded += "    ";
+        else
+            expanded += c;
+    view->setText(expanded);
+    return window;
+}
+
 bool
 TIVRO_Hotkeys::openHelp()
 {
@@ -260,25 +287,8 @@ TIVRO_Hotkeys::openHelp()
     }
     if (!help->hasBrowser())
         help->setBrowser([](const std::string &title, const std::string &text) {
-            // A window of the help's lines.
-            static UI_Window *window = nullptr;
-            UI_Manager *m = UI_Manager::getManager();
-            if (!m)
-                return;
-            if (!window)
-            {
-                window = m->getWindow("helpbrowser.gad");
-                window->setTitle(title.c_str());
-                std::istringstream lines(text);
-                std::string line;
-                while (std::getline(lines, line))
-                {
-                    for (size_t tab = line.find('\t'); tab != std::string::npos; tab = line.find('\t', tab))
-                        line.replace(tab, 1, "    ");
-                    window->appendChild(new UI_Text(line.c_str()));
-                }
-            }
-            window->open();
+            if (UI_Window *window = showHelpWindow(title, text))
+                window->open();
         });
     if (help->openBrowser())
         return true;

@@ -13,6 +13,7 @@
 #include <string>
 
 class TIVRO_ViewerManager;
+class UI_Window;
 
 class TIVRO_Hotkeys
 {
@@ -54,6 +55,9 @@ public:
     // The help manager's browser on the help text; false, said to the
     // user, when it cannot be read.
     static bool openHelp();
+    // The help window (made on first use: one text view) showing text with
+    // its tabs as four blanks; null without an interface.
+    static UI_Window *showHelpWindow(const std::string &title, const std::string &text);
 };
 
 #endif

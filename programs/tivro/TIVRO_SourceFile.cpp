@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -674,7 +675,10 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
     const int c = stat.getPlaneIndex("C"), a = stat.getPlaneIndex("A");
     const int ci = c >= 0 ? c : 0;
     const int ccomps = stat.getNumPlanes() > 0 ? stat.getPlane(ci)->getComponentCount() : 0;
-    raster.init(w, h);
+    // Every row is written below (or cleared when it cannot be read).
+    raster.initForOverwrite(w, h);
+    if (raster.getSize() == 0)
+        return false;
     if (stat.hasDataWindow())
     {
         int x1, y1, x2, y2;
@@ -687,6 +691,8 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
         // The rows read so far stay; the raster says it is not whole.
         if (!file->readIntoBuffer(y, row.data()))
         {
+            for (int rest = y; rest < h; ++rest)
+                std::memset(raster.getPixel(0, myFlip ? h - 1 - rest : rest), 0, size_t(w) * 4);
             raster.setIncomplete(-1);
             break;
         }

@@ -23,7 +23,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/select.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -896,40 +896,89 @@ TIVRO_SourceSocket::waitUntilListening(int ms)
     return true;
 }
 
-void *
-TIVRO_SourceSocket::acceptLoop(void *)
+namespace
 {
-    UT_NetSocket *server = theServer;
-    while (!theStopFlag)
+int64
+nowMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Every connection the server has waiting in its queue, each a reader
+// whose header is yet to come.
+void
+acceptWaiting(UT_NetSocket *server, std::vector<tivro_DeepReader *> &headers)
+{
+    for (;;)
     {
-        const int fd = server->getSocket();
-        fd_set set;
-        UT_NetSocket::fdZero(&set);
-        if (fd >= 1)
-            UT_NetSocket::fdSet(fd, &set);
-        theListening = true;
-        struct timeval tv = {1, 0};
-        const int n = UT_NetSocket::select(fd + 1, &set, nullptr, nullptr, &tv);
-        if (n <= 0 || theStopFlag || !UT_NetSocket::fdIsSet(fd, &set))
-            continue;
         int status = 0;
         UT_NetSocket *c = server->accept(true, status);
         if (!c)
-            continue;
+        {
+            // Out of descriptors: the queue keeps them until some close.
+            if (status != UT_NetSocket::UT_WOULD_BLOCK)
+                UTnap(20);
+            return;
+        }
         tivro_DeepReader *r = new tivro_DeepReader;
-        if (r->readHeader(c))
-        {
-            LockGuard g;
-            r->next = thePending;
-            thePending = r;
-        }
-        else
-        {
-            c->close();
-            delete c;
-            delete r;
-        }
+        r->beginHeader(c, nowMs() + tivro_DeepReader::HEADER_TIMEOUT_MS);
+        headers.push_back(r);
     }
+}
+} // namespace
+
+void *
+TIVRO_SourceSocket::acceptLoop(void *)
+{
+    // The headers of every new connection are read side by side as their
+    // bytes come, so no quiet peer holds up another.
+    UT_NetSocket *server = theServer;
+    std::vector<tivro_DeepReader *> headers;
+    std::vector<struct pollfd> fds;
+    while (!theStopFlag)
+    {
+        fds.assign(1, pollfd{server->getSocket(), POLLIN, 0});
+        int64 wait = 1000;
+        const int64 now = nowMs();
+        for (tivro_DeepReader *r : headers)
+        {
+            fds.push_back(pollfd{r->getPendingConnection()->getSocket(), POLLIN, 0});
+            wait = std::min(wait, std::max<int64>(0, r->getHeaderDeadline() - now));
+        }
+        theListening = true;
+        const int n = ::poll(fds.data(), nfds_t(fds.size()), int(wait));
+        if (theStopFlag)
+            break;
+        if (n < 0 && errno != EINTR)
+            UTnap(20);
+        const int64 later = nowMs();
+        size_t kept = 0;
+        for (size_t i = 0; i < headers.size(); ++i)
+        {
+            tivro_DeepReader *r = headers[i];
+            int state = tivro_DeepReader::HEADER_MORE;
+            if (n > 0 && fds[i + 1].revents)
+                state = r->continueHeader();
+            if (state == tivro_DeepReader::HEADER_MORE && later >= r->getHeaderDeadline())
+                state = tivro_DeepReader::HEADER_FAILED;
+            if (state == tivro_DeepReader::HEADER_MORE)
+                headers[kept++] = r;
+            else if (state == tivro_DeepReader::HEADER_FAILED)
+                delete r;
+            else
+            {
+                LockGuard g;
+                r->next = thePending;
+                thePending = r;
+            }
+        }
+        headers.resize(kept);
+        if (n > 0 && fds[0].revents)
+            acceptWaiting(server, headers);
+    }
+    for (tivro_DeepReader *r : headers)
+        delete r;
     return nullptr;
 }
 
@@ -975,11 +1024,12 @@ TIVRO_SourceSocket::pollConnections()
         if (theManager)
             theManager->refresh(true);
     }
+    std::vector<struct pollfd> fds;
+    std::vector<tivro_DeepReader *> polled;
     for (;;)
     {
-        fd_set set;
-        UT_NetSocket::fdZero(&set);
-        int highest = -1;
+        fds.clear();
+        polled.clear();
         {
             LockGuard g;
             for (tivro_DeepReader **link = &theActive; *link;)
@@ -992,27 +1042,26 @@ TIVRO_SourceSocket::pollConnections()
                     delete r;
                     continue;
                 }
-                const int fd = h->getConnection()->getSocket();
-                if (fd >= 1)
-                {
-                    UT_NetSocket::fdSet(fd, &set);
-                    highest = std::max(highest, fd);
-                }
+                fds.push_back(pollfd{h->getConnection()->getSocket(), POLLIN, 0});
+                polled.push_back(r);
                 link = &r->next;
             }
         }
-        if (highest < 0)
+        if (fds.empty())
             return flags;
-        struct timeval tv = {0, 0};
-        if (UT_NetSocket::select(highest + 1, &set, nullptr, nullptr, &tv) <= 0)
+        if (::poll(fds.data(), nfds_t(fds.size()), 0) <= 0)
             return flags;
         flags |= POLL_INPUT;
         LockGuard g;
+        std::set<tivro_DeepReader *> ready;
+        for (size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents)
+                ready.insert(polled[i]);
         for (tivro_DeepReader **link = &theActive; *link;)
         {
             tivro_DeepReader *r = *link;
             TIL_DeepSocketHandler *h = r->getHandler();
-            if (h && h->hasConnection() && UT_NetSocket::fdIsSet(h->getConnection()->getSocket(), &set))
+            if (h && h->hasConnection() && ready.count(r))
                 h->processInput();
             if (!h || !h->hasConnection())
             {

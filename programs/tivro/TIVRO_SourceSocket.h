@@ -10,7 +10,7 @@
 // loopback interface on a port the system picks, the lock file that
 // announces it ("pid port\n", made exclusively with mode 0600 in the
 // user's lock directory), the listener thread that accepts connections and
-// reads their headers (at most 5 s each), and the main-thread poll that
+// reads their headers side by side (at most 5 s each), and the main-thread poll that
 // hands new readers to the current socket source and feeds their input.
 
 #include "TIVRO_ImageSource.h"

@@ -2,7 +2,10 @@
 
 #include "IMG_File.h"
 #include "IMG_FileParms.h"
+#include "IMG_Plane.h"
 #include "IMG_Stat.h"
+#include "TIL_Plane.h"
+#include "fpreal16.h"
 #include "PXL_Raster.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_ViewerManager.h"
@@ -11,6 +14,7 @@
 #include "UT_Process.h"
 #include "UT_Thread.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,13 +68,16 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
     std::string name = std::string(tmp && *tmp ? tmp : "/tmp") + "/tivro-stdin-XXXXXX";
     std::vector<char> templ(name.begin(), name.end());
     templ.push_back('\0');
-    const int out = ::mkstemp(templ.data());
+    const int out = ::mkostemp(templ.data(), O_CLOEXEC);
     if (out < 0)
     {
         std::fprintf(stderr, "tivro warning: stdin: cannot make a temporary file: %s\n", std::strerror(errno));
         return nullptr;
     }
-    name = templ.data();
+    // Unlinked at once, so no signal leaves it behind: the image library
+    // opens it through its descriptor.
+    ::unlink(templ.data());
+    name = "/proc/self/fd/" + std::to_string(out);
     const long long limit = TIVRO_MemoryLimit::bytes();
     std::vector<char> chunk(size_t(1) << 16);
     long long total = 0;
@@ -89,61 +96,163 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
             break;
         }
     }
-    ::close(out);
     std::shared_ptr<TIVRO_SourceStdin> src;
     if (!ok)
         std::fprintf(stderr, "tivro warning: stdin: the image is larger than the memory limit of %lld bytes\n",
                      limit);
     else
+        src = loadImageFile(viewer, start, name);
+    ::close(out);
+    return src;
+}
+
+std::shared_ptr<TIVRO_SourceStdin>
+TIVRO_SourceStdin::loadImageFile(TIVRO_ViewerManager *viewer, int start, const std::string &name)
+{
+    // The image as the file holds it: every plane in its own data type,
+    // the data window's rows one after the other.
+    IMG_FileParms parms;
+    std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str(), &parms));
+    const IMG_Stat *stat = file ? &file->getStat() : nullptr;
+    const long long w = stat ? stat->getDataWidth() : 0, h = stat ? stat->getDataHeight() : 0;
+    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long scan = stat ? stat->bytesPerScanline() : 0;
+    if (!file || w < 1 || h < 1 || w > MAX_SIZE || h > MAX_SIZE || stat->getNumPlanes() < 1 ||
+        scan > (limit - theSlotHeader) / h || w * h * 4 > limit)
     {
-        IMG_FileParms parms;
-        parms.setDataType(IMG_UCHAR);
-        parms.selectPlanes("C A");
-        std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str(), &parms));
-        const IMG_Stat *stat = file ? &file->getStat() : nullptr;
-        const long long w = stat ? stat->getDataWidth() : 0, h = stat ? stat->getDataHeight() : 0;
-        if (!file || w < 1 || h < 1 || w > MAX_SIZE || h > MAX_SIZE || w * h * 4 + theSlotHeader > limit)
-            std::fprintf(stderr, "tivro warning: stdin: not an image the viewer can read\n");
-        else
+        std::fprintf(stderr, "tivro warning: stdin: not an image the viewer can read\n");
+        return nullptr;
+    }
+    auto src = std::make_shared<TIVRO_SourceStdin>(viewer, theNextSourceId++);
+    src->myStat.reset(new IMG_Stat(*stat));
+    src->myFrameCount = 1;
+    src->myWidth = int(w);
+    src->myHeight = int(h);
+    src->myStart = start;
+    src->myFrameSize = scan * h;
+    src->myBuffer.assign(size_t(src->myFrameSize + theSlotHeader), 0);
+    src->myComments.assign(1, std::string());
+    for (long long y = 0; y < h; ++y)
+        if (!file->readIntoBuffer(int(y), &src->myBuffer[theSlotHeader + size_t(y * scan)]))
+            break;
+    file->close();
+    // The sequence lists the file's planes with their formats.
+    static const char *const names[] = {"r", "g", "b", "a"};
+    std::vector<TIL_Plane> planes;
+    for (int i = 0; i < stat->getNumPlanes(); ++i)
+    {
+        const IMG_Plane *plane = stat->getPlane(i);
+        const int n = std::min(4, plane->getComponentCount());
+        std::vector<std::string> comps(names, names + std::max(1, n));
+        if (n == 1)
+            comps = {std::string(stat->getPlaneName(i)) == "A" ? "a" : "v"};
+        planes.emplace_back(stat->getPlaneName(i), formatOfType(plane->getDataType()), comps);
+    }
+    src->myInfo.setResolution(int(stat->getXres()), int(stat->getYres()));
+    src->myInfo.setPlaneList(planes);
+    src->myInfo.setAspect(stat->getAspectRatio());
+    src->myInfo.setFrameRate(30.0f);
+    src->myInfo.setStill(true);
+    src->setHoldFrame(3);
+    src->myReaderDone = true;
+    src->myFramesRead = 1;
+    return src;
+}
+
+int
+TIVRO_SourceStdin::formatOfType(int type)
+{
+    switch (type)
+    {
+    case IMG_UCHAR: return 0;
+    case IMG_USHORT: return 1;
+    case IMG_UINT: return 2;
+    case IMG_FLOAT: return 3;
+    case IMG_HALF: return 4;
+    default: return 0;
+    }
+}
+
+bool
+TIVRO_SourceStdin::showImageFile(PXL_Raster &raster) const
+{
+    // The colour plane (the first when none is "C") and the alpha plane
+    // as 8-bit pixels, rounded as the image library rounds.
+    const IMG_Stat &stat = *myStat;
+    raster.initForOverwrite(myWidth, myHeight);
+    if (raster.getSize() == 0)
+        return false;
+    if (stat.hasDataWindow())
+    {
+        int x1, y1, x2, y2;
+        stat.getDataWindow(x1, y1, x2, y2);
+        raster.setDataWindow(x1, y1, x2, y2);
+    }
+    const int c = std::max(0, stat.getPlaneIndex("C")), a = stat.getPlaneIndex("A");
+    const IMG_Plane *cp = stat.getPlane(c);
+    const IMG_Plane *ap = a >= 0 ? stat.getPlane(a) : nullptr;
+    const int comps = cp->getComponentCount();
+    const int64 cs = IMGbytesPerValue(cp->getDataType()), as = ap ? IMGbytesPerValue(ap->getDataType()) : 0;
+    const int64 scan = stat.bytesPerScanline();
+    for (int y = 0; y < myHeight; ++y)
+    {
+        const uint8 *row = &myBuffer[theSlotHeader + size_t(y * scan)];
+        const uint8 *cr = row + stat.planeOffset(c);
+        const uint8 *ar = ap ? row + stat.planeOffset(a) : nullptr;
+        uint8 *d = raster.getPixel(0, y);
+        for (int x = 0; x < myWidth; ++x, d += 4)
         {
-            src = std::make_shared<TIVRO_SourceStdin>(viewer, theNextSourceId++);
-            src->myFrameCount = 1;
-            src->myWidth = int(w);
-            src->myHeight = int(h);
-            src->myStart = start;
-            src->myFrameSize = w * h * 4;
-            src->myBuffer.assign(size_t(src->myFrameSize + theSlotHeader), 0);
-            src->myComments.assign(1, std::string());
-            const int c = stat->getPlaneIndex("C"), a = stat->getPlaneIndex("A");
-            const int ci = c >= 0 ? c : 0;
-            const int comps = stat->getNumPlanes() > 0 ? stat->getPlane(ci)->getComponentCount() : 0;
-            std::vector<uint8> row(size_t(stat->bytesPerScanline()));
-            for (int y = 0; y < int(h) && file->readIntoBuffer(y, row.data()); ++y)
-            {
-                const uint8 *cp = row.data() + stat->planeOffset(ci);
-                const uint8 *ap = a >= 0 ? row.data() + stat->planeOffset(a) : nullptr;
-                uint8 *d = &src->myBuffer[theSlotHeader + size_t(y) * size_t(w) * 4];
-                for (long long x = 0; x < w; ++x, d += 4)
-                {
-                    const uint8 *p = cp + size_t(x) * size_t(comps);
-                    d[0] = comps > 0 ? p[0] : 0;
-                    d[1] = comps > 1 ? p[1] : d[0];
-                    d[2] = comps > 2 ? p[2] : d[0];
-                    d[3] = comps > 3 ? p[3] : ap ? ap[x] : 255;
-                }
-            }
-            file->close();
-            src->myInfo.setResolution(int(w), int(h));
-            src->myInfo.setPlanes({"C"});
-            src->myInfo.setFrameRate(30.0f);
-            src->myInfo.setStill(true);
-            src->setHoldFrame(3);
-            src->myReaderDone = true;
-            src->myFramesRead = 1;
+            const uint8 *p = cr + int64(x) * comps * cs;
+            d[0] = byteOf(cp->getDataType(), p);
+            d[1] = comps > 1 ? byteOf(cp->getDataType(), p + cs) : d[0];
+            d[2] = comps > 2 ? byteOf(cp->getDataType(), p + 2 * cs) : d[0];
+            d[3] = comps > 3 ? byteOf(cp->getDataType(), p + 3 * cs)
+                   : ar     ? byteOf(ap->getDataType(), ar + int64(x) * ap->getComponentCount() * as)
+                            : 255;
         }
     }
-    ::unlink(name.c_str());
-    return src;
+    return true;
+}
+
+uint8
+TIVRO_SourceStdin::byteOf(int type, const uint8 *p)
+{
+    double v = 0;
+    switch (type)
+    {
+    case IMG_UCHAR: return *p;
+    case IMG_USHORT:
+    {
+        uint16 u;
+        std::memcpy(&u, p, 2);
+        v = u / 65535.0;
+        break;
+    }
+    case IMG_UINT:
+    {
+        uint32 u;
+        std::memcpy(&u, p, 4);
+        v = double(u);
+        break;
+    }
+    case IMG_FLOAT:
+    {
+        float f;
+        std::memcpy(&f, p, 4);
+        v = f;
+        break;
+    }
+    case IMG_HALF:
+    {
+        uint16 u;
+        std::memcpy(&u, p, 2);
+        v = fpreal16::bitsToFloat(u);
+        break;
+    }
+    default: break;
+    }
+    v = std::isnan(v) ? 0.0 : std::min(1.0, std::max(0.0, v));
+    return uint8(v * 255.0 + 0.5);
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
@@ -366,7 +475,14 @@ TIVRO_SourceStdin::readImage(PXL_Raster &raster, int frame)
     if (myBuffer.empty() || myFrameCount < 1)
         return false;
     const int k = frameIndex(frame);
-    raster.init(myWidth, myHeight);
+    if (myStat)
+    {
+        std::lock_guard<std::mutex> g(myBufferLock);
+        return showImageFile(raster);
+    }
+    raster.initForOverwrite(myWidth, myHeight);
+    if (raster.getSize() < size_t(myFrameSize))
+        return false;
     std::lock_guard<std::mutex> g(myBufferLock);
     std::memcpy(raster.getPixels(),
                 &myBuffer[size_t(k) * size_t(myFrameSize + theSlotHeader) + theSlotHeader],
@@ -417,4 +533,19 @@ TIVRO_SourceStdin::setComment(const std::string &text, int frame)
 {
     if (!myComments.empty())
         myComments[size_t(frameIndex(frame))] = text;
+}
+
+bool
+TIVRO_SourceStdin::getComment(double time, std::string &text)
+{
+    if (myComments.empty())
+        return false;
+    text = getComment(int(std::floor(time * myFrameRate + 0.5)) + 1);
+    return true;
+}
+
+void
+TIVRO_SourceStdin::setComment(const char *text, double time)
+{
+    setComment(std::string(text ? text : ""), int(std::floor(time * myFrameRate + 0.5)) + 1);
 }

@@ -7,8 +7,12 @@
 // the frame buffer while the viewer shows what has arrived; frames not yet
 // read (and the rest of a frame cut short) are transparent black.  Frame k
 // of the buffer is frame start + k x step.  The viewer's 500 ms poll
-// follows the reading and learns when it has ended.
+// follows the reading and learns when it has ended.  Without frame
+// counts the stream is one image file, kept as the file holds it (every
+// plane in its own data type, the data window) and shown as 8-bit colour
+// and alpha.
 
+#include "SYS_Types.h"
 #include "TIVRO_ImageSource.h"
 
 #include <atomic>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+class IMG_Stat;
 class UT_Thread;
 
 class TIVRO_SourceStdin : public TIVRO_ImageSource
@@ -60,6 +65,9 @@ public:
 #endif
     std::string getComment(int frame) const;
     void setComment(const std::string &text, int frame);
+    // The comment of the frame at a time (false: no frames).
+    bool getComment(double time, std::string &text) override;
+    void setComment(const char *text, double time) override;
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
@@ -77,11 +85,19 @@ public:
 
 private:
     static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_ViewerManager *viewer, int start, int fd);
+    // The image form: the file's planes kept in their data types, with
+    // its data window; shown as 8-bit colour and alpha.
+    static std::shared_ptr<TIVRO_SourceStdin> loadImageFile(TIVRO_ViewerManager *viewer, int start,
+                                                            const std::string &name);
+    bool showImageFile(PXL_Raster &raster) const;
+    static int formatOfType(int type);
+    static uint8 byteOf(int type, const uint8 *p);
     static void *readerMain(void *data);
     static void exitCallback(void *data);
     void stopReader();
     int frameIndex(int frame) const;
 
+    std::unique_ptr<IMG_Stat> myStat;
     std::vector<unsigned char> myBuffer;
     std::vector<std::string> myComments;
     mutable std::mutex myBufferLock;

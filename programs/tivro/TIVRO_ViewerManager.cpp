@@ -23,6 +23,7 @@
 #include "TIVRO_SavePreview.h"
 #include "TIVRO_Settings.h"
 #include "TIVRO_SourceFile.h"
+#include "TIVRO_Blocking.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_InputField.h"
@@ -738,6 +739,23 @@ TIVRO_ViewerManager::removeSource(int index)
     if (index < 0 || index >= getNumSources())
         return;
     TIL_ImageSource *gone = getSource(index);
+    TIVRO_SourceSocket *blocking = TIVRO_Blocking::getBlockingSource();
+    if (blocking && blocking->isSameSource(gone))
+    {
+        if (TIVRO_Blocking::getBlockingChanged())
+        {
+            const char *const buttons[] = {"Remove", "Export then Remove", "Cancel", nullptr};
+            const int answer = SIopenPromptDialog("This sequence has unexported channel blocking changes.", buttons,
+                                                  2, 2, nullptr, "Tivro");
+            if (answer != 0 && answer != 1)
+                return;
+            if (answer == 1)
+                blocking->exportBlocking();
+        }
+        if (myBar)
+            myBar->clearSource();
+        TIVRO_Blocking::setBlockingSource(nullptr);
+    }
     for (IMGUI_ViewerManager *m : theManagers)
         if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
             if (v->myBar && v->myBar->getLastSource() == gone)

@@ -2,6 +2,7 @@
 // point; this is the application object it starts.
 
 #include "AP_Interface.h"
+#include "TIVRO_CommandLine.h"
 #include "TIVRO_ViewerManager.h"
 #include "UI_Manager.h"
 #include "UI_Window.h"
@@ -29,6 +30,12 @@ public:
         mallopt(M_MMAP_MAX, 100000);
     }
     ~tivroApp() override { delete myViewer; }
+
+    int answerCommandLine(int argc, const char **argv) override
+    {
+        int status = -1;
+        return TIVRO_CommandLine::answerWithoutWindow(argc, argv, status) ? status : -1;
+    }
 
     void initApplication(UI_Manager *uims, int argc, const char **argv) override
     {

@@ -25,6 +25,8 @@
 #include <cstring>
 #include <ctime>
 
+#include <zlib.h>
+
 namespace
 {
 bool
@@ -89,7 +91,8 @@ blankWords(const std::string &text)
 } // namespace
 
 tivro_DeepReader::tivro_DeepReader()
-    : next(nullptr), myHandler(nullptr), mySource(nullptr), myPixelsDone(0),
+    : next(nullptr), myHandler(nullptr), myPendingConnection(nullptr), myHeaderDeadline(0),
+      myHeaderPackets(0), mySource(nullptr), myPixelsDone(0),
       myLastProgressTime(0), myHandlerNumber(0), myStarted(false), myWantsNewSource(false),
       myOwnsImage(false)
 {
@@ -100,6 +103,11 @@ tivro_DeepReader::~tivro_DeepReader()
     if (mySource)
         mySource->removeReader(this);
     deleteHandler();
+    if (myPendingConnection)
+    {
+        myPendingConnection->close();
+        delete myPendingConnection;
+    }
     if (myOwnsImage)
         delete getImage();
 }
@@ -162,6 +170,99 @@ tivro_DeepReader::readHeader(UT_NetSocket *connection)
         return false;
     startStream(connection);
     return true;
+}
+
+void
+tivro_DeepReader::beginHeader(UT_NetSocket *connection, int64 deadlineMs)
+{
+    myPixelsDone = 0;
+    myLastProgressTime = 0;
+    myWantsNewSource = false;
+    myPendingConnection = connection;
+    myHeaderDeadline = deadlineMs;
+    myHeaderPackets = 0;
+    myHeaderBytes.clear();
+}
+
+size_t
+tivro_DeepReader::headerPacketSize(bool &bad) const
+{
+    // The packet framing: a 32-bit length, a flag byte and, when the flag
+    // says the payload is deflated, its 32-bit packed length.
+    bad = false;
+    const size_t have = myHeaderBytes.size();
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(myHeaderBytes.data());
+    auto get32 = [h](size_t at) {
+        return (uint32(h[at]) << 24) | (uint32(h[at + 1]) << 16) | (uint32(h[at + 2]) << 8) | uint32(h[at + 3]);
+    };
+    if (have < 5)
+        return 5;
+    const uint32 length = get32(0);
+    bad = length == 0 || length > MAX_HEADER;
+    if (!(h[4] & 1))
+        return 5 + size_t(length);
+    if (have < 9)
+        return 9;
+    const uint32 packed = get32(5);
+    bad = bad || packed == 0 || uint64(packed) > uint64(compressBound(length)) ||
+          uint64(length) > uint64(packed) * 1032;
+    return 9 + size_t(packed);
+}
+
+bool
+tivro_DeepReader::headerPayload(std::vector<char> &payload) const
+{
+    const unsigned char *h = reinterpret_cast<const unsigned char *>(myHeaderBytes.data());
+    const uint32 length = (uint32(h[0]) << 24) | (uint32(h[1]) << 16) | (uint32(h[2]) << 8) | uint32(h[3]);
+    if (!(h[4] & 1))
+    {
+        payload.assign(myHeaderBytes.begin() + 5, myHeaderBytes.end());
+        return true;
+    }
+    payload.resize(length);
+    uLongf out = length;
+    const int zr = uncompress(reinterpret_cast<Bytef *>(payload.data()), &out, h + 9,
+                              uLong(myHeaderBytes.size() - 9));
+    return zr == Z_OK && out == length;
+}
+
+int
+tivro_DeepReader::continueHeader()
+{
+    if (!myPendingConnection)
+        return HEADER_FAILED;
+    bool bad = false;
+    size_t want = headerPacketSize(bad);
+    if (bad)
+        return HEADER_FAILED;
+    const size_t had = myHeaderBytes.size();
+    myHeaderBytes.resize(want);
+    int count = 0;
+    const int status = myPendingConnection->read(myHeaderBytes.data() + had, int(want - had), count, -1);
+    if (status != 0 || count <= 0)
+        return HEADER_FAILED;
+    myHeaderBytes.resize(had + size_t(count));
+    want = headerPacketSize(bad);
+    if (bad)
+        return HEADER_FAILED;
+    if (myHeaderBytes.size() < want)
+        return HEADER_MORE;
+    std::vector<char> payload;
+    if (!headerPayload(payload))
+        return HEADER_FAILED;
+    myHeaderBytes.clear();
+    if (++myHeaderPackets == 1 && payload[0] == 'n')
+    {
+        myWantsNewSource = true;
+        return HEADER_MORE;
+    }
+    if (!applyHeader(payload.data(), payload.size()))
+        return HEADER_FAILED;
+    std::vector<char>().swap(myHeaderBytes);
+    UT_NetSocket *connection = myPendingConnection;
+    myPendingConnection = nullptr;
+    startStream(connection);
+    return HEADER_DONE;
 }
 
 bool

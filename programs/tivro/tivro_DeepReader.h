@@ -2,7 +2,7 @@
 #define TIVRO_DEEPREADER_H
 
 // The reader of one render-socket connection: reads the stream's header
-// (on the listener thread), makes the image it describes and the handler
+// (on the listener thread, a little at a time as it arrives), makes the image it describes and the handler
 // for the rest of the stream, and turns tiles and tags into viewer actions
 // (on the main thread).
 //
@@ -37,6 +37,13 @@ public:
         MAX_PLANES = 64,
         HEADER_TIMEOUT_MS = 5000
     };
+    // Results of continueHeader.
+    enum
+    {
+        HEADER_MORE,
+        HEADER_DONE,
+        HEADER_FAILED
+    };
 
     tivro_DeepReader();
     ~tivro_DeepReader() override;
@@ -44,6 +51,15 @@ public:
     // Reads and applies the header, taking the connection when it is
     // accepted (the caller closes and deletes a refused one).
     bool readHeader(UT_NetSocket *connection);
+    // The header read without blocking: beginHeader takes the connection
+    // (closed with the reader unless the header is accepted), then each
+    // continueHeader, called when the connection is readable, makes one
+    // read of no more than the header's bytes.  HEADER_DONE once the
+    // header is applied and the stream started.
+    void beginHeader(UT_NetSocket *connection, int64 deadlineMs);
+    int continueHeader();
+    UT_NetSocket *getPendingConnection() const { return myPendingConnection; }
+    int64 getHeaderDeadline() const { return myHeaderDeadline; }
     // Applies a header text (the payload of its packet); true when
     // accepted.  newSource is set by a first packet of "n".
     bool applyHeader(const char *payload, size_t length);
@@ -77,8 +93,15 @@ protected:
 
 private:
     void progress(int x0, int x1, int y0, int y1);
+    // Bytes of the header packet being read as far as its framing is known.
+    size_t headerPacketSize(bool &bad) const;
+    bool headerPayload(std::vector<char> &payload) const;
 
     TIL_DeepSocketHandler *myHandler;
+    UT_NetSocket *myPendingConnection;
+    std::vector<char> myHeaderBytes;
+    int64 myHeaderDeadline;
+    int myHeaderPackets;
     TIVRO_SourceSocket *mySource;
     long long myPixelsDone;
     long long myLastProgressTime;

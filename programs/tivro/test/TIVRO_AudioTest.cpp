@@ -9,6 +9,7 @@
 #include "ProgramRun.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_AudioPanel.h"
+#include "TIVRO_CommandLine.h"
 #include "TIVRO_Commands.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_ViewerManager.h"
@@ -76,6 +77,48 @@ TEST_F(Audio, RetimedForThePlaybackRate)
     EXPECT_FLOAT_EQ(AU_SoundManager::get()->getScrubOffset(), 1.0f);
     TIVRO_Audio::resampleAudio(0, true); // no rate: nothing
     EXPECT_EQ(TIVRO_Audio::getClip().getTrackLength(), 300);
+}
+
+// The loaded, played and scrubbed clips share one set of samples, and
+// samples beyond the memory limit are refused with the sizes and the limit.
+TEST_F(Audio, SamplesAreSharedAndBoundedByTheMemoryLimit)
+{
+    ASSERT_TRUE(TIVRO_Audio::setAudioSettings(myDir.file("a.wav").c_str(), 1, 0, 1, 1, 1, 30, 45, false));
+    const CL_Clip &played = TIVRO_Audio::getClip(), &loaded = TIVRO_Audio::getLoadedClip();
+    ASSERT_EQ(played.getTrackLength(), 300);
+    EXPECT_EQ(played.getTrackData(0), loaded.getTrackData(0));
+    EXPECT_EQ(AU_SoundManager::get()->getScrub().getTrackData(0), loaded.getTrackData(0));
+    TIVRO_Audio::reset();
+    struct Case
+    {
+        long long kilobytes;
+        int rate;
+        const char *message;
+    } cases[] = {
+        // 300 float samples take 1200 bytes.
+        {1, 30, "1 channels of 300 samples need 1200 bytes, more than the memory limit of 1024 bytes"},
+        // Retimed to 24 frames a second: 375 samples beside the 300 loaded.
+        {2, 24, "audio retimed to 375 samples of 1 channels needs 1500 bytes, more than the memory limit of "
+                "2048 bytes beside the loaded 1200"},
+        {4, 24, nullptr},
+    };
+    for (const Case &c : cases)
+    {
+        TIVRO_Audio::reset();
+        TIVRO_CommandLine::settings().memoryBytes = c.kilobytes;
+        theFrameRate = float(c.rate);
+        testing::internal::CaptureStderr();
+        TIVRO_Audio::setAudioSettings(myDir.file("a.wav").c_str(), 1, 0, 1, 1, 1, 30, 45, false);
+        const std::string err = testing::internal::GetCapturedStderr();
+        if (c.message)
+            EXPECT_NE(err.find(c.message), std::string::npos) << err;
+        else
+        {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(TIVRO_Audio::getClip().getTrackLength(), 375);
+        }
+    }
+    TIVRO_CommandLine::settings() = TIVRO_CommandLine::Settings();
 }
 
 TEST_F(Audio, TheSameFileLoadsOnceAndUnloadingTwiceDoesNothing)

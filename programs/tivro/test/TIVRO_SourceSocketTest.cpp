@@ -26,6 +26,8 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +42,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace
 {
@@ -554,9 +558,81 @@ TEST_F(SocketTest, SilentPeerDoesNotStopOthers)
     ASSERT_TRUE(silent.connect(port));
     ASSERT_TRUE(real.connect(port));
     ASSERT_TRUE(real.text("O 1 2 2 0 0 1 1"));
-    // The silent one is dropped after its 5 s; the other is then accepted.
-    EXPECT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 2; }, 9000));
-    EXPECT_TRUE(silent.peerClosed(1000));
+    // The other is accepted at once; the silent one is dropped after its 5 s.
+    EXPECT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 2; }, 30000));
+    EXPECT_TRUE(silent.peerClosed(30000));
+}
+
+// Eight peers that send nothing and a flood of more connections than a
+// select set holds leave a good stream read while the quiet ones still
+// wait out their header time.
+TEST_F(SocketTest, FloodAndQuietPeersDoNotStopAGoodStream)
+{
+    const int flood = FD_SETSIZE + 6;
+    struct rlimit lim;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &lim), 0);
+    if (lim.rlim_cur < rlim_t(3 * flood))
+    {
+        lim.rlim_cur = std::min<rlim_t>(lim.rlim_max, rlim_t(3 * flood));
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    if (lim.rlim_cur < rlim_t(3 * flood))
+        GTEST_SKIP() << "descriptor limit " << lim.rlim_cur;
+    ASSERT_TRUE(TIVRO_SourceSocket::startListening(myViewer.get(), false, false, false));
+    ASSERT_TRUE(TIVRO_SourceSocket::waitUntilListening(5000));
+    const int port = TIVRO_SourceSocket::getServerPort();
+    std::vector<std::unique_ptr<progtest::RenderSender>> quiet, many;
+    for (int i = 0; i < flood; ++i)
+    {
+        many.emplace_back(new progtest::RenderSender);
+        ASSERT_TRUE(many.back()->connect(port)) << i;
+        ASSERT_TRUE(many.back()->text("O 1 1 1 0 0 1 8")) << i;
+    }
+    // Every flood connection open at once before any closes.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            TIVRO_SourceSocket::pollConnections();
+            TIVRO_SourceSocket *src = TIVRO_SourceSocket::getCurrentSource();
+            return src && src->getNumReaders() == flood;
+        },
+        60000));
+    many.clear();
+    ASSERT_TRUE(waitFor(
+        [] {
+            TIVRO_SourceSocket::pollConnections();
+            return !TIVRO_SourceSocket::hasConnections();
+        },
+        60000));
+    for (int i = 0; i < 8; ++i)
+    {
+        quiet.emplace_back(new progtest::RenderSender);
+        ASSERT_TRUE(quiet.back()->connect(port));
+    }
+    progtest::RenderSender good;
+    ASSERT_TRUE(good.connect(port));
+    ASSERT_TRUE(good.text("n"));
+    ASSERT_TRUE(good.text("O 1 2 1 0 0 1 8"));
+    ASSERT_TRUE(good.solidTile(0, 0, 1, 0, 0, {9, 8, 7, 255}));
+    ASSERT_TRUE(good.end());
+    ASSERT_TRUE(waitFor([] { return TIVRO_SourceSocket::pollConnections() & 4; }, 30000));
+    ASSERT_TRUE(waitFor(
+        [] {
+            TIVRO_SourceSocket::pollConnections();
+            return !TIVRO_SourceSocket::hasConnections();
+        },
+        30000));
+    PXL_Raster out;
+    TIVRO_SourceSocket *src = TIVRO_SourceSocket::getCurrentSource();
+    ASSERT_TRUE(src && src->getImage(out, 1));
+    EXPECT_EQ(out.getPixel(1, 0)[0], 9);
+    EXPECT_FALSE(src->getSlot(0)->isIncomplete());
+    // The quiet peers are dropped only at the end of their own time.
+    int open = 0;
+    for (auto &q : quiet)
+        open += q->peerClosed(0) ? 0 : 1;
+    EXPECT_EQ(open, 8) << "a quiet peer held up the good stream";
+    for (auto &q : quiet)
+        EXPECT_TRUE(q->peerClosed(30000));
 }
 
 // "render.source" starts and stops listening; "socket_server" and the
@@ -765,4 +841,33 @@ TEST_F(SocketTest, QuittingAsksAboutUnexportedBlocking)
         << err;
     EXPECT_FALSE(TIVRO_Blocking::getBlockingChanged());
     TIVRO_Blocking::setBlockingSource(nullptr);
+}
+
+// Removing the sequence whose blocking changes are not exported asks
+// first; without a screen the answer is the default, keeping it.  Without
+// changes it goes at once and its blocking with it.
+TEST_F(SocketTest, RemovingAsksAboutUnexportedBlocking)
+{
+    auto src = std::make_shared<TIVRO_SourceSocket>(myViewer.get(), 1, false);
+    src->setRenderMode(2);
+    place(*src, 1);
+    place(*src, 2);
+    myViewer->addSource(src);
+    ASSERT_EQ(myViewer->getNumSources(), 1);
+    TIVRO_Blocking::setBlockingSource(src.get());
+    src->setBlockedChannels({"a"});
+    src->applyBlocking({0.0f, 2.0f / 30});
+    ASSERT_TRUE(TIVRO_Blocking::getBlockingChanged());
+    testing::internal::CaptureStderr();
+    myViewer->removeSource(0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Tivro: This sequence has unexported channel blocking changes."), std::string::npos) << err;
+    EXPECT_EQ(myViewer->getNumSources(), 1);
+    EXPECT_EQ(TIVRO_Blocking::getBlockingSource(), src.get());
+    TIVRO_Blocking::setBlockingChanged(false);
+    testing::internal::CaptureStderr();
+    myViewer->removeSource(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(myViewer->getNumSources(), 0);
+    EXPECT_EQ(TIVRO_Blocking::getBlockingSource(), nullptr);
 }

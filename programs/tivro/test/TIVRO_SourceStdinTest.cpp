@@ -1,17 +1,24 @@
 // Raw frames on standard input: sizes and their limits, frames as they
 // arrive, the frame numbering with a start and a step, deleting frames.
 
+#include "IMG_File.h"
+#include "IMG_FileParms.h"
+#include "IMG_Stat.h"
 #include "PXL_Raster.h"
 #include "TIVRO_CommandLine.h"
+#include "TIVRO_Hotkeys.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceStdin.h"
 #include "TIVRO_ViewerManager.h"
+#include "UI_Value.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -172,7 +179,7 @@ TEST_F(StdinTest, DeletingTheMiddleFrame)
     // Refused until the poll has seen the reader end.
     EXPECT_FALSE(src->deleteFrame(1));
     ASSERT_TRUE(src->pollLoading());
-    src->setComment("third", 3);
+    src->setComment(std::string("third"), 3);
     ASSERT_TRUE(src->deleteFrame(1));
     EXPECT_EQ(src->getFrameCount(), 2);
     PXL_Raster r;
@@ -230,4 +237,103 @@ TEST_F(StdinTest, WithoutCountsTheStreamIsOneImageFile)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pipeSource(0, 2, 2, 1, 1, {'n', 'o', 'p', 'e'}));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("stdin: not an image"), std::string::npos);
+}
+
+// The copy of an image stream has no name while it is read, so a signal
+// that stops the viewer then leaves no file behind.
+TEST_F(StdinTest, ImageCopyHasNoNameWhileItIsRead)
+{
+    progtest::ScratchDir tmp;
+    const char *was = std::getenv("TMPDIR");
+    const std::string old = was ? was : "";
+    ::setenv("TMPDIR", tmp.path().c_str(), 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::shared_ptr<TIVRO_SourceStdin> src;
+    std::thread reader([&] { src = TIVRO_SourceStdin::create(myViewer.get(), 0, 0, 0, 1, 1, fds[0]); });
+    // A write past the pipe's capacity returns only once the viewer copies.
+    const std::vector<char> block(size_t(1) << 20, '\0');
+    size_t sent = 0;
+    while (sent < block.size())
+    {
+        const ssize_t n = ::write(fds[1], block.data() + sent, block.size() - sent);
+        ASSERT_GT(n, 0);
+        sent += size_t(n);
+    }
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(tmp.path()))
+        names.push_back(e.path().filename().string());
+    ::close(fds[1]);
+    testing::internal::CaptureStderr();
+    reader.join();
+    testing::internal::GetCapturedStderr();
+    ::close(fds[0]);
+    if (was)
+        ::setenv("TMPDIR", old.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_TRUE(names.empty()) << names[0];
+    EXPECT_FALSE(src);
+}
+
+// "Add Comment" on frames from standard input shows the frame's comment
+// and Apply keeps the text at the frame shown.
+TEST_F(StdinTest, CommentsByTime)
+{
+    auto src = pipeSource(3, 4, 4, 1, 1, pixels(48, {1, 2, 3, 255}));
+    ASSERT_TRUE(src);
+    ASSERT_TRUE(src->waitForReader(30000));
+    myViewer->IMGUI_ViewerManager::addSource(src);
+    myViewer->setCurrentSourceIndex(0);
+    src->setComment(std::string("second frame"), 2);
+    std::string text;
+    ASSERT_TRUE(src->getComment(1.0 / 30, text));
+    EXPECT_EQ(text, "second frame");
+    theCurrentTime = 1.0f / 30.0f;
+    UI_Value *add = myViewer->getValueSymbol("addcomment.val");
+    UI_Value *apply = myViewer->getValueSymbol("applycomment.val");
+    ASSERT_TRUE(add && apply);
+    EXPECT_TRUE(TIVRO_Hotkeys::handleKeypress(myViewer.get(), "tivro.addcomment"));
+    EXPECT_EQ(add->getInt(), 1);
+    EXPECT_EQ(myViewer->getCommentText().getString(), "second frame");
+    myViewer->getCommentText().setValue("looked at");
+    apply->setValue(1.0);
+    apply->changed();
+    EXPECT_EQ(src->getComment(2), "looked at");
+    EXPECT_EQ(src->getComment(1), "");
+    EXPECT_EQ(src->getComment(3), "");
+}
+
+// An image stream keeps its data: a float colour plane stays float in the
+// sequence and shows clamped and rounded as 8-bit pixels.
+TEST_F(StdinTest, ImageStreamKeepsItsDataType)
+{
+    progtest::ScratchDir dir;
+    const std::string path = dir.file("f.tif");
+    {
+        IMG_Stat stat(3, 2, IMG_FLOAT, IMG_RGBA);
+        IMG_FileParms parms;
+        parms.setDataType(IMG_FLOAT);
+        std::unique_ptr<IMG_File> out(IMG_File::create(path.c_str(), stat, &parms));
+        ASSERT_TRUE(out);
+        const std::vector<float> row = {0.5f, 2.0f, -1.0f, 1.0f, 0.25f, 0.75f, 0.0f, 1.0f, 0.1f, 0.2f, 0.3f, 0.4f};
+        for (int y = 0; y < 2; ++y)
+            ASSERT_TRUE(out->write(y, row.data()));
+        ASSERT_TRUE(out->close());
+    }
+    const std::string tif = progtest::readFile(path);
+    auto src = pipeSource(0, -1, -1, 1, 1, std::vector<unsigned char>(tif.begin(), tif.end()));
+    ASSERT_TRUE(src);
+    const TIL_Sequence *seq = src->getSequenceInfo(0);
+    ASSERT_TRUE(seq);
+    ASSERT_EQ(seq->getNumPlanes(), 1);
+    EXPECT_EQ(const_cast<TIL_Sequence *>(seq)->getPlane(0)->getFormat(), 3);
+    PXL_Raster r;
+    ASSERT_TRUE(src->getImage(r, 1));
+    ASSERT_EQ(r.getXres(), 3);
+    // v clamped to 0..1, then v x 255 + 0.5 truncated.
+    const unsigned char want[] = {128, 255, 0, 255, 64, 191, 0, 255, 26, 51, 77, 102};
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(r.getPixel(x, 1)[c], want[x * 4 + c]) << x << " " << c;
 }

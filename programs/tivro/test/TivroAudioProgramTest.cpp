@@ -61,10 +61,10 @@ TEST_F(TivroAudio, CommandLineOptionsAndLoadAudio)
     ASSERT_TRUE(p.start({theProgram, "-a", myDir.file("tone.wav"), "-A", "0.5", "-o", "31", "0", "-s", "off", "-W",
                          "60", myDir.file("img.$F4.png"), script},
                         "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_EQ(p.out(), "Audio file: " + myDir.file("tone.wav") +
                            "\nAudio time 0 is at frame 31\nVolume level: 0.5\nSustain is off\nScrub rate is 60\n"
                            "Audio is synchronized to 30 fps\n"
@@ -79,18 +79,18 @@ TEST_F(TivroAudio, PanelFromTheMenu)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     myDisplay.keys(win, {"ctrl+a"});
-    std::string panel = myDisplay.findWindow("Load Audio");
+    std::string panel = myDisplay.findWindow("Load Audio", 60000);
     ASSERT_FALSE(panel.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::string missing = myDir.file("missing.wav");
     myDisplay.type(panel, missing);
     myDisplay.keys(panel, {"Return", "Tab", "space"});
     const std::string cannot = "Tivro: Cannot load audio file " + missing;
-    std::string prompt = myDisplay.findWindow("Tivro");
+    std::string prompt = myDisplay.findWindow("Tivro", 60000);
     ASSERT_FALSE(prompt.empty()) << p.err();
     EXPECT_EQ(count(p.err(), cannot), 1u) << p.err();
     // Retry, the default: the panel stays open.
@@ -99,7 +99,7 @@ TEST_F(TivroAudio, PanelFromTheMenu)
     EXPECT_TRUE(myDisplay.hasWindow("Load Audio"));
     // Load again; Abort closes the panel.
     myDisplay.keys(panel, {"space"});
-    prompt = myDisplay.findWindow("Tivro");
+    prompt = myDisplay.findWindow("Tivro", 60000);
     ASSERT_FALSE(prompt.empty()) << p.err();
     myDisplay.keys(prompt, {"Tab", "space"});
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Audio"); })) << p.err();
@@ -107,7 +107,7 @@ TEST_F(TivroAudio, PanelFromTheMenu)
 
     // Opened again, a good file loads and the panel closes.
     myDisplay.keys(win, {"ctrl+a"});
-    panel = myDisplay.findWindow("Load Audio");
+    panel = myDisplay.findWindow("Load Audio", 60000);
     ASSERT_FALSE(panel.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     myDisplay.keys(panel, {"ctrl+a"});
@@ -117,5 +117,5 @@ TEST_F(TivroAudio, PanelFromTheMenu)
     EXPECT_FALSE(myDisplay.hasWindow("Tivro"));
     EXPECT_EQ(count(p.err(), "Cannot load audio file"), 2u) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }

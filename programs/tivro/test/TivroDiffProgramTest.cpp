@@ -72,7 +72,7 @@ TEST_F(TivroDiffProgram, ModesOfTheFirstTwoSequences)
         ASSERT_TRUE(p.start({theProgram, "-e", c.mode, myDir.file("a.$F4.png"),
                              myDir.file("b.$F4.png")},
                             "", myEnv));
-        const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("a.*.png"));
+        const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("a.*.png"), 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         long first = 0, second = 0;
         waitFor([&] {
@@ -91,6 +91,6 @@ TEST_F(TivroDiffProgram, ModesOfTheFirstTwoSequences)
         EXPECT_EQ(first, c.count1);
         EXPECT_EQ(second, c.count2);
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        EXPECT_EQ(p.wait(10000), 0) << p.err();
+        EXPECT_EQ(p.wait(30000), 0) << p.err();
     }
 }

@@ -240,6 +240,6 @@ TEST_F(TivroDopeSheet, RetimedRenderReachesTheHost)
                cells(SI_PlaybackLook::theMarkedColor).spans.empty();
     })) << p.err();
     p.signal(SIGTERM);
-    EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
+    EXPECT_EQ(p.wait(30000), 128 + SIGTERM) << p.err();
     EXPECT_EQ(host.commands().size(), 2u); // and "closeport" at the end
 }

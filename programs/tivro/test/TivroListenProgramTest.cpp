@@ -35,7 +35,7 @@ const bool theOffscreen = false;
 #endif
 
 bool
-waitFor(const std::function<bool()> &cond, int ms = 15000)
+waitFor(const std::function<bool()> &cond, int ms = 60000)
 {
     return tivrotest::waitFor(cond, ms, 20);
 }
@@ -133,7 +133,7 @@ TEST_F(TivroListen, StreamedTilesShowAndSigtermRemovesTheLock)
         EXPECT_LT(c.redRow, c.blueRow);
     }
     p.signal(SIGTERM);
-    EXPECT_EQ(p.wait(10000), 128 + SIGTERM);
+    EXPECT_EQ(p.wait(30000), 128 + SIGTERM);
     EXPECT_FALSE(std::filesystem::exists(myLock)) << p.err();
 }
 
@@ -178,7 +178,7 @@ TEST_F(TivroListen, HostHearsCloseport)
     }
     // The port known at the end hears it once.
     p.signal(SIGINT);
-    EXPECT_EQ(p.wait(15000), 128 + SIGINT);
+    EXPECT_EQ(p.wait(30000), 128 + SIGINT);
     ASSERT_TRUE(second.waitFor(1, 5000));
     EXPECT_EQ(second.commands(), (std::vector<std::string>{"closeport 7522"}));
     EXPECT_FALSE(std::filesystem::exists(myLock));
@@ -201,52 +201,65 @@ TEST_F(TivroListen, SecondListenerExitsAndATakeOverStopsTheFirst)
     // The first goes on running, no longer listening.
     EXPECT_EQ(first.wait(300), -1);
     first.signal(SIGHUP);
-    EXPECT_EQ(first.wait(10000), 128 + SIGHUP);
+    EXPECT_EQ(first.wait(30000), 128 + SIGHUP);
     // Its exit left this process's lock alone.
     EXPECT_TRUE(std::filesystem::exists(myLock));
 }
 
 TEST_F(TivroListen, RawFramesOnStandardInputShow)
 {
-    // Three frames of 64 x 48: red over blue, then two green ones.
+    // Three frames of 64 x 48: two green ones, then red over blue.  The
+    // viewer follows the frame being read, so it ends on the third.
     std::string input;
+    for (int y = 0; y < 2 * 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            input += std::string("\x00\xff\x00\xff", 4);
     for (int y = 0; y < 48; ++y)
         for (int x = 0; x < 64; ++x)
             input += y < 24 ? std::string("\xff\x00\x00\xff", 4) : std::string("\x00\x00\xff\xff", 4);
-    input += std::string(size_t(2 * 64 * 48), '\0');
+    const std::string log = myHome.file("frames.log");
+    progtest::EnvList env = myEnv;
+    env.push_back({"CORVANE_TIVRO_FRAMELOG", log});
     progtest::Process p;
     // Listening is ignored when standard input is a source.
-    ASSERT_TRUE(p.start({theProgram, "-K", "-S", "3", "-w", "64", "-h", "48", "stdin"}, input, myEnv));
+    ASSERT_TRUE(p.start({theProgram, "-K", "-S", "3", "-w", "64", "-h", "48", "stdin"}, input, env));
+    // The third frame drawn: every frame has been read.
+    EXPECT_TRUE(waitFor([&] { return progtest::readFile(log).find("\n3 ") != std::string::npos ||
+                                     progtest::readFile(log).rfind("3 ", 0) == 0; },
+                        60000))
+        << progtest::readFile(log) << p.err();
     if (theOffscreen)
     {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
         EXPECT_FALSE(std::filesystem::exists(myLock));
         p.signal(SIGTERM);
-        EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
+        EXPECT_EQ(p.wait(30000), 128 + SIGTERM) << p.err();
         return;
     }
-    const std::string win = myDisplay.findWindow("Tivro - stdin");
+    const std::string win = myDisplay.findWindow("Tivro - stdin", 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     Colours c;
-    EXPECT_TRUE(waitFor([&] {
-        c = countColours(myDisplay.screenshot(myHome.path()));
-        return c.red == 64 * 24 && c.blue == 64 * 24;
-    })) << c.red << " red, " << c.blue << " blue\n" << p.err();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            c = countColours(myDisplay.screenshot(myHome.path()));
+            return c.red == 64 * 24 && c.blue == 64 * 24;
+        },
+        60000))
+        << c.red << " red, " << c.blue << " blue\n" << p.err();
     EXPECT_LT(c.redRow, c.blueRow);
     EXPECT_FALSE(std::filesystem::exists(myLock));
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 
     // Frames larger than the memory limit: refused with the sizes and the limit.
     progtest::Process q;
     ASSERT_TRUE(q.start({theProgram, "-m", "1", "-S", "3", "-w", "640", "-h", "480", "stdin"}, "", myEnv));
-    const std::string w2 = myDisplay.findWindow("Tivro");
+    const std::string w2 = myDisplay.findWindow("Tivro", 60000);
     ASSERT_FALSE(w2.empty()) << q.err();
     EXPECT_NE(q.err().find("3 frames of 640 x 480 need more than the memory limit of 1048576 bytes"),
               std::string::npos)
         << q.err();
     ASSERT_TRUE(myDisplay.closeWindow(w2));
-    EXPECT_EQ(q.wait(10000), 0) << q.err();
+    EXPECT_EQ(q.wait(30000), 0) << q.err();
 }
 
 // A press on the image being rendered tells the renderer the pixel.
@@ -295,5 +308,5 @@ TEST_F(TivroListen, PressOnTheImageReachesTheRenderer)
     EXPECT_EQ(got.substr(0, 11), std::string("\0\0\0\6\0M 5 3\0", 11));
     s.close();
     p.signal(SIGTERM);
-    EXPECT_EQ(p.wait(10000), 128 + SIGTERM) << p.err();
+    EXPECT_EQ(p.wait(30000), 128 + SIGTERM) << p.err();
 }

@@ -70,7 +70,7 @@ TEST_F(TivroMenuProgram, CustomMenuHotkeyRunsItsScript)
     env.push_back({"CORVANE_PATH", menus});
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", env));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(p.out().find("Frame 2 ("), std::string::npos);
@@ -78,7 +78,7 @@ TEST_F(TivroMenuProgram, CustomMenuHotkeyRunsItsScript)
     myDisplay.keys(win, {"F5"});
     EXPECT_TRUE(waitFor([&] { return p.out().find("Frame 2 (") != std::string::npos; })) << p.out() << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     // F6's line has four words: no entry, so the key did nothing.
     EXPECT_EQ(p.err().find("ignored.cmd"), std::string::npos) << p.err();
 }
@@ -91,13 +91,13 @@ TEST_F(TivroMenuProgram, SavePreviewWritesTheFramesShown)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // "File" is the bar's first menu; "Save Preview..." its eleventh entry.
     chooseMenuEntry(g.x + 20, g.y + 10, 11);
-    const std::string dialog = myDisplay.findWindow("Save Preview");
+    const std::string dialog = myDisplay.findWindow("Save Preview", 60000);
     ASSERT_FALSE(dialog.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     const std::string out = myDir.file("out");
@@ -145,7 +145,7 @@ TEST_F(TivroMenuProgram, SavePreviewWritesTheFramesShown)
     EXPECT_TRUE(sameImages(crop, rgb, report)) << report;
     EXPECT_NE(p.err().find("5 file(s) written successfully."), std::string::npos) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // View > Sequence List... opens the list window;
@@ -154,18 +154,18 @@ TEST_F(TivroMenuProgram, SequenceListOpensAndCloses)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // "View" is the bar's second menu; "Sequence List..." its eleventh entry.
     chooseMenuEntry(g.x + 60, g.y + 10, 11);
-    const std::string list = myDisplay.findWindow("Sequence List");
+    const std::string list = myDisplay.findWindow("Sequence List", 60000);
     ASSERT_FALSE(list.empty()) << p.err();
     myDisplay.keys(list, {"Escape"});
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Sequence List"); })) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // Ctrl+t opens a second window with the time line, showing the same
@@ -175,7 +175,7 @@ TEST_F(TivroMenuProgram, NewTimeLineWindowShowsTheSameSequence)
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
     const std::string title = "Tivro - " + myDir.file("img.*.png");
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     std::string quoted;
@@ -193,5 +193,5 @@ TEST_F(TivroMenuProgram, NewTimeLineWindowShowsTheSameSequence)
     EXPECT_TRUE(waitFor([&] { return windows().size() == 2; })) << p.err();
     for (const std::string &w : windows())
         ASSERT_TRUE(myDisplay.closeWindow(w));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }

@@ -21,9 +21,10 @@ namespace tivrotest
 
 inline const std::string theProgram = TIVRO_PROGRAM;
 
-// True once cond holds, asked every stepMs for at most ms.
+// True once cond holds, asked every stepMs for at most ms (long enough
+// for a loaded machine: the wait ends as soon as cond holds).
 inline bool
-waitFor(const std::function<bool()> &cond, int ms = 10000, int stepMs = 20)
+waitFor(const std::function<bool()> &cond, int ms = 60000, int stepMs = 20)
 {
     auto t0 = std::chrono::steady_clock::now();
     while (!cond())

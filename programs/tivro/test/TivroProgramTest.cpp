@@ -52,28 +52,35 @@ TEST_F(TivroProgram, OpensOnASequenceTopAboveBottom)
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
     const std::string title = "Tivro - " + myDir.file("img.*.png");
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
-    const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
-    ASSERT_FALSE(shot.empty());
     long redRows = 0, blueRows = 0, red = 0, blue = 0;
-    for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
-        for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
-        {
-            const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
-            if (px[0] > 240 && px[1] < 10 && px[2] < 10)
-            {
-                ++red;
-                redRows += y;
-            }
-            else if (px[0] < 10 && px[1] < 10 && px[2] > 240)
-            {
-                ++blue;
-                blueRows += y;
-            }
-        }
+    // Until the image is drawn at 1:1.
+    waitFor(
+        [&] {
+            redRows = blueRows = red = blue = 0;
+            const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+            const std::vector<unsigned char> shot = myDisplay.screenshot(myDir.path());
+            if (shot.empty())
+                return false;
+            for (int y = std::max(0, g.y); y < std::min(1024, g.y + g.height); ++y)
+                for (int x = std::max(0, g.x); x < std::min(1280, g.x + g.width); ++x)
+                {
+                    const unsigned char *px = &shot[(size_t(y) * 1280 + size_t(x)) * 3];
+                    if (px[0] > 240 && px[1] < 10 && px[2] < 10)
+                    {
+                        ++red;
+                        redRows += y;
+                    }
+                    else if (px[0] < 10 && px[1] < 10 && px[2] > 240)
+                    {
+                        ++blue;
+                        blueRows += y;
+                    }
+                }
+            return red == 64 * 24 && blue == 64 * 24;
+        },
+        60000);
     // The image at 1:1: 64 x 24 pixels of each, the red half on top.
     EXPECT_EQ(red, 64 * 24);
     EXPECT_EQ(blue, 64 * 24);
@@ -82,7 +89,7 @@ TEST_F(TivroProgram, OpensOnASequenceTopAboveBottom)
         EXPECT_LT(redRows / red, blueRows / blue);
     }
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
@@ -96,20 +103,20 @@ TEST_F(TivroProgram, PlaysEveryFrameThenClosing)
         return !f.empty() && f.back() == 5;
     })) << progtest::readFile(log);
     EXPECT_EQ(framesDrawn(progtest::readFile(log)), (std::vector<int>{1, 2, 3, 4, 5}));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty());
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, NoImagesTitle)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro");
+    const std::string win = myDisplay.findWindow("Tivro", 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 TEST_F(TivroProgram, HelpAndBadInterfaceFile)
@@ -131,25 +138,89 @@ TEST_F(TivroProgram, HelpAndBadInterfaceFile)
     EXPECT_NE(r.err.find(path.file("tivro9.0.653/TIVRO_ViewerManager.ui")), std::string::npos) << r.err;
 }
 
+// Help and usage errors need no display: help prints the usage, a usage
+// error its reason and one line naming -h.
+TEST(TivroCommandLine, HelpAndUsageErrorsWithoutADisplay)
+{
+    const progtest::EnvList env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    for (const char *word : {"-h", "--help", "-help"})
+    {
+        const progtest::Result r = progtest::run({theProgram, word}, "", env);
+        EXPECT_EQ(r.status, 0) << word;
+        EXPECT_EQ(r.err.rfind("Usage: tivro [-profile] [options] image_files...\n", 0), 0u) << word << r.err;
+        EXPECT_NE(r.err.find("Audio Options:"), std::string::npos) << word;
+    }
+    struct Case
+    {
+        std::vector<std::string> args;
+        const char *reason;
+    } cases[] = {
+        {{"-w", "0", "a.png"}, "tivro: -w 0: the load width must be a whole number from 1 to "},
+        {{"-h", "tall", "a.png"}, "tivro: -h tall: the load height must be a whole number from 1 to "},
+        {{"-m", "-5", "a.png"}, "tivro: -m -5: the memory limit must be a whole number of Mb from 0 to "},
+    };
+    for (const Case &c : cases)
+    {
+        std::vector<std::string> args = {theProgram};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const progtest::Result r = progtest::run(args, "", env);
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_EQ(r.err.rfind(c.reason, 0), 0u) << r.err;
+        const size_t eol = r.err.find('\n');
+        EXPECT_EQ(r.err.substr(eol + 1), "Try 'tivro -h' for more information.\n") << r.err;
+    }
+}
+
+// A help file of a million line breaks opens as one text view, quickly
+// and in little memory.
+TEST_F(TivroProgram, LongHelpFileOpensAsOneText)
+{
+    progtest::ScratchDir path;
+    std::filesystem::create_directories(path.file("tivro9.0.653"));
+    progtest::writeFile(path.file("tivro9.0.653/TIVRO_Help.txt"), std::string(size_t(1) << 20, '\n'));
+    progtest::writeFile(path.file("tivro9.0.653/TIVRO_Hotkeys.map"), "F1 tivro.helpbrowse\n");
+    progtest::EnvList env = myEnv;
+    env.push_back({"CORVANE_PATH", path.path()});
+    progtest::Process p;
+    ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", env));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
+    ASSERT_FALSE(win.empty()) << p.err();
+    myDisplay.keys(win, {"F1"});
+    const std::string help = myDisplay.findWindow("Tivro Help", 60000);
+    ASSERT_FALSE(help.empty()) << p.err();
+    // The most memory the viewer has taken (kB).
+    std::istringstream status(progtest::readFile("/proc/" + std::to_string(p.pid()) + "/status"));
+    std::string line;
+    long peak = -1;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            peak = std::stol(line.substr(6));
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 1024 * 1024);
+    ASSERT_TRUE(myDisplay.closeWindow(help));
+    ASSERT_TRUE(myDisplay.closeWindow(win));
+    EXPECT_EQ(p.wait(60000), 0) << p.err();
+}
+
 // Started without files, the viewer asks for some; the name typed into
 // the dialog is loaded into the window.
 TEST_F(TivroProgram, AsksForFilesWhenGivenNone)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram}, "", myEnv));
-    const std::string dialog = myDisplay.findWindow("Load Image");
+    const std::string dialog = myDisplay.findWindow("Load Image", 60000);
     ASSERT_FALSE(dialog.empty()) << p.err();
-    ASSERT_FALSE(myDisplay.findWindow("Tivro").empty());
+    ASSERT_FALSE(myDisplay.findWindow("Tivro", 60000).empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     myDisplay.type(dialog, myDir.file("img.$F4.png"));
     myDisplay.keys(dialog, {"Return"});
     // The field took the name; Load loads it and closes the dialog.
     myDisplay.keys(dialog, {"Tab", "space"});
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] { return !myDisplay.hasWindow("Load Image"); }));
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // The window opens where and as large as it was when the last run ended.
@@ -159,27 +230,37 @@ TEST_F(TivroProgram, WindowPlaceKept)
     {
         progtest::Process p;
         ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-        const std::string win = myDisplay.findWindow(title);
+        const std::string win = myDisplay.findWindow(title, 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         myDisplay.tool({"/usr/bin/xdotool", "windowsize", "--sync", win, "420", "330"});
         myDisplay.tool({"/usr/bin/xdotool", "windowmove", "--sync", win, "210", "140"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        waitFor(
+            [&] {
+                const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+                return g.x == 210 && g.y == 140 && g.width == 420 && g.height == 330;
+            },
+            60000);
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        ASSERT_EQ(p.wait(10000), 0) << p.err();
+        ASSERT_EQ(p.wait(30000), 0) << p.err();
     }
     EXPECT_EQ(progtest::readFile(myHome.file("corvane9.0/Tivro.geometry")), "420 330 210 140\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
+    progtest::XvfbDisplay::Geometry g;
+    waitFor(
+        [&] {
+            g = myDisplay.geometry(win);
+            return g.x == 210 && g.y == 140 && g.width == 420 && g.height == 330;
+        },
+        60000);
     EXPECT_EQ(g.x, 210);
     EXPECT_EQ(g.y, 140);
     EXPECT_EQ(g.width, 420);
     EXPECT_EQ(g.height, 330);
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -B: the background shows where the images are transparent.
@@ -190,7 +271,7 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
     ASSERT_TRUE(tivrotest::writePng(myDir.file("bg.png"), 64, 48, {0, 255, 0, 255}, {0, 255, 0, 255}));
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-B", myDir.file("bg.png"), seq.file("see.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + seq.file("see.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     long red = 0, green = 0, blue = 0, greenRows = 0, blueRows = 0;
     // Drawn once the window is up (slower under the sanitizers).
@@ -224,7 +305,7 @@ TEST_F(TivroProgram, BackgroundUnderTransparentImages)
         EXPECT_LT(greenRows / green, blueRows / blue);
     }
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -F: the view alone covers the screen; closing still ends the program.
@@ -232,14 +313,14 @@ TEST_F(TivroProgram, FullScreenAtStart)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-F", myDir.file("img.$F4.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] {
         const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
         return g.width == progtest::XvfbDisplay::WIDTH && g.height == progtest::XvfbDisplay::HEIGHT;
     })) << myDisplay.geometry(win).width << "x" << myDisplay.geometry(win).height;
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // Files that cannot be opened at start-up are told once, in a message
@@ -248,16 +329,16 @@ TEST_F(TivroProgram, MissingFilesTold)
 {
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.0001.png"), myDir.file("nosuch.png")}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
-    const std::string message = myDisplay.findWindow("Tivro");
+    const std::string message = myDisplay.findWindow("Tivro", 60000);
     EXPECT_FALSE(message.empty());
     EXPECT_TRUE(waitFor([&] {
         return p.err().find("Tivro: Could not open these images:\n" + myDir.file("nosuch.png")) !=
                std::string::npos;
     })) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // -g makes a source of each group; the sequence menu beside the play
@@ -271,16 +352,16 @@ TEST_F(TivroProgram, SequenceMenuPicksTheSource)
     ASSERT_TRUE(p.start({theProgram, "-g", groups.file("a.0001.png"), groups.file("a.0002.png"),
                          groups.file("b.0001.png"), groups.file("b.0002.png")},
                         "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + groups.file("a.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
     // The menu sits at the left of the bottom row, beside the bar and the
     // dope sheet under it.
     chooseMenuEntry(g.x + 30, g.y + g.height - 31, 1);
-    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png")).empty()) << p.err();
+    EXPECT_FALSE(myDisplay.findWindow("Tivro - " + groups.file("b.*.png"), 60000).empty()) << p.err();
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
 }
 
 // A script file on the command line: its commands print to standard
@@ -293,14 +374,14 @@ TEST_F(TivroProgram, ScriptFileOnTheCommandLine)
     progtest::writeFile(script, "frange\nfcur 3\nfcur\nnosuch 1\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, "-C", myDir.file("img.$F4.png"), script}, "", myEnv));
-    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"));
+    const std::string win = myDisplay.findWindow("Tivro - " + myDir.file("img.*.png"), 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     EXPECT_TRUE(waitFor([&] {
         const std::vector<int> f = framesDrawn(progtest::readFile(log));
         return !f.empty() && f.back() == 3;
     })) << progtest::readFile(log);
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_NE(p.out().find("Frame range: 1 to 5\n"), std::string::npos) << p.out();
     EXPECT_NE(p.out().find("Frame 3 ("), std::string::npos) << p.out();
     EXPECT_NE(p.err().find("Unknown command: nosuch"), std::string::npos) << p.err();

@@ -40,7 +40,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
     {
         progtest::Process p;
         ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png")}, "", myEnv));
-        const std::string win = myDisplay.findWindow(title);
+        const std::string win = myDisplay.findWindow(title, 60000);
         ASSERT_FALSE(win.empty()) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         const progtest::XvfbDisplay::Geometry g = myDisplay.geometry(win);
@@ -66,7 +66,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
         }
         ASSERT_GE(titles.size(), 4u);
         chooseMenuEntry((titles[3].first + titles[3].second) / 2, g.y + 10, 1, 80);
-        const std::string dialog = myDisplay.findWindow("Tivro Settings");
+        const std::string dialog = myDisplay.findWindow("Tivro Settings", 60000);
         ASSERT_FALSE(dialog.empty()) << p.err();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         // The rate field has the focus: 24, then real time on, then Save
@@ -77,7 +77,7 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
         EXPECT_TRUE(waitFor([&] { return progtest::readFile(profiles).find("-r 24") != std::string::npos; }))
             << p.err();
         ASSERT_TRUE(myDisplay.closeWindow(win));
-        EXPECT_EQ(p.wait(10000), 0) << p.err();
+        EXPECT_EQ(p.wait(30000), 0) << p.err();
     }
     const std::string saved = progtest::readFile(profiles);
     EXPECT_EQ(saved.substr(0, saved.find('\n')), "default\t-r 24 -P loop -M black -N");
@@ -87,11 +87,11 @@ TEST_F(TivroSettingsProgram, SavedSettingsComeBackNextStart)
     progtest::writeFile(script, "fps\nfplayback\n");
     progtest::Process p;
     ASSERT_TRUE(p.start({theProgram, myDir.file("img.$F4.png"), script}, "", myEnv));
-    const std::string win = myDisplay.findWindow(title);
+    const std::string win = myDisplay.findWindow(title, 60000);
     ASSERT_FALSE(win.empty()) << p.err();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ASSERT_TRUE(myDisplay.closeWindow(win));
-    EXPECT_EQ(p.wait(10000), 0) << p.err();
+    EXPECT_EQ(p.wait(30000), 0) << p.err();
     EXPECT_NE(p.out().find("FPS = 24"), std::string::npos) << p.out();
     EXPECT_NE(p.out().find("Real-time playback"), std::string::npos) << p.out();
 }
