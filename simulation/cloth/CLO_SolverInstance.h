@@ -40,6 +40,8 @@ public:
     {
         int state = 0;
         bool pushed = false;
+        // Stopped by its own friction in this substep: it slides no more.
+        bool stuck = false;
         float depth = 0;
         UT_Vector3 normal = UT_Vector3(0, 0, 0);
         UT_Vector3 targetVelocity = UT_Vector3(0, 0, 0);
@@ -120,6 +122,8 @@ public:
                                const CLO_Forces_Output &out);
     bool postCollideVol(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,
                         int cycle);
+    bool stickReversedSliding(const CLO_Vector &vnew);
+    float pushOutTime(float dt) const;
     int collide(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,
                 CLO_FailStepStage &stage);
     void distributeVolCollisionDOFImpacts(const CLO_Vector &x, const CLO_Forces_Output &out,
