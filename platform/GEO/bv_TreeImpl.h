@@ -252,15 +252,22 @@ private:
             const std::pair<int, int> top = stack.back();
             stack.pop_back();
             const int a = top.first, b = top.second;
+            const Node &na = myNodes[size_t(a)];
+            const Node &nb = other.myNodes[size_t(b)];
+            bool nested = false;
             if constexpr (Ordered)
             {
                 if (ids[size_t(b)].first >= ids[size_t(a)].second)
                     continue;
+                // Within one tree a node and one below it share a leaf
+                // whose (non-empty) volume lies in both: they overlap.
+                nested = (na.start <= nb.start && nb.end <= na.end) ||
+                         (nb.start <= na.start && na.end <= nb.end);
+                nested = nested && tol >= 0 && !myVolumes[size_t(a)].isEmpty() &&
+                         !ov[size_t(b)].isEmpty();
             }
-            if (!V::overlap(myVolumes[size_t(a)], ov[size_t(b)], tol))
+            if (!nested && !V::overlap(myVolumes[size_t(a)], ov[size_t(b)], tol))
                 continue;
-            const Node &na = myNodes[size_t(a)];
-            const Node &nb = other.myNodes[size_t(b)];
             const bool leafa = na.child[0] < 0, leafb = nb.child[0] < 0;
             if (leafa && leafb)
             {

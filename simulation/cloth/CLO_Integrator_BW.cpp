@@ -130,7 +130,8 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
                 stage = CLO_FAILSTAGE_STRETCH;
                 strainResult = instance.limitStrain(x, vnew, end - start, 1, false, true);
             }
-            bool changed = instance.updateCollisionStates(r, !releases, out);
+            bool changed = instance.stickReversedSliding(vnew);
+            changed = instance.updateCollisionStates(r, !releases, out) || changed;
             if (pass == 2)
                 changed = instance.postCollideVol(x, vnew, start, end, k) || changed;
             if (changed)

@@ -42,6 +42,8 @@ public:
         // out this substep.
         int state = 0;
         bool pushed = false;
+        // Stopped by its own friction in this substep: it slides no more.
+        bool stuck = false;
         // The penetration depth (m, negative inside) and the collider's unit normal.
         float depth = 0;
         UT_Vector3 normal = UT_Vector3(0, 0, 0);
@@ -148,6 +150,12 @@ public:
                                const CLO_Forces_Output &out);
     bool postCollideVol(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,
                         int cycle);
+    // Holds as colliding each sliding point that the solve moved along its own
+    // friction force (vnew in m/s); true when any point was held.
+    bool stickReversedSliding(const CLO_Vector &vnew);
+    // The time (s) over which a penetration is pushed out: the engine's step,
+    // whatever the substep dt (s).
+    float pushOutTime(float dt) const;
     // The collision passes of the substep: 3 when they succeeded, 2 when
     // interrupted, 1 when they failed (the failing stage set).
     int collide(CLO_Vector &x, CLO_Vector &v, const SIM_Time &start, const SIM_Time &end,

@@ -127,6 +127,15 @@ CLO_SolverInstance::getVolContacts(int i, bool starttest, int pass, const SIM_Ti
     }
 }
 
+// A penetrating point leaves the volume within the engine's time step,
+// however short the substep: leaving within a halved substep at twice the
+// speed flung points off the volume, and the speed stayed with them.
+float
+CLO_SolverInstance::pushOutTime(float dt) const
+{
+    return std::max(dt, (float)engine.getTimeStep());
+}
+
 int
 CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vector &a,
                                          const SIM_Time &start, const SIM_Time &end)
@@ -179,7 +188,7 @@ CLO_SolverInstance::initVolCollisionInfo(CLO_Vector &x, CLO_Vector &v, CLO_Vecto
             R.depth = (float)rec.depth;
             R.targetVelocity = C.affector->getVelocityAtPosition(rec.first.position, true, false);
             if (dt > 0)
-                R.targetVelocity += C.normal * ((float)rec.depth / dt);
+                R.targetVelocity += C.normal * ((float)rec.depth / pushOutTime(dt));
             R.objectIndex = i;
             R.colliderIndex = C.colliderIndex;
             float f1, b1, d1, f2, b2, d2;
@@ -247,7 +256,7 @@ CLO_SolverInstance::updateCollisionStates(const CLO_Vector &r, bool noRelease,
                 changed = true;
             }
         }
-        else if (R.state == 3)
+        else if (R.state == 3 && !R.stuck)
         {
             const UT_Vector3 t = R.contactForce - fn * nrm;
             const float tl2 = dot(t, t);
@@ -258,6 +267,35 @@ CLO_SolverInstance::updateCollisionStates(const CLO_Vector &r, bool noRelease,
                     (tl2 > theSmallestNormal && tl2 != 1.0f) ? t / std::sqrt(tl2) : t;
                 changed = true;
             }
+        }
+    }
+    if (changed)
+        updateDOFs();
+    return changed;
+}
+
+// Kinetic friction acts along the direction it had when the point started
+// to slide, with the normal force of the latest solve.  When the solve
+// then moves the point along that force, friction has reversed its
+// motion and is doing work on it: the point is stopped (held as
+// colliding) for the rest of the substep instead.
+bool
+CLO_SolverInstance::stickReversedSliding(const CLO_Vector &vnew)
+{
+    bool changed = false;
+    const int n = std::min(getNumPoints(), (int)vnew.entries());
+    for (int i = 0; i < n; ++i)
+    {
+        clo_VolCollisionInfo &R = volCollisions(i);
+        if (R.state != 1 || R.pushed)
+            continue;
+        UT_Vector3 u = vnew(i) - R.targetVelocity;
+        u -= dot(u, R.normal) * R.normal;
+        if (dot(u, R.slideDirection) > 0)
+        {
+            R.state = 3;
+            R.stuck = true;
+            changed = true;
         }
     }
     if (changed)
@@ -290,7 +328,7 @@ CLO_SolverInstance::postCollideVol(CLO_Vector &x, CLO_Vector &vnew, const SIM_Ti
             R.pushed = true;
             R.targetVelocity = vnew(s);
             if (dt > 0)
-                R.targetVelocity += C.normal * ((float)C.isect.depth / dt);
+                R.targetVelocity += C.normal * ((float)C.isect.depth / pushOutTime(dt));
             R.objectIndex = i;
             R.colliderIndex = C.colliderIndex;
             changed = true;

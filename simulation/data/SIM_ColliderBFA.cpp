@@ -607,6 +607,11 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
             d0.reserveChecked(n / 4, edges ? std::min(3 * n / 2, 6 * tris) : 0);
             if (!self)
                 d1.reserveChecked(n / 4, 0);
+            // And room for the records, about two a pair at most in a dense
+            // contact, so that the output is not moved as it grows.
+            const size_t want = size_t(isects.entries()) + 2 * n;
+            if (want > isects.capacity() && want < (size_t(1) << 31))
+                isects.resize((unsigned)want);
         }
         for (unsigned i = 0; i + 1 < cb.myPrims.entries(); i += 2)
         {
