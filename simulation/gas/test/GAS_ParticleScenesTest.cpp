@@ -86,12 +86,47 @@ haveGravity()
 #endif
 #endif
 #ifdef GAS_CHECKED_BUILD
-const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 3;
+const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 2, theDamSave = 2;
+const int theContinued = 2;
 const int theHeapFrames = 3, theHeapSave = 2;
 #else
-const int theDamFrames = 19, theRestFrames = 21, theSaveFrame = 6;
+// The continuations go on for 20 frames past the load; the dam break is
+// saved while its surge runs along the floor.
+const int theDamFrames = 33, theRestFrames = 26, theSaveFrame = 6, theDamSave = 13;
+const int theContinued = 20;
 const int theHeapFrames = 41, theHeapSave = 6;
 #endif
+
+// A run saved at frame `save` (-s) and continued from that state (-l) for
+// `count` frames writes, byte for byte, the frames of the run that went on
+// (`whole`, written with the pattern's frame numbers).
+void
+expectContinuesByteForByte(const progtest::ScratchDir &dir, const std::string &scene,
+                           const std::string &whole, int save, int count)
+{
+    const std::string again = dir.file("again$F4.bgeo"), cont = dir.file("cont$F4.bgeo"),
+                      state = dir.file("save.simstate");
+    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(save), "-s", state, "-g", again,
+                        scene})
+                  .status,
+              0);
+    for (int frame = 1; frame <= save; ++frame)
+        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
+                    progtest::readFile(frameFile(again, frame)))
+            << "rerun, frame " << frame;
+    // The loaded state is frame 1 of the continued run.
+    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(count + 1), "-l", state, "-g", cont,
+                        scene})
+                  .status,
+              0);
+    for (int k = 1; k <= count; ++k)
+    {
+        const std::string on = progtest::readFile(frameFile(whole, save + k));
+        ASSERT_FALSE(on.empty()) << save + k;
+        EXPECT_TRUE(on == progtest::readFile(frameFile(cont, k + 1)))
+            << "frame " << save + k << ", " << k << " past the load";
+    }
+}
 
 bool
 insideBox(const Particle &p, const UT_Vector3 &hi)
@@ -206,7 +241,7 @@ TEST(GasParticleScenes, ParameterTablesAsListed)
                 "docollision toggle true \"Do Collisions\""});
 }
 
-TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
+TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyceAndContinuesFromAState)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
@@ -241,7 +276,10 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
         EXPECT_NEAR(Z, expect, 0.25 * expect) << "T " << T;
         ++compared;
     }
-    EXPECT_GE(compared, std::max(0, theDamFrames - 9));
+    // T from 1 to 2.5: frames 9 to 18.
+    EXPECT_GE(compared, theDamFrames >= 19 ? 10 : 0);
+    expectContinuesByteForByte(dir, theExamples + "dambreak.json", out, theDamSave,
+                               theContinued);
 }
 
 TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
@@ -250,8 +288,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
     progtest::ScratchDir dir;
     const std::string scene = theExamples + "rest.json";
-    const std::string whole = dir.file("rest$F4.bgeo"), again = dir.file("again$F4.bgeo"),
-                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
+    const std::string whole = dir.file("rest$F4.bgeo");
     const progtest::Result r =
         simulate({theProgram, "-f", "1", std::to_string(theRestFrames), "-g", whole, scene});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -287,26 +324,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         }
     }
 
-    const std::string save = std::to_string(theSaveFrame);
-    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
-    for (int frame = 1; frame <= theSaveFrame; ++frame)
-        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
-                    progtest::readFile(frameFile(again, frame)))
-            << frame;
-    // From the saved frame's state one more frame, against the run that went on.
-    ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
-    std::vector<Particle> on, loaded;
-    ASSERT_TRUE(loadParticles(frameFile(whole, theSaveFrame + 1), on));
-    ASSERT_TRUE(loadParticles(frameFile(cont, 2), loaded));
-    ASSERT_EQ(on.size(), loaded.size());
-    for (size_t i = 0; i < on.size(); ++i)
-    {
-        EXPECT_LT((on[i].x - loaded[i].x).length(), 1e-5f) << i;
-        // A contact found at the end of the substep before the save is
-        // applied once more at the start of the next one; the loaded state
-        // starts its time at 0 and leaves it out.
-        EXPECT_LT((on[i].v - loaded[i].v).length(), 2e-3f) << i;
-    }
+    expectContinuesByteForByte(dir, scene, whole, theSaveFrame, theContinued);
 }
 struct Grain
 {
