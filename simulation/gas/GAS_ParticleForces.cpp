@@ -351,16 +351,16 @@ GAS_ParticleForces::computeContactForce(float pen, const UT_Vector3 &n, const UT
     const float root = std::sqrt(pen);
     const float big = k * (pen * root) + c * root * a;
     const float kt = k * root;
-    // The spring of the displacement so far and the viscous part, together
-    // at most the normal force (a pull when the contact separates fast, as
-    // without history).
+    // The displacement so far, turned into the present tangent plane; its
+    // spring and the viscous part together are at most the normal force (a
+    // pull when the contact separates fast, as without history).
+    shear -= n * shear.dot(n);
     UT_Vector3 ft = -(shear * kt) - t * f;
     const float len = ft.length();
     if (len > big && len > 0)
         ft *= big / len;
-    // The displacement in the present tangent plane, moved by this step's
-    // sliding; a slipping contact keeps only what the cap holds.
-    shear -= n * shear.dot(n);
+    // Moved by this step's sliding; a slipping contact keeps only what the
+    // cap holds.
     shear += t * dt;
     const float spring = kt * shear.length();
     if (!(big > 0) || !std::isfinite(spring))

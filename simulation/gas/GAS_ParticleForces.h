@@ -60,9 +60,9 @@ public:
     static UT_Vector3 computeRepulsiveForce(const UT_Vector3 &point, float penetration,
                                             const UT_Vector3 &normal, const UT_Vector3 &relvel,
                                             float stiffness, float damping, float friction);
-    // The same with the contact's tangential displacement: its spring adds
-    // k sqrt(pen) x shear to the friction below the cap; shear is then
-    // turned into the tangent plane, moved by the sliding over dt and held
+    // The same with the contact's tangential displacement, turned into the
+    // tangent plane: its spring adds k sqrt(pen) x shear to the friction
+    // below the cap; shear is then moved by the sliding over dt and held
     // within the cap.
     static UT_Vector3 computeContactForce(float penetration, const UT_Vector3 &normal,
                                           const UT_Vector3 &relvel, float stiffness,
