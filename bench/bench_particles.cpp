@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,13 +84,30 @@ SIM_IMPLEMENT_DATATYPE(BenchGravity, GAS_SubSolver, "Bench Gravity",
 
 namespace
 {
+// The cores this process may run on (taskset, cgroups): the benchmark
+// pins its one-thread runs to the first of them and gives the all-thread
+// runs all of them, never a core it was not given.
+std::vector<int>
+givenCores()
+{
+    std::vector<int> cores;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0)
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &set))
+                cores.push_back(c);
+    if (cores.empty())
+        cores.push_back(0);
+    return cores;
+}
+
 int
 threadsFor(int which)
 {
     if (which > 0)
         return which;
-    const int hw = (int)std::thread::hardware_concurrency();
-    return hw < 1 ? 1 : hw;
+    return (int)givenCores().size();
 }
 
 const float theSpacing = 0.01f;
@@ -141,7 +159,11 @@ struct Scene
         obj = engine->addSimulationObject(false);
         SIM_GeometryCopy *geo = addData<SIM_GeometryCopy>(obj, "Geometry", "SIM_GeometryCopy");
         GU_Detail *gdp = new GU_Detail;
-        const float s = grains ? 2.1f * theSpacing : theSpacing;
+        // Grains overlap their neighbours and the floor at y = 0 by 1 % of
+        // their size: every grain is in contact from the first step, and in
+        // the whole-process runs the block rests on the floor under its
+        // weight.
+        const float s = grains ? 1.98f * theSpacing : theSpacing;
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < n; ++j)
                 for (int i = 0; i < n; ++i)
@@ -396,6 +418,8 @@ struct Timed
 {
     bool ok = true;
     double ms = 0;
+    // CPU time of the process and its children.
+    double cpu = 0;
 };
 
 Timed
@@ -403,7 +427,7 @@ runProcess(const std::vector<std::string> &args, int threads)
 {
     std::vector<std::string> full;
     if (threads == 1)
-        full = {"/usr/bin/taskset", "-c", "0"};
+        full = {"/usr/bin/taskset", "-c", std::to_string(givenCores().front())};
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char *> argv;
     for (const std::string &a : full)
@@ -411,6 +435,7 @@ runProcess(const std::vector<std::string> &args, int threads)
     argv.push_back(nullptr);
     Timed t;
     std::fflush(stdout);
+    const double c0 = bench::childCpu();
     const auto t0 = std::chrono::steady_clock::now();
     const pid_t pid = fork();
     if (pid < 0)
@@ -428,6 +453,7 @@ runProcess(const std::vector<std::string> &args, int threads)
     if (waitpid(pid, &status, 0) != pid)
         return Timed{false, 0};
     t.ms = bench::msSince(t0);
+    t.cpu = 1000 * (bench::childCpu() - c0);
     t.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return t;
 }
@@ -450,7 +476,10 @@ struct ScratchDir
     }
     ~ScratchDir()
     {
-        if (!path.empty())
+        // CORVANE_BENCH_KEEP leaves the scenes for profiling.
+        if (std::getenv("CORVANE_BENCH_KEEP"))
+            std::fprintf(stderr, "scenes kept in %s\n", path.c_str());
+        else if (!path.empty())
         {
             const std::string rm = "/bin/rm";
             runProcess({rm, "-rf", path}, 0);
@@ -474,6 +503,17 @@ writeScene(const std::string &dir, Scene &scene, bool grains, int steps)
     h.unlock(gdp);
     if (!saved)
         return false;
+    if (grains)
+    {
+        // The floor: one quad facing +y whose implicit plane is its volume.
+        std::ofstream floor(dir + "/floor.geo");
+        floor << "CorvaneGeometry 2 ascii\ncounts 4 1\nattributes point 0\nattributes vertex 0\n"
+                 "attributes primitive 0\nattributes detail 0\ndetail\npoints\n"
+                 "-3 0 -3 1\n-3 0 3 1\n3 0 3 1\n3 0 -3 1\nprimitives\n1 1 4\n0 1 2 3\n"
+                 "pointgroups 0\nprimitivegroups 0\nend\n";
+        if (!floor)
+            return false;
+    }
     const std::string ops = grains
         ? R"({"type": "GAS_ParticleForces", "path": "Contacts",
               "options": {"geo": "Geometry", "repulsionstrength": 100000, "computev": false}},
@@ -495,32 +535,87 @@ writeScene(const std::string &dir, Scene &scene, bool grains, int steps)
         << (grains ? 0 : 1) << R"(},
       "data": [)" << ops << R"(]}]},
   "data": [{"type": "SIM_GeometryCopy", "path": "Geometry", "file": "points.bgeo"},
-           {"type": "SIM_ForceGravity"}]}]}
-)";
+           {"type": "SIM_ForceGravity"}]})"
+        << (grains ? R"(,
+  {"name": "floor", "solver": {"type": "SIM_SolverStatic"},
+   "data": [{"type": "SIM_GeometryCopy", "file": "floor.geo",
+             "data": [{"type": "SIM_SDF", "options": {"mode": 4}}]}]}],
+  "relationships": [{"name": "rests", "type": "SIM_RelationshipCollide", "group": ["bench"],
+                     "affectors": ["floor"]}]}
+)"
+                   : R"(]}
+)");
     return bool(out);
 }
 
 // ms per step of a whole-process run: (steps - none) / steps, medians of
 // the rounds, ours and the peer's alternately.
+// With CORVANE_BENCH_BEFORE naming a folder that holds an earlier simhost
+// and its libCorvaneSIM.so, that build runs too, in the same rounds
+// (before_ms, ratio_before).
+std::string
+beforeFolder()
+{
+    const char *dir = std::getenv("CORVANE_BENCH_BEFORE");
+    return dir && *dir ? dir : "";
+}
+
 template <typename Ours, typename Peer>
 void
 perStep(benchmark::State &state, int steps, const Ours &ours, const Peer &peer)
 {
-    std::vector<double> o, p;
+    std::vector<double> o, p, b, oc, pc, bc;
     bool ok = true;
+    const std::string before = beforeFolder();
     for (auto _ : state)
     {
-        const Timed o1 = ours(steps), o0 = ours(0), p1 = peer(steps), p0 = peer(0);
+        const Timed o1 = ours(steps, ""), o0 = ours(0, ""), p1 = peer(steps), p0 = peer(0);
         ok = ok && o1.ok && o0.ok && p1.ok && p0.ok;
         o.push_back((o1.ms - o0.ms) / steps);
         p.push_back((p1.ms - p0.ms) / steps);
-        state.SetIterationTime((o1.ms + o0.ms + p1.ms + p0.ms) / 1000);
+        oc.push_back((o1.cpu - o0.cpu) / steps);
+        pc.push_back((p1.cpu - p0.cpu) / steps);
+        double ms = o1.ms + o0.ms + p1.ms + p0.ms;
+        if (!before.empty())
+        {
+            const Timed b1 = ours(steps, before), b0 = ours(0, before);
+            ok = ok && b1.ok && b0.ok;
+            b.push_back((b1.ms - b0.ms) / steps);
+            bc.push_back((b1.cpu - b0.cpu) / steps);
+            ms += b1.ms + b0.ms;
+        }
+        state.SetIterationTime(ms / 1000);
     }
     if (!ok)
         state.SkipWithError("a run failed");
     state.counters["ours_ms"] = bench::median(o);
     state.counters["peer_ms"] = bench::median(p);
     state.counters["ratio"] = bench::median(o) / bench::median(p);
+    state.counters["ours_cpu_ms"] = bench::median(oc);
+    state.counters["peer_cpu_ms"] = bench::median(pc);
+    state.counters["cpu_ratio"] = bench::median(oc) / bench::median(pc);
+    if (!b.empty())
+    {
+        state.counters["before_ms"] = bench::median(b);
+        state.counters["ratio_before"] = bench::median(b) / bench::median(p);
+        state.counters["before_cpu_ms"] = bench::median(bc);
+        state.counters["cpu_ratio_before"] = bench::median(bc) / bench::median(pc);
+    }
+}
+
+// simhost on a scene, or the earlier build's from its folder.
+std::vector<std::string>
+simhostArgs(const std::string &before, int steps, const std::string &scene)
+{
+    std::vector<std::string> args;
+    if (!before.empty())
+        args = {"/usr/bin/env", "LD_LIBRARY_PATH=" + before, before + "/simhost"};
+    else
+        args = {SIMHOST_BIN};
+    for (const std::string &a : {std::string("-f"), std::string("1"),
+                                 std::string(steps ? "2" : "1"), scene})
+        args.push_back(a);
+    return args;
 }
 
 const char *const thePython = "/usr/bin/python3";
@@ -546,9 +641,8 @@ BM_SPHProcesses(benchmark::State &state)
     const std::string peer = std::string(BENCH_PEER_DIR) + "/peer_wcsph.py";
     perStep(
         state, steps,
-        [&](int steps) {
-            return runProcess(
-                {SIMHOST_BIN, "-f", "1", steps ? "2" : "1", dir.path + "/scene.json"}, threads);
+        [&](int steps, const std::string &before) {
+            return runProcess(simhostArgs(before, steps, dir.path + "/scene.json"), threads);
         },
         [&](int steps) {
             std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
@@ -581,9 +675,8 @@ BM_GrainProcesses(benchmark::State &state)
     const std::string input = std::string(BENCH_PEER_DIR) + "/peer_grains.in";
     perStep(
         state, steps,
-        [&](int steps) {
-            return runProcess(
-                {SIMHOST_BIN, "-f", "1", steps ? "2" : "1", dir.path + "/scene.json"}, threads);
+        [&](int steps, const std::string &before) {
+            return runProcess(simhostArgs(before, steps, dir.path + "/scene.json"), threads);
         },
         [&](int steps) {
             std::vector<std::string> args;

@@ -58,10 +58,10 @@ def write_grains(path):
         f.write('pointgroups 0\nprimitivegroups 0\nend\n')
 
 
-def write_clump(path):
+def write_clump(path, offset=0.4, radius=0.5):
     # Four spheres of radius 0.5 on the corners of a tetrahedron 0.4 from
-    # the grain's centre.
-    c = 0.4 / math.sqrt(3)
+    # the grain's centre (or the offset and radius given).
+    c = offset / math.sqrt(3)
     centres = [(c, c, c), (c, -c, -c), (-c, c, -c), (-c, -c, c)]
     with open(path, 'w') as f:
         f.write('CorvaneGeometry 2 ascii\ncounts 4 4\nattributes point 0\nattributes vertex 0\n'
@@ -70,7 +70,7 @@ def write_clump(path):
             f.write('%.9g %.9g %.9g 1\n' % p)
         f.write('primitives\n')
         for i in range(4):
-            f.write('8192 0 1 0.5 0 0 0 0.5 0 0 0 0.5\n%d\n' % i)
+            f.write('8192 0 1 %g 0 0 0 %g 0 0 0 %g\n%d\n' % (radius, radius, radius, i))
         f.write('pointgroups 0\nprimitivegroups 0\nend\n')
 
 
@@ -85,7 +85,44 @@ def write_floor(path, half):
         f.write('pointgroups 0\nprimitivegroups 0\nend\n')
 
 
+def write_collapse(path):
+    # A tall square column of 500 grains, 5 x 5 a layer on a spacing of
+    # 0.021 in 20 layers (0.105 m wide, 0.42 m tall), each a tetra.geo
+    # tetrahedron 0.011 m in radius, turned at random.
+    rnd = random.Random(58)
+    size, spacing, mass = 0.011, 0.021, 0.003
+    pts = []
+    for layer in range(20):
+        for j in range(5):
+            for i in range(5):
+                jitter = [rnd.uniform(-0.0005, 0.0005) for _ in range(3)]
+                pts.append(((i - 2 + jitter[0] / spacing) * spacing,
+                            (layer + 0.5) * spacing + 0.0005 + jitter[1],
+                            (j - 2) * spacing + jitter[2]))
+    attrs = [('"v"', 5, 12, '0 0 0'), ('"w"', 5, 12, '0 0 0'), ('"force"', 5, 12, '0 0 0'),
+             ('"torque"', 5, 12, '0 0 0'), ('"orient"', 0, 16, '0 0 0 1'),
+             ('"pscale"', 0, 4, '0'), ('"density"', 0, 4, '0'), ('"mass"', 0, 4, '0')]
+    with open(path, 'w') as f:
+        f.write('CorvaneGeometry 2 ascii\ncounts %d 1\nattributes point %d\n'
+                % (len(pts), len(attrs) + 1))
+        for a in attrs:
+            f.write('%s %d %d 0 %s\n' % a)
+        f.write('"instance" 4 4 0 -1 1 "clump"\n')
+        f.write('attributes vertex 0\nattributes primitive 0\nattributes detail 0\ndetail\npoints\n')
+        for p in pts:
+            q = random_orient(rnd)
+            f.write('%.9g %.9g %.9g 1 0 0 0 0 0 0 0 0 0 0 0 0 %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0\n'
+                    % (p[0], p[1], p[2], q[0], q[1], q[2], q[3], size, mass, mass))
+        f.write('primitives\n32768 0 %d\n' % len(pts))
+        f.write(' '.join(str(i) for i in range(len(pts))) + '\n')
+        f.write('pointgroups 0\nprimitivegroups 0\nend\n')
+
+
 here = os.path.dirname(os.path.abspath(__file__))
 write_grains(os.path.join(here, 'grains.geo'))
 write_clump(os.path.join(here, 'clump.geo'))
 write_floor(os.path.join(here, 'floor.geo'), 3)
+write_collapse(os.path.join(here, 'collapse.geo'))
+# The collapse's grains: sharper corners than the heap's (spheres of radius
+# 0.4 at 0.6), which round clumps need to lock into a heap.
+write_clump(os.path.join(here, 'tetra.geo'), 0.6, 0.4)

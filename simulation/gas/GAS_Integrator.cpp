@@ -25,6 +25,7 @@
 #include "gasPoints.h"
 
 #include <cmath>
+#include <cstring>
 
 const double GAS_Integrator::RK_45_COEFS[25] = {
     0.25,         0,            0,           0,           0,
@@ -1099,7 +1100,13 @@ GAS_Integrator::handleAllImpacts(SIM_Engine &engine, SIM_ObjectArray &objects,
                                  const SIM_Time &timestep, bool consume)
 {
     for (unsigned i = 0; i < objects.entries(); ++i)
+    {
+        myImpactStarts = i < myObjectInfos.size() && myObjectInfos[i].myValid
+                             ? &myObjectInfos[i].initialPositions
+                             : nullptr;
         handleObjectImpacts(engine, objects(i), start, end, timestep, consume);
+    }
+    myImpactStarts = nullptr;
 }
 
 void
@@ -1155,7 +1162,7 @@ GAS_Integrator::handleObjectImpacts(SIM_Engine &engine, SIM_Object *object,
 }
 
 void
-GAS_Integrator::respondToCollisions(SIM_Engine &, SIM_Object *object, const UT_DMatrix4 &toworld,
+GAS_Integrator::respondToCollisions(SIM_Engine &engine, SIM_Object *object, const UT_DMatrix4 &toworld,
                                     const UT_DMatrix4 &toobject, const SIM_Time &start,
                                     const SIM_Time &end, const SIM_Time &timestep,
                                     const char *name, bool consume)
@@ -1168,6 +1175,15 @@ GAS_Integrator::respondToCollisions(SIM_Engine &, SIM_Object *object, const UT_D
     const SIM_Impacts *impacts = static_cast<const SIM_Impacts *>(
         castConstPointerToType(object->getConstNamedSubData(name), "SIM_Impacts"));
     const int npts = gdp ? (int)gdp->points().entries() : 0;
+    // The contacts kept from the substeps before hold those the last pass
+    // found up to its end, which is this pass's start: they were applied
+    // then and are not applied again. Only the first pass of a step takes
+    // the ones at its start.
+    SIM_Time substep;
+    const bool first = !getSubStepTime(substep) ||
+                       SIMtimesEqual(start, engine.getSimulationTime() - engine.getTimeStep());
+    const bool fresh = !std::strcmp(name, "NewImpacts");
+    const std::vector<UT_Vector3> *starts = fresh ? myImpactStarts : nullptr;
     if (gdp && npts > 0 && impacts && impacts->getNumImpacts() > 0)
     {
         for (int i = 0; i < impacts->getNumImpacts(); ++i)
@@ -1175,11 +1191,15 @@ GAS_Integrator::respondToCollisions(SIM_Engine &, SIM_Object *object, const UT_D
             const SIM_Time t = impacts->getTime(i);
             if (t - end > 0.00001 || start - t > 0.00001)
                 continue;
+            if (!fresh && !first && t - start <= 0.00001)
+                continue;
             const int pt = impacts->getPointNumber(i);
             if (pt < 0 || pt >= npts)
                 continue;
+            const UT_Vector3 *from =
+                starts && (size_t)pt < starts->size() ? &(*starts)[(size_t)pt] : nullptr;
             bounceParticleFromImpact(gdp, start, end, timestep, toworld, toobject, *impacts, i,
-                                     pt);
+                                     pt, from);
         }
     }
     if (consume)
@@ -1193,7 +1213,7 @@ void
 GAS_Integrator::bounceParticleFromImpact(GU_Detail *gdp, const SIM_Time &, const SIM_Time &end,
                                          const SIM_Time &timestep, const UT_DMatrix4 &toworld,
                                          const UT_DMatrix4 &toobject, const SIM_Impacts &impacts,
-                                         int index, int ptnum)
+                                         int index, int ptnum, const UT_Vector3 *from)
 {
     GEO_AttributeHandle vh = gdp->getPointAttribute("v");
     GEO_AttributeHandle mh = gdp->getPointAttribute("mass");
@@ -1210,8 +1230,24 @@ GAS_Integrator::bounceParticleFromImpact(GU_Detail *gdp, const SIM_Time &, const
     const float m = mh.getF();
     if (m != 0)
         v += n * (impacts.getImpulse(index) / m);
-    double tau = end - impacts.getTime(index);
-    tau = std::min<double>(std::max<double>(tau, 0), timestep);
+    // Impact times are kept in single precision, which far from time 0
+    // holds too few digits for a short step: the remaining time of a contact
+    // on the point's own path comes from where on the path it lies.
+    double tau;
+    if (from)
+    {
+        const UT_Vector3 path = gasPointPosition(pt) - *from;
+        const double len2 = path.length2();
+        double f = 0;
+        if (!(impacts.getFlags(index) & 4) && len2 > 0)
+            f = std::min(1.0, std::max(0.0, (double)(c - *from).dot(path) / len2));
+        tau = (1 - f) * timestep;
+    }
+    else
+    {
+        tau = end - impacts.getTime(index);
+        tau = std::min<double>(std::max<double>(tau, 0), timestep);
+    }
     if ((impacts.getFlags(index) & 4) && v.dot(n) < 0)
         v -= n * v.dot(n);
     vh.setV3(v);

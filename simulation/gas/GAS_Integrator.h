@@ -172,10 +172,14 @@ public:
     // along the normal (flag 4 also drops the approach speed) and moves the
     // point from the contact for the rest of the step; a point without "v"
     // and "mass" is left alone.
+    // With the point's position at the start of the step (from), a contact
+    // this pass found takes its remaining time from where it lies on the
+    // point's path rather than from its absolute time.
     static void bounceParticleFromImpact(GU_Detail *gdp, const SIM_Time &start,
                                          const SIM_Time &end, const SIM_Time &timestep,
                                          const UT_DMatrix4 &toworld, const UT_DMatrix4 &toobject,
-                                         const SIM_Impacts &impacts, int index, int ptnum);
+                                         const SIM_Impacts &impacts, int index, int ptnum,
+                                         const UT_Vector3 *from = nullptr);
 
     // Start of the step: the driving solver's override, else the engine's
     // time less the step.
@@ -203,6 +207,8 @@ protected:
     std::vector<ObjectInfo> myObjectInfos;
     std::vector<RungeKuttaDataTable> myRungeKuttaTables;
     SIM_Solver *myCurrentSolver;
+    // The start positions of the object whose impacts are being applied.
+    const std::vector<UT_Vector3> *myImpactStarts = nullptr;
 };
 
 #endif

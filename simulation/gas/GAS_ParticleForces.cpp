@@ -17,7 +17,7 @@
 #include "SIM_Position.h"
 #include "SIM_SDF.h"
 #include "UT_DMatrix4.h"
-#include "UT_HashGrid.h"
+#include "GB_AttributeDict.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
 #include "UT_Quaternion.h"
@@ -76,12 +76,15 @@ GAS_ParticleForces::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SI
     GU_Detail *gdp = gdh.writeLock();
     if (gdp)
     {
-        std::vector<gas_GrainObject> grains;
-        createGrainObjects(obj, gdp, grains);
+        if (!createGrainObjects(obj, gdp))
+        {
+            mySpheres.clear();
+            myFirst.clear();
+        }
         if (computev)
             UT_ThreadedAlgorithm::runInvokePartial(
                 this, &GAS_ParticleForces::clearForcesInvokePartial, std::make_tuple(gdp));
-        calcForces(obj, gdp, grains, timestep);
+        calcForces(obj, gdp, timestep);
         if (computev)
         {
             UT_ThreadedAlgorithm::runInvokePartial(
@@ -97,22 +100,24 @@ GAS_ParticleForces::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SI
     return true;
 }
 
-void
-GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp,
-                                       std::vector<gas_GrainObject> &grains)
+bool
+GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp)
 {
     GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale");
     GEO_AttributeHandle orient = gdp->getPointAttribute("orient");
     if (!pscale.isAttributeValid() || !orient.isAttributeValid())
-        return;
+        return false;
     GEO_AttributeHandle instance = gdp->getPointAttribute("instance");
     const int n = (int)gdp->points().entries();
-    grains.assign((size_t)n, gas_GrainObject());
+    mySpheres.clear();
+    myFirst.assign(1, 0);
     gas_GrainObject unit;
     unit.mySpheres.push_back({UT_Vector3(0, 0, 0), 1.0f, -1});
     // Prototypes by the value of "instance": a value read from a file
     // sizes nothing.
     std::map<int, gas_GrainObject> prototypes;
+    int lastvalue = -1;
+    const gas_GrainObject *lastproto = &unit;
     for (int p = 0; p < n; ++p)
     {
         GEO_Point *pt = gdp->points()(p);
@@ -121,7 +126,9 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp,
         {
             instance.setElement(pt);
             const int value = instance.getI();
-            if (value >= 0)
+            if (value >= 0 && value == lastvalue)
+                proto = lastproto;
+            else if (value >= 0)
             {
                 auto found = prototypes.find(value);
                 if (found == prototypes.end())
@@ -150,17 +157,30 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp,
                     found = prototypes.emplace(value, made).first;
                 }
                 proto = &found->second;
+                lastvalue = value;
+                lastproto = proto;
             }
         }
         pscale.setElement(pt);
+        const UT_Vector3 x = gasPointPosition(pt);
+        if (proto == &unit)
+        {
+            // One sphere on the point, turned about its centre: no matrix.
+            mySpheres.push_back({x, std::fabs(pscale.getF()), p});
+            myFirst.push_back((int)mySpheres.size());
+            continue;
+        }
         orient.setElement(pt);
         const UT_Quaternion q = orient.getQ();
-        const UT_Vector3 x = gasPointPosition(pt);
         UT_DMatrix4 xform;
         xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1),
                        (double)pscale.getF(), nullptr, nullptr, nullptr, nullptr, &q);
-        grains[(size_t)p].instanceFrom(*proto, p, xform);
+        const float scale = rowVecMult3(UT_Vector3(1, 0, 0), xform).length();
+        for (const gas_GrainSphere &ps : proto->mySpheres)
+            mySpheres.push_back({rowVecMult(ps.myCenter, xform), ps.myRadius * scale, p});
+        myFirst.push_back((int)mySpheres.size());
     }
+    return true;
 }
 
 bool
@@ -186,30 +206,125 @@ GAS_ParticleForces::buildGrainFromGdp(const GU_Detail *gdp, gas_GrainObject &gra
     return true;
 }
 
-GAS_ParticleForces::gas_SphereGrid *
-GAS_ParticleForces::buildHashGrid(const std::vector<gas_GrainObject> &grains)
+namespace
 {
+// Cell coordinates packed 21 bits each; positions beyond a million cells
+// from the origin, or not finite, have no cell.
+const uint64 theNoCell = ~(uint64)0;
+
+inline uint64
+cellKey(int64 i, int64 j, int64 k)
+{
+    const int64 half = (int64)1 << 20;
+    if (i < -half || i >= half || j < -half || j >= half || k < -half || k >= half)
+        return theNoCell;
+    return ((uint64)(i + half) << 42) | ((uint64)(j + half) << 21) | (uint64)(k + half);
+}
+
+inline uint64
+bucketOf(uint64 key, uint64 mask)
+{
+    // The 64-bit integer mix by Thomas Wang.
+    key += ~(key << 32);
+    key ^= key >> 22;
+    key += ~(key << 13);
+    key ^= key >> 8;
+    key += key << 3;
+    key ^= key >> 15;
+    key += ~(key << 27);
+    key ^= key >> 31;
+    return key & mask;
+}
+
+inline bool
+cellOf(const UT_Vector3 &p, const UT_Vector3 &origin, float h, int64 c[3])
+{
+    for (int a = 0; a < 3; ++a)
+    {
+        const float f = std::floor((p[a] - origin[a]) / h);
+        if (!(f > -2e6f && f < 2e6f))
+            return false;
+        c[a] = (int64)f;
+    }
+    return true;
+}
+} // namespace
+
+void
+GAS_ParticleForces::buildGrid()
+{
+    const size_t n = mySpheres.size();
     float maxr = -1;
-    UT_Vector3D sum(0, 0, 0);
-    unsigned count = 0;
-    for (const gas_GrainObject &g : grains)
-        for (const gas_GrainSphere &s : g.mySpheres)
+    UT_Vector3 lo(0, 0, 0);
+    bool first = true;
+    for (const gas_GrainSphere &s : mySpheres)
+    {
+        maxr = std::max(maxr, s.myRadius);
+        if (!std::isfinite(s.myCenter.x()) || !std::isfinite(s.myCenter.y()) ||
+            !std::isfinite(s.myCenter.z()))
+            continue;
+        for (int a = 0; a < 3; ++a)
+            lo[a] = first ? s.myCenter[a] : std::min(lo[a], s.myCenter[a]);
+        first = false;
+    }
+    myCellSize = 2 * maxr;
+    myOrigin = lo;
+    mySphereKeys.resize(n);
+    myFiled.resize(n);
+    // With no sphere of positive radius the cell size is not positive: no
+    // sphere is filed and none is found.
+    const bool filed = myCellSize > 0 && std::isfinite(myCellSize);
+    int64 hi[3] = {0, 0, 0};
+    for (size_t i = 0; i < n; ++i)
+    {
+        int64 c[3];
+        uint64 key = theNoCell;
+        if (filed && cellOf(mySpheres[i].myCenter, myOrigin, myCellSize, c))
         {
-            maxr = std::max(maxr, s.myRadius);
-            sum += UT_Vector3D(s.myCenter.x(), s.myCenter.y(), s.myCenter.z());
-            ++count;
+            key = cellKey(c[0], c[1], c[2]);
+            for (int a = 0; a < 3; ++a)
+                hi[a] = std::max(hi[a], c[a]);
         }
-    UT_Vector3 origin(0, 0, 0);
-    if (count > 0)
-        origin = UT_Vector3((float)(sum.x() / count), (float)(sum.y() / count),
-                            (float)(sum.z() / count));
-    // With no sphere of positive radius the cell size is not positive: the
-    // grid files and finds nothing.
-    gas_SphereGrid *grid = new gas_SphereGrid(2 * maxr, origin, true, count);
-    for (const gas_GrainObject &g : grains)
-        for (const gas_GrainSphere &s : g.mySpheres)
-            grid->insert(s.myCenter, &s);
-    return grid;
+        mySphereKeys[i] = key;
+    }
+    // Cells from the lowest corner (cell 0) to the highest.
+    double cells = 1;
+    for (int a = 0; a < 3; ++a)
+    {
+        myDims[a] = hi[a] + 1;
+        cells *= (double)myDims[a];
+    }
+    myDense = cells <= 8.0 * (double)n + 64;
+    uint64 buckets = 1;
+    if (myDense)
+        buckets = (uint64)cells;
+    else
+        while (buckets < 2 * n)
+            buckets <<= 1;
+    myBucketMask = buckets - 1;
+    myBucketStart.assign(buckets + 1, 0);
+    auto bucket = [&](uint64 key) {
+        if (!myDense)
+            return bucketOf(key, myBucketMask);
+        const int64 half = (int64)1 << 20, mask = ((int64)1 << 21) - 1;
+        const int64 i = (int64)(key >> 42) - half, j = (int64)((key >> 21) & mask) - half,
+                    k = (int64)(key & mask) - half;
+        return (uint64)((k * myDims[1] + j) * myDims[0] + i);
+    };
+    for (size_t i = 0; i < n; ++i)
+        if (mySphereKeys[i] != theNoCell)
+            ++myBucketStart[bucket(mySphereKeys[i]) + 1];
+    for (uint64 b = 0; b < buckets; ++b)
+        myBucketStart[b + 1] += myBucketStart[b];
+    // The spheres bucket after bucket, in sphere order within each.
+    std::vector<int> next(myBucketStart.begin(), myBucketStart.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        if (mySphereKeys[i] != theNoCell)
+        {
+            const gas_GrainSphere &s = mySpheres[i];
+            myFiled[(size_t)next[bucket(mySphereKeys[i])]++] = {
+                s.myCenter, s.myRadius, s.myOwner, (int)i, mySphereKeys[i]};
+        }
 }
 
 UT_Vector3
@@ -227,9 +342,81 @@ GAS_ParticleForces::computeRepulsiveForce(const UT_Vector3 &, float pen, const U
     return force;
 }
 
+UT_Vector3
+GAS_ParticleForces::computeContactForce(float pen, const UT_Vector3 &n, const UT_Vector3 &urel,
+                                        float k, float c, float f, float dt, UT_Vector3 &shear)
+{
+    const float a = urel.dot(n);
+    const UT_Vector3 t = urel - n * a;
+    const float root = std::sqrt(pen);
+    const float big = k * (pen * root) + c * root * a;
+    const float kt = k * root;
+    // The displacement so far, turned into the present tangent plane; its
+    // spring and the viscous part together are at most the normal force (a
+    // pull when the contact separates fast, as without history).
+    shear -= n * shear.dot(n);
+    UT_Vector3 ft = -(shear * kt) - t * f;
+    const float len = ft.length();
+    if (len > big && len > 0)
+        ft *= big / len;
+    // Moved by this step's sliding; a slipping contact keeps only what the
+    // cap holds.
+    shear += t * dt;
+    const float spring = kt * shear.length();
+    if (!(big > 0) || !std::isfinite(spring))
+        shear = UT_Vector3(0, 0, 0);
+    else if (spring > big)
+        shear *= big / spring;
+    return -n * big + ft;
+}
+
+namespace
+{
+// A grain's contact slots: key -1 is free. A grain contact's key names the
+// other grain and both spheres, a collider contact's (below -1) the collider
+// and the sphere.
+struct gasContactSlots
+{
+    int32 myKeys[GAS_ParticleForces::theContactSlots];
+    UT_Vector3 myShear[GAS_ParticleForces::theContactSlots];
+    int myCount = 0;
+
+    UT_Vector3 find(int32 key) const
+    {
+        for (int i = 0; i < myCount; ++i)
+            if (myKeys[i] == key)
+                return myShear[i];
+        return UT_Vector3(0, 0, 0);
+    }
+    void keep(int32 key, const UT_Vector3 &shear)
+    {
+        if (myCount < GAS_ParticleForces::theContactSlots && key != -1)
+        {
+            myKeys[myCount] = key;
+            myShear[myCount++] = shear;
+        }
+    }
+};
+
+inline int32
+grainKey(int other, int mine, int theirs)
+{
+    if (other < 0 || other >= (1 << 23) || mine >= 16 || theirs >= 16)
+        return -1;
+    return (int32)((other << 8) | (mine << 4) | theirs);
+}
+
+inline int32
+colliderKey(int collider, int mine)
+{
+    if (collider >= (1 << 20) || mine >= 16)
+        return -1;
+    return (int32)(-2 - (collider * 16 + mine));
+}
+} // namespace
+
 void
-GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
-                               const std::vector<gas_GrainObject> &grains, SIM_Time)
+GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timestep)
 {
     GEO_AttributeHandle force = gdp->getPointAttribute("force");
     GEO_AttributeHandle torque = gdp->getPointAttribute("torque");
@@ -239,7 +426,10 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
     if (!force.isAttributeValid() || !torque.isAttributeValid() || !pscale.isAttributeValid() ||
         !vh.isAttributeValid() || !wh.isAttributeValid())
         return;
-    std::unique_ptr<gas_SphereGrid> grid(buildHashGrid(grains));
+    const int n = std::min<int>((int)myFirst.size() - 1, (int)gdp->points().entries());
+    if (n <= 0)
+        return;
+    buildGrid();
     UT_Interrupt *boss = UTgetInterrupt();
 
     std::vector<gasVolumeCollider> colliders;
@@ -262,74 +452,225 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp,
         }
     }
 
+    // The contact history: made on first use, and left alone (no spring)
+    // when an attribute of that name has another shape.
+    const int slots = theContactSlots;
+    GB_AttributeDict &attribs = gdp->pointAttribs();
+    if (!attribs.find("contactkeys"))
+    {
+        std::vector<int32> none((size_t)slots, -1);
+        attribs.append("contactkeys", 4 * slots, GB_ATTRIB_INT, none.data());
+    }
+    if (!attribs.find("contactshear"))
+    {
+        std::vector<float> zero((size_t)(3 * slots), 0.0f);
+        attribs.append("contactshear", 12 * slots, GB_ATTRIB_FLOAT, zero.data());
+    }
+    const int keyoff = attribs.getOffset("contactkeys", 4 * slots, GB_ATTRIB_INT);
+    const int shearoff = attribs.getOffset("contactshear", 12 * slots, GB_ATTRIB_FLOAT);
+    const bool history = keyoff >= 0 && shearoff >= 0;
+    // Handles are made after the attributes are added.
+    force = gdp->getPointAttribute("force");
+    torque = gdp->getPointAttribute("torque");
+    vh = gdp->getPointAttribute("v");
+    wh = gdp->getPointAttribute("w");
+
+    myX.resize((size_t)n);
+    myV.resize((size_t)n);
+    myW.resize((size_t)n);
+    myF.resize((size_t)n);
+    myT.resize((size_t)n);
+    // Float vectors are read and written in place.
+    GEO_AttributeHandle *vectors[4] = {&vh, &wh, &force, &torque};
+    bool direct = true;
+    for (GEO_AttributeHandle *a : vectors)
+        direct = direct && a->getSize() >= 12 &&
+                 (a->getType() == GB_ATTRIB_FLOAT || a->getType() == GB_ATTRIB_VECTOR);
+    auto read3 = [](const GEO_Point *pt, const GEO_AttributeHandle &a) {
+        const float *f = pt->castAttribData<float>(a.getOffset());
+        return UT_Vector3(f[0], f[1], f[2]);
+    };
+    for (int i = 0; i < n; ++i)
+    {
+        const GEO_Point *pt = gdp->points()(i);
+        myX[(size_t)i] = gasPointPosition(pt);
+        if (direct)
+        {
+            myV[(size_t)i] = read3(pt, vh);
+            myW[(size_t)i] = read3(pt, wh);
+            myF[(size_t)i] = read3(pt, force);
+            myT[(size_t)i] = read3(pt, torque);
+            continue;
+        }
+        vh.setElement(pt);
+        wh.setElement(pt);
+        force.setElement(pt);
+        torque.setElement(pt);
+        myV[(size_t)i] = vh.getV3();
+        myW[(size_t)i] = wh.getV3();
+        myF[(size_t)i] = force.getV3();
+        myT[(size_t)i] = torque.getV3();
+    }
+
     const float k = (float)getOptions().getOptionF("repulsionstrength");
-    UT_PtrArray<const gas_GrainSphere *> close;
-    const int n = std::min<int>((int)grains.size(), (int)gdp->points().entries());
+    const float dt = (float)timestep;
+    const float h = myCellSize;
+    const bool filed = h > 0 && std::isfinite(h);
+    gasContactSlots before, after;
     for (int i = 0; i < n; ++i)
     {
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         GEO_Point *pt = gdp->points()(i);
-        vh.setElement(pt);
-        wh.setElement(pt);
-        force.setElement(pt);
-        torque.setElement(pt);
-        const UT_Vector3 vi = vh.getV3(), wi = wh.getV3(), xi = gasPointPosition(pt);
-        UT_Vector3 fi = force.getV3(), ti = torque.getV3();
-        for (const gas_GrainSphere &s : grains[(size_t)i].mySpheres)
+        const UT_Vector3 vi = myV[(size_t)i], wi = myW[(size_t)i], xi = myX[(size_t)i];
+        UT_Vector3 fi = myF[(size_t)i], ti = myT[(size_t)i];
+        before.myCount = 0;
+        after.myCount = 0;
+        if (history)
         {
-            grid->findCloseElements(s.myCenter, close);
-            for (unsigned e = 0; e < close.entries(); ++e)
+            const int32 *keys = pt->castAttribData<int32>(keyoff);
+            const float *shear = pt->castAttribData<float>(shearoff);
+            for (int c = 0; c < slots && keys[c] != -1; ++c)
+                before.keep(keys[c], UT_Vector3(shear[3 * c], shear[3 * c + 1], shear[3 * c + 2]));
+        }
+        const int first = myFirst[(size_t)i], last = myFirst[(size_t)i + 1];
+        for (int si = first; si < last; ++si)
+        {
+            const gas_GrainSphere &s = mySpheres[(size_t)si];
+            int64 cell[3];
+            if (filed && mySphereKeys[(size_t)si] != theNoCell &&
+                cellOf(s.myCenter, myOrigin, h, cell))
             {
-                const gas_GrainSphere &o = *close(e);
-                const int j = o.myOwner;
-                if (j == i || j < 0 || j >= n)
-                    continue;
-                UT_Vector3 nrm = o.myCenter - s.myCenter;
-                const float d = nrm.length();
-                const float pen = (s.myRadius + o.myRadius) - d;
-                if (!(pen > 0))
-                    continue;
-                if (d != 0)
-                    nrm /= d;
-                const GEO_Point *ptj = gdp->points()(j);
-                vh.setElement(ptj);
-                wh.setElement(ptj);
-                const UT_Vector3 vj = vh.getV3(), wj = wh.getV3(), xj = gasPointPosition(ptj);
-                // The contact lies between the two spheres, in the middle of
-                // their overlap, as at a collider; for two one-sphere grains
-                // of one size that is the midpoint of their centres.
-                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
-                const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
-                const UT_Vector3 f = computeRepulsiveForce(p, pen, nrm, urel, k, 50, 10);
-                fi += f;
-                ti += cross(p - xi, f);
+                // The 27 cells around the sphere's own, each sphere once: in
+                // a box of cells a row of three is one run of spheres.
+                for (int dz = -1; dz <= 1; ++dz)
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                        {
+                            uint64 key = 0;
+                            int from, to;
+                            if (myDense)
+                            {
+                                if (dx != -1)
+                                    break;
+                                const int64 y = cell[1] + dy, z = cell[2] + dz;
+                                if (y < 0 || z < 0 || y >= myDims[1] || z >= myDims[2])
+                                    break;
+                                const int64 row = (z * myDims[1] + y) * myDims[0];
+                                const int64 x0 = std::max<int64>(0, cell[0] - 1),
+                                            x1 = std::min<int64>(myDims[0] - 1, cell[0] + 1);
+                                from = myBucketStart[(size_t)(row + x0)];
+                                to = myBucketStart[(size_t)(row + x1 + 1)];
+                            }
+                            else
+                            {
+                                key = cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
+                                if (key == theNoCell)
+                                    continue;
+                                const uint64 b = bucketOf(key, myBucketMask);
+                                from = myBucketStart[b];
+                                to = myBucketStart[b + 1];
+                            }
+                            for (int e = from; e < to; ++e)
+                            {
+                                const gas_FiledSphere &o = myFiled[(size_t)e];
+                                if (!myDense && o.myKey != key)
+                                    continue;
+                                // Each pair once, from its lower grain: the
+                                // other takes the opposite force at the same
+                                // point.
+                                const int j = o.myOwner, oi = o.mySphere;
+                                if (j <= i || j >= n)
+                                    continue;
+                                UT_Vector3 nrm = o.myCenter - s.myCenter;
+                                const float reach = s.myRadius + o.myRadius;
+                                if (!(nrm.length2() < reach * reach))
+                                    continue;
+                                const float d = nrm.length();
+                                const float pen = reach - d;
+                                if (!(pen > 0))
+                                    continue;
+                                if (d != 0)
+                                    nrm /= d;
+                                const UT_Vector3 &vj = myV[(size_t)j], &wj = myW[(size_t)j],
+                                                 &xj = myX[(size_t)j];
+                                // The contact lies in the middle of the
+                                // spheres' overlap.
+                                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
+                                const UT_Vector3 urel =
+                                    (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
+                                const int32 ckey =
+                                    grainKey(j, si - first, oi - myFirst[(size_t)j]);
+                                UT_Vector3 shear =
+                                    ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
+                                const UT_Vector3 f =
+                                    computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                                after.keep(ckey, shear);
+                                fi += f;
+                                ti += cross(p - xi, f);
+                                myF[(size_t)j] -= f;
+                                myT[(size_t)j] -= cross(p - xj, f);
+                            }
+                        }
             }
-            for (const gasVolumeCollider &c : colliders)
+            for (size_t c = 0; c < colliders.size(); ++c)
             {
-                const UT_Vector3 q = rowVecMult(s.myCenter, c.myToCollider);
-                const float dist = c.mySDF->getDistance(q);
+                const gasVolumeCollider &vc = colliders[c];
+                const UT_Vector3 q = rowVecMult(s.myCenter, vc.myToCollider);
+                const float dist = vc.mySDF->getDistance(q);
                 if (!(dist <= s.myRadius))
                     continue;
                 const float pen = s.myRadius - dist;
-                UT_Vector3 g = c.mySDF->getGradient(q);
+                UT_Vector3 g = vc.mySDF->getGradient(q);
                 const float len2 = g.length2();
                 if (len2 > FLT_MIN && len2 != 1)
                     g /= std::sqrt(len2);
-                g = rowVecMult3(g, c.myToCollider);
+                g = rowVecMult3(g, vc.myToCollider);
                 const UT_Vector3 nrm = -g;
                 const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
                 const UT_Vector3 urel =
-                    (vi + cross(wi, p - xi)) - c.myObject->getVelocityAtPosition(p, false, true);
-                const UT_Vector3 f = computeRepulsiveForce(p, pen, nrm, urel, k, 50, 10);
+                    (vi + cross(wi, p - xi)) - vc.myObject->getVelocityAtPosition(p, false, true);
+                const int32 ckey = colliderKey((int)c, si - first);
+                UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
+                const UT_Vector3 f = computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                after.keep(ckey, shear);
                 fi += f;
                 ti += cross(p - xi, f);
             }
         }
+        myF[(size_t)i] = fi;
+        myT[(size_t)i] = ti;
+        if (history)
+        {
+            // Slots past both counts are free already.
+            int32 *keys = pt->castAttribData<int32>(keyoff);
+            float *shear = pt->castAttribData<float>(shearoff);
+            for (int c = 0; c < std::max(after.myCount, before.myCount); ++c)
+            {
+                const bool held = c < after.myCount;
+                keys[c] = held ? after.myKeys[c] : -1;
+                for (int a = 0; a < 3; ++a)
+                    shear[3 * c + a] = held ? after.myShear[c][a] : 0.0f;
+            }
+        }
+    }
+    // Grains the pass reached keep what their contacts gave them.
+    for (int i = 0; i < n; ++i)
+    {
+        GEO_Point *pt = gdp->points()(i);
+        if (direct)
+        {
+            for (int a = 0; a < 3; ++a)
+            {
+                pt->castAttribData<float>(force.getOffset())[a] = myF[(size_t)i][a];
+                pt->castAttribData<float>(torque.getOffset())[a] = myT[(size_t)i][a];
+            }
+            continue;
+        }
         force.setElement(pt);
         torque.setElement(pt);
-        force.setV3(fi);
-        torque.setV3(ti);
+        force.setV3(myF[(size_t)i]);
+        torque.setV3(myT[(size_t)i]);
     }
 }
 

@@ -58,15 +58,19 @@ GAS_SubStep::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
     const float t = (float)timestep;
     const SIM_Time smax = t / nmin;
     const SIM_Time smin = t / nmax;
-    const SIM_Time end = engine.getSimulationTime();
-    SIM_Time s = end - timestep;
+    // The substeps are measured from the start of the step, so that their
+    // sizes do not depend on how far the simulation is: a run continued
+    // from a saved state (which starts again at time 0) takes the same
+    // substeps as the run that went on.
+    const SIM_Time base = engine.getSimulationTime() - timestep;
+    SIM_Time s = 0;
 
     UT_Interrupt *boss = UTgetInterrupt();
     SIM_ObjectArray copies;
-    makeCopies(engine, objects, copies, s);
+    makeCopies(engine, objects, copies, base + s);
     while (!boss->opInterrupt())
     {
-        const SIM_Time r = end - s;
+        const SIM_Time r = timestep - s;
         SIM_Time h;
         bool last;
         if (r - smax > 1e-5)
@@ -102,7 +106,7 @@ GAS_SubStep::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                 break;
             if (SIM_Solver *solver =
                     static_cast<SIM_Solver *>(castPointerToType(items(i), "SIM_Solver")))
-                solver->setSubStepTime(s);
+                solver->setSubStepTime(base + s);
         }
         for (unsigned i = 0; i < items.entries(); ++i)
         {
@@ -136,10 +140,10 @@ GAS_SubStep::solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
         }
         myCurrentSolver = nullptr;
         for (unsigned i = 0; i < objects.entries(); ++i)
-            solveGas(engine, objects(i), s, h);
+            solveGas(engine, objects(i), base + s, h);
 
         releaseCopies(engine, copies, false);
-        makeCopies(engine, objects, copies, next);
+        makeCopies(engine, objects, copies, base + next);
         s = next;
         if (last)
             break;

@@ -251,6 +251,43 @@ TEST_F(GAS_ParticleOperatorsTest, GrainContactLaw)
     const float big = normal - 50 * 0.2f * 10;
     EXPECT_NEAR(f.y(), -big, 1e-3);
     EXPECT_NEAR(f.x(), -big, 1e-3);
+
+    // With history: a new contact is the law above; the displacement then
+    // grows by the sliding, and its spring k sqrt(pen) x shear joins the
+    // friction up to N.
+    const float dt = 0.01f, kt = k * std::sqrt(pen);
+    for (const Case &c : cases)
+    {
+        UT_Vector3 shear(0, 0, 0);
+        const UT_Vector3 f0 =
+            GAS_ParticleForces::computeContactForce(pen, n, c.urel, k, 50, 10, dt, shear);
+        EXPECT_TRUE(near(f0, c.force, 1e-4f)) << c.urel;
+    }
+    struct Held
+    {
+        UT_Vector3 shear, urel, force, after;
+    } held[] = {
+        // At rest under a tangential load: the spring alone pushes back.
+        {UT_Vector3(0.01f, 0, 0), UT_Vector3(0, 0, 0), UT_Vector3(-kt * 0.01f, -normal, 0),
+         UT_Vector3(0.01f, 0, 0)},
+        // Still sliding slowly: spring and viscous part, the displacement grows.
+        {UT_Vector3(0.01f, 0, 0), UT_Vector3(0.01f, 0, 0),
+         UT_Vector3(-kt * 0.01f - 0.1f, -normal, 0), UT_Vector3(0.01f + 0.01f * dt, 0, 0)},
+        // Past the cap: N, and the displacement held at N / kt.
+        {UT_Vector3(1, 0, 0), UT_Vector3(0, 0, 0), UT_Vector3(-normal, -normal, 0),
+         UT_Vector3(normal / kt, 0, 0)},
+        // A displacement out of the tangent plane is turned into it.
+        {UT_Vector3(0.01f, 0.5f, 0), UT_Vector3(0, 0, 0),
+         UT_Vector3(-kt * 0.01f, -normal, 0), UT_Vector3(0.01f, 0, 0)},
+    };
+    for (const Held &h : held)
+    {
+        UT_Vector3 shear = h.shear;
+        const UT_Vector3 f =
+            GAS_ParticleForces::computeContactForce(pen, n, h.urel, k, 50, 10, dt, shear);
+        EXPECT_TRUE(near(f, h.force, 1e-4f)) << h.shear << " " << h.urel << " " << f;
+        EXPECT_TRUE(near(shear, h.after, 1e-6f)) << h.shear << " " << shear;
+    }
 }
 
 TEST_F(GAS_ParticleOperatorsTest, GrainPairsPushApartAndSameGrainSpheresNever)

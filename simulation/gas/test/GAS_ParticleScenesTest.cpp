@@ -86,12 +86,48 @@ haveGravity()
 #endif
 #endif
 #ifdef GAS_CHECKED_BUILD
-const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 3;
-const int theHeapFrames = 3, theHeapSave = 2;
+const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 2, theDamSave = 2;
+const int theContinued = 2;
+const int theHeapFrames = 3, theHeapSave = 2, theHeapContinued = 1;
 #else
-const int theDamFrames = 19, theRestFrames = 21, theSaveFrame = 6;
-const int theHeapFrames = 41, theHeapSave = 6;
+// The continuations go on for 20 frames past the load; the dam break is
+// saved while its surge runs along the floor.
+const int theDamFrames = 33, theRestFrames = 26, theSaveFrame = 6, theDamSave = 13;
+const int theContinued = 20;
+// The collapse is over by 1.5 s; saved while the column falls.
+const int theHeapFrames = 31, theHeapSave = 6, theHeapContinued = 10;
 #endif
+
+// A run saved at frame `save` (-s) and continued from that state (-l) for
+// `count` frames writes, byte for byte, the frames of the run that went on
+// (`whole`, written with the pattern's frame numbers).
+void
+expectContinuesByteForByte(const progtest::ScratchDir &dir, const std::string &scene,
+                           const std::string &whole, int save, int count)
+{
+    const std::string again = dir.file("again$F4.bgeo"), cont = dir.file("cont$F4.bgeo"),
+                      state = dir.file("save.simstate");
+    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(save), "-s", state, "-g", again,
+                        scene})
+                  .status,
+              0);
+    for (int frame = 1; frame <= save; ++frame)
+        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
+                    progtest::readFile(frameFile(again, frame)))
+            << "rerun, frame " << frame;
+    // The loaded state is frame 1 of the continued run.
+    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(count + 1), "-l", state, "-g", cont,
+                        scene})
+                  .status,
+              0);
+    for (int k = 1; k <= count; ++k)
+    {
+        const std::string on = progtest::readFile(frameFile(whole, save + k));
+        ASSERT_FALSE(on.empty()) << save + k;
+        EXPECT_TRUE(on == progtest::readFile(frameFile(cont, k + 1)))
+            << "frame " << save + k << ", " << k << " past the load";
+    }
+}
 
 bool
 insideBox(const Particle &p, const UT_Vector3 &hi)
@@ -206,7 +242,7 @@ TEST(GasParticleScenes, ParameterTablesAsListed)
                 "docollision toggle true \"Do Collisions\""});
 }
 
-TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
+TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyceAndContinuesFromAState)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
@@ -241,7 +277,10 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyce)
         EXPECT_NEAR(Z, expect, 0.25 * expect) << "T " << T;
         ++compared;
     }
-    EXPECT_GE(compared, std::max(0, theDamFrames - 9));
+    // T from 1 to 2.5: frames 9 to 18.
+    EXPECT_GE(compared, theDamFrames >= 19 ? 10 : 0);
+    expectContinuesByteForByte(dir, theExamples + "dambreak.json", out, theDamSave,
+                               theContinued);
 }
 
 TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
@@ -250,8 +289,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
     progtest::ScratchDir dir;
     const std::string scene = theExamples + "rest.json";
-    const std::string whole = dir.file("rest$F4.bgeo"), again = dir.file("again$F4.bgeo"),
-                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
+    const std::string whole = dir.file("rest$F4.bgeo");
     const progtest::Result r =
         simulate({theProgram, "-f", "1", std::to_string(theRestFrames), "-g", whole, scene});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -287,26 +325,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         }
     }
 
-    const std::string save = std::to_string(theSaveFrame);
-    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
-    for (int frame = 1; frame <= theSaveFrame; ++frame)
-        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
-                    progtest::readFile(frameFile(again, frame)))
-            << frame;
-    // From the saved frame's state one more frame, against the run that went on.
-    ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
-    std::vector<Particle> on, loaded;
-    ASSERT_TRUE(loadParticles(frameFile(whole, theSaveFrame + 1), on));
-    ASSERT_TRUE(loadParticles(frameFile(cont, 2), loaded));
-    ASSERT_EQ(on.size(), loaded.size());
-    for (size_t i = 0; i < on.size(); ++i)
-    {
-        EXPECT_LT((on[i].x - loaded[i].x).length(), 1e-5f) << i;
-        // A contact found at the end of the substep before the save is
-        // applied once more at the start of the next one; the loaded state
-        // starts its time at 0 and leaves it out.
-        EXPECT_LT((on[i].v - loaded[i].v).length(), 2e-3f) << i;
-    }
+    expectContinuesByteForByte(dir, scene, whole, theSaveFrame, theContinued);
 }
 struct Grain
 {
@@ -345,7 +364,7 @@ bool
 loadShape(std::vector<UT_Vector3> &centres, std::vector<float> &radii)
 {
     GU_Detail gdp;
-    UT_IStream is((theExamples + "clump.geo").c_str());
+    UT_IStream is((theExamples + "tetra.geo").c_str());
     if (!gdp.load(is))
         return false;
     for (int i = 0; i < (int)gdp.primitives().entries(); ++i)
@@ -360,7 +379,8 @@ loadShape(std::vector<UT_Vector3> &centres, std::vector<float> &radii)
 
 // The slope of the heap's flank in degrees: the top of the heap in rings of
 // one grain's width around its axis, and a straight line fitted through the
-// rings whose top lies between a quarter and four fifths of the highest.
+// rings from the highest outwards whose top lies between a quarter and four
+// fifths of the highest.
 double
 heapSlope(const std::vector<Grain> &grains, float width)
 {
@@ -380,9 +400,12 @@ heapSlope(const std::vector<Grain> &grains, float width)
         if (ring < top.size())
             top[ring] = std::max(top[ring], (double)g.x.y());
     }
-    const double high = *std::max_element(top.begin(), top.end());
+    // The flank falls away from the summit: rings inside the highest (a
+    // dip where the column stood) are not part of it.
+    const size_t summit = (size_t)(std::max_element(top.begin(), top.end()) - top.begin());
+    const double high = top[summit];
     double n = 0, sr = 0, sy = 0, srr = 0, sry = 0;
-    for (size_t i = 0; i < top.size(); ++i)
+    for (size_t i = summit; i < top.size(); ++i)
         if (top[i] >= 0.25 * high && top[i] <= 0.8 * high)
         {
             const double r = (i + 0.5) * width;
@@ -398,7 +421,14 @@ heapSlope(const std::vector<Grain> &grains, float width)
     return std::atan(-b) * 180 / M_PI;
 }
 
-TEST(GasParticleScenes, GrainColumnSettlesIntoAHeapRerunsAlikeAndContinuesFromAState)
+// A tall column of 500 four-sphere grains (0.105 m wide, 0.42 m tall)
+// collapses on a floor into a heap. LIGGGHTS' spheres of that size, mass
+// and stiffness (bench/peer_collapse.in, restitution 0.3 to 0.65) leave one
+// 0.064-0.069 m high with a flank of 6.5-12.1 degrees under Coulomb and
+// rolling friction (0.3), and spread into a layer 0.020 m high, rolling off
+// a 3 m floor, without rolling friction; a heap of more than two grains'
+// height stands apart from that layer.
+TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapRerunsAlikeAndContinuesFromAState)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
@@ -406,59 +436,52 @@ TEST(GasParticleScenes, GrainColumnSettlesIntoAHeapRerunsAlikeAndContinuesFromAS
     std::vector<float> radii;
     ASSERT_TRUE(loadShape(centres, radii));
     progtest::ScratchDir dir;
-    const std::string scene = theExamples + "heap.json";
-    const std::string whole = dir.file("heap$F4.bgeo"), again = dir.file("again$F4.bgeo"),
-                      cont = dir.file("cont$F4.bgeo"), state = dir.file("save.simstate");
+    const std::string scene = theExamples + "collapse.json";
+    const std::string whole = dir.file("heap$F4.bgeo");
     const progtest::Result r =
         simulate({theProgram, "-f", "1", std::to_string(theHeapFrames), "-g", whole, scene});
     ASSERT_EQ(r.status, 0) << r.err;
     std::vector<Grain> grains;
+    float top = 0;
     for (int frame = 1; frame <= theHeapFrames; ++frame)
     {
         ASSERT_TRUE(loadGrains(frameFile(whole, frame), grains)) << frame;
         ASSERT_EQ(grains.size(), 500u);
-        // No sphere of any grain sinks into the floor by half its radius.
+        // No sphere of any grain sinks into the floor by half its radius,
+        // and no grain leaves the floor (a square 6 m wide).
+        top = 0;
         for (const Grain &g : grains)
+        {
+            EXPECT_TRUE(std::fabs(g.x.x()) < 3 && std::fabs(g.x.z()) < 3) << frame << " " << g.x;
             for (size_t s = 0; s < centres.size(); ++s)
             {
                 const UT_Vector3 c = g.x + g.q.rotate(centres[s] * g.pscale);
                 ASSERT_TRUE(std::isfinite(c.y()) && std::isfinite(g.v.y()));
                 EXPECT_GT(c.y(), 0.5f * radii[s] * g.pscale) << "frame " << frame << " " << g.x;
+                top = std::max(top, c.y() + radii[s] * g.pscale);
             }
+        }
     }
-    // Settled after two seconds, into a heap (the short checked run is
-    // still falling).
-    std::vector<float> speeds;
+    std::vector<float> speeds, runout;
     for (const Grain &g : grains)
+    {
         speeds.push_back(g.v.length());
+        runout.push_back(std::hypot(g.x.x(), g.x.z()));
+    }
     std::sort(speeds.begin(), speeds.end());
-    const double slope = heapSlope(grains, 2 * grains[0].pscale);
-    std::cout << "heap slope " << slope << " degrees\n";
+    std::sort(runout.begin(), runout.end());
+    const double slope = heapSlope(grains, 0.021f);
+    std::cout << "heap height " << top << " m, flank " << slope << " degrees, run-out "
+              << runout[runout.size() * 95 / 100] << " m (95 %), " << runout.back()
+              << " m (all)\n";
 #ifndef GAS_CHECKED_BUILD
-    EXPECT_LT(speeds[speeds.size() / 2], 0.05f);
-    // Grains that turn freely have no rolling resistance and run out into
-    // a low heap: about 13 degrees.
+    EXPECT_LT(speeds[speeds.size() / 2], 0.01f);
+    EXPECT_GE(top, 0.045f);
     EXPECT_GT(slope, 10);
-    EXPECT_LT(slope, 60);
+    EXPECT_LT(slope, 35);
 #else
     (void)slope;
 #endif
-
-    const std::string save = std::to_string(theHeapSave);
-    ASSERT_EQ(simulate({theProgram, "-f", "1", save, "-s", state, "-g", again, scene}).status, 0);
-    for (int frame = 1; frame <= theHeapSave; ++frame)
-        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
-                    progtest::readFile(frameFile(again, frame)))
-            << frame;
-    ASSERT_EQ(simulate({theProgram, "-f", "1", "2", "-l", state, "-g", cont, scene}).status, 0);
-    std::vector<Grain> on, loaded;
-    ASSERT_TRUE(loadGrains(frameFile(whole, theHeapSave + 1), on));
-    ASSERT_TRUE(loadGrains(frameFile(cont, 2), loaded));
-    ASSERT_EQ(on.size(), loaded.size());
-    for (size_t i = 0; i < on.size(); ++i)
-    {
-        EXPECT_LT((on[i].x - loaded[i].x).length(), 1e-5f) << i;
-        EXPECT_LT((on[i].v - loaded[i].v).length(), 1e-4f) << i;
-    }
+    expectContinuesByteForByte(dir, scene, whole, theHeapSave, theHeapContinued);
 }
 } // namespace
