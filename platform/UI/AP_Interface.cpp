@@ -37,6 +37,12 @@ AP_Interface::getApplication()
     return theApplication;
 }
 
+bool
+AP_Interface::answerWithoutWindow(int, const char **, int &)
+{
+    return false;
+}
+
 void
 AP_Interface::getSignalList(int *list, int size)
 {

@@ -33,6 +33,9 @@ public:
     const std::string &getAppName() const { return myName; }
 
     virtual void initApplication(UI_Manager *uims, int argc, const char **argv) = 0;
+    // A command line answered before any display is opened (such as -h):
+    // true with the exit status when the program has answered it.
+    virtual bool answerWithoutWindow(int argc, const char **argv, int &status);
     // Fills a list ended by 0 of the signals the framework should catch.
     virtual void getSignalList(int *list, int size);
     virtual void preTerminateCallback() {}

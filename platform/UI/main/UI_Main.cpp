@@ -26,6 +26,9 @@ main(int argc, char **argv)
         std::fprintf(stderr, "%s: no application object\n", argc > 0 ? argv[0] : "program");
         return 1;
     }
+    int answered = 0;
+    if (app->answerWithoutWindow(argc, const_cast<const char **>(argv), answered))
+        return answered;
     // Qt aborts when it finds no display: say so and fail instead.
     auto set = [](const char *name) {
         const char *v = std::getenv(name);
