@@ -27,7 +27,8 @@ OUTDIR/frameNNNN.cmd) and tiles ten frames into OUTDIR/contact-sheet.png.
 The camera is scene.view beside the scene when there is one: lines
 "eye X Y Z", "target X Y Z" and optionally "fov DEGREES" (the field of view
 across the image, 45 by default), or ostik's "ot_clipping near far" and
-"ot_transform" with the 16 numbers of the world-to-camera matrix.  Without
+"ot_transform" with the 16 numbers of the world-to-camera matrix; either
+form may add "linewidth PIXELS" for the lines drawn.  Without
 one the camera looks down 22 degrees at what moves (static ground and walls
 left out when anything else is there).
 Settings: BUILD (the build tree, default build/), JOBS (ostik processes at a
@@ -97,6 +98,17 @@ last=$(echo "$frames" | tail -n 1)
 
 view="${scene%.json}.view"
 zoom=""
+# The width of drawn lines in pixels (ostik -l): a "linewidth" line of the
+# view file, else ostik's own.
+width=""
+if [ -f "$view" ]; then
+  width=$(awk '{ sub(/#.*/, "") } $1 == "linewidth" && NF == 2 { w = $2 } END { print w }' "$view")
+  case "$width" in
+  ''|[0-9]|[0-9][0-9]|[0-9].[0-9]|[0-9][0-9].[0-9]) ;;
+  *) echo "$me: $view: the line width must be a number of pixels from 0 to 99.9, not \"$width\"" >&2
+    exit 1 ;;
+  esac
+fi
 if [ -f "$view" ] && grep -q '^ *eye ' "$view"; then
   # A camera a person writes: its eye and target points, and the field of
   # view across the image in degrees.
@@ -105,8 +117,9 @@ if [ -f "$view" ] && grep -q '^ *eye ' "$view"; then
     $1 == "eye" && NF == 4 { ex = $2; ey = $3; ez = $4; e = 1; next }
     $1 == "target" && NF == 4 { tx = $2; ty = $3; tz = $4; t = 1; next }
     $1 == "fov" && NF == 2 { fov = $2 + 0; next }
+    $1 == "linewidth" { next }
     $1 ~ /^ot_/ { next }
-    NF > 0 { printf "%s: %s line %d: expected eye X Y Z, target X Y Z or fov DEGREES\n", me, file, NR > "/dev/stderr"; bad = 1 }
+    NF > 0 { printf "%s: %s line %d: expected eye X Y Z, target X Y Z, fov DEGREES or linewidth PIXELS\n", me, file, NR > "/dev/stderr"; bad = 1 }
     END {
       if (bad) exit 1
       if (!t) { printf "%s: %s has an eye but no target\n", me, file > "/dev/stderr"; exit 1 }
@@ -209,7 +222,7 @@ for f in $frames; do
   i=$((i + 1))
 done
 find "$out" -maxdepth 1 -name 'frame*.cmd' | sort |
-  xargs -P "$jobs" -I{} sh -c '"$1" -m 1 < "$2"' sh "$ostik" {}
+  xargs -P "$jobs" -I{} sh -c '"$1" -m 1 ${3:+-l "$3"} < "$2"' sh "$ostik" {} "$width"
 for c in "$out"/frame*.cmd; do
   png="${c%.cmd}.png"
   [ -s "$png" ] || { echo "$me: ostik wrote no $png" >&2; exit 1; }

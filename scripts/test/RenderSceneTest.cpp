@@ -267,7 +267,7 @@ TEST(RenderScene, EyeAndTargetPlaceTheCamera)
         {{"BUILD", build.path()}});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("render-scene: " + work.file("box.view") +
-                         " line 2: expected eye X Y Z, target X Y Z or fov DEGREES"),
+                         " line 2: expected eye X Y Z, target X Y Z, fov DEGREES or linewidth PIXELS"),
               std::string::npos)
         << r.err;
 }
