@@ -222,6 +222,7 @@ for f in $frames; do
   i=$((i + 1))
 done
 find "$out" -maxdepth 1 -name 'frame*.cmd' | sort |
+  # shellcheck disable=SC2016 # the inner shell expands its arguments
   xargs -P "$jobs" -I{} sh -c '"$1" -m 1 ${3:+-l "$3"} < "$2"' sh "$ostik" {} "$width"
 for c in "$out"/frame*.cmd; do
   png="${c%.cmd}.png"
