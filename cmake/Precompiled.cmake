@@ -8,4 +8,5 @@ if(TARGET CorvaneSIM)
     <GU_Detail.h> <PRM_Shared.h> <SIM_Object.h> <PRM_Template.h> <GEO_Point.h>)
 endif()
 target_precompile_headers(CorvanePlatformGEO PRIVATE ${_corvane_std_pch} <GU_Detail.h> <GEO_Point.h>)
-target_precompile_headers(CorvaneUT PRIVATE ${_corvane_std_pch} <UT_String.h> <UT_WorkBuffer.h>)
+# (CorvaneUT's sources are small and include little: a header of its own
+# made its build slower, so it has none.)
