@@ -15,8 +15,8 @@
 # every tenth frame of each rigid-body scene is tiled into one contact sheet.
 # When the library has the gas solver it also simulates the smoke plume of
 # examples/gas, calm and windy, and adds ten frames of each, drawn as the
-# density's iso-surface, to the sheet, and the elastic blob and the first
-# tenth of a second of the dam break, their particles drawn as small balls.
+# density's iso-surface, to the sheet, and the elastic blob and 0.3 s of the
+# dam break, their particles drawn as small balls.
 # The frames are then offered to the viewer, tivro.
 # `make run` builds only the programs it runs (chanconv, ostik, simhost,
 # contactsheet and tivro).  Every output is kept under the build tree and its path
@@ -129,8 +129,9 @@ frames=100
 rigid="pile glue pendulum"
 cloth="drape fall"
 plumeout="$build/gas-run"
-# The dam break's first tenth of a second (its whole run is twice as long).
-damframes=10
+# The dam break's first 0.3 s: its front crosses the tank and climbs the
+# far wall.
+damframes=30
 rm -rf "$plumeout"
 hasrigid=0 hascloth=0 haswire=0 hasgas=0
 if [ "$canrender" -eq 1 ]; then
@@ -153,7 +154,12 @@ if [ "$canrender" -eq 1 ]; then
   if has_type GAS_Solver; then
     hasgas=1
     mkdir -p "$plumeout/geometry" "$plumeout/wind/geometry"
-    start_job plume "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$root/examples/gas/plume.json"
+    # The calm plume's row lifts its heat harder than the scene's 0.35 (whose
+    # slower rise keeps the density the tests weigh): a copy beside the
+    # heater's geometry with lift 2.
+    sed 's/"lift": 0.35}/"lift": 2}/' "$root/examples/gas/plume.json" > "$plumeout/plume.json"
+    cp "$root/examples/gas/heater.geo" "$plumeout/heater.geo"
+    start_job plume "$simhost" -g "$plumeout/geometry/frame\$F4.geo" "$plumeout/plume.json"
     start_job plume_wind "$simhost" -g "$plumeout/wind/geometry/frame\$F4.geo" \
       "$root/examples/gas/plume_wind.json"
     mkdir -p "$plumeout/blob/geometry" "$plumeout/dambreak/geometry"
@@ -270,12 +276,12 @@ if [ "$hasgas" -eq 1 ]; then
   echo "The elastic blob of examples/gas (a ball of springs, cut in mid-fall, rebounding) by simhost:"
   finish_job blob
   echo "  geometry of frames 1-30: $plumeout/blob/geometry/frame0001.geo .. frame0030.geo"
-  echo "The dam break of examples/gas (1800 particles) by simhost, its first $damframes frames:"
+  echo "The dam break of examples/gas (1800 particles) by simhost, $damframes frames:"
   finish_job dambreak
   printf '  geometry of frames 1-%d: %s/frame0001.geo .. frame%04d.geo\n' $damframes \
     "$plumeout/dambreak/geometry" $damframes
   blob="1 4 7 10 13 16 19 22 25 28"
-  dambreak=$(seq 1 $damframes | tr '\n' ' ')
+  dambreak="1 4 7 10 13 16 19 22 25 28"
 else
   echo "The smoke plume of examples/gas is skipped: this libCorvaneSIM has no gas solver."
 fi
@@ -361,8 +367,7 @@ if [ -n "$blob" ]; then
   # quarter fewer lines for the renderer to hide.
   # shellcheck disable=SC2086
   particle_row dambreak 0.5 $dambreak
-  printf '  dam break: frames 1-%d: %s/frame0001.png .. frame%04d.png\n' $damframes \
-    "$renders/dambreak" $damframes
+  echo "  dam break: frames $dambreak: $renders/dambreak/frame0001.png .. frame0028.png"
 fi
 sheet="$renders/contact-sheet.png"
 # Every tenth frame, one row per rigid-body scene (the blend scene's when
@@ -383,22 +388,26 @@ for s in blend $rigid $cloth $wire; do
 done
 echo "  contact sheet of every tenth frame: $sheet"
 
-# The rendered frames offered to the viewer: with a display, tivro opens on
-# the first scene's frames (in the background; the command is printed);
-# without one it plays them once on Qt's offscreen platform with its frame
-# log, and the frames it showed and their rate are printed.
+# The rendered frames offered to the viewer at the scenes' 24 frames a
+# second: the pile of rigid bodies (the blend scene without the rigid-body
+# solver).  With a display tivro opens on them (in the background; the
+# command is printed); without one it plays them once on Qt's offscreen
+# platform with its frame log, and the frames it showed and their rate are
+# printed.
 tivro="$build/programs/tivro/tivro"
 [ -x "$tivro" ] || exit 0
-pattern="$renders/blend/frame\$F4.png"
+shown_scene=blend
+[ "$hasrigid" -eq 1 ] && shown_scene=pile
+pattern="$renders/$shown_scene/frame\$F4.png"
 echo
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  echo "The frames of blend in the viewer:"
-  echo "  $tivro '$pattern'"
-  "$tivro" "$pattern" > /dev/null 2>&1 &
+  echo "The frames of $shown_scene in the viewer:"
+  echo "  $tivro -r 24 '$pattern'"
+  "$tivro" -r 24 "$pattern" > /dev/null 2>&1 &
 else
   log="$renders/tivro-frames.log"
   rm -f "$log"
-  QT_QPA_PLATFORM=offscreen CORVANE_TIVRO_FRAMELOG="$log" "$tivro" -p -P once "$pattern" \
+  QT_QPA_PLATFORM=offscreen CORVANE_TIVRO_FRAMELOG="$log" "$tivro" -r 24 -p -P once "$pattern" \
     > /dev/null 2>&1 &
   viewer=$!
   # Up to a minute for the last frame rendered to be shown.

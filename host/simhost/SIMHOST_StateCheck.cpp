@@ -94,8 +94,8 @@ findObject(const SIM_SimulationState &state, const std::string &name)
 }
 
 // A field the solver can find contacts in: a ground plane, an analytic
-// shape with its geometry's centre inside (a flat box has none), or a grid
-// with an inside.
+// shape with its geometry's centre inside (a flat box has none) or, when
+// inverted, a point beyond the geometry inside, or a grid with an inside.
 bool
 hasInside(const GU_SDF &sdf, const SIM_Geometry &geo)
 {
@@ -109,7 +109,11 @@ hasInside(const GU_SDF &sdf, const SIM_Geometry &geo)
         const bool any = gdp && gdp->getBBox(&box);
         if (gdp)
             gdh.unlock(gdp);
-        return any && sdf.getDistance(box.center()) < 0;
+        if (!any)
+            return false;
+        // an inverted shape (a tank) has its inside around the geometry
+        const UT_Vector3 beyond = box.maxvec() + (box.maxvec() - box.minvec()) + UT_Vector3(1, 1, 1);
+        return sdf.getDistance(box.center()) < 0 || sdf.getDistance(beyond) < 0;
     }
     const UT_VoxelArrayF *v = sdf.getVoxelArray();
     if (!v)
@@ -184,6 +188,25 @@ coarseBox(const SIM_Object &obj)
         gdh.unlock(gdp);
     return coarse;
 }
+
+// A solver, or one of its sub-solvers, that finds contacts only with
+// affectors whose collider label it has a collider for: cloth, wire, and
+// particles moved by an integrator that collides.  Smoke fields and grain
+// contacts stamp or sample their affectors' volumes whatever the label.
+bool
+collidesByLabel(const SIM_Data &data)
+{
+    if (data.getConstPointerToType("CLO_Solver") || data.getConstPointerToType("WIRE_Solver"))
+        return true;
+    if (data.getConstPointerToType("GAS_Integrator") && data.getOptionsPointer() &&
+        data.getOptionsPointer()->getOptionB("docollision"))
+        return true;
+    for (int i = 0; i < data.getNumSubData(); ++i)
+        if (const SIM_Data *sub = data.getConstSubData(i))
+            if (collidesByLabel(*sub))
+                return true;
+    return false;
+}
 } // namespace
 
 bool
@@ -225,22 +248,30 @@ SIMHOST_StateCheck::missingColliders(const SIMHOST_Scene &scene, const SIM_Simul
     {
         if (rel.myType.myType != "SIM_RelationshipCollide")
             continue;
-        bool rigid = false;
+        bool rigid = false, labelled = false;
         for (int i : rel.myGroup)
         {
             const SIM_Object *obj = findObject(state, objects[size_t(i)].myName);
-            rigid = rigid || (obj && obj->getSolver() &&
-                              obj->getSolver()->getConstPointerToType("RBD_Solver"));
+            const SIM_Solver *solver = obj ? obj->getSolver() : nullptr;
+            rigid = rigid || (solver && solver->getConstPointerToType("RBD_Solver"));
+            labelled = labelled || (solver && collidesByLabel(*solver));
         }
-        if (!rigid)
+        if (!rigid && !labelled)
             continue;
-        std::vector<int> all = rel.myGroup;
+        // Rigid bodies collide with each other, so the whole group is
+        // checked; the other solvers only meet their static affectors.
+        std::vector<int> all;
+        if (rigid)
+            all = rel.myGroup;
         all.insert(all.end(), rel.myAffectors.begin(), rel.myAffectors.end());
         for (int i : all)
         {
             const SIMHOST_Scene::Object &so = objects[size_t(i)];
             const SIM_Object *obj = findObject(state, so.myName);
             if (!obj || warned.count(i))
+                continue;
+            if (!rigid && obj->getSolver() &&
+                !obj->getSolver()->getConstPointerToType("SIM_SolverStatic"))
                 continue;
             const std::string fault = colliderFault(*obj);
             if (fault.empty())

@@ -1,6 +1,8 @@
 #include "GU_SDF.h"
 
 #include "GEO_Face.h"
+#include "GEO_MetaExpression.h"
+#include "GEO_PrimMetaBall.h"
 #include "GEO_Point.h"
 #include "GEO_PrimVolume.h"
 #include "GEO_Primitive.h"
@@ -486,6 +488,9 @@ bool GU_SDF::build(const GU_Detail *gdp, const GU_SDFParms &parms)
     case GU_SDFParms::IMPLICIT_PLANE:
         ok = gdp && buildShape(*gdp, parms);
         break;
+    case GU_SDFParms::METABALL:
+        ok = gdp && buildFromMetaballs(*gdp, parms);
+        break;
     case GU_SDFParms::VOLUME:
         if (parms.getVolume() || !gdp)
             ok = buildFromVolume(parms);
@@ -739,6 +744,74 @@ bool GU_SDF::buildFromVolumePrim(const GU_Detail &gdp, const GU_SDFParms &parms)
                              prim->getValue(lo + size * UT_Vector3((x + 0.5f) / fpreal32(res[0]),
                                                                    (y + 0.5f) / fpreal32(res[1]),
                                                                    (z + 0.5f) / fpreal32(res[2]))));
+    GU_SDFParms p = parms;
+    p.setVolume(&vol);
+    p.setBBox(box);
+    return buildFromVolume(p);
+}
+
+bool GU_SDF::buildFromMetaballs(const GU_Detail &gdp, const GU_SDFParms &parms)
+{
+    // The summed field of the metaballs, its surface where it reaches 1:
+    // 1 - field sampled over the balls' reach, then turned into distances.
+    std::unique_ptr<GEO_MetaExpression> expr(gdp.getMetaExpression());
+    if (!expr || expr->entries() == 0)
+        return false;
+    UT_BoundingBox box;
+    for (int i = 0; i < gdp.getNumPrimitives(); ++i)
+    {
+        const GEO_Primitive *prim = gdp.primitives()(i);
+        if (prim->getPrimitiveId() != GEOPRIMMETABALL)
+            continue;
+        const GEO_PrimMetaBall *ball = static_cast<const GEO_PrimMetaBall *>(prim);
+        // the kernel reaches the unit sphere through the ball's transform
+        const UT_Matrix3 &m = ball->getTransform();
+        const UT_Vector3 c = ball->getCenter();
+        for (int a = 0; a < 3; ++a)
+        {
+            const fpreal32 r = std::fabs(m(0, a)) + std::fabs(m(1, a)) + std::fabs(m(2, a));
+            UT_Vector3 lo = c, hi = c;
+            lo[a] -= r;
+            hi[a] += r;
+            box.enlargeBounds(lo);
+            box.enlargeBounds(hi);
+        }
+    }
+    int div[3];
+    parms.getDivisions(div[0], div[1], div[2]);
+    for (int &d : div)
+        d = std::max(d, 1);
+    if (int64(div[0]) * div[1] * div[2] > theMaxVoxels)
+    {
+        UTaddError("Common", UT_CE_MESSAGE, "signed-distance field: too many voxels");
+        return false;
+    }
+    // one voxel beyond the reach on every side, so the outermost voxels
+    // read outside
+    const UT_Vector3 size0 = box.maxvec() - box.minvec();
+    UT_Vector3 pad;
+    for (int a = 0; a < 3; ++a)
+        pad[a] = div[a] > 2 ? size0[a] / fpreal32(div[a] - 2) : size0[a];
+    box = UT_BoundingBox(box.minvec() - pad, box.maxvec() + pad);
+    const UT_Vector3 lo = box.minvec(), size = box.maxvec() - box.minvec();
+    std::vector<fpreal32> values(size_t(div[0]) * size_t(div[1]) * size_t(div[2]));
+    parallelRange(div[1] * div[2], [&](int s, int e) {
+        for (int row = s; row < e; ++row)
+        {
+            const int y = row % div[1], z = row / div[1];
+            for (int x = 0; x < div[0]; ++x)
+                values[size_t(row) * size_t(div[0]) + size_t(x)] =
+                    1 - expr->density(lo + size * UT_Vector3((x + 0.5f) / fpreal32(div[0]),
+                                                             (y + 0.5f) / fpreal32(div[1]),
+                                                             (z + 0.5f) / fpreal32(div[2])));
+        }
+    });
+    UT_VoxelArrayF vol;
+    vol.size(div[0], div[1], div[2]);
+    for (int z = 0; z < div[2]; ++z)
+        for (int y = 0; y < div[1]; ++y)
+            for (int x = 0; x < div[0]; ++x)
+                vol.setValue(x, y, z, values[(size_t(z) * size_t(div[1]) + size_t(y)) * size_t(div[0]) + size_t(x)]);
     GU_SDFParms p = parms;
     p.setVolume(&vol);
     p.setBBox(box);

@@ -41,8 +41,8 @@ public:
 
     // Builds the field as the parameters ask (GU_SDFParms); gdp may be
     // null for mode 7.  False, leaving an empty field, when there is
-    // nothing to build from (no geometry, no surfaces, no volume, an
-    // unknown mode) or the grid would pass 2^28 voxels (with an error).
+    // nothing to build from (no geometry, no surfaces, no volume, no
+    // metaballs, an unknown mode) or the grid would pass 2^28 voxels (with an error).
     bool build(const GU_Detail *gdp, const GU_SDFParms &parms);
     // A grid field of the divisions over the box, every voxel 0.
     void initEmpty(const UT_BoundingBox &box, int xdiv, int ydiv, int zdiv);
@@ -117,6 +117,7 @@ private:
     bool buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildFromVolume(const GU_SDFParms &parms);
     bool buildFromVolumePrim(const GU_Detail &gdp, const GU_SDFParms &parms);
+    bool buildFromMetaballs(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildShape(const GU_Detail &gdp, const GU_SDFParms &parms);
     // Voxel weights inside (smoothed over a voxel) for the mass sums.
     template <typename F> void forEachInside(F &&f) const;

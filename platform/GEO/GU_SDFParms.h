@@ -7,7 +7,9 @@
 // How a GU_SDF is built.  Modes:
 //   0 ray intersect: a voxel grid of distances to the closed polygons and
 //     surfaces of the geometry, signed by scan lines along the three axes
-//   1 (meta balls): not built here; gives an empty field
+//   1 meta balls: a voxel grid of the divisions of distances to the surface
+//     where the summed field of the geometry's metaballs reaches 1 (inside
+//     above it), over the balls' reach and a voxel more on every side
 //   4 implicit box, 5 implicit sphere: the geometry's bounding box, or the
 //     sphere about its centre through its farthest point
 //   6 implicit plane: the plane of the geometry's first polygon

@@ -3,6 +3,7 @@
 #include "IMG_Format.h"
 #include "UT_DSO.h"
 #include "UT_EnvControl.h"
+#include "UT_InstallData.h"
 #include "UT_ErrorManager.h"
 #include "UT_PathSearch.h"
 #include "UT_String.h"
@@ -126,8 +127,12 @@ IMG_PluginLoader::loadPlugins()
     UT_StringArray files;
     if (path)
         path->matchAllFiles(".so", true, files);
+    // After the path, the plug-ins installed with the program.
+    UT_WorkBuffer installed;
+    if (UT_InstallData::findDir("lib/corvane/dso/fb", installed))
+        folderPlugins(installed.buffer(), files);
 #ifdef IMG_BUILTIN_PLUGIN_DIR
-    // After the path, the folder the build put its own plug-ins in: a
+    // Then the folder the build put its own plug-ins in: a
     // fresh build finds them without any setting.
     folderPlugins(IMG_BUILTIN_PLUGIN_DIR, files);
 #endif

@@ -1,5 +1,6 @@
 #include "ZCC_MessageDatabase.h"
 
+#include <UT_InstallData.h>
 #include <UT_PathSearch.h>
 #include <UT_WorkBuffer.h>
 
@@ -16,6 +17,8 @@ ZCC_MessageDatabase::findFile()
     if (const UT_PathSearch *search = UT_PathSearch::getInstance(UT_CORVANE_PATH))
         if (search->corvaneFindFile("error/ZCC", path))
             return path.buffer();
+    if (UT_InstallData::findFile("error/ZCC", path))
+        return path.buffer();
 #ifdef ZCC_BUILTIN_DATA_DIR
     const char *builtin = ZCC_BUILTIN_DATA_DIR "/error/ZCC";
     if (::access(builtin, R_OK) == 0)

@@ -220,6 +220,13 @@ TEST(MainJob, ListsItsProgramsAndEveryOutput)
     const int rows = (rigid.empty() ? 1 : int(rigid.size())) + int(cloth.size()) +
                      int(wire.size()) + (plume ? 2 : 0) + (particles ? 2 : 0);
     EXPECT_EQ(pngSize(sheet[0]), std::make_pair(10 * (160 + 2) + 2, rows * (120 + 2) + 2));
+    // The README's picture is the sheet of a library with every solver.
+    if (!rigid.empty() && !cloth.empty() && !wire.empty() && plume && particles)
+    {
+        EXPECT_EQ(pngSize(std::string(CORVANE_SOURCE_DIR) + "/docs/contact-sheet.png"),
+                  pngSize(sheet[0]))
+            << "docs/contact-sheet.png has not the rows make run makes";
+    }
 }
 
 // make run builds the programs it runs, not the whole tree.

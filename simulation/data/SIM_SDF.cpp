@@ -1,5 +1,7 @@
 #include "SIM_SDF.h"
 
+#include <string>
+
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"
@@ -15,6 +17,7 @@
 #include "UT_VoxelMipMap.h"
 
 #include <ostream>
+#include <string>
 
 namespace
 {
@@ -104,16 +107,30 @@ SIM_SDF::buildSDF(const SIM_Geometry *geometry)
         for (int r = 0; r < 4; ++r)
             for (int c = 0; c < 4; ++c)
                 identity = identity && xform(r, c) == (r == c ? 1.0 : 0.0);
+        bool built;
         if (identity)
-            mySDF->build(gdp, parms);
+            built = mySDF->build(gdp, parms);
         else
         {
             GU_Detail copy;
             copy.duplicate(*gdp);
             copy.transform(UT_Matrix4(xform), nullptr, nullptr, 0, 1, 1, 1, 0);
-            mySDF->build(&copy, parms);
+            built = mySDF->build(&copy, parms);
         }
         gdh.unlock(gdp);
+        // An empty field collides with nothing: say why.
+        if (!built)
+        {
+            static const char *const theNeeds[] = {
+                "closed polygons or surfaces", "metaball primitives", "points", "points",
+                "a polygon"};
+            const std::string msg =
+                std::string("the signed-distance field (mode ") + std::to_string(mode) +
+                ") could not be built: the geometry holds no " +
+                theNeeds[mode >= 0 && mode <= 4 ? mode : 0] +
+                " (or the grid would pass 2^28 voxels)";
+            addError(nullptr, 0, msg.c_str(), UT_ERROR_WARNING);
+        }
     }
     else
     {

@@ -1,6 +1,7 @@
 #include "UT_Error.h"
 
 #include "UT_AbsolutePath.h"
+#include "UT_InstallData.h"
 #include "UT_PathSearch.h"
 #include "UT_StringArray.h"
 #include "UT_SymbolTable.h"
@@ -34,8 +35,9 @@ readable(const char *path)
     return ::access(path, R_OK) == 0;
 }
 
-// The message file "error/<type>" along CORVANE_PATH, then in the data
-// directory the build names. A full path is taken as it is.
+// The message file "error/<type>" along CORVANE_PATH, then among the
+// data installed with the program, then in the data directory the build
+// names. A full path is taken as it is.
 bool
 findMessageFile(const char *type, UT_WorkBuffer &path)
 {
@@ -53,6 +55,8 @@ findMessageFile(const char *type, UT_WorkBuffer &path)
         if (search->corvaneFindFile(name.buffer(), path))
             return true;
     }
+    if (UT_InstallData::findFile(name.buffer(), path))
+        return true;
 #ifdef CORVANE_BUILTIN_DATA_DIR
     path.strcpy(CORVANE_BUILTIN_DATA_DIR "/");
     path.append(name.buffer());

@@ -167,7 +167,8 @@ run(int argc, char **argv)
     SIMHOST_CommandLine cl;
     if (!cl.parse(std::vector<std::string>(argv + 1, argv + argc)))
     {
-        std::fprintf(stderr, "simhost: %s\n%s", cl.getError().c_str(), SIMHOST_CommandLine::usage());
+        std::fprintf(stderr, "simhost: %s\nTry 'simhost -h' for more information.\n",
+                     cl.getError().c_str());
         return 1;
     }
     if (cl.getHelp())

@@ -150,7 +150,7 @@ TEST(SimhostProgram, BadInputEndsWithStatusOne)
         const char *message;
     };
     const Case cases[] = {
-        {{"-f", "1"}, "simhost: -f needs the first and the last frame\nusage: simhost"},
+        {{"-f", "1"}, "simhost: -f needs the first and the last frame\n"},
         {{dir.file("missing.json")}, "simhost: cannot read the scene file"},
         {{"-b", "9", "-f", "1", "5", theScene},
          "simhost: the frame to go back to (9) lies after the last frame (5)"},
@@ -175,8 +175,8 @@ TEST(SimhostProgram, BadInputEndsWithStatusOne)
                          "a digit\n");
 }
 
-// -h and --help print the usage on standard output; a bad option prints it
-// on standard error; a missing scene is one line.
+// -h and --help print the usage on standard output; a bad command line
+// prints its reason and one line naming -h; a missing scene is one line.
 TEST(SimhostProgram, HelpBadOptionsAndAMissingScene)
 {
     for (const char *help : {"-h", "--help"})
@@ -187,11 +187,27 @@ TEST(SimhostProgram, HelpBadOptionsAndAMissingScene)
         EXPECT_TRUE(contains(r.out, "-h, --help")) << r.out;
         EXPECT_EQ(r.err, "") << help;
     }
-    progtest::Result r = progtest::run({theProgram, "--frames", theScene});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.compare(0, 47, "simhost: unknown option --frames\nusage: simhost"), 0) << r.err;
-    r = progtest::run({theProgram, "/nonexistent/scene.json"});
+    const struct
+    {
+        std::vector<std::string> args;
+        const char *reason;
+    } bad[] = {
+        {{"--frames", theScene}, "unknown option --frames"},
+        {{"-f", "1"}, "-f needs the first and the last frame"},
+        {{"-t", "RBD_Solver", theScene}, "-t takes no scene file"},
+        {{}, "no scene file given"},
+    };
+    for (const auto &c : bad)
+    {
+        std::vector<std::string> args{theProgram};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const progtest::Result r = progtest::run(args);
+        EXPECT_EQ(r.status, 1) << c.reason;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, std::string("simhost: ") + c.reason +
+                             "\nTry 'simhost -h' for more information.\n");
+    }
+    progtest::Result r = progtest::run({theProgram, "/nonexistent/scene.json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "simhost: cannot read the scene file /nonexistent/scene.json: No such file "
                      "or directory\n");

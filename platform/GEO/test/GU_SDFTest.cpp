@@ -1,5 +1,6 @@
 #include "GEO_Point.h"
 #include "GU_Detail.h"
+#include "GU_PrimMetaBall.h"
 #include "GU_PrimPoly.h"
 #include "GU_PrimSphere.h"
 #include "GU_PrimVolume.h"
@@ -475,4 +476,62 @@ TEST(GU_SDF, SpherePrimitivesAndVolumePrimitives)
         EXPECT_NEAR(fromvol.getDistance(p), p.length() - 1.2f, vt) << p;
     // No volume primitive: nothing to build.
     EXPECT_FALSE(fromvol.build(&gdp, vp));
+}
+
+// A single metaball of radius R and weight w: its field w k(|p - c|^2 / R^2)
+// reaches 1 on the sphere where k(s) = 1/w, so the field is the distance
+// to that sphere, |p - c| - r0.  Wyvill's k(1/4) = 1/2, (1 - s)^2 = 1/4 and
+// (1 - s)^3 = 1/8 at s = 1/2.
+TEST(GU_SDF, MetaballModeIsTheDistanceToTheFieldsSurface)
+{
+    const struct
+    {
+        const char *kernel;
+        float weight, radius, surface;
+    } cases[] = {
+        {"wyvill", 2, 2, 1},
+        {"quartic", 4, 1.5f, 1.5f * std::sqrt(0.5f)},
+        {"prman", 8, 1, std::sqrt(0.5f)},
+    };
+    const UT_Vector3 c(1, 2, -3);
+    for (const auto &k : cases)
+    {
+        SCOPED_TRACE(k.kernel);
+        GU_Detail gdp;
+        GU_PrimMetaBallParms parms(&gdp);
+        parms.xform = UT_Matrix4(1.0f);
+        for (int a = 0; a < 3; ++a)
+            parms.xform(a, a) = k.radius;
+        parms.xform(3, 0) = c.x(), parms.xform(3, 1) = c.y(), parms.xform(3, 2) = c.z();
+        parms.kernel = k.kernel;
+        parms.weight = k.weight;
+        ASSERT_TRUE(GU_PrimMetaBall::build(parms));
+        GU_SDFParms sp;
+        sp.setMode(GU_SDFParms::METABALL);
+        sp.setDivisions(48, 48, 48);
+        GU_SDF sdf;
+        ASSERT_TRUE(sdf.build(&gdp, sp));
+        ASSERT_TRUE(sdf.getVoxelArray());
+        EXPECT_EQ(sdf.getType(), GU_SDF::SDF_GRID);
+        const float voxel = sdf.getVoxelSize().x();
+        EXPECT_LT(voxel, k.radius / 10);
+        for (const UT_Vector3 &dir : {UT_Vector3(1, 0, 0), UT_Vector3(0, -0.6f, 0.8f),
+                                      UT_Vector3(0.48f, 0.6f, -0.64f)})
+            for (float r : {0.0f, 0.5f * k.surface, k.surface, 1.3f * k.surface, k.radius})
+                // the centre is a kink of the distance, which trilinear
+                // sampling rounds off by about half a voxel's diagonal
+                EXPECT_NEAR(sdf.getDistance(c + dir * r), r - k.surface,
+                            r == 0 ? sdf.getVoxelDiameter() : 0.5f * voxel)
+                    << r << " along " << dir.x() << " " << dir.y() << " " << dir.z();
+        EXPECT_NEAR(sdf.computeVolume(), 4.0 / 3 * M_PI * std::pow(k.surface, 3),
+                    0.05 * 4.0 / 3 * M_PI * std::pow(k.surface, 3));
+    }
+    // Without metaballs there is nothing to build from.
+    GU_Detail none;
+    none.insertPoint()->setPos(UT_Vector3(0, 0, 0));
+    GU_SDFParms sp;
+    sp.setMode(GU_SDFParms::METABALL);
+    GU_SDF sdf;
+    EXPECT_FALSE(sdf.build(&none, sp));
+    EXPECT_TRUE(sdf.isEmpty());
 }

@@ -85,6 +85,31 @@ Popdialog::usage(const char *program)
     myManager->errorMessage(UI_Manager::ERROR, "Usage: %s <title> <pid>", program);
 }
 
+int
+Popdialog::answerCommandLine(int argc, const char **argv)
+{
+    bool help = false;
+    for (int i = 1; i < argc && !help; ++i)
+        help = std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0;
+    if (!help)
+        return -1;
+    std::fputs("Usage: popdialog [-t] [-o] [-i] <title> <pid>\n"
+               "Shows the progress of the host process <pid> from the progress block it\n"
+               "keeps (keyed by its process id), in a window titled <title>.\n"
+               "  -t  a second progress meter with its text\n"
+               "  -o  the busy spinner drawn as a raster\n"
+               "  -i  no \"Pause\" toggle and \"Interrupt\" button\n"
+               "\"Pause\" holds the host's operation until pressed again; \"Interrupt\" asks\n"
+               "the host to stop it.  The window ends with its host, or on SIGTERM, which\n"
+               "keeps its place in $HOME/corvane9.0/.popdialog.\n"
+               "  -h, --help  show this help\n",
+               stdout);
+    const int status = std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+    if (status)
+        std::fprintf(stderr, "popdialog: cannot write the usage to standard output\n");
+    return status;
+}
+
 void
 Popdialog::initApplication(UI_Manager *uims, int argc, const char **argv)
 {

@@ -52,6 +52,8 @@ public:
     const char *className() const override { return "Popdialog"; }
 
     void initApplication(UI_Manager *uims, int argc, const char **argv) override;
+    // -h or --help: the usage on standard output, without a window.
+    int answerCommandLine(int argc, const char **argv) override;
     void getSignalList(int *list, int size) override;
     void preTerminateCallback() override {}
 

@@ -3,10 +3,14 @@
 #include "GEO_Point.h"
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
+#include "GU_PrimMetaBall.h"
 #include "GU_SDF.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_SDF.h"
 #include "UT_Matrix4.h"
+
+#include <string>
+#include <vector>
 
 class SIM_SDFTest : public SIM_FieldDataTest
 {
@@ -95,4 +99,70 @@ TEST_F(SIM_SDFTest, SaveBuildsLoadMarksUpToDate)
     SIM_SDF *again = make<SIM_SDF>("SIM_SDF");
     EXPECT_TRUE(load(*again, packet(*alone)));
     EXPECT_TRUE(again->getSDF().isEmpty());
+}
+
+namespace
+{
+// An engine that keeps the messages of the errors it is given.
+class SIM_SDFTestEngine : public SIM_Engine
+{
+public:
+    SIM_SDFTestEngine() : SIM_Engine(nullptr) {}
+    mutable std::vector<std::string> myMessages;
+
+protected:
+    void addErrorSubclass(const SIM_RootData *, const SIM_Data *, int, const char *msg,
+                          UT_ErrorSeverity severity) const override
+    {
+        myMessages.push_back(std::string(severity == UT_ERROR_WARNING ? "warning: " : "other: ") +
+                             (msg ? msg : ""));
+    }
+};
+} // namespace
+
+// Mode 1 builds the field of the geometry's metaballs: one wyvill ball of
+// radius 2 and weight 2 reaches 1 on the sphere of radius 1 about its
+// centre, so the field is |p - c| - 1.  Geometry without metaballs builds
+// an empty field, and that is reported.
+TEST_F(SIM_SDFTest, MetaBallsModeBuildsTheBallsFieldOrSaysWhyNot)
+{
+    engine(); // the types are registered
+    SIM_SDFTestEngine local;
+    auto geometry = [&](bool ball) {
+        SIM_Geometry *g = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
+            local.newData("SIM_GeometryCopy"), "SIM_Geometry"));
+        GU_Detail *gdp = new GU_Detail();
+        GU_PrimMetaBallParms parms(gdp);
+        parms.xform = UT_Matrix4(1.0f);
+        parms.xform(0, 0) = parms.xform(1, 1) = parms.xform(2, 2) = 2;
+        parms.xform(3, 1) = 1;
+        parms.weight = 2;
+        if (ball)
+            GU_PrimMetaBall::build(parms);
+        else
+            gdp->insertPoint()->setPos(UT_Vector3(0, 1, 0));
+        GU_DetailHandle gdh;
+        gdh.allocateAndSet(gdp, true);
+        g->setOwnGeometry(gdh);
+        return g;
+    };
+    SIM_Geometry *balls = geometry(true);
+    SIM_SDF *sdf = const_cast<SIM_SDF *>(volumeOf(*balls, 1));
+    sdf->getOptions().setOptionV3("div", UT_Vector3(40, 40, 40));
+    const GU_SDF &field = sdf->getSDF();
+    ASSERT_TRUE(field.getVoxelArray());
+    const float voxel = field.getVoxelSize().x();
+    for (float r : {0.5f, 1.0f, 1.5f})
+        for (const UT_Vector3 &dir : {UT_Vector3(1, 0, 0), UT_Vector3(0, 0.6f, -0.8f)})
+            EXPECT_NEAR(field.getDistance(UT_Vector3(0, 1, 0) + dir * r), r - 1, 0.5f * voxel) << r;
+    EXPECT_TRUE(local.myMessages.empty());
+
+    SIM_Geometry *bare = geometry(false);
+    EXPECT_TRUE(volumeOf(*bare, 1)->getSDF().isEmpty());
+    ASSERT_EQ(local.myMessages.size(), 1u);
+    EXPECT_EQ(local.myMessages[0], "warning: the signed-distance field (mode 1) could not be "
+                                   "built: the geometry holds no metaball primitives (or the "
+                                   "grid would pass 2^28 voxels)");
+    local.deleteData(balls);
+    local.deleteData(bare);
 }

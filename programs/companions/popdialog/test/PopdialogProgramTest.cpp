@@ -210,6 +210,24 @@ TEST_F(PopdialogProgram, RefusedCommandLines)
     EXPECT_NE(r.err.find("no display"), std::string::npos) << r.err;
 }
 
+// -h and --help answer on standard output without a display, whatever else
+// the command line holds.
+TEST(PopdialogHelp, AnswersWithoutADisplay)
+{
+    const progtest::EnvList noDisplay{{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                                      {"QT_QPA_PLATFORM", ""}};
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{theProgram, "-h"}, {theProgram, "--help"},
+          {theProgram, "-t", "-h", "T", "1"}})
+    {
+        const progtest::Result r = progtest::run(args, "", noDisplay);
+        EXPECT_EQ(r.status, 0) << args[1];
+        EXPECT_EQ(r.out.compare(0, 46, "Usage: popdialog [-t] [-o] [-i] <title> <pid>\n"), 0) << r.out;
+        EXPECT_NE(r.out.find("-h, --help"), std::string::npos) << r.out;
+        EXPECT_EQ(r.err, "");
+    }
+}
+
 #ifdef SIMHOST_PROGRAM
 // simhost -P: its dialog's Pause holds the run, Interrupt stops it as
 // Ctrl-C does, and the block goes with it.
