@@ -5,7 +5,6 @@
 // share one, the correction that moves each held point onto its goal, and
 // after the solve the force each constraint carries.
 
-#include "SIM_DataFilterByType.h"
 #include "UT_FloatArray.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
@@ -20,10 +19,9 @@ class wireVariableMap;
 class wireHardConstraintIterator : public wireConstraintIterator
 {
 public:
-    wireHardConstraintIterator();
+    explicit wireHardConstraintIterator(wireAnchorKind kind);
     ~wireHardConstraintIterator() override;
 
-    const SIM_DataFilter &getRelationFilter() const override { return myRelationFilter; }
     void found(const SIM_Time &time, SIM_ConRel *rel, int object0, int point0,
                const SIM_ConAnchor *anchor0, int object1, int point1,
                const SIM_ConAnchor *anchor1) override;
@@ -41,10 +39,6 @@ public:
                      const wirePointData &forces, wirePointData *output);
 
 protected:
-    int pointCount(int object) const;
-
-    UT_PtrArray<const WIRE_LiveDetail *> myDetails;
-    SIM_DataFilterByType myRelationFilter;
     WIRE_VariableMappingHelper myGroups;
     UT_IntArray myBases;
     UT_IntArray myAnchored;
