@@ -25,6 +25,7 @@ enum class wireAnchorKind
     Orientation
 };
 
+// Base of the hard and spring constraint iterators.
 class wireConstraintIterator
 {
 public:

@@ -17,13 +17,18 @@ class wireVariableMap;
 class wireSpringConstraintIterator : public wireConstraintIterator
 {
 public:
+    // Walks the "SIM_ConRelSpring" relationships holding points by kind.
     explicit wireSpringConstraintIterator(wireAnchorKind kind);
+    // Owns nothing the base does not.
     ~wireSpringConstraintIterator() override;
 
+    // Adds every spring to the equation on the variables of map, and its force to output when
+    // given.
     void updateEquations(WIRE_DynamicsEquation &equation, const SIM_ObjectArray &objects,
                          const SIM_Time &time,
                          const UT_PtrArray<const WIRE_LiveDetail *> &details,
                          const wireVariableMap &map, wirePointData *output);
+    // Records on each relationship its force and distance.
     void updateState(const SIM_ObjectArray &objects, const SIM_Time &time,
                      const UT_PtrArray<const WIRE_LiveDetail *> &details);
 
@@ -43,6 +48,8 @@ protected:
     wirePointData *myOutput;
 };
 
+// Adds the linear springs (N) to the linear variables and the angular ones (N m) to the angular
+// variables, with their forces and torques when the lists are given.
 void wireProcessSpringConstraints(WIRE_DynamicsEquation &equation, const SIM_ObjectArray &objects,
                                   const SIM_Time &time,
                                   const UT_PtrArray<const WIRE_LiveDetail *> &details,
