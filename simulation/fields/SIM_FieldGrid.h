@@ -31,15 +31,20 @@ class UT_BoundingBox;
 class SIM_FieldGrid
 {
 public:
+    // The most divisions of one axis.
     static constexpr int MAX_DIVISIONS = 1 << 16;
+    // The most 16^3 tiles of one layout.
     static constexpr int64 MAX_TILES = int64(1) << 18;
 
     // The master axis (0, 1, 2), or -1 for non-square voxels.
     static int getMasterAxis(const SIM_Options &options);
+    // The divisions per axis, after the rules above.
     static UT_Vector3 getDivisions(const SIM_Options &options);
+    // The size of the box (m), made to fit the divisions when the voxels are square.
     static UT_Vector3 getSize(const SIM_Options &options);
     // t - size / 2.
     static UT_Vector3 getOrigin(const SIM_Options &options);
+    // The box (m) from getOrigin to getOrigin + getSize.
     static void getBBox(const SIM_Options &options, UT_BoundingBox &box);
     // The divisions truncated to integers.
     static void getResolution(const SIM_Options &options, int res[3]);
@@ -48,7 +53,9 @@ public:
 
     // Copies uniformvoxels, twod, voxelplane, div and size, in that order.
     static void matchOptions(SIM_Options &dst, const SIM_Options &src);
+    // Sets the divisions, non-square voxels and no flattening.
     static void setDivisions(SIM_Options &options, const UT_Vector3 &div);
+    // Sets the size (m), non-square voxels and no flattening.
     static void setSize(SIM_Options &options, const UT_Vector3 &size);
     // Null, or one of the null-ended keys.
     static bool isTriggerKey(const char *name, const char *const *keys);
@@ -67,11 +74,13 @@ public:
                 return false;
         return true;
     }
+    // a and b within 1e-5.
     static bool close(float a, float b) { return std::fabs(a - b) <= 1e-5f; }
 
     // The common parameter rows, then the type's own, then the terminator.
     static std::vector<PRM_Template> makeTemplates(const PRM_ChoiceList *sampleMenu,
                                                    const PRM_Template *own);
+    // The menu of voxelsample for scalar and index fields.
     static const PRM_ChoiceList *getScalarSampleMenu();
 
     // The data's own name below the root (empty when it has none).

@@ -14,8 +14,11 @@ class UT_BoundingBox;
 class SIM_FieldGridUser
 {
 public:
+    // The field's divisions per axis.
     UT_Vector3 getDivisions() const;
+    // The field's size (m).
     UT_Vector3 getSize() const;
+    // The field's box (m).
     void getBBox(UT_BoundingBox &box) const;
     // Copies uniformvoxels, twod, voxelplane, div and size (not t).
     void matchField(const SIM_ScalarField *field);

@@ -10,9 +10,11 @@
 
 class UT_IStream;
 
+// Writes and reads the voxel arrays of one field's packet.
 template <typename T> class SIM_FieldPacket
 {
 public:
+    // Writes count arrays under their names; false when the file or a channel could not be written.
     static bool save(std::ostream &os, const char *const *names,
                      const UT_VoxelArray<T> *const *arrays, int count);
     // Reads the file, then the channels in order while every earlier one

@@ -10,12 +10,19 @@
 class SIM_FieldPlacement
 {
 public:
+    // Where the voxels sample their cells (centre, faces, corners).
     SIM_FieldSample getSample() const { return mySample; }
+    // The origin (m) of the box the samples span.
     const UT_Vector3 &getOrig() const { return mySampleOrigin; }
+    // The size (m) of the box the samples span.
     const UT_Vector3 &getSize() const { return mySampleSize; }
+    // The origin (m) of the box of cells.
     const UT_Vector3 &getBBoxOrig() const { return myCellOrigin; }
+    // The size (m) of the box of cells.
     const UT_Vector3 &getBBoxSize() const { return myCellSize; }
+    // The size (m) of one voxel on each axis.
     const UT_Vector3 &getVoxelSize() const { return myVoxelSize; }
+    // The length (m) of a voxel's diagonal.
     float getVoxelDiameter() const { return myVoxelDiameter; }
 
 protected:

@@ -19,17 +19,27 @@ class UT_BoundingBox;
 class SIM_IndexField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
+    // The voxel array of labels (owned by the data).
     SIM_RawIndexField *getField() const { return myField; }
+    // The label of the voxel holding world position pos (m).
     int64 getValue(const UT_Vector3 &pos) const;
+    // The voxel nearest pos (m); false outside the array.
     bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
+    // The world position (m) of a voxel; false outside the array.
     bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
+    // The size (m) of one voxel, and the length (m) of its diagonal.
     UT_Vector3 getVoxelSize() const;
     float getVoxelDiameter() const;
+    // Takes ownership of field in place of the current array (nothing for null or the same).
     void setField(SIM_RawIndexField *field);
+    // Hands the array to the caller, leaving an empty one of its layout.
     SIM_RawIndexField *stealField();
 
+    // The sample position from "voxelsample".
     SIM_FieldSample getVoxelSample() const;
 
+    // Lays the array out anew from the options and fills it with "initialvalue" when the layout or
+    // that value changed.
     void rebuildField();
 
     // The type's description: its name, label and parameters with their defaults.

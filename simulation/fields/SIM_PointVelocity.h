@@ -9,7 +9,9 @@
 class SIM_PointVelocity
 {
 public:
+    // Nothing to free.
     virtual ~SIM_PointVelocity() {}
+    // The velocity (m/s) at world position pos (m), for job number thread.
     virtual UT_Vector3 getVelocity(const UT_Vector3 &pos, int thread) const = 0;
 };
 

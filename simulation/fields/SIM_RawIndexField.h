@@ -18,29 +18,44 @@ class SIM_RawField;
 class SIM_RawIndexField : public SIM_FieldPlacement
 {
 public:
+    // An empty field.
     SIM_RawIndexField();
+    // A copy of src's layout and values.
     SIM_RawIndexField(const SIM_RawIndexField &src);
+    // Frees the voxel array.
     virtual ~SIM_RawIndexField();
+    // Takes src's layout and values.
     SIM_RawIndexField &operator=(const SIM_RawIndexField &src);
 
+    // Lays out xres x yres x zres cells over the box at origin of size (m), every voxel 0.
     void init(SIM_FieldSample sample, const UT_Vector3 &origin, const UT_Vector3 &size,
               int xres, int yres, int zres);
+    // The layout of a float field, or of another index field, every voxel 0.
     void match(const SIM_RawField &field);
     void match(const SIM_RawIndexField &other);
 
+    // The voxel array, writable.
     UT_VoxelArrayI *fieldNC() { return myField; }
+    // The voxel array.
     const UT_VoxelArrayI *field() const { return myField; }
+    // The count of the last buildIndex or labelling (-1 before one).
     int64 getMaxIndex() const { return myMaxIndex; }
 
+    // The cell resolution: the array's minus one on each shifted axis.
     void getVoxelRes(int &xres, int &yres, int &zres) const;
     int getVoxelRes(int axis) const;
+    // The voxel nearest pos (m); false outside the array.
     bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
+    // The world position (m) of a voxel; false outside the array.
     bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
     // The voxel containing pos, no interpolation (border rule outside).
     int64 getValue(const UT_Vector3 &pos) const;
 
+    // Same cells (resolution and box within 1e-5); false for null.
     bool isMatching(const SIM_RawIndexField *other) const;
+    // Same array resolution and box; false for null.
     bool isAligned(const SIM_RawIndexField *other) const;
+    // The bytes the field and its array take.
     int64 getMemoryUsage() const;
 
     // Numbers the voxels in walk order: -2 where surface > 0 and no

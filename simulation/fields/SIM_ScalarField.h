@@ -22,29 +22,43 @@ class UT_BoundingBox;
 class SIM_ScalarField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
+    // The voxel array (owned by the data).
     SIM_RawField *getField() const { return myField; }
+    // The size (m) of one voxel, and the length (m) of its diagonal.
     const UT_Vector3 &getVoxelSize() const;
     float getVoxelDiameter() const;
+    // The trilinear value at world position pos (m).
     float getValue(const UT_Vector3 &pos) const;
+    // The gradient (value per m) at world position pos (m).
     UT_Vector3 getGradient(const UT_Vector3 &pos) const;
+    // The voxel nearest pos (m); false outside the array.
     bool posToIndex(const UT_Vector3 &pos, int &x, int &y, int &z) const;
+    // The world position (m) of a voxel; false outside the array.
     bool indexToPos(int x, int y, int z, UT_Vector3 &pos) const;
 
+    // The sample position from "voxelsample".
     SIM_FieldSample getVoxelSample() const;
 
+    // Moves the values along velocity (m/s) for timestep (s); nothing without a velocity.
     void advect(const SIM_VectorField *velocity, float timestep, const SIM_RawField *collision);
+    // The same along a velocity callback; voxelsize (m) limits a substep.
     void advect(UT_Vector3 (*getVelocity)(const UT_Vector3 &, int), float timestep,
                 float voxelsize, const SIM_RawField *collision);
     // Collision kind 1 (copy); does not mark the data modified.
     void enforceBoundary(const SIM_ScalarField *collision, const SIM_ScalarField *boundary);
 
+    // Takes ownership of field in place of the current array (nothing for null or the same).
     void setField(SIM_RawField *field);
     // The caller owns the returned field; an empty one of its layout stays.
     SIM_RawField *stealField();
 
+    // Appends the field as one volume primitive named after the data; nothing for null gdp.
     void addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp) const;
+    // New geometry holding that volume.
     GU_DetailHandle createSmokeRepresentation(const SIM_RootData &root) const;
 
+    // Lays the array out anew from the options ("tol", "initialvalue") when the layout or those
+    // changed.
     void rebuildField();
 
     // The type's description: its name, label and parameters with their defaults.

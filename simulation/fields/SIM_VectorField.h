@@ -24,19 +24,28 @@ class SIM_RootData;
 class SIM_ScalarField;
 class UT_BoundingBox;
 class UT_JobInfo;
+// Voxel arrays of labels, for the region lists of the pressure solve.
 template <typename T> class UT_VoxelArray;
 
+// A vector per voxel: one scalar array per component, each with its own sample position.
 class SIM_VectorField : public SIM_Data, public SIM_OptionsUser, public SIM_FieldGridUser
 {
 public:
+    // The voxel array of one component (owned by the data).
     SIM_RawField *getField(int axis) const { return myFields[axis]; }
+    // The voxel size (m) of a component, and the length (m) of its diagonal.
     const UT_Vector3 &getVoxelSize(int axis) const;
     float getVoxelDiameter(int axis) const;
+    // The voxel of a component nearest pos (m); false outside the array.
     bool posToIndex(int axis, const UT_Vector3 &pos, int &x, int &y, int &z) const;
+    // The world position (m) of a voxel of a component; false outside the array.
     bool indexToPos(int axis, int x, int y, int z, UT_Vector3 &pos) const;
+    // Takes ownership of field as a component's array (nothing for null or the same).
     void setField(int axis, SIM_RawField *field);
+    // Hands a component's array to the caller, leaving an empty one of its layout.
     SIM_RawField *stealField(int axis);
 
+    // The trilinear value at world position pos (m), each component from its own array.
     UT_Vector3 getValue(const UT_Vector3 &pos) const;
     // Row i: the gradient of component i.
     UT_DMatrix3 getGradient(const UT_Vector3 &pos) const;
@@ -53,6 +62,7 @@ public:
     // Collision kind 2 (fixed value from boundary's components).
     void enforceBoundary(const SIM_ScalarField *collision, const SIM_VectorField *boundary);
 
+    // The sample position of a component's voxels.
     SIM_FieldSample getVoxelSample(int axis) const;
 
     // ---- pressure projection
@@ -67,12 +77,20 @@ public:
                                    SIM_RawField *pressureOut, bool preserveBubble,
                                    const SIM_RawField *goalDivergence,
                                    SIM_RawIndexField *componentsOut);
+    // The Poisson solve of centre-sampled fields: pressure from the divergence, its gradient taken
+    // off.
     void projectToNonDivergentCenter(const SIM_RawField *collision);
+    // The central-difference divergence (1/s) of centre-sampled components, over a new
+    // centre-sampled field.
     void buildDivergenceCenter(SIM_RawField &divergence) const;
+    // Job body: takes the pressure's gradient off the faces of component axis that index numbers;
+    // 0.
     int applyPressureGradientFacePartial(int axis, const SIM_RawField *pressure,
                                          const SIM_RawIndexField *index,
                                          const UT_JobInfo &info);
+    // The packed arguments of applyPressureGradientFacePartial.
     typedef std::tuple<int, const SIM_RawField *, const SIM_RawIndexField *> GradientArgs;
+    // applyPressureGradientFacePartial taking its arguments packed, for runPartial.
     int applyPressureGradientFaceInvokePartial(const GradientArgs &args,
                                                const UT_JobInfo &info);
     // Removes the mean divergence of the cells of one region (all cells
@@ -84,21 +102,31 @@ public:
     bool hasSurfaceCell(SIM_RawField &divergence, const SIM_RawField *surface,
                         const SIM_RawField *collision, int component,
                         const SIM_RawIndexField &components) const;
+    // Spreads the divergence of one region over its liquid cells beside free air; nothing without
+    // surface or collision.
     void distributeBoundaryDivergenceToSurfaceFace(SIM_RawField &divergence,
                                                    const SIM_RawField *surface,
                                                    const SIM_RawField *collision, int component,
                                                    const UT_VoxelArray<long long> &components);
 
     // ---- collision velocity boundary (face-sampled fields only)
+    // The collider's velocity (m/s) at a world position (m).
     typedef UT_Vector3 (*VelocityCallback)(const UT_Vector3 &, void *);
+    // The collider's physical parameters at a world position (m).
     typedef void (*PhysParmCallback)(const UT_Vector3 &, void *, float &, float &, float &);
+    // Sets the faces inside collision to the collider's velocity (m/s); nothing unless every
+    // component is face-sampled.
     void enforceVelBoundary(const SIM_ScalarField *collision, VelocityCallback getVelocity,
                             void *velocityData, PhysParmCallback getPhysParms,
                             void *physParmData);
 
+    // Appends one volume primitive per component, named after the data ("velx"); nothing for null
+    // gdp.
     void addSmokeRepresentation(const SIM_RootData &root, GU_Detail *gdp) const;
+    // New geometry holding those volumes.
     GU_DetailHandle createSmokeRepresentation(const SIM_RootData &root) const;
 
+    // Lays the components out anew from the options when the layout changed.
     void rebuildFields();
 
     // The type's description: its name, label and parameters with their defaults.

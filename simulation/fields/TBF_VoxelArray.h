@@ -13,10 +13,13 @@
 class TBF_Channel;
 class TBF_File;
 
+// Saves and loads voxel arrays of T in tiled binary files.
 template <typename T> class TBF_VoxelArray
 {
 public:
+    // The channel storage of T.
     static int getStorage();
+    // Adds a one-component channel of T's storage named name; null when the file refuses it.
     static TBF_Channel *addChannel(TBF_File &file, const char *name);
     // A channel of this value type with one component.
     static bool checkDataFormat(const TBF_Channel *channel);

@@ -20,6 +20,7 @@ class UT_BoundingBox;
 class sim_FieldGuide
 {
 public:
+    // The option's value, def when the options do not have it.
     static bool getB(const SIM_Options &o, const char *name, bool def);
     static int64 getI(const SIM_Options &o, const char *name, int64 def);
     static fpreal64 getF(const SIM_Options &o, const char *name, fpreal64 def);
@@ -35,6 +36,8 @@ public:
     // clamped to that range) and the two mesh axes after it.
     static int planeAxes(int64 plane, int &a, int &b);
 
+    // The world position (m) of a voxel, false outside; the colour at a world position; the value
+    // there.
     typedef std::function<bool(int, int, int, UT_Vector3 &)> IndexToPos;
     typedef std::function<UT_Vector3(const UT_Vector3 &)> ColorAt;
     typedef std::function<float(const UT_Vector3 &)> ValueAt;

@@ -14,8 +14,12 @@
 class RBD_ColliderBFA : public SIM_ColliderBFA
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Queues the triangle contacts of a with b over [starttime, endtime] (s) within tolerance (m):
+    // all of them, the first only, or the deepest only; indexA and indexB name the glue sub-objects
+    // of the records.
     void intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
                              bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
                              const SIM_Time &starttime, const SIM_Time &endtime,

@@ -14,13 +14,20 @@
 
 class RBD_Object;
 
+// The contacts found for one pair, deepest first; the queue owns its records.
 typedef UT_PriorityQueue<SIM_Isect *, SIM_IsectCompare, false> RBD_IsectQueue;
 
+// Rigid bodies against signed-distance volumes: the points or edges of one body's sphere tree
+// against the other's volume.
 class RBD_ColliderSDF : public SIM_Collider
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getDopDescription();
 
+    // Queues the contacts of a's points or edges with b's volume and of b's with a's within
+    // tolerance (m); the velocities read from the volume or the points when asked, none with
+    // ignoreVelocity.
     void intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
                              bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
                              bool ignoreVelocity, bool volumeVelocity, bool pointVelocity) const;

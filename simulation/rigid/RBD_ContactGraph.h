@@ -18,28 +18,41 @@ class SIM_Random;
 class RBD_ContactGraph
 {
 public:
+    // An empty graph without levels.
     RBD_ContactGraph();
+    // Frees the levels and the edge lists.
     ~RBD_ContactGraph();
 
+    // Not copyable: it owns its levels.
     RBD_ContactGraph(const RBD_ContactGraph &) = delete;
     RBD_ContactGraph &operator=(const RBD_ContactGraph &) = delete;
 
+    // Builds the levels of the records of list, testing each pair with the solver's
+    // doObjectsCollide at t over dt (s); nothing for an empty list.
     void build(const UT_PtrArray<RBD_Object *> &list, const SIM_ObjectArray &objects,
                const RBD_Solver *solver, const SIM_Time &t, const SIM_Time &dt);
 
+    // The number of levels.
     int getNumLevels() const { return (int)levels.entries(); }
+    // The number of records of a level.
     int getNumObjects(int level) const { return (int)levels(level)->entries(); }
+    // Record i of a level.
     RBD_Object *getObject(int level, int i) const { return (*levels(level))(i); }
 
+    // Puts the records of each level in a random order drawn from random.
     void shuffle(SIM_Random *random);
 
+    // Adds the edge from from to to, growing the edge lists as needed.
     void addEdge(int from, int to);
     // The components of the graph over n records in topological order, each
     // in the order the backward search reached it; records whose entry in
     // take is 0 stand in none.  The edge lists are kept.
     void findComponents(const UT_IntArray &take, UT_PtrArray<UT_IntArray *> &components);
+    // The depth-first searches along and against the edges, from index (the second collects what it
+    // reaches into component).
     void forwardDepthFirstSearch(int index);
     void backwardDepthFirstSearch(int index, UT_IntArray &component);
+    // Frees the levels and the edge lists.
     void destroyGraph();
 
 private:

@@ -44,10 +44,13 @@ class UT_HashTable;
 class RBD_Object : public SIM_ObjectSolveInfo
 {
 public:
+    // The solver's record of object for one solve; the state and collision data are set up later.
     RBD_Object(const SIM_Solver *solver, SIM_Object *object);
+    // Frees the record's own data (the sphere tree belongs to the object).
     ~RBD_Object() override;
 
     // ---- collision representations ------------------------------------------
+    // The geometry's "SphereTree", else a point tree made from it on first use; null without geometry.
     const RBD_SphereTree *getSphereTree() const;
     // The sphere tree as a point or an edge tree (null when it is not one).
     const RBD_SpherePointTree *getSpherePointTree() const;
@@ -100,11 +103,17 @@ public:
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
     // ---- impacts -----------------------------------------------------------
+    // The impacts list being filled (see reloadImpacts), or null.
     SIM_Impacts *getImpacts() { return impacts; }
+    // Takes the object's "NewImpacts" (both objects apply) or "Feedback" (feedback only) as the
+    // list to fill, made when missing; null for any other type.
     void reloadImpacts(SIM_Collider::SIM_ImpactApplyType type);
+    // Keeps the object's new impacts for the current time (SIM_Object::preserveImpacts) and lets go
+    // of the list.
     void preserveImpacts(SIM_Engine *engine);
 
     // ---- glue hierarchy ------------------------------------------------------
+    // The records glued to this one, their number, one of them, and whether there is any.
     void getGlueSubObjects(UT_PtrArray<RBD_Object *> &children) const;
     RBD_Object *getNthGlueSubObject(int n) const { return glueSubObjects(n); }
     int getNumGlueSubObjects() const { return (int)glueSubObjects.entries(); }
@@ -119,7 +128,10 @@ public:
     bool hasAsGlueChild(const RBD_Object *other) const;
 
     // ---- stash of motion -----------------------------------------------------
+    // Keeps the state's position (m), orientation, velocity (m/s) and angular velocity (rad/s) to
+    // restore later.
     void stashState();
+    // Puts back the kept position and orientation, the kept velocities, or both.
     void restoreStatePos();
     void restoreStateVel();
     void restoreState();
@@ -132,34 +144,56 @@ public:
     bool canShiftStash() const;
 
     // ---- affector lists, constraints, impulses and integration --------------
+    // Finds the affectors of the object's collide relationships at startTime over timeStep (s),
+    // sharing one list with objects of the same relationships (through table).
     void rebuildAffectorList(const RBD_Solver *solver, SIM_Engine &engine,
                              const SIM_Time &startTime, const SIM_Time &timeStep,
                              UT_PtrArray<RBD_SharedAffectorList *> &sharedLists,
                              UT_HashTable &table);
+    // Reads the object's pins and constrained degrees of freedom at time; a pin to a point changes
+    // the pivot and the inertia until removeConstraints.
     void buildConstraints(const RBD_Solver *solver, const SIM_Time &time,
                           const SIM_Time &endTime);
+    // Undoes buildConstraints: the inertia, pivot and radius as before, no pins.
     void removeConstraints();
+    // The impulse response K (1/kg): the velocity change at b per unit impulse (N s) at a, through
+    // the pins.
     void buildImpulseModel(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b) const;
+    // The same for a record that other stands on: zero unless other is this record or pinned to it.
     void buildImpulseModelForA(UT_DMatrix3 &K, const UT_Vector3 &a, const UT_Vector3 &b,
                                RBD_Object *other) const;
+    // Applies the impulse scale * dir (N s) at world position pos (m), through the pins.
     void applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3 &dir);
+    // Applies the impulses of impacts within [startTime, startTime + timeStep] (s); a glue child
+    // passes them to its parent.
     void applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,
                       const SIM_Time &timeStep);
+    // Moves the velocities on over timeStep (s) under the forces, keeping the constrained degrees
+    // of freedom.
     void integrateVelocity(const SIM_Time &startTime, const SIM_Time &timeStep);
+    // Moves the position and orientation on over timeStep (s) with the velocities, keeping the
+    // constrained degrees of freedom.
     void integratePosition(const SIM_Time &startTime, const SIM_Time &timeStep);
     // restoreStatePos, then integratePosition, with one move of the state.
     void integratePositionFromStash(const SIM_Time &startTime, const SIM_Time &timeStep);
 
     // ---- fields, read and written by the solver's parts ----------------------
+    // Set while an impulse walks the pins, so that no record is visited twice.
     bool visiting;
+    // The records this one is pinned to, with the pin's position in this one's and the other's
+    // space (m).
     UT_PtrArray<RBD_Object *> pinObjects;
     UT_Vector3Array pinLocalPositions;
     UT_Vector3Array pinOtherLocalPositions;
+    // The object, its state, and the impacts list being filled.
     SIM_Object *object;
     RBD_State *state;
     SIM_Impacts *impacts;
+    // The affector list shared with objects of the same collide relationships.
     RBD_SharedAffectorList *sharedAffectors;
+    // The record's place in the solve's list, -1 before the collision pass numbers it.
     int solveIndex;
+    // The object's geometry and volume (null when it has none).
     const SIM_Geometry *geometry;
     const SIM_SDF *sdf;
     // Per property code: -2 not looked up yet, -1 no such point attribute.
@@ -196,13 +230,17 @@ public:
     // as neither state changes within the same pass.
     struct QuietContact
     {
+        // The other record and the collider of the test.
         const RBD_Object *other;
         const SIM_Collider *collider;
+        // The contact pass of the test, and both states' revisions then.
         uint64_t pass;
         uint64_t revision;
         uint64_t otherRevision;
+        // Whether the other record was held fixed in the test.
         bool bfixed;
     };
+    // The contact tests found quiet in this pass, looked up before testing again.
     std::vector<QuietContact> quietContacts;
     // The last broad-phase answer of the record's shared list, with the
     // list's generation and the pose revision it was found at.

@@ -14,11 +14,15 @@ class UT_IntArray;
 class RBD_ObjectTree
 {
 public:
+    // An empty tree.
     RBD_ObjectTree() = default;
+    // Does not free the objects: they belong to the caller.
     virtual ~RBD_ObjectTree();
+    // Not copyable: the subclasses own their indices.
     RBD_ObjectTree(const RBD_ObjectTree &) = delete;
     RBD_ObjectTree &operator=(const RBD_ObjectTree &) = delete;
 
+    // Adds an object under the caller's id; the index is rebuilt on the next query.
     void appendObject(RBD_Object *object, int id) { appendObjectSubclass(object, id); }
     // Empties the result, then lists the ids of the candidates for the
     // object (its own id among them when it is in the tree).

@@ -10,7 +10,9 @@
 class RBD_ObjectTreeNone : public RBD_ObjectTree
 {
 public:
+    // An empty list.
     RBD_ObjectTreeNone();
+    // Frees the list, not the objects.
     ~RBD_ObjectTreeNone() override;
 
 protected:

@@ -15,7 +15,9 @@ class BV_OBBTree;
 class RBD_ObjectTreeOBB : public RBD_ObjectTree
 {
 public:
+    // An empty tree.
     RBD_ObjectTreeOBB();
+    // Frees the box tree, not the objects.
     ~RBD_ObjectTreeOBB() override;
 
 protected:

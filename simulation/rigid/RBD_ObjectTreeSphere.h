@@ -13,7 +13,9 @@
 class RBD_ObjectTreeSphere : public RBD_ObjectTree
 {
 public:
+    // An empty tree.
     RBD_ObjectTreeSphere();
+    // Frees the index, not the objects.
     ~RBD_ObjectTreeSphere() override;
 
 protected:

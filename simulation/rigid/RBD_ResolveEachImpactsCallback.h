@@ -13,12 +13,15 @@ class RBD_State;
 class RBD_ResolveEachImpactsCallback : public SIM_EachDataCallback
 {
 public:
+    // Applies to state the impulses (N s) at time (s), each times scale.
     RBD_ResolveEachImpactsCallback(RBD_State *state, const SIM_Time &time, fpreal64 scale)
         : myState(state), myTime(time), myScale(scale)
     {
     }
+    // The state is not owned.
     ~RBD_ResolveEachImpactsCallback() override;
 
+    // Applies the impulses of one impacts data; other data are passed over.
     void callbackConst(const SIM_Data *data, const char *name) override;
 
 private:

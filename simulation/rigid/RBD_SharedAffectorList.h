@@ -21,22 +21,31 @@ class RBD_Solver;
 class RBD_SharedAffectorList
 {
 public:
+    // An empty list without trees.
     RBD_SharedAffectorList();
+    // Frees the trees; the records belong to the solve.
     ~RBD_SharedAffectorList();
 
+    // Not copyable: it owns its trees.
     RBD_SharedAffectorList(const RBD_SharedAffectorList &) = delete;
     RBD_SharedAffectorList &operator=(const RBD_SharedAffectorList &) = delete;
 
+    // Sizes affectorRecords to colliderInfos, every entry null.
     void resizeAffectors();
     // Indices of the affectors that overlap the record: resting ones first.
     void findOverlapIdx(const RBD_Solver *solver, RBD_Object *record, UT_IntArray &result);
+    // The affectors have moved: the moving tree is rebuilt on the next query and kept answers are
+    // stale.
     void setObjectTreeDirty();
 
+    // The record and the collider entry of affector i, and the number of affectors.
     RBD_Object *getAffectorRecord(int i) const { return affectorRecords((unsigned)i); }
     const SIM_ColliderInfo &getColliderInfo(int i) const { return colliderInfos((unsigned)i); }
     int getNumAffectors() const { return (int)affectorRecords.entries(); }
 
+    // Per collider entry, the affector's record (null until found).
     UT_PtrArray<RBD_Object *> affectorRecords;
+    // The object's collider entries (SIM_Object::getColliderInfo).
     UT_RefArray<SIM_ColliderInfo> colliderInfos;
 
 private:

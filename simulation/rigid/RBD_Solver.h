@@ -24,11 +24,14 @@ class SIM_ObjectArray;
 class SIM_Random;
 class UT_String;
 
+// The contacts found for one pair, deepest first; the queue owns its records.
 typedef UT_PriorityQueue<SIM_Isect *, SIM_IsectCompare, false> RBD_IsectQueue;
 
+// Solves the rigid bodies of a solve block in substeps: collisions, contacts, then integration.
 class RBD_Solver : public SIM_Solver, public SIM_OptionsUser
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverDopDescription();
 
     // Parameters.
@@ -48,17 +51,22 @@ public:
     fpreal32 getCflCond() const { return (fpreal32)getOptions().getOptionF("cflcond"); }
 
     // Shared operations of the passes.
+    // The solver's "Random" data, made (a SIM_RandomTwister) when missing.
     SIM_Random *createRandomData();
     // A new broad-phase tree of the kind cullmode names (owned by the
     // caller); a cull mode outside 0..2 gives the tree of mode 0.
     RBD_ObjectTree *createObjectTree() const;
     // The record this solver made for the object in the solve in progress.
     RBD_Object *convertToRBDObject(SIM_Object *object) const;
+    // The object's physical parameter for property, 1 without physical parameters.
     fpreal32 getPropertyFromState(const SIM_Object &object, const SIM_Property &property) const;
 
+    // The engine of the solve in progress (null outside one).
     SIM_Engine *getEngine() const { return myEngine; }
+    // The start and length (s) of the substep in progress.
     const SIM_Time &getSubstepStart() const { return mySubstepStart; }
     const SIM_Time &getSubstepLength() const { return mySubstepLength; }
+    // Whether the contact pass in progress is to run again; set by the passes.
     bool getRepeatPass() const { return myRepeatPass; }
     void setRepeatPass(bool v) const { myRepeatPass = v; }
 

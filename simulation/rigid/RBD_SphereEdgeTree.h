@@ -18,6 +18,7 @@ class UT_HashTable;
 class RBD_SphereEdgeTree : public RBD_SphereTree, public SIM_OptionsUser
 {
 public:
+    // The root of the tree over the edges, brought up to date first; null without edges.
     const RBD_SphereTreeNode *getRoot() const override;
     // The point an edge index refers to (the origin for an index out of
     // range).
@@ -33,6 +34,7 @@ public:
     // the attribute at either offset (negative: absent).
     bool isDisabled(const GEO_Point &point, int intOffset, int floatOffset) const;
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSphereEdgeTreeDopDescription();
 
 protected:

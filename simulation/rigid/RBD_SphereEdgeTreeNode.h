@@ -18,7 +18,9 @@ public:
                            const UT_RefArray<rbd_sphereedge> &edgeList);
     ~RBD_SphereEdgeTreeNode() override;
 
+    // The edges of a leaf (empty in an interior node).
     const UT_RefArray<rbd_sphereedge> &getEdges() const { return edges; }
+    // The bytes the node takes, without its children.
     int64 getMemoryUsage() const;
 
     UT_RefArray<rbd_sphereedge> edges; // empty in an interior node

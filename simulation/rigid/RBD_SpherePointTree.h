@@ -12,10 +12,12 @@
 class RBD_SpherePointTree : public RBD_SphereTree, public SIM_OptionsUser
 {
 public:
+    // The root of the tree over the points, brought up to date first; null without points.
     const RBD_SphereTreeNode *getRoot() const override;
     // Replaces the tree by one over the points.
     void buildSpherePointTree(const UT_Vector3Array &points);
 
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSpherePointTreeDopDescription();
 
 protected:

@@ -13,7 +13,9 @@ public:
     explicit RBD_SpherePointTreeNode(const UT_Vector3Array &pointList);
     ~RBD_SpherePointTreeNode() override;
 
+    // The points of a leaf (m, the geometry's space; empty in an interior node).
     const UT_Vector3Array &getPoints() const { return points; }
+    // The bytes the node takes, without its children.
     int64 getMemoryUsage() const;
 
     UT_Vector3Array points; // empty in an interior node

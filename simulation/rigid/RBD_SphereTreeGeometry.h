@@ -23,6 +23,7 @@ public:
                            const char *disableName);
     ~RBD_SphereTreeGeometry();
 
+    // Not copyable: it holds the geometry's handle and converted copy.
     RBD_SphereTreeGeometry(const RBD_SphereTreeGeometry &) = delete;
     RBD_SphereTreeGeometry &operator=(const RBD_SphereTreeGeometry &) = delete;
 
@@ -34,6 +35,7 @@ public:
     {
         return isDisabled(point, myIntOffset, myFloatOffset);
     }
+    // The same test with the attribute offsets given (negative: absent).
     static bool isDisabled(const GEO_Point &point, int intOffset, int floatOffset);
 
 private:

@@ -12,18 +12,25 @@ class UT_BoundingBox;
 class RBD_SphereTreeNode
 {
 public:
+    // A leaf of radius 0 at the origin.
     RBD_SphereTreeNode();
+    // Frees both children.
     virtual ~RBD_SphereTreeNode();
 
+    // Not copyable: it owns its children.
     RBD_SphereTreeNode(const RBD_SphereTreeNode &) = delete;
     RBD_SphereTreeNode &operator=(const RBD_SphereTreeNode &) = delete;
 
+    // The bounding sphere's centre and radius (m, the geometry's space).
     const UT_Vector3 &getCenter() const { return center; }
     fpreal32 getRadius() const { return radius; }
+    // The lower and the upper half of the split (null in a leaf).
     const RBD_SphereTreeNode *getChild1() const { return child1; }
     const RBD_SphereTreeNode *getChild2() const { return child2; }
+    // Whether the node has no children.
     bool isLeaf() const { return !child1 && !child2; }
 
+    // The bounding sphere's centre and radius (m), and the two halves (owned; null in a leaf).
     UT_Vector3 center;
     fpreal32 radius;
     RBD_SphereTreeNode *child1;

@@ -29,6 +29,7 @@ class UT_Matrix;
 class RBD_State : public SIM_Motion
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getStateDopDescription();
 
     // Recomputes itensorlocalinv = R^T (mass stiffness itensor)^-1 R; a
@@ -119,21 +120,30 @@ public:
                                    UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
 
     // ---- forces and the velocity update ---------------------------------------
+    // Adds the forces (N) and torques (N m) about position (m) of the object's SIM_Force data, with
+    // their 6x6 Jacobians.
     void calculateForceForces(const RBD_Object *object, const UT_Vector3 &position,
                               UT_Vector3 &force, UT_Vector3 &torque, UT_Matrix &positionJacobian,
                               UT_Matrix &velocityJacobian) const;
+    // Adds one force sampled as it asks: at the centre, over the volume's surface or through its
+    // volume.
     void sampleForce(const RBD_Object *object, const UT_Vector3 &position, const SIM_Force *force,
                      UT_Vector3 &sumForce, UT_Vector3 &sumTorque, UT_Matrix &positionJacobian,
                      UT_Matrix &velocityJacobian) const;
+    // Adds one force sampled at the centre of mass.
     void samplePointForce(const RBD_Object *object, const UT_Vector3 &position,
                           const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
                           UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    // Adds one force sampled over the volume's surface voxels; at the centre without a volume.
     void sampleAreaForce(const RBD_Object *object, const UT_Vector3 &position,
                          const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
                          UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    // Adds one force sampled over the volume's inside voxels; at the centre without a volume.
     void sampleVolumeForce(const RBD_Object *object, const UT_Vector3 &position,
                            const SIM_Force *force, UT_Vector3 &sumForce, UT_Vector3 &sumTorque,
                            UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const;
+    // Adds the impulses (N s) of the impacts data impactsName of the object and its glue children
+    // within [time, time + timestep] (s), as forces (N) and torques (N m) about position.
     void calculateImpactForces(RBD_Object *object, const UT_Vector3 &position,
                                const SIM_Time &time, const SIM_Time &timestep,
                                const char *impactsName, UT_Vector3 &force,

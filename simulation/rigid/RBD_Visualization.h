@@ -11,6 +11,7 @@
 class RBD_Visualization : public SIM_Visualization
 {
 public:
+    // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getVisualizationDopDescription();
 
 protected:

@@ -5,6 +5,7 @@
 // the smaller first.
 struct rbd_sphereedge
 {
+    // The two end points, p0 < p1.
     int p0;
     int p1;
 };

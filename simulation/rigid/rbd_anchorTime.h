@@ -13,6 +13,7 @@
 #include "SIM_Engine.h"
 #include "SIM_Object.h"
 
+// The time (s) to read anchor at during the substep at t (s).
 inline SIM_Time
 rbdAnchorTime(const SIM_ConAnchor *anchor, const SIM_Time &t)
 {

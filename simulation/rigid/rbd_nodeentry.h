@@ -8,7 +8,9 @@ class RBD_SphereTreeNode;
 
 struct rbd_nodeentry
 {
+    // The node waiting.
     const RBD_SphereTreeNode *node;
+    // The signed distance (m) from its sphere to the surface; negative inside.
     float distance;
 };
 

@@ -9,6 +9,7 @@
 class rbd_nodeentryCompare
 {
 public:
+    // True when a is served after b: a is the farther.
     bool isLess(const rbd_nodeentry *a, const rbd_nodeentry *b) const
     {
         return a->distance > b->distance;

@@ -11,9 +11,12 @@ class UT_IntArray;
 class rbd_objectTreeOBBCallback : public BV_Callback
 {
 public:
+    // Appends to result, which it does not own.
     explicit rbd_objectTreeOBBCallback(UT_IntArray &result) : myResult(&result) {}
+    // Owns nothing.
     ~rbd_objectTreeOBBCallback() override;
 
+    // Appends leaf1; 0 to go on.
     int callback(int leaf0, int leaf1) override;
 
 private:

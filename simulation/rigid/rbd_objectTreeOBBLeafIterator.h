@@ -15,7 +15,9 @@ class RBD_Object;
 class rbd_objectTreeOBBLeafIterator : public BV_LeafIterator
 {
 public:
+    // Leaves over objects (not owned; the list must outlive the iterator).
     rbd_objectTreeOBBLeafIterator(const UT_PtrArray<RBD_Object *> &objects, bool skipInfinite);
+    // Owns nothing.
     ~rbd_objectTreeOBBLeafIterator() override;
 
 protected:

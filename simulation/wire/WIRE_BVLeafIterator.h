@@ -12,16 +12,25 @@
 
 class SIM_Object;
 
+// The segments of one wire object as bounding-volume leaves, two vertices each.
 class WIRE_BVLeafIterator : public BV_LeafIterator
 {
 public:
+    // Read-locks the object's geometry; t (s) is how far back the start positions lie, startOnly
+    // leaves out the end positions.
     WIRE_BVLeafIterator(const SIM_Object &object, const SIM_Time &t, bool startOnly);
+    // Gives the read locks back.
     ~WIRE_BVLeafIterator() override;
 
+    // The locked view of the wire the leaves come from.
     const WIRE_SimpleDetailReader &getReader() const { return myReader; }
+    // The number of leaves: the segments that may collide.
     int getNumLeaves() const { return (int)myLeaves.entries() / 2; }
+    // The primitive of the leaf and the vertex its segment starts at.
     void convertLeafToPrim(int leaf, int &prim, int &vertex) const;
+    // Half the mean width of the leaf's two ends (m).
     fpreal32 getLeafRadius(int leaf) const;
+    // Half the width at the current leaf's first vertex (m); 0 past the end.
     fpreal32 getVertexRadius() const override;
 
 protected:

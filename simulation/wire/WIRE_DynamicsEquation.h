@@ -16,6 +16,7 @@
 
 class UT_IntArray;
 
+// Asked during long solves; true stops them.
 typedef bool (*WIRE_QuitFunc)(void *);
 
 // Block (i, j) += B.
@@ -38,6 +39,7 @@ bool wireMpcg(UT_Vector &x, const UT_SparseMatrix &A, const UT_Vector &b,
               const UT_SparseMatrix &P, const UT_SparseMatrix &S, fpreal32 tol,
               WIRE_QuitFunc quit, void *quitData);
 
+// Masses in kg (kg m^2 on angular variables), forces in N (N m), velocities in m/s (rad/s).
 class WIRE_DynamicsEquation
 {
 public:

@@ -7,6 +7,7 @@
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
 
+// Kept under the wire object as "ForceModel"; read by WIRE_InputDetail.
 class WIRE_ForceModel : public SIM_Data, public SIM_OptionsUser
 {
 public:

@@ -19,6 +19,7 @@ class SIM_Object;
 // The rotation halfway between a and b.
 UT_Quaternion wireGetHalfRotation(const UT_Quaternion &a, const UT_Quaternion &b);
 
+// Rest state of one wire object, built once per substep from its "InputGeometry".
 class WIRE_InputDetail
 {
 public:
@@ -38,6 +39,7 @@ public:
         int myClass = -1;
         int myOffset = -1;
     };
+    // An option value scaled by a float attribute of the same name when the geometry has one.
     struct ScalableValue
     {
         // A value given by the option myBase and scaled by the attribute when there is one.
@@ -67,10 +69,12 @@ public:
     {
         return myRestLengths(unsigned(myRestLengthStart(unsigned(prim)) + vertex));
     }
+    // The rest rotation from the segment's frame to its first end point's orientation.
     UT_Quaternion getEndARotation(int prim, int vertex) const
     {
         return rotation(myEndARotations, unsigned(myEndAStart(unsigned(prim)) + 4 * vertex));
     }
+    // The rest rotation from the segment's frame to its second end point's orientation.
     UT_Quaternion getEndBRotation(int prim, int vertex) const
     {
         return rotation(myEndBRotations, unsigned(myEndBStart(unsigned(prim)) + 4 * vertex));

@@ -17,6 +17,7 @@ class SIM_Engine;
 class SIM_Object;
 class SIM_Solver;
 
+// Rest and current state of one wire object during a substep.
 class WIRE_LiveDetail : public WIRE_InputDetail
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "SIM_PhysicalParms.h"
 
+// Kept under the wire object as "PhysicalParms"; width in m, density in kg/m^3, mass in kg.
 class WIRE_PhysicalParms : public SIM_PhysicalParms
 {
 public:

@@ -19,12 +19,14 @@ void wireLockGeo(const SIM_Object &object, const char *name, GU_DetailHandleAuto
 // Gives a lock of wireLockGeo back; both end null.
 void wireReleaseGeo(GU_DetailHandleAutoReadLock *&lock, const GU_Detail *&geometry);
 
+// Read-only view of one wire object's geometry, held locked while it lives.
 class WIRE_SimpleDetailReader
 {
 public:
     // Read-locks the wire object's input and live geometry for the reader's life (for collision
     // tests of other solvers).
     explicit WIRE_SimpleDetailReader(const SIM_Object &object);
+    // Gives the read locks back.
     ~WIRE_SimpleDetailReader();
     // Not copyable: it holds the locks.
     WIRE_SimpleDetailReader(const WIRE_SimpleDetailReader &) = delete;

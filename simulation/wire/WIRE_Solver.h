@@ -20,6 +20,7 @@ class UT_String;
 // The quit callback of the wire solves: data is the step's UT_Interrupt.
 bool wireSolverQuitFunc(void *data);
 
+// Solves the wire objects of a solve block; options "maxsubsteps" and "tolerance".
 class WIRE_Solver : public SIM_Solver, public SIM_OptionsUser
 {
 public:

@@ -14,12 +14,15 @@ class SIM_Object;
 class wireCollision : public SIM_Isect
 {
 public:
+    // An empty contact between no objects.
     wireCollision() : myObject(nullptr), myAffector(nullptr) {}
+    // The collider's record isect between object and affector.
     wireCollision(const SIM_Isect &isect, SIM_Object *object, SIM_Object *affector)
         : SIM_Isect(isect), myObject(object), myAffector(affector)
     {
     }
 
+    // The object of side 0 and the affector of side 1.
     SIM_Object *myObject;
     SIM_Object *myAffector;
 };

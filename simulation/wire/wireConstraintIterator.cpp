@@ -1,11 +1,16 @@
 #include "wireConstraintIterator.h"
 
 #include "SIM_ConAnchor.h"
+#include "SIM_ConAnchorObjPointPos.h"
+#include "SIM_ConAnchorObjPointRot.h"
+#include "SIM_ConAnchorRotational.h"
+#include "SIM_ConAnchorSpatial.h"
 #include "SIM_ConRel.h"
 #include "SIM_ConstraintIterator.h"
 #include "SIM_DataFilter.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
+#include "WIRE_LiveDetail.h"
 
 #include <set>
 
@@ -14,6 +19,58 @@ namespace
 // A relationship whose anchor names no usable wire point.
 constexpr SIM_ConRelError theNoPoint = 3;
 } // namespace
+
+wireConstraintIterator::wireConstraintIterator(const char *relationType, wireAnchorKind kind)
+    : myRecording(false), myKind(kind), myRelationFilter(relationType),
+      myAnchor0Filter(kind == wireAnchorKind::Position ? "SIM_ConAnchorObjPointPos"
+                                                       : "SIM_ConAnchorObjPointRot"),
+      myAnchor1Filter(kind == wireAnchorKind::Position ? "SIM_ConAnchorSpatial"
+                                                       : "SIM_ConAnchorRotational")
+{
+}
+
+int
+wireConstraintIterator::pointCount(int object) const
+{
+    return myDetails(unsigned(object))->getNumPoints();
+}
+
+const SIM_ConAnchorSpatial *
+wireConstraintIterator::getSpatialAnchor(const SIM_ConAnchor *anchor)
+{
+    return static_cast<const SIM_ConAnchorSpatial *>(
+        SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorSpatial"));
+}
+
+const SIM_ConAnchorRotational *
+wireConstraintIterator::getRotationalAnchor(const SIM_ConAnchor *anchor)
+{
+    return static_cast<const SIM_ConAnchorRotational *>(
+        SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorRotational"));
+}
+
+int
+wireConstraintIterator::getPointNumber(int object, const SIM_ConAnchor *anchor) const
+{
+    int p = -1;
+    if (myKind == wireAnchorKind::Position)
+    {
+        const SIM_ConAnchorObjPointPos *a = static_cast<const SIM_ConAnchorObjPointPos *>(
+            SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorObjPointPos"));
+        if (!a)
+            return -1;
+        p = a->getPoint();
+    }
+    else
+    {
+        const SIM_ConAnchorObjPointRot *a = static_cast<const SIM_ConAnchorObjPointRot *>(
+            SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorObjPointRot"));
+        if (!a)
+            return -1;
+        p = a->getPoint();
+    }
+    return p < pointCount(object) ? p : -1;
+}
 
 void
 wireConstraintIterator::iterate(const SIM_ObjectArray &objects, const SIM_Time &time)

@@ -14,6 +14,7 @@ class WIRE_LiveDetail;
 class wirePointData;
 class wireVariableMap;
 
+// The live details of a solve block, in object order, read-only and writable.
 typedef UT_PtrArray<const WIRE_LiveDetail *> WIRE_ConstLiveDetails;
 typedef UT_PtrArray<WIRE_LiveDetail *> WIRE_LiveDetails;
 

@@ -21,6 +21,8 @@ class wireVariableMap;
 UT_DMatrix3 wireGetJacobian(const UT_Matrix &J, int s, const UT_DMatrix3 &A,
                             const UT_DMatrix3 &B);
 
+// Adds each point's "fexternal" (N) and "texternal" (N m) of the input geometry to the equation and
+// to the lists.
 void wireApplyExternalForces(WIRE_DynamicsEquation &equation,
                              UT_PtrArray<const WIRE_LiveDetail *> &details,
                              const wireVariableMap &linearMap, const wireVariableMap &angularMap,

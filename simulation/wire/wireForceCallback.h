@@ -16,18 +16,25 @@ class WIRE_LiveDetail;
 class wirePointData;
 class wireVariableMap;
 
+// Visits the SIM_Force data of the objects and enters what they give per point.
 class wireForceCallback : public SIM_PointForceCallback, public SIM_EachDataCallback
 {
 public:
+    // Empty until extractForces sets the equation and lists.
     wireForceCallback();
+    // Nothing to free: it owns nothing.
     ~wireForceCallback() override;
 
+    // Adds every point's force (N) and torque (N m) with their Jacobians to the equation and, when
+    // given, the lists.
     void extractForces(WIRE_DynamicsEquation &equation, const SIM_ObjectArray &objects,
                        const UT_PtrArray<const WIRE_LiveDetail *> &details,
                        const wireVariableMap &linearMap, const wireVariableMap &angularMap,
                        wirePointData *forces, wirePointData *torques);
 
+    // One point's force (N) and torque (N m) from the current SIM_Force.
     void forceCallback(int ptnum, const UT_Vector3 &force, const UT_Vector3 &torque) override;
+    // Takes up one SIM_Force found under "Forces".
     void callbackConst(const SIM_Data *data, const char *name) override;
 
 private:

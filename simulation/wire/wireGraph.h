@@ -16,8 +16,10 @@ class wireVariableMap;
 class wireGraph
 {
 public:
+    // The graph of the nodes variables of a block, linked by the segments of the details.
     wireGraph(const UT_PtrArray<const WIRE_LiveDetail *> &details, int nodes,
               const wireVariableMap &linearMap, const wireVariableMap &angularMap);
+    // Frees the edge lists.
     ~wireGraph();
 
     // The nodes reachable from start, start first, breadth first.

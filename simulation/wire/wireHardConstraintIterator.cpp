@@ -23,18 +23,12 @@ const fpreal32 theDegToRad = 0.017453292519943295f;
 const fpreal32 theRadToDeg = 57.29577951308232f;
 } // namespace
 
-wireHardConstraintIterator::wireHardConstraintIterator()
-    : myRelationFilter("SIM_ConRelHard"), myOutput(nullptr)
+wireHardConstraintIterator::wireHardConstraintIterator(wireAnchorKind kind)
+    : wireConstraintIterator("SIM_ConRelHard", kind), myOutput(nullptr)
 {
 }
 
 wireHardConstraintIterator::~wireHardConstraintIterator() {}
-
-int
-wireHardConstraintIterator::pointCount(int object) const
-{
-    return myDetails(unsigned(object))->getNumPoints();
-}
 
 void
 wireHardConstraintIterator::setDetails(const UT_PtrArray<const WIRE_LiveDetail *> &details)

@@ -5,7 +5,6 @@
 // share one, the correction that moves each held point onto its goal, and
 // after the solve the force each constraint carries.
 
-#include "SIM_DataFilterByType.h"
 #include "UT_FloatArray.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
@@ -20,10 +19,14 @@ class wireVariableMap;
 class wireHardConstraintIterator : public wireConstraintIterator
 {
 public:
-    wireHardConstraintIterator();
+    // Walks the "SIM_ConRelHard" relationships holding points by kind.
+    explicit wireHardConstraintIterator(wireAnchorKind kind);
+    // Owns nothing the base does not.
     ~wireHardConstraintIterator() override;
 
-    const SIM_DataFilter &getRelationFilter() const override { return myRelationFilter; }
+    // Building the map: records both anchors' states and joins a goal wire point's variable with
+    // the point's. Recording state: the force (N; N m on orientations) the constraint carries,
+    // from the summed forces and the masses of the pair.
     void found(const SIM_Time &time, SIM_ConRel *rel, int object0, int point0,
                const SIM_ConAnchor *anchor0, int object1, int point1,
                const SIM_ConAnchor *anchor1) override;
@@ -33,18 +36,19 @@ public:
     // Appends target minus own state.
     virtual void computeEnforcementDelta(UT_FloatArray &out, int own, int target) = 0;
 
+    // Numbers the block's variables from count (left one past the last) into map: points held by a
+    // goal lose theirs, joined points share one, points on no segment have none; corrections (when
+    // given) get each held point's move onto its goal.
     void extractMap(const SIM_ObjectArray &objects, const SIM_Time &time,
                     const UT_PtrArray<const WIRE_LiveDetail *> &details, int &count,
                     wireVariableMap &map, wirePointData *corrections);
+    // Records on each relationship the force (N, or N m) it carried, from forces summed per point,
+    // and appends the forces to output when given.
     void updateState(const SIM_ObjectArray &objects, const SIM_Time &time,
                      const UT_PtrArray<const WIRE_LiveDetail *> &details,
                      const wirePointData &forces, wirePointData *output);
 
 protected:
-    int pointCount(int object) const;
-
-    UT_PtrArray<const WIRE_LiveDetail *> myDetails;
-    SIM_DataFilterByType myRelationFilter;
     WIRE_VariableMappingHelper myGroups;
     UT_IntArray myBases;
     UT_IntArray myAnchored;

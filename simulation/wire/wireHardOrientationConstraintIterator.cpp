@@ -1,35 +1,21 @@
 #include "wireHardOrientationConstraintIterator.h"
 
-#include "SIM_ConAnchorObjPointRot.h"
 #include "SIM_ConAnchorRotational.h"
 #include "UT_Quaternion.h"
 #include "WIRE_LiveDetail.h"
 
 wireHardOrientationConstraintIterator::wireHardOrientationConstraintIterator()
-    : myAnchor0Filter("SIM_ConAnchorObjPointRot"), myAnchor1Filter("SIM_ConAnchorRotational")
+    : wireHardConstraintIterator(wireAnchorKind::Orientation)
 {
 }
 
 wireHardOrientationConstraintIterator::~wireHardOrientationConstraintIterator() {}
 
-int
-wireHardOrientationConstraintIterator::getPointNumber(int object,
-                                                      const SIM_ConAnchor *anchor) const
-{
-    const SIM_ConAnchorObjPointRot *a = static_cast<const SIM_ConAnchorObjPointRot *>(
-        SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorObjPointRot"));
-    if (!a)
-        return -1;
-    const int p = a->getPoint();
-    return p < pointCount(object) ? p : -1;
-}
-
 void
 wireHardOrientationConstraintIterator::recordState(const SIM_Time &time,
                                                    const SIM_ConAnchor *anchor)
 {
-    const SIM_ConAnchorRotational *a = static_cast<const SIM_ConAnchorRotational *>(
-        SIM_Data::castConstPointerToType(anchor, "SIM_ConAnchorRotational"));
+    const SIM_ConAnchorRotational *a = getRotationalAnchor(anchor);
     const UT_Quaternion q = a ? a->getOrientation(time) : UT_Quaternion();
     const UT_Vector3 w = a ? a->getAngularVelocity(time) : UT_Vector3(0, 0, 0);
     for (int c = 0; c < 4; ++c)

@@ -8,18 +8,16 @@
 class wireHardOrientationConstraintIterator : public wireHardConstraintIterator
 {
 public:
+    // Walks the hard constraints on wire point orientations.
     wireHardOrientationConstraintIterator();
+    // Owns nothing of its own.
     ~wireHardOrientationConstraintIterator() override;
 
-    const SIM_DataFilter &getAnchor0Filter() const override { return myAnchor0Filter; }
-    const SIM_DataFilter &getAnchor1Filter() const override { return myAnchor1Filter; }
-    int getPointNumber(int object, const SIM_ConAnchor *anchor) const override;
+    // Appends the goal's orientation (x, y, z, w) and angular velocity (rad/s); the identity and
+    // zero without a rotational goal.
     void recordState(const SIM_Time &time, const SIM_ConAnchor *anchor) override;
+    // Appends the rotation from own to target (x, y, z, w) and the angular velocity change (rad/s).
     void computeEnforcementDelta(UT_FloatArray &out, int own, int target) override;
-
-private:
-    SIM_DataFilterByType myAnchor0Filter;
-    SIM_DataFilterByType myAnchor1Filter;
 };
 
 #endif

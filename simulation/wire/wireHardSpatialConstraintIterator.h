@@ -8,18 +8,15 @@
 class wireHardSpatialConstraintIterator : public wireHardConstraintIterator
 {
 public:
+    // Walks the hard constraints on wire point positions.
     wireHardSpatialConstraintIterator();
+    // Owns nothing of its own.
     ~wireHardSpatialConstraintIterator() override;
 
-    const SIM_DataFilter &getAnchor0Filter() const override { return myAnchor0Filter; }
-    const SIM_DataFilter &getAnchor1Filter() const override { return myAnchor1Filter; }
-    int getPointNumber(int object, const SIM_ConAnchor *anchor) const override;
+    // Appends the goal's position (m) and velocity (m/s); zeros without a spatial goal.
     void recordState(const SIM_Time &time, const SIM_ConAnchor *anchor) override;
+    // Appends the position (m) and velocity (m/s) change from own to target.
     void computeEnforcementDelta(UT_FloatArray &out, int own, int target) override;
-
-private:
-    SIM_DataFilterByType myAnchor0Filter;
-    SIM_DataFilterByType myAnchor1Filter;
 };
 
 #endif

@@ -11,14 +11,18 @@
 class wirePointData
 {
 public:
+    // Appends a 3-float record.
     void add(int object, int point, const UT_Vector3 &v);
+    // Appends a record of the given floats.
     void add(int object, int point, const UT_FloatArray &values);
     // Record i of a list of 3-float records.
     void get(int i, int &object, int &point, UT_Vector3 &v) const;
     // Appends the floats of record i to values.
     void get(int i, int &object, int &point, UT_FloatArray &values) const;
 
+    // The number of records.
     int entries() const { return (int)myObjects.entries(); }
+    // Removes every record.
     void clear();
 
 private:

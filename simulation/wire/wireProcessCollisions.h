@@ -22,18 +22,24 @@ class WIRE_LiveDetail;
 class wirePointData;
 class wireVariableMap;
 
+// The contacts of a substep, and each object's colliders in object order.
 typedef UT_RefArray<wireCollision> wireCollisionArray;
 typedef UT_RefArray<UT_RefArray<SIM_ColliderInfo>> wireColliderLists;
 
+// Appends the contacts of every object with the affectors of its colliders over [start, end] (s);
+// affectors being solved are met from the object's side only.
 void wireCollideObjects(wireCollisionArray &out, const SIM_ObjectArray &objects,
                         const wireColliderLists &colliders, const SIM_Time &start,
                         const SIM_Time &end);
+// Appends the contacts one collider finds between object and affector over [start, end] (s);
+// nothing when any of them is null.
 void wireCollide(wireCollisionArray &out, SIM_Object *object, SIM_Object *affector,
                  const SIM_Collider *collider, const SIM_Time &start, const SIM_Time &end);
 
 // Orders contacts by the magnitude of their depth, shallowest first.
 int wireCollisionCompare(const wireCollisionArray &contacts, int a, int b);
 
+// Whether an impulse can act on the contact: one of its sides has a point with a variable.
 bool wireIsCollisionResolvable(const SIM_Isect &contact, const SIM_ObjectArray &objects,
                                const UT_PtrArray<WIRE_LiveDetail *> &details,
                                const wireVariableMap &linearMap);
@@ -53,6 +59,8 @@ bool wireProcessCollisions(const SIM_ObjectArray &objects,
                            fpreal32 tol, const wireCollisionArray &contacts,
                            wirePointData &collisionForces, WIRE_QuitFunc quit, void *quitData);
 
+// Whether a resolvable contact is still deeper than 0.9 of the local wire radius after the
+// impulses.
 bool wireHasUnresolvedCollisions(const SIM_ObjectArray &objects,
                                  const UT_PtrArray<const WIRE_LiveDetail *> &details,
                                  const wireVariableMap &linearMap,

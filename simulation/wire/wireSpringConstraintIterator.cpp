@@ -1,5 +1,6 @@
 #include "wireSpringConstraintIterator.h"
 
+#include "SIM_ConRelSpring.h"
 #include "WIRE_DynamicsEquation.h"
 #include "WIRE_LiveDetail.h"
 #include "wirePointData.h"
@@ -7,18 +8,24 @@
 #include "wireSpringSpatialConstraintIterator.h"
 #include "wireVariableMap.h"
 
-wireSpringConstraintIterator::wireSpringConstraintIterator()
-    : myRelationFilter("SIM_ConRelSpring"), myEquation(nullptr), myMap(nullptr),
+wireSpringConstraintIterator::wireSpringConstraintIterator(wireAnchorKind kind)
+    : wireConstraintIterator("SIM_ConRelSpring", kind), myEquation(nullptr), myMap(nullptr),
       myOutput(nullptr)
 {
 }
 
 wireSpringConstraintIterator::~wireSpringConstraintIterator() {}
 
-int
-wireSpringConstraintIterator::pointCount(int object) const
+const SIM_ConRelSpring *
+wireSpringConstraintIterator::getSpring(const SIM_ConRel *rel, fpreal32 &k, fpreal32 &c)
 {
-    return myDetails(unsigned(object))->getNumPoints();
+    const SIM_ConRelSpring *spring = static_cast<const SIM_ConRelSpring *>(
+        SIM_Data::castConstPointerToType(rel, "SIM_ConRelSpring"));
+    if (!spring)
+        return nullptr;
+    k = (fpreal32)spring->getOptions().getOptionF("strength");
+    c = (fpreal32)spring->getOptions().getOptionF("damping");
+    return spring;
 }
 
 void
@@ -46,9 +53,16 @@ wireSpringConstraintIterator::updateState(const SIM_ObjectArray &objects, const 
 }
 
 void
-wireSpringConstraintIterator::apply(int object0, int point0, int object1, int point1,
-                                    fpreal32 k, fpreal32 c, const UT_Vector3 &f)
+wireSpringConstraintIterator::apply(SIM_ConRel *rel, int object0, int point0, int object1,
+                                    int point1, fpreal32 k, fpreal32 c, const UT_Vector3 &f,
+                                    fpreal32 distance)
 {
+    if (myRecording)
+    {
+        rel->setStateForce(f.length());
+        rel->setStateDistance(distance);
+        return;
+    }
     const int x = myMap->getVariable(object0, point0);
     const int y = point1 >= 0 ? myMap->getVariable(object1, point1) : -1;
     myEquation->addDampedSpring(x, y, k, c, f);

@@ -8,19 +8,16 @@
 class wireSpringOrientationConstraintIterator : public wireSpringConstraintIterator
 {
 public:
+    // Walks the spring constraints on wire point orientations.
     wireSpringOrientationConstraintIterator();
+    // Owns nothing of its own.
     ~wireSpringOrientationConstraintIterator() override;
 
-    const SIM_DataFilter &getAnchor0Filter() const override { return myAnchor0Filter; }
-    const SIM_DataFilter &getAnchor1Filter() const override { return myAnchor1Filter; }
-    int getPointNumber(int object, const SIM_ConAnchor *anchor) const override;
+    // The torque (N m) of "strength" (N m/rad) times the angle to the goal plus "damping" (N m
+    // s/rad) times the angular velocity difference; in state mode that torque and the angle (rad).
     void found(const SIM_Time &time, SIM_ConRel *rel, int object0, int point0,
                const SIM_ConAnchor *anchor0, int object1, int point1,
                const SIM_ConAnchor *anchor1) override;
-
-private:
-    SIM_DataFilterByType myAnchor0Filter;
-    SIM_DataFilterByType myAnchor1Filter;
 };
 
 #endif

@@ -8,19 +8,16 @@
 class wireSpringSpatialConstraintIterator : public wireSpringConstraintIterator
 {
 public:
+    // Walks the spring constraints on wire point positions.
     wireSpringSpatialConstraintIterator();
+    // Owns nothing of its own.
     ~wireSpringSpatialConstraintIterator() override;
 
-    const SIM_DataFilter &getAnchor0Filter() const override { return myAnchor0Filter; }
-    const SIM_DataFilter &getAnchor1Filter() const override { return myAnchor1Filter; }
-    int getPointNumber(int object, const SIM_ConAnchor *anchor) const override;
+    // The force (N) of "strength" (N/m) times the stretch beyond "restlength" (m) plus "damping" (N
+    // s/m) times the velocity difference; in state mode that force and the stretch (m).
     void found(const SIM_Time &time, SIM_ConRel *rel, int object0, int point0,
                const SIM_ConAnchor *anchor0, int object1, int point1,
                const SIM_ConAnchor *anchor1) override;
-
-private:
-    SIM_DataFilterByType myAnchor0Filter;
-    SIM_DataFilterByType myAnchor1Filter;
 };
 
 #endif

@@ -22,11 +22,15 @@ void wireUpdateConstraints(const SIM_ObjectArray &objects,
                            const wirePointData &appliedTorques, const wirePointData &impacts,
                            wirePointData &springForces, wirePointData &springTorques);
 
+// Writes the internal forces (N) and torques (N m) into the live "finternal" and "tinternal"
+// attributes.
 void wireUpdateInternalForceVisualisation(const UT_PtrArray<WIRE_LiveDetail *> &details,
                                           const wireVariableMap &linearMap,
                                           const wireVariableMap &angularMap,
                                           const wirePointData &internalForces,
                                           const wirePointData &internalTorques);
+// Writes the constraint, applied and impact forces (N) and torques (N m) into their live
+// attributes.
 void wireUpdateExternalForceVisualisation(
     const UT_PtrArray<WIRE_LiveDetail *> &details, const wireVariableMap &linearMap,
     const wireVariableMap &angularMap, const wirePointData &hardForces,

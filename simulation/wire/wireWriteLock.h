@@ -17,15 +17,22 @@ class SIM_ObjectArray;
 class SIM_Solver;
 class WIRE_LiveDetail;
 
+// Locks one wire object's geometry for a substep.
 class wireWriteLock
 {
 public:
+    // An empty lock.
     wireWriteLock();
+    // An empty lock too: locks are not copied.
     wireWriteLock(const wireWriteLock &);
+    // Deletes the live detail and gives both locks back.
     ~wireWriteLock();
     wireWriteLock &operator=(const wireWriteLock &) = delete;
 
+    // Locks the object's "Geometry" (made when missing) and "InputGeometry" and builds the live
+    // detail; false with an error on the engine when either is missing or wrong.
     bool lock(const SIM_Engine &engine, const SIM_Solver *solver, SIM_Object &object);
+    // The live detail, null until lock succeeded.
     WIRE_LiveDetail *getLiveDetail() const { return myLiveDetail; }
 
 private:
