@@ -10,7 +10,9 @@
 // the same threads: one, then OpenEXR's thread pool with one thread per
 // processor, or CORVANE_MAXTHREADS threads where that is set.  Rounds
 // alternate the plug-in and the direct calls; times are medians in wall
-// time, the fastest rounds beside them.  Reads are timed row by row and as
+// time, the fastest rounds beside them, then the medians in processor time
+// (every thread of the process, so the pool's and the plug-in's helper's
+// too).  Reads are timed row by row and as
 // one readImage of the whole picture.  Prints the times and the ratios
 // (plug-in / direct).  Arguments, when given, are the thread counts to run
 // instead of one and all; BENCH_EXR_ROUNDS sets the rounds (5).
@@ -44,6 +46,7 @@
 #include <cstring>
 #include <string>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,6 +60,16 @@ double
 seconds(Clock::time_point t0)
 {
     return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Processor seconds of every thread of the process so far.
+double
+processCpu()
+{
+    rusage r;
+    ::getrusage(RUSAGE_SELF, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+           1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
 }
 
 
@@ -319,7 +332,7 @@ main(int argc, char **argv)
             for (const Case &c : cases)
             {
                 const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
-                std::vector<double> w[2], r[3];
+                std::vector<double> w[2], r[3], cw[2], cr[3];
                 // Both read the plug-in's file; every read is checked.
                 auto write = [&](int k) {
                     return k == 0 ? pluginWrite(ours, c.option, stat, image.data(), rowBytes,
@@ -335,17 +348,21 @@ main(int argc, char **argv)
                     for (int i = 0; i < 2; ++i)
                     {
                         const int k = (round + i) % 2;
+                        const double c0 = processCpu();
                         Clock::time_point t0 = Clock::now();
                         ok = write(k) && ok;
                         w[k].push_back(seconds(t0));
+                        cw[k].push_back(processCpu() - c0);
                     }
                     for (int i = 0; i < 3; ++i)
                     {
                         const int k = (round + i) % 3;
                         std::fill(back.begin(), back.end(), 0);
+                        const double c0 = processCpu();
                         Clock::time_point t0 = Clock::now();
                         ok = read(k) && ok;
                         r[k].push_back(seconds(t0));
+                        cr[k].push_back(processCpu() - c0);
                         ok = ok && back == image;
                     }
                 }
@@ -366,6 +383,13 @@ main(int argc, char **argv)
                             "%7.3f %7.3f\n",
                             "", "  fastest", "", bw0, bw1, bw0 / bw1, br0, br1, br2, br0 / br2,
                             br1 / br2);
+                const double cw0 = bench::median(cw[0]), cw1 = bench::median(cw[1]);
+                const double cr0 = bench::median(cr[0]), cr1 = bench::median(cr[1]),
+                             cr2 = bench::median(cr[2]);
+                std::printf("%-6s %-11s %7s %11.3fs %11.3fs %7.3f   %11.3fs %11.3fs %11.3fs "
+                            "%7.3f %7.3f\n",
+                            "", "  cpu", "", cw0, cw1, cw0 / cw1, cr0, cr1, cr2, cr0 / cr2,
+                            cr1 / cr2);
                 std::fflush(stdout);
                 std::remove(ours.c_str());
                 std::remove(theirs.c_str());

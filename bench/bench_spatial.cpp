@@ -8,8 +8,9 @@
 //     beside OpenVDB's mesh-to-volume with bands over the whole grid and
 //     with its default narrow band.
 // Each case runs ours and the peer's alternately in rounds; the time column
-// is ours, the counters give the medians ours_ms and peer_ms and the ratio
-// ours / peer (the mesh-to-field case also ratio_narrow, against OpenVDB's
+// is ours (in the nearest-point cases, which run on one thread, that
+// thread's processor time; in the others wall time), the counters give the
+// medians ours_ms and peer_ms and the ratio ours / peer (the mesh-to-field case also ratio_narrow, against OpenVDB's
 // narrow band, which does much less work).
 // The OpenVDB parts are built with CORVANE_BENCH_OPENVDB (and libopenvdb).
 
@@ -31,6 +32,7 @@
 #endif
 
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <random>
 #include <vector>
@@ -144,6 +146,20 @@ const std::vector<UT_Vector3> &queries()
     return *q;
 }
 
+// Processor milliseconds of the calling thread in one call of f.
+template <typename F>
+double threadCpuMs(const F &f)
+{
+    auto now = [] {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+    };
+    const double t0 = now();
+    f();
+    return now() - t0;
+}
+
 typedef nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Cloud>, Cloud, 3>
     FlannTree;
 
@@ -160,20 +176,21 @@ void BM_PointTreeBuild(benchmark::State &state)
     bench::alternate(
         state,
         [] {
-            return bench::timeMs([] {
+            return threadCpuMs([] {
                 FlannTree tree(3, cloud(), nanoflann::KDTreeSingleIndexAdaptorParams(10));
                 tree.buildIndex();
                 benchmark::DoNotOptimize(&tree);
             });
         },
         [] {
-            return bench::timeMs([] {
+            return threadCpuMs([] {
                 GEO_PointTree tree;
                 buildOurs(tree);
                 benchmark::DoNotOptimize(tree.entries());
             });
         });
-    state.SetLabel("ratio ours/peer: 1M points, GEO_PointTree built vs nanoflann k-d tree");
+    state.SetLabel("ratio ours/peer (thread CPU time): 1M points appended and built, GEO_PointTree "
+                   "vs nanoflann k-d tree on the same points");
 }
 BENCHMARK(BM_PointTreeBuild)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -184,10 +201,11 @@ void BM_PointTreeNearest(benchmark::State &state)
     FlannTree flann(3, cloud(), nanoflann::KDTreeSingleIndexAdaptorParams(10));
     flann.buildIndex();
     const std::vector<UT_Vector3> &q = queries();
+    long peerSum = 0, oursSum = 0;
     bench::alternate(
         state,
         [&] {
-            return bench::timeMs([&] {
+            return threadCpuMs([&] {
                 long sum = 0;
                 for (const UT_Vector3 &p : q)
                 {
@@ -198,19 +216,23 @@ void BM_PointTreeNearest(benchmark::State &state)
                     flann.findNeighbors(res, p.data(), nanoflann::SearchParams(10));
                     sum += long(idx);
                 }
-                benchmark::DoNotOptimize(sum);
+                peerSum = sum;
             });
         },
         [&] {
-            return bench::timeMs([&] {
+            return threadCpuMs([&] {
                 long sum = 0;
                 for (const UT_Vector3 &p : q)
                     sum += tree.findNearestIdx(p);
-                benchmark::DoNotOptimize(sum);
+                oursSum = sum;
             });
         });
+    // The sums of the nearest indices found: equal when both find the same.
+    state.counters["ours_sum"] = double(oursSum);
+    state.counters["peer_sum"] = double(peerSum);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(q.size()));
-    state.SetLabel("ratio ours/peer: 1M nearest points on 1M, GEO_PointTree vs nanoflann");
+    state.SetLabel("ratio ours/peer (thread CPU time): 1M nearest points on 1M, GEO_PointTree vs "
+                   "nanoflann");
 }
 BENCHMARK(BM_PointTreeNearest)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 

@@ -114,52 +114,65 @@ void GEO_PointTree::ensureBuilt() const
 void GEO_PointTree::buildNodes()
 {
     myNodes.clear();
-    myOrder.resize(myEntries.size());
-    for (size_t i = 0; i < myOrder.size(); ++i)
-        myOrder[i] = int(i);
-    if (!myEntries.empty())
+    const size_t n = myEntries.size();
+    // The positions with their entry numbers side by side, so that the
+    // splits compare and move them without reaching back into the entries.
+    std::vector<BuildItem> items(n);
+    fpreal32 maxRadius = 0;
+    for (size_t i = 0; i < n; ++i)
     {
-        myNodes.reserve(2 * myEntries.size() / theLeafSize + 2);
-        buildRange(0, int(myEntries.size()));
+        items[i] = {myEntries[i].pos, int(i)};
+        maxRadius = std::max(maxRadius, myEntries[i].radius);
     }
-    mySorted.resize(myOrder.size());
-    for (size_t i = 0; i < myOrder.size(); ++i)
-        mySorted[i] = myEntries[size_t(myOrder[i])].pos;
+    if (n)
+    {
+        myNodes.reserve(2 * n / theLeafSize + 2);
+        buildRange(items.data(), 0, int(n), maxRadius > 0);
+    }
+    myOrder.resize(n);
+    mySorted.resize(n);
+    for (size_t i = 0; i < n; ++i)
+    {
+        myOrder[i] = items[i].entry;
+        mySorted[i] = items[i].pos;
+    }
     myQueryNodes.clear();
     myQueryNodes.resize(myNodes.size());
     for (size_t i = 0; i < myNodes.size(); ++i)
     {
-        const Node &n = myNodes[i];
+        const Node &nd = myNodes[i];
         QueryNode &q = myQueryNodes[i];
-        q.left = n.left;
-        q.right = n.right;
-        q.start = n.start;
-        q.end = n.end;
-        if (n.left < 0)
+        q.left = nd.left;
+        q.right = nd.right;
+        q.start = nd.start;
+        q.end = nd.end;
+        if (nd.left < 0)
             continue;
-        q.lo[0] = myNodes[size_t(n.left)].lo;
-        q.hi[0] = myNodes[size_t(n.left)].hi;
-        q.lo[1] = myNodes[size_t(n.right)].lo;
-        q.hi[1] = myNodes[size_t(n.right)].hi;
+        q.lo[0] = myNodes[size_t(nd.left)].lo;
+        q.hi[0] = myNodes[size_t(nd.left)].hi;
+        q.lo[1] = myNodes[size_t(nd.right)].lo;
+        q.hi[1] = myNodes[size_t(nd.right)].hi;
     }
 }
 
-int GEO_PointTree::buildRange(int start, int end)
+int GEO_PointTree::buildRange(BuildItem *items, int start, int end, bool radii)
 {
     Node node;
-    node.lo = myEntries[size_t(myOrder[size_t(start)])].pos;
+    node.lo = items[start].pos;
     node.hi = node.lo;
     node.maxRadius = 0;
     for (int i = start; i < end; ++i)
     {
-        const Entry &e = myEntries[size_t(myOrder[size_t(i)])];
+        const UT_Vector3 &p = items[i].pos;
         for (int a = 0; a < 3; ++a)
         {
-            node.lo[a] = std::min(node.lo[a], e.pos[a]);
-            node.hi[a] = std::max(node.hi[a], e.pos[a]);
+            node.lo[a] = std::min(node.lo[a], p[a]);
+            node.hi[a] = std::max(node.hi[a], p[a]);
         }
-        node.maxRadius = std::max(node.maxRadius, e.radius);
     }
+    if (radii)
+        for (int i = start; i < end; ++i)
+            node.maxRadius = std::max(node.maxRadius, myEntries[size_t(items[i].entry)].radius);
     node.start = start;
     node.end = end;
     node.left = node.right = -1;
@@ -174,14 +187,13 @@ int GEO_PointTree::buildRange(int start, int end)
     if (ext.z() > ext[axis])
         axis = 2;
     const int mid = start + (end - start) / 2;
-    std::nth_element(myOrder.begin() + start, myOrder.begin() + mid, myOrder.begin() + end,
-                     [&](int a, int b) {
-                         const fpreal32 pa = myEntries[size_t(a)].pos[axis];
-                         const fpreal32 pb = myEntries[size_t(b)].pos[axis];
-                         return pa < pb || (pa == pb && a < b);
+    std::nth_element(items + start, items + mid, items + end,
+                     [axis](const BuildItem &a, const BuildItem &b) {
+                         const fpreal32 pa = a.pos[axis], pb = b.pos[axis];
+                         return pa < pb || (pa == pb && a.entry < b.entry);
                      });
-    const int left = buildRange(start, mid);
-    const int right = buildRange(mid, end);
+    const int left = buildRange(items, start, mid, radii);
+    const int right = buildRange(items, mid, end, radii);
     myNodes[size_t(self)].left = left;
     myNodes[size_t(self)].right = right;
     return self;

@@ -91,10 +91,17 @@ private:
         int start, end;          // a leaf's range in myOrder
     };
 
+    // A position and its entry number, as the build sorts them.
+    struct BuildItem
+    {
+        UT_Vector3 pos;
+        int entry;
+    };
+
     void touch();
     void ensureBuilt() const;
     void buildNodes();
-    int buildRange(int start, int end);
+    int buildRange(BuildItem *items, int start, int end, bool radii);
     int nearest(const UT_Vector3 &p, fpreal32 maxdist2) const;
     void closeEntries(const UT_Vector3 &p, fpreal32 maxdist, UT_IntArray &out) const;
 
