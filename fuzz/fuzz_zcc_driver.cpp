@@ -79,7 +79,10 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FILE *sink = fopen("/dev/null", "w");
-    static const std::string dir = "/tmp/fuzz_zcc_driver." + std::to_string(getpid());
+    // in memory where there is a memory file system: the outputs are synced
+    static const std::string dir =
+        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")
+        + "/fuzz_zcc_driver." + std::to_string(getpid());
     static const bool made = mkdir(dir.c_str(), 0700) == 0 || true;
     (void)made;
     if (size < 1)
@@ -116,6 +119,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     zccMain((int)args.size(), argv.data());
     freeParseAllocations();
     resetState(nullptr);
+    // no statement outlives the compile: its names go with it
+    ZCC_Statement::releaseNames();
     for (const char *out : {"/out.zel", "/out.ds", "/outzlop.ds"})
         unlink((dir + out).c_str());
     return 0;
