@@ -619,7 +619,8 @@ void
 conditional(ParseValue &c, ParseValue &a, ParseValue &b, ParseValue &r)
 {
     resetParseValue(r);
-    if (unifyConditionalTypes(a, b) == 0)
+    // a failed branch fails the whole: its statements go with the others
+    if (isError(a) || isError(b) || !a.name || !b.name || unifyConditionalTypes(a, b) == 0)
     {
         // Branches of clashing types: reported, so the statement is not
         // dropped silently.

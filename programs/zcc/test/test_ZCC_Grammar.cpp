@@ -209,6 +209,11 @@ TEST(ZccGrammar, RecoveryReleasesTheStatementsItDiscards)
         "surface s() { float a = t > 0 ? sin(t) : \"s\"; }",
         "surface s() { float a = 1 ? sin(t) : cos(t); }",
         "surface s() { float a = 0 ? sin(t) : cos(t); }",
+        // branches that fail after their calls were recorded
+        "surface s() { float c = t > 0 ? s() : s(); }",
+        "surface s() { float c = !1 ? s() : s(); }",
+        "surface s() { float c = t > 0 ? sin(t) : s(); float d = 1; }",
+        "surface s() { float c = t > 0 ? s() : sin(t) }",
     };
     for (const char *source : table)
     {
