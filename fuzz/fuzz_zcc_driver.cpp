@@ -104,10 +104,12 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 6; ++i)
         if (flags & (1u << i))
             args.push_back(letters[i]);
-    if (flags & 0x40)
+    // "--help" anywhere prints the help and exits, which ends the run
+    const std::string list = text.substr(0, std::min(text.find('\n'), (size_t)64));
+    if ((flags & 0x40) && list != "--help")
     {
         args.push_back("-w");
-        args.push_back(text.substr(0, std::min(text.find('\n'), (size_t)64)));
+        args.push_back(list);
     }
     args.push_back(dir + "/in.zsl");
     std::vector<char *> argv;

@@ -214,6 +214,9 @@ TEST(ZccGrammar, RecoveryReleasesTheStatementsItDiscards)
         "surface s() { float c = !1 ? s() : s(); }",
         "surface s() { float c = t > 0 ? sin(t) : s(); float d = 1; }",
         "surface s() { float c = t > 0 ? s() : sin(t) }",
+        // declarations refused after their initializer's call was recorded
+        "surface s() { float P = sin(1); }",
+        "surface s(float a = 1;) { float a = sin(1); }",
     };
     for (const char *source : table)
     {
