@@ -426,14 +426,22 @@ ZCC_InstructionTable::match(std::vector<ZCC_Instruction *> &out, const char *nam
         std::swap(args.names[0], args.names[1]);
         std::swap(args.types[0], args.types[1]);
     };
+    bool swapped = false;
     if (swappable && (args.types[0] == 2 || args.types[0] == 3) && args.types[1] == -2)
+    {
         swap();
+        swapped = true;
+    }
     int n = matchCandidates(out, name, args, wanted);
     if (!n && swappable)
     {
         swap();
+        swapped = !swapped;
         n = matchCandidates(out, name, args, wanted);
     }
+    // no match: the operands stay as written, for the message that names them
+    if (!n && swapped)
+        swap();
     return n;
 }
 
