@@ -83,8 +83,19 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static const std::string dir =
         std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")
         + "/fuzz_zcc_driver." + std::to_string(getpid());
-    static const bool made = mkdir(dir.c_str(), 0700) == 0 || true;
-    (void)made;
+    // the scratch folder goes when the process ends
+    static const struct Scratch
+    {
+        const std::string &path;
+        explicit Scratch(const std::string &p) : path(p) { mkdir(path.c_str(), 0700); }
+        ~Scratch()
+        {
+            for (const char *f : {"/in.zsl", "/inc.h", "/out.zel", "/out.ds", "/outzlop.ds"})
+                unlink((path + f).c_str());
+            rmdir(path.c_str());
+        }
+    } scratch(dir);
+    (void)scratch;
     if (size < 1)
         return 0;
     const unsigned flags = data[0];
