@@ -7,7 +7,7 @@ JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS ?= 30
 CMAKE_GEN  = -G Ninja
 
-.PHONY: all deps configure build test test-asan test-tsan run render render-programs bench fuzz clean
+.PHONY: all deps configure build test test-asan test-tsan run render render-programs bench fuzz fuzz-configure fuzz-check clean
 
 all: build
 
@@ -58,17 +58,33 @@ bench: deps
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@for b in $(BENCH_BUILD)/bench/bench_*; do [ -x "$$b" ] && echo "== $$b" && "$$b" || true; done
 
-fuzz: deps
+fuzz-configure: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCORVANE_FUZZ=ON -DCORVANE_TESTS=OFF
+
+fuzz: fuzz-configure
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	@mkdir -p $(FUZZ_BUILD)/corpus
+	@# absolute folders: some targets work in a scratch folder of their own
 	@for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
-	  [ -x "$$f" ] || continue; n=$$(basename $$f); mkdir -p $(FUZZ_BUILD)/corpus/$$n; \
-	  seeds=""; [ -d fuzz/corpus/$$n ] && seeds=fuzz/corpus/$$n; \
+	  [ -x "$$f" ] || continue; n=$$(basename $$f); c=$$(cd $(FUZZ_BUILD) && pwd)/corpus/$$n; mkdir -p $$c; \
+	  seeds=""; [ -d fuzz/corpus/$$n ] && seeds=$(CURDIR)/fuzz/corpus/$$n; \
 	  echo "== $$n ($(FUZZ_SECONDS)s)"; \
-	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $(FUZZ_BUILD)/corpus/$$n $$seeds || exit 1; \
+	  "$$f" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 $$c $$seeds || exit 1; \
 	done
+
+# CI: every fuzz target (and only what they link) built with clang, each run
+# once over its seed inputs under ASan, UBSan and LeakSanitizer.
+fuzz-check: fuzz-configure
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	@n=0; for f in $(FUZZ_BUILD)/fuzz/fuzz_*; do \
+	  [ -x "$$f" ] || continue; t=$$(basename $$f); \
+	  seeds=$$(find $(CURDIR)/fuzz/corpus/$$t -type f 2>/dev/null | sort); \
+	  [ -n "$$seeds" ] || { echo "fuzz-check: $$t has no seed inputs in fuzz/corpus/$$t" >&2; exit 1; }; \
+	  "$$f" -runs=1 $$seeds > $(FUZZ_BUILD)/$$t.check.log 2>&1 \
+	    || { cat $(FUZZ_BUILD)/$$t.check.log; echo "fuzz-check: $$t failed on its seeds" >&2; exit 1; }; \
+	  n=$$((n + 1)); \
+	done; echo "fuzz-check: $$n passed, 0 failed"
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) build-tsan

@@ -79,9 +79,23 @@ extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static FILE *sink = fopen("/dev/null", "w");
-    static const std::string dir = "/tmp/fuzz_zcc_driver." + std::to_string(getpid());
-    static const bool made = mkdir(dir.c_str(), 0700) == 0 || true;
-    (void)made;
+    // in memory where there is a memory file system: the outputs are synced
+    static const std::string dir =
+        std::string(access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp")
+        + "/fuzz_zcc_driver." + std::to_string(getpid());
+    // the scratch folder goes when the process ends
+    static const struct Scratch
+    {
+        const std::string &path;
+        explicit Scratch(const std::string &p) : path(p) { mkdir(path.c_str(), 0700); }
+        ~Scratch()
+        {
+            for (const char *f : {"/in.zsl", "/inc.h", "/out.zel", "/out.ds", "/outzlop.ds"})
+                unlink((path + f).c_str());
+            rmdir(path.c_str());
+        }
+    } scratch(dir);
+    (void)scratch;
     if (size < 1)
         return 0;
     const unsigned flags = data[0];
@@ -101,10 +115,12 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (int i = 0; i < 6; ++i)
         if (flags & (1u << i))
             args.push_back(letters[i]);
-    if (flags & 0x40)
+    // "--help" anywhere prints the help and exits, which ends the run
+    const std::string list = text.substr(0, std::min(text.find('\n'), (size_t)64));
+    if ((flags & 0x40) && list != "--help")
     {
         args.push_back("-w");
-        args.push_back(text.substr(0, std::min(text.find('\n'), (size_t)64)));
+        args.push_back(list);
     }
     args.push_back(dir + "/in.zsl");
     std::vector<char *> argv;
@@ -116,6 +132,8 @@ LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     zccMain((int)args.size(), argv.data());
     freeParseAllocations();
     resetState(nullptr);
+    // no statement outlives the compile: its names go with it
+    ZCC_Statement::releaseNames();
     for (const char *out : {"/out.zel", "/out.ds", "/outzlop.ds"})
         unlink((dir + out).c_str());
     return 0;

@@ -5,6 +5,7 @@
 #include "SIM_Data.h"
 #include "SIM_RootData.h"
 #include "SIM_SimulationState.h"
+#include "UT_Error.h"
 #include "UT_String.h"
 
 #include <cstdio>
@@ -54,6 +55,15 @@ codeText(int code, const char *msg)
                            : "the simulation file " + arg + " could not be saved";
     case 15:
         return "the primary solver option names no sub-solver";
+    }
+    // the engine's own texts, from its message file
+    UT_String text;
+    if (UT_Error::getFileString(text, "SIM", code, UT_ERROR_NONE, UT_ERROR_NONE, false))
+    {
+        UT_String out;
+        UT_Error::formatMessage(out, text.nonNullBuffer(), msg);
+        if (out.isstring())
+            return out.nonNullBuffer();
     }
     return arg.empty() ? std::string("(no text for this code)") : arg;
 }

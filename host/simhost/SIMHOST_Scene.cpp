@@ -88,6 +88,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
@@ -691,6 +692,27 @@ SIMHOST_Scene::loadGeometry(Item &item)
 }
 
 bool
+SIMHOST_Scene::checkDivisions(const Option &opt)
+{
+    const int64 axis = UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_FIELD_AXIS);
+    const int64 voxels = UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_FIELD_VOXELS);
+    double count = 1;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const double d = std::max(1.0, std::floor(opt.myValue.myVector[i]));
+        if (d > (double)axis)
+            return fail(element(opt.myPointer, i),
+                        "must be at most " + std::to_string(axis) + " (CORVANE_SIM_MAX_FIELD_AXIS)");
+        count *= d;
+    }
+    if (count > (double)voxels)
+        return fail(opt.myPointer, "makes " + std::to_string((int64)count) +
+                                       " voxels, more than " + std::to_string(voxels) +
+                                       " (CORVANE_SIM_MAX_FIELD_VOXELS)");
+    return true;
+}
+
+bool
 SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *basetype,
                          const char *fixedpath)
 {
@@ -779,6 +801,8 @@ SIMHOST_Scene::checkItem(const SIM_Engine &engine, Item &item, const char *baset
             for (size_t i = 0; i < n; ++i)
                 if (!singleFloat(v.myVector[i]))
                     return fail(element(opt.myPointer, i), theFloatRange);
+            if (opt.myName == "div" && n == 3 && !checkDivisions(opt))
+                return false;
             break;
         }
         default:

@@ -112,6 +112,9 @@ public:
 
 private:
     bool fail(const std::string &pointer, const std::string &message);
+    // A field's "div": each axis and the voxel count within the settings
+    // CORVANE_SIM_MAX_FIELD_AXIS and CORVANE_SIM_MAX_FIELD_VOXELS.
+    bool checkDivisions(const Option &opt);
     bool checkItem(const SIM_Engine &engine, Item &item, const char *basetype,
                    const char *fixedpath);
     bool loadGeometry(Item &item);

@@ -304,7 +304,9 @@ bool GU_SDF::findRayIntersection(UT_Vector3 &hit, const UT_Vector3 &p0, const UT
         return true;
     }
     const fpreal32 len = distance(p0, p1);
-    if (len == 0)
+    // a segment or distance that is not a number never meets the surface
+    // (and would march every step)
+    if (len == 0 || !std::isfinite(len) || !std::isfinite(d))
         return false;
     // At most 100000 steps, however long the segment.
     const fpreal32 minstep = std::max(

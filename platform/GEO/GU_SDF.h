@@ -76,7 +76,8 @@ public:
     bool findSmallestOnTri(fpreal32 &dist, fpreal32 &u, fpreal32 &v, const UT_Vector3 &a,
                            const UT_Vector3 &b, const UT_Vector3 &c, fpreal32 bound) const;
     // The first point of segment p0 p1 where the distance falls to offset
-    // (p0 itself when it starts there or below).
+    // (p0 itself when it starts there or below); false at once for a
+    // segment or distance that is not finite.
     bool findRayIntersection(UT_Vector3 &hit, const UT_Vector3 &p0, const UT_Vector3 &p1,
                              fpreal32 offset) const;
 

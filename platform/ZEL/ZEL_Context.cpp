@@ -1,5 +1,8 @@
 #include "ZEL_Context.h"
 
+#include <map>
+#include <mutex>
+
 #include "ZEL_Assemble.h"
 #include "ZEL_OpCode.h"
 
@@ -17,9 +20,20 @@ ZEL_Context::ZEL_Context(int type) : myType(type)
     for (const zel_Catalogue::Global &g : cat.globals())
         if (g.contextMask & (uint32)type)
             myGlobals.push_back({g.name, g.external, g.type, g.storage, g.access});
-    for (const auto &op : cat.ops())
-        if (op->getContextMask() & (uint32)type)
-            addOpCode(op.get());
+    static std::mutex theLock;
+    static std::map<int, std::shared_ptr<Ops>> theFiled;
+    std::lock_guard<std::mutex> hold(theLock);
+    std::shared_ptr<Ops> &filed = theFiled[type];
+    if (!filed)
+    {
+        auto ops = std::make_shared<Ops>();
+        for (const auto &op : cat.ops())
+            if ((op->getContextMask() & (uint32)type) && ops->table.add(op.get()))
+                ops->list.push_back(op.get());
+        filed = std::move(ops);
+    }
+    myOps = filed;
+    myOpsShared = true;
 }
 
 ZEL_Context::~ZEL_Context() = default;
@@ -57,21 +71,28 @@ ZEL_Context::getGlobalAccess(int i) const
 const ZEL_OpCode *
 ZEL_Context::getOpCode(int i) const
 {
-    return i >= 0 && i < getNumOpCodes() ? myOps[i] : nullptr;
+    return i >= 0 && i < getNumOpCodes() ? myOps->list[(size_t)i] : nullptr;
 }
 
 const ZEL_OpCode *
 ZEL_Context::getOpCode(const char *name) const
 {
-    return myOpTable.find(name);
+    return myOps->table.find(name);
 }
 
 bool
 ZEL_Context::addOpCode(const ZEL_OpCode *op)
 {
-    if (!myOpTable.add(op))
+    if (!op || myOps->table.find(op->getName()))
         return false;
-    myOps.push_back(op);
+    if (myOpsShared)
+    {
+        myOps = std::make_shared<Ops>(*myOps);
+        myOpsShared = false;
+    }
+    if (!myOps->table.add(op))
+        return false;
+    myOps->list.push_back(op);
     return true;
 }
 

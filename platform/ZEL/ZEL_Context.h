@@ -3,6 +3,7 @@
 
 #include "ZEL_SymbolTable.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ public:
     int getGlobalStorage(int i) const;
     int getGlobalAccess(int i) const;
 
-    int getNumOpCodes() const { return (int)myOps.size(); }
+    int getNumOpCodes() const { return (int)myOps->list.size(); }
     const ZEL_OpCode *getOpCode(int i) const;
     const ZEL_OpCode *getOpCode(const char *name) const;
     // Adds an op code (a function installer's call); false when the
@@ -54,8 +55,15 @@ private:
     int myType;
     std::string myName;
     std::vector<Global> myGlobals;
-    std::vector<const ZEL_OpCode *> myOps;
-    ZEL_SymbolTable myOpTable;
+    struct Ops
+    {
+        std::vector<const ZEL_OpCode *> list;
+        ZEL_SymbolTable table;
+    };
+    // The catalogue's op codes of a type are filed once and shared by every
+    // context of that type; an added op code unshares them.
+    std::shared_ptr<Ops> myOps;
+    bool myOpsShared = false;
 };
 
 #endif

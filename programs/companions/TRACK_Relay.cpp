@@ -197,8 +197,13 @@ TRACK_Relay::run(int argc, char *argv[])
     // Without its key file the block cannot be found: say so before waiting
     // for packets.
     if (!myShm->getPath() || ::access(myShm->getPath(), R_OK) != 0)
+    {
+        // none of the places has it: name them all, in the order looked
+        if (errno == ENOENT)
+            return fail("key file gbin not found in %s", legacyFilePlaces("gbin").c_str());
         return fail("key file %s: %s", myShm->getPath() ? myShm->getPath() : "gbin",
                     std::strerror(errno));
+    }
 
     struct sockaddr_in local;
     std::memset(&local, 0, sizeof(local));

@@ -102,6 +102,29 @@ findLegacyFile(const char *name)
     return ::strdup(path.buffer());
 }
 
+std::string
+legacyFilePlaces(const char *name)
+{
+    if (!name)
+        return "";
+    std::string places;
+    const char *home = CorvaneGetenv("HOME");
+    if (home)
+    {
+        const char *slash = std::strrchr(name, '/');
+        places = std::string(home) + "/.dravix/" + (slash ? slash + 1 : name) + ", ";
+    }
+    const char *root = CorvaneGetenv("VORTELROOT");
+    if (!root)
+        root = CorvaneGetenv("DRAVIXROOT");
+    if (!root)
+        root = "/ufs/dravix";
+    places += std::string(root) + "/" + name;
+    if (std::strncmp(name, "corvane", 7) != 0)
+        places += std::string(", ") + root + "/corvane/" + name;
+    return places;
+}
+
 const char *
 nextPathCandidate(const char *list, const char *name, char *buf, int size)
 {

@@ -1,6 +1,8 @@
 #ifndef UT_LEGACYFILE_H
 #define UT_LEGACYFILE_H
 
+#include <string>
+
 // Configuration files where older installations kept them: a per-user
 // ".dravix" directory, the installation root named by VORTELROOT or
 // DRAVIXROOT (else "/ufs/dravix"), or a path list of directories separated
@@ -11,6 +13,9 @@
 // exists, else <root>/<name>, else <root>/corvane/<name>; the root itself
 // for a null name.
 char *findLegacyFile(const char *name);
+// The places findLegacyFile looks for name, in the order it looks, joined
+// by ", " (for a message when none of them has it).
+std::string legacyFilePlaces(const char *name);
 
 // Writes the next directory of list joined with name into buf and returns
 // the rest of the list, or null when the list is used up.

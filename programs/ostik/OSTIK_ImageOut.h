@@ -3,6 +3,8 @@
 
 #include "SYS_Types.h"
 
+#include <string>
+
 // Where the rendered picture goes: RGBA bytes, written a scanline at a
 // time from the top.  PNG files are written here directly; every other
 // format goes through the image library, which ostik loads (with the
@@ -14,8 +16,10 @@ public:
     OSTIK_ImageOut(const OSTIK_ImageOut &) = delete;
     OSTIK_ImageOut &operator=(const OSTIK_ImageOut &) = delete;
 
-    // A writer for the named file, or null (nothing written).
+    // A writer for the named file, or null (nothing written) with the
+    // reason in failure().
     static OSTIK_ImageOut *open(const char *name, int width, int height);
+    static const char *failure();
     // True when the name is one the PNG writer takes.
     static bool isPNG(const char *name);
 

@@ -11,6 +11,7 @@ namespace
 OSTIK_ModuleOut::OpenFn theOpen = nullptr;
 OSTIK_ModuleOut::WriteFn theWrite = nullptr;
 OSTIK_ModuleOut::CloseFn theClose = nullptr;
+OSTIK_ModuleOut::FailureFn theFailure = nullptr;
 bool theTried = false;
 
 // the folder of the running program, with its slash
@@ -44,6 +45,7 @@ OSTIK_ModuleOut::load()
     theOpen = reinterpret_cast<OpenFn>(UT_DSO::findSymbol(lib, "ostik_imageio_open"));
     theWrite = reinterpret_cast<WriteFn>(UT_DSO::findSymbol(lib, "ostik_imageio_write"));
     theClose = reinterpret_cast<CloseFn>(UT_DSO::findSymbol(lib, "ostik_imageio_close"));
+    theFailure = reinterpret_cast<FailureFn>(UT_DSO::findSymbol(lib, "ostik_imageio_failure"));
     if (!theOpen || !theWrite || !theClose)
     {
         std::fprintf(stderr, "ostik: %s: not the image formats module\n", path.c_str());
@@ -54,13 +56,20 @@ OSTIK_ModuleOut::load()
 }
 
 OSTIK_ImageOut *
-OSTIK_ModuleOut::open(const char *name, int width, int height)
+OSTIK_ModuleOut::open(const char *name, int width, int height, std::string &failure)
 {
     if (!load())
+    {
+        failure = "the image formats cannot be loaded";
         return nullptr;
+    }
     void *file = theOpen(name, width, height);
     if (!file)
+    {
+        const char *why = theFailure ? theFailure() : nullptr;
+        failure = why && *why ? why : "the file cannot be written";
         return nullptr;
+    }
     OSTIK_ModuleOut *out = new OSTIK_ModuleOut;
     out->myFile = file;
     return out;

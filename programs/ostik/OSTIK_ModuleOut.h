@@ -3,6 +3,8 @@
 
 #include "OSTIK_ImageOut.h"
 
+#include <string>
+
 // A picture written by the image library in the image formats module
 // (ostik_imageio.so beside the program), loaded the first time a format
 // other than PNG is asked for: the library and the outside libraries of
@@ -11,7 +13,9 @@ class OSTIK_ModuleOut : public OSTIK_ImageOut
 {
 public:
     ~OSTIK_ModuleOut() override;
-    static OSTIK_ImageOut *open(const char *name, int width, int height);
+    // Null with the reason in failure when the module or the file fails.
+    static OSTIK_ImageOut *open(const char *name, int width, int height,
+                                std::string &failure);
 
     bool write(int y, const uint8 *rgba) override;
     bool close() override;
@@ -20,6 +24,8 @@ public:
     typedef void *(*OpenFn)(const char *name, int width, int height);
     typedef int (*WriteFn)(void *file, int y, const unsigned char *rgba);
     typedef int (*CloseFn)(void *file);
+    // why the last open failed
+    typedef const char *(*FailureFn)();
 
 private:
     OSTIK_ModuleOut() = default;

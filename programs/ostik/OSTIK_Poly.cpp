@@ -135,8 +135,11 @@ OSTIK_Poly::operator delete(void *p, size_t size)
         polyPool().free(p);
         return;
     }
+#else
+    (void)size;
 #endif
-    ::operator delete(p, size);
+    // the unsized form pairs with ::operator new(size) on every compiler
+    ::operator delete(p);
 }
 
 uint32

@@ -1,5 +1,7 @@
 #include "OSTIK_Program.h"
 
+#include "OSTIK_ImageOut.h"
+
 #include "OSTIK_Detail.h"
 #include "OSTIK_LineReader.h"
 #include "OSTIK_NamedGeometry.h"
@@ -318,7 +320,12 @@ cmdDisplay(CMD_Args &a)
     else
     {
         ++p.myFailures;
-        OSTIK_Program::warning("Unable to open output %s", p.myImageName.c_str());
+        // the name with the reason
+        std::string what = p.myImageName;
+        const char *why = OSTIK_ImageOut::failure();
+        if (why && *why)
+            what += std::string(": ") + why;
+        OSTIK_Program::warning("Unable to open output %s", what.c_str());
     }
 }
 

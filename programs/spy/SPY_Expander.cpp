@@ -136,6 +136,20 @@ SPY_Expander::expandCommand(const std::string &text, bool *expanded, bool quoteN
         }
         else if (c == '%')
         {
+            // A "$" right before the names would make them a substitution
+            // or variable ("$(", "${", "$name", "$'...'"): it stays a "$".
+            const int at = out.length() - 1;
+            if (quoteNames && at >= 0 && out(at) == '$')
+            {
+                int slashes = 0;
+                for (int k = at; k > 0 && out(k - 1) == '\\'; --k)
+                    ++slashes;
+                if (slashes % 2 == 0)
+                {
+                    out.write(at, '\\');
+                    out.append('$');
+                }
+            }
             // Each name is one word where it lands: single-quoted where a
             // command's words are read, escaped inside double quotes.
             appendNames(out, !quoteNames ? AS_IS : top() == DOUBLE ? ESCAPED : QUOTED);

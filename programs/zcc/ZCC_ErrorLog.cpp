@@ -165,9 +165,12 @@ ZCC_ErrorLog::report(ZCC_Error *message, bool replay)
             break;
         }
         // an unpositioned error (an unknown context, an output not
-        // written) fails the run as a located one does
+        // written) fails the run as a located one does; an unpositioned
+        // warning (an unused variable) counts in the summary
         if (severity == UT_ERROR_ERROR || severity == UT_ERROR_FATAL)
             ++myErrors;
+        else if (severity == UT_ERROR_WARNING)
+            ++myWarnings;
         return;
     }
     if (!replay && myPending)

@@ -619,7 +619,8 @@ void
 conditional(ParseValue &c, ParseValue &a, ParseValue &b, ParseValue &r)
 {
     resetParseValue(r);
-    if (unifyConditionalTypes(a, b) == 0)
+    // a failed branch fails the whole: its statements go with the others
+    if (isError(a) || isError(b) || !a.name || !b.name || unifyConditionalTypes(a, b) == 0)
     {
         // Branches of clashing types: reported, so the statement is not
         // dropped silently.
@@ -736,8 +737,12 @@ void
 declareOne(ParseValue &list, ParseValue &decl)
 {
     Pos p = here();
+    // a declaration refused takes the statements of its initializer along
     if (!decl.name)
+    {
+        discardCode(decl.code);
         return;
+    }
     std::string name = decl.name, init;
     const size_t hash = name.find('#');
     if (hash != std::string::npos)
@@ -748,13 +753,17 @@ declareOne(ParseValue &list, ParseValue &decl)
     if (zccVariableType(name.c_str()) != -1)
     {
         reportMessage(1002, p.file, p.line, p.column, name.c_str());
+        discardCode(decl.code);
         return;
     }
     if (theFunction)
         zccDeclareLocal(theFunction, name.c_str(), theDeclType, theDeclStorage, p.file,
                         p.line, p.column);
     if (hash == std::string::npos)
+    {
+        discardCode(decl.code);
         return;
+    }
     ParseValue dst;
     resetParseValue(dst);
     dst.name = parseString(name.c_str());

@@ -11,21 +11,53 @@
 
 #include <cstring>
 
-ZCC_InstructionTable::ZCC_InstructionTable() = default;
+#include <UT_EnvControl.h>
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+ZCC_InstructionTable::ZCC_InstructionTable() : myData(std::make_shared<Data>()) {}
 ZCC_InstructionTable::~ZCC_InstructionTable() = default;
 
 void
 ZCC_InstructionTable::clear()
 {
-    myEntries.clear();
-    myOwned.clear();
+    myData = std::make_shared<Data>();
+    myShared = false;
+}
+
+ZCC_InstructionTable::Data &
+ZCC_InstructionTable::writable()
+{
+    if (!myShared)
+        return *myData;
+    // every instruction of a shared table came from its context's op codes
+    auto copy = std::make_shared<Data>();
+    std::unordered_map<const ZCC_Instruction *, ZCC_Instruction *> made;
+    for (const auto &ins : myData->owned)
+    {
+        ZCC_Instruction *again = new ZCC_Instruction(ins->getOpCode());
+        std::string line;
+        makeSignature(*again, line);
+        copy->owned.emplace_back(again);
+        made[ins.get()] = again;
+    }
+    copy->entries = myData->entries;
+    for (auto &e : copy->entries)
+        for (ZCC_Instruction *&ins : e.second.instructions)
+            ins = made[ins];
+    myData = std::move(copy);
+    myShared = false;
+    return *myData;
 }
 
 void
 ZCC_InstructionTable::addInstruction(ZCC_Instruction *ins)
 {
-    myOwned.emplace_back(ins);
-    myEntries[functionBaseName(ins->getOpName())].instructions.push_back(ins);
+    Data &d = writable();
+    d.owned.emplace_back(ins);
+    d.entries[functionBaseName(ins->getOpName())].instructions.push_back(ins);
 }
 
 ZCC_Instruction *
@@ -33,8 +65,8 @@ ZCC_InstructionTable::findInstruction(const char *opName) const
 {
     if (!opName)
         return nullptr;
-    auto it = myEntries.find(functionBaseName(opName));
-    if (it == myEntries.end())
+    auto it = myData->entries.find(functionBaseName(opName));
+    if (it == myData->entries.end())
         return nullptr;
     const auto &l = it->second.instructions;
     for (auto i = l.rbegin(); i != l.rend(); ++i)
@@ -46,8 +78,8 @@ ZCC_InstructionTable::findInstruction(const char *opName) const
 const std::vector<ZCC_Instruction *> *
 ZCC_InstructionTable::instructions(const char *name) const
 {
-    auto it = myEntries.find(functionBaseName(name));
-    return it == myEntries.end() || it->second.instructions.empty()
+    auto it = myData->entries.find(functionBaseName(name));
+    return it == myData->entries.end() || it->second.instructions.empty()
                ? nullptr : &it->second.instructions;
 }
 
@@ -55,7 +87,7 @@ void
 ZCC_InstructionTable::addSignatureLine(const char *base, const char *line,
                                        const char *opName)
 {
-    Entry &e = myEntries[base ? base : ""];
+    Entry &e = writable().entries[base ? base : ""];
     bool listed;
     if (base && !strcmp(base, "set"))
         listed = opName && (!strcmp(opName, "set@PFFFF") || !strcmp(opName, "set@VFFF"));
@@ -69,8 +101,8 @@ ZCC_InstructionTable::addSignatureLine(const char *base, const char *line,
 const std::vector<std::string> *
 ZCC_InstructionTable::signatureLines(const char *name, bool all) const
 {
-    auto it = myEntries.find(functionBaseName(name));
-    if (it == myEntries.end())
+    auto it = myData->entries.find(functionBaseName(name));
+    if (it == myData->entries.end())
         return nullptr;
     const auto &l = all ? it->second.all : it->second.listed;
     return l.empty() ? nullptr : &l;
@@ -161,6 +193,19 @@ ZCC_InstructionTable::makeSignature(ZCC_Instruction &ins, std::string &line)
 void
 ZCC_InstructionTable::loadContext(const ZEL_Context &context)
 {
+    // the op codes of a context type come from the catalogue (installed
+    // functions add to the count); flag 21 hides ops unless the environment
+    // lets them through
+    const std::array<int, 3> key = {context.getContextType(), context.getNumOpCodes(),
+                                    UT_EnvControl::getInt(ENV_CORVANE_ZEL_URANDOM) ? 1 : 0};
+    static std::map<std::array<int, 3>, std::shared_ptr<Data>> theLoaded;
+    auto it = theLoaded.find(key);
+    if (it != theLoaded.end())
+    {
+        myData = it->second;
+        myShared = true;
+        return;
+    }
     clear();
     for (int i = 0; i < context.getNumOpCodes(); ++i)
     {
@@ -171,6 +216,8 @@ ZCC_InstructionTable::loadContext(const ZEL_Context &context)
             addSignatureLine(functionBaseName(ins->getOpName()), line.c_str(),
                              ins->getOpName());
     }
+    theLoaded[key] = myData;
+    myShared = true;
 }
 
 // ---------------------------------------------------------------- matching
@@ -379,14 +426,22 @@ ZCC_InstructionTable::match(std::vector<ZCC_Instruction *> &out, const char *nam
         std::swap(args.names[0], args.names[1]);
         std::swap(args.types[0], args.types[1]);
     };
+    bool swapped = false;
     if (swappable && (args.types[0] == 2 || args.types[0] == 3) && args.types[1] == -2)
+    {
         swap();
+        swapped = true;
+    }
     int n = matchCandidates(out, name, args, wanted);
     if (!n && swappable)
     {
         swap();
+        swapped = !swapped;
         n = matchCandidates(out, name, args, wanted);
     }
+    // no match: the operands stay as written, for the message that names them
+    if (!n && swapped)
+        swap();
     return n;
 }
 

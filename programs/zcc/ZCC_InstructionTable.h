@@ -49,8 +49,16 @@ private:
         std::vector<std::string> listed;
         std::vector<std::string> all;
     };
-    std::map<std::string, Entry> myEntries;
-    std::vector<std::unique_ptr<ZCC_Instruction>> myOwned;
+    struct Data
+    {
+        std::map<std::string, Entry> entries;
+        std::vector<std::unique_ptr<ZCC_Instruction>> owned;
+    };
+    // A loaded context's table is built once per process and shared by
+    // every table that loads the same context; a change unshares it.
+    Data &writable();
+    std::shared_ptr<Data> myData;
+    bool myShared = false;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <ZEL_IStream.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -20,23 +21,28 @@ registry()
 }
 
 // Statement names, one copy of each for the life of the process.
+std::unordered_set<std::string> *thePool = nullptr;
+
 const char *
 pooledName(const char *name)
 {
-    static std::unordered_set<std::string> *thePool = new std::unordered_set<std::string>;
+    if (!thePool)
+        thePool = new std::unordered_set<std::string>;
     return name ? thePool->emplace(name).first->c_str() : nullptr;
 }
 
 // Reference names live in large blocks kept for the life of the process,
 // not in an allocation each.
+std::vector<std::unique_ptr<char[]>> *theBlocks = nullptr;
+size_t theLeft = 0;
+char *theNext = nullptr;
+
 char *
 keepRefName(const char *text, size_t len)
 {
-    static std::vector<std::unique_ptr<char[]>> *theBlocks =
-        new std::vector<std::unique_ptr<char[]>>;
-    static size_t theLeft = 0;
-    static char *theNext = nullptr;
-    const size_t theBlock = 65536;
+    if (!theBlocks)
+        theBlocks = new std::vector<std::unique_ptr<char[]>>;
+    const size_t theBlock = std::max<size_t>(65536, len + 1);
     if (len + 1 > theLeft)
     {
         theBlocks->emplace_back(new char[theBlock]);
@@ -229,6 +235,17 @@ void
 ZCC_Statement::clearRegistry()
 {
     std::vector<ZCC_Statement *>().swap(registry());
+}
+
+void
+ZCC_Statement::releaseNames()
+{
+    delete thePool;
+    thePool = nullptr;
+    delete theBlocks;
+    theBlocks = nullptr;
+    theLeft = 0;
+    theNext = nullptr;
 }
 
 ZCC_StatementList *

@@ -75,6 +75,10 @@ public:
     static ZCC_Statement *lookupByRefName(const char *text);
     // Releases the registry's array (statements are not destroyed).
     static void clearRegistry();
+    // Frees the statement names and reference names kept for the life of
+    // the process, for a process that compiles again once no statement of
+    // the last compile is left.
+    static void releaseNames();
 
 private:
     void registerStatement();

@@ -252,7 +252,7 @@ init_declarator_list
 init_declarator
     : declarator
     | declarator '=' assignment_expr
-        { if (isError($3) || !$3.name || !$1.name) $$ = $1;
+        { if (isError($3) || !$3.name || !$1.name) { discardCode($3.code); $$ = $1; }
           else { $$ = $3; $$.name = parseString((std::string($1.name) + "#" + $3.name).c_str()); } }
     ;
 declarator

@@ -1,5 +1,7 @@
 #include "SIM_FieldGrid.h"
 
+#include "UT_EnvControl.h"
+
 #include "GU_Detail.h"
 #include "GEO_Point.h"
 #include "GU_PrimVolume.h"
@@ -31,9 +33,19 @@ simClampDivision(float d)
 {
     if (std::isnan(d) || d < 1.0f)
         return 1.0f;
-    if (d > (float)SIM_FieldGrid::MAX_DIVISIONS)
-        return (float)SIM_FieldGrid::MAX_DIVISIONS;
+    // the setting bounds an axis below MAX_DIVISIONS
+    const float most = (float)std::min<int64>(SIM_FieldGrid::MAX_DIVISIONS,
+                                              UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_FIELD_AXIS));
+    if (d > most)
+        return most;
     return d;
+}
+
+bool
+simTooManyVoxels(const UT_Vector3 &d)
+{
+    return (double)d[0] * d[1] * d[2]
+           > (double)UT_EnvControl::getInt(ENV_CORVANE_SIM_MAX_FIELD_VOXELS);
 }
 
 int64
@@ -112,8 +124,8 @@ SIM_FieldGrid::getDivisions(const SIM_Options &options)
         else if (plane == 2)
             d[1] = 1;
     }
-    // Too many tiles: halve the largest axis until the layout fits.
-    while (simTileCount(d) > MAX_TILES)
+    // Too many tiles or voxels: halve the largest axis until the layout fits.
+    while (simTileCount(d) > MAX_TILES || simTooManyVoxels(d))
     {
         int big = 0;
         for (int i = 1; i < 3; ++i)

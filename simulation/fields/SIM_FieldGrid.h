@@ -5,9 +5,10 @@
 // voxelplane, div, t, size, voxelsample) and the rules that turn them into
 // divisions, size, origin and box.
 //
-// Divisions are always at least 1 and at most MAX_DIVISIONS per axis; a
-// layout of more than MAX_TILES tiles of 16^3 halves its largest axis
-// until it fits.  A division that is not a number counts as 1.  A
+// Divisions are always at least 1 and at most MAX_DIVISIONS (and the
+// setting CORVANE_SIM_MAX_FIELD_AXIS) per axis; a layout of more than
+// MAX_TILES tiles of 16^3, or of more voxels than the setting
+// CORVANE_SIM_MAX_FIELD_VOXELS, halves its largest axis until it fits.  A division that is not a number counts as 1.  A
 // uniformvoxels value outside 0..3 counts as 0 (non-square voxels).
 
 #include "GU_DetailHandle.h"

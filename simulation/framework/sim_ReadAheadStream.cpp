@@ -3,6 +3,7 @@
 #include "UT_IStreamBuf.h"
 #include "UT_ThreadedAlgorithm.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -17,6 +18,7 @@ namespace
 // Blocks read from the source at once; the worker keeps up to theNumBlocks
 // of them (512 kB) ahead of the caller, near enough to be read from cache.
 const int64 theBlock = 128 * 1024;
+const int64 theFirstBlock = 16 * 1024;
 const int theNumBlocks = 4;
 } // namespace
 
@@ -73,20 +75,23 @@ private:
     bool myHeadInUse;
     int64 myCurPos;
     int64 myPosition;
+    int64 myBlockSize;
+    bool myWorkerTried;
     std::string myFailText;
     int myFailErrno;
 };
 
 sim_ReadAheadStream::Buf::Buf(UT_IStreamBuf *src)
     : mySrc(src), myHead(0), myFilled(0), myDone(false), myFailed(false), myAbandon(false), myThreaded(false),
-      myHeadInUse(false), myCurPos(0), myPosition(0), myFailErrno(0)
+      myHeadInUse(false), myCurPos(0), myPosition(0), myBlockSize(theFirstBlock), myWorkerTried(false), myFailErrno(0)
 {
     mySrc->incRef();
     for (int i = 0; i < theNumBlocks; ++i)
         myLengths[i] = 0;
     const int64 pos = mySrc->tellg();
     myPosition = pos > 0 ? pos : 0;
-    startWorker();
+    // the worker starts once the source gives more than its first block:
+    // a short stream costs no thread
 }
 
 sim_ReadAheadStream::Buf::~Buf()
@@ -131,13 +136,18 @@ sim_ReadAheadStream::Buf::stopWorker()
 bool
 sim_ReadAheadStream::Buf::fillBlock(int at)
 {
+    // blocks start small and grow to theBlock while the source fills them
     std::vector<char> &block = myBlocks[at];
-    if (block.empty())
-        block.resize((size_t)theBlock);
-    const int64 n = mySrc->bread(block.data(), theBlock);
+    if ((int64)block.size() < myBlockSize)
+        block.resize((size_t)myBlockSize);
+    const int64 want = myBlockSize;
+    const int64 n = mySrc->bread(block.data(), want);
     myLengths[at] = n > 0 ? n : 0;
-    if (n == theBlock)
+    if (n == want)
+    {
+        myBlockSize = std::min<int64>(2 * myBlockSize, theBlock);
         return true;
+    }
     if (mySrc->isError())
     {
         myFailed = true;
@@ -199,6 +209,11 @@ sim_ReadAheadStream::Buf::acquire()
             myDone = true;
         if (myLengths[myHead] > 0)
             myFilled = 1;
+        if (!myDone && !myWorkerTried)
+        {
+            myWorkerTried = true;
+            startWorker();
+        }
     }
     if (myFilled > 0)
     {
@@ -300,7 +315,7 @@ sim_ReadAheadStream::Buf::seekPos(int64 offset, int whence)
         myFailErrno = EINVAL;
         return false;
     }
-    startWorker();
+    myWorkerTried = false;
     return true;
 }
 

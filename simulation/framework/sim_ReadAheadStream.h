@@ -21,7 +21,8 @@ public:
     explicit sim_ReadAheadStream(UT_IStream &src);
     ~sim_ReadAheadStream() override;
 
-    // True while a worker thread reads the source.
+    // True while a worker thread reads the source: from the first read that
+    // finds the source longer than one block (a short stream takes none).
     bool isThreaded() const;
 
 private:

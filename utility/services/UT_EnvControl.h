@@ -148,6 +148,9 @@ enum UT_IntControl
     ENV_CORVANE_MAX_BACKUP_FILES,
     // Most sub-steps a scene may ask a solver for per step.
     ENV_CORVANE_SIM_MAX_SUBSTEPS,
+    // Most divisions a field may have along one axis, and in all.
+    ENV_CORVANE_SIM_MAX_FIELD_AXIS,
+    ENV_CORVANE_SIM_MAX_FIELD_VOXELS,
     ENV_CORVANE_ERRORLOG_LEVEL,
     // Longest command line, in bytes, ostik reads.
     ENV_CORVANE_OSTIK_LINE_MAX,

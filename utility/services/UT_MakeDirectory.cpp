@@ -23,11 +23,21 @@ makeDirectory(const char *path, mode_t mode)
         return false;
     struct stat st;
     if (::stat(path, &st) == 0)
-        return S_ISDIR(st.st_mode);
+    {
+        if (S_ISDIR(st.st_mode))
+            return true;
+        errno = ENOTDIR;
+        return false;
+    }
     if (::mkdir(path, mode) == 0)
         return true;
+    if (errno != EEXIST)
+        return false;
     // Someone else may have made it meanwhile.
-    return errno == EEXIST && isDirectory(path);
+    if (isDirectory(path))
+        return true;
+    errno = ENOTDIR;
+    return false;
 }
 
 bool

@@ -10,14 +10,30 @@ namespace
 const int theInBlockSize = 256 * 1024;
 // Twice the input block, as zlib's own file reader has it.
 const int theOutBlockSize = 2 * theInBlockSize;
+const int theFirstBlockSize = 16 * 1024;
+
+// A block twice the size (up to the bound) when the last fill took it whole.
+template <typename T>
+void
+growBlock(T *&block, int &size, int bound)
+{
+    if (size >= bound)
+        return;
+    if (T *bigger = (T *)::realloc(block, (size_t)size * 2))
+    {
+        block = bigger;
+        size *= 2;
+    }
+}
 // Largest output handed to one inflate call.
 const int64 theMaxInflate = 1 << 30;
 } // namespace
 
 ut_ZLibStreamBuf::ut_ZLibStreamBuf(UT_IStreamBuf *src)
     : mySource(src), myStreamStart(0), myPosition(0), myHeld(-1),
-      myInBlock((Bytef *)::malloc(theInBlockSize)),
-      myOutBlock((char *)::malloc(theOutBlockSize)), myOutPos(0), myOutEnd(0),
+      myInBlock((Bytef *)::malloc(theFirstBlockSize)),
+      myOutBlock((char *)::malloc(2 * theFirstBlockSize)),
+      myInSize(theFirstBlockSize), myOutSize(2 * theFirstBlockSize), myOutPos(0), myOutEnd(0),
       myFailText(nullptr), myLaterFail(nullptr), myFillingAhead(false), myCrc(0),
       mySize(0), myCheckCrc(false), myInflateInit(false), myReady(false), myEnd(false)
 {
@@ -97,7 +113,9 @@ ut_ZLibStreamBuf::fetchInput()
     // Checking first keeps a file source from failing at its end.
     if (mySource->atEnd())
         return false;
-    int64 n = mySource->bread((char *)myInBlock, theInBlockSize);
+    int64 n = mySource->bread((char *)myInBlock, myInSize);
+    if (n == myInSize)
+        growBlock(myInBlock, myInSize, theInBlockSize);
     myZ.next_in = myInBlock;
     myZ.avail_in = (uInt)(n > 0 ? n : 0);
     return n > 0;
@@ -216,13 +234,19 @@ ut_ZLibStreamBuf::fillOutput()
     if (!myEnd)
     {
         myFillingAhead = true;
-        n = decode(myOutBlock + lead, theOutBlockSize - lead);
+        n = decode(myOutBlock + lead, myOutSize - lead);
         myFillingAhead = false;
     }
+    const bool whole = lead + n == myOutSize;
     myOutPos = 0;
     myOutEnd = lead + (int)n;
     if (myOutEnd > 0)
+    {
+        // the next fill goes into a larger block (the bytes are copied)
+        if (whole && myOutSize < theOutBlockSize)
+            growBlock(myOutBlock, myOutSize, theOutBlockSize);
         return true;
+    }
     reportLaterFail();
     return false;
 }
@@ -248,7 +272,7 @@ ut_ZLibStreamBuf::read(char *dest, int64 count)
             myOutPos += (int)take;
             n += take;
         }
-        else if (count - n >= theOutBlockSize && !myEnd)
+        else if (count - n >= myOutSize && !myEnd)
             n += decode(dest + n, count - n);
         else if (!fillOutput())
             break;

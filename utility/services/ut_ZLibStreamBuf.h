@@ -67,8 +67,12 @@ protected:
     int64 myStreamStart;
     int64 myPosition;
     int myHeld;
+    // Blocks start small and double, up to their bound, each time one is
+    // filled whole: a short stream costs little.
     Bytef *myInBlock;
     char *myOutBlock;
+    int myInSize;
+    int myOutSize;
     // Decoded bytes of the output block not yet handed out.
     int myOutPos;
     int myOutEnd;

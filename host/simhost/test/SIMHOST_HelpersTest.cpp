@@ -187,6 +187,20 @@ TEST(SimhostEngine, DescribesErrorsWithSourceCodeAndSeverity)
               "error 9 from the simulation: the simulation file a.sim could not be saved");
     EXPECT_EQ(SIMHOST_Engine::describeError(obj, nullptr, 42, "detail", UT_ERROR_FATAL),
               "fatal error 42 from ball: detail");
+    // the codes without a text of the host's come from the engine's message file
+    EXPECT_EQ(SIMHOST_Engine::describeError(obj, nullptr, 11, nullptr, UT_ERROR_WARNING),
+              "warning 11 from ball: A constraint refers to a point that does not exist.");
+    EXPECT_EQ(SIMHOST_Engine::describeError(obj, solver, 3, nullptr, UT_ERROR_WARNING),
+              "warning 3 from ball/Solver (SIM_SolverMulti): Collisions were left unresolved "
+              "in a substep.");
+    // every code the simulation library reports has a text
+    for (int code : {0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 13, 15, 16})
+    {
+        const std::string text =
+            SIMHOST_Engine::describeError(obj, nullptr, code, code == 0 ? "x" : nullptr,
+                                          UT_ERROR_WARNING);
+        EXPECT_EQ(text.find("no text for this code"), std::string::npos) << text;
+    }
     EXPECT_EQ(engine.getFailureCount(), 0);
     engine.addError(nullptr, nullptr, 8, nullptr, UT_ERROR_ERROR);
     engine.addError(nullptr, nullptr, 15, nullptr, UT_ERROR_WARNING);

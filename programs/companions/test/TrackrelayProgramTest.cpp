@@ -237,7 +237,8 @@ TEST(TrackrelayProgram, UsageAndFailuresExitOne)
         {{"127.0.0.1", "7000"}, withKey, usage},
         {{"127.0.0.1", "7000", "7001", "7002"}, withKey, usage},
         {{"127.0.0.1", "7000", "7001"}, noKey,
-         "trackrelay: key file /nonexistent/corvane/gbin: No such file or directory\n"},
+         "trackrelay: key file gbin not found in " + empty.path()
+             + "/.dravix/gbin, /nonexistent/gbin, /nonexistent/corvane/gbin\n"},
         {{"127.0.0.1", "7000", "abc"}, withKey, "trackrelay: abc" + badPort},
         {{"127.0.0.1", "7000", "0"}, withKey, "trackrelay: 0" + badPort},
         {{"-b", "127.0.0.1", "70000", "7000"}, withKey, "trackrelay: 70000" + badPort},

@@ -12,6 +12,8 @@ class OSTIK_IMGOut : public OSTIK_ImageOut
 public:
     ~OSTIK_IMGOut() override;
     static OSTIK_ImageOut *open(const char *name, int width, int height);
+    // Why the last open failed ("" after one that did not).
+    static const char *failure();
 
     bool write(int y, const uint8 *rgba) override;
     bool close() override;

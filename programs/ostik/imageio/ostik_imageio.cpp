@@ -11,6 +11,13 @@ ostik_imageio_open(const char *name, int width, int height)
     return OSTIK_IMGOut::open(name, width, height);
 }
 
+// Why the last open failed.
+__attribute__((visibility("default"))) const char *
+ostik_imageio_failure()
+{
+    return OSTIK_IMGOut::failure();
+}
+
 __attribute__((visibility("default"))) int
 ostik_imageio_write(void *file, int y, const unsigned char *rgba)
 {

@@ -136,7 +136,14 @@ TEST(OSTIK_Program, OutputsThatCannotBeWritten)
     // (setup commands are taken, scene commands are out of order)
     progtest::Result r = ostik({}, "ot_display /no/such/dir/x.png 8 8\not_zoom 2\not_render\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to open output /no/such/dir/x.png\nRender command out of order\n");
+    EXPECT_EQ(r.err, "Unable to open output /no/such/dir/x.png: No such file or directory\n"
+                     "Render command out of order\n");
+    // a name no image format takes says so (the follow-on message is the
+    // next scene command's)
+    r = ostik({}, "ot_display x.nosuchformat 8 8\not_render\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Unable to open output x.nosuchformat: no image format takes this file "
+                     "name\nRender command out of order\n");
     // a PostScript file that cannot be written fails the render
     r = ostik({"-p"}, "ot_display /no/such/dir/x.ps 2 2\not_render\n");
     EXPECT_EQ(r.status, 1);

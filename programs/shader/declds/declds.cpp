@@ -220,8 +220,10 @@ main(int argc, char *argv[])
 {
     const char *program = argc > 0 ? argv[0] : "declds";
     bool dash = argc < 2;
+    // a request for help is no file name: the usage, as for a lone "-"
     for (int i = 1; i < argc; ++i)
-        dash = dash || !strcmp(argv[i], "-");
+        dash = dash || !strcmp(argv[i], "-") || !strcmp(argv[i], "-h")
+               || !strcmp(argv[i], "--help");
     if (dash)
     {
         usage(program);

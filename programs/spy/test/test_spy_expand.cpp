@@ -129,6 +129,33 @@ TEST_F(SpyExpand, NamesInCommandSubstitutionsStayOneWord)
     }
 }
 
+// A "$" written right before the names stays a "$": a name starting with
+// "(" or "{" or a letter makes no substitution or variable of it.
+TEST_F(SpyExpand, ADollarBeforeTheNamesStaysADollar)
+{
+    const std::string evil = "(touch PWN4)${HOME}x";
+    writeFile(myWork + "/" + evil, "");
+    start();
+    int i = indexOf(evil.c_str());
+    ASSERT_GE(i, 0);
+    myApp->myScreen.positionFromIndex(i);
+    const char *const commands[] = {
+        "echo \"$%\" > out.txt",
+        "echo $% > out.txt",
+        "echo \"$(echo \"$%\")\" > out.txt",
+    };
+    for (const char *cmd : commands)
+    {
+        ::unlink((myWork + "/out.txt").c_str());
+        myApp->myShell.run(cmd, nullptr, SPY_Shell::SILENT, false);
+        EXPECT_EQ(readAll(myWork + "/out.txt"), "$" + evil + "\n") << cmd;
+        EXPECT_FALSE(spytest::exists(myWork + "/PWN4")) << cmd;
+    }
+    // an escaped "$" stays as it was written
+    myApp->myShell.run("echo \\\\$% > out.txt", nullptr, SPY_Shell::SILENT, false);
+    EXPECT_FALSE(spytest::exists(myWork + "/PWN4"));
+}
+
 TEST_F(SpyExpand, AskedValueIsUsedForRunAndEcho)
 {
     writeFile(myWork + "/f", "");

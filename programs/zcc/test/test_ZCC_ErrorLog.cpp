@@ -68,8 +68,9 @@ TEST(ZccErrorLog, UnpositionedErrorsCountAsErrors)
     ZCC_ErrorLog *log = ZCC_ErrorLog::getInstance();
     log->report(new ZCC_Error(2007, -1, -1, 0, "v", ""), false);
     log->report(new ZCC_Error(3003, -1, -1, 0, "t", ""), false);
-    EXPECT_EQ(log->getErrors() + log->getFatals() + log->getWarnings()
-                  + log->getRemarks(), 0);
+    // the unused variable's warning counts in the summary; the remark not
+    EXPECT_EQ(log->getWarnings(), 1);
+    EXPECT_EQ(log->getErrors() + log->getFatals() + log->getRemarks(), 0);
     // an unknown context and an output that could not be written fail the
     // run: an ERROR line never ends in status 0
     log->report(new ZCC_Error(22, -1, -1, 0, "plastic", ""), false);

@@ -209,6 +209,14 @@ TEST(ZccGrammar, RecoveryReleasesTheStatementsItDiscards)
         "surface s() { float a = t > 0 ? sin(t) : \"s\"; }",
         "surface s() { float a = 1 ? sin(t) : cos(t); }",
         "surface s() { float a = 0 ? sin(t) : cos(t); }",
+        // branches that fail after their calls were recorded
+        "surface s() { float c = t > 0 ? s() : s(); }",
+        "surface s() { float c = !1 ? s() : s(); }",
+        "surface s() { float c = t > 0 ? sin(t) : s(); float d = 1; }",
+        "surface s() { float c = t > 0 ? s() : sin(t) }",
+        // declarations refused after their initializer's call was recorded
+        "surface s() { float P = sin(1); }",
+        "surface s(float a = 1;) { float a = sin(1); }",
     };
     for (const char *source : table)
     {

@@ -200,6 +200,37 @@ TEST(ZccProgram, SyntaxErrorShowsFileLineSourceAndCaret)
     EXPECT_FALSE(d.exists("s.zel"));
 }
 
+// A type clash names the operands in the order written, for operators that
+// may take them either way too; the summary counts every warning printed,
+// the unused variables' among them.
+TEST(ZccProgram, OperandOrderAndTheSummaryCount)
+{
+    Dir d;
+    struct
+    {
+        const char *expr, *message;
+    } rows[] = {
+        {"Kd * \"red\"", "The operator * cannot take float * string"},
+        {"\"red\" * Kd", "The operator * cannot take string * float"},
+        {"Kd + \"red\"", "The operator + cannot take float + string"},
+        {"Kd - \"red\"", "The operator - cannot take float - string"},
+    };
+    for (const auto &row : rows)
+    {
+        d.write("f", std::string("surface s(float Kd = 1;) { float x = ") + row.expr
+                         + "; Cf = x; }\n");
+        Result r = d.zcc("f");
+        EXPECT_EQ(r.status, 1) << row.expr;
+        EXPECT_NE(r.err.find(std::string("ERROR (1054) ") + row.message + "\n"),
+                  std::string::npos)
+            << r.err;
+    }
+    d.write("f", "surface s() { float unused; x = ; }\n");
+    Result r = d.zcc("f");
+    EXPECT_NE(r.err.find("WARNING (2007)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("REMARK (3003) 1 error and 1 warning\n"), std::string::npos) << r.err;
+}
+
 TEST(ZccProgram, EveryErrorGivesItsMessageAndExit1)
 {
     Dir d;

@@ -81,13 +81,27 @@ TEST_P(sim_ReadAheadStreamTest, DeliversTheSourceBytesAndEnd)
         UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
         UT_IGZStream gz(file);
         sim_ReadAheadStream in(gz);
-        EXPECT_EQ(in.isThreaded(), GetParam() != 1);
         EXPECT_FALSE(in.isEof());
+        EXPECT_EQ(in.isThreaded(), GetParam() != 1);
         const std::string got = readAll(in, sizes);
         EXPECT_TRUE(got == data) << "pattern starting " << sizes[0];
         EXPECT_TRUE(in.isEof());
         EXPECT_FALSE(in.isError());
     }
+}
+
+// A stream shorter than the first block is read by the caller alone: no
+// thread for a small state file.
+TEST_P(sim_ReadAheadStreamTest, AShortStreamStartsNoWorker)
+{
+    const std::string data = sample(3000);
+    const std::string packed = simtest::zlibOneShot(data);
+    UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
+    UT_IGZStream gz(file);
+    sim_ReadAheadStream in(gz);
+    EXPECT_TRUE(readAll(in, {100, 1 << 20}) == data);
+    EXPECT_TRUE(in.isEof());
+    EXPECT_FALSE(in.isThreaded());
 }
 
 // The stream is at its end right after the last byte, not one read later:

@@ -49,9 +49,9 @@ TEST(UT_EnvControlTest, EverySlotHasOneRowAndConstructionReportsNothing)
         EXPECT_TRUE(names.insert(n).second) << n;
     }
     // Int rows past the listed tables: the command reply limit, the
-    // simulation's sub-step cap, the compiler's token cap, ostik's
-    // line limit and the sound manager's null sink.
-    EXPECT_EQ(names.size(), 91u + 41u + 11u + 96u);
+    // simulation's sub-step cap and field bounds, the compiler's token cap,
+    // ostik's line limit and the sound manager's null sink.
+    EXPECT_EQ(names.size(), 91u + 43u + 11u + 96u);
     EXPECT_EQ(UT_EnvControl::getIntVar((UT_IntControl)ENV_MAX_INT_CONTROLS),
               nullptr);
     EXPECT_EQ(UT_EnvControl::getStringVar((UT_StrControl)-1), nullptr);

@@ -75,6 +75,15 @@ TEST_F(Declds, UsageAndMissingOptionValues)
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "[options] file1.mi [file2.mi ...]"));
     EXPECT_FALSE(exists("surface"));
+    // a request for help is not read as a file
+    for (const char *help : {"-h", "--help"})
+    {
+        r = declds({help, "a.mi"});
+        EXPECT_EQ(r.status, 1) << help;
+        EXPECT_EQ(r.err.rfind("Usage: ", 0), 0u) << help << ": " << r.err;
+        EXPECT_FALSE(contains(r.err, "Can't open the file")) << help;
+        EXPECT_FALSE(exists("surface")) << help;
+    }
 
     // a.mi is converted below ".", then the option without its value stops
     r = declds({"a.mi", "-d"});
@@ -252,6 +261,12 @@ TEST_F(Declds, FailuresAreReportedAndTheRunGoesOn)
     r = declds({"-D", "file/sub", "a.mi"});
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(contains(r.err, "declds error a.mi: file/sub/: ")) << r.err;
+    // a folder that cannot be made gives the reason, never "Success"
+    r = declds({"-d", "file/sub", "a.mi"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.err, "declds error a.mi: file/sub/surface: Not a directory\n"))
+        << r.err;
+    EXPECT_FALSE(contains(r.err, "Success")) << r.err;
 }
 
 TEST_F(Declds, ALibraryThatCannotBeReadIsLeftAlone)
