@@ -729,8 +729,14 @@ TIVRO_ViewerManager::addInterests()
             d->setPlayModeValue(myLoop.getInt());
         }
     });
-    myHelp.addInterest(this, [](UI_Value *v) { UI_HelpFeel::setHelpEnable(v->getInt()); });
+    myHelp.addInterest(this, [this](UI_Value *) { helpToggled(); });
     myAudioOptions.addInterest(this, [this](UI_Value *) { openAudioPanel(); });
+}
+
+void
+TIVRO_ViewerManager::helpToggled()
+{
+    UI_HelpFeel::setHelpEnable(myHelp.getInt());
 }
 
 void

@@ -182,6 +182,8 @@ public:
     void enableHostFrameGadget(bool on);
     void enableExportBlockingGadget(bool on);
     static void enableFeel(UI_Feel *feel, bool on);
+    // "tivro.togglehelp" changed: the process's popup help follows it.
+    void helpToggled();
     // The base's bars, then the menu, play and audio bars' stow bars
     // ("menubar", "playbar", "audiobar"): at state 2 a stowed bar is out
     // of sight.
