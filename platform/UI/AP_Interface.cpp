@@ -71,6 +71,20 @@ AP_Interface::getValueSymbol(const char *name) const
     return m ? m->getValueSymbol(name) : nullptr;
 }
 
+UI_Value *
+AP_Interface::getValueSymbol(const char *name, bool create)
+{
+    if (!create || !name)
+        return getValueSymbol(name);
+    auto it = myValues.find(name);
+    if (it != myValues.end())
+        return it->second;
+    std::unique_ptr<UI_Value> &own = myOwnValues[name];
+    own.reset(new UI_Value(0.0));
+    bindValue(name, own.get());
+    return own.get();
+}
+
 void
 AP_Interface::setFeelSymbol(const char *name, UI_Feel *feel)
 {

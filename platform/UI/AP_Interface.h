@@ -47,6 +47,9 @@ public:
     void bindValue(const char *name, UI_Value *value);
     // This interface's value of that name, else the UI manager's.
     UI_Value *getValueSymbol(const char *name) const;
+    // As above; with create, a value missing here is made (a number, 0),
+    // owned by this interface and bound for its scripts.
+    UI_Value *getValueSymbol(const char *name, bool create);
     // A gadget of this interface by name (not owned; null when none).
     void setFeelSymbol(const char *name, UI_Feel *feel);
     UI_Feel *getFeelSymbol(const char *name) const;
@@ -79,6 +82,7 @@ private:
     std::string myName;
     std::map<std::string, UI_Value *> myValues;
     std::map<std::string, UI_Feel *> myFeels;
+    std::map<std::string, std::unique_ptr<UI_Value>> myOwnValues;
     std::unique_ptr<UT_FileReplacer> myReplacer;
 };
 

@@ -3,6 +3,7 @@
 #include "IMGUI_Histogram.h"
 #include "IMGUI_View2D.h"
 #include "TIL_ImageSource.h"
+#include "UI_Feel.h"
 
 #include <algorithm>
 
@@ -31,6 +32,9 @@ IMGUI_ViewerManager::IMGUI_ViewerManager(const char *name)
 
 IMGUI_ViewerManager::~IMGUI_ViewerManager()
 {
+    for (UI_Value *v : myUnstow)
+        if (v)
+            v->removeInterest(this);
     if (!theStaticsAlive)
         return;
     theManagers.erase(std::remove(theManagers.begin(), theManagers.end(), this),
@@ -128,4 +132,79 @@ IMGUI_ViewerManager::compareChanged(void *)
 {
     myView->setDiff(myDiffOn, myDiffDialog.getCurrentDiffMethod(), myDiffDialog.getBlendFactor());
     refresh(true);
+}
+
+const char *
+IMGUI_ViewerManager::getBarValueName(int bar)
+{
+    static const char *const names[NUM_BARS] = {"mainbarValue",    "menubarValue",    "toolbarValue",
+                                                "displaybarValue", "controlbarValue", "audiobarValue",
+                                                "playbarValue",    "inspectbarValue", "diffbarValue"};
+    return bar >= 0 && bar < NUM_BARS ? names[bar] : "";
+}
+
+void
+IMGUI_ViewerManager::holdUnstowValue(int bar, UI_Value *unstow)
+{
+    if (bar < 0 || bar >= NUM_BARS)
+        return;
+    UI_Value *&held = myUnstow[size_t(bar)];
+    if (held)
+        held->removeInterest(this);
+    held = unstow;
+    if (held)
+        held->addInterest(this, [this](UI_Value *v) { barOpenedClosed(v); });
+}
+
+void
+IMGUI_ViewerManager::barOpenedClosed(UI_Value *unstow)
+{
+    for (int bar = 0; bar < NUM_BARS; ++bar)
+    {
+        if (!unstow || myUnstow[bar] != unstow)
+            continue;
+        const bool open = unstow->getInt() == 1;
+        if (UI_Feel *f = myBarFeels[bar])
+            f->setShown(open);
+        UI_Value &v = myBarValues[bar];
+        if ((v.getInt() == 1) != open)
+        {
+            v.setValue(open ? 1.0 : 0.0);
+            v.changed();
+        }
+    }
+}
+
+void
+IMGUI_ViewerManager::setLayout(int menubar, int mainbar, int toolbar, int displaybar, int controlbar,
+                               int inspectbar, int diffbar, int playbar, int audiobar)
+{
+    int state[NUM_BARS];
+    state[BAR_MENU] = menubar;
+    state[BAR_MAIN] = mainbar;
+    state[BAR_TOOL] = toolbar;
+    state[BAR_DISPLAY] = displaybar;
+    state[BAR_CONTROL] = controlbar;
+    state[BAR_INSPECT] = inspectbar;
+    state[BAR_DIFF] = diffbar;
+    state[BAR_PLAY] = playbar;
+    state[BAR_AUDIO] = audiobar;
+    for (int bar = 0; bar < NUM_BARS; ++bar)
+    {
+        const bool open = state[bar] == 1;
+        if (UI_Feel *f = myBarFeels[bar])
+            f->setShown(open);
+        UI_Value &v = myBarValues[bar];
+        if ((v.getInt() == 1) != open)
+        {
+            v.setValue(open ? 1.0 : 0.0);
+            v.changed();
+        }
+        UI_Value *u = myUnstow[bar];
+        if (u && (u->getInt() == 1) != open)
+        {
+            u->setValue(open ? 1.0 : 0.0);
+            u->changed();
+        }
+    }
 }

@@ -80,6 +80,38 @@ public:
     float getProgress() const { return float(myProgress.getFloat()); }
     UI_Value &getProgressValue() { return myProgress; }
 
+    // The bars around the view, each with its value "<name>barValue" (1
+    // shown); a bar may have a feel of this viewer's window.
+    enum Bar
+    {
+        BAR_MAIN,
+        BAR_MENU,
+        BAR_TOOL,
+        BAR_DISPLAY,
+        BAR_CONTROL,
+        BAR_AUDIO,
+        BAR_PLAY,
+        BAR_INSPECT,
+        BAR_DIFF,
+        NUM_BARS
+    };
+    static const char *getBarValueName(int bar);
+    UI_Value &getBarValue(int bar) { return myBarValues[size_t(bar)]; }
+    void setBarFeel(int bar, UI_Feel *feel) { myBarFeels[size_t(bar)] = feel; }
+    UI_Feel *getBarFeel(int bar) const { return myBarFeels[size_t(bar)]; }
+    // The interface's unstow value of a bar (not owned; null lets go):
+    // barOpenedClosed follows it.
+    void holdUnstowValue(int bar, UI_Value *unstow);
+    UI_Value *getUnstowValue(int bar) const { return myUnstow[size_t(bar)]; }
+    // An unstow value changed: its bar's value takes it (announced when it
+    // differs) and the bar's feel shows while it is 1.
+    void barOpenedClosed(UI_Value *unstow);
+    // Each bar's state: 1 shown, 0 stowed, 2 stowed out of sight.  A bar's
+    // value and unstow value become (state == 1), announced when they
+    // differ; its feel shows at 1.
+    virtual void setLayout(int menubar, int mainbar, int toolbar, int displaybar, int controlbar,
+                           int inspectbar, int diffbar, int playbar, int audiobar);
+
     virtual void gotoTime(float t) = 0;
     virtual void frameRangeChanged(float first, float last) = 0;
     virtual void refresh(bool viewsOnly) = 0;
@@ -101,6 +133,10 @@ private:
     IMGUI_DiffDialog myDiffDialog{this};
     bool myDiffOn = false;
     UI_Value myProgress{0.0};
+    UI_Value myBarValues[NUM_BARS] = {UI_Value(1.0), UI_Value(1.0), UI_Value(1.0), UI_Value(1.0), UI_Value(1.0),
+                                      UI_Value(1.0), UI_Value(1.0), UI_Value(1.0), UI_Value(1.0)};
+    UI_Feel *myBarFeels[NUM_BARS] = {};
+    UI_Value *myUnstow[NUM_BARS] = {};
 };
 
 #endif

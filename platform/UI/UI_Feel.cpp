@@ -1,6 +1,7 @@
 #include "UI_Feel.h"
 
 #include "RE_OGLRender.h"
+#include "UI_HelpFeel.h"
 #include "UI_Look.h"
 #include "UI_Manager.h"
 #include "UI_Value.h"
@@ -74,6 +75,7 @@ UI_Feel::UI_Feel(Layout layout)
 
 UI_Feel::~UI_Feel()
 {
+    UI_HelpFeel::removeFeel(this);
     if (myValue)
         myValue->removeFeel(this);
     for (UI_Feel *c : myChildren)
@@ -103,6 +105,24 @@ UI_Feel::valueGone(UI_Value *value)
 {
     if (myValue == value)
         myValue = nullptr;
+}
+
+void
+UI_Feel::setHelp(const char *text)
+{
+    myHelp = text ? text : "";
+    if (myHelp.empty())
+        UI_HelpFeel::removeFeel(this);
+    else
+        UI_HelpFeel::addFeel(this);
+    showHelp();
+}
+
+void
+UI_Feel::showHelp()
+{
+    if (QWidget *w = myWidgets->widget)
+        w->setToolTip(UI_HelpFeel::getHelpEnable() ? QString::fromStdString(myHelp) : QString());
 }
 
 void
@@ -162,6 +182,8 @@ UI_Feel::getWidget(QWidget *parent)
         w->setMinimumWidth(pixels(myMinWidth));
     if (myFixedW > 0 && myFixedH > 0)
         w->setFixedSize(pixels(myFixedW), pixels(myFixedH));
+    if (!myHelp.empty())
+        showHelp();
     if (!myShown)
         w->hide();
     if (!myEnabled)

@@ -10,6 +10,7 @@
 #include "UI_Object.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -60,6 +61,12 @@ public:
     void enable(bool on);
     bool isEnabled() const { return myEnabled; }
 
+    // The help text, the widget's tooltip while popup help is enabled
+    // (UI_HelpFeel).
+    void setHelp(const char *text);
+    const std::string &getHelp() const { return myHelp; }
+    void showHelp();
+
     virtual void redraw();
     // Draws the widget now.
     void repaint();
@@ -90,6 +97,7 @@ private:
     double myMinWidth;
     double myFixedW;
     double myFixedH;
+    std::string myHelp;
     bool myShown = true;
     bool myEnabled = true;
 };

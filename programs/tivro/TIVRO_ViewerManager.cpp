@@ -9,6 +9,7 @@
 #include "SI_MainMenu.h"
 #include "SI_MessageDialog.h"
 #include "SI_ProgressMeter.h"
+#include "SI_StowBar.h"
 #include "PXL_Raster.h"
 #include "TIL_Access.h"
 #include "TIL_Sequence.h"
@@ -26,6 +27,7 @@
 #include "TIVRO_Blocking.h"
 #include "TIVRO_SourceSocket.h"
 #include "UI_ChoiceMenu.h"
+#include "UI_HelpFeel.h"
 #include "UI_InputField.h"
 #include "UI_Menu.h"
 #include "UI_Manager.h"
@@ -445,6 +447,39 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
         openLoadDialog(true);
 }
 
+bool
+TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **argv)
+{
+    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    theCommandLineRead = true;
+    const char *fps = std::getenv("FPS");
+    if (fps && *fps)
+    {
+        const long v = std::strtol(fps, nullptr, 10);
+        if (v >= 0 && v <= 1073741824)
+            myBar->setFrameRate(float(v));
+    }
+    std::vector<TIVRO_CommandLine::FileArg> files;
+    const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
+    getProfileDialog().setProfile(s.profile);
+    if (rc != 0)
+    {
+        theStartupEnded = true;
+        theStartupStatus = rc > 0 ? 0 : 1;
+        uims->terminate(theStartupStatus);
+        return false;
+    }
+    std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
+    TIVRO_CommandLine::buildSources(this, files, sources);
+    for (auto &src : sources)
+        addSource(src);
+    updateFrameRange(-1);
+    theTimeValue.setValue(double(myBar->getStartTime()));
+    if (getNumSources() > 0)
+        setTemplateSource(getSource(getNumSources() - 1));
+    return true;
+}
+
 void
 TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **argv)
 {
@@ -452,37 +487,8 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myTemplate.reset(new TIVRO_SourceFile(this, -1, true));
     setTemplateSource(myTemplate.get());
     TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
-    if (!theCommandLineRead)
-    {
-        theCommandLineRead = true;
-        const char *fps = std::getenv("FPS");
-        if (fps && *fps)
-        {
-            const long v = std::strtol(fps, nullptr, 10);
-            if (v >= 0 && v <= 1073741824)
-                myBar->setFrameRate(float(v));
-        }
-        std::vector<TIVRO_CommandLine::FileArg> files;
-        const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
-        getProfileDialog().setProfile(s.profile);
-        if (rc != 0)
-        {
-            theStartupEnded = true;
-            theStartupStatus = rc > 0 ? 0 : 1;
-            uims->terminate(theStartupStatus);
-            return;
-        }
-        std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
-        TIVRO_CommandLine::buildSources(this, files, sources);
-        for (auto &src : sources)
-            addSource(src);
-        updateFrameRange(-1);
-        theTimeValue.setValue(double(myBar->getStartTime()));
-        if (getNumSources() > 0)
-            setTemplateSource(getSource(getNumSources() - 1));
-    }
-    myFps.setValue(double(theFrameRate));
-    myRealTime.setValue(double(myBar->getRealTime()));
+    if (!theCommandLineRead && !readCommandLine(uims, argc, argv))
+        return;
     setValueSymbol("openState", &myOpenState);
     setValueSymbol("fps.val", &myFps);
     setValueSymbol("realtime.val", &myRealTime);
@@ -498,6 +504,12 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     if (s.topmost)
         myTopmost.setValue(1.0);
     setValueSymbol("bgfile.val", &myBackgroundFile);
+    setValueSymbol("audiooptions.val", &myAudioOptions);
+    for (int bar = 0; bar < NUM_BARS; ++bar)
+        setValueSymbol(getBarValueName(bar), &getBarValue(bar));
+    // The interface file opens the stow bars.
+    for (const char *name : {"unstowMenubar", "unstowAudio", "unstowPlaybar"})
+        getValueSymbol(name, true);
     setValueSymbol("recentfiles.menu", myRecentFiles.get());
     myRecentFiles->addInterest(this, [this](UI_Value *) { openRecentFile(); });
     myCustomMenu.reset(new UI_Menu("Custom"));
@@ -505,6 +517,9 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myMainMenu->appendMenu(myCustomMenu.get());
     UI_Feel *menuBar = myMainMenu->parseXMLMenuFilesAndGetMenuBar(*this, "MainMenuTivro", nullptr);
     myBackgroundFile.addInterest(this, [this](UI_Value *) { backgroundChanged(); });
+    UI_HelpFeel::setHelpEnable("tivro.togglehelp");
+    myFps.setValue(double(theFrameRate));
+    myRealTime.setValue(double(myBar->getRealTime()));
 
     std::string uiPath;
     const InterfaceRead read = readInterfaceFile(*this, theUIFile, uiPath);
@@ -564,6 +579,38 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         getView2D()->setSelectionRegion(s.region[0], s.region[1], s.region[2], s.region[3],
                                         s.regionInPixels);
 
+    buildWindow(uims, menuBar);
+    // The bars' unstow values, held here.
+    const struct
+    {
+        int bar;
+        const char *name;
+    } stows[] = {{BAR_MENU, "unstowMenubar"}, {BAR_AUDIO, "unstowAudio"}, {BAR_PLAY, "unstowPlaybar"}};
+    for (const auto &st : stows)
+        holdUnstowValue(st.bar, getValueSymbol(st.name, true));
+    addInterests();
+    myWindow->setKeepOnTop(myTopmost.getInt() != 0);
+    if (s.singleBuffer)
+    {
+        myDoubleBuffer.setValue(0.0);
+        myDoubleBuffer.changed();
+    }
+    if (s.fullScreen)
+    {
+        myFullScreen.setValue(1.0);
+        myFullScreen.changed();
+    }
+    uims->setSignalCallback([] {
+        const bool takenOver = theStopListening != 0;
+        theStopListening = 0;
+        TIVRO_ListenControl::handleSignals(takenOver);
+    });
+    updateSequenceMenu();
+}
+
+void
+TIVRO_ViewerManager::buildWindow(UI_Manager *uims, UI_Feel *menuBar)
+{
     myWindow = uims->getWindow(("tivro.gad" + std::to_string(myNumber)).c_str());
     myWindow->setMargin(0);
     myWindow->setSpacing(0);
@@ -583,11 +630,15 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
         UI_Value *value;
     } gadgets[] = {{"tivro.setcorvaneframe.gad", "Frame", "tivro.setcorvaneframe", &myHostFrameGadget},
                    {"tivro.exportblocking.gad", "Export", "tivro.exportblocking", &myExportBlockingGadget}};
+    const char *const helps[] = {"Set the host's current frame to this frame",
+                                 "Export the channel blocking to the host"};
+    int help = 0;
     for (const auto &g : gadgets)
     {
         UI_TriggerButton *b = new UI_TriggerButton(g.label, UI_TriggerButton::MOMENTARY);
         b->setValue(g.value);
         b->setFixedSize(0.5, 0.2);
+        b->setHelp(helps[help++]);
         const std::string symbol = g.symbol;
         g.value->addInterest(this, [this, symbol](UI_Value *) { TIVRO_Hotkeys::handleKeypress(this, symbol); });
         setFeelSymbol(g.name, b);
@@ -595,16 +646,50 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     }
     enableHostFrameGadget(false);
     enableExportBlockingGadget(false);
-    myWindow->appendChild(top);
-    myMenuBar = top;
     myViewFeel = new UI_Feel(UI_Feel::CELL);
     myViewFeel->setLook(getView2D());
-    myWindow->appendChild(myViewFeel);
     UI_Feel *bottom = new UI_Feel(UI_Feel::ROW);
     mySeqMenu = new UI_ChoiceMenu(&mySeq);
+    mySeqMenu->setHelp("The sequence shown");
     bottom->appendChild(mySeqMenu);
     bottom->appendChild(myOwnBar.release());
-    myWindow->appendChild(bottom);
+    // The audio bar: the audio panel and muting.
+    UI_Feel *audio = new UI_Feel(UI_Feel::ROW);
+    UI_TriggerButton *options = new UI_TriggerButton("Audio...", UI_TriggerButton::MOMENTARY);
+    options->setValue(&myAudioOptions);
+    options->setHelp("Audio settings");
+    audio->appendChild(options);
+    UI_TriggerButton *mute = new UI_TriggerButton("Mute", UI_TriggerButton::TOGGLE);
+    mute->setValue(&myMute);
+    mute->valueChanged(&myMute);
+    mute->setHelp("Mute the audio");
+    audio->appendChild(mute);
+    // Each bar in a stow bar of its name, open as its unstow value says.
+    const struct
+    {
+        int bar;
+        const char *name;
+        const char *unstow;
+        UI_Feel *feel;
+        SI_StowBar **stow;
+    } bars[] = {{BAR_MENU, "menubar", "unstowMenubar", top, &myMenuBar},
+                {BAR_AUDIO, "audiobar", "unstowAudio", audio, &myAudioStow},
+                {BAR_PLAY, "playbar", "unstowPlaybar", bottom, &myPlayStow}};
+    for (const auto &b : bars)
+    {
+        *b.stow = new SI_StowBar(getValueSymbol(b.unstow, true), b.feel);
+        setFeelSymbol(b.name, *b.stow);
+        setBarFeel(b.bar, b.feel);
+    }
+    myWindow->appendChild(myMenuBar);
+    myWindow->appendChild(myViewFeel);
+    myWindow->appendChild(myAudioStow);
+    myWindow->appendChild(myPlayStow);
+}
+
+void
+TIVRO_ViewerManager::addInterests()
+{
     mySeq.addInterest(this, [this](UI_Value *) { sequenceChosen(); });
     myWindow->setCloseCallback([this] {
         myOpenState.setValue(0.0);
@@ -644,23 +729,41 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
             d->setPlayModeValue(myLoop.getInt());
         }
     });
-    myWindow->setKeepOnTop(myTopmost.getInt() != 0);
-    if (s.singleBuffer)
+    myHelp.addInterest(this, [this](UI_Value *) { helpToggled(); });
+    myAudioOptions.addInterest(this, [this](UI_Value *) { openAudioPanel(); });
+}
+
+void
+TIVRO_ViewerManager::helpToggled()
+{
+    UI_HelpFeel::setHelpEnable(myHelp.getInt());
+}
+
+void
+TIVRO_ViewerManager::setLayout(int menubar, int mainbar, int toolbar, int displaybar, int controlbar,
+                               int inspectbar, int diffbar, int playbar, int audiobar)
+{
+    IMGUI_ViewerManager::setLayout(menubar, mainbar, toolbar, displaybar, controlbar, inspectbar, diffbar,
+                                   playbar, audiobar);
+    const struct
     {
-        myDoubleBuffer.setValue(0.0);
-        myDoubleBuffer.changed();
-    }
-    if (s.fullScreen)
+        int bar;
+        const char *name;
+        int state;
+    } bars[] = {{BAR_MENU, "menubar", menubar}, {BAR_PLAY, "playbar", playbar}, {BAR_AUDIO, "audiobar", audiobar}};
+    for (const auto &b : bars)
     {
-        myFullScreen.setValue(1.0);
-        myFullScreen.changed();
+        if (UI_Feel *f = getBarFeel(b.bar))
+        {
+            f->setShown(b.state == 1);
+            f->redraw();
+        }
+        UI_Value &v = getBarValue(b.bar);
+        v.setValue(b.state == 1 ? 1.0 : 0.0);
+        v.changed();
+        if (SI_StowBar *stow = dynamic_cast<SI_StowBar *>(getFeelSymbol(b.name)))
+            stow->hideEntirelyOnStow(b.state == 2);
     }
-    uims->setSignalCallback([] {
-        const bool takenOver = theStopListening != 0;
-        theStopListening = 0;
-        TIVRO_ListenControl::handleSignals(takenOver);
-    });
-    updateSequenceMenu();
 }
 
 void
@@ -915,8 +1018,10 @@ TIVRO_ViewerManager::toggleInterface()
         myToggleUI.setValue(myHidden ? 0.0 : 1.0);
         myToggleUI.changed();
     }
-    if (myMenuBar)
-        myMenuBar->setShown(!myHidden);
+    for (UI_Feel *f : {static_cast<UI_Feel *>(myMenuBar), static_cast<UI_Feel *>(myAudioStow),
+                       static_cast<UI_Feel *>(myPlayStow)})
+        if (f)
+            f->setShown(!myHidden);
     if (mySeqMenu)
         mySeqMenu->setShown(!myHidden);
     if (myBar)

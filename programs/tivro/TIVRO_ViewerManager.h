@@ -19,6 +19,7 @@ class SI_FileChooser;
 class PXL_Raster;
 class SI_FileHistoryMenu;
 class SI_MainMenu;
+class SI_StowBar;
 class TIVRO_AudioPanel;
 class TIVRO_ImageSource;
 class TIVRO_LoadFile;
@@ -181,8 +182,20 @@ public:
     void enableHostFrameGadget(bool on);
     void enableExportBlockingGadget(bool on);
     static void enableFeel(UI_Feel *feel, bool on);
+    // "tivro.togglehelp" changed: the process's popup help follows it.
+    void helpToggled();
+    // The base's bars, then the menu, play and audio bars' stow bars
+    // ("menubar", "playbar", "audiobar"): at state 2 a stowed bar is out
+    // of sight.
+    void setLayout(int menubar, int mainbar, int toolbar, int displaybar, int controlbar, int inspectbar,
+                   int diffbar, int playbar, int audiobar) override;
 
 private:
+    // The first window reads the command line and makes its sources: false
+    // when that ended the program.
+    bool readCommandLine(UI_Manager *uims, int argc, const char **argv);
+    void buildWindow(UI_Manager *uims, UI_Feel *menuBar);
+    void addInterests();
 
     // The bar, owned here until the window takes it.
     std::unique_ptr<TIVRO_Playback> myOwnBar;
@@ -229,7 +242,10 @@ private:
     bool myShowingAudio = false;
     UI_Value myHostFrameGadget;
     UI_Value myExportBlockingGadget;
-    UI_Feel *myMenuBar;
+    SI_StowBar *myMenuBar;
+    SI_StowBar *myAudioStow = nullptr;
+    SI_StowBar *myPlayStow = nullptr;
+    UI_Value myAudioOptions{0.0};
     UI_Feel *mySeqMenu;
     bool myHidden;
     int myMissingMode;

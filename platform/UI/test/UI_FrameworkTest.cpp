@@ -7,6 +7,8 @@
 #include "ProgramRun.h"
 #include "RE_OGLRender.h"
 #include "SI_MainMenu.h"
+#include "SI_StowBar.h"
+#include "UI_HelpFeel.h"
 #include "UI_InputField.h"
 #include "UI_StringList.h"
 #include "UI_Manager.h"
@@ -27,6 +29,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTest>
+#include <QWidget>
 
 #include <cstdlib>
 #include <filesystem>
@@ -346,4 +349,55 @@ TEST(UI_InputField, NumbersAndTexts)
     UI_InputField text("Name", &t, UI_InputField::TEXT);
     EXPECT_TRUE(text.enter("b c"));
     EXPECT_EQ(t.getString(), "b c");
+}
+
+// Popup help by a published value's name; a stow bar's handle, contents
+// and hiding entirely on stow.
+TEST(UI_HelpAndStow, HelpByValueNameAndStowStates)
+{
+    UI_Manager &m = manager();
+    UI_Value help(0.0);
+    m.setValueSymbol("test.help", &help);
+    UI_HelpFeel::setHelpEnable("test.help");
+    EXPECT_FALSE(UI_HelpFeel::getHelpEnable());
+    // No such value: unchanged.
+    UI_HelpFeel::setHelpEnable("test.nosuchhelp");
+    EXPECT_FALSE(UI_HelpFeel::getHelpEnable());
+
+    UI_Value unstow(1.0);
+    UI_Window *w = m.getWindow("stowtest");
+    UI_TriggerButton *b = new UI_TriggerButton("B", UI_TriggerButton::MOMENTARY);
+    b->setHelp("Press me");
+    SI_StowBar *stow = new SI_StowBar(&unstow, b);
+    w->appendChild(stow);
+    w->open();
+    ASSERT_NE(b->peekWidget(), nullptr);
+    EXPECT_TRUE(b->peekWidget()->toolTip().isEmpty());
+    UI_HelpFeel::setHelpEnable(1);
+    EXPECT_EQ(b->peekWidget()->toolTip().toStdString(), "Press me");
+
+    const struct
+    {
+        bool stowed;
+        bool hideEntirely;
+        bool contents;
+        bool handle;
+    } cases[] = {{false, false, true, true}, {true, false, false, true}, {true, true, false, false},
+                 {false, true, true, true}};
+    for (const auto &c : cases)
+    {
+        stow->hideEntirelyOnStow(c.hideEntirely);
+        stow->setStowed(c.stowed);
+        EXPECT_EQ(unstow.getInt(), c.stowed ? 0 : 1);
+        EXPECT_EQ(stow->isStowed(), c.stowed);
+        EXPECT_EQ(!b->peekWidget()->isHidden(), c.contents) << c.stowed << c.hideEntirely;
+        EXPECT_EQ(!stow->getHandle()->peekWidget()->isHidden(), c.handle) << c.stowed << c.hideEntirely;
+    }
+    // The handle flips the value.
+    stow->getHandle()->press();
+    EXPECT_TRUE(stow->isStowed());
+    stow->getHandle()->press();
+    EXPECT_FALSE(stow->isStowed());
+    m.deleteWindow(w);
+    m.setValueSymbol("test.help", nullptr);
 }
