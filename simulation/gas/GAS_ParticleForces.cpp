@@ -294,7 +294,10 @@ GAS_ParticleForces::buildGrid()
         myDims[a] = hi[a] + 1;
         cells *= (double)myDims[a];
     }
-    myDense = cells <= 8.0 * (double)n + 64;
+    // A box of up to 64 cells a sphere (a heap spread over the floor) is
+    // kept dense: rows of three cells instead of 27 hashed lookups, the
+    // same spheres in the same order.
+    myDense = cells <= 64.0 * (double)n + 64;
     uint64 buckets = 1;
     if (myDense)
         buckets = (uint64)cells;

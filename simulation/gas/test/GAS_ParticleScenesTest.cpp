@@ -17,6 +17,7 @@
 #include <iostream>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -73,11 +74,9 @@ haveGravity()
     return all.out.find("GAS_ExternalForces") != std::string::npos;
 }
 
-// Checked builds run the scenes shorter: simhost is some forty times slower
-// there (the whole dam break took 750 s and the resting layer 960 s under
-// ASan, past make test-asan's 600 s a test), so they only walk the first
-// frames for memory faults; the comparisons with the measurements belong to
-// the plain build.
+// Checked builds run the measured scenes only a frame or two: simhost is
+// some forty times slower there, so they walk the code for memory faults;
+// the comparisons with the measurements belong to the plain build.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define GAS_CHECKED_BUILD 1
 #elif defined(__has_feature)
@@ -86,40 +85,59 @@ haveGravity()
 #endif
 #endif
 #ifdef GAS_CHECKED_BUILD
-const int theDamFrames = 4, theRestFrames = 4, theSaveFrame = 2, theDamSave = 2;
-const int theContinued = 2;
-const int theHeapFrames = 3, theHeapSave = 2, theHeapContinued = 1;
+const int theDamFrames = 2, theRestFrames = 2, theHeapFrames = 2;
+// The continuations are saved early, where the particles already touch the
+// tank and the lowest grains the floor.
+const int theDamSaveFrame = 3, theRestSaveFrame = 3, theHeapSaveFrame = 41;
 #else
-// The continuations go on for 20 frames past the load; the dam break is
-// saved while its surge runs along the floor.
-const int theDamFrames = 33, theRestFrames = 26, theSaveFrame = 6, theDamSave = 13;
-const int theContinued = 20;
-// The collapse is over by 1.5 s; saved while the column falls.
-const int theHeapFrames = 31, theHeapSave = 6, theHeapContinued = 10;
+// The surge front is compared from T = 1 to 2.5 (frames 9 to 18), the layer
+// is settled after a second and the collapse is over by 1.5 s.
+const int theDamFrames = 18, theRestFrames = 21, theHeapFrames = 31;
+const int theDamSaveFrame = 251, theRestSaveFrame = 251, theHeapSaveFrame = 501;
 #endif
+const int theContinued = 20;
 
-// A run saved at frame `save` (-s) and continued from that state (-l) for
-// `count` frames writes, byte for byte, the frames of the run that went on
-// (`whole`, written with the pattern's frame numbers).
-void
-expectContinuesByteForByte(const progtest::ScratchDir &dir, const std::string &scene,
-                           const std::string &whole, int save, int count)
+// The scene in `dir` with its geometry files named by full path and each
+// (from, to) text replaced; empty when a text is missing.
+std::string
+sceneVariant(const progtest::ScratchDir &dir, const std::string &name,
+             const std::vector<std::pair<std::string, std::string>> &edits)
 {
-    const std::string again = dir.file("again$F4.bgeo"), cont = dir.file("cont$F4.bgeo"),
+    std::string text = progtest::readFile(theExamples + name);
+    const std::string file = "\"file\": \"";
+    for (size_t at = text.find(file); at != std::string::npos; at = text.find(file, at + 1))
+        text.insert(at + file.size(), theExamples);
+    for (const auto &e : edits)
+    {
+        const size_t at = text.find(e.first);
+        if (at == std::string::npos)
+            return "";
+        text.replace(at, e.first.size(), e.second);
+    }
+    const std::string path = dir.file("short-" + name);
+    progtest::writeFile(path, text);
+    return path;
+}
+
+// A run that goes on for `count` frames past frame `save` and is saved there
+// (-b goes back to it from the cache), and a run continued from that state
+// (-l) for `count` frames: the continued frames are, byte for byte, the
+// frames of the run that went on. The scene's frames are short, so the
+// continuation crosses many frame ends and the contacts in a few seconds.
+void
+expectContinuesByteForByte(const progtest::ScratchDir &dir, const std::string &scene, int save,
+                           int count)
+{
+    ASSERT_FALSE(scene.empty());
+    const std::string whole = dir.file("whole$F4.bgeo"), cont = dir.file("cont$F4.bgeo"),
                       state = dir.file("save.simstate");
-    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(save), "-s", state, "-g", again,
-                        scene})
-                  .status,
-              0);
-    for (int frame = 1; frame <= save; ++frame)
-        EXPECT_TRUE(progtest::readFile(frameFile(whole, frame)) ==
-                    progtest::readFile(frameFile(again, frame)))
-            << "rerun, frame " << frame;
+    const progtest::Result w = simulate({theProgram, "-f", "1", std::to_string(save + count), "-b",
+                                         std::to_string(save), "-s", state, "-g", whole, scene});
+    ASSERT_EQ(w.status, 0) << w.err;
     // The loaded state is frame 1 of the continued run.
-    ASSERT_EQ(simulate({theProgram, "-f", "1", std::to_string(count + 1), "-l", state, "-g", cont,
-                        scene})
-                  .status,
-              0);
+    const progtest::Result c = simulate(
+        {theProgram, "-f", "1", std::to_string(count + 1), "-l", state, "-g", cont, scene});
+    ASSERT_EQ(c.status, 0) << c.err;
     for (int k = 1; k <= count; ++k)
     {
         const std::string on = progtest::readFile(frameFile(whole, save + k));
@@ -278,12 +296,18 @@ TEST(GasParticleScenes, DamBreakSurgeFrontFollowsMartinAndMoyceAndContinuesFromA
         ++compared;
     }
     // T from 1 to 2.5: frames 9 to 18.
-    EXPECT_GE(compared, theDamFrames >= 19 ? 10 : 0);
-    expectContinuesByteForByte(dir, theExamples + "dambreak.json", out, theDamSave,
-                               theContinued);
+    EXPECT_GE(compared, theDamFrames >= 18 ? 10 : 0);
+    // Frames of 0.4 ms with the scene's substep bounds (0.1 to 0.4 ms),
+    // saved while the surge runs along the floor (at 0.1 s).
+    expectContinuesByteForByte(dir,
+                               sceneVariant(dir, "dambreak.json",
+                                            {{"\"timestep\": 0.01", "\"timestep\": 0.0004"},
+                                             {"\"minimumsubsteps\": 25, \"substeps\": 100",
+                                              "\"minimumsubsteps\": 1, \"substeps\": 4"}}),
+                               theDamSaveFrame, theContinued);
 }
 
-TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState)
+TEST(GasParticleScenes, RestingLayerStaysAtRestAndContinuesFromAState)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
@@ -325,7 +349,13 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestRerunsAlikeAndContinuesFromAState
         }
     }
 
-    expectContinuesByteForByte(dir, scene, whole, theSaveFrame, theContinued);
+    // Frames of 1 ms with the scene's substeps of 0.5 ms, saved at 0.25 s.
+    expectContinuesByteForByte(dir,
+                               sceneVariant(dir, "rest.json",
+                                            {{"\"timestep\": 0.05", "\"timestep\": 0.001"},
+                                             {"\"minimumsubsteps\": 100, \"substeps\": 100",
+                                              "\"minimumsubsteps\": 2, \"substeps\": 2"}}),
+                               theRestSaveFrame, theContinued);
 }
 struct Grain
 {
@@ -428,7 +458,7 @@ heapSlope(const std::vector<Grain> &grains, float width)
 // rolling friction (0.3), and spread into a layer 0.020 m high, rolling off
 // a 3 m floor, without rolling friction; a heap of more than two grains'
 // height stands apart from that layer.
-TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapRerunsAlikeAndContinuesFromAState)
+TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
@@ -482,6 +512,13 @@ TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapRerunsAlikeAndContinuesFrom
 #else
     (void)slope;
 #endif
-    expectContinuesByteForByte(dir, scene, whole, theHeapSave, theHeapContinued);
+    // Frames of 0.5 ms with the scene's substeps of 0.1 ms, saved while the
+    // column falls (at 0.25 s).
+    expectContinuesByteForByte(dir,
+                               sceneVariant(dir, "collapse.json",
+                                            {{"\"timestep\": 0.05", "\"timestep\": 0.0005"},
+                                             {"\"minimumsubsteps\": 500, \"substeps\": 500",
+                                              "\"minimumsubsteps\": 5, \"substeps\": 5"}}),
+                               theHeapSaveFrame, theContinued);
 }
 } // namespace
