@@ -156,6 +156,21 @@ IMGUI_ViewerManager::holdUnstowValue(int bar, UI_Value *unstow)
         held->addInterest(this, [this](UI_Value *v) { barOpenedClosed(v); });
 }
 
+// The bar's feel shown or hidden and its value set to match, announced
+// when it changes.
+void
+IMGUI_ViewerManager::showBar(int bar, bool open)
+{
+    if (UI_Feel *f = myBarFeels[bar])
+        f->setShown(open);
+    UI_Value &v = myBarValues[bar];
+    if ((v.getInt() == 1) != open)
+    {
+        v.setValue(open ? 1.0 : 0.0);
+        v.changed();
+    }
+}
+
 void
 IMGUI_ViewerManager::barOpenedClosed(UI_Value *unstow)
 {
@@ -164,14 +179,7 @@ IMGUI_ViewerManager::barOpenedClosed(UI_Value *unstow)
         if (!unstow || myUnstow[bar] != unstow)
             continue;
         const bool open = unstow->getInt() == 1;
-        if (UI_Feel *f = myBarFeels[bar])
-            f->setShown(open);
-        UI_Value &v = myBarValues[bar];
-        if ((v.getInt() == 1) != open)
-        {
-            v.setValue(open ? 1.0 : 0.0);
-            v.changed();
-        }
+        showBar(bar, open);
     }
 }
 
@@ -192,14 +200,7 @@ IMGUI_ViewerManager::setLayout(int menubar, int mainbar, int toolbar, int displa
     for (int bar = 0; bar < NUM_BARS; ++bar)
     {
         const bool open = state[bar] == 1;
-        if (UI_Feel *f = myBarFeels[bar])
-            f->setShown(open);
-        UI_Value &v = myBarValues[bar];
-        if ((v.getInt() == 1) != open)
-        {
-            v.setValue(open ? 1.0 : 0.0);
-            v.changed();
-        }
+        showBar(bar, open);
         UI_Value *u = myUnstow[bar];
         if (u && (u->getInt() == 1) != open)
         {

@@ -121,6 +121,8 @@ public:
     virtual void removeFrame(TIL_ImageSource *, int) { refresh(false); }
 
 private:
+    void showBar(int bar, bool open);
+
     std::vector<std::shared_ptr<TIL_ImageSource>> mySources;
     std::unique_ptr<IMGUI_View2D> myView;
     std::unique_ptr<IMGUI_Histogram> myHistogram;

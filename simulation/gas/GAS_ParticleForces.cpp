@@ -17,6 +17,7 @@
 #include "SIM_Position.h"
 #include "SIM_SDF.h"
 #include "UT_DMatrix4.h"
+#include "UT_Hash_Int64.h"
 #include "GB_AttributeDict.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
@@ -224,16 +225,7 @@ cellKey(int64 i, int64 j, int64 k)
 inline uint64
 bucketOf(uint64 key, uint64 mask)
 {
-    // The 64-bit integer mix by Thomas Wang.
-    key += ~(key << 32);
-    key ^= key >> 22;
-    key += ~(key << 13);
-    key ^= key >> 8;
-    key += key << 3;
-    key ^= key >> 15;
-    key += ~(key << 27);
-    key ^= key >> 31;
-    return key & mask;
+    return UT_Hash_Int64::mix64Wide(key) & mask;
 }
 
 inline bool

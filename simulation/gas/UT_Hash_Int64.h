@@ -22,8 +22,8 @@ public:
     // The integer.
     int64 getKey() const { return myKey; }
 
-    // The 64-bit mix, low 32 bits.
-    static uint32 mix64(uint64 key)
+    // The 64-bit integer mix by Thomas Wang, all 64 bits.
+    static uint64 mix64Wide(uint64 key)
     {
         key += ~(key << 32);
         key ^= key >> 22;
@@ -33,8 +33,10 @@ public:
         key ^= key >> 15;
         key += ~(key << 27);
         key ^= key >> 31;
-        return (uint32)key;
+        return key;
     }
+    // The 64-bit mix, low 32 bits.
+    static uint32 mix64(uint64 key) { return (uint32)mix64Wide(key); }
 
 private:
     int64 myKey;
