@@ -7,7 +7,10 @@
 #include "UT_Vector3.h"
 #include "UT_VoxelArray.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 
 class GU_Detail;
@@ -63,7 +66,7 @@ public:
     fpreal32 getVoxelDiameter() const { return myVoxelDiameter; }
     void getDivisions(int &x, int &y, int &z) const;
 
-    fpreal32 getDistance(const UT_Vector3 &p) const;
+    inline fpreal32 getDistance(const UT_Vector3 &p) const;
     // The gradient of the distance (central differences of half a voxel
     // for grids, exact for shapes); about unit length off the medial axis.
     UT_Vector3 getGradient(const UT_Vector3 &p) const;
@@ -112,7 +115,7 @@ private:
     };
 
     void setBox(const UT_Vector3 &orig, const UT_Vector3 &size, int xdiv, int ydiv, int zdiv);
-    fpreal32 shapeDistance(const UT_Vector3 &p) const;
+    inline fpreal32 shapeDistance(const UT_Vector3 &p) const;
     fpreal32 gridDistance(const UT_Vector3 &p) const;
     bool buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildFromVolume(const GU_SDFParms &parms);
@@ -128,5 +131,36 @@ private:
     std::unique_ptr<UT_VoxelArrayF> myVoxels;
     std::unique_ptr<Shape> myShape;
 };
+
+// Inline: the narrow phases call these once per sample.
+inline fpreal32 GU_SDF::shapeDistance(const UT_Vector3 &p) const
+{
+    const Shape &s = *myShape;
+    fpreal32 d;
+    if (s.mode == GU_SDFParms::IMPLICIT_SPHERE)
+        d = distance(p, s.centre) - s.radius;
+    else if (s.mode == GU_SDFParms::IMPLICIT_PLANE)
+        d = (p - s.centre).dot(s.normal);
+    else
+    {
+        UT_Vector3 q, out;
+        for (int a = 0; a < 3; ++a)
+        {
+            q[a] = std::abs(p[a] - s.centre[a]) - s.half[a];
+            out[a] = std::max(q[a], 0.0f);
+        }
+        d = out.length() + std::min(std::max(q[0], std::max(q[1], q[2])), 0.0f);
+    }
+    return s.sign * d - s.offset;
+}
+
+inline fpreal32 GU_SDF::getDistance(const UT_Vector3 &p) const
+{
+    if (myVoxels)
+        return gridDistance(p);
+    if (myShape)
+        return shapeDistance(p);
+    return std::numeric_limits<fpreal32>::max();
+}
 
 #endif
