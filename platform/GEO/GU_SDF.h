@@ -58,6 +58,23 @@ public:
     UT_VoxelArrayF *getVoxelArray() { return myVoxels.get(); }
     // True when the field holds an analytic shape.
     bool hasShape() const { return bool(myShape); }
+    // For an analytic box or sphere that is not inverted (and no grid): the
+    // distance at p is at least max_i (|p_i - centre_i| - half_i) - offset,
+    // where a sphere's half sizes are its radius.  False otherwise.
+    bool getShapeSlabs(UT_Vector3 &centre, UT_Vector3 &half, fpreal32 &offset) const
+    {
+        if (myVoxels || !myShape || myShape->sign != 1.0f ||
+            (myShape->mode != GU_SDFParms::IMPLICIT_BOX &&
+             myShape->mode != GU_SDFParms::IMPLICIT_SPHERE))
+            return false;
+        centre = myShape->centre;
+        if (myShape->mode == GU_SDFParms::IMPLICIT_BOX)
+            half = myShape->half;
+        else
+            half.assign(myShape->radius, myShape->radius, myShape->radius);
+        offset = myShape->offset;
+        return true;
+    }
 
     const UT_Vector3 &getOrig() const { return myOrig; }
     const UT_Vector3 &getSize() const { return mySize; }

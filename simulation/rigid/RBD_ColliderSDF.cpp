@@ -220,6 +220,12 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         edgetree && sdf.getType() == GU_SDF::SDF_BOUNDED &&
         sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
 
+    // A box or sphere field lies above its slabs: an edge outside a slab
+    // widened by the bound finds nothing there.
+    UT_Vector3 slabCentre, slabHalf;
+    fpreal32 slabOffset = 0;
+    const bool slabs = edgetree && !planar && sdf.getShapeSlabs(slabCentre, slabHalf, slabOffset);
+
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
     const UT_Matrix3 &rf = field.getStateRotation();
@@ -327,6 +333,23 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     const fpreal32 slack =
                         1e-5f * (std::fabs(da) + std::fabs(db) + len) + 1e-6f;
                     if (0.5f * (da + db - len) - slack >= bound)
+                        continue;
+                }
+                if (slabs)
+                {
+                    fpreal32 lower = -std::numeric_limits<fpreal32>::max(), size = 0;
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        const fpreal32 lo = std::min(pa[a], pb[a]) - slabCentre[a];
+                        const fpreal32 hi = std::max(pa[a], pb[a]) - slabCentre[a];
+                        const fpreal32 away = std::max(0.0f, std::max(lo, -hi));
+                        lower = std::max(lower, away - slabHalf[a]);
+                        size += std::fabs(pa[a]) + std::fabs(pb[a]) + std::fabs(slabCentre[a]) +
+                                slabHalf[a];
+                    }
+                    lower -= slabOffset;
+                    const fpreal32 slack = 1e-5f * (size + std::fabs(slabOffset)) + 1e-6f;
+                    if (lower - slack >= bound)
                         continue;
                 }
                 if (planar)
