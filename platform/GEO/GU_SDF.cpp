@@ -29,7 +29,6 @@
 namespace
 {
 const int theMagic = 0x53444631;
-const fpreal32 theFar = std::numeric_limits<fpreal32>::max();
 // The most voxels a field holds (1 GB of values).
 const int64 theMaxVoxels = int64(1) << 28;
 
@@ -131,27 +130,6 @@ void GU_SDF::initEmpty(const UT_BoundingBox &box, int xdiv, int ydiv, int zdiv)
 
 // --- Queries ----------------------------------------------------------------
 
-fpreal32 GU_SDF::shapeDistance(const UT_Vector3 &p) const
-{
-    const Shape &s = *myShape;
-    fpreal32 d;
-    if (s.mode == GU_SDFParms::IMPLICIT_SPHERE)
-        d = distance(p, s.centre) - s.radius;
-    else if (s.mode == GU_SDFParms::IMPLICIT_PLANE)
-        d = (p - s.centre).dot(s.normal);
-    else
-    {
-        UT_Vector3 q, out;
-        for (int a = 0; a < 3; ++a)
-        {
-            q[a] = std::abs(p[a] - s.centre[a]) - s.half[a];
-            out[a] = std::max(q[a], 0.0f);
-        }
-        d = out.length() + std::min(std::max(q[0], std::max(q[1], q[2])), 0.0f);
-    }
-    return s.sign * d - s.offset;
-}
-
 fpreal32 GU_SDF::gridDistance(const UT_Vector3 &p) const
 {
     // Beyond the outermost voxel centres: the value there plus the way to it.
@@ -163,15 +141,6 @@ fpreal32 GU_SDF::gridDistance(const UT_Vector3 &p) const
         n[a] = mySize[a] > 0 ? (pc[a] - myOrig[a]) / mySize[a] : 0.5f;
     }
     return (*myVoxels)(n) + distance(p, pc);
-}
-
-fpreal32 GU_SDF::getDistance(const UT_Vector3 &p) const
-{
-    if (myVoxels)
-        return gridDistance(p);
-    if (myShape)
-        return shapeDistance(p);
-    return theFar;
 }
 
 UT_Vector3 GU_SDF::getGradient(const UT_Vector3 &p) const

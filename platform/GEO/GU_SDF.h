@@ -7,7 +7,10 @@
 #include "UT_Vector3.h"
 #include "UT_VoxelArray.h"
 
+#include <algorithm>
+#include <cmath>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 
 class GU_Detail;
@@ -55,6 +58,23 @@ public:
     UT_VoxelArrayF *getVoxelArray() { return myVoxels.get(); }
     // True when the field holds an analytic shape.
     bool hasShape() const { return bool(myShape); }
+    // For an analytic box or sphere that is not inverted (and no grid): the
+    // distance at p is at least max_i (|p_i - centre_i| - half_i) - offset,
+    // where a sphere's half sizes are its radius.  False otherwise.
+    bool getShapeSlabs(UT_Vector3 &centre, UT_Vector3 &half, fpreal32 &offset) const
+    {
+        if (myVoxels || !myShape || myShape->sign != 1.0f ||
+            (myShape->mode != GU_SDFParms::IMPLICIT_BOX &&
+             myShape->mode != GU_SDFParms::IMPLICIT_SPHERE))
+            return false;
+        centre = myShape->centre;
+        if (myShape->mode == GU_SDFParms::IMPLICIT_BOX)
+            half = myShape->half;
+        else
+            half.assign(myShape->radius, myShape->radius, myShape->radius);
+        offset = myShape->offset;
+        return true;
+    }
 
     const UT_Vector3 &getOrig() const { return myOrig; }
     const UT_Vector3 &getSize() const { return mySize; }
@@ -63,7 +83,7 @@ public:
     fpreal32 getVoxelDiameter() const { return myVoxelDiameter; }
     void getDivisions(int &x, int &y, int &z) const;
 
-    fpreal32 getDistance(const UT_Vector3 &p) const;
+    inline fpreal32 getDistance(const UT_Vector3 &p) const;
     // The gradient of the distance (central differences of half a voxel
     // for grids, exact for shapes); about unit length off the medial axis.
     UT_Vector3 getGradient(const UT_Vector3 &p) const;
@@ -113,7 +133,7 @@ private:
     };
 
     void setBox(const UT_Vector3 &orig, const UT_Vector3 &size, int xdiv, int ydiv, int zdiv);
-    fpreal32 shapeDistance(const UT_Vector3 &p) const;
+    inline fpreal32 shapeDistance(const UT_Vector3 &p) const;
     fpreal32 gridDistance(const UT_Vector3 &p) const;
     bool buildFromMesh(const GU_Detail &gdp, const GU_SDFParms &parms);
     bool buildFromVolume(const GU_SDFParms &parms);
@@ -130,5 +150,36 @@ private:
     std::unique_ptr<UT_VoxelArrayF> myVoxels;
     std::unique_ptr<Shape> myShape;
 };
+
+// Inline: the narrow phases call these once per sample.
+inline fpreal32 GU_SDF::shapeDistance(const UT_Vector3 &p) const
+{
+    const Shape &s = *myShape;
+    fpreal32 d;
+    if (s.mode == GU_SDFParms::IMPLICIT_SPHERE)
+        d = distance(p, s.centre) - s.radius;
+    else if (s.mode == GU_SDFParms::IMPLICIT_PLANE)
+        d = (p - s.centre).dot(s.normal);
+    else
+    {
+        UT_Vector3 q, out;
+        for (int a = 0; a < 3; ++a)
+        {
+            q[a] = std::abs(p[a] - s.centre[a]) - s.half[a];
+            out[a] = std::max(q[a], 0.0f);
+        }
+        d = out.length() + std::min(std::max(q[0], std::max(q[1], q[2])), 0.0f);
+    }
+    return s.sign * d - s.offset;
+}
+
+inline fpreal32 GU_SDF::getDistance(const UT_Vector3 &p) const
+{
+    if (myVoxels)
+        return gridDistance(p);
+    if (myShape)
+        return shapeDistance(p);
+    return std::numeric_limits<fpreal32>::max();
+}
 
 #endif

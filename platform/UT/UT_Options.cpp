@@ -1211,6 +1211,13 @@ UT_Options::setValue(const char *name, const V &value)
     int i = findOrAddSlot(name);
     if (i < 0)
         return;
+    setValueAt<IMPL>(i, value);
+}
+
+template <typename IMPL, typename V>
+void
+UT_Options::setValueAt(int i, const V &value)
+{
     UT_OptionEntry *&entry = mySlots[i].myEntry;
     if (entry && entry->getType() == IMPL::theType)
         static_cast<IMPL *>(entry)->setValue(value);
@@ -1237,6 +1244,24 @@ void UT_Options::setOptionV2(const char *n, const UT_Vector2 &v) { setValue<UT_O
 void UT_Options::setOptionV3(const char *n, const UT_Vector3 &v) { setValue<UT_OptionVector3>(n, v); }
 void UT_Options::setOptionV4(const char *n, const UT_Vector4 &v) { setValue<UT_OptionVector4>(n, v); }
 void UT_Options::setOptionQ(const char *n, const UT_Quaternion &v) { setValue<UT_OptionQuaternion>(n, v); }
+
+void
+UT_Options::setOptionV3(const char *n, const UT_Vector3 &v, int &slotHint)
+{
+    if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
+        slotHint = findOrAddSlot(n);
+    if (slotHint >= 0)
+        setValueAt<UT_OptionVector3>(slotHint, v);
+}
+
+void
+UT_Options::setOptionQ(const char *n, const UT_Quaternion &v, int &slotHint)
+{
+    if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
+        slotHint = findOrAddSlot(n);
+    if (slotHint >= 0)
+        setValueAt<UT_OptionQuaternion>(slotHint, v);
+}
 void UT_Options::setOptionM3(const char *n, const UT_Matrix3 &v) { setValue<UT_OptionMatrix3>(n, v); }
 void UT_Options::setOptionM4(const char *n, const UT_Matrix4 &v) { setValue<UT_OptionMatrix4>(n, v); }
 void UT_Options::setOptionUV(const char *n, const UT_Vector2 &v) { setValue<UT_OptionUV>(n, v); }

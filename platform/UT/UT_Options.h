@@ -100,6 +100,10 @@ public:
     void setOptionV3(const char *name, const UT_Vector3 &value);
     void setOptionV4(const char *name, const UT_Vector4 &value);
     void setOptionQ(const char *name, const UT_Quaternion &value);
+    // The same, trying the slot slotHint first (a caller that writes one
+    // name often keeps it; it is updated when the name sits elsewhere).
+    void setOptionV3(const char *name, const UT_Vector3 &value, int &slotHint);
+    void setOptionQ(const char *name, const UT_Quaternion &value, int &slotHint);
     void setOptionM3(const char *name, const UT_Matrix3 &value);
     void setOptionM4(const char *name, const UT_Matrix4 &value);
     void setOptionUV(const char *name, const UT_Vector2 &value);
@@ -161,6 +165,8 @@ private:
 
     void removeLastSlot();
     template <typename IMPL, typename V> void setValue(const char *name, const V &value);
+    template <typename IMPL, typename V>
+    void setValueAt(int slot, const V &value);
     // Frees the slots a clear kept.
     void dropRetired();
     // A merge of src into this empty set through the slots a clear kept,

@@ -8,6 +8,7 @@
 #include "SYS_Types.h"
 #include "UT_Vector3.h"
 
+#include <cstddef>
 #include <cstring>
 
 class SIM_Isect
@@ -51,6 +52,15 @@ public:
         }
         void setU(fpreal32 u) { std::memcpy(&edgeOrU, &u, sizeof(u)); }
     };
+
+    // Records of this class come from a free list of the thread that
+    // frees them (the narrow phases make and drop many each step); those of
+    // derived classes, from the heap.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *p, std::size_t size);
+    // Placement into storage of the caller's (arrays of records).
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept {}
 
     // The signed depth (m): at most 0 for contacts, 0 for a tangle.
     fpreal64 depth = 0;

@@ -73,13 +73,65 @@ emptyNodes(rbd_NodeQueue &nodes, rbd_NodePool &pool)
         pool.give(nodes.remove(nodes.entries() - 1));
 }
 
+// The slabs of a box or sphere field (GU_SDF::getShapeSlabs): the field is
+// at least max_i (|p_i - centre_i| - half_i) - offset.
+struct rbd_Slabs
+{
+    UT_Vector3 centre, half;
+    fpreal32 offset = 0;
+
+    // The bound at p, less the offset.
+    fpreal32 at(const UT_Vector3 &p) const
+    {
+        fpreal32 g = std::fabs(p[0] - centre[0]) - half[0];
+        g = std::max(g, std::fabs(p[1] - centre[1]) - half[1]);
+        return std::max(g, std::fabs(p[2] - centre[2]) - half[2]);
+    }
+    // Rounding room for values about a and b.
+    fpreal32 slack(const UT_Vector3 &a, const UT_Vector3 &b) const
+    {
+        fpreal32 size = std::fabs(offset);
+        for (int i = 0; i < 3; ++i)
+            size += std::fabs(a[i]) + std::fabs(b[i]) + std::fabs(centre[i]) + half[i];
+        return 1e-5f * size + 1e-6f;
+    }
+    // The smallest bound over segment a b: a maximum of six functions linear
+    // along it, so the smallest lies at an end, where one axis passes its
+    // centre or where two of the functions cross.
+    fpreal32 smallestOnEdge(const UT_Vector3 &a, const UT_Vector3 &b) const
+    {
+        const UT_Vector3 ab = b - a;
+        fpreal32 best = std::min(at(a), at(b));
+        auto tryAt = [&](fpreal32 t) {
+            if (t > 0 && t < 1)
+                best = std::min(best, at(a + ab * t));
+        };
+        for (int i = 0; i < 3; ++i)
+            if (ab[i] != 0)
+                tryAt((centre[i] - a[i]) / ab[i]);
+        for (int i = 0; i < 3; ++i)
+            for (int j = i + 1; j < 3; ++j)
+                for (int si = -1; si <= 1; si += 2)
+                    for (int sj = -1; sj <= 1; sj += 2)
+                    {
+                        const fpreal32 den = si * ab[i] - sj * ab[j];
+                        if (den != 0)
+                            tryAt((sj * (a[j] - centre[j]) - half[j] - si * (a[i] - centre[i]) +
+                                   half[i]) /
+                                  den);
+                    }
+        return best - offset;
+    }
+};
+
 // The smallest distance along segment a b (with distances da and db at its
 // ends) of a convex field, when it is below bound: the lower end when the
 // field does not fall away from it, else a golden-section search over the
 // whole segment, which a convex field's single valley allows.
 bool
 smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Vector3 &a,
-                     const UT_Vector3 &b, float da, float db, float bound)
+                     const UT_Vector3 &b, float da, float db, float bound,
+                     const rbd_Slabs *slabs)
 {
     const UT_Vector3 ab = b - a;
     // Rising (or level) away from the lower end: that end is the smallest.
@@ -93,6 +145,9 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Ve
         pt = fromA ? a : b;
         return true;
     }
+    // Every value the search below takes lies above the slabs' smallest.
+    if (slabs && slabs->smallestOnEdge(a, b) - slabs->slack(a, b) >= bound)
+        return false;
     const float r = 0.618034f;
     float lo = 0, hi = 1;
     float x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
@@ -220,6 +275,12 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         edgetree && sdf.getType() == GU_SDF::SDF_BOUNDED &&
         sdf.getDistance(sdf.getOrig() + 4.0f * sdf.getSize() + UT_Vector3(1, 1, 1)) > 0;
 
+    // A box or sphere field lies above its slabs: an edge outside a slab
+    // widened by the bound finds nothing there.
+    rbd_Slabs slabShape;
+    const bool slabs = edgetree && !planar &&
+                       sdf.getShapeSlabs(slabShape.centre, slabShape.half, slabShape.offset);
+
     const UT_DMatrix4 &tf = field.getStateTransform();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
     const UT_Matrix3 &rf = field.getStateRotation();
@@ -329,6 +390,19 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     if (0.5f * (da + db - len) - slack >= bound)
                         continue;
                 }
+                if (slabs)
+                {
+                    fpreal32 lower = -std::numeric_limits<fpreal32>::max();
+                    for (int a = 0; a < 3; ++a)
+                    {
+                        const fpreal32 lo = std::min(pa[a], pb[a]) - slabShape.centre[a];
+                        const fpreal32 hi = std::max(pa[a], pb[a]) - slabShape.centre[a];
+                        const fpreal32 away = std::max(0.0f, std::max(lo, -hi));
+                        lower = std::max(lower, away - slabShape.half[a]);
+                    }
+                    if (lower - slabShape.offset - slabShape.slack(pa, pb) >= bound)
+                        continue;
+                }
                 if (planar)
                 {
                     // A plane's distance is linear along the edge: its
@@ -340,7 +414,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 }
                 else if (convex)
                 {
-                    if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound))
+                    if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound,
+                                              slabs ? &slabShape : nullptr))
                         continue;
                 }
                 else if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))

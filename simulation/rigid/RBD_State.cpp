@@ -90,7 +90,7 @@ RBD_State::writeV3(Pending kind, const char *name, const UT_Vector3 &value)
 {
     myPending = kind;
     myPendingV3 = value;
-    getOptions().setOptionV3(name, value);
+    getOptions().setOptionV3(name, value, mySlotHints[kind]);
     myPending = thePendingNone;
 }
 
@@ -99,7 +99,7 @@ RBD_State::writeOrient(const UT_Quaternion &value)
 {
     myPending = thePendingOrient;
     myPendingQ = value;
-    getOptions().setOptionQ("orient", value);
+    getOptions().setOptionQ("orient", value, mySlotHints[thePendingOrient]);
     myPending = thePendingNone;
 }
 

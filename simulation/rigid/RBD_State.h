@@ -237,6 +237,8 @@ private:
     UT_Matrix3 myTensorInverse;
     bool myTensorInverseValid = false;
     Pending myPending = thePendingNone;
+    // Where each of our own writes found its option last.
+    int mySlotHints[thePendingInverseTensor + 1] = {-1, -1, -1, -1, -1, -1};
     UT_Vector3 myPendingV3;
     UT_Quaternion myPendingQ;
     UT_Matrix3 myPendingM3;

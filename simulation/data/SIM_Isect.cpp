@@ -1,0 +1,74 @@
+#include "SIM_Isect.h"
+
+#include <new>
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+#define SIM_ISECT_NO_POOL 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SIM_ISECT_NO_POOL 1
+#endif
+#endif
+
+#ifndef SIM_ISECT_NO_POOL
+// Freed records of one thread, linked through their first bytes; at most
+// theKept of them stay.
+struct simIsectPool
+{
+    enum { theKept = 4096 };
+    void *head = nullptr;
+    int count = 0;
+    bool gone = false;
+
+    ~simIsectPool()
+    {
+        while (head)
+        {
+            void *next = *static_cast<void **>(head);
+            ::operator delete(head);
+            head = next;
+        }
+        count = 0;
+        gone = true;
+    }
+};
+
+thread_local simIsectPool thePool;
+#endif
+} // namespace
+
+void *
+SIM_Isect::operator new(std::size_t size)
+{
+#ifndef SIM_ISECT_NO_POOL
+    simIsectPool &pool = thePool;
+    if (size == sizeof(SIM_Isect) && pool.head)
+    {
+        void *p = pool.head;
+        pool.head = *static_cast<void **>(p);
+        --pool.count;
+        return p;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void
+SIM_Isect::operator delete(void *p, std::size_t size)
+{
+    if (!p)
+        return;
+#ifndef SIM_ISECT_NO_POOL
+    simIsectPool &pool = thePool;
+    if (size == sizeof(SIM_Isect) && !pool.gone && pool.count < simIsectPool::theKept)
+    {
+        *static_cast<void **>(p) = pool.head;
+        pool.head = p;
+        ++pool.count;
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
