@@ -455,12 +455,14 @@ sound(const Result &r)
 
 // As accurate as ref: no deeper into the sphere (1 mm slack, and never
 // counted deeper than the surface), edges stretched no more at the end,
-// largest and mean (5 % slack).
+// largest and mean (5 % slack), and draped as far: the lowest point within
+// 5 cm of ref's and at least half as many points resting on the sphere.
 bool
 reaches(const Result &r, const Result &ref)
 {
     return sound(r) && r.deepest <= std::max(ref.deepest, 0.0f) + 0.001f &&
-           r.endStretch <= 1.05f * ref.endStretch && r.meanStretch <= 1.05f * ref.meanStretch;
+           r.endStretch <= 1.05f * ref.endStretch && r.meanStretch <= 1.05f * ref.meanStretch &&
+           std::fabs(r.lowest - ref.lowest) <= 0.05f && 2 * r.resting >= ref.resting;
 }
 
 // Bullet's settings swept; arguments substeps, stiffness, damping x 100,
@@ -546,10 +548,11 @@ BM_Drape(benchmark::State &state)
 BENCHMARK(BM_Bullet)
     ->ArgsProduct({{3, 10, 30, 100}, {10, 100, 1000}, {100}, {10}, {300}, {1}})
     ->ArgsProduct({{3, 10, 30, 100}, {100, 1000, 10000}, {100, 1000}, {10}, {300}, {0}})
+    ->ArgsProduct({{3, 10, 30}, {100, 1000}, {300}, {10}, {300}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Drape)->Args({3, 3, 100, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Drape)->Args({3, 3, 100, 100, 10, 300, 1})->Args({2, 100, 1000, 100, 10, 300, 1})->Args({2, 30, 1000, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
