@@ -544,15 +544,19 @@ BM_Drape(benchmark::State &state)
 } // namespace
 
 // Bullet's settings tried: substeps, spring stiffness, damping x 100,
-// margin mm, conjugate-gradient cap, damping along the springs only.
+// margin mm, conjugate-gradient cap, damping along the springs only.  The
+// sweep keeps the cases that finish in minutes: damping along the springs
+// explodes at 3 and 10 substeps, full damping at 3 substeps either explodes
+// (1) or holds the sheet in the air (3, 10).
 BENCHMARK(BM_Bullet)
-    ->ArgsProduct({{3, 10, 30, 100}, {10, 100, 1000}, {100}, {10}, {300}, {1}})
-    ->ArgsProduct({{3, 10, 30, 100}, {100, 1000, 10000}, {100, 1000}, {10}, {300}, {0}})
-    ->ArgsProduct({{3, 10, 30}, {100, 1000}, {300}, {10}, {300}, {0}})
+    ->ArgsProduct({{3, 10}, {100, 1000}, {100}, {10}, {300}, {1}})
+    ->ArgsProduct({{3}, {100, 1000}, {100, 300, 1000}, {10}, {300}, {0}})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Drape)->Args({3, 3, 100, 100, 10, 300, 1})->Args({2, 100, 1000, 100, 10, 300, 1})->Args({2, 30, 1000, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The one setting that may be sound (30 substeps along the springs) takes
+// at least 8 times our time a frame: one round.
+BENCHMARK(BM_Drape)->Args({1, 30, 1000, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
