@@ -2,10 +2,14 @@
 // drapes over a sphere of radius 0.4 m: 48 frames at 24 fps.  Ours: the
 // cloth solver (its default options, one thread).  Bullet: the same mesh
 // through btSoftBodyHelpers::CreatePatch in a deformable multibody world
-// with its implicit (backward Euler) solver, mass-spring and gravity
-// forces, the sphere a static rigid body, stepped with the time step and
-// substep count ours used.  Prints ms per frame, the deepest penetration of
-// the sphere and the largest edge stretch of each side, and ours/Bullet.
+// with its default solver (elastic forces explicit, damping implicit),
+// mass-spring and gravity forces, the sphere a static rigid body.
+// BM_Bullet sweeps Bullet's settings (substeps, spring stiffness and
+// damping, margin, conjugate-gradient cap); BM_Drape times ours and one
+// Bullet setting in alternating rounds.  Each side prints CPU ms per frame
+// and its errors: the largest edge stretch (any frame, last frame), the
+// mean edge stretch at the end, the deepest point inside the sphere, the
+// points resting within 20 mm of it and the lowest point at the end.
 
 #include "CLO_Initialize.h"
 #include "GEO_Point.h"
@@ -36,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -56,10 +61,15 @@ const float theGravity = 9.80665f;
 
 struct Result
 {
-    double ms = 0;
-    float deepest = -1;
-    float stretch = 0;
-    int substeps = 0; // per frame
+    double ms = 0;      // CPU time of the stepping, all frames
+    double wallMs = 0;
+    float deepest = -1; // deepest point inside the sphere, any frame
+    float stretch = 0;  // largest edge stretch, any frame
+    float endStretch = 0;  // largest edge stretch, last frame
+    float meanStretch = 0; // mean |stretch| of the edges, last frame
+    int resting = 0;    // points within 20 mm of the sphere, last frame
+    float lowest = 0;   // lowest point of the sheet, last frame
+    int substeps = 0;   // per frame
     int64 iterations = 0; // conjugate-gradient iterations, ours
     bool finite = true;
 };
@@ -70,6 +80,14 @@ nowMs()
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
+}
+
+double
+cpuMs()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return 1e3 * (double)t.tv_sec + 1e-6 * (double)t.tv_nsec;
 }
 
 // Point (i, j) of the grid: i along x, j along z, row j = 99 at z = +1.
@@ -87,6 +105,11 @@ measure(Result &r, const std::vector<float> &xyz)
 {
     const float rest = theSize / (float)(theSide - 1);
     auto at = [&](int i, int j) { return &xyz[(size_t)(3 * (j * theSide + i))]; };
+    double sum = 0;
+    int edges = 0;
+    r.endStretch = 0;
+    r.resting = 0;
+    r.lowest = 1e30f;
     for (int j = 0; j < theSide; ++j)
         for (int i = 0; i < theSide; ++i)
         {
@@ -97,6 +120,9 @@ measure(Result &r, const std::vector<float> &xyz)
                                       (a[1] - theCentre[1]) * (a[1] - theCentre[1]) +
                                       (a[2] - theCentre[2]) * (a[2] - theCentre[2]));
             r.deepest = std::max(r.deepest, theRadius - d);
+            if (d < theRadius + 0.02f)
+                ++r.resting;
+            r.lowest = std::min(r.lowest, a[1]);
             for (int k = 0; k < 2; ++k)
             {
                 if ((k == 0 && i + 1 >= theSide) || (k == 1 && j + 1 >= theSide))
@@ -105,9 +131,15 @@ measure(Result &r, const std::vector<float> &xyz)
                 const float l = std::sqrt((a[0] - b[0]) * (a[0] - b[0]) +
                                           (a[1] - b[1]) * (a[1] - b[1]) +
                                           (a[2] - b[2]) * (a[2] - b[2]));
-                r.stretch = std::max(r.stretch, l / rest - 1);
+                r.endStretch = std::max(r.endStretch, l / rest - 1);
+                sum += std::fabs(l / rest - 1);
+                ++edges;
             }
         }
+    r.stretch = std::max(r.stretch, r.endStretch);
+    r.meanStretch = (float)(sum / std::max(1, edges));
+    if (!r.finite)
+        r.stretch = r.endStretch = r.meanStretch = r.deepest = 1e30f;
 }
 
 // ---- ours --------------------------------------------------------------------
@@ -240,9 +272,10 @@ runOurs()
     int64 substeps = 0;
     for (int f = 1; f <= theFrames; ++f)
     {
-        const double t0 = nowMs();
+        const double t0 = nowMs(), c0 = cpuMs();
         engine->setSimulationTime(engine->getSimulationTime(f + 1), false, false);
-        r.ms += nowMs() - t0;
+        r.ms += cpuMs() - c0;
+        r.wallMs += nowMs() - t0;
         const SIM_ObjectArray &live = engine->getSimulationObjects().getObjects();
         for (unsigned k = 0; k < live.entries(); ++k)
         {
@@ -273,13 +306,35 @@ runOurs()
 
 // ---- Bullet ------------------------------------------------------------------
 
+// The settings of Bullet's side.
+struct BulletSettings
+{
+    int substeps;
+    double stiffness; // N/m per spring
+    double damping;   // per spring
+    double margin;    // m, the sheet's collision margin
+    int cgIterations; // the conjugate-gradient cap per solve
+    bool alongSprings; // damping along the springs only (conserves angular momentum)
+};
+
+// Bullet's solver with its conjugate-gradient cap set.
+class CappedSolver : public btDeformableBodySolver
+{
+public:
+    explicit CappedSolver(int cap)
+    {
+        m_cg.m_maxIterations = cap;
+        m_cr.m_maxIterations = cap;
+    }
+};
+
 Result
-runBullet(int substeps, double stiffness)
+runBullet(const BulletSettings &b)
 {
     btSoftBodyRigidBodyCollisionConfiguration config;
     btCollisionDispatcher dispatcher(&config);
     btDbvtBroadphase broadphase;
-    btDeformableBodySolver deformableSolver;
+    CappedSolver deformableSolver(b.cgIterations);
     btDeformableMultiBodyConstraintSolver solver;
     solver.setDeformableSolver(&deformableSolver);
     btDeformableMultiBodyDynamicsWorld world(&dispatcher, &broadphase, &solver, &config,
@@ -312,7 +367,7 @@ runBullet(int substeps, double stiffness)
         world.getWorldInfo(), btVector3(c00[0], c00[1], c00[2]),
         btVector3(c10[0], c10[1], c10[2]), btVector3(c01[0], c01[1], c01[2]),
         btVector3(c11[0], c11[1], c11[2]), theSide, theSide, 4 + 8, true);
-    psb->getCollisionShape()->setMargin(0.01);
+    psb->getCollisionShape()->setMargin((btScalar)b.margin);
     psb->generateBendingConstraints(2);
     psb->setTotalMass(theMass);
     psb->m_cfg.kKHR = 1;
@@ -322,21 +377,22 @@ runBullet(int substeps, double stiffness)
     psb->m_sleepingThreshold = 0;
     btSoftBodyHelpers::generateBoundaryFaces(psb);
     world.addSoftBody(psb);
-    btDeformableMassSpringForce springs(stiffness, 1, true);
+    btDeformableMassSpringForce springs((btScalar)b.stiffness, (btScalar)b.damping, b.alongSprings);
     world.addForce(psb, &springs);
     btDeformableGravityForce gravityForce(gravity);
     world.addForce(psb, &gravityForce);
 
     Result r;
-    r.substeps = substeps;
+    r.substeps = b.substeps;
     std::vector<float> xyz((size_t)(3 * theSide * theSide));
     // CreatePatch numbers node (ix, iy) as iy * rx + ix, ix from corner00
     // toward corner10 (x) and iy toward corner01 (z): the grid's order.
     for (int f = 1; f <= theFrames; ++f)
     {
-        const double t0 = nowMs();
-        world.stepSimulation(theFrame, substeps, theFrame / substeps);
-        r.ms += nowMs() - t0;
+        const double t0 = nowMs(), c0 = cpuMs();
+        world.stepSimulation(theFrame, b.substeps, theFrame / b.substeps);
+        r.ms += cpuMs() - c0;
+        r.wallMs += nowMs() - t0;
         for (int i = 0; i < theSide * theSide; ++i)
         {
             const btVector3 &x = psb->m_nodes[i].m_x;
@@ -359,37 +415,148 @@ report(benchmark::State &state, const char *side, const Result &r)
     state.counters[n + "_ms/frame"] = r.ms / theFrames;
     state.counters[n + "_deepest_mm"] = 1000 * r.deepest;
     state.counters[n + "_stretch"] = r.stretch;
+    state.counters[n + "_end_stretch"] = r.endStretch;
+    state.counters[n + "_resting"] = r.resting;
     state.counters[n + "_substeps"] = r.substeps;
     if (!r.finite)
         state.counters[n + "_nan"] = 1;
 }
 
+const char *
+printResult(const char *side, const Result &r)
+{
+    static char line[512];
+    std::snprintf(line, sizeof line,
+                  "%-44s cpu ms/frame %8.1f (wall %8.1f)  stretch max %.3g end %.3g mean %.4f  "
+                  "deepest mm %7.1f  resting %4d  lowest y %.3f  substeps %d%s",
+                  side, r.ms / theFrames, r.wallMs / theFrames, r.stretch, r.endStretch,
+                  r.meanStretch, 1000 * r.deepest, r.resting, r.lowest, r.substeps,
+                  r.finite ? "" : "  NOT FINITE");
+    return line;
+}
+
+std::string
+bulletName(const BulletSettings &b)
+{
+    char n[128];
+    std::snprintf(n, sizeof n, "bullet n=%d k=%g d=%g%s margin=%gmm cg=%d", b.substeps,
+                  b.stiffness, b.damping, b.alongSprings ? " along" : "", 1000 * b.margin,
+                  b.cgIterations);
+    return n;
+}
+
+// Sound: finite, no edge at twice its length at the end, at most 5 mm
+// inside the sphere at any frame.
+bool
+sound(const Result &r)
+{
+    return r.finite && r.deepest <= 0.005f && r.endStretch < 1.0f;
+}
+
+// As accurate as ref: no deeper into the sphere (1 mm slack, and never
+// counted deeper than the surface), edges stretched no more at the end,
+// largest and mean (5 % slack), and draped as far: the lowest point within
+// 5 cm of ref's and at least half as many points resting on the sphere.
+bool
+reaches(const Result &r, const Result &ref)
+{
+    return sound(r) && r.deepest <= std::max(ref.deepest, 0.0f) + 0.001f &&
+           r.endStretch <= 1.05f * ref.endStretch && r.meanStretch <= 1.05f * ref.meanStretch &&
+           std::fabs(r.lowest - ref.lowest) <= 0.05f && 2 * r.resting >= ref.resting;
+}
+
+// Bullet's settings swept; arguments substeps, stiffness, damping x 100,
+// margin in mm, conjugate-gradient cap, damping along the springs only.
+void
+BM_Bullet(benchmark::State &state)
+{
+    const BulletSettings b{(int)state.range(0), (double)state.range(1),
+                           (double)state.range(2) / 100, (double)state.range(3) / 1000,
+                           (int)state.range(4), state.range(5) != 0};
+    Result r;
+    for (auto _ : state)
+    {
+        r = runBullet(b);
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+    report(state, "bullet", r);
+    std::printf("%s\n", printResult(bulletName(b).c_str(), r));
+    std::fflush(stdout);
+}
+
+void
+BM_Ours(benchmark::State &state)
+{
+    Result r;
+    for (auto _ : state)
+    {
+        r = runOurs();
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+    report(state, "ours", r);
+    state.counters["ours_cg_iter/frame"] = (double)r.iterations / theFrames;
+    std::printf("%s  CG iterations/frame %.0f\n", printResult("ours (defaults)", r),
+                (double)r.iterations / theFrames);
+    std::fflush(stdout);
+}
+
+double
+median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Ours beside Bullet, alternating in rounds; CPU medians.  Arguments:
+// rounds, then Bullet's settings as for BM_Bullet.
 void
 BM_Drape(benchmark::State &state)
 {
+    const int rounds = (int)state.range(0);
+    const BulletSettings theMatch{(int)state.range(1), (double)state.range(2),
+                                  (double)state.range(3) / 100, (double)state.range(4) / 1000,
+                                  (int)state.range(5), state.range(6) != 0};
+    std::vector<double> oursMs, peerMs;
     Result ours, peer;
     for (auto _ : state)
     {
-        ours = runOurs();
-        peer = runBullet(ours.substeps, (double)state.range(0));
-        state.SetIterationTime((ours.ms + peer.ms) / 1000.0);
+        for (int k = 0; k < rounds; ++k)
+        {
+            ours = runOurs();
+            peer = runBullet(theMatch);
+            oursMs.push_back(ours.ms / theFrames);
+            peerMs.push_back(peer.ms / theFrames);
+        }
+        state.SetIterationTime((median(oursMs) + median(peerMs)) * theFrames / 1000.0);
     }
     report(state, "ours", ours);
     report(state, "bullet", peer);
-    state.counters["ours_cg_iter/frame"] = (double)ours.iterations / theFrames;
-    state.counters["bullet_spring_k"] = (double)state.range(0);
-    state.counters["ratio_ms"] = ours.ms / std::max(1e-9, peer.ms);
-    std::printf("ms/frame ours %.1f bullet %.1f ratio %.2f; deepest mm ours %.1f bullet %.1f; "
-                "stretch ours %.3f bullet %.3f; substeps %d; ours CG iterations/frame %.0f\n",
-                ours.ms / theFrames, peer.ms / theFrames, ours.ms / std::max(1e-9, peer.ms),
-                1000 * ours.deepest, 1000 * peer.deepest, ours.stretch, peer.stretch,
-                ours.substeps, (double)ours.iterations / theFrames);
+    const double ratio = median(oursMs) / std::max(1e-9, median(peerMs));
+    state.counters["ratio_cpu"] = ratio;
+    std::printf("%s\n%s\n", printResult("ours (defaults)", ours),
+                printResult(bulletName(theMatch).c_str(), peer));
+    std::printf("medians of %d alternating rounds, cpu ms/frame: ours %.1f bullet %.1f "
+                "ratio ours/bullet %.2f (bullet %s, %s ours' accuracy)\n",
+                rounds, median(oursMs), median(peerMs), ratio, sound(peer) ? "sound" : "NOT sound",
+                reaches(peer, ours) ? "reaches" : "does NOT reach");
     std::fflush(stdout);
 }
 } // namespace
 
-// Bullet's spring stiffness (N/m per link): its demos use 10 to 100; the
-// stiffer one stretches less.
-BENCHMARK(BM_Drape)->Arg(100)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Bullet's settings tried: substeps, spring stiffness, damping x 100,
+// margin mm, conjugate-gradient cap, damping along the springs only.  The
+// sweep keeps the cases that finish in minutes: damping along the springs
+// explodes at 3 and 10 substeps, full damping at 3 substeps either explodes
+// (1) or holds the sheet in the air (3, 10).
+BENCHMARK(BM_Bullet)
+    ->ArgsProduct({{3, 10}, {100, 1000}, {100}, {10}, {300}, {1}})
+    ->ArgsProduct({{3}, {100, 1000}, {100, 300, 1000}, {10}, {300}, {0}})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The one setting that may be sound (30 substeps along the springs) takes
+// at least 8 times our time a frame: one round.
+BENCHMARK(BM_Drape)->Args({1, 30, 1000, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
