@@ -60,7 +60,9 @@ SIM_Isect::operator delete(void *p, std::size_t size)
 {
     if (!p)
         return;
-#ifndef SIM_ISECT_NO_POOL
+#ifdef SIM_ISECT_NO_POOL
+    (void)size;
+#else
     simIsectPool &pool = thePool;
     if (size == sizeof(SIM_Isect) && !pool.gone && pool.count < simIsectPool::theKept)
     {
