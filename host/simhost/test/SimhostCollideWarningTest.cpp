@@ -3,6 +3,7 @@
 // through collider labels: cloth, wire and particles.
 
 #include "ProgramRun.h"
+#include "SimhostRun.h"
 
 #include "GU_Detail.h"
 #include "GEO_Point.h"
@@ -56,8 +57,10 @@ protected:
     progtest::Result run(const std::string &text, const char *last)
     {
         progtest::writeFile(myDir.file("scene.json"), text);
-        return progtest::run({theProgram, "-f", "1", last, "-g", myDir.file("f$F.geo"),
-                              myDir.file("scene.json")});
+        // 24 cloth frames take half a minute under the sanitizers
+        return progtest::simulate({theProgram, "-f", "1", last, "-g", myDir.file("f$F.geo"),
+                                   myDir.file("scene.json")},
+                                  600000);
     }
     progtest::ScratchDir myDir;
 };

@@ -196,7 +196,13 @@ TEST_F(TivroProgram, LongHelpFileOpensAsOneText)
         if (line.rfind("VmHWM:", 0) == 0)
             peak = std::stol(line.substr(6));
     EXPECT_GT(peak, 0);
-    EXPECT_LT(peak, 1024 * 1024);
+#ifdef __SANITIZE_ADDRESS__
+    // shadow memory and redzones: the widget per line took far more
+    const long bound = 2L * 1024 * 1024;
+#else
+    const long bound = 1024 * 1024;
+#endif
+    EXPECT_LT(peak, bound);
     ASSERT_TRUE(myDisplay.closeWindow(help));
     ASSERT_TRUE(myDisplay.closeWindow(win));
     EXPECT_EQ(p.wait(60000), 0) << p.err();
