@@ -36,9 +36,8 @@ def random_orient(rnd):
             b * math.sin(2 * math.pi * u3), b * math.cos(2 * math.pi * u3))
 
 
-def write_grains(path):
-    pts, rnd = column()
-    assert len(pts) == COUNT, len(pts)
+def write_instances(path, pts, rnd, size, mass):
+    # The grains as points instancing the clump, each turned at random.
     attrs = [('"v"', 5, 12, '0 0 0'), ('"w"', 5, 12, '0 0 0'), ('"force"', 5, 12, '0 0 0'),
              ('"torque"', 5, 12, '0 0 0'), ('"orient"', 0, 16, '0 0 0 1'),
              ('"pscale"', 0, 4, '0'), ('"density"', 0, 4, '0'), ('"mass"', 0, 4, '0')]
@@ -52,11 +51,16 @@ def write_grains(path):
         for p in pts:
             q = random_orient(rnd)
             f.write('%.9g %.9g %.9g 1 0 0 0 0 0 0 0 0 0 0 0 0 %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0\n'
-                    % (p[0], p[1], p[2], q[0], q[1], q[2], q[3], PSCALE, MASS, MASS))
+                    % (p[0], p[1], p[2], q[0], q[1], q[2], q[3], size, mass, mass))
         f.write('primitives\n32768 0 %d\n' % len(pts))
         f.write(' '.join(str(i) for i in range(len(pts))) + '\n')
         f.write('pointgroups 0\nprimitivegroups 0\nend\n')
 
+
+def write_grains(path):
+    pts, rnd = column()
+    assert len(pts) == COUNT, len(pts)
+    write_instances(path, pts, rnd, PSCALE, MASS)
 
 def write_clump(path, offset=0.4, radius=0.5):
     # Four spheres of radius 0.5 on the corners of a tetrahedron 0.4 from
@@ -99,24 +103,7 @@ def write_collapse(path):
                 pts.append(((i - 2 + jitter[0] / spacing) * spacing,
                             (layer + 0.5) * spacing + 0.0005 + jitter[1],
                             (j - 2) * spacing + jitter[2]))
-    attrs = [('"v"', 5, 12, '0 0 0'), ('"w"', 5, 12, '0 0 0'), ('"force"', 5, 12, '0 0 0'),
-             ('"torque"', 5, 12, '0 0 0'), ('"orient"', 0, 16, '0 0 0 1'),
-             ('"pscale"', 0, 4, '0'), ('"density"', 0, 4, '0'), ('"mass"', 0, 4, '0')]
-    with open(path, 'w') as f:
-        f.write('CorvaneGeometry 2 ascii\ncounts %d 1\nattributes point %d\n'
-                % (len(pts), len(attrs) + 1))
-        for a in attrs:
-            f.write('%s %d %d 0 %s\n' % a)
-        f.write('"instance" 4 4 0 -1 1 "clump"\n')
-        f.write('attributes vertex 0\nattributes primitive 0\nattributes detail 0\ndetail\npoints\n')
-        for p in pts:
-            q = random_orient(rnd)
-            f.write('%.9g %.9g %.9g 1 0 0 0 0 0 0 0 0 0 0 0 0 %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0\n'
-                    % (p[0], p[1], p[2], q[0], q[1], q[2], q[3], size, mass, mass))
-        f.write('primitives\n32768 0 %d\n' % len(pts))
-        f.write(' '.join(str(i) for i in range(len(pts))) + '\n')
-        f.write('pointgroups 0\nprimitivegroups 0\nend\n')
-
+    write_instances(path, pts, rnd, size, mass)
 
 here = os.path.dirname(os.path.abspath(__file__))
 write_grains(os.path.join(here, 'grains.geo'))
