@@ -1,6 +1,6 @@
 #include "UT_ArenaInfo.h"
 
-#include "UT_ProcessorFeatures.h"
+#include "SYS_ProcessorFeatures.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "UT_MersenneTwister.h"
 
-#include "UT_IStream.h"
+#include "UT_StreamReader.h"
 
 #include <ostream>
 
@@ -133,7 +133,7 @@ UT_MersenneTwister::save(std::ostream &os, bool binary) const
 }
 
 bool
-UT_MersenneTwister::load(UT_IStream &is)
+UT_MersenneTwister::load(UT_StreamReader &is)
 {
     uint32 pos = 0;
     uint32 words[WORD_COUNT];

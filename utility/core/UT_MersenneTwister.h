@@ -9,7 +9,7 @@
 
 #include <iosfwd>
 
-class UT_IStream;
+class UT_StreamReader;
 
 class UT_MersenneTwister
 {
@@ -57,10 +57,10 @@ public:
     // (2504 bytes).  Text: the position, a line end, each word followed by
     // a blank, a line end.  True when the stream took everything.
     bool save(std::ostream &os, bool binary) const;
-    // Reads the form save() wrote, in the stream's mode.  True only when all
-    // 626 numbers were read and the position is at most 624; otherwise the
-    // generator is unchanged.
-    bool load(UT_IStream &is);
+    // Reads the form save() wrote, in the stream's mode (a UT_IStream).
+    // True only when all 626 numbers were read and the position is at most
+    // 624; otherwise the generator is unchanged.
+    bool load(UT_StreamReader &is);
 
     // Replaces the whole state; refused (false, nothing changed) when the
     // position is above 624.

@@ -1,8 +1,8 @@
 #include "UT_String.h"
 
-#include "UT_ErrorManager.h"
-#include "UT_IStream.h"
-#include "UT_OStream.h"
+#include "UT_OutStreamCheck.h"
+#include "UT_StreamReader.h"
+#include "UT_StringBinaryIO.h"
 #include "UT_WorkArgs.h"
 #include "UT_WorkBuffer.h"
 
@@ -674,11 +674,11 @@ UT_String::save(std::ostream &os, bool binary) const
         UTsaveStringBinary(os, myData, UT_STRING_16BIT_IO);
     else
         writeTextForm(os, myData);
-    return UTcheckOutStream(os, "String Save", nullptr);
+    return UTrunOutStreamCheck(os, "String Save", nullptr);
 }
 
 bool
-UT_String::load(UT_IStream &is)
+UT_String::load(UT_StreamReader &is)
 {
     freeData();
     if (is.isBinary())

@@ -11,7 +11,7 @@
 #include <iosfwd>
 #include <string>
 
-class UT_IStream;
+class UT_StreamReader;
 class UT_WorkArgs;
 class UT_WorkBuffer;
 struct UT_StringCshIO;
@@ -101,8 +101,9 @@ public:
     // ---- streams -----------------------------------------------------------
     // Text form (binary false) or the 16-bit length-prefixed binary form.
     bool save(std::ostream &os, bool binary) const;
-    // Reads the form save wrote in the stream's mode; false leaves the text null.
-    bool load(UT_IStream &is);
+    // Reads the form save wrote in the stream's mode (a UT_IStream); false
+    // leaves the text null.
+    bool load(UT_StreamReader &is);
     static std::ostream &setFormat(std::ostream &os, const char *fmt);
     std::ostream &setFormat(std::ostream &os) const;
 

@@ -1,7 +1,6 @@
 #include "UT_WorkBuffer.h"
 
-#include "UT_IStream.h"
-
+#include "UT_StreamReader.h"
 #include "UT_String.h"
 #include "UT_WorkArgs.h"
 
@@ -394,7 +393,7 @@ UT_WorkBuffer::cmdGetLine(std::istream &is, UT_WorkArgs &args, int &line_num,
 }
 
 bool
-UT_WorkBuffer::cmdGetLine(UT_IStream &is, UT_WorkArgs &args, int &line_num,
+UT_WorkBuffer::cmdGetLine(UT_StreamReader &is, UT_WorkArgs &args, int &line_num,
                           const char *comment_chars, const char *separators)
 {
     return utCmdGetLine(*this, &is, nullptr, args, line_num, comment_chars,
@@ -473,13 +472,13 @@ utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
 }
 
 bool
-utCmdGetLine(UT_WorkBuffer &buf, UT_IStream *is, FILE *fp,
+utCmdGetLine(UT_WorkBuffer &buf, UT_StreamReader *is, FILE *fp,
              UT_WorkArgs &args, int &line_num, const char *comment_chars,
              const char *separators)
 {
     if (!is && !fp)
         return false;
-    return cmdGetWords(buf, [&] { return is ? is->getLine(buf) : buf.getline(fp); },
+    return cmdGetWords(buf, [&] { return is ? is->getLine(buf, '\n') : buf.getline(fp); },
                        args, line_num, comment_chars, separators);
 }
 

@@ -14,7 +14,7 @@
 #include <iosfwd>
 
 class UT_String;
-class UT_IStream;
+class UT_StreamReader;
 class UT_WorkArgs;
 
 #if defined(__GNUC__)
@@ -98,7 +98,7 @@ public:
     bool cmdGetLine(FILE *fp, UT_WorkArgs &args, int &line_num,
                     const char *comment_chars = "#",
                     const char *separators = " \t\n\r");
-    bool cmdGetLine(UT_IStream &is, UT_WorkArgs &args, int &line_num,
+    bool cmdGetLine(UT_StreamReader &is, UT_WorkArgs &args, int &line_num,
                     const char *comment_chars = "#",
                     const char *separators = " \t\n\r");
 
@@ -193,7 +193,7 @@ std::ostream &operator<<(std::ostream &os, const UT_WorkBuffer &buf);
 bool utCmdGetLine(UT_WorkBuffer &buf, std::istream *is, FILE *fp,
                   UT_WorkArgs &args, int &line_num, const char *comment_chars,
                   const char *separators);
-bool utCmdGetLine(UT_WorkBuffer &buf, UT_IStream *is, FILE *fp,
+bool utCmdGetLine(UT_WorkBuffer &buf, UT_StreamReader *is, FILE *fp,
                   UT_WorkArgs &args, int &line_num, const char *comment_chars,
                   const char *separators);
 

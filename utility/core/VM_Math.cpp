@@ -1,7 +1,7 @@
 #include "VM_Math.h"
 
+#include "SYS_ProcessorFeatures.h"
 #include "UT_NumericUtil.h"
-#include "UT_ProcessorFeatures.h"
 
 #include <atomic>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include "UT_EnvControl.h"
 #include "UT_Error.h"
 #include "UT_ErrorLog.h"
+#include "UT_OutStreamCheck.h"
 #include "UT_Performance.h"
 #include "UT_RefArray.h"
 #include "UT_String.h"
@@ -432,6 +433,13 @@ isWriteErrno(int err)
         return false;
     }
 }
+
+// The utility core's writers check through UTcheckOutStream from the start
+// of the process.
+struct OutStreamCheckInstaller
+{
+    OutStreamCheckInstaller() { UTsetOutStreamCheck(UTcheckOutStream); }
+} theOutStreamCheckInstaller;
 
 } // namespace
 

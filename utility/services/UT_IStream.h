@@ -9,6 +9,7 @@
 #include "UT_IStreamBuf.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
+#include "UT_StreamReader.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,17 +25,9 @@ enum UT_ISTREAM_READTYPE
     UT_ISTREAM_BINARY = 1
 };
 
-// Smallest length prefix of the binary string form, in bits.  Up to 8 acts
-// as 8, up to 16 as 16, up to 32 as 32, anything larger as 64.
-enum UT_ISTREAM_RLE_IO
-{
-    UT_ISTREAM_8BIT_IO = 8,
-    UT_ISTREAM_16BIT_IO = 16,
-    UT_ISTREAM_32BIT_IO = 32,
-    UT_ISTREAM_64BIT_IO = 64
-};
-
-class UT_IStream
+// The reads the utility core loads its classes through (UT_StreamReader)
+// are final here, so a call on a UT_IStream is a direct call.
+class UT_IStream : public UT_StreamReader
 {
 public:
     // The buffer chosen for the FILE (standard input: the shared buffer).
@@ -50,7 +43,7 @@ public:
     // Opens path for binary reading (null: nothing to read); the stream
     // is failed when the file cannot be opened.
     explicit UT_IStream(const char *path);
-    virtual ~UT_IStream();
+    ~UT_IStream() override;
 
     UT_IStream(const UT_IStream &) = delete;
     UT_IStream &operator=(const UT_IStream &) = delete;
@@ -60,7 +53,7 @@ public:
     void setLabel(const char *label);
     const char *getLabel() const { return myLabel; }
 
-    bool isBinary() const { return myIsBinary; }
+    bool isBinary() const final { return myIsBinary; }
     void pushBinary(UT_ISTREAM_READTYPE type);
     void popBinary();
 
@@ -91,11 +84,11 @@ public:
     UT_IStream *getGzipStream();
 
     // Text reads; each empties buf first (unless it is locked).
-    bool getLine(UT_WorkBuffer &buf, int delim = '\n');
+    bool getLine(UT_WorkBuffer &buf, int delim = '\n') final;
     bool skipLine(int delim = '\n');
     bool skipLeadingWhitespace();
     bool getWord(UT_WorkBuffer &buf);
-    bool getString(UT_WorkBuffer &buf);
+    bool getString(UT_WorkBuffer &buf) final;
     bool getAll(UT_WorkBuffer &buf);
     bool getNonCommentWord(UT_WorkBuffer &buf, int comment = '#');
     // The number of lines consumed, the one returned in buf included.
@@ -120,7 +113,7 @@ public:
         return breadSlow(data, count);
     }
     int64 bread(short *data, int64 count);
-    int64 bread(int *data, int64 count);
+    int64 bread(int *data, int64 count) final;
     int64 bread(long long *data, int64 count);
     int64 bread(int64 *data, int64 count);
     int64 bread(float *data, int64 count);
@@ -138,7 +131,7 @@ public:
     int64 aread(short *data, int64 count);
     int64 aread(unsigned short *data, int64 count);
     int64 aread(int *data, int64 count);
-    int64 aread(unsigned int *data, int64 count);
+    int64 aread(unsigned int *data, int64 count) final;
     int64 aread(long long *data, int64 count);
     int64 aread(unsigned long long *data, int64 count);
     int64 aread(int64 *data, int64 count);
@@ -151,7 +144,7 @@ public:
     // on failure.
     bool readString(UT_String &str, bool binary);
     // The length-prefixed binary form; on failure str is unchanged.
-    bool readBinaryString(UT_String &str, UT_ISTREAM_RLE_IO width);
+    bool readBinaryString(UT_String &str, UT_ISTREAM_RLE_IO width) final;
 
 protected:
     void initCommon(UT_ISTREAM_READTYPE type);

@@ -2,8 +2,9 @@
 #define UT_OSTREAM_H
 
 // Output routines: big-endian number arrays to standard streams and FILEs,
-// the length-prefixed binary string form, bounded stream copies, temporary
-// file names, command lines and descriptor waits.
+// the length-prefixed binary string form (written by the core's
+// UT_StringBinaryIO), bounded stream copies, temporary file names, command
+// lines and descriptor waits.
 //
 // Multi-byte numbers are written big-endian whatever the host; the
 // caller's arrays are never modified (swapping goes through a per-thread
@@ -11,6 +12,7 @@
 // (UTcheckOutStream).
 
 #include "SYS_Types.h"
+#include "UT_StringBinaryIO.h"
 
 #include <cstdio>
 #include <iosfwd>
@@ -18,16 +20,6 @@
 class UT_IStream;
 class UT_String;
 class UT_WorkBuffer;
-
-// Smallest length-prefix width of the binary string form, in bits.  Any
-// value up to 8 acts as 8, up to 16 as 16, up to 32 as 32, above as 64.
-enum UT_STRING_BINARY_IO
-{
-    UT_STRING_8BIT_IO = 8,
-    UT_STRING_16BIT_IO = 16,
-    UT_STRING_32BIT_IO = 32,
-    UT_STRING_64BIT_IO = 64
-};
 
 // ---- number arrays ----------------------------------------------------------
 // UTwrite: count elements to the stream.  UTfread / UTfwrite: return the
@@ -73,14 +65,7 @@ int64 UTfwrite(FILE *fp, const unsigned long long *data, int64 count);
 int64 UTfwrite(FILE *fp, const float *data, int64 count);
 int64 UTfwrite(FILE *fp, const double *data, int64 count);
 
-// ---- strings and copies -----------------------------------------------------
-// The binary string form read by UT_IStream::readBinaryString with the
-// same width: the length (0 for null) in the smallest prefix that holds
-// it, each wider prefix announced by the all-ones value of the narrower
-// ones, then the text bytes without a terminator.
-void UTsaveStringBinary(std::ostream &os, const char *str,
-                        UT_STRING_BINARY_IO width);
-
+// ---- copies -----------------------------------------------------------------
 // Copies up to count bytes, 64 KiB at a time, while the input is usable;
 // flushes the output.  False when writing (or the flush) failed.
 bool UTcopyStreamToStream(std::istream &is, std::ostream &os, uint64 count);

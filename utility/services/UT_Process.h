@@ -2,6 +2,7 @@
 #define UT_PROCESS_H
 
 #include "SYS_Types.h"
+#include "UT_Nap.h"
 
 #include <sys/types.h>
 
@@ -15,13 +16,7 @@ class UT_String;
 class UT_StringArray;
 struct timeval;
 
-// Sleeps for the given number of milliseconds with select(). A request that
-// is not positive returns at once. Always returns 0.
-int UTnap(int milliseconds);
-
-// The interval UTnap sleeps for a request, as whole seconds and the fraction
-// in microseconds. Returns false (and 0, 0) when there is nothing to sleep.
-bool UTnapInterval(int milliseconds, int64 &seconds, int64 &microseconds);
+// UTnap and UTnapInterval are the utility core's (UT_Nap.h).
 
 // ---- children ----------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "UT_Lock.h"
 
-#include "UT_Process.h"
+#include "UT_Nap.h"
 
 #include <sys/sysinfo.h>
 
