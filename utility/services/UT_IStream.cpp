@@ -241,64 +241,51 @@ UT_IStream::getGzipStream()
 // ---------------------------------------------------------------------------
 // Text
 
+template <typename Read>
 bool
-UT_IStream::getLine(UT_WorkBuffer &buf, int delim)
+UT_IStream::guardedRead(Read read)
 {
     if (myError)
         return false;
-    bool ok = myBuf->getLine(buf, delim);
+    bool ok = read();
     checkBuffer();
     return ok;
+}
+
+bool
+UT_IStream::getLine(UT_WorkBuffer &buf, int delim)
+{
+    return guardedRead([&] { return myBuf->getLine(buf, delim); });
 }
 
 bool
 UT_IStream::skipLine(int delim)
 {
-    if (myError)
-        return false;
-    bool ok = myBuf->skipLine(delim);
-    checkBuffer();
-    return ok;
+    return guardedRead([&] { return myBuf->skipLine(delim); });
 }
 
 bool
 UT_IStream::skipLeadingWhitespace()
 {
-    if (myError)
-        return false;
-    bool ok = myBuf->skipLeadingWhitespace();
-    checkBuffer();
-    return ok;
+    return guardedRead([&] { return myBuf->skipLeadingWhitespace(); });
 }
 
 bool
 UT_IStream::getWord(UT_WorkBuffer &buf)
 {
-    if (myError)
-        return false;
-    bool ok = myBuf->getWord(buf);
-    checkBuffer();
-    return ok;
+    return guardedRead([&] { return myBuf->getWord(buf); });
 }
 
 bool
 UT_IStream::getString(UT_WorkBuffer &buf)
 {
-    if (myError)
-        return false;
-    bool ok = myBuf->getString(buf);
-    checkBuffer();
-    return ok;
+    return guardedRead([&] { return myBuf->getString(buf); });
 }
 
 bool
 UT_IStream::getAll(UT_WorkBuffer &buf)
 {
-    if (myError)
-        return false;
-    bool ok = myBuf->getAll(buf);
-    checkBuffer();
-    return ok;
+    return guardedRead([&] { return myBuf->getAll(buf); });
 }
 
 bool

@@ -157,6 +157,9 @@ protected:
     void checkBuffer();
 
 private:
+    // The text reads' pattern: false at once on a failed stream, else the
+    // buffer's read, its error taken into the stream's.
+    template <typename Read> bool guardedRead(Read read);
     int64 breadSlow(char *data, int64 count);
     template <typename T> int64 breadSwap(T *data, int64 count);
     template <typename T> int64 areadInt(T *data, int64 count, bool sign);

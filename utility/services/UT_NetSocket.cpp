@@ -779,11 +779,16 @@ UT_NetSocket::mapToUnprivilegedPort(int port)
 
 namespace {
 
-// The command with its terminating NUL, or false when it is too long for
-// one write.
+// The request of both command senders: the port (remapped when asked), the
+// command (null sends an empty one) and its length with the terminating
+// NUL.  False when the command is too long for one write.
 bool
-utCommandLength(const char *command, int &length)
+utPrepareCommand(int &port, const char *&command, bool remap_port, int &length)
 {
+    if (remap_port)
+        port = UT_NetSocket::mapToUnprivilegedPort(port);
+    if (!command)
+        command = "";
     size_t n = ::strlen(command) + 1;
     if (n > (size_t)INT_MAX)
         return false;
@@ -802,12 +807,8 @@ UT_NetSocket::sendCommandAndGetResult(int port, const char *command,
     int &r = status ? *status : unused;
     r = UT_ERROR_OCCURRED;
     result.clear();
-    if (remap_port)
-        port = mapToUnprivilegedPort(port);
-    if (!command)
-        command = "";
     int length;
-    if (!utCommandLength(command, length))
+    if (!utPrepareCommand(port, command, remap_port, length))
         return false;
 
     UT_NetSocket sock(host && *host ? host : "localhost", port, true, 0);
@@ -837,12 +838,8 @@ UT_NetSocket::nonBlockingSendCommandAndGetResult(int port, const char *command,
     int &r = status ? *status : unused;
     r = UT_ERROR_OCCURRED;
     result.clear();
-    if (remap_port)
-        port = mapToUnprivilegedPort(port);
-    if (!command)
-        command = "";
     int length;
-    if (!utCommandLength(command, length))
+    if (!utPrepareCommand(port, command, remap_port, length))
         return false;
 
     UT_NetSocket sock(host && *host ? host : "localhost", port, false, 0);

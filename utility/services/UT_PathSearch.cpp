@@ -185,6 +185,32 @@ substituteEntry(const char *entry, const char *subdirectory, const char *cip,
     out.expandVariables();
 }
 
+// A search's answer as a string: the path found, else null.  True when the
+// result holds text.
+bool
+foundPath(bool found, const UT_WorkBuffer &buf, UT_String &result)
+{
+    if (found)
+        result.harden(buf.buffer(), buf.length());
+    else
+        result = (const char *)nullptr;
+    return result.isstring();
+}
+
+// The path found, else the name as given (null stays null).  Returns found.
+bool
+foundPathOrName(bool found, const UT_WorkBuffer &buf, const char *name,
+                UT_String &result)
+{
+    if (found)
+        result.harden(buf.buffer(), buf.length());
+    else if (name)
+        result.harden(name);
+    else
+        result = (const char *)nullptr;
+    return found;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -491,50 +517,28 @@ bool
 UT_PathSearch::corvaneFindFile(const char *name, UT_String &result) const
 {
     UT_WorkBuffer buf;
-    if (findIn(name, buf, false))
-        result.harden(buf.buffer(), buf.length());
-    else
-        result = (const char *)nullptr;
-    return result.isstring();
+    return foundPath(findIn(name, buf, false), buf, result);
 }
 
 bool
 UT_PathSearch::corvaneFindDirectory(const char *name, UT_String &result) const
 {
     UT_WorkBuffer buf;
-    if (findIn(name, buf, true))
-        result.harden(buf.buffer(), buf.length());
-    else
-        result = (const char *)nullptr;
-    return result.isstring();
+    return foundPath(findIn(name, buf, true), buf, result);
 }
 
 bool
 UT_PathSearch::findFile(UT_String &result, const char *name) const
 {
     UT_WorkBuffer buf;
-    bool found = findIn(name, buf, false);
-    if (found)
-        result.harden(buf.buffer(), buf.length());
-    else if (name)
-        result.harden(name);
-    else
-        result = (const char *)nullptr;
-    return found;
+    return foundPathOrName(findIn(name, buf, false), buf, name, result);
 }
 
 bool
 UT_PathSearch::findDirectory(UT_String &result, const char *name) const
 {
     UT_WorkBuffer buf;
-    bool found = findIn(name, buf, true);
-    if (found)
-        result.harden(buf.buffer(), buf.length());
-    else if (name)
-        result.harden(name);
-    else
-        result = (const char *)nullptr;
-    return found;
+    return foundPathOrName(findIn(name, buf, true), buf, name, result);
 }
 
 bool
