@@ -1823,7 +1823,7 @@ const char theWordSep = (char)0xFF;
 // rest of the text then belongs to no word.
 template <typename ADD>
 void
-splitAtChar(char *text, char sep, ADD add)
+splitAt(char *text, char sep, ADD add)
 {
     if (!text || !*text)
         return;
@@ -1844,9 +1844,11 @@ splitAtChar(char *text, char sep, ADD add)
     }
 }
 
+// The same at runs of the characters of seps (null: none), empty words
+// left out.
 template <typename ADD>
 void
-splitAtSet(char *text, const char *seps, ADD add)
+splitAt(char *text, const char *seps, ADD add)
 {
     char *save = nullptr;
     for (char *w = ::strtok_r(text, seps ? seps : "", &save); w;
@@ -1857,73 +1859,69 @@ splitAtSet(char *text, const char *seps, ADD add)
     }
 }
 
+// The two word lists of tokenizeInPlace: the string's own text, hardened
+// first, cut at sep (one character or a set of them).
+template <typename SEP>
+int
+tokenizeIntoArgs(UT_String &str, UT_WorkArgs &argv, SEP sep)
+{
+    // Always start from an empty list, so no old words stay behind.
+    argv.setArg(0, nullptr);
+    if (!str.isstring())
+        return 0;
+    str.harden();
+    int n = 0;
+    splitAt(str.hardBuffer(), sep, [&](char *w) {
+        argv.setArg(n++, w);
+        return true;
+    });
+    return argv.getArgc();
+}
+
+// At most maxArgs - 1 words, the list ended by a null.
+template <typename SEP>
+int
+tokenizeIntoArray(UT_String &str, char *argv[], int maxArgs, SEP sep)
+{
+    if (!argv || maxArgs < 1)
+        return 0;
+    argv[0] = nullptr;
+    if (!str.isstring() || maxArgs == 1)
+        return 0;
+    str.harden();
+    int n = 0;
+    splitAt(str.hardBuffer(), sep, [&](char *w) {
+        argv[n++] = w;
+        argv[n] = nullptr;
+        return n < maxArgs - 1;
+    });
+    return n;
+}
+
 } // namespace
 
 int
 UT_String::tokenizeInPlace(UT_WorkArgs &argv, char separator)
 {
-    argv.setArg(0, nullptr);
-    if (!isstring())
-        return 0;
-    harden();
-    int n = 0;
-    splitAtChar(myData, separator, [&](char *w) {
-        argv.setArg(n++, w);
-        return true;
-    });
-    return argv.getArgc();
+    return tokenizeIntoArgs(*this, argv, separator);
 }
 
 int
 UT_String::tokenizeInPlace(char *argv[], int maxArgs, char separator)
 {
-    if (!argv || maxArgs < 1)
-        return 0;
-    argv[0] = nullptr;
-    if (!isstring() || maxArgs == 1)
-        return 0;
-    harden();
-    int n = 0;
-    splitAtChar(myData, separator, [&](char *w) {
-        argv[n++] = w;
-        argv[n] = nullptr;
-        return n < maxArgs - 1;
-    });
-    return n;
+    return tokenizeIntoArray(*this, argv, maxArgs, separator);
 }
 
 int
 UT_String::tokenizeInPlace(UT_WorkArgs &argv, const char *separators)
 {
-    // Always start from an empty list, so no old words stay behind.
-    argv.setArg(0, nullptr);
-    if (!isstring())
-        return 0;
-    harden();
-    int n = 0;
-    splitAtSet(myData, separators, [&](char *w) {
-        argv.setArg(n++, w);
-        return true;
-    });
-    return argv.getArgc();
+    return tokenizeIntoArgs(*this, argv, separators);
 }
 
 int
 UT_String::tokenizeInPlace(char *argv[], int maxArgs, const char *separators)
 {
-    if (!argv || maxArgs < 1)
-        return 0;
-    argv[0] = nullptr;
-    if (!isstring() || maxArgs == 1)
-        return 0;
-    harden();
-    int n = 0;
-    splitAtSet(myData, separators, [&](char *w) {
-        argv[n++] = w;
-        argv[n] = nullptr;
-        return n < maxArgs - 1;
-    });
-    return n;
+    return tokenizeIntoArray(*this, argv, maxArgs, separators);
 }
 
 // ---------------------------------------------------------------------------
