@@ -7,6 +7,7 @@
 // and widens the two spring attributes read by GAS_Elasticity.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 #include <vector>
@@ -15,7 +16,6 @@ class GAS_SPH;
 class GEO_AttributeHandle;
 class GEO_Point;
 class GU_Detail;
-class UT_JobInfo;
 template <typename T> class UT_PtrArray;
 
 class GAS_AdjustElasticity : public GAS_SubSolver
@@ -39,9 +39,7 @@ public:
 
     void adjustSpringsPartial(GU_Detail *gdp, GAS_SPH *sph, float yield, float plasticity,
                               SIM_Time timestep, const UT_JobInfo &info);
-    int adjustSpringsInvokePartial(
-        const std::tuple<GU_Detail *, GAS_SPH *, float, float, SIM_Time> &args,
-        const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(adjustSprings, std::tuple<GU_Detail *, GAS_SPH *, float, float, SIM_Time>)
 
 protected:
     explicit GAS_AdjustElasticity(const SIM_DataFactory *factory);

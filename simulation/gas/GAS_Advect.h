@@ -7,12 +7,12 @@
 
 #include "GAS_SubSolver.h"
 #include "UT_PtrArray.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GAS_SPH;
 class GU_Detail;
-class UT_JobInfo;
 class UT_Lock;
 
 class GAS_Advect : public GAS_SubSolver
@@ -26,8 +26,8 @@ public:
     void advectPointsPartial(GU_Detail *gdp, const SIM_VectorField *velocity, float dt,
                              const UT_JobInfo &info);
     void advectPointsGeoPartial(GU_Detail *gdp, float dt, float bound, const UT_JobInfo &info);
-    int advectPointsInvokePartial(const PointsArgs &args, const UT_JobInfo &info);
-    int advectPointsGeoInvokePartial(const PointsGeoArgs &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(advectPoints, PointsArgs)
+    UT_INVOKE_PARTIAL(advectPointsGeo, PointsGeoArgs)
     void advectPointsVel(GU_Detail *gdp, float dt);
 
     // The particle velocity at a position, from the sampler of that job.

@@ -6,12 +6,12 @@
 // through affine constants, optionally blended by two weight fields.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class SIM_IndexField;
 class SIM_RawField;
-class UT_JobInfo;
 
 class GAS_Calculate : public GAS_SubSolver
 {
@@ -34,8 +34,8 @@ public:
     typedef std::tuple<SIM_RawField *, const SIM_RawField *, const SIM_RawField *,
                        const SIM_RawField *>
         BlendArgs;
-    int mixEachVoxelInvokePartial(const MixArgs &args, const UT_JobInfo &info);
-    int blendEachVoxelInvokePartial(const BlendArgs &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(mixEachVoxel, MixArgs)
+    UT_INVOKE_PARTIAL(blendEachVoxel, BlendArgs)
 
 protected:
     explicit GAS_Calculate(const SIM_DataFactory *factory);

@@ -5,11 +5,11 @@
 // from each particle's SPH neighbourhood.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_ComputeParticleAttributes : public GAS_SubSolver
 {
@@ -24,8 +24,7 @@ public:
 
     void computeAttributesPartial(GU_Detail *gdp, const Attribs &attribs,
                                   const UT_JobInfo &info);
-    int computeAttributesInvokePartial(const std::tuple<GU_Detail *, Attribs> &args,
-                                       const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(computeAttributes, std::tuple<GU_Detail *, Attribs>)
 
 protected:
     explicit GAS_ComputeParticleAttributes(const SIM_DataFactory *factory);

@@ -6,13 +6,13 @@
 // index) into forces on "force" and optionally into a velocity change.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 #include <vector>
 
 class GEO_AttributeHandle;
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_Elasticity : public GAS_SubSolver
 {
@@ -20,13 +20,11 @@ public:
     static const SIM_DopDescription *getDopDescription();
 
     void applySpringsPartial(GU_Detail *gdp, float k, SIM_Time timestep, const UT_JobInfo &info);
-    int applySpringsInvokePartial(const std::tuple<GU_Detail *, float, SIM_Time> &args,
-                                  const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applySprings, std::tuple<GU_Detail *, float, SIM_Time>)
     void clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info);
-    int clearForcesInvokePartial(GU_Detail *gdp, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(clearForces, GU_Detail *)
     void applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info);
-    int applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                 const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applyForces, std::tuple<GU_Detail *, SIM_Time>)
 
     // Reads the current point's springs: each partner joins the list and
     // its rest length goes into the table under its point number.  Reading

@@ -14,13 +14,13 @@
 // contact feels only the viscous part, as a contact without history.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 #include "UT_Vector3.h"
 
 #include <tuple>
 #include <vector>
 
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_ParticleForces : public GAS_SubSolver
 {
@@ -70,10 +70,9 @@ public:
                                           UT_Vector3 &shear);
 
     void clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info);
-    int clearForcesInvokePartial(const std::tuple<GU_Detail *> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(clearForces, std::tuple<GU_Detail *>)
     void applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info);
-    int applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                 const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applyForces, std::tuple<GU_Detail *, SIM_Time>)
 
 protected:
     explicit GAS_ParticleForces(const SIM_DataFactory *factory);

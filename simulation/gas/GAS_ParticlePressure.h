@@ -8,12 +8,12 @@
 
 #include "GAS_SubSolver.h"
 #include "UT_FloatArray.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GAS_SPH;
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_ParticlePressure : public GAS_SubSolver
 {
@@ -26,17 +26,16 @@ public:
         ForceArgs;
 
     void clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info);
-    int clearForcesInvokePartial(const std::tuple<GU_Detail *> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(clearForces, std::tuple<GU_Detail *>)
     void calcPressuresPartial(GU_Detail *gdp, UT_FloatArray *pressure, UT_FloatArray *repulsion,
                               float gasconstant, float strength, const UT_JobInfo &info);
-    int calcPressuresInvokePartial(const PressuresArgs &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calcPressures, PressuresArgs)
     void calcPressureForcePartial(GU_Detail *gdp, UT_FloatArray *pressure,
                                   UT_FloatArray *repulsion, float gasconstant, float strength,
                                   SIM_Time timestep, const UT_JobInfo &info);
-    int calcPressureForceInvokePartial(const ForceArgs &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calcPressureForce, ForceArgs)
     void applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info);
-    int applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                 const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applyForces, std::tuple<GU_Detail *, SIM_Time>)
 
     static void calculatePressureForce(GU_Detail *gdp, GAS_SPH &sph, float gasconstant,
                                        float strength, SIM_Time timestep);

@@ -5,11 +5,11 @@
 // particles around it.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_SPHDensity : public GAS_SubSolver
 {
@@ -17,8 +17,7 @@ public:
     static const SIM_DopDescription *getDopDescription();
 
     void calculateDensityPartial(GU_Detail *gdp, const UT_JobInfo &info);
-    int calculateDensityInvokePartial(const std::tuple<GU_Detail *> &args,
-                                      const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calculateDensity, std::tuple<GU_Detail *>)
 
 protected:
     explicit GAS_SPHDensity(const SIM_DataFactory *factory);

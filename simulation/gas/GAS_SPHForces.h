@@ -5,12 +5,12 @@
 // "force", and optionally their velocity change.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GAS_SPH;
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_SPHForces : public GAS_SubSolver
 {
@@ -18,17 +18,14 @@ public:
     static const SIM_DopDescription *getDopDescription();
 
     void clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info);
-    int clearForcesInvokePartial(const std::tuple<GU_Detail *> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(clearForces, std::tuple<GU_Detail *>)
     void calcPressurePartial(GU_Detail *gdp, float gasconstant, const UT_JobInfo &info);
-    int calcPressureInvokePartial(const std::tuple<GU_Detail *, float> &args,
-                                  const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calcPressure, std::tuple<GU_Detail *, float>)
     void calcForcesPartial(GU_Detail *gdp, bool pressure, bool viscosity, bool tension,
                            const UT_JobInfo &info);
-    int calcForcesInvokePartial(const std::tuple<GU_Detail *, bool, bool, bool> &args,
-                                const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calcForces, std::tuple<GU_Detail *, bool, bool, bool>)
     void applyForcesPartial(GU_Detail *gdp, SIM_Time timestep, const UT_JobInfo &info);
-    int applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                 const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applyForces, std::tuple<GU_Detail *, SIM_Time>)
 
     static void calculatePressure(GU_Detail *gdp, float gasconstant, int start, int end);
     static void accumulatePressureForce(GU_Detail *gdp, GAS_SPH &sph, int start, int end);

@@ -8,12 +8,12 @@
 
 #include "GAS_SubSolver.h"
 #include "UT_DMatrix3.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GAS_SPH;
 class GU_Detail;
-class UT_JobInfo;
 
 // The velocity source of one solve: the field, else sampler and geometry.
 struct gas_VelInfo
@@ -47,9 +47,9 @@ public:
     void stretchMatrixFieldPartial(SIM_RawField *out, int row, int col,
                                    const SIM_MatrixField *source, const gas_VelInfo *info,
                                    const UT_JobInfo &job);
-    int stretchScalarFieldInvokePartial(const ScalarArgs &args, const UT_JobInfo &job);
-    int stretchVectorFieldInvokePartial(const VectorArgs &args, const UT_JobInfo &job);
-    int stretchMatrixFieldInvokePartial(const MatrixArgs &args, const UT_JobInfo &job);
+    UT_INVOKE_PARTIAL(stretchScalarField, ScalarArgs)
+    UT_INVOKE_PARTIAL(stretchVectorField, VectorArgs)
+    UT_INVOKE_PARTIAL(stretchMatrixField, MatrixArgs)
 
     // M = dt G at a position (false when the source cannot be sampled).
     bool getDeformation(const gas_VelInfo &info, const UT_Vector3 &pos, UT_DMatrix3 &M) const;

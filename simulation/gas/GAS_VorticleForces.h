@@ -6,11 +6,11 @@
 // "up" axis with a Gaussian falloff.
 
 #include "GAS_SubSolver.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class GU_Detail;
-class UT_JobInfo;
 
 class GAS_VorticleForces : public GAS_SubSolver
 {
@@ -31,9 +31,9 @@ public:
                                         float dt, float confinement, const UT_JobInfo &info);
     void applyForcesPartial(GU_Detail *particles, float dt, const UT_JobInfo &info);
     void clearForcesPartial(GU_Detail *particles, const UT_JobInfo &info);
-    int calculateVorticleForcesInvokePartial(const ForceArgs &args, const UT_JobInfo &info);
-    int applyForcesInvokePartial(const ApplyArgs &args, const UT_JobInfo &info);
-    int clearForcesInvokePartial(const ClearArgs &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(calculateVorticleForces, ForceArgs)
+    UT_INVOKE_PARTIAL(applyForces, ApplyArgs)
+    UT_INVOKE_PARTIAL(clearForces, ClearArgs)
 
 protected:
     explicit GAS_VorticleForces(const SIM_DataFactory *factory);
