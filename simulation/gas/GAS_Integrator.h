@@ -53,8 +53,9 @@ public:
         std::vector<UT_Vector3> finalAngVels;
         // False once the geometry's point count no longer matches the
         // record: the object is left alone for the rest of the step.
-        bool myValid = false;
-        bool myOrient = false;
+        bool valid = false;
+        // The record holds orientations and angular velocities ("integrateorientation").
+        bool orient = false;
     };
 
     // Per stage the change of every point over that stage.
