@@ -51,7 +51,8 @@ protected:
     explicit GAS_Calculate(const SIM_DataFactory *factory);
     ~GAS_Calculate() override;
 
-    // Combines each "fieldsrc" field into the "fielddst" field of the same place; always true.
+    // Combines the i-th "fieldsrc" field (or the property of the "indexsrc" objects) into the i-th
+    // "fielddst" field; always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 

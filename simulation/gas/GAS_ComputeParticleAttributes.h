@@ -19,7 +19,7 @@ public:
     {
         // Fill "density_gradient", the unscaled colour gradient (1/m).
         bool myDensityGradient;
-        // Fill "neighbour_velocity", the neighbours' unnormalized mean velocity (m/s).
+        // Fill "neighbour_velocity", the neighbours' velocity (m/s) through the unnormalized kernel.
         bool myNeighbourVelocity;
     };
 

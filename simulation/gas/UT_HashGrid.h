@@ -97,8 +97,8 @@ public:
         return true;
     }
 
-    // The elements filed nearer than the cell size to pos (m), in filing order; empty when pos has
-    // no cell.
+    // The elements filed nearer than the cell size to pos (m), cell by cell; empty when pos has no
+    // cell.
     void findCloseElements(const UT_Vector3 &pos, UT_PtrArray<T> &list)
     {
         list.entries(0);
