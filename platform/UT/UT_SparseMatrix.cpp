@@ -666,15 +666,6 @@ UT_SparseMatrix::multVecPartial(const UT_Vector &x, UT_Vector &y,
                  y.myData, start, end);
 }
 
-int
-UT_SparseMatrix::multVecInvokePartial(
-    const std::tuple<const UT_Vector &, UT_Vector &> &args,
-    const UT_JobInfo &info) const
-{
-    multVecPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
 void
 UT_SparseMatrix::negatePartial(const UT_JobInfo &info)
 {
@@ -691,13 +682,6 @@ UT_SparseMatrix::negatePartial(const UT_JobInfo &info)
         val[k] = -val[k];
 }
 
-int
-UT_SparseMatrix::negateInvokePartial(const std::tuple<> &, const UT_JobInfo &info)
-{
-    negatePartial(info);
-    return 0;
-}
-
 void
 UT_SparseMatrix::transposePartial(const UT_JobInfo &info)
 {
@@ -706,11 +690,4 @@ UT_SparseMatrix::transposePartial(const UT_JobInfo &info)
     UT_LinearAlgebraJobs::jobShare(info, 1, start, end);
     if (start < end)
         transpose();
-}
-
-int
-UT_SparseMatrix::transposeInvokePartial(const std::tuple<> &, const UT_JobInfo &info)
-{
-    transposePartial(info);
-    return 0;
 }

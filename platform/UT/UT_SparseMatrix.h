@@ -2,11 +2,11 @@
 #define UT_SPARSEMATRIX_H
 
 #include "SYS_Types.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
 class UT_IntArray;
-class UT_JobInfo;
 class UT_Vector;
 
 // Sparse matrix of doubles, rows and columns numbered from 0.  Elements are
@@ -57,14 +57,12 @@ public:
     // have one entry per row.
     void multVecPartial(const UT_Vector &x, UT_Vector &y,
                         const UT_JobInfo &info) const;
-    int multVecInvokePartial(
-        const std::tuple<const UT_Vector &, UT_Vector &> &args,
-        const UT_JobInfo &info) const;
+    UT_INVOKE_PARTIAL_CONST(multVec, std::tuple<const UT_Vector &, UT_Vector &>)
 
     void negate();
     // Negates the job's share of rows.
     void negatePartial(const UT_JobInfo &info);
-    int negateInvokePartial(const std::tuple<> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(negate, std::tuple<>)
 
     // Replaces the matrix by its transpose.
     void transpose();
@@ -72,7 +70,7 @@ public:
     // all of them, so job 0 does the whole of it and the other jobs of the
     // run return at once.
     void transposePartial(const UT_JobInfo &info);
-    int transposeInvokePartial(const std::tuple<> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(transpose, std::tuple<>)
 
     // target = rows firstRow .. lastRow and columns firstCol .. lastCol of
     // this matrix (inclusive, clipped), renumbered from 0.

@@ -5,6 +5,7 @@
 #include "UT_JobInfo.h"
 #include "UT_MemFunHandler2.h"
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -31,6 +32,7 @@ class UT_Lock;
 //     UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
 //
 // or, in one call, runInvokePartial(this, &Foo::fooInvokePartial, args).
+// UT_INVOKE_PARTIAL (below) writes such an adapter for a job body.
 class UT_ThreadedAlgorithm
 {
 public:
@@ -62,6 +64,21 @@ public:
         releaseThreadedAlgorithm(alg);
     }
 
+    // Calls body with the elements of args (a std::tuple, or one bare
+    // argument) and returns 0: the work of every job adapter.
+    template <typename Body, typename... A>
+    static int invokePartial(Body &&body, const std::tuple<A...> &args)
+    {
+        std::apply(body, args);
+        return 0;
+    }
+    template <typename Body, typename A>
+    static int invokePartial(Body &&body, const A &arg)
+    {
+        body(arg);
+        return 0;
+    }
+
     // The job count of every later run: n > 0 pins it to n; n <= 0 restores
     // the default, the number of hardware threads available to the process.
     static void setMaxJobs(int n);
@@ -91,5 +108,20 @@ private:
 
     UT_ThreadedAlgorithm *myNextFree = nullptr;
 };
+
+// Inside a class, defines the job adapter
+//     int NAME##InvokePartial(const PACK &args, const UT_JobInfo &info)
+// that runInvokePartial and UT_MemFunHandler2 call: it calls the job body
+// NAME##Partial with the elements of args followed by info and returns 0.
+// PACK is a std::tuple of the body's leading arguments, or one bare argument.
+#define UT_INVOKE_PARTIAL(NAME, ...) UT_INVOKE_PARTIAL_QUAL(NAME, , __VA_ARGS__)
+// The same adapter as a const member, for a const job body.
+#define UT_INVOKE_PARTIAL_CONST(NAME, ...) UT_INVOKE_PARTIAL_QUAL(NAME, const, __VA_ARGS__)
+#define UT_INVOKE_PARTIAL_QUAL(NAME, QUAL, ...)                                                  \
+    int NAME##InvokePartial(std::add_const_t<__VA_ARGS__> &args, const UT_JobInfo &info) QUAL      \
+    {                                                                                            \
+        return UT_ThreadedAlgorithm::invokePartial(                                              \
+            [&](auto &&...a) { this->NAME##Partial(a..., info); }, args);                        \
+    }
 
 #endif

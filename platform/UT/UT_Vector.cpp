@@ -230,12 +230,3 @@ UT_Vector::addScaledVecPartial(fpreal64 s, const UT_Vector &w,
     for (int i = start; i < end; ++i)
         a[i] += s * b[i];
 }
-
-int
-UT_Vector::addScaledVecInvokePartial(
-    const std::tuple<fpreal64, const UT_Vector &> &args,
-    const UT_JobInfo &info)
-{
-    addScaledVecPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}

@@ -2,10 +2,9 @@
 #define UT_VECTOR_H
 
 #include "SYS_Types.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
-
-class UT_JobInfo;
 
 // Dense vector of doubles over an inclusive index range [nl, nh].  The range
 // is the caller's: the simulation uses 0-based (0 .. n-1) and 1-based (1 .. 6)
@@ -62,9 +61,7 @@ public:
     void addScaledVecPartial(fpreal64 s, const UT_Vector &w,
                              const UT_JobInfo &info);
     // Job adapter: (s, w) packed for the threaded runner; returns 0.
-    int addScaledVecInvokePartial(
-        const std::tuple<fpreal64, const UT_Vector &> &args,
-        const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(addScaledVec, std::tuple<fpreal64, const UT_Vector &>)
 
 private:
     void release();

@@ -358,15 +358,6 @@ SIM_ForceVortex::getForceSetSubclass(const SIM_Object &, const UT_Vector3Array &
     return true;
 }
 
-int
-SIM_ForceVortex::calculateForceSetInvokePartial(const ForceSetArgs &args,
-                                                const UT_JobInfo &info) const
-{
-    calculateForceSetPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                             std::get<3>(args), std::get<4>(args), std::get<5>(args), info);
-    return 0;
-}
-
 void
 SIM_ForceVortex::calculateForceSetPartial(const UT_Vector3Array &positions,
                                           const UT_Vector3Array &velocities,

@@ -14,6 +14,7 @@
 #include "SIM_OptionsUser.h"
 #include "UT_Matrix4.h"
 #include "UT_Quaternion.h"
+#include "UT_ThreadedAlgorithm.h"
 
 #include <tuple>
 
@@ -22,7 +23,6 @@ class GEO_Primitive;
 class GU_Detail;
 class GU_RayIntersect;
 class SIM_Geometry;
-class UT_JobInfo;
 class sim_VortexOrbits;
 
 class SIM_ForceVortex : public SIM_Force, public SIM_OptionsUser
@@ -59,7 +59,7 @@ protected:
                                   const UT_FloatArray &masses, UT_Vector3Array &forces,
                                   UT_Vector3Array &torques, const sim_VortexOrbits *orbits,
                                   const UT_JobInfo &info) const;
-    int calculateForceSetInvokePartial(const ForceSetArgs &args, const UT_JobInfo &info) const;
+    UT_INVOKE_PARTIAL_CONST(calculateForceSet, ForceSetArgs)
 
     // The record of vertex i of a curve; false when it cannot be placed (no
     // such vertex, or a lone polygon vertex with no neighbour to aim at).

@@ -528,41 +528,6 @@ SIM_RawField::setScaleAddPartial(const SIM_RawField *a, float s, const SIM_RawFi
     return 0;
 }
 
-int
-SIM_RawField::negateInvokePartial(const std::tuple<> &, const UT_JobInfo &info)
-{
-    return negatePartial(info);
-}
-
-int
-SIM_RawField::minimumInvokePartial(const std::tuple<const SIM_RawField *> &args,
-                                   const UT_JobInfo &info)
-{
-    return minimumPartial(std::get<0>(args), info);
-}
-
-int
-SIM_RawField::maximumInvokePartial(const std::tuple<const SIM_RawField *> &args,
-                                   const UT_JobInfo &info)
-{
-    return maximumPartial(std::get<0>(args), info);
-}
-
-int
-SIM_RawField::averageInvokePartial(const std::tuple<const SIM_RawField *> &args,
-                                   const UT_JobInfo &info)
-{
-    return averagePartial(std::get<0>(args), info);
-}
-
-int
-SIM_RawField::setScaleAddInvokePartial(
-    const std::tuple<const SIM_RawField *, float, const SIM_RawField *> &args,
-    const UT_JobInfo &info)
-{
-    return setScaleAddPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), info);
-}
-
 void
 SIM_RawField::negate()
 {

@@ -15,7 +15,6 @@
 class SIM_PointVelocity;
 class SIM_RawIndexField;
 class UT_IntArray;
-class UT_JobInfo;
 
 // One scalar voxel grid placed in world space.  The voxels cover the box of
 // cells [cellOrigin, cellOrigin + cellSize]; on an axis shifted by the
@@ -138,13 +137,11 @@ public:
     int setScaleAddPartial(const SIM_RawField *a, float s, const SIM_RawField *b,
                            const UT_JobInfo &info);
     // The same taking their arguments packed, for runPartial.
-    int negateInvokePartial(const std::tuple<> &, const UT_JobInfo &info);
-    int minimumInvokePartial(const std::tuple<const SIM_RawField *> &args, const UT_JobInfo &info);
-    int maximumInvokePartial(const std::tuple<const SIM_RawField *> &args, const UT_JobInfo &info);
-    int averageInvokePartial(const std::tuple<const SIM_RawField *> &args, const UT_JobInfo &info);
-    int setScaleAddInvokePartial(
-        const std::tuple<const SIM_RawField *, float, const SIM_RawField *> &args,
-        const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(negate, std::tuple<>)
+    UT_INVOKE_PARTIAL(minimum, std::tuple<const SIM_RawField *>)
+    UT_INVOKE_PARTIAL(maximum, std::tuple<const SIM_RawField *>)
+    UT_INVOKE_PARTIAL(average, std::tuple<const SIM_RawField *>)
+    UT_INVOKE_PARTIAL(setScaleAdd, std::tuple<const SIM_RawField *, float, const SIM_RawField *>)
 
     // Every voxel v becomes -v.
     void negate();
@@ -187,8 +184,8 @@ public:
                        const SIM_RawField *>
         Advect2Args;
     // advectPartial and advect2Partial taking their arguments packed, for runPartial.
-    int advectInvokePartial(const AdvectArgs &args, const UT_JobInfo &info);
-    int advect2InvokePartial(const Advect2Args &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(advect, AdvectArgs)
+    UT_INVOKE_PARTIAL(advect2, Advect2Args)
 
     // Moves the field's values along the face velocities (m/s) for time (s), tracing each voxel
     // back; nothing when a component is missing.
@@ -211,9 +208,7 @@ public:
     int moveAlongNormalPartial(const SIM_RawField *speed, const SIM_RawField *phi, float dt,
                                const UT_JobInfo &info);
     // moveAlongNormalPartial taking its arguments packed, for runPartial.
-    int moveAlongNormalInvokePartial(
-        const std::tuple<const SIM_RawField *, const SIM_RawField *, float> &args,
-        const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(moveAlongNormal, std::tuple<const SIM_RawField *, const SIM_RawField *, float>)
     // This = phi moved along its normal at speed (m/s) for dt (s), one upwind step; nothing when
     // speed or phi is missing or is this field.
     void moveAlongNormal(const SIM_RawField *speed, const SIM_RawField *phi, float dt);
@@ -223,23 +218,21 @@ public:
     int moveAlongCurvaturePartial(float b, const SIM_RawField *phi, float dt,
                                   const UT_JobInfo &info);
     // moveAlongCurvaturePartial taking its arguments packed, for runPartial.
-    int moveAlongCurvatureInvokePartial(
-        const std::tuple<float, const SIM_RawField *, float> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(moveAlongCurvature, std::tuple<float, const SIM_RawField *, float>)
     // Moves the level set by b (m^2) times its curvature in steps of cfl times the smallest voxel
     // squared, between minIterations and maxIterations steps; nothing for b = 0.
     void moveAlongCurvature(float b, float cfl, int minIterations, int maxIterations);
     // Job body of the smeared sign phi / sqrt(phi^2 + epsilon^2) (epsilon in m); 0.
     int smearedSignPartial(const SIM_RawField *phi, float epsilon, const UT_JobInfo &info);
     // smearedSignPartial taking its arguments packed, for runPartial.
-    int smearedSignInvokePartial(const std::tuple<const SIM_RawField *, float> &args,
-                                 const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(smearedSign, std::tuple<const SIM_RawField *, float>)
     // Brings the field toward a signed distance (|gradient| = 1) with its zero surface in place,
     // over iterations steps of half the smallest voxel.
     void reinitializeSignedDistance(int iterations);
     // Job body of convertToHeaviside; 0.
     int convertToHeavisidePartial(float width, const UT_JobInfo &info);
     // convertToHeavisidePartial taking its arguments packed, for runPartial.
-    int convertToHeavisideInvokePartial(const std::tuple<float> &args, const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(convertToHeaviside, std::tuple<float>)
     // Each signed distance v (m) becomes clamp((width/2 - v) / width, 0, 1): 1 inside, 0 outside.
     void convertToHeaviside(float width);
     // Carries the values at the iso surface of surface out to the voxels beyond it (the side sign
@@ -253,8 +246,7 @@ public:
     // ---- pressure
     // velocity: the x, y and z face-sampled components.
     int buildDivergenceFacePartial(const SIM_RawField *const *velocity, const UT_JobInfo &info);
-    int buildDivergenceFaceInvokePartial(const std::tuple<const SIM_RawField *const *> &args,
-                                         const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(buildDivergenceFace, std::tuple<const SIM_RawField *const *>)
     void buildDivergenceFace(const SIM_RawField *const *velocity);
     void solvePressure(const SIM_RawField *divergence, const SIM_RawField *collision);
     // Conjugate-gradient pressure over the voxels index numbers; velocity's

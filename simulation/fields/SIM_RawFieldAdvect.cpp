@@ -556,20 +556,6 @@ SIM_RawField::advect2Partial(const SIM_RawField *source, const SIM_PointVelocity
     return 0;
 }
 
-int
-SIM_RawField::advectInvokePartial(const AdvectArgs &args, const UT_JobInfo &info)
-{
-    return advectPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                         std::get<3>(args), std::get<4>(args), std::get<5>(args), info);
-}
-
-int
-SIM_RawField::advect2InvokePartial(const Advect2Args &args, const UT_JobInfo &info)
-{
-    return advect2Partial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                          std::get<3>(args), std::get<4>(args), info);
-}
-
 void
 SIM_RawField::advectSelf(const SIM_RawField *vx, const SIM_RawField *vy, const SIM_RawField *vz,
                          float time, const SIM_RawField *collision)

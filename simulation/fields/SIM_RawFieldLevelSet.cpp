@@ -150,14 +150,6 @@ SIM_RawField::moveAlongNormalPartial(const SIM_RawField *speed, const SIM_RawFie
     return 0;
 }
 
-int
-SIM_RawField::moveAlongNormalInvokePartial(
-    const std::tuple<const SIM_RawField *, const SIM_RawField *, float> &args,
-    const UT_JobInfo &info)
-{
-    return moveAlongNormalPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), info);
-}
-
 void
 SIM_RawField::moveAlongNormal(const SIM_RawField *speed, const SIM_RawField *phi, float dt)
 {
@@ -197,14 +189,6 @@ SIM_RawField::moveAlongCurvaturePartial(float b, const SIM_RawField *phi, float 
         vit.setValue(f.getValue(x, y, z) + b * phi->getCurvatureTimesGradAtIndex(x, y, z) * dt);
     }
     return 0;
-}
-
-int
-SIM_RawField::moveAlongCurvatureInvokePartial(
-    const std::tuple<float, const SIM_RawField *, float> &args, const UT_JobInfo &info)
-{
-    return moveAlongCurvaturePartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                                     info);
 }
 
 void
@@ -259,13 +243,6 @@ SIM_RawField::smearedSignPartial(const SIM_RawField *phi, float epsilon, const U
     return 0;
 }
 
-int
-SIM_RawField::smearedSignInvokePartial(const std::tuple<const SIM_RawField *, float> &args,
-                                       const UT_JobInfo &info)
-{
-    return smearedSignPartial(std::get<0>(args), std::get<1>(args), info);
-}
-
 void
 SIM_RawField::reinitializeSignedDistance(int iterations)
 {
@@ -302,13 +279,6 @@ SIM_RawField::convertToHeavisidePartial(float width, const UT_JobInfo &info)
         return h < 0 ? 0.0f : (h > 1 ? 1.0f : h);
     });
     return 0;
-}
-
-int
-SIM_RawField::convertToHeavisideInvokePartial(const std::tuple<float> &args,
-                                              const UT_JobInfo &info)
-{
-    return convertToHeavisidePartial(std::get<0>(args), info);
 }
 
 void

@@ -155,13 +155,6 @@ SIM_RawField::buildDivergenceFacePartial(const SIM_RawField *const *velocity,
     return 0;
 }
 
-int
-SIM_RawField::buildDivergenceFaceInvokePartial(const std::tuple<const SIM_RawField *const *> &args,
-                                               const UT_JobInfo &info)
-{
-    return buildDivergenceFacePartial(std::get<0>(args), info);
-}
-
 void
 SIM_RawField::buildDivergenceFace(const SIM_RawField *const *velocity)
 {

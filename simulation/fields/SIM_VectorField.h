@@ -12,6 +12,7 @@
 #include "SIM_FieldSample.h"
 #include "SIM_OptionsUser.h"
 #include "UT_DMatrix3.h"
+#include "UT_ThreadedAlgorithm.h"
 #include "UT_Vector3.h"
 
 #include <functional>
@@ -23,7 +24,6 @@ class SIM_RawIndexField;
 class SIM_RootData;
 class SIM_ScalarField;
 class UT_BoundingBox;
-class UT_JobInfo;
 // Voxel arrays of labels, for the region lists of the pressure solve.
 template <typename T> class UT_VoxelArray;
 
@@ -91,8 +91,7 @@ public:
     // The packed arguments of applyPressureGradientFacePartial.
     typedef std::tuple<int, const SIM_RawField *, const SIM_RawIndexField *> GradientArgs;
     // applyPressureGradientFacePartial taking its arguments packed, for runPartial.
-    int applyPressureGradientFaceInvokePartial(const GradientArgs &args,
-                                               const UT_JobInfo &info);
+    UT_INVOKE_PARTIAL(applyPressureGradientFace, GradientArgs)
     // Removes the mean divergence of the cells of one region (all cells
     // when components is null; only liquid cells with a surface).
     void distributeBoundaryDivergenceToVolumeFace(SIM_RawField &divergence,

@@ -204,14 +204,6 @@ SIM_VectorField::applyPressureGradientFacePartial(int axis, const SIM_RawField *
     return 0;
 }
 
-int
-SIM_VectorField::applyPressureGradientFaceInvokePartial(const GradientArgs &args,
-                                                        const UT_JobInfo &info)
-{
-    return applyPressureGradientFacePartial(std::get<0>(args), std::get<1>(args),
-                                            std::get<2>(args), info);
-}
-
 void
 SIM_VectorField::distributeBoundaryDivergenceToVolumeFace(SIM_RawField &divergence,
                                                           const SIM_RawField *surface,

@@ -192,16 +192,6 @@ GAS_AdjustElasticity::setSprings(GEO_AttributeHandle &lengths, GEO_AttributeHand
     }
 }
 
-int
-GAS_AdjustElasticity::adjustSpringsInvokePartial(
-    const std::tuple<GU_Detail *, GAS_SPH *, float, float, SIM_Time> &args,
-    const UT_JobInfo &info)
-{
-    adjustSpringsPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                         std::get<3>(args), std::get<4>(args), info);
-    return 0;
-}
-
 void
 GAS_AdjustElasticity::adjustSpringsPartial(GU_Detail *gdp, GAS_SPH *shared, float yield,
                                            float plasticity, SIM_Time timestep,

@@ -33,12 +33,15 @@ public:
                                 GEO_AttributeHandle &coord2);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_AdjustParticleCoordinates(const SIM_DataFactory *factory);
     ~GAS_AdjustParticleCoordinates() override;
 
+    // Advances the coordinate cycle of "geo" to the substep's time; always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_AdjustParticleCoordinates)
 };
 

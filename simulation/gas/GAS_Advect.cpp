@@ -180,20 +180,6 @@ GAS_Advect::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SIM_Time t
     return true;
 }
 
-int
-GAS_Advect::advectPointsInvokePartial(const PointsArgs &args, const UT_JobInfo &info)
-{
-    advectPointsPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), info);
-    return 0;
-}
-
-int
-GAS_Advect::advectPointsGeoInvokePartial(const PointsGeoArgs &args, const UT_JobInfo &info)
-{
-    advectPointsGeoPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), info);
-    return 0;
-}
-
 void
 GAS_Advect::advectPointsPartial(GU_Detail *gdp, const SIM_VectorField *velocity, float dt,
                                 const UT_JobInfo &info)

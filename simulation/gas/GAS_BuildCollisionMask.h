@@ -19,12 +19,16 @@ public:
                             SIM_VectorField *velocity, SIM_IndexField *index);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_BuildCollisionMask(const SIM_DataFactory *factory);
     ~GAS_BuildCollisionMask() override;
 
+    // Lays the collision, velocity and index fields (made when missing) out like "field" and fills
+    // them; false when the collision field cannot be made.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_BuildCollisionMask)
 };
 

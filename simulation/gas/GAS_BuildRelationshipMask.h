@@ -22,12 +22,16 @@ public:
                                SIM_IndexField *index);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_BuildRelationshipMask(const SIM_DataFactory *factory);
     ~GAS_BuildRelationshipMask() override;
 
+    // Lays the mask, velocity and index fields (made when missing) out like "field" and fills them;
+    // false when the mask cannot be made.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_BuildRelationshipMask)
 };
 

@@ -16,12 +16,16 @@ public:
                            float dt);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_Buoyancy(const SIM_DataFactory *factory);
     ~GAS_Buoyancy() override;
 
+    // Adds the lift over the step to "velocity"; true, with nothing done, without the velocity or
+    // the temperature field.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_Buoyancy)
 };
 

@@ -148,21 +148,6 @@ GAS_Calculate::solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time, S
     return true;
 }
 
-int
-GAS_Calculate::mixEachVoxelInvokePartial(const MixArgs &args, const UT_JobInfo &info)
-{
-    mixEachVoxelPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
-int
-GAS_Calculate::blendEachVoxelInvokePartial(const BlendArgs &args, const UT_JobInfo &info)
-{
-    blendEachVoxelPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                          std::get<3>(args), info);
-    return 0;
-}
-
 void
 GAS_Calculate::mixEachVoxelPartial(SIM_RawField *dst, const SIM_RawField *src,
                                    const UT_JobInfo &info)

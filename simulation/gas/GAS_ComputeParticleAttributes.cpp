@@ -49,14 +49,6 @@ GAS_ComputeParticleAttributes::solveGasSubclass(SIM_Engine &, SIM_Object *obj, S
     return true;
 }
 
-int
-GAS_ComputeParticleAttributes::computeAttributesInvokePartial(
-    const std::tuple<GU_Detail *, Attribs> &args, const UT_JobInfo &info)
-{
-    computeAttributesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
 void
 GAS_ComputeParticleAttributes::computeAttributesPartial(GU_Detail *gdp, const Attribs &attribs,
                                                         const UT_JobInfo &info)

@@ -19,12 +19,15 @@ public:
     void correctSurface(SIM_ScalarField *surface, GU_Detail *gdp);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_CorrectByMarkers(const SIM_DataFactory *factory);
     ~GAS_CorrectByMarkers() override;
 
+    // Corrects "surface" from the markers of "geo"; true, with nothing done, without either.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_CorrectByMarkers)
 };
 

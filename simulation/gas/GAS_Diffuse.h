@@ -16,12 +16,15 @@ public:
     void doDiffuse(SIM_RawField *field, float dt);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_Diffuse(const SIM_DataFactory *factory);
     ~GAS_Diffuse() override;
 
+    // Diffuses every field "field" matches over the step; always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_Diffuse)
 };
 

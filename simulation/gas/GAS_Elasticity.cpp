@@ -56,29 +56,6 @@ GAS_Elasticity::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SIM_Ti
 }
 
 int
-GAS_Elasticity::applySpringsInvokePartial(const std::tuple<GU_Detail *, float, SIM_Time> &args,
-                                          const UT_JobInfo &info)
-{
-    applySpringsPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), info);
-    return 0;
-}
-
-int
-GAS_Elasticity::clearForcesInvokePartial(GU_Detail *gdp, const UT_JobInfo &info)
-{
-    clearForcesPartial(gdp, info);
-    return 0;
-}
-
-int
-GAS_Elasticity::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                         const UT_JobInfo &info)
-{
-    applyForcesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
-int
 GAS_Elasticity::springCapacity(const GEO_AttributeHandle &lengths,
                                const GEO_AttributeHandle &indices)
 {

@@ -22,14 +22,17 @@ public:
     void calculatePhysParms(const UT_Vector3 &pos, float &bounce, float &friction,
                             float &dynfriction) const;
 
+    // The field callbacks: data is the operator; they call the two members above.
     static UT_Vector3 gas_calculateVelocity(const UT_Vector3 &pos, void *data);
     static void gas_calculatePhysParms(const UT_Vector3 &pos, void *data, float &bounce,
                                        float &friction, float &dynfriction);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_EnforceBoundary(const SIM_DataFactory *factory);
     ~GAS_EnforceBoundary() override;
 
+    // Applies the side and collision boundaries to every field "field" matches; always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
@@ -41,8 +44,10 @@ protected:
     bool myUseVolumeVelocity;
     bool myUsePointVelocity;
 
+    // The object the index field names at a world position (m); null outside an id or a run.
     const SIM_Object *collider(const UT_Vector3 &pos) const;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_EnforceBoundary)
 };
 

@@ -24,12 +24,16 @@ public:
     void applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ExternalForces(const SIM_DataFactory *factory);
     ~GAS_ExternalForces() override;
 
+    // Applies the forces over the step to "velocity" and to the points of "geo", each when present;
+    // always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ExternalForces)
 };
 

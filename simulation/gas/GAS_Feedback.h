@@ -19,12 +19,16 @@ public:
                              const SIM_RawField *pressure, SIM_Time impacttime);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_Feedback(const SIM_DataFactory *factory);
     ~GAS_Feedback() override;
 
+    // Adds the pressure impacts at the middle of the step; true, with nothing done, without the
+    // pressure, collision or index field.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_Feedback)
 };
 

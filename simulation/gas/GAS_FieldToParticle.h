@@ -20,12 +20,16 @@ public:
                          int component);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_FieldToParticle(const SIM_DataFactory *factory);
     ~GAS_FieldToParticle() override;
 
+    // Mixes every field "field" matches into the attribute "attrib" of "geo"; false without the
+    // geometry or an attribute name.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_FieldToParticle)
 };
 

@@ -143,9 +143,9 @@ struct gasState
 bool
 recordMatches(GAS_Integrator::ObjectInfo &info, int npts)
 {
-    if (info.myValid && (int)info.initialPositions.size() != npts)
-        info.myValid = false;
-    return info.myValid;
+    if (info.valid && (int)info.initialPositions.size() != npts)
+        info.valid = false;
+    return info.valid;
 }
 
 bool
@@ -172,11 +172,11 @@ bool
 stagesReady(GU_Detail *gdp, gasState &st, const GAS_Integrator::RungeKuttaDataTable &table,
             GAS_Integrator::ObjectInfo &info, int numstages, int npts)
 {
-    if (!st.bindState(gdp, info.myOrient) || !recordMatches(info, npts))
+    if (!st.bindState(gdp, info.orient) || !recordMatches(info, npts))
         return false;
-    if (!tableMatches(table, numstages, npts, info.myOrient))
+    if (!tableMatches(table, numstages, npts, info.orient))
     {
-        info.myValid = false;
+        info.valid = false;
         return false;
     }
     return true;
@@ -189,7 +189,7 @@ setWeightedState(GEO_Point *pt, gasState &st, const GAS_Integrator::ObjectInfo &
                  const GAS_Integrator::RungeKuttaDataTable &table, int p, int count,
                  const double *coefs)
 {
-    const bool withorient = info.myOrient;
+    const bool withorient = info.orient;
     UT_Vector3 x = info.initialPositions[p], v = info.initialVelocities[p];
     UT_Vector3 w;
     UT_Quaternion q;
@@ -310,7 +310,7 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
         {
             // The object keeps its index; a stale record is not used.
             if ((int)myObjectInfos.size() > index)
-                myObjectInfos[index].myValid = false;
+                myObjectInfos[index].valid = false;
             return;
         }
         while ((int)myObjectInfos.size() <= index)
@@ -353,7 +353,7 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
                 table.angVelDeltas[s].assign(n, UT_Vector3(0, 0, 0));
             }
         }
-        info.myOrient = withorient;
+        info.orient = withorient;
         bool complete = true;
         for (int p = 0; p < n; ++p)
         {
@@ -383,7 +383,7 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
                 info.finalAngVels.push_back(w);
             }
         }
-        info.myValid = complete;
+        info.valid = complete;
     });
 }
 
@@ -450,7 +450,7 @@ enum gasStateSet
 void
 copyState(GU_Detail *gdp, GAS_Integrator::ObjectInfo &info, gasStateSet set, bool tocache)
 {
-    const bool withorient = info.myOrient;
+    const bool withorient = info.orient;
     gasState st;
     const int n = (int)gdp->points().entries();
     if (!st.bindState(gdp, withorient) || !recordMatches(info, n))
@@ -670,7 +670,7 @@ GAS_Integrator::applyCurrentDeltas(GU_Detail *gdp, ObjectInfo &info, double a, d
     gasState st;
     const int n = (int)gdp->points().entries();
     if (!st.bindForces(gdp, withorient, scaletype, false) || !recordMatches(info, n) ||
-        info.myOrient != withorient)
+        info.orient != withorient)
         return;
     const bool movep = std::fabs(a) > 0.00001;
     const bool movev = std::fabs(c) > 0.00001;
@@ -969,7 +969,7 @@ void
 GAS_Integrator::reinitializeSystem(GU_Detail *gdp, RungeKuttaDataTable &table, ObjectInfo &info,
                                    int numstages, int stage, const double *row)
 {
-    const bool withorient = info.myOrient;
+    const bool withorient = info.orient;
     gasState st;
     const int n = (int)gdp->points().entries();
     if (!stagesReady(gdp, st, table, info, numstages, n))
@@ -1046,7 +1046,7 @@ GAS_Integrator::RKF45succeeded(GU_Detail *gdp, ObjectInfo &info, float timestep,
 {
     gasState st;
     const int n = (int)gdp->points().entries();
-    if (!st.bindState(gdp, info.myOrient) || !recordMatches(info, n))
+    if (!st.bindState(gdp, info.orient) || !recordMatches(info, n))
         return true;
     GEO_AttributeHandle pscale = gdp->getPointAttribute("pscale");
     if (!pscale.isAttributeValid())
@@ -1101,7 +1101,7 @@ GAS_Integrator::handleAllImpacts(SIM_Engine &engine, SIM_ObjectArray &objects,
 {
     for (unsigned i = 0; i < objects.entries(); ++i)
     {
-        myImpactStarts = i < myObjectInfos.size() && myObjectInfos[i].myValid
+        myImpactStarts = i < myObjectInfos.size() && myObjectInfos[i].valid
                              ? &myObjectInfos[i].initialPositions
                              : nullptr;
         handleObjectImpacts(engine, objects(i), start, end, timestep, consume);

@@ -53,8 +53,9 @@ public:
         std::vector<UT_Vector3> finalAngVels;
         // False once the geometry's point count no longer matches the
         // record: the object is left alone for the rest of the step.
-        bool myValid = false;
-        bool myOrient = false;
+        bool valid = false;
+        // The record holds orientations and angular velocities ("integrateorientation").
+        bool orient = false;
     };
 
     // Per stage the change of every point over that stage.
@@ -186,19 +187,28 @@ public:
     SIM_Time getStartTime(const SIM_Engine &engine, const SIM_Time &timestep) const;
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_Integrator(const SIM_DataFactory *factory);
     ~GAS_Integrator() override;
 
+    // One step of the "integratetype" scheme, then the operators below; 1 when an adaptive step is
+    // to be repeated shorter, else 0.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
+    // The inverse mass (1/kg) of the point nearest a world position (m); matrix is left without a
+    // point.
     void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
                                       UT_DMatrix3 &matrix) const override;
+    // The inverse mass (1/kg) of a point from "mass" (1 kg without it); matrix is left for a mass
+    // that is not positive.
     void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
                                            UT_DMatrix3 &matrix) const override;
+    // Unused: the integrator works in solveObjectsSubclass; true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_Integrator)
 
     // Runs op(gdp, index) on every object's locked "geo" geometry.

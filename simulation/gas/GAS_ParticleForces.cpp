@@ -669,22 +669,6 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
     }
 }
 
-int
-GAS_ParticleForces::clearForcesInvokePartial(const std::tuple<GU_Detail *> &args,
-                                             const UT_JobInfo &info)
-{
-    clearForcesPartial(std::get<0>(args), info);
-    return 0;
-}
-
-int
-GAS_ParticleForces::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                             const UT_JobInfo &info)
-{
-    applyForcesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
 void
 GAS_ParticleForces::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {

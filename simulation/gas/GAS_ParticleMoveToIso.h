@@ -19,12 +19,15 @@ public:
     void particleMoveToIso(const SIM_RawField *field, GU_Detail *gdp);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ParticleMoveToIso(const SIM_DataFactory *factory);
     ~GAS_ParticleMoveToIso() override;
 
+    // Moves the points of "geo" onto the iso value of "field"; false without either.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ParticleMoveToIso)
 };
 

@@ -143,40 +143,6 @@ GAS_ParticlePressure::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time,
     return true;
 }
 
-int
-GAS_ParticlePressure::clearForcesInvokePartial(const std::tuple<GU_Detail *> &args,
-                                               const UT_JobInfo &info)
-{
-    clearForcesPartial(std::get<0>(args), info);
-    return 0;
-}
-
-int
-GAS_ParticlePressure::calcPressuresInvokePartial(const PressuresArgs &args,
-                                                 const UT_JobInfo &info)
-{
-    calcPressuresPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                         std::get<3>(args), std::get<4>(args), info);
-    return 0;
-}
-
-int
-GAS_ParticlePressure::calcPressureForceInvokePartial(const ForceArgs &args,
-                                                     const UT_JobInfo &info)
-{
-    calcPressureForcePartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                             std::get<3>(args), std::get<4>(args), std::get<5>(args), info);
-    return 0;
-}
-
-int
-GAS_ParticlePressure::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                               const UT_JobInfo &info)
-{
-    applyForcesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
 void
 GAS_ParticlePressure::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {

@@ -22,12 +22,16 @@ public:
                          const char *attrib, int component);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ParticleToField(const SIM_DataFactory *factory);
     ~GAS_ParticleToField() override;
 
+    // Writes the attribute "attrib" of "geo" into every field "field" matches; false without the
+    // geometry or an attribute name.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ParticleToField)
 };
 

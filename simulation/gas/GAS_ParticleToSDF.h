@@ -20,12 +20,15 @@ public:
     void particleToSDF(SIM_RawField *field, const GU_Detail *gdp);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ParticleToSDF(const SIM_DataFactory *factory);
     ~GAS_ParticleToSDF() override;
 
+    // Writes the points of "geo" into "surface" (nothing without it); false without the geometry.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ParticleToSDF)
 };
 

@@ -24,12 +24,16 @@ public:
     static void gas_ASolve(const UT_Vector &r, UT_Vector &z);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ProjectNonDivergent(const SIM_DataFactory *factory);
     ~GAS_ProjectNonDivergent() override;
 
+    // Makes "velocity" divergence free, filling "pressure" and "component" when given; true, with
+    // nothing done, without a velocity.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ProjectNonDivergent)
 };
 

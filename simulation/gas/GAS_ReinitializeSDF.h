@@ -16,12 +16,16 @@ public:
     void rebuildSDF(SIM_ScalarField *field);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_ReinitializeSDF(const SIM_DataFactory *factory);
     ~GAS_ReinitializeSDF() override;
 
+    // Rebuilds and/or reinitializes every scalar field "field" matches that has a voxel size;
+    // always true.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ReinitializeSDF)
 };
 

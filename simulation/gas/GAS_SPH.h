@@ -47,6 +47,7 @@ public:
             myPoints.reserve(15);
             myPositions.reserve(15);
         }
+        // Nothing to release beyond its lists.
         virtual ~gas_SPHGridCell() {}
 
         // The point numbers filed in the cell (its own and, when filing to neighbours, those of

@@ -32,14 +32,6 @@ GAS_SPHDensity::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SIM_Ti
     return true;
 }
 
-int
-GAS_SPHDensity::calculateDensityInvokePartial(const std::tuple<GU_Detail *> &args,
-                                              const UT_JobInfo &info)
-{
-    calculateDensityPartial(std::get<0>(args), info);
-    return 0;
-}
-
 void
 GAS_SPHDensity::calculateDensityPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {

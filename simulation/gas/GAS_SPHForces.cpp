@@ -106,39 +106,6 @@ GAS_SPHForces::solveGasSubclass(SIM_Engine &, SIM_Object *obj, SIM_Time, SIM_Tim
     return true;
 }
 
-int
-GAS_SPHForces::clearForcesInvokePartial(const std::tuple<GU_Detail *> &args,
-                                        const UT_JobInfo &info)
-{
-    clearForcesPartial(std::get<0>(args), info);
-    return 0;
-}
-
-int
-GAS_SPHForces::calcPressureInvokePartial(const std::tuple<GU_Detail *, float> &args,
-                                         const UT_JobInfo &info)
-{
-    calcPressurePartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
-int
-GAS_SPHForces::calcForcesInvokePartial(const std::tuple<GU_Detail *, bool, bool, bool> &args,
-                                       const UT_JobInfo &info)
-{
-    calcForcesPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args), std::get<3>(args),
-                      info);
-    return 0;
-}
-
-int
-GAS_SPHForces::applyForcesInvokePartial(const std::tuple<GU_Detail *, SIM_Time> &args,
-                                        const UT_JobInfo &info)
-{
-    applyForcesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
 void
 GAS_SPHForces::clearForcesPartial(GU_Detail *gdp, const UT_JobInfo &info)
 {

@@ -20,12 +20,16 @@ public:
                        SIM_MatrixField *strain, const SIM_ScalarField *pressure, float dt);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_SandForces(const SIM_DataFactory *factory);
     ~GAS_SandForces() override;
 
+    // Applies the sand stress over the step; true, with nothing done, without the velocity, strain
+    // or pressure field.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_SandForces)
 };
 

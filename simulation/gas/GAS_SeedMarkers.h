@@ -29,12 +29,16 @@ public:
                      const SIM_ScalarField *collision);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_SeedMarkers(const SIM_DataFactory *factory);
     ~GAS_SeedMarkers() override;
 
+    // Reseeds the markers of "geo" (made when missing) around "surface"; false without the surface
+    // or the geometry.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_SeedMarkers)
 };
 

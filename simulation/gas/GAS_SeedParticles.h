@@ -19,12 +19,16 @@ public:
     void seedParticles(GU_Detail *gdp, const SIM_ScalarField *surface);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_SeedParticles(const SIM_DataFactory *factory);
     ~GAS_SeedParticles() override;
 
+    // Seeds the object's "geo" (made when missing) inside "surface"; false without the surface or
+    // the geometry.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_SeedParticles)
 };
 

@@ -23,13 +23,16 @@ public:
                              const SIM_RawField *pressure, const SIM_Time &time) const;
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_Solver(const SIM_DataFactory *factory);
     ~GAS_Solver() override;
 
+    // Runs every gas operator below it in sub-data order; 0.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_Solver)
 };
 

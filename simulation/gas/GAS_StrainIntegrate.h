@@ -17,12 +17,16 @@ public:
                          SIM_MatrixField *strain, float dt);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_StrainIntegrate(const SIM_DataFactory *factory);
     ~GAS_StrainIntegrate() override;
 
+    // Advances "strain" over the step; true, with nothing done, without the velocity or the strain
+    // field.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_StrainIntegrate)
 };
 

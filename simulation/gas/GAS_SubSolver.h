@@ -86,23 +86,31 @@ public:
     float getPropertyFromState(const SIM_Object &object, const SIM_Property &property) const;
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_SubSolver(const SIM_DataFactory *factory);
     ~GAS_SubSolver() override;
 
+    // Runs the solvers below it, then solveGas on every object from the step's start; 0.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
+    // The property from the scalar field named after it at a world position (m), else from the
+    // object's parameters.
     fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
                                            const SIM_Property &property) const override;
+    // The same at the position of a point.
     fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
                                         const SIM_Property &property) const override;
 
+    // The operator's work on one object for the step from time over timestep (s); false when it
+    // failed.
     virtual bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                                   SIM_Time timestep) = 0;
 
     // The step length of the operators' usetimestep and timescale options.
     double getTimeStepLength(SIM_Time timestep) const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(GAS_SubSolver)
 
     SIM_Data *getNamed(SIM_Object *obj, const char *parm, const char *type);

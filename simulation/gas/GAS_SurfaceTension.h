@@ -16,12 +16,16 @@ public:
     void addSurfaceTension(SIM_VectorField *velocity, const SIM_ScalarField *surface, float dt);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit GAS_SurfaceTension(const SIM_DataFactory *factory);
     ~GAS_SurfaceTension() override;
 
+    // Adds the surface tension over the step to "velocity"; false without the velocity or the
+    // surface field.
     bool solveGasSubclass(SIM_Engine &engine, SIM_Object *obj, SIM_Time time,
                           SIM_Time timestep) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_SurfaceTension)
 };
 

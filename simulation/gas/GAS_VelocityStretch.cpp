@@ -421,32 +421,6 @@ GAS_VelocityStretch::stretchMatrixFieldPartial(SIM_RawField *out, int row, int c
     }
 }
 
-int
-GAS_VelocityStretch::stretchScalarFieldInvokePartial(const ScalarArgs &args,
-                                                     const UT_JobInfo &job)
-{
-    stretchScalarFieldPartial(std::get<0>(args), std::get<1>(args), job);
-    return 0;
-}
-
-int
-GAS_VelocityStretch::stretchVectorFieldInvokePartial(const VectorArgs &args,
-                                                     const UT_JobInfo &job)
-{
-    stretchVectorFieldPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                              std::get<3>(args), job);
-    return 0;
-}
-
-int
-GAS_VelocityStretch::stretchMatrixFieldInvokePartial(const MatrixArgs &args,
-                                                     const UT_JobInfo &job)
-{
-    stretchMatrixFieldPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                              std::get<3>(args), std::get<4>(args), job);
-    return 0;
-}
-
 const SIM_DopDescription *
 GAS_VelocityStretch::getDopDescription()
 {

@@ -227,29 +227,6 @@ GAS_VorticleForces::clearForcesPartial(GU_Detail *particles, const UT_JobInfo &i
     gasClearPointForces(particles, false, info);
 }
 
-int
-GAS_VorticleForces::calculateVorticleForcesInvokePartial(const ForceArgs &args,
-                                                         const UT_JobInfo &info)
-{
-    calculateVorticleForcesPartial(std::get<0>(args), std::get<1>(args), std::get<2>(args),
-                                   std::get<3>(args), info);
-    return 0;
-}
-
-int
-GAS_VorticleForces::applyForcesInvokePartial(const ApplyArgs &args, const UT_JobInfo &info)
-{
-    applyForcesPartial(std::get<0>(args), std::get<1>(args), info);
-    return 0;
-}
-
-int
-GAS_VorticleForces::clearForcesInvokePartial(const ClearArgs &args, const UT_JobInfo &info)
-{
-    clearForcesPartial(std::get<0>(args), info);
-    return 0;
-}
-
 const SIM_DopDescription *
 GAS_VorticleForces::getDopDescription()
 {

@@ -20,11 +20,14 @@
 template <typename T> class UT_HashGrid
 {
 public:
+    // The cells of this grid.
     typedef UT_HashGridCell<T> Cell;
 
     // Folded codes range over 0 .. theMaxCode - 1 on each axis.
     static const int theMaxCode = 2000000;
 
+    // A grid of cells cellsize (m) wide, centred on origin (m) + c * cellsize, with room for
+    // expected elements.
     UT_HashGrid(float cellsize, const UT_Vector3 &origin, bool spread, unsigned expected)
         : myOrigin(origin), myH(cellsize), myH2(cellsize * cellsize), mySpread(spread)
     {
@@ -39,10 +42,13 @@ public:
             myTable.reserve(cells);
         }
     }
+    // The elements are borrowed: nothing of theirs is freed. Not copyable.
     virtual ~UT_HashGrid() {}
     UT_HashGrid(const UT_HashGrid &) = delete;
     UT_HashGrid &operator=(const UT_HashGrid &) = delete;
 
+    // Files element under the cell of pos (m), and the 26 around it with spreading; false when pos
+    // has no cell.
     bool insert(const UT_Vector3 &pos, T element)
     {
         int i, j, k;
@@ -91,6 +97,8 @@ public:
         return true;
     }
 
+    // The elements filed nearer than the cell size to pos (m), cell by cell; empty when pos has no
+    // cell.
     void findCloseElements(const UT_Vector3 &pos, UT_PtrArray<T> &list)
     {
         list.entries(0);
@@ -132,6 +140,7 @@ public:
             gather(*found[f], pos, list, true);
     }
 
+    // The cell of pos (m), made when create is set; null when pos has none or it is missing.
     Cell *getCell(const UT_Vector3 &pos, bool create)
     {
         int i, j, k;
@@ -140,6 +149,8 @@ public:
         return getCell(i, j, k, create);
     }
 
+    // The cell of folded codes (i, j, k), made when create is set; null past the range or when
+    // missing.
     Cell *getCell(int i, int j, int k, bool create)
     {
         if (i < 0 || j < 0 || k < 0 || i >= theMaxCode || j >= theMaxCode || k >= theMaxCode)
@@ -159,6 +170,7 @@ public:
     // The folded code of a signed cell coordinate.
     static int64 fold(int64 c) { return c < 1 ? -2 * c : 2 * c - 1; }
 
+    // The cell width (m) and the number of cells made.
     float getCellSize() const { return myH; }
     unsigned getNumCells() const { return myCells.entries(); }
 

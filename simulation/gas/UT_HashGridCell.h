@@ -10,7 +10,9 @@
 template <typename T> class UT_HashGridCell
 {
 public:
+    // An empty cell of codes (0, 0, 0) and no index.
     UT_HashGridCell() : UT_HashGridCell(0, 0, 0, -1) {}
+    // An empty cell of folded codes (i, j, k), index in its grid's cell list.
     UT_HashGridCell(int i, int j, int k, int index)
         : myElements(15), myPositionIndices(15), myI(i), myJ(j), myK(k), myIndex(index),
           myOwnCount(0)
@@ -19,6 +21,7 @@ public:
         neighbours(j, myJp, myJm);
         neighbours(k, myKp, myKm);
     }
+    // The elements are borrowed: nothing of theirs is freed.
     virtual ~UT_HashGridCell() {}
 
     // The folded codes of the signed coordinates one above and one below.
@@ -41,10 +44,13 @@ public:
         }
     }
 
+    // The elements filed here (its own first, then spread ones) and their positions' indices.
     UT_PtrArray<T> myElements;
     UT_IntArray myPositionIndices;
+    // The cell's folded codes, and those one above (p) and one below (m) on each axis.
     int myI, myJ, myK;
     int myIp, myIm, myJp, myJm, myKp, myKm;
+    // The cell's place in its grid's list, and how many of myElements are its own.
     int myIndex;
     int myOwnCount;
 };

@@ -10,6 +10,7 @@ class UT_Hash_Int64 : public UT_Hash
 public:
     // A hash-table key holding a 64-bit integer, its hash mixed once.
     explicit UT_Hash_Int64(int64 key = 0) : myKey(key), myHash(mix64((uint64)key)) {}
+    // Nothing beyond the key to release.
     ~UT_Hash_Int64() override;
 
     // Key operations: order and equality by the integer, its hash, copies and size (bytes).

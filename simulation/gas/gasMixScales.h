@@ -13,6 +13,7 @@ struct gasMixScales
     float dstadd, dstmul, srcadd, srcmul, postadd, postmul;
 };
 
+// The solver's six scales for a step of dt (s).
 gasMixScales gasReadMixScales(const GAS_SubSolver &solver, float dt);
 
 #endif

@@ -218,6 +218,48 @@ TEST_F(ThreadedJobs, BoundMemberJobsCoverTheDataOnce)
         ASSERT_TRUE(owner[i] == owner[i - 1] || owner[i] == owner[i - 1] + 1) << i;
 }
 
+// Job bodies behind adapters written by UT_INVOKE_PARTIAL: a pack with a
+// value and a reference, a bare argument, an empty pack and a const body.
+class Recorder
+{
+public:
+    void addPartial(int value, std::vector<int> &seen, const UT_JobInfo &info)
+    {
+        seen[info.job()] += value;
+    }
+    UT_INVOKE_PARTIAL(add, std::tuple<int, std::vector<int> &>)
+    void barePartial(std::vector<int> *seen, const UT_JobInfo &info) { (*seen)[info.job()] += 10; }
+    UT_INVOKE_PARTIAL(bare, std::vector<int> *)
+    void countPartial(const UT_JobInfo &) { myCount++; }
+    UT_INVOKE_PARTIAL(count, std::tuple<>)
+    void ownerPartial(std::vector<int> &owner, const UT_JobInfo &info) const
+    {
+        owner[info.job()] = info.numJobs();
+    }
+    UT_INVOKE_PARTIAL_CONST(owner, std::tuple<std::vector<int> &>)
+
+    std::atomic<int> myCount{0};
+};
+
+TEST_F(ThreadedJobs, WrittenAdaptersUnpackTheirPackOncePerJob)
+{
+    UT_ThreadedAlgorithm::setMaxJobs(3);
+    Recorder rec;
+    std::vector<int> seen(3, 0), owner(3, -1);
+    UT_ThreadedAlgorithm::runInvokePartial(&rec, &Recorder::addInvokePartial,
+                                           std::tuple<int, std::vector<int> &>(7, seen));
+    UT_ThreadedAlgorithm::runInvokePartial(&rec, &Recorder::bareInvokePartial, &seen);
+    UT_ThreadedAlgorithm::runInvokePartial(&rec, &Recorder::countInvokePartial, std::tuple<>());
+    const Recorder &crec = rec;
+    UT_ThreadedAlgorithm::runInvokePartial(&crec, &Recorder::ownerInvokePartial,
+                                           std::tuple<std::vector<int> &>(owner));
+    EXPECT_EQ(seen, std::vector<int>({17, 17, 17}));
+    EXPECT_EQ(rec.myCount, 3);
+    EXPECT_EQ(owner, std::vector<int>({3, 3, 3}));
+    // The adapter returns 0 whatever its body does.
+    EXPECT_EQ(rec.countInvokePartial(std::tuple<>(), UT_JobInfo(0, 1, nullptr)), 0);
+}
+
 TEST_F(ThreadedJobs, ResultsDependOnlyOnTheJobCount)
 {
     // Each job writes a partial sum of its share: the table is the same on
