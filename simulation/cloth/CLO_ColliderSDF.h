@@ -69,16 +69,20 @@ public:
 
     // Grid snapping of the volume samples (spacing h; 1e-5 tolerance).
     static SIM_Time snapDown(const SIM_Time &t, double h);
+    // The same upwards.
     static SIM_Time snapUp(const SIM_Time &t, double h);
 
 protected:
+    // Made by the data factory only.
     explicit CLO_ColliderSDF(const SIM_DataFactory *factory);
     ~CLO_ColliderSDF() override;
 
+    // The engine's generic pass: each point contact answered by a two-body impulse.
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,
                                 int impactflags) const override;
+    // The volume is sampled on its own time grid, not moved to the end of the step.
     bool getAffectorInterpolatedToEndTimeSubclass() const override { return false; }
 
     SIM_DECLARE_DATATYPE(CLO_ColliderSDF)

@@ -23,6 +23,7 @@ public:
                               const CLO_Vector &v, bool energy) const = 0;
 
 protected:
+    // Made by the data factory only.
     explicit CLO_Forces(const SIM_DataFactory *factory);
     ~CLO_Forces() override;
 

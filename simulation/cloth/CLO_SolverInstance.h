@@ -190,7 +190,9 @@ public:
     // A point contact of a cloth object with one of its volume colliders.
     struct clo_VolContact
     {
+        // The collider entry, the merged point and the object's point.
         int colliderIndex, simPoint, point;
+        // The collider's object, the contact found and the collider's unit normal there.
         SIM_Object *affector;
         SIM_Isect isect;
         UT_Vector3 normal;

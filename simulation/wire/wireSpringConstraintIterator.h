@@ -43,6 +43,8 @@ protected:
     void apply(SIM_ConRel *rel, int object0, int point0, int object1, int point1, fpreal32 k,
                fpreal32 c, const UT_Vector3 &f, fpreal32 distance);
 
+    // Equation mode: the equation and the variable map (null in state mode), and where the spring
+    // forces go (null: nowhere).
     WIRE_DynamicsEquation *myEquation;
     const wireVariableMap *myMap;
     wirePointData *myOutput;
