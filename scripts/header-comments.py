@@ -20,7 +20,7 @@ import os
 import re
 import sys
 
-MACRO_LINE = re.compile(r"^\s*[A-Z][A-Z0-9_]*\s*\(.*\)\s*$")
+MACRO_LINE = re.compile(r"^\s*[A-Z][A-Z0-9_]*\s*(\(.*\))?\s*$")
 ACCESS = re.compile(r"^(public|protected|private)\s*:(?!:)")
 CLASS_HEAD = re.compile(r"^(template\s*<.*>\s*)?(class|struct|union)\b")
 ENUM_HEAD = re.compile(r"^enum\b")

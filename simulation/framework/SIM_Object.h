@@ -160,9 +160,13 @@ public:
     void passImpactsForAffectors(SIM_Object *copy, const SIM_ObjectArray &changed);
 
 protected:
+    // Made by the simulation state only.
     explicit SIM_Object(const SIM_SimulationState *state);
     ~SIM_Object() override;
 
+    // SIM_Data's hooks: the id, name, baked and first-frame marks saved and loaded (false on a bad
+    // stream); the solver, geometry, colliders and physical parameters kept track of as they are
+    // attached and removed; the bytes held; the type's cast and name.
     void saveSubclass(std::ostream &os) const override;
     bool loadSubclass(UT_IStream &is) override;
     void setNamedSubDataSubclass(const char *name, const SIM_Data *data) override;
@@ -170,8 +174,11 @@ protected:
     int64 getMemorySizeSubclass() const override;
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
+    // SIM_RootData's hooks: matched by name, by id or by the name of a group it belongs to; its id
+    // with no name.
     bool getMatchesStringSubclass(const char *pattern) const override;
     void getRootDataIdSubclass(SIM_RootDataId &id) const override;
+    // The query: the basic record and the object's own.
     SIM_Query *createQueryObjectSubclass() const override;
 
 private:
