@@ -194,7 +194,7 @@ def declarations(path):
             i, line = skip_block(i + 1, line)
             if not t:
                 text, start = "", None
-            elif "(" in t:
+            elif "(" in t and not re.search(r"\)\s*:[^;]*\w\s*$", t):
                 flush(line)
             else:
                 text += "{}"

@@ -28,7 +28,8 @@ public:
     {
     public:
         // The snapshot of object's geometry under xform over start to end (s); its impacts go to
-        // impacts (null: none), hard constraints come from filter (null: none) and springs from springs.
+        // impacts (null: none), hard constraints come from filter (null: none) and springs from
+        // springs.
         cloDetail(const SIM_Object &object, const GU_Detail &gdp, const UT_DMatrix4 &xform,
                   const SIM_Time &start, const SIM_Time &end, SIM_Impacts *impacts,
                   const CLO_DiagonalMatrix *filter, const clo_SpringLists &springs);

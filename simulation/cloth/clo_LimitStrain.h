@@ -27,11 +27,11 @@ public:
         int vertex1 = -1;
     };
 
-    // Limits over the substep h (s) of positions x (m), correcting velocities v (m/s) and adding the
-    // reaction to constraintForce (N); strainIters and rateIters passes at most, strainRate the
-    // allowed change of length over the substep (a fraction of it), fix applies corrections
-    // (else only marks), attribsforceint adds "fstretchbiphasic".  Everything is kept by
-    // reference for the object's life.
+    // Limits over the substep h (s) of positions x (m), correcting velocities v (m/s) and adding
+    // the reaction to constraintForce (N); strainIters and rateIters passes at most, strainRate the
+    // allowed change of length over the substep (a fraction of it), fix applies corrections (else
+    // only marks), attribsforceint adds "fstretchbiphasic".  Everything is kept by reference for
+    // the object's life.
     clo_LimitStrain(CLO_GeometryHandle &handle,
                     const UT_RefArray<CLO_SolverInstance::clo_SpringCon> &springCons,
                     const UT_PtrArray<const CLO_Forces *> &forceModels,

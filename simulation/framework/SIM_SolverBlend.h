@@ -20,8 +20,9 @@ protected:
     explicit SIM_SolverBlend(const SIM_DataFactory *factory);
     ~SIM_SolverBlend() override;
 
-    // Runs each sub-solver from the data before the step (or its own last result) and blends
-    // the results by the blend factors; the worst result code.  The solver questions go to the sub-solver now running.
+    // Runs each sub-solver from the data before the step (or its own last result) and blends the
+    // results by the blend factors; the worst result code.  The solver questions go to the
+    // sub-solver now running.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;

@@ -34,8 +34,8 @@ public:
     fpreal32 getVertexRadius() const override;
 
 protected:
-    // BV_LeafIterator's steps over the leaves and the two vertices of each (at the start and, unless
-    // startOnly, once more at the current position), each leaf's id and barycentre (m).
+    // BV_LeafIterator's steps over the leaves and the two vertices of each (at the start and,
+    // unless startOnly, once more at the current position), each leaf's id and barycentre (m).
     void advanceSubclass() override;
     void jumpSubclass(int leaf) override;
     bool atEndSubclass() const override;

@@ -60,8 +60,8 @@ protected:
                                       UT_DMatrix3 &matrix) const override;
     void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
                                            UT_DMatrix3 &matrix) const override;
-    // The label "Wire", and its colliders: wires for "Self" and "Wire", the volume for "Volume", the
-    // base's for the rest.
+    // The label "Wire", and its colliders: wires for "Self" and "Wire", the volume for "Volume",
+    // the base's for the rest.
     void getDefaultColliderLabelSubclass(const SIM_Object &object,
                                          UT_String &label) const override;
     void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
