@@ -87,6 +87,7 @@ public:
                         const bool worldspace) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Force(const SIM_DataFactory *factory);
     ~SIM_Force() override;
 

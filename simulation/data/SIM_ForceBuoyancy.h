@@ -14,6 +14,7 @@ public:
     static const SIM_DopDescription *getForceBuoyancyDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceBuoyancy(const SIM_DataFactory *factory);
     ~SIM_ForceBuoyancy() override;
 

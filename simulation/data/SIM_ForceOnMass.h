@@ -10,6 +10,7 @@
 class SIM_ForceOnMass : public SIM_Force, public SIM_OptionsUser
 {
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceOnMass(const SIM_DataFactory *factory);
     ~SIM_ForceOnMass() override;
 

@@ -26,6 +26,7 @@ public:
     UT_Vector3 worldToSelf(const UT_Vector3 &p) const { return worldToSelfSubclass(p); }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Position(const SIM_DataFactory *factory);
     ~SIM_Position() override;
 

@@ -35,6 +35,7 @@ struct sim_EdgeDataEntry
     int32 myOpposite1 = 0;
 };
 
+// The object's position transform; the identity without position data.
 void SIMgetPositionTransform(UT_DMatrix4 &xform, const SIM_Object &object);
 // The geometry's own transform followed by the position's.
 void SIMgetGeometryTransform(UT_DMatrix4 &xform, const SIM_Object &object);

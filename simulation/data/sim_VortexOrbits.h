@@ -22,6 +22,9 @@ public:
     // One vertex of a curve.
     struct Vertex
     {
+        // The point, its position (m), the curve's direction there, its unit parameter, the orbit
+        // radius (m) and maximum distance (m, negative: none), the orientation, the lift (N) and
+        // the orbit speed (m/s, or degrees/s for an angular vortex).
         const GEO_Point *myPt;
         UT_Vector3 myPos;
         UT_Vector3 myDir;
@@ -38,6 +41,7 @@ public:
     // One curve: its primitive and its run of vertices.
     struct Curve
     {
+        // The primitive; its vertices are myCount from myFirst on.
         const GEO_Face *myPrim;
         bool myIsCurve; // evaluated parametrically (spline curves)
         int myFirst;
@@ -46,6 +50,8 @@ public:
     // One orbit sample.
     struct Sample
     {
+        // Centre (m), unit axis, radius (m), maximum distance (m, negative: none), lift (N) and
+        // orbit speed (m/s) of the orbit.
         UT_Vector3 myCenter;
         UT_Vector3 myAxis;
         fpreal32 myRadius;
@@ -94,8 +100,9 @@ public:
     // sets are made afresh for every point.
     void buildSamples();
 
-    // The force of the orbit sample nearest to P (velocity V, mass m), before
-    // the mass and noise are applied; zero when no sample is chosen.
+    // The force of the orbit sample nearest to P (m; velocity V, m/s; mass m,
+    // kg), per kg before the mass and noise are applied (N/kg); zero when no
+    // sample is chosen.
     void pointForce(const UT_Vector3 &P, const UT_Vector3 &V, fpreal32 m, UT_Vector3 &F) const;
 
     // Samples laid out at most (about 40 MB).
