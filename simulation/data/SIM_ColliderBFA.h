@@ -180,7 +180,9 @@ public:
         UT_FloatArray myRadii;
     };
 
-    // Appends the events of [start, end] between the two objects.
+    // Appends the events of [start, end] (s) between the two objects, the leaves' radii (m) times
+    // radiusscale; rigid (not deforming) geometry is placed by the four transforms, and nothing is
+    // found when one of them is null.
     void getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &object0, SIM_Object &object1,
                        fpreal32 radiusscale, const SIM_Time &starttime, const SIM_Time &endtime,
                        bool deforming, bool staticboxes, const UT_DMatrix4 *start0,

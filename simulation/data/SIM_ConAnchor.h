@@ -48,7 +48,7 @@ public:
                                  UT_Matrix3 &uncon);
     // The "condir" option normalised where that is possible.
     UT_Vector3 getConDir() const;
-    // The guide radius and colour from the guide options.
+    // The guide radius (m) and colour from the guide options.
     static fpreal32 guideRadius(const SIM_Options &options);
     static UT_Vector3 guideColor(const SIM_Options &options);
 

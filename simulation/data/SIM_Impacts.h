@@ -44,7 +44,7 @@ public:
     // When the contact happened (s).
     SIM_Time getTime(int i) const { return floatAt(myTimeArray, i); }
 
-    // Ignored for an index past the end; no modification mark.
+    // Sets record i's impulse (N s); ignored for an index past the end; no modification mark.
     void setImpulse(int i, fpreal32 impulse);
     // Appends a record at a position (m) with no point or primitive of this object; the impulse
     // is in N s, the time in s.
@@ -106,7 +106,7 @@ public:
     bool saveRecords(std::ostream &os, bool binary) const;
     bool loadRecords(UT_IStream &is);
 
-    // Splits an impulse into its part along the unit normal and the rest.
+    // Splits an impulse (N s) into its part along the unit normal and the rest (N s).
     static void splitImpulse(const UT_Vector3 &impulse, const UT_Vector3 &normal,
                              fpreal32 &normalpart, UT_Vector3 &tangentpart);
 

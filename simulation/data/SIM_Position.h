@@ -36,7 +36,7 @@ protected:
     virtual void getInverseTransformSubclass(UT_DMatrix4 &xform) const;
     // Base: the rotation part of the transform.
     virtual void getOrientationSubclass(UT_Quaternion &q) const;
-    // Base: the translation row of the transform.
+    // Base: the translation row of the transform (m).
     virtual void getPositionSubclass(UT_Vector3 &p) const;
     // Base: the origin.
     virtual void getPivotSubclass(UT_Vector3 &p) const;

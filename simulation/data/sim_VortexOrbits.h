@@ -63,7 +63,8 @@ public:
     // No curves yet; drag, lift and falloff at 1.
     sim_VortexOrbits();
 
-    // What the chosen sample's force reads.
+    // What the chosen sample's force reads: drag (1/s), the lift reach as a multiple of the
+    // radius, the falloff exponent, and whether speeds are angular (degrees/s).
     void setForceParms(fpreal32 drag, fpreal32 liftmult, fpreal32 falloff, bool angular)
     {
         myDrag = drag;
@@ -90,8 +91,8 @@ public:
     const std::vector<Curve> &getCurves() const { return myCurves; }
     const Vertex &getVertex(int i) const { return myVertices[size_t(i)]; }
 
-    // Centre, axis, orientation (only with orient), radius and maximum
-    // distance at t between two vertices of the curve.
+    // Centre (m), unit axis, orientation (only with orient), radius (m) and
+    // maximum distance (m) at t (0 to 1) between two vertices of the curve.
     void interpolate(const Curve &c, const Vertex &a, const Vertex &b, fpreal32 t,
                      UT_Vector3 &center, UT_Vector3 &axis, UT_Quaternion *orient,
                      fpreal32 &radius, fpreal32 &maxdist) const;

@@ -88,7 +88,7 @@ public:
     // Baked, without a solver, or with an active value below 1.
     bool getIsStatic() const;
 
-    // The geometry point nearest to a world position (the position's
+    // The geometry point nearest to a world position (m) (the position's
     // transform undone, not the geometry's own); -1 when there is none.
     int getNearestPoint(const UT_Vector3 &worldpos) const;
     // A point's float attribute of that name; false when there is none.
@@ -97,8 +97,8 @@ public:
     // Velocities and point positions.  They only read the object's data and
     // may run on solver jobs while nobody changes the object; the point tree
     // and volume they need are built under a lock.
-    // The rigid motion at a world position plus, on request, the surface's
-    // own deformation (the volume's when both are asked for).
+    // The velocity (m/s) at a world position (m): the rigid motion plus, on
+    // request, the surface's own deformation (the volume's when both are asked for).
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldpos, bool usesdfvelocity,
                                      bool usepointvelocity) const;
     // Only the surface's own deformation at a position in geometry space (m/s): the volume's or

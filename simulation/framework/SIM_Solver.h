@@ -72,7 +72,8 @@ public:
 
     // The point attribute that overrides a property (null when none does).
     static const char *getPropertyAttribName(const SIM_Property &property);
-    // Physical parameters' value for the property, else 1.
+    // Physical parameters' value for the property at pos (m) or a point, in the property's
+    // unit, else 1.
     static fpreal64 getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,
                                                 const SIM_Property &property);
     static fpreal64 getPropertyAtPointStatic(const SIM_Object &object, int ptnum,

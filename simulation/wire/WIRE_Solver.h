@@ -35,7 +35,7 @@ public:
     static bool advanceSubstep(int &i, int &n, int result, int m);
 
     // One substep over [start, end] of the substep copies: 0 done, 2
-    // collisions left unresolved, 3 failed or interrupted.  h is its length,
+    // collisions left unresolved, 3 failed or interrupted.  h is its length (s),
     // end - start taken from the step and the subdivision so that it does
     // not depend on the absolute time (a continued run repeats it exactly).
     int solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &feedback,
