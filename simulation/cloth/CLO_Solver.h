@@ -53,11 +53,12 @@ protected:
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
-    // Solves one step (s) of the cloth objects; SIM_Solver's result code.
+    // Solves one step (s) of the cloth objects: 0, or 3 (nothing solved) when an object's
+    // earlier solve failed, its reason reported again.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
-    // Asks for one cached step (the states carry the substep counts).
+    // Asks for one cached step.
     int getRequestedCacheSubclass() override;
     // The inverse mass matrix (1/kg) at pos (the nearest point's) and at a point: 1/m I from its
     // "mass" (kg); left as it is when the mass is not positive.

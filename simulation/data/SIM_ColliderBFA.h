@@ -167,7 +167,7 @@ public:
             : myCollider(collider), myIt0(it0), myIt1(it1)
         {
         }
-        // Appends both leaves' primitives, secondary ids and radii; 0 to go on.
+        // Appends both leaves' primitives, secondary ids and radii; 0: the search goes on.
         int callback(int leaf0, int leaf1) override;
 
         // The collider and the two trees' leaves.
@@ -195,7 +195,7 @@ public:
                           const GU_Detail *&gdp, UT_DMatrix4 *xform,
                           const SIM_TriangulatedGeometry **trigeo) const;
     // The object's tree for a step of steplength (s), built or updated, and its leaves in it (the
-    // caller frees them); null without geometry, leaves or tree.
+    // caller deletes them); null without geometry, leaves or tree.
     SIM_BVTree *getBVTree(BV_LeafIterator *&it, SIM_Object &object, const SIM_Time &steplength,
                           bool staticboxes, bool deforming) const;
     // Whether point p of b is a corner of a's face (p0, p1, p2), by fuse id when both have them,

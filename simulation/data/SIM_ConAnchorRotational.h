@@ -32,7 +32,8 @@ protected:
     explicit SIM_ConAnchorRotational(const SIM_DataFactory *factory);
     ~SIM_ConAnchorRotational() override;
 
-    // The guide at t (s): a point at the guide position with the free axes drawn.
+    // The guide at t (s): tubes at the guide position showing the orientation and, for one or two
+    // constrained degrees, "condir".
     void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,
                                           const SIM_Relationship &rel,
                                           const SIM_Time &t) const override;

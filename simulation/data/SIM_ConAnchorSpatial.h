@@ -28,7 +28,8 @@ protected:
     ~SIM_ConAnchorSpatial() override;
 
     // Needs initialising while "useworldspacepos" is on; initialising turns "worldspacepos" (m)
-    // into the anchor's parameters and clears it; the guide at t (s) shows the free directions.
+    // into the anchor's parameters and clears it; the guide at t (s) is a shape at the position
+    // showing the constrained directions.
     bool getNeedsInitSubclass() const override;
     void initAnchorSubclass(const SIM_Object *object) override;
     void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,

@@ -27,8 +27,9 @@ protected:
     explicit SIM_GeometryCopy(const SIM_DataFactory *factory);
     ~SIM_GeometryCopy() override;
 
-    // SIM_Geometry's hooks: no locks held; the source's geometry deep-copied (when this has none)
-    // and its transform; parameters multiply the own transform by the one they give.
+    // SIM_Geometry's hooks: no locks held; the source's geometry deep-copied and its transform
+    // copied, each only when this has none of its own; parameters multiply the own transform by
+    // the one they give.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void setParametersSubclass(const SIM_Options &parms) override;

@@ -308,7 +308,7 @@ protected:
     // Told when a sub-data is attached under name or removed (nothing by default).
     virtual void setNamedSubDataSubclass(const char *name, const SIM_Data *data);
     virtual void removeNamedSubDataSubclass(const char *name);
-    // Blends between first and second by weight (0 to 1): the nearer one copied, numeric options
+    // Blends between first and second by weight (0 to 1): the nearer one copied, the options
     // interpolated.
     virtual void interpolateSubclass(const SIM_Data *first, const SIM_Data *second,
                                      fpreal32 weight);

@@ -85,8 +85,8 @@ protected:
     ~SIM_Solver() override;
 
     // The hooks a solver writes.  Advances objects over timestep (s), adding what it creates to
-    // newobjects and the objects that take its impulses to feedbacktoobjects; the result code
-    // (SIM_Solver::SIM_SOLVER_*).
+    // newobjects and the objects that take its impulses to feedbacktoobjects; the solver's own
+    // result code (the engine does not read it).
     virtual int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                                      SIM_ObjectArray &newobjects,
                                      SIM_ObjectArray &feedbacktoobjects,

@@ -19,7 +19,7 @@ protected:
     explicit SIM_SolverCopy(const SIM_DataFactory *factory);
     ~SIM_SolverCopy() override;
 
-    // Shares srcdata under destdata (or removes destdata); always succeeds.
+    // Shares srcdata under destdata (or removes destdata); returns 0.
     int solveSingleObjectSubclass(SIM_Engine &engine, SIM_Object &object,
                                   SIM_ObjectArray &feedback, const SIM_Time &timestep,
                                   bool newobject) override;

@@ -47,7 +47,8 @@ protected:
     explicit WIRE_Solver(const SIM_DataFactory *factory);
     ~WIRE_Solver() override;
 
-    // Solves one step (s) of the wire objects in substeps; SIM_Solver's result code.
+    // Solves one step (s) of the wire objects in substeps: 0 done, 3 when a new object could not be
+    // set up or a substep failed.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
