@@ -81,7 +81,8 @@ public:
                              const CLO_DiagonalMatrix *filter,
                              const UT_RefArray<CLO_SolverInstance::clo_SpringCon> *springs) const;
     // Answers one contact of two features closer than contactDistance (m) by impulses (N s) on
-    // both sides; false when a feature is invalid or the features separate already.
+    // each side that can take one; false when a feature is invalid, the features are joined by a
+    // spring, neither side can move, or a repulsion needs no push.
     bool addImpulse(const SIM_Isect &isect, SIM_Object *object, SIM_Object *affector,
                     cloDetail &d1, cloDetail &d2, fpreal32 contactDistance,
                     int impactflags) const;
