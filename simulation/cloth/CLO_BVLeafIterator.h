@@ -14,14 +14,20 @@ class GEO_Point;
 class CLO_BVLeafIterator : public GU_BVLeafIterator
 {
 public:
+    // The triangles of gdh under xform, each vertex moved back by interval (s) times its
+    // velocity and given radius (m); with startOnly the vertices are given once, at the start.
     CLO_BVLeafIterator(const GU_ConstDetailHandle &gdh, const UT_DMatrix4 &xform,
                        const SIM_Time &interval, fpreal32 radius, bool startOnly);
+    // Nothing to release: the geometry belongs to the handle.
     ~CLO_BVLeafIterator() override;
 
+    // The radius (m) around every vertex and every leaf.
     fpreal32 getVertexRadius() const override { return myRadius; }
     fpreal32 getLeafRadius(int) const { return myRadius; }
 
 protected:
+    // GU_BVLeafIterator's steps over the triangles and their vertices (twice each over the
+    // motion unless startOnly); disabled are the triangles with "noclothcloth" set.
     void advanceSubclass() override;
     void rewindSubclass() override;
     UT_Vector3 calcBarycenterSubclass() const override;

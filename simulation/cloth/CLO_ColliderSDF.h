@@ -25,8 +25,8 @@ public:
     // How many collision passes a contact may take part in ("collidemaxiter").
     int getCollideMaxIter() const { return (int)getOptions().getOptionI("collidemaxiter"); }
 
-    // Appends the contacts of [start, end] (points or triangles); normals
-    // and velocities are filled per cloth point.
+    // Appends the contacts of [start, end] (s) (points or triangles); the
+    // unit normals and velocities (m/s) are filled per cloth point.
     void getCollisions(UT_RefArray<SIM_Isect> &isects, UT_Vector3Array &normals,
                        UT_Vector3Array &velocities, SIM_Object &object, SIM_Object &affector,
                        bool points, bool starttest, const SIM_Time &start, const SIM_Time &end,
@@ -67,18 +67,22 @@ public:
                        const fpreal32 bary[3], fpreal32 depth, const SIM_Time &start,
                        const SIM_Time &end, int impactflags) const;
 
-    // Grid snapping of the volume samples (spacing h; 1e-5 tolerance).
+    // Grid snapping of the volume samples: t (s) down or up to a multiple of h (s), within 1e-5.
     static SIM_Time snapDown(const SIM_Time &t, double h);
+    // The same upwards.
     static SIM_Time snapUp(const SIM_Time &t, double h);
 
 protected:
+    // Made by the data factory only.
     explicit CLO_ColliderSDF(const SIM_DataFactory *factory);
     ~CLO_ColliderSDF() override;
 
+    // The engine's generic pass: each point contact answered by a two-body impulse.
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,
                                 int impactflags) const override;
+    // The volume is sampled on its own time grid, not moved to the end of the step.
     bool getAffectorInterpolatedToEndTimeSubclass() const override { return false; }
 
     SIM_DECLARE_DATATYPE(CLO_ColliderSDF)

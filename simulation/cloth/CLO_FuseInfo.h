@@ -13,6 +13,7 @@
 
 class GB_PointGroup;
 
+// A point of the solve: (object index, point number).
 typedef UT_Pair<int, int> CLO_PointId;
 
 // -1, 0 or 1 by object index, then point number.
@@ -25,7 +26,9 @@ public:
     class cloFusedPoint : public UT_RefArray<CLO_PointId>
     {
     public:
+        // An empty set with no group.
         cloFusedPoint() : myGroup(nullptr) {}
+        // The group belongs to the merged geometry and is not freed here.
         ~cloFusedPoint() override;
         // Inserts before the first point that is not smaller.
         void insertSorted(const CLO_PointId &p);
@@ -34,6 +37,7 @@ public:
         GB_PointGroup *myGroup;
     };
 
+    // No sets; the sets are freed with the table.
     CLO_FuseInfo();
     ~CLO_FuseInfo();
 
@@ -42,6 +46,7 @@ public:
     // The set holding a, or null.
     cloFusedPoint *lookup(const CLO_PointId &a) const;
 
+    // Every fused set.
     std::list<cloFusedPoint> &getSets() { return mySets; }
     const std::list<cloFusedPoint> &getSets() const { return mySets; }
     // Length of an object's lookup row (0 beyond the table).
@@ -57,6 +62,7 @@ private:
     std::vector<std::vector<cloFusedPoint *>> myLookup;
 };
 
+// Prints the sets, one a line, for debugging.
 std::ostream &operator<<(std::ostream &os, const CLO_FuseInfo &fuse);
 
 #endif

@@ -34,22 +34,34 @@ public:
                        const UT_StringArray *groups);
     virtual ~CLO_GeometryHandle();
 
+    // Writes the merged points (positions, m, and attributes), primitives and vertices back into
+    // each object's geometry; the energies (J), internal and external forces (N) and the fuse
+    // map are kept or dropped as asked.
     void saveToOriginalGdps(bool energy, bool internalForces, bool externalForces,
                             bool fuseMap);
 
+    // True when no object had geometry.
     bool isNull() const { return myObjects.entries() == 0; }
+    // The objects kept, and their number.
     const SIM_ObjectArray &getObjects() const { return myObjects; }
     int getNumObjects() const { return (int)myObjects.entries(); }
+    // The merged geometry (null when there is none).
     GU_Detail *getGdp() { return myGdp; }
     const GU_Detail *getGdp() const { return myGdp; }
 
+    // The object's index among those kept, -1 when it is not one of them.
     int getObjId(const SIM_Object &object) const;
+    // The object's points and primitives (0 for an index out of range).
     int getObjNumPoints(int obj) const;
     int getObjNumPrims(int obj) const;
+    // The merged point and primitive of an object's point or primitive; -1 out of range.
     int getSimPointId(int obj, int pt) const;
     int getSimPrimId(int obj, int prim) const;
+    // The object and primitive of a merged primitive, and of a merged point's first object
+    // point; both -1 out of range.
     void getPrimIds(int simPrim, int &obj, int &prim) const;
     void getFirstPointIds(int simPt, int &obj, int &pt) const;
+    // How many object points a merged point stands for (0 out of range), and which.
     int getNumFusedPoints(int simPt) const;
     const std::vector<UT_Pair<int, int>> &getPointList(int simPt) const
     {
@@ -57,13 +69,20 @@ public:
     }
 
     // ---- edges ---------------------------------------------------------------
+    // The object's edges (0 out of range), its k-th edge in the table (-1 out of range), and the
+    // object and edge of a table entry (both -1 out of range).
     int getObjNumEdges(int obj) const;
     int getSimEdgeId(int obj, int k) const;
     void getEdgeIds(int edge, int &obj, int &id) const;
+    // The edge table: its size and entry (no bounds check).
     int getNumEdges() const { return (int)myEdgeTable.entries(); }
     const sim_EdgeDataEntry &getEdge(int edge) const { return myEdgeTable(edge); }
+    // A boundary edge (one face only).
     bool isEdgeTouchingOneFace(int edge) const;
+    // Whether two entries join the same points, either way round.
     bool areEdgePointIdsSame(int e1, int e2) const;
+    // Whether a neighbouring entry joins the same points (more than two faces), and whether this
+    // entry is the first of such a run.
     bool isEdgeNonManifold(int edge) const;
     bool isEdgeFirstNonManifold(int edge) const;
 

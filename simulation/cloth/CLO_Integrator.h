@@ -34,8 +34,9 @@ extern const char *const CLOpreconLabels[5];
 class CLO_Integrator : public SIM_Data, public SIM_OptionsUser
 {
 public:
-    // Substep result codes: 3 solved, 1 failed (a shorter step may cure
-    // it), 2 interrupted.
+    // Advances positions x (m), velocities v (m/s) and accelerations a (m/s^2) from start to end
+    // (s): 3 solved, 1 failed (a shorter step may cure it; failreason says why), 2 interrupted.
+    // iterations grows by the solver iterations done.
     int integrate(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v, CLO_Vector &a,
                   const SIM_Time &start, const SIM_Time &end, int &iterations,
                   UT_String &failreason) const;
@@ -55,6 +56,7 @@ public:
                 int &iterations, bool lastChance) const;
 
     // The iteration limit for n points (at least 1; see the source).
+    // From the tolerance, the scale and n^(1/3); ten times as many at the last chance.
     static int mpcgIterationLimit(float tol, float maxiterscale, int n, bool lastChance);
 
     // The preconditioner of A under the filter S and its inverse.
@@ -66,9 +68,11 @@ public:
     static const PRM_Template *mpcgMaxIterTemplate();
 
 protected:
+    // Made by the data factory only.
     explicit CLO_Integrator(const SIM_DataFactory *factory);
     ~CLO_Integrator() override;
 
+    // What integrate does, written by each integrator.
     virtual int integrateSubclass(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,
                                   CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,
                                   int &iterations, UT_String &failreason) const = 0;

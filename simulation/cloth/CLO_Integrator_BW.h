@@ -31,9 +31,11 @@ public:
     static int maxCycles(int n) { return 2 * n + 1; }
 
 protected:
+    // Made by the data factory only.
     explicit CLO_Integrator_BW(const SIM_DataFactory *factory);
     ~CLO_Integrator_BW() override;
 
+    // SIM_Data's reset, and the backward-Euler substep behind integrate.
     void initializeSubclass() override;
     int integrateSubclass(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,
                           CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,

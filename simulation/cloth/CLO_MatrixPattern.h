@@ -21,12 +21,16 @@ public:
     void initDiagonal(int rows, int columns);
     // Appends column to the row unless it is there.
     void addEntry(int row, int column);
+    // The columns of row i (no bounds check), the diagonal first.
     const UT_IntArray &operator()(int i) const { return myRows(i); }
+    // The number of rows (points) and of columns.
     int getNumRows() const { return myNumRows; }
     int getNumColumns() const { return myNumColumns; }
+    // Equal when both counts and every row's columns, in order, are the same.
     bool operator==(const CLO_MatrixPattern &p) const;
     bool operator!=(const CLO_MatrixPattern &p) const { return !(*this == p); }
 
+    // Readies the pool of matrices for this pattern (dropping the ones it held); the pool.
     void createPool();
     CLO_MatrixPool &getPool() const { return *myPool; }
 
@@ -37,9 +41,12 @@ public:
     bool loadPattern(UT_IStream &is);
 
 protected:
+    // Made by the data factory only.
     explicit CLO_MatrixPattern(const SIM_DataFactory *factory);
     ~CLO_MatrixPattern() override;
 
+    // SIM_Data's hooks: empty (the pool emptied too), copy, the pattern saved and loaded, and
+    // its size in bytes with the pool's.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -48,6 +55,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(CLO_MatrixPattern)
 
+    // The counts, the pool (owned) and each row's columns.
     int myNumRows;
     int myNumColumns;
     CLO_MatrixPool *myPool;

@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit CLO_PhysicalParms(const SIM_DataFactory *factory);
     ~CLO_PhysicalParms() override;
 

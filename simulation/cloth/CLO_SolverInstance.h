@@ -190,7 +190,9 @@ public:
     // A point contact of a cloth object with one of its volume colliders.
     struct clo_VolContact
     {
+        // The collider entry, the merged point and the object's point.
         int colliderIndex, simPoint, point;
+        // The collider's object, the contact found and the collider's unit normal there.
         SIM_Object *affector;
         SIM_Isect isect;
         UT_Vector3 normal;
@@ -201,7 +203,6 @@ public:
     void getVolContacts(int i, bool starttest, int pass, const SIM_Time &start,
                         const SIM_Time &end, UT_RefArray<clo_VolContact> &out);
 
-    // Options of the solver data.
     // A boolean option of the solver data.
     bool getSolverOptionB(const char *name) const;
 
@@ -222,28 +223,19 @@ public:
     // be recorded.
     bool atMaxSubsteps;
     bool hasImpacts;
-    // Per point: mass (kg), area (m^2) and material coordinates.
-    UT_FloatArray masses;
-    UT_FloatArray areas;
-    UT_Vector2Array materialCoords;
-    // Per point: the external force read from "fexternal" (N), the constraints' force (N) and
-    // the springs' (N).
-    CLO_Vector inputExternalForce;
-    CLO_Vector constraintForce;
-    CLO_Vector springForce;
-    // Per point: the projection onto the directions the hard constraints leave free, and the
-    // velocity (m/s) they hold.
-    CLO_DiagonalMatrix hardFilter;
-    CLO_Vector hardVelocity;
-    // Per point: the contact with the volume colliders.
-    UT_RefArray<clo_VolCollisionInfo> volCollisions;
-    // Per point: the free-direction projection and held velocity (m/s) of constraints and
-    // contacts together.
-    CLO_DiagonalMatrix dofFilter;
-    CLO_Vector dofVelocity;
-    // Per object: its collider entries; and the spring constraints of the last evaluation.
-    UT_RefArray<UT_RefArray<SIM_ColliderInfo>> colliderInfos;
-    UT_RefArray<clo_SpringCon> springCons;
+    UT_FloatArray masses;                  // per point: mass (kg)
+    UT_FloatArray areas;                   // per point: a third of its triangles' area (m^2)
+    UT_Vector2Array materialCoords;        // per triangle corner 3 p + k: "clothuv" (m)
+    CLO_Vector inputExternalForce;         // per point: "fexternal" as read (N)
+    CLO_Vector constraintForce;            // per point: the constraints' force (N)
+    CLO_Vector springForce;                // per point: the spring constraints' force (N)
+    CLO_DiagonalMatrix hardFilter;         // per point: projection onto what hard ones leave free
+    CLO_Vector hardVelocity;               // per point: the velocity hard constraints hold (m/s)
+    UT_RefArray<clo_VolCollisionInfo> volCollisions; // per point: the volume contact
+    CLO_DiagonalMatrix dofFilter;          // per point: hardFilter with the contacts' projection
+    CLO_Vector dofVelocity;                // per point: hardVelocity with the contacts' (m/s)
+    UT_RefArray<UT_RefArray<SIM_ColliderInfo>> colliderInfos; // per object: its collider entries
+    UT_RefArray<clo_SpringCon> springCons; // the spring constraints of the last evaluation
 
     // m v for a column vector v.
     static UT_Vector3 colMult(const UT_Matrix3 &m, const UT_Vector3 &v)

@@ -28,9 +28,11 @@ public:
     const UT_IntArray &getCollisionStates() const { return myCollisionStates; }
 
 protected:
+    // Made by the data factory only.
     explicit CLO_State(const SIM_DataFactory *factory);
     ~CLO_State() override;
 
+    // SIM_Data's reset (1 substep, not failed, every counter 0) and copy.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     // The per-point values travel with the options, so a loaded state
@@ -41,6 +43,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(CLO_State)
 
+    // The per-point accelerations (m/s^2) and contact states behind the accessors above.
     CLO_Vector myAccelerations;
     UT_IntArray myCollisionStates;
 };

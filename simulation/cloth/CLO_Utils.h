@@ -31,10 +31,10 @@ const char *getFailStageMessage(CLO_FailStepStage stage);
 // points (either order); -1 when none does.
 int getEdgeVertexId(const GEO_Primitive &prim, int pointA, int pointB);
 
-// Gives the relative velocity change dv of side A against side B to the
-// sides that can move along it, in inverse proportion to their masses.
-// A mass <= 0 is immovable.  False (and nothing applied) when no side can
-// move, dv is zero or not finite.
+// Gives the relative velocity change dv (m/s) of side A against side B to the sides that can move
+// along it, in inverse proportion to their masses (kg), and adds the reactions (N) over h (s).  A
+// mass <= 0 is immovable.  False (and nothing applied) when no side can move, dv is zero or not
+// finite.
 bool distributeDeltav(const UT_Vector3 &dv, UT_Vector3 &dvA, int &countA, UT_Vector3 &reactionA,
                       const UT_Matrix3 &filterA, float massA, UT_Vector3 &dvB, int &countB,
                       UT_Vector3 &reactionB, const UT_Matrix3 &filterB, float massB, float h);

@@ -33,6 +33,7 @@ public:
     double dot(const CLO_Vector &w) const;
 };
 
+// Prints the entries, one a line, for debugging.
 std::ostream &operator<<(std::ostream &os, const CLO_Vector &v);
 
 #endif

@@ -21,10 +21,16 @@ public:
     bool getShowCollisionState() const;
 
 protected:
+    // Made by the data factory only.
     explicit CLO_Visualization(const SIM_DataFactory *factory);
     ~CLO_Visualization() override;
 
+    // SIM_Visualization's hooks: the contact states as point colours after the base's points.
     void renderPointAttribs() const override;
+    // The force vectors (N, times scale) and energies (J, times getEnergyScale) the guide
+    // options choose, a highlighted edge, and the impacts (shown with "impacts", coloured
+    // "impactscolor", scaled "impactsscale" m per N s, not by impulse, the substep's with
+    // "impactssubstep").
     void getPointVectorAttribs(simVisualizationItemArray &items, fpreal32 &scale) const override;
     void getPrimFloatAttribs(simVisualizationItemArray &items, fpreal32 &scale) const override;
     void getEdgeFloatAttribs(simVisualizationItemArray &items, fpreal32 &scale) const override;

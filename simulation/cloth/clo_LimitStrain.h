@@ -13,17 +13,25 @@ class CLO_DiagonalMatrix;
 class clo_LimitStrain
 {
 public:
+    // What doEdge limits: the strain (length) or its rate (velocity).
     enum clols_Action
     {
         CLOLS_STRAIN = 0,
         CLOLS_STRAINRATE = 1
     };
+    // An edge's vertex in each of its two faces (-1: none).
     struct EdgeInfo
     {
+        // The vertex numbers of the edge's first point in its first and second face.
         int vertex0 = -1;
         int vertex1 = -1;
     };
 
+    // Limits over the substep h (s) of positions x (m), correcting velocities v (m/s) and adding
+    // the reaction to constraintForce (N); strainIters and rateIters passes at most, strainRate the
+    // allowed change of length over the substep (a fraction of it), fix applies corrections (else
+    // only marks), attribsforceint adds "fstretchbiphasic".  Everything is kept by reference for
+    // the object's life.
     clo_LimitStrain(CLO_GeometryHandle &handle,
                     const UT_RefArray<CLO_SolverInstance::clo_SpringCon> &springCons,
                     const UT_PtrArray<const CLO_Forces *> &forceModels,
@@ -31,13 +39,24 @@ public:
                     const CLO_DiagonalMatrix &dofFilter, const CLO_Vector &x, CLO_Vector &v,
                     CLO_Vector &constraintForce, double h, int strainIters, int rateIters,
                     float strainRate, bool fix, bool attribsforceint);
+    // Nothing to release: everything is borrowed.
     ~clo_LimitStrain();
 
+    // The rest length (m) of every edge and spring constraint from the material coordinates
+    // (scaled by "inflate"); 0 leaves an item alone.
     void initRestLengths();
+    // The strain passes, then the rate passes, then v += the corrections; false when the rate
+    // could not be brought within 1.1 times its limit (the edges left are marked).
     bool doAllEdgesStrainAndRate(int &strainIterCount, int &rateIterCount);
+    // Passes over every edge and spring (Jacobi or in order) until none needs a correction or
+    // maxIter; iterCount the passes done; false as above.
     bool doAllEdges(int &iterCount, clols_Action action, int maxIter, bool jacobi);
+    // Item k: strain (no unit) and measure (strain over its limit); 0 within limits, 1 when the
+    // correction could not be distributed, 2 compressed and 3 stretched (corrected), 4 beyond
+    // limits (marked in "clotherror").
     int doEdge(int k, float &strain, float &measure, clols_Action action, bool fix);
 
+    // The rest lengths (m) of the edges, then the springs.
     const UT_FloatArray &getRestLengths() const { return restLengths; }
 
 private:

@@ -20,6 +20,7 @@ public:
                        const UT_DMatrix4 &end, bool isstatic);
     SIM_BVLeafIterator(const SIM_TriangulatedGeometry &geo, const UT_DMatrix4 &xform,
                        bool isstatic);
+    // Frees the pass marks.
     ~SIM_BVLeafIterator() override;
     // Not copyable.
     SIM_BVLeafIterator(const SIM_BVLeafIterator &) = delete;
@@ -29,6 +30,9 @@ public:
     const SIM_TriangulatedGeometry &getGeometry() const { return myGeo; }
 
 protected:
+    // BV_LeafIterator's steps over the triangles and their corners (at the start and the end
+    // transform for a moving leaf), each leaf's id and barycentre (m), and whether a point given
+    // once already is skipped.
     void advanceSubclass() override;
     void jumpSubclass(int leaf) override;
     bool atEndSubclass() const override { return myLeaf < 0; }

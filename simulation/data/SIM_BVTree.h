@@ -23,13 +23,18 @@ public:
     static const SIM_DopDescription *getBVTreeDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_BVTree(const SIM_DataFactory *factory);
     ~SIM_BVTree() override;
 
+    // The guide: the tree's volumes at the "guidedepth" (or of the leaf "guideprim") in
+    // "guidecolor", rebuilt at every time; nothing without a tree or either option.
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
+    // Derived from its geometry: shares the tree of the geometry's "BVStructure" when it has one
+    // (nothing to redo when a tree is built), and is never written to a file.
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
     bool getCanBeSavedToDiskSubclass() const override { return false; }

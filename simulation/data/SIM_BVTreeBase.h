@@ -28,6 +28,7 @@ public:
     static bool isKnownKind(int kind) { return kind >= SIM_BVTREE_OBB && kind <= SIM_BVTREE_KDOP26; }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_BVTreeBase(const SIM_DataFactory *factory);
     ~SIM_BVTreeBase() override;
 
@@ -36,12 +37,15 @@ protected:
     void createMyTree(simBVTreeType kind);
     BV_Tree *getMyTree() const { return myTree; }
 
+    // SIM_Data's hooks: the source's tree copied (none when it has none), and the bytes held with
+    // the tree's.
     void makeEqualSubclass(const SIM_Data *source) override;
     int64 getMemorySizeSubclass() const override;
 
     SIM_DECLARE_CLASSTYPE(SIM_BVTreeBase)
 
 protected:
+    // The tree (owned; null: none) and its kind.
     BV_Tree *myTree;
     simBVTreeType myTreeType;
 };

@@ -17,9 +17,12 @@ public:
     const BV_Tree *getTree() const { return myTree; }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_BVTreeStructure(const SIM_DataFactory *factory);
     ~SIM_BVTreeStructure() override;
 
+    // The tree's kind (-1: none) and the tree itself saved and loaded; false on a bad stream or an
+    // unknown kind.
     void saveSubclass(std::ostream &os) const override;
     bool loadSubclass(UT_IStream &is) override;
 

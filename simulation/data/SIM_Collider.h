@@ -52,16 +52,22 @@ public:
     const char *getAffectorImpactName(SIM_ImpactApplyType type) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Collider(const SIM_DataFactory *factory);
     ~SIM_Collider() override;
 
+    // The hooks a collider writes: records the impacts of object and affector over starttime to
+    // endtime (s) on the impact data the apply type names; true when any was found (false by
+    // default).
     virtual bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object,
                                         SIM_Object &affector, const SIM_Time &starttime,
                                         const SIM_Time &endtime,
                                         SIM_ImpactApplyType impactapplytype,
                                         int impactflags) const;
+    // Whether the affector is moved to the end of the step before the pass (true by default).
     virtual bool getAffectorInterpolatedToEndTimeSubclass() const { return true; }
 
+    // This item as the named type (null when it is not one), and the type's name.
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
 };

@@ -20,6 +20,7 @@ public:
     static const SIM_DopDescription *getColliderLabelDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ColliderLabel(const SIM_DataFactory *factory);
     ~SIM_ColliderLabel() override;
 

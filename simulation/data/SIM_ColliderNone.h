@@ -12,9 +12,11 @@ public:
     static const SIM_DopDescription *getColliderNoneDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ColliderNone(const SIM_DataFactory *factory);
     ~SIM_ColliderNone() override;
 
+    // Finds nothing: false, and the affector is never moved for it.
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,

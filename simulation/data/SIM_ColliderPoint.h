@@ -53,9 +53,11 @@ public:
     static const SIM_DopDescription *getColliderPointDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ColliderPoint(const SIM_DataFactory *factory);
     ~SIM_ColliderPoint() override;
 
+    // The pass of doCollide onto the impact data the apply type names.
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,

@@ -48,7 +48,7 @@ public:
                                  UT_Matrix3 &uncon);
     // The "condir" option normalised where that is possible.
     UT_Vector3 getConDir() const;
-    // The guide radius and colour from the guide options.
+    // The guide radius (m) and colour from the guide options.
     static fpreal32 guideRadius(const SIM_Options &options);
     static UT_Vector3 guideColor(const SIM_Options &options);
 
@@ -66,9 +66,14 @@ public:
     void setPointById(int ptnum);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchor(const SIM_DataFactory *factory);
     ~SIM_ConAnchor() override;
 
+    // The hooks an anchor type overrides: whether it still needs initAnchor (false by default),
+    // taking its object and turning a world position into its own parameters (nothing by default),
+    // drawing its guide at t (s) (nothing by default), and the pattern of the object it names
+    // (false by default: none).
     virtual bool getNeedsInitSubclass() const;
     virtual void initAnchorSubclass(const SIM_Object *object);
     virtual void buildAnchorGuideGeometrySubclass(const SIM_Options &options,
@@ -77,10 +82,12 @@ protected:
                                                   const SIM_Time &t) const;
     virtual bool getObjectSpecificationSubclass(UT_String &spec) const;
 
+    // Copies the options, and the object found and the time it was looked up at.
     void makeEqualSubclass(const SIM_Data *source) override;
 
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchor)
 
+    // The object the anchor was last resolved to (null: none) and when (s).
     const SIM_Object *myReferencedObject;
     SIM_Time myReferenceTime;
 };

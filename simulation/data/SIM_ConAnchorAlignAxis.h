@@ -19,11 +19,15 @@ public:
     void getConstPositions(const SIM_ConAnchorSpatial **a, const SIM_ConAnchorSpatial **b) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorAlignAxis(const SIM_DataFactory *factory);
     ~SIM_ConAnchorAlignAxis() override;
 
+    // Initialised when both position anchors are; initialising passes to both.
     bool getNeedsInitSubclass() const override;
     void initAnchorSubclass(const SIM_Object *object) override;
+    // The rotation that turns "objectaxis" onto the line from the first position to the second at
+    // t (s) (the identity without both or for a zero length); no angular velocity.
     UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
     UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const override;
 

@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getConAnchorObjPointIdPosDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointIdPos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointIdPos() override;
 
+    // The point by its "id" attribute, and set by number through its id.
     int getPointSubclass() const override;
     void setPointSubclass(int ptnum) override;
 

@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getConAnchorObjPointIdRotDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointIdRot(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointIdRot() override;
 
+    // The point by its "id" attribute, and set by number through its id.
     int getPointSubclass() const override;
     void setPointSubclass(int ptnum) override;
 

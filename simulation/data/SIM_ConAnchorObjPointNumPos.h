@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getConAnchorObjPointNumPosDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointNumPos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointNumPos() override;
 
+    // The point by its number ("pointnum"), read and set.
     int getPointSubclass() const override;
     void setPointSubclass(int ptnum) override;
 

@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getConAnchorObjPointNumRotDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointNumRot(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointNumRot() override;
 
+    // The point by its number ("pointnum"), read and set.
     int getPointSubclass() const override;
     void setPointSubclass(int ptnum) override;
 

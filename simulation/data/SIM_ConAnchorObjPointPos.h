@@ -13,14 +13,19 @@ public:
     void setPoint(int ptnum) { setPointSubclass(ptnum); }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointPos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointPos() override;
 
+    // The point nearest to pos (m) in the object's frame (-1 without geometry); the point's world
+    // position plus "offset" (m) at t (s) ("offset" alone without the object), and its velocity
+    // (m/s; 0 without the object).
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
     UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
 
+    // The point, and setting it, as each kind of anchor names points.
     virtual int getPointSubclass() const = 0;
     virtual void setPointSubclass(int ptnum) = 0;
 

@@ -19,14 +19,20 @@ public:
     static bool buildUpOutFrame(const UT_Vector3 &up, const UT_Vector3 &out, UT_DMatrix4 &frame);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPointRot(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPointRot() override;
 
+    // The point nearest to pos (m) in the object's frame (-1 without geometry); the point's world
+    // position (m) at t (s) for the guide; the object's frame (turned by the point's
+    // "orientattribname" attribute when it has one) times "r" (degrees; "r" alone without the
+    // object).
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;
     UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
 
+    // The point, and setting it, as each kind of anchor names points.
     virtual int getPointSubclass() const = 0;
     virtual void setPointSubclass(int ptnum) = 0;
 

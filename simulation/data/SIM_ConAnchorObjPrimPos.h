@@ -12,9 +12,13 @@ public:
     static const SIM_DopDescription *getConAnchorObjPrimPosDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjPrimPos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjPrimPos() override;
 
+    // The primitive and its u, v nearest to pos (m) (-1 without geometry); the world position (m)
+    // at t (s) at "primuv" of "primitive" plus "offset" (m), and the object's velocity there (m/s;
+    // 0 without the object).
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;

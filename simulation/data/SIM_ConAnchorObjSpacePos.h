@@ -11,9 +11,13 @@ public:
     static const SIM_DopDescription *getConAnchorObjSpacePosDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjSpacePos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjSpacePos() override;
 
+    // "offset" (m) as pos brought into the object's geometry frame; the offset placed by that frame
+    // at t (s) ("offset" alone without the object), and the object's velocity there (m/s; 0
+    // without the object).
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;

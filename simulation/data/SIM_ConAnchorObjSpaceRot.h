@@ -11,9 +11,12 @@ public:
     static const SIM_DopDescription *getConAnchorObjSpaceRotDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjSpaceRot(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjSpaceRot() override;
 
+    // "offset" (m) as pos brought into the object's position frame; that offset placed again at t
+    // (s) for the guide; the object's rotation times "r" (degrees; "r" alone without the object).
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;

@@ -11,9 +11,13 @@ public:
     bool hasOffset() const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorObjSpatial(const SIM_DataFactory *factory);
     ~SIM_ConAnchorObjSpatial() override;
 
+    // Needs initialising until its object is found (or while "useworldspacepos" is on);
+    // initialising takes the object before the world position; the object pattern is "object"
+    // (always true).
     bool getNeedsInitSubclass() const override;
     void initAnchorSubclass(const SIM_Object *object) override;
     bool getObjectSpecificationSubclass(UT_String &spec) const override;

@@ -28,13 +28,18 @@ public:
     static UT_Quaternion eulerToQuaternion(const UT_Vector3 &degrees);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorRotational(const SIM_DataFactory *factory);
     ~SIM_ConAnchorRotational() override;
 
+    // The guide at t (s): tubes at the guide position showing the orientation and, for one or two
+    // constrained degrees, "condir".
     void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,
                                           const SIM_Relationship &rel,
                                           const SIM_Time &t) const override;
 
+    // The hooks of a rotational anchor at t (s): where its guide is drawn (m; the origin by
+    // default), its orientation, and its angular velocity (rad/s; zero by default).
     virtual UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const;
     virtual UT_Quaternion getOrientationSubclass(const SIM_Time &t) const = 0;
     virtual UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const;

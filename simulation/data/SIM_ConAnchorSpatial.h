@@ -23,15 +23,21 @@ public:
     void getUnconDOFFilter(UT_Matrix3 &filter, const SIM_Time &t) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorSpatial(const SIM_DataFactory *factory);
     ~SIM_ConAnchorSpatial() override;
 
+    // Needs initialising while "useworldspacepos" is on; initialising turns "worldspacepos" (m)
+    // into the anchor's parameters and clears it; the guide at t (s) is a shape at the position
+    // showing the constrained directions.
     bool getNeedsInitSubclass() const override;
     void initAnchorSubclass(const SIM_Object *object) override;
     void buildAnchorGuideGeometrySubclass(const SIM_Options &options, const GU_DetailHandle &gdh,
                                           const SIM_Relationship &rel,
                                           const SIM_Time &t) const override;
 
+    // The hooks of a spatial anchor: a world position (m) turned into its own parameters, its
+    // position (m) at t (s), and its velocity (m/s; zero by default).
     virtual void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                          const SIM_Object *object) = 0;
     virtual UT_Vector3 getPositionSubclass(const SIM_Time &t) const = 0;

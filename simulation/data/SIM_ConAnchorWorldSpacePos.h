@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getConAnchorWorldSpacePosDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorWorldSpacePos(const SIM_DataFactory *factory);
     ~SIM_ConAnchorWorldSpacePos() override;
 
+    // "t" (m) set from pos, read as the position at any time, and "vel" (m/s) as the velocity.
     void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                  const SIM_Object *object) override;
     UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;

@@ -12,9 +12,12 @@ public:
     static const SIM_DopDescription *getConAnchorWorldSpaceRotDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConAnchorWorldSpaceRot(const SIM_DataFactory *factory);
     ~SIM_ConAnchorWorldSpaceRot() override;
 
+    // The guide at "worldspacepos" (m), the orientation "r" (degrees), and the angular velocity
+    // "angvel" as the option holds it.
     UT_Vector3 getGuidePositionSubclass(const SIM_Time &t) const override;
     UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
     UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const override;

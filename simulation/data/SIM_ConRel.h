@@ -52,9 +52,13 @@ public:
                                          const UT_Vector3 &a, const UT_Vector3 &b) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConRel(const SIM_DataFactory *factory);
     ~SIM_ConRel() override;
 
+    // The hooks a relationship type overrides: the one acting for it (itself by default), its own
+    // state change at t (s) (nothing by default), the recorded force (N or N m) and distance (m or
+    // rad) (not kept by default: they read 0), and its guide (the spatial link by default).
     virtual SIM_ConRel *getSubConRelSubclass();
     virtual const SIM_ConRel *getConstSubConRelSubclass() const;
     virtual void makeStateTransitionSubclass(const SIM_Time &t);
@@ -67,6 +71,8 @@ protected:
                                                   const SIM_ConAnchor &a,
                                                   const SIM_ConAnchor &b) const;
 
+    // SIM_Data's hooks: force, distance and error code reset, copied, saved and loaded with the
+    // options (false on a bad stream), and the query with the relationship's record.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -75,6 +81,8 @@ protected:
 
     SIM_DECLARE_CLASSTYPE(SIM_ConRel)
 
+    // The last solve's error code, and the guards that stop a loop of relationships acting for
+    // each other.
     SIM_ConRelError myStateErrorCode;
     bool myTransitionGuard;
     mutable bool mySubConRelGuard;

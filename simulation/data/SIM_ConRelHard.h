@@ -11,14 +11,17 @@ public:
     static const SIM_DopDescription *getConRelHardDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConRelHard(const SIM_DataFactory *factory);
     ~SIM_ConRelHard() override;
 
+    // Keeps the force (N or N m) the solver recorded, in single precision.
     void setStateForceSubclass(fpreal64 force) override { myStateForce = (fpreal32)force; }
     fpreal64 getStateForceSubclass() const override { return myStateForce; }
 
     SIM_DECLARE_DATATYPE(SIM_ConRelHard)
 
+    // The recorded force (N or N m).
     fpreal32 myStateForce;
 };
 

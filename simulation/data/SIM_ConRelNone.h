@@ -18,14 +18,17 @@ public:
     }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConRelNone(const SIM_DataFactory *factory);
     ~SIM_ConRelNone() override;
 
+    // Keeps the distance (m or rad) the solver recorded, in single precision.
     void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
     fpreal64 getStateDistanceSubclass() const override { return myStateDistance; }
 
     SIM_DECLARE_DATATYPE(SIM_ConRelNone)
 
+    // The recorded distance (m or rad).
     fpreal32 myStateDistance;
 };
 

@@ -56,9 +56,15 @@ public:
                                  const UT_Vector3 &a, const UT_Vector3 &b) const override;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConRelSpring(const SIM_DataFactory *factory);
     ~SIM_ConRelSpring() override;
 
+    // The hooks of getForce, getTorque and the Jacobians: the force (N) on a from "strength"
+    // (N/m), "damping" (N s/m) and "restlength" (m) with positions (m), velocities (m/s) and the
+    // filter of the free directions; the torque (N m) on a from the orientations and angular
+    // velocities (rad/s), strength in N m/rad; the force's derivatives by position (N/m) and
+    // velocity (N s/m).
     virtual UT_Vector3 getForceSubclass(const UT_Vector3 &pa, const UT_Vector3 &va,
                                         const UT_Vector3 &pb, const UT_Vector3 &vb,
                                         const UT_Matrix3 &filter);
@@ -71,6 +77,8 @@ protected:
                                               const UT_Vector3 &pb, const UT_Vector3 &vb,
                                               const UT_Matrix3 &filter) const;
 
+    // Keeps the force (N or N m) and distance (m or rad) of the last evaluation, in single
+    // precision.
     void setStateForceSubclass(fpreal64 force) override { myStateForce = (fpreal32)force; }
     fpreal64 getStateForceSubclass() const override { return myStateForce; }
     void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
@@ -79,6 +87,7 @@ protected:
     SIM_DECLARE_DATATYPE(SIM_ConRelSpring)
 
 private:
+    // The recorded force (N or N m) and distance (m or rad).
     fpreal32 myStateForce;
     fpreal32 myStateDistance;
 };

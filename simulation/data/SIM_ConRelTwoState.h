@@ -14,9 +14,14 @@ public:
     static const SIM_DopDescription *getConRelTwoStateDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ConRelTwoState(const SIM_DataFactory *factory);
     ~SIM_ConRelTwoState() override;
 
+    // The relationship acting for it is sub-data number "currentstate" (null when out of range
+    // or not a relationship); the state flips once "minstatetime" (s) has passed since the last
+    // flip and the current state's force and distance pass its "forcecompare" and
+    // "distancecompare" tests; force and distance read the current state's (0 without one).
     SIM_ConRel *getSubConRelSubclass() override;
     const SIM_ConRel *getConstSubConRelSubclass() const override;
     void makeStateTransitionSubclass(const SIM_Time &t) override;

@@ -36,9 +36,12 @@ public:
     static bool theMakingStateTransitions;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Constraint(const SIM_DataFactory *factory);
     ~SIM_Constraint() override;
 
+    // The guide: one geometry for the first root shown, rebuilt at every time; the relationship's
+    // link between the current and goal anchors (nothing when one is missing).
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,

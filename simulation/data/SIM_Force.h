@@ -87,15 +87,16 @@ public:
                         const bool worldspace) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Force(const SIM_DataFactory *factory);
     ~SIM_Force() override;
 
-    // Multiplies by the vector noise of every immediate SIM_Noise sub-data
-    // at the position, component by component.
+    // Multiplies force (N) and torque (N m) by the vector noise of every
+    // immediate SIM_Noise sub-data at the position (m), component by component.
     void applyNoise(const UT_Vector3 &pos, UT_Vector3 &force) const;
     void applyNoise(const UT_Vector3 &pos, UT_Vector3 &force, UT_Vector3 &torque) const;
 
-    // Base: zero force and torque.
+    // The hooks behind the calls above, in their units.  getForce: zero force and torque.
     virtual void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                                   const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                                   const fpreal32 mass, UT_Vector3 &force, UT_Vector3 &torque) const;

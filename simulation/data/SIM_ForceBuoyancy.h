@@ -14,10 +14,12 @@ public:
     static const SIM_DopDescription *getForceBuoyancyDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceBuoyancy(const SIM_DataFactory *factory);
     ~SIM_ForceBuoyancy() override;
 
-    // The sphere of radius 1 about the position.
+    // The force (N) on the sphere of radius 1 m about the position (m), and on a sphere of the
+    // radius (m).
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;

@@ -14,12 +14,16 @@ public:
     static const SIM_DopDescription *getForceDragDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceDrag(const SIM_DataFactory *factory);
     ~SIM_ForceDrag() override;
 
+    // The drag at a point: -"forcescale" times the velocity (m/s; times the mass with "ignoremass")
+    // in N, and -"torquescale" times the angular velocity in N m, with noise.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;
+    // The same times the circle's area (m^2) facing the velocity (the whole area without a normal).
     void getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
                                   const UT_Vector3 &normal, const fpreal32 radius,
                                   const UT_Vector3 &velocity, const UT_Vector3 &angvel,

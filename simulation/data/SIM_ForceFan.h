@@ -21,12 +21,17 @@ public:
     fpreal32 getAdjustedFalloffAngle(fpreal32 cone) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceFan(const SIM_DataFactory *factory);
     ~SIM_ForceFan() override;
 
+    // The fan's push at a point inside its cone from "t" (m) along "direction": "flux" (N/m^2)
+    // over the squared distance (at least 0.1 m), faded across the "falloffangle" band; zero
+    // outside the cone or beyond "maxdistance" (m).
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;
+    // The same times the circle's area (m^2) facing the fan (the whole area without a normal).
     void getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
                                   const UT_Vector3 &normal, const fpreal32 radius,
                                   const UT_Vector3 &velocity, const UT_Vector3 &angvel,

@@ -20,20 +20,27 @@ public:
     static const SIM_DopDescription *getForceFieldDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceField(const SIM_DataFactory *factory);
     ~SIM_ForceField() override;
 
+    // The force (N) and torque (N m) attributes of the field geometry's point nearest the
+    // position (within "maxdistance", m, when used), turned into world space; zero without one.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                           const fpreal32 mass, UT_Vector3 &force,
                           UT_Vector3 &torque) const override;
+    // The same times the circle's area (m^2), facing the force with "treataswind".
     void getForceOnCircleSubclass(const SIM_Object &object, const UT_Vector3 &position,
                                   const UT_Vector3 &normal, const fpreal32 radius,
                                   const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                                   const fpreal32 mass, UT_Vector3 &force,
                                   UT_Vector3 &torque) const override;
+    // Sampled once per object as wind ("treataswind"), else per point.
     int getOptimalForceSamplingSubclass() const override;
 
+    // The guide: the field's points with their force and torque lines ("guidecolorf",
+    // "guidecolort"), one geometry for the first root shown.
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,

@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getForceGravityDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceGravity(const SIM_DataFactory *factory);
     ~SIM_ForceGravity() override;
 
+    // "force" (m/s^2, an acceleration) times the mass (kg): N.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
     SIM_DECLARE_DATATYPE(SIM_ForceGravity)

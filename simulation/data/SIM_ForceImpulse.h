@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getForceImpulseDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceImpulse(const SIM_DataFactory *factory);
     ~SIM_ForceImpulse() override;
 
+    // "impulse" (N s) spread over the engine's step (s): N, whatever the mass.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
     SIM_DECLARE_DATATYPE(SIM_ForceImpulse)

@@ -15,14 +15,19 @@ public:
     static const SIM_DopDescription *getForceMagnetDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceMagnet(const SIM_DataFactory *factory);
     ~SIM_ForceMagnet() override;
 
+    // The force along the gradient of the geometry's metaball field at the position, as long as
+    // the field's density there, times "forcescale", with noise (zero without a field).
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                           const fpreal32 mass, UT_Vector3 &force,
                           UT_Vector3 &torque) const override;
 
+    // The guide: the metaballs again, weighted by |"forcescale"|, one geometry for the first root
+    // shown.
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,

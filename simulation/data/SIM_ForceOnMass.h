@@ -10,13 +10,14 @@
 class SIM_ForceOnMass : public SIM_Force, public SIM_OptionsUser
 {
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceOnMass(const SIM_DataFactory *factory);
     ~SIM_ForceOnMass() override;
 
     // The force (N) on a mass (kg), before the noise.
     virtual UT_Vector3 getForceOnMass(fpreal32 mass) const = 0;
 
-    // The force on the mass with the noise at the position; no torque.
+    // The force (N) on the mass (kg) with the noise at the position (m); no torque.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;

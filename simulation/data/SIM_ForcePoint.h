@@ -13,9 +13,12 @@ public:
     static const SIM_DopDescription *getForcePointDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForcePoint(const SIM_DataFactory *factory);
     ~SIM_ForcePoint() override;
 
+    // "force" (N) applied at "t" (m): the same force everywhere and the torque (N m) it makes about
+    // the position, with noise.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;

@@ -16,9 +16,12 @@ public:
     static const SIM_DopDescription *getForceReferenceFrameDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceReferenceFrame(const SIM_DataFactory *factory);
     ~SIM_ForceReferenceFrame() override;
 
+    // The force (N) that takes the point from the old frame's motion to that of the object
+    // "newframeobject" over one engine step, in the old frame; no torque; zero without both.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                           const fpreal32 mass, UT_Vector3 &force,

@@ -13,9 +13,11 @@ public:
     static const SIM_DopDescription *getForceUniformDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceUniform(const SIM_DataFactory *factory);
     ~SIM_ForceUniform() override;
 
+    // "force" (N) and "torque" (N m) everywhere, with noise.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel, const fpreal32 mass,
                           UT_Vector3 &force, UT_Vector3 &torque) const override;

@@ -11,9 +11,11 @@ public:
     static const SIM_DopDescription *getForceVelImpulseDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceVelImpulse(const SIM_DataFactory *factory);
     ~SIM_ForceVelImpulse() override;
 
+    // "deltavel" (m/s) times the mass (kg) over the engine's step (s): N.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
     SIM_DECLARE_DATATYPE(SIM_ForceVelImpulse)

@@ -32,14 +32,19 @@ public:
     static const SIM_DopDescription *getForceVortexDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ForceVortex(const SIM_DataFactory *factory);
     ~SIM_ForceVortex() override;
 
+    // The guide: the curves with their orbit circles, one geometry for the first root shown;
+    // nothing without curves.
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
 
+    // The orbit force (N) of the nearest curve sample for one point, and for a set of points in
+    // parallel jobs (false when the arrays' lengths differ); no torque.
     void getForceSubclass(const SIM_Object &object, const UT_Vector3 &position,
                           const UT_Vector3 &velocity, const UT_Vector3 &angvel,
                           const fpreal32 mass, UT_Vector3 &force,
@@ -49,6 +54,7 @@ protected:
                              const UT_FloatArray &masses, UT_Vector3Array &forces,
                              UT_Vector3Array &torques) const override;
 
+    // The arguments of one job of a set: positions, velocities, masses, forces, torques, orbits.
     typedef std::tuple<const UT_Vector3Array &, const UT_Vector3Array &, const UT_FloatArray &,
                        UT_Vector3Array &, UT_Vector3Array &, const sim_VortexOrbits *>
         ForceSetArgs;

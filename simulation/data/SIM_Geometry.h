@@ -41,6 +41,7 @@ public:
     UT_DMatrix4 *getOwnTransform() { return myOwnTransform; }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Geometry(const SIM_DataFactory *factory);
     ~SIM_Geometry() override;
 
@@ -49,6 +50,10 @@ protected:
     // Base: the identity.
     virtual void getTransformSubclass(UT_DMatrix4 &xform) const;
 
+    // SIM_Data's hooks: no own geometry or transform and the default "positionpath"; the source's
+    // own geometry deep-copied and its transform copied; both saved and loaded (false on a bad
+    // stream); the query with the geometry's records; a blend of both geometries and transforms
+    // by weight (a warning when their counts differ); the bytes held.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -65,6 +70,7 @@ protected:
 
 protected:
 
+    // The own geometry (empty: none) and transform (owned; null: none).
     GU_DetailHandle myOwnGeometry;
     UT_DMatrix4 *myOwnTransform;
 };

@@ -23,15 +23,20 @@ public:
     static const SIM_DopDescription *getGeometryCopyDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_GeometryCopy(const SIM_DataFactory *factory);
     ~SIM_GeometryCopy() override;
 
+    // SIM_Geometry's hooks: no locks held; the source's geometry deep-copied and its transform
+    // copied, each only when this has none of its own; parameters multiply the own transform by
+    // the one they give.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void setParametersSubclass(const SIM_Options &parms) override;
 
     SIM_DECLARE_DATATYPE(SIM_GeometryCopy)
 
+    // How many locks of the geometry and of the transform are held.
     int myGeometryLockCount;
     int myTransformLockCount;
 };

@@ -44,7 +44,7 @@ public:
     // When the contact happened (s).
     SIM_Time getTime(int i) const { return floatAt(myTimeArray, i); }
 
-    // Ignored for an index past the end; no modification mark.
+    // Sets record i's impulse (N s); ignored for an index past the end; no modification mark.
     void setImpulse(int i, fpreal32 impulse);
     // Appends a record at a position (m) with no point or primitive of this object; the impulse
     // is in N s, the time in s.
@@ -106,14 +106,17 @@ public:
     bool saveRecords(std::ostream &os, bool binary) const;
     bool loadRecords(UT_IStream &is);
 
-    // Splits an impulse into its part along the unit normal and the rest.
+    // Splits an impulse (N s) into its part along the unit normal and the rest (N s).
     static void splitImpulse(const UT_Vector3 &impulse, const UT_Vector3 &normal,
                              fpreal32 &normalpart, UT_Vector3 &tangentpart);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Impacts(const SIM_DataFactory *factory);
     ~SIM_Impacts() override;
 
+    // SIM_Data's hooks: no records; the other's records copied; the records saved and loaded (false
+    // on a bad or short stream); the query ("Impacts", a field per array); the bytes held.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -123,6 +126,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_Impacts)
 
+    // Element i of an array, 0 (or none) past its end.
     static fpreal32 floatAt(const UT_FloatArray &a, int i)
     {
         return (unsigned)i < a.entries() ? a((unsigned)i) : 0.0f;
@@ -131,15 +135,20 @@ protected:
     {
         return (unsigned)i < a.entries() ? a((unsigned)i) : none;
     }
+    // Appends one record: position (m), unit normal, impulse (N s), time (s) and the rest.
     void appendRecord(const UT_Vector3 &pos, const UT_Vector3 &normal, fpreal32 impulse,
                       int flags, int ptnum, int primnum, fpreal32 primu, fpreal32 primv,
                       int otherobjid, int otherobjptnum, int otherobjprimnum,
                       fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time);
+    // Record from copied over record to, and every array cut or grown to n records.
     void copyRecord(unsigned to, unsigned from);
     void setAllEntries(unsigned n);
     // Gives every array room for at least n records.
     void reserveRecords(unsigned n);
 
+    // The record arrays, element i of each making record i: position (m), unit normal, impulse
+    // (N s), flags, this object's point, primitive and u, v, the other object's id, point,
+    // primitive and u, v, and the time (s).
     UT_Vector3Array myPositionArray;
     UT_Vector3Array myNormalArray;
     UT_FloatArray myImpulseArray;

@@ -18,9 +18,12 @@ public:
     static const SIM_DopDescription *getMaskFieldDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_MaskField(const SIM_DataFactory *factory);
     ~SIM_MaskField() override;
 
+    // SIM_Noise's hooks: values in [0, 1]; the product of the masks of the scalar fields at
+    // pos (m) (for a vector, of each component of the vector fields too), 1 without fields.
     void getNoiseLimitsSubclass(float &lo, float &hi) const override;
     float getNoiseSubclass(const UT_Vector3 &pos) const override;
     void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &value) const override;

@@ -19,6 +19,7 @@ public:
     static const SIM_DopDescription *getMotionDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Motion(const SIM_DataFactory *factory);
     ~SIM_Motion() override;
 

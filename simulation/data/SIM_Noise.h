@@ -20,9 +20,11 @@ public:
     void getNoise(const UT_Vector3 &pos, UT_Vector3 &noise) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Noise(const SIM_DataFactory *factory);
     ~SIM_Noise() override;
 
+    // The range the noise takes, written by each noise type.
     virtual void getNoiseLimitsSubclass(fpreal32 &min, fpreal32 &max) const = 0;
     // Base: the x component of the vector form.  Subclasses override at
     // least one of the two.

@@ -14,9 +14,12 @@ public:
     static const SIM_DopDescription *getNoiseStandardDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_NoiseStandard(const SIM_DataFactory *factory);
     ~SIM_NoiseStandard() override;
 
+    // SIM_Noise's hooks: the range (+-1.7 for sparse noise, else +-1); the turbulence at pos (m)
+    // with "roughness" and "attenuation"; the noise reset when "noisetype" or "seed" changes.
     void getNoiseLimitsSubclass(fpreal32 &min, fpreal32 &max) const override;
     fpreal32 getNoiseSubclass(const UT_Vector3 &pos) const override;
     void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &noise) const override;
@@ -24,9 +27,11 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_NoiseStandard)
 
+    // pos less "offset" (m) times "frequency" (1/m); "fractaldepth" as a count (0 when negative).
     UT_Vector3 samplePoint(const UT_Vector3 &pos) const;
     unsigned octaves() const;
 
+    // The noise generator of the type and seed set.
     UT_Noise myNoise;
 };
 

@@ -14,6 +14,7 @@ public:
     static const SIM_DopDescription *getPOPShapeMatchDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_POPShapeMatch(const SIM_DataFactory *factory);
     ~SIM_POPShapeMatch() override;
 

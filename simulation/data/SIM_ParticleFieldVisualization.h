@@ -16,9 +16,13 @@ public:
     static const SIM_DopDescription *getParticleFieldVisualizationDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ParticleFieldVisualization(const SIM_DataFactory *factory);
     ~SIM_ParticleFieldVisualization() override;
 
+    // SIM_Data's hooks: no field; the guide, one geometry for every root: the field's points as
+    // markers of radius "scale" (times "pscale", m) in "color"; derived from the geometry it
+    // shows, which it keeps.
     void initializeSubclass() override;
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
@@ -29,6 +33,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_ParticleFieldVisualization)
 
+    // The geometry shown (not owned; null: none).
     const SIM_Geometry *visualizedField;
 };
 

@@ -18,6 +18,7 @@ public:
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_PhysicalParms(const SIM_DataFactory *factory);
     ~SIM_PhysicalParms() override;
 

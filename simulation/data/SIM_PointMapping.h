@@ -16,9 +16,12 @@ public:
     int getPointWithAttributeValue(int value) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_PointMapping(const SIM_DataFactory *factory);
     ~SIM_PointMapping() override;
 
+    // SIM_Data's hooks: an empty table; derived from its geometry (never written to a file): the
+    // table from the "attributename" value of each point; the bytes held with the table's.
     void initializeSubclass() override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     bool getCanBeSavedToDiskSubclass() const override { return false; }
@@ -27,6 +30,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_PointMapping)
 
+    // Attribute value to point number.
     UT_HashTable myTable;
 };
 

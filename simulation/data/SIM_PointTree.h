@@ -16,9 +16,12 @@ public:
     const GEO_PointTree *getTree() const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_PointTree(const SIM_DataFactory *factory);
     ~SIM_PointTree() override;
 
+    // SIM_Data's hooks: no tree; derived from its geometry (never written to a file): the tree of
+    // its points placed by the geometry's transform; the bytes held with the tree's.
     void initializeSubclass() override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     bool getCanBeSavedToDiskSubclass() const override { return false; }
@@ -27,6 +30,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_PointTree)
 
+    // The tree (owned; null: none).
     GEO_PointTree *myTree;
 };
 

@@ -26,6 +26,7 @@ public:
     UT_Vector3 worldToSelf(const UT_Vector3 &p) const { return worldToSelfSubclass(p); }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Position(const SIM_DataFactory *factory);
     ~SIM_Position() override;
 
@@ -35,7 +36,7 @@ protected:
     virtual void getInverseTransformSubclass(UT_DMatrix4 &xform) const;
     // Base: the rotation part of the transform.
     virtual void getOrientationSubclass(UT_Quaternion &q) const;
-    // Base: the translation row of the transform.
+    // Base: the translation row of the transform (m).
     virtual void getPositionSubclass(UT_Vector3 &p) const;
     // Base: the origin.
     virtual void getPivotSubclass(UT_Vector3 &p) const;

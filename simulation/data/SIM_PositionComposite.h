@@ -15,9 +15,12 @@ public:
     static const SIM_DopDescription *getPositionCompositeDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_PositionComposite(const SIM_DataFactory *factory);
     ~SIM_PositionComposite() override;
 
+    // Its position sub-data combined by "poscompositeop": the first, the product in order or
+    // reversed, or a blend (the identity without any).
     void getTransformSubclass(UT_DMatrix4 &xform) const override;
 
     SIM_DECLARE_DATATYPE(SIM_PositionComposite)

@@ -15,9 +15,13 @@ public:
     static const SIM_DopDescription *getPositionSimpleDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_PositionSimple(const SIM_DataFactory *factory);
     ~SIM_PositionSimple() override;
 
+    // SIM_Position's hooks from "t" (m), "p" pivot (m) and "orient": the transform and its
+    // inverse, the orientation, the position, points (m) carried into and out of the frame; a
+    // change of "r" (degrees) sets "orient" and drops "r".
     void getTransformSubclass(UT_DMatrix4 &xform) const override;
     void getInverseTransformSubclass(UT_DMatrix4 &xform) const override;
     void getOrientationSubclass(UT_Quaternion &q) const override;

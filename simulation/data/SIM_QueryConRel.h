@@ -18,6 +18,8 @@ public:
     const SIM_ConRel *getConRel() const { return myConRel; }
 
 protected:
+    // SIM_Query's hooks: one record type with one record holding "force" (N or N m), "distance"
+    // (m or rad) and the error code; false for anything else.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

@@ -18,6 +18,8 @@ public:
     const SIM_Geometry *getGeometry() const { return myGeometry; }
 
 protected:
+    // SIM_Query's hooks: one record type with one record holding "transform"; false for anything
+    // else.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

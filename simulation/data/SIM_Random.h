@@ -27,9 +27,11 @@ public:
     bool chance(fpreal32 p);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Random(const SIM_DataFactory *factory);
     ~SIM_Random() override;
 
+    // Seeding and the next 32-bit value, written by each generator.
     virtual void setSeedSubclass(uint32 seed) = 0;
     virtual uint32 urandomSubclass() = 0;
 

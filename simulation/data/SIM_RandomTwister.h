@@ -14,9 +14,11 @@ public:
     const UT_MersenneTwister &getTwister() const { return myTwister; }
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RandomTwister(const SIM_DataFactory *factory);
     ~SIM_RandomTwister() override;
 
+    // SIM_Data's hooks: seeded with 5489; the other's state copied; the state saved.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -28,6 +30,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_RandomTwister)
 
+    // The generator's state.
     UT_MersenneTwister myTwister;
 };
 

@@ -18,9 +18,12 @@ public:
     void createRayIntersect(const SIM_Geometry *geo);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RayIntersect(const SIM_DataFactory *factory);
     ~SIM_RayIntersect() override;
 
+    // SIM_Data's hooks: an empty intersector; derived from its geometry (never written to a file),
+    // from which it is built.
     void initializeSubclass() override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     bool getCanBeSavedToDiskSubclass() const override { return false; }
@@ -28,6 +31,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_RayIntersect)
 
+    // The intersector (built on the geometry).
     mutable GU_RayIntersect myRayIntersect;
 };
 

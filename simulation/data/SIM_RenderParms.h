@@ -14,6 +14,7 @@ public:
     static const SIM_DopDescription *getRenderParmsDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RenderParms(const SIM_DataFactory *factory);
     ~SIM_RenderParms() override;
 

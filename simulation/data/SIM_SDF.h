@@ -32,9 +32,12 @@ public:
     static const SIM_DopDescription *getSDFDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SDF(const SIM_DataFactory *factory);
     ~SIM_SDF() override;
 
+    // SIM_Data's hooks: the volume set to 1 everywhere and the mip map dropped; the volume saved
+    // and loaded (false on a bad stream); its guide drawn on a "div" grid.
     void initializeSubclass() override;
     void saveSubclass(std::ostream &os) const override;
     bool loadSubclass(UT_IStream &is) override;
@@ -43,14 +46,18 @@ protected:
                                     const SIM_Time &t) const override;
     // One guide for every root data that shows it.
     SIM_Guide *createGuideObjectSubclass() const override;
+    // The bytes held with the volume and mip map; derived from its geometry, from which it is
+    // built.
     int64 getMemorySizeSubclass() const override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
     SIM_DECLARE_DATATYPE(SIM_SDF)
 
+    // Frees the mip map.
     void deleteMipMap();
 
+    // The volume (owned) and its mip map (owned; null: none).
     GU_SDF *mySDF;
     UT_VoxelMipMap<float> *myMipMap;
 };

@@ -39,9 +39,12 @@ public:
     UT_Vector3 getBaryCenter(int tri) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_TriangulatedGeometry(const SIM_DataFactory *factory);
     ~SIM_TriangulatedGeometry() override;
 
+    // Derived from its geometry (never written to a file): built from a copy converted to
+    // triangles; the bytes held.
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     bool getCanBeSavedToDiskSubclass() const override { return false; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
@@ -49,6 +52,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_TriangulatedGeometry)
 
+    // The points (m), three corners per triangle, and a density per point (none: 1).
     UT_Vector4Array myPoints;
     UT_IntArray myCorners;
     UT_FloatArray myDensities;

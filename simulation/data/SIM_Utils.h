@@ -35,13 +35,14 @@ struct sim_EdgeDataEntry
     int32 myOpposite1 = 0;
 };
 
+// The object's position transform; the identity without position data.
 void SIMgetPositionTransform(UT_DMatrix4 &xform, const SIM_Object &object);
 // The geometry's own transform followed by the position's.
 void SIMgetGeometryTransform(UT_DMatrix4 &xform, const SIM_Object &object);
 // A closed polygon of three vertices.
 bool SIMisTri(const GEO_Primitive &prim);
-// Friction, bounce and dynamic friction at the point (ptnum >= 0) or else
-// at the world position, as the object's solver answers them.
+// Friction, bounce and dynamic friction (no unit) at the point (ptnum >= 0)
+// or else at the world position (m), as the object's solver answers them.
 void SIMgetObjectProperties(const SIM_Object &object, const UT_Vector3 &pos, int ptnum,
                             fpreal32 &friction, fpreal32 &bounce, fpreal32 &dynamicfriction);
 // One entry per pair of triangles sharing an edge and one per edge of a

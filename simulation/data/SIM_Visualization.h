@@ -17,6 +17,7 @@ class GEO_PrimPoly;
 class GU_Detail;
 class SIM_Object;
 
+// The attributes a visualisation shows, each with its colour.
 typedef UT_RefArray<simVisualizationItem> simVisualizationItemArray;
 
 // An open two-point polygon from the point along the vector; the new
@@ -27,24 +28,35 @@ void simCreateLine(GU_Detail *gdp, GEO_Point *from, const UT_Vector3 &dir, int c
 class SIM_Visualization : public SIM_Data
 {
 protected:
+    // Made by the data factory only.
     explicit SIM_Visualization(const SIM_DataFactory *factory);
     ~SIM_Visualization() override;
 
+    // The guide: one per object, rebuilt at every time; built from the object's geometry at t (s),
+    // placed by its geometry transform; nothing without geometry.
     SIM_Guide *createGuideObjectSubclass() const override;
     void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
 
+    // The drawing passes, each over the items its getter gives (nothing when it gives none):
+    // lines from the points along the vector attributes (times scale, m per unit of the
+    // attribute) and the quaternions' axes.
     virtual void renderPointAttribs() const;
     virtual void getPointVectorAttribs(simVisualizationItemArray &items, fpreal32 &scale) const;
     virtual void getPointQuaternionAttribs(simVisualizationItemArray &items,
                                            UT_Vector3Array &axes, fpreal32 &scale) const;
+    // Offset triangle pairs coloured by the triangles' float attributes (times scale).
     virtual void renderPrimAttribs() const;
     virtual void getPrimFloatAttribs(simVisualizationItemArray &items, fpreal32 &scale) const;
+    // Highlights on the edges by the vertices' float attributes (times scale).
     virtual void renderVertexAttribs() const;
     virtual void getEdgeFloatAttribs(simVisualizationItemArray &items, fpreal32 &scale) const;
     virtual void highlightEdge(const GEO_PrimPoly *poly, int edge, const UT_Vector3 &color) const;
+    // The object's impacts as ticks, or as vectors of the impulse times the scale (m per N s).
     virtual void renderImpacts() const;
+    // What renderImpacts draws (by default nothing): whether to, the colour, the scale (m per
+    // N s, or m when not by impulse), whether by impulse, as vectors, and every substep's.
     virtual bool getShowImpacts() const { return false; }
     virtual UT_Vector3 getImpactColor() const { return UT_Vector3(0, 0, 0); }
     virtual fpreal32 getImpactScale() const { return 1.0f; }
@@ -53,6 +65,8 @@ protected:
     virtual bool getShowSubstepImpacts() const { return false; }
 
     // Valid only during one guide build.
+    // The guide options, the object's geometry and the guide being built with its colour
+    // attribute, the object, the transform and the time (s).
     mutable const SIM_Options *guideOptions;
     mutable const GU_Detail *sourceGeometry;
     mutable GU_Detail *guideGeometry;

@@ -10,6 +10,10 @@
 // The default of point and primitive numbers and ids: none.
 inline PRM_Default simAnchorNoneDefault(-1);
 
+// The anchors' shared parameters: "object" (the object pattern), "condof" (the constrained
+// degrees of freedom, from the spatial or rotational menu), "condir" (the constrained
+// direction, +y by default), "useworldspacepos" (off), "worldspacepos" and "offset" (m) and
+// "r" (degrees), all zero by default.
 inline PRM_Template
 simAnchorObjectParm()
 {

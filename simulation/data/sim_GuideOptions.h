@@ -10,6 +10,7 @@
 class GB_AttributeDict;
 class SIM_Options;
 
+// A toggle (off when missing), a colour and a scale (def when missing).
 bool simGuideToggle(const SIM_Options *options, const char *name);
 UT_Vector3 simGuideColor(const SIM_Options *options, const char *name, const UT_Vector3 &def);
 fpreal32 simGuideScale(const SIM_Options *options, const char *name, fpreal32 def);

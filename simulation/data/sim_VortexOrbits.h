@@ -22,6 +22,9 @@ public:
     // One vertex of a curve.
     struct Vertex
     {
+        // The point, its position (m), the curve's direction there, its unit parameter, the orbit
+        // radius (m) and maximum distance (m, negative: none), the orientation, the lift (N) and
+        // the orbit speed (m/s, or degrees/s for an angular vortex).
         const GEO_Point *myPt;
         UT_Vector3 myPos;
         UT_Vector3 myDir;
@@ -38,6 +41,7 @@ public:
     // One curve: its primitive and its run of vertices.
     struct Curve
     {
+        // The primitive; its vertices are myCount from myFirst on.
         const GEO_Face *myPrim;
         bool myIsCurve; // evaluated parametrically (spline curves)
         int myFirst;
@@ -46,6 +50,8 @@ public:
     // One orbit sample.
     struct Sample
     {
+        // Centre (m), unit axis, radius (m), maximum distance (m, negative: none), lift (N) and
+        // orbit speed (m/s) of the orbit.
         UT_Vector3 myCenter;
         UT_Vector3 myAxis;
         fpreal32 myRadius;
@@ -57,7 +63,8 @@ public:
     // No curves yet; drag, lift and falloff at 1.
     sim_VortexOrbits();
 
-    // What the chosen sample's force reads.
+    // What the chosen sample's force reads: drag (1/s), the lift reach as a multiple of the
+    // radius, the falloff exponent, and whether speeds are angular (degrees/s).
     void setForceParms(fpreal32 drag, fpreal32 liftmult, fpreal32 falloff, bool angular)
     {
         myDrag = drag;
@@ -84,8 +91,8 @@ public:
     const std::vector<Curve> &getCurves() const { return myCurves; }
     const Vertex &getVertex(int i) const { return myVertices[size_t(i)]; }
 
-    // Centre, axis, orientation (only with orient), radius and maximum
-    // distance at t between two vertices of the curve.
+    // Centre (m), unit axis, orientation (only with orient), radius (m) and
+    // maximum distance (m) at t (0 to 1) between two vertices of the curve.
     void interpolate(const Curve &c, const Vertex &a, const Vertex &b, fpreal32 t,
                      UT_Vector3 &center, UT_Vector3 &axis, UT_Quaternion *orient,
                      fpreal32 &radius, fpreal32 &maxdist) const;
@@ -94,8 +101,9 @@ public:
     // sets are made afresh for every point.
     void buildSamples();
 
-    // The force of the orbit sample nearest to P (velocity V, mass m), before
-    // the mass and noise are applied; zero when no sample is chosen.
+    // The force of the orbit sample nearest to P (m; velocity V, m/s; mass m,
+    // kg), per kg before the mass and noise are applied (N/kg); zero when no
+    // sample is chosen.
     void pointForce(const UT_Vector3 &P, const UT_Vector3 &V, fpreal32 m, UT_Vector3 &F) const;
 
     // Samples laid out at most (about 40 MB).

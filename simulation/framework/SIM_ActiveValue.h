@@ -17,6 +17,7 @@ public:
     static const SIM_DopDescription *getActiveValueDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_ActiveValue(const SIM_DataFactory *factory);
     ~SIM_ActiveValue() override;
 

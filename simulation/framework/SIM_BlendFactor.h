@@ -20,6 +20,7 @@ public:
     static const SIM_DopDescription *getBlendFactorDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_BlendFactor(const SIM_DataFactory *factory);
     ~SIM_BlendFactor() override;
 

@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getContainerDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Container(const SIM_DataFactory *factory);
     ~SIM_Container() override;
 

@@ -8,9 +8,11 @@
 class SIM_ContainerAlt : public SIM_Container
 {
 protected:
+    // Made by the data factory only.
     explicit SIM_ContainerAlt(const SIM_DataFactory *factory);
     ~SIM_ContainerAlt() override;
 
+    // Always derived from its parent.
     bool getIsAlternateRepresentationSubclass() const override { return true; }
 
     SIM_DECLARE_DATATYPE(SIM_ContainerAlt)

@@ -44,6 +44,7 @@ class UT_StringArray;
 class UT_SymbolTable;
 
 template <typename T> class UT_Matrix4T;
+// The double-precision 4x4 matrix, declared without its header.
 typedef UT_Matrix4T<fpreal64> UT_DMatrix4;
 
 // What initialize and makeEqual do with sub-data.
@@ -62,6 +63,7 @@ enum
     SIM_SUBDATA_COPY_REPLACED = 0x04
 };
 
+// Lists of data items (not owned).
 typedef UT_PtrArray<SIM_Data *> SIM_DataArray;
 typedef UT_PtrArray<const SIM_Data *> SIM_ConstDataArray;
 
@@ -278,31 +280,49 @@ public:
     static int getSubDataNameCount(const char *name);
 
 protected:
+    // Made by the data factory of its type only; options come with a type that has parameters.
     explicit SIM_Data(const SIM_DataFactory *factory);
     virtual ~SIM_Data();
 
     SIM_Data(const SIM_Data &) = delete;
     SIM_Data &operator=(const SIM_Data &) = delete;
 
+    // The hooks a type overrides, each after calling its base's.  Reset: the options set to the
+    // parameter defaults.
     virtual void initializeSubclass();
+    // Copy: source's options merged in.
     virtual void makeEqualSubclass(const SIM_Data *source);
+    // Save and load of the type's own contents (the options); load false on a bad stream.
     virtual void saveSubclass(std::ostream &os) const;
     virtual bool loadSubclass(UT_IStream &is);
+    // The query of the item: its basic record, with the options when it has them.
     virtual SIM_Query *createQueryObjectSubclass() const;
+    // The guide of the item (null: none), and building its geometry into gdh at time t (s), with
+    // its transform in xform.
     virtual SIM_Guide *createGuideObjectSubclass() const;
     virtual void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
                                             const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                             const SIM_Time &t) const;
+    // Parameters from a node: parms merged into the options.
     virtual void setParametersSubclass(const SIM_Options &parms);
+    // Told when a sub-data is attached under name or removed (nothing by default).
     virtual void setNamedSubDataSubclass(const char *name, const SIM_Data *data);
     virtual void removeNamedSubDataSubclass(const char *name);
+    // Blends between first and second by weight (0 to 1): the nearer one copied, the options
+    // interpolated.
     virtual void interpolateSubclass(const SIM_Data *first, const SIM_Data *second,
                                      fpreal32 weight);
+    // The bytes held: the item, its sub-data list, options and guide.
     virtual int64 getMemorySizeSubclass() const;
+    // Told after a change (code is the type's own): the size is recomputed, an alternate
+    // representation rebuilt, the query and guide dropped.
     virtual void handleModificationSubclass(int code);
+    // Whether the item is derived from its parent (false by default), rebuilding it from parent,
+    // and whether it may be written to a file (true by default).
     virtual bool getIsAlternateRepresentationSubclass() const;
     virtual void initAlternateRepresentationSubclass(const SIM_Data &parent);
     virtual bool getCanBeSavedToDiskSubclass() const;
+    // This item as the named type (null when it is not one), and the type's name.
     virtual void *getCastToType(const UT_String &datatype) const;
     virtual const UT_String &getDataTypeSubclass() const;
 

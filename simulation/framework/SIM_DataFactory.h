@@ -13,6 +13,7 @@ class SIM_DopDescription;
 class SIM_Engine;
 class UT_Guid;
 
+// Makes a new item of the factory's type, and frees one.
 typedef SIM_Data *(*SIM_DataNewFunc)(const SIM_DataFactory *factory);
 typedef void (*SIM_DataDeleteFunc)(SIM_Data *data);
 

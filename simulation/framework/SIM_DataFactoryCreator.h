@@ -9,6 +9,7 @@
 class SIM_DataFactory;
 class SIM_Engine;
 
+// Builds one data type's factory in the engine.
 typedef void (*SIM_CreateDataFactoryFunc)(SIM_Engine *engine);
 
 class SIM_DataFactoryCreator

@@ -17,6 +17,7 @@ public:
     virtual void callback(SIM_Data *data, const char *name);
 };
 
+// By default the const callback answers for the writable one too.
 inline void
 SIM_EachDataCallback::callback(SIM_Data *data, const char *name)
 {

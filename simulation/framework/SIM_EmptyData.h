@@ -17,6 +17,7 @@ public:
     static const SIM_DopDescription *getEmptyDataDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_EmptyData(const SIM_DataFactory *factory);
     ~SIM_EmptyData() override;
 

@@ -14,6 +14,7 @@ class SIM_RootData;
 struct SIM_RootDataId;
 
 template <typename T> class UT_Matrix4T;
+// The double-precision 4x4 matrix, declared without its header.
 typedef UT_Matrix4T<fpreal64> UT_DMatrix4;
 
 class SIM_Guide

@@ -20,6 +20,8 @@ public:
     static int traverseDelete(UT_Thing &value, const UT_Hash &key, void *data);
 
 protected:
+    // SIM_Guide's hooks: the root's cached geometry (built on first use; empty when not shown),
+    // the bytes of every cached geometry, and the cache emptied.
     GU_DetailHandle getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 &xform,
                                              const SIM_Time &t) override;
     int64 getMemorySizeSubclass() const override;

@@ -15,6 +15,8 @@ public:
     ~SIM_GuideShared() override;
 
 protected:
+    // SIM_Guide's hooks: the one geometry (built on first use; empty for a root it is not shown
+    // for), its bytes, and the geometry and root forgotten.
     GU_DetailHandle getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 &xform,
                                              const SIM_Time &t) override;
     int64 getMemorySizeSubclass() const override;

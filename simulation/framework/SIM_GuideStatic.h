@@ -15,6 +15,8 @@ public:
     ~SIM_GuideStatic() override;
 
 protected:
+    // SIM_Guide's hooks: the type's geometry (built by the first item shown; empty for a root it is
+    // not shown for), and the root forgotten.
     GU_DetailHandle getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 &xform,
                                              const SIM_Time &t) override;
     void clearSubclass() override;

@@ -19,6 +19,7 @@ public:
     }
 
 protected:
+    // The base's geometry at t (s), its cache emptied first when t is another time.
     GU_DetailHandle getGuideGeometrySubclass(const SIM_RootData &root, UT_DMatrix4 &xform,
                                              const SIM_Time &t) override
     {

@@ -88,7 +88,7 @@ public:
     // Baked, without a solver, or with an active value below 1.
     bool getIsStatic() const;
 
-    // The geometry point nearest to a world position (the position's
+    // The geometry point nearest to a world position (m) (the position's
     // transform undone, not the geometry's own); -1 when there is none.
     int getNearestPoint(const UT_Vector3 &worldpos) const;
     // A point's float attribute of that name; false when there is none.
@@ -97,8 +97,8 @@ public:
     // Velocities and point positions.  They only read the object's data and
     // may run on solver jobs while nobody changes the object; the point tree
     // and volume they need are built under a lock.
-    // The rigid motion at a world position plus, on request, the surface's
-    // own deformation (the volume's when both are asked for).
+    // The velocity (m/s) at a world position (m): the rigid motion plus, on
+    // request, the surface's own deformation (the volume's when both are asked for).
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldpos, bool usesdfvelocity,
                                      bool usepointvelocity) const;
     // Only the surface's own deformation at a position in geometry space (m/s): the volume's or
@@ -160,9 +160,13 @@ public:
     void passImpactsForAffectors(SIM_Object *copy, const SIM_ObjectArray &changed);
 
 protected:
+    // Made by the simulation state only.
     explicit SIM_Object(const SIM_SimulationState *state);
     ~SIM_Object() override;
 
+    // SIM_Data's hooks: the id, name, baked and first-frame marks saved and loaded (false on a bad
+    // stream); the solver, geometry, colliders and physical parameters kept track of as they are
+    // attached and removed; the bytes held; the type's cast and name.
     void saveSubclass(std::ostream &os) const override;
     bool loadSubclass(UT_IStream &is) override;
     void setNamedSubDataSubclass(const char *name, const SIM_Data *data) override;
@@ -170,8 +174,11 @@ protected:
     int64 getMemorySizeSubclass() const override;
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
+    // SIM_RootData's hooks: matched by name, by id or by the name of a group it belongs to; its id
+    // with no name.
     bool getMatchesStringSubclass(const char *pattern) const override;
     void getRootDataIdSubclass(SIM_RootDataId &id) const override;
+    // The query: the basic record and the object's own.
     SIM_Query *createQueryObjectSubclass() const override;
 
 private:

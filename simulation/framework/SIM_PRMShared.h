@@ -10,6 +10,10 @@
 #include "PRM_Range.h"
 #include "PRM_Template.h"
 
+// Names of the parameters ("token", "Label"), by what they set.  Activation, blending and
+// switching of solvers and data: "active", "blenddataname", "blendfactorsroot", "matchbyname",
+// "blend" (0 to 1), "useblendeddata", "switch", "switchvaluename", "defswitchvalue",
+// "primarysolver".
 extern PRM_Name SIMactiveName;
 extern PRM_Name SIMblenddatanameName;
 extern PRM_Name SIMblendfactorsrootnameName;
@@ -20,12 +24,16 @@ extern PRM_Name SIMswitchvalueName;
 extern PRM_Name SIMswitchvaluenameName;
 extern PRM_Name SIMdefaultswitchvalueName;
 extern PRM_Name SIMprimarysolverName;
+// Colliders: "colliderlabel", "reverseobjectroles", "priority".
 extern PRM_Name SIMcolliderlabelName;
 extern PRM_Name SIMreverseobjectrolesName;
 extern PRM_Name SIMpriorityName;
+// What a geometry is used for: "display", "render", "showguide".
 extern PRM_Name SIMisForDisplayName;
 extern PRM_Name SIMisForRenderName;
 extern PRM_Name SIMshowguideName;
+// Position and motion: "positionpath", "t" position (m), "p" pivot (m), "r" rotation (degrees),
+// "vel" velocity (m/s), "angvel" angular velocity (degrees/s), "poscompositeop".
 extern PRM_Name SIMpositionpathName;
 extern PRM_Name SIMpositionName;
 extern PRM_Name SIMpivotName;
@@ -33,10 +41,15 @@ extern PRM_Name SIMrotationName;
 extern PRM_Name SIMvelocityName;
 extern PRM_Name SIMangvelocityName;
 extern PRM_Name SIMposcompositeopName;
+// Surface properties: "friction" and "dynamicfriction" (no unit), "bounce" (no unit),
+// "temperature".
 extern PRM_Name SIMfrictionName;
 extern PRM_Name SIMdynamicfrictionName;
 extern PRM_Name SIMbounceName;
 extern PRM_Name SIMtemperatureName;
+// Forces: "flux" (N/m^2), "forcescale" and "torquescale" (no unit), "forceattribname",
+// "torqueattribname", "usemaxdistance", "force" (N), "torque" (N m), "direction", "coneangle" and
+// "falloffangle" (degrees), "falloff", "maxdistance" (m).
 extern PRM_Name SIMfluxName;
 extern PRM_Name SIMforcescaleName;
 extern PRM_Name SIMtorquescaleName;
@@ -50,6 +63,8 @@ extern PRM_Name SIMconeangleName;
 extern PRM_Name SIMfalloffangleName;
 extern PRM_Name SIMfalloffName;
 extern PRM_Name SIMmaxdistanceName;
+// Constraints and anchors: "condof", "condir", "useworldspacepos", "worldspacepos" (m),
+// "orientattribname", "upattribname", "outattribname", "idattribname", "objectaxis".
 extern PRM_Name SIMconDofName;
 extern PRM_Name SIMconDirName;
 extern PRM_Name SIMuseworldspaceposName;
@@ -59,26 +74,33 @@ extern PRM_Name SIMupattribnameName;
 extern PRM_Name SIMoutattribnameName;
 extern PRM_Name SIMidattribnameName;
 extern PRM_Name SIMobjectaxisName;
+// Springs: "strength" (N/m), "restlength" (m), "damping" (N s/m).
 extern PRM_Name SIMstrengthName;
 extern PRM_Name SIMrestLengthName;
 extern PRM_Name SIMdampingName;
+// Anchors on geometry: "point", "pointid", "pointnum", "primitive", "primuv", "offset" (m).
 extern PRM_Name SIMpointName;
 extern PRM_Name SIMpointidName;
 extern PRM_Name SIMpointnumberName;
 extern PRM_Name SIMprimitiveName;
 extern PRM_Name SIMprimUVName;
 extern PRM_Name SIMoffsetName;
+// Copies between data: "attributename", "index", "srcdata", "destdata", "interp".
 extern PRM_Name SIMattributenameName;
 extern PRM_Name SIMindexName;
 extern PRM_Name SIMsourcedataName;
 extern PRM_Name SIMdestinationdataName;
 extern PRM_Name SIMinterpolationName;
+// Render parameters: "surfaceshop", "propertyshop", "materialshop", "display", "render",
+// "color".
 extern PRM_Name SIMsurfaceshopName;
 extern PRM_Name SIMpropertyshopName;
 extern PRM_Name SIMmaterialshopName;
 extern PRM_Name SIMfordisplayName;
 extern PRM_Name SIMforrenderName;
 extern PRM_Name SIMcolorName;
+// Noise: "scalarnoise", "minvalue", "maxvalue", "frequency" (1/m), "fractaldepth",
+// "roughness", "attenuation", "seed", "noisetype".
 extern PRM_Name SIMscalarnoiseName;
 extern PRM_Name SIMminvalueName;
 extern PRM_Name SIMmaxvalueName;
@@ -88,12 +110,16 @@ extern PRM_Name SIMroughnessName;
 extern PRM_Name SIMattenuationName;
 extern PRM_Name SIMseedName;
 extern PRM_Name SIMnoisetypeName;
+// Volumes and links: "collidemaxiter", "treatassdf", "scale", "invert", "object",
+// "showobjectlink".
 extern PRM_Name SIMcollideMaxIterName;
 extern PRM_Name SIMtreatassdfName;
 extern PRM_Name SIMscaleName;
 extern PRM_Name SIMinvertsignName;
 extern PRM_Name SIMobjectName;
 extern PRM_Name SIMshowObjectLinkName;
+// Defaults of the names above ("Default" suffix), menus of choices ("Choices" with their
+// "Menu"), ranges ("Range") and the disabling rule of the guide parameters.
 extern PRM_Default SIMblenddatanameDefault;
 extern PRM_Default SIMblendfactorsrootnameDefault;
 extern PRM_Default SIMswitchvaluenameDefault;
@@ -127,6 +153,7 @@ extern PRM_Default SIMgravityDefaults[];
 extern PRM_Default SIMdirectionDefaults[];
 extern PRM_Default SIMobjectaxisDefaults[];
 extern PRM_Range SIMradiusRange;
+// The anchor parameters an older file may still carry, read and then ignored.
 extern PRM_Template SIMobsoleteAnchorParms[];
 
 #endif

@@ -85,6 +85,10 @@ public:
     static int getFieldSuffixVectorIndex(UT_OptionType type, char first, char second);
 
 protected:
+    // The hooks of a query: whether a change of the data drops it (false), the record types (one,
+    // "Basic"), the records and fields of a type (1 and 7 for "Basic", 0 for others), a field's
+    // name and type (null and UT_OPTION_INVALID out of range), and a field's value (false when
+    // the type, record or field is unknown).
     virtual bool deleteIfDataModifiedSubclass() const;
     virtual int getNumRecordTypesSubclass() const;
     virtual const char *getRecordTypeNameSubclass(int index) const;

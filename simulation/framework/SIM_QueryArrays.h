@@ -100,6 +100,8 @@ public:
     SIM_QueryArrayRecord *getRecord(const char *recordtype);
 
 protected:
+    // SIM_Query's hooks over the registered arrays: each record type a set of arrays, element i
+    // of each its record i; false for an unknown type, record or field.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

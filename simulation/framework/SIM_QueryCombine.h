@@ -18,6 +18,9 @@ public:
     const SIM_Query *getSecond() const { return mySecond; }
 
 protected:
+    // SIM_Query's hooks: dropped when either part is; the record types of the first, then those of
+    // the second; each question answered by the first part when it has fields of that record
+    // type, else by the second.
     bool deleteIfDataModifiedSubclass() const override;
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;

@@ -19,6 +19,7 @@ public:
     const SIM_Object *getObject() const { return myObject; }
 
 protected:
+    // SIM_Query's hooks: the object's own record types; false for an unknown type, record or field.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

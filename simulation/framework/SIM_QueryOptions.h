@@ -18,6 +18,8 @@ public:
     const SIM_Options *getOptions() const { return myOptions; }
 
 protected:
+    // SIM_Query's hooks: one record type, "Options", one record, a field per option; false for an
+    // unknown field.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

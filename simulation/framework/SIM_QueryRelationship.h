@@ -18,6 +18,8 @@ public:
     const SIM_Relationship *getRelationship() const { return myRelationship; }
 
 protected:
+    // SIM_Query's hooks: the relationship's own record types; false for an unknown type, record or
+    // field.
     int getNumRecordTypesSubclass() const override;
     const char *getRecordTypeNameSubclass(int index) const override;
     int getNumRecordsSubclass(const char *recordtype) const override;

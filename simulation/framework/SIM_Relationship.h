@@ -56,9 +56,13 @@ public:
     const SIM_SimulationState &getSimulationState() const { return *myState; }
 
 protected:
+    // Made by the simulation state only.
     explicit SIM_Relationship(const SIM_SimulationState *state);
     ~SIM_Relationship() override;
 
+    // SIM_Data's hooks: both groups emptied; both groups copied as the same objects of this
+    // state; the name and both groups' ids saved and loaded (false on a bad stream); the bytes
+    // held; the type's cast and name.
     void initializeSubclass() override;
     void makeEqualSubclass(const SIM_Data *source) override;
     void saveSubclass(std::ostream &os) const override;
@@ -66,8 +70,10 @@ protected:
     int64 getMemorySizeSubclass() const override;
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
+    // SIM_RootData's hooks: matched by name; its name with id -1.
     bool getMatchesStringSubclass(const char *pattern) const override;
     void getRootDataIdSubclass(SIM_RootDataId &id) const override;
+    // The query: the basic record and the relationship's own.
     SIM_Query *createQueryObjectSubclass() const override;
 
 private:

@@ -23,6 +23,7 @@ public:
     static const SIM_DopDescription *getCollideDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipCollide(const SIM_DataFactory *factory);
     ~SIM_RelationshipCollide() override;
 

@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getEmptyRelDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipEmpty(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
     ~SIM_RelationshipEmpty() override {}
 

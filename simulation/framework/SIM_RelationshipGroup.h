@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getGroupDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipGroup(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
     ~SIM_RelationshipGroup() override {}
 

@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getPumpDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipPump(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
     ~SIM_RelationshipPump() override {}
 

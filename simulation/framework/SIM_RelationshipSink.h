@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getSinkDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipSink(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
     ~SIM_RelationshipSink() override {}
 

@@ -13,6 +13,7 @@ public:
     static const SIM_DopDescription *getSourceDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RelationshipSource(const SIM_DataFactory *factory) : SIM_RelationshipData(factory) {}
     ~SIM_RelationshipSource() override {}
 

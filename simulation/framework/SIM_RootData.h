@@ -24,14 +24,17 @@ public:
     static void forceValidRootDataName(UT_String &name);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_RootData(const SIM_DataFactory *factory);
     ~SIM_RootData() override;
 
     // Stores an owned copy.
     void setRootDataName(const char *name);
 
+    // What getMatchesString and getRootDataId answer, written by objects and relationships.
     virtual bool getMatchesStringSubclass(const char *pattern) const = 0;
     virtual void getRootDataIdSubclass(SIM_RootDataId &id) const = 0;
+    // This item as the named type (null when it is not one), and the type's name.
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
 

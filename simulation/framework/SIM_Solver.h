@@ -72,34 +72,47 @@ public:
 
     // The point attribute that overrides a property (null when none does).
     static const char *getPropertyAttribName(const SIM_Property &property);
-    // Physical parameters' value for the property, else 1.
+    // Physical parameters' value for the property at pos (m) or a point, in the property's
+    // unit, else 1.
     static fpreal64 getPropertyAtPositionStatic(const SIM_Object &object, const UT_Vector3 &pos,
                                                 const SIM_Property &property);
     static fpreal64 getPropertyAtPointStatic(const SIM_Object &object, int ptnum,
                                              const SIM_Property &property);
 
 protected:
+    // Made by the data factory only.
     explicit SIM_Solver(const SIM_DataFactory *factory);
     ~SIM_Solver() override;
 
+    // The hooks a solver writes.  Advances objects over timestep (s), adding what it creates to
+    // newobjects and the objects that take its impulses to feedbacktoobjects; the solver's own
+    // result code (the engine does not read it).
     virtual int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                                      SIM_ObjectArray &newobjects,
                                      SIM_ObjectArray &feedbacktoobjects,
                                      const SIM_Time &timestep) = 0;
+    // How many earlier steps the solver needs cached (0 by default).
     virtual int getRequestedCacheSubclass();
+    // The inverse mass matrix (1/kg) of the object at pos (m) and at a point; left as it is by
+    // default.
     virtual void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
                                               UT_DMatrix3 &matrix) const;
     virtual void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
                                                    UT_DMatrix3 &matrix) const;
+    // A property of the object at pos (m) and at a point, in the property's unit; by default from
+    // its physical parameters.
     virtual fpreal64 getPropertyAtPositionSubclass(const SIM_Object &object, const UT_Vector3 &pos,
                                                    const SIM_Property &property) const;
     virtual fpreal64 getPropertyAtPointSubclass(const SIM_Object &object, int ptnum,
                                                 const SIM_Property &property) const;
+    // The object's default collider label ("None" by default), and the collider type for a label
+    // ("SIM_ColliderNone", not reversed, by default).
     virtual void getDefaultColliderLabelSubclass(const SIM_Object &object,
                                                  UT_String &label) const;
     virtual void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
                                             UT_String &collidertype, bool &reverse) const;
 
+    // This item as the named type (null when it is not one), and the type's name.
     void *getCastToType(const UT_String &datatype) const override;
     const UT_String &getDataTypeSubclass() const override;
 

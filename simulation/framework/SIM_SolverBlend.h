@@ -16,9 +16,13 @@ public:
     static const SIM_DopDescription *getSolverBlendDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SolverBlend(const SIM_DataFactory *factory);
     ~SIM_SolverBlend() override;
 
+    // Runs each sub-solver from the data before the step (or its own last result) and blends the
+    // results by the blend factors; the worst result code.  The solver questions go to the
+    // sub-solver now running.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
@@ -26,6 +30,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_SolverBlend)
 
+    // The sub-solver now running (null outside a solve).
     const SIM_Solver *myCurrentSolver;
 };
 

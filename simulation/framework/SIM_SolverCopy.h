@@ -15,9 +15,11 @@ public:
     static const SIM_DopDescription *getSolverCopyDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SolverCopy(const SIM_DataFactory *factory);
     ~SIM_SolverCopy() override;
 
+    // Shares srcdata under destdata (or removes destdata); returns 0.
     int solveSingleObjectSubclass(SIM_Engine &engine, SIM_Object &object,
                                   SIM_ObjectArray &feedback, const SIM_Time &timestep,
                                   bool newobject) override;

@@ -16,9 +16,12 @@ public:
     static const SIM_DopDescription *getSolverMultiDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SolverMulti(const SIM_DataFactory *factory);
     ~SIM_SolverMulti() override;
 
+    // Runs the sub-solvers one after another on the objects; the worst result code.  The solver
+    // questions go to the sub-solver now running.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
@@ -26,6 +29,7 @@ protected:
 
     SIM_DECLARE_DATATYPE(SIM_SolverMulti)
 
+    // The sub-solver now running (null outside a solve).
     const SIM_Solver *myCurrentSolver;
 };
 

@@ -13,9 +13,11 @@ public:
     static const SIM_DopDescription *getSolverStaticDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SolverStatic(const SIM_DataFactory *factory) : SIM_SingleSolver(factory) {}
     ~SIM_SolverStatic() override {}
 
+    // Leaves the object as it is; returns 0.
     int solveSingleObjectSubclass(SIM_Engine &, SIM_Object &, SIM_ObjectArray &, const SIM_Time &,
                                   bool) override
     {

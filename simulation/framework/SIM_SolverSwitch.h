@@ -24,9 +24,12 @@ public:
                                  std::vector<SIM_ObjectArray> &lists) const;
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SolverSwitch(const SIM_DataFactory *factory);
     ~SIM_SolverSwitch() override;
 
+    // Hands each list of objects to its sub-solver; the worst result code.  The solver questions
+    // about an object go to the sub-solver it is assigned to.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;

@@ -17,6 +17,7 @@ public:
     static const SIM_DopDescription *getSwitchValueDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit SIM_SwitchValue(const SIM_DataFactory *factory);
     ~SIM_SwitchValue() override;
 

@@ -8,10 +8,13 @@
 
 #include <cmath>
 
+// A time or a time span, in seconds.
 typedef fpreal64 SIM_Time;
 
+// The largest difference (s) of two times that count as equal.
 static constexpr fpreal32 SIM_TIME_TOLERANCE = 1e-5f;
 
+// Whether a and b (s) are within SIM_TIME_TOLERANCE of each other.
 inline bool
 SIMtimesEqual(const SIM_Time &a, const SIM_Time &b)
 {

@@ -41,6 +41,8 @@ public:
     bool failed() const;
 
 protected:
+    // std::streambuf's output: c (eof when it could not be compressed or written), n characters
+    // (how many were taken), and sync (-1 once the stream has failed).
     int_type overflow(int_type c) override;
     std::streamsize xsputn(const char *s, std::streamsize n) override;
     int sync() override;

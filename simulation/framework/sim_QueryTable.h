@@ -14,14 +14,15 @@ public:
     // One record type: its name and its fields' names and types.
     struct Record
     {
+        // The name, the number of fields and their names and types (myNumFields each).
         const char *myName;
         int myNumFields;
         const char *const *myFieldNames;
         const UT_OptionType *myFieldTypes;
     };
 
-    template <int N>
     // A table over a static array of record types (not copied).
+    template <int N>
     constexpr explicit sim_QueryTable(const Record (&records)[N]) : myRecords(records), myCount(N)
     {
     }

@@ -34,6 +34,8 @@ public:
     fpreal32 getVertexRadius() const override;
 
 protected:
+    // BV_LeafIterator's steps over the leaves and the two vertices of each (at the start and,
+    // unless startOnly, once more at the current position), each leaf's id and barycentre (m).
     void advanceSubclass() override;
     void jumpSubclass(int leaf) override;
     bool atEndSubclass() const override;
@@ -44,6 +46,7 @@ protected:
     bool atEndVertexSubclass() const override;
     void rewindVertexSubclass() override;
     UT_Vector4 getVertexSubclass() override;
+    // Every vertex is its own: nothing to skip.
     void setSkipDupVertsSubclass(bool) override {}
 
 private:

@@ -32,6 +32,7 @@ public:
                         bool staticboxes, bool self) const override;
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_ColliderBFA(const SIM_DataFactory *factory);
     ~WIRE_ColliderBFA() override;
 

@@ -66,12 +66,16 @@ public:
                                int flags);
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_ColliderSDF(const SIM_DataFactory *factory);
     ~WIRE_ColliderSDF() override;
 
+    // What getCollisions does; nothing appended without both geometries or a volume.
     virtual void getCollisionsSubclass(const SIM_Object &object, const SIM_Object &affector,
                                        const SIM_Time &start, const SIM_Time &end,
                                        UT_RefArray<SIM_Isect> &records) const;
+    // The engine's pass: each contact's impulse shared by the segment's two ends by the contact's
+    // parameter; false without the wire's geometry or when there was no contact.
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,

@@ -15,6 +15,7 @@ public:
     static const SIM_DopDescription *getForceModelDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_ForceModel(const SIM_DataFactory *factory);
     ~WIRE_ForceModel() override;
 

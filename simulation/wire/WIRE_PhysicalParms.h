@@ -15,6 +15,7 @@ public:
     static const SIM_DopDescription *getPhysicalParmsDopDescription();
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_PhysicalParms(const SIM_DataFactory *factory);
     ~WIRE_PhysicalParms() override;
 

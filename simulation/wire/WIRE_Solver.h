@@ -35,7 +35,7 @@ public:
     static bool advanceSubstep(int &i, int &n, int result, int m);
 
     // One substep over [start, end] of the substep copies: 0 done, 2
-    // collisions left unresolved, 3 failed or interrupted.  h is its length,
+    // collisions left unresolved, 3 failed or interrupted.  h is its length (s),
     // end - start taken from the step and the subdivision so that it does
     // not depend on the absolute time (a continued run repeats it exactly).
     int solveSubstep(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_ObjectArray &feedback,
@@ -43,17 +43,26 @@ public:
                      WIRE_QuitFunc quit, void *quitData);
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_Solver(const SIM_DataFactory *factory);
     ~WIRE_Solver() override;
 
+    // Solves one step (s) of the wire objects in substeps: 0 done, 3 when a new object could not be
+    // set up or a substep failed.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;
+    // Asks for one cached step.
     int getRequestedCacheSubclass() override;
+    // The impulse mass matrix (1/kg) at pos (the nearest point's) and at a point, from the
+    // equations of the point's connected part over one engine step; left as it is when the point
+    // has no variable or the geometry cannot be locked.
     void getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vector3 &pos,
                                       UT_DMatrix3 &matrix) const override;
     void getPointImpulseMassMatrixSubclass(const SIM_Object &object, int ptnum,
                                            UT_DMatrix3 &matrix) const override;
+    // The label "Wire", and its colliders: wires for "Self" and "Wire", the volume for "Volume",
+    // the base's for the rest.
     void getDefaultColliderLabelSubclass(const SIM_Object &object,
                                          UT_String &label) const override;
     void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,

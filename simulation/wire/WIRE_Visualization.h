@@ -36,6 +36,7 @@ public:
     bool getShowSubstepImpacts() const override;
 
 protected:
+    // Made by the data factory only.
     explicit WIRE_Visualization(const SIM_DataFactory *factory);
     ~WIRE_Visualization() override;
 

@@ -49,11 +49,17 @@ public:
                      const wirePointData &forces, wirePointData *output);
 
 protected:
+    // The points whose variables are joined, and each object's first point in the block's
+    // numbering.
     WIRE_VariableMappingHelper myGroups;
     UT_IntArray myBases;
+    // Per held point (object, point, first record) of each anchor with a wire point, and of each
+    // held by a world goal; the anchors' recorded states.
     UT_IntArray myAnchored;
     UT_IntArray myWorldTargets;
     UT_FloatArray myRecords;
+    // Per point of the block: the summed forces (N; N m on orientations), and where the constraint
+    // forces go (null: nowhere).
     UT_Vector3Array mySums;
     wirePointData *myOutput;
 

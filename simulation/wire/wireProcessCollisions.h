@@ -44,8 +44,9 @@ bool wireIsCollisionResolvable(const SIM_Isect &contact, const SIM_ObjectArray &
                                const UT_PtrArray<WIRE_LiveDetail *> &details,
                                const wireVariableMap &linearMap);
 
-// Row c: the velocity of the point (1-u) a + u b when a force of 1/h along
-// axis c is spread over a and b with the same weights.
+// The impulse mass matrix (1/kg): row c is the velocity (m/s) of the point
+// (1-u) a + u b when a force of 1/h (h in s) along axis c is spread over a
+// and b with the same weights.
 UT_DMatrix3 wireGetImpulseMassMatrix(int varA, int varB, fpreal32 u, WIRE_DynamicsEquation &eq,
                                      const SIM_Time &h, fpreal32 tol, WIRE_QuitFunc quit,
                                      void *quitData);

@@ -33,16 +33,19 @@ public:
                      const UT_PtrArray<const WIRE_LiveDetail *> &details);
 
 protected:
-    // The spring of rel with its strength k and damping c from its
-    // options; null (k and c untouched) when rel is no spring.
+    // The spring of rel with its strength k (N/m, N m/rad on orientations) and
+    // damping c (N s/m, N m s/rad) from its options; null (k and c untouched)
+    // when rel is no spring.
     static const SIM_ConRelSpring *getSpring(const SIM_ConRel *rel, fpreal32 &k, fpreal32 &c);
-    // Equation mode: the spring of force f between the two points'
+    // Equation mode: the spring of force f (N, or torque N m) between the two points'
     // variables (the goal's only when it is a wire point) and the output
-    // records.  State mode: the force's length and the distance recorded
-    // on rel.
+    // records.  State mode: the force's length (N or N m) and the distance
+    // (m or rad) recorded on rel.
     void apply(SIM_ConRel *rel, int object0, int point0, int object1, int point1, fpreal32 k,
                fpreal32 c, const UT_Vector3 &f, fpreal32 distance);
 
+    // Equation mode: the equation and the variable map (null in state mode), and where the spring
+    // forces go (null: nowhere).
     WIRE_DynamicsEquation *myEquation;
     const wireVariableMap *myMap;
     wirePointData *myOutput;

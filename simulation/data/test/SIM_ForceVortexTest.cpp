@@ -81,7 +81,7 @@ protected:
         for (int i = 0; i < gdp->getNumPoints(); ++i)
             *gdp->points()(i)->castAttribData<fpreal32>(off) = value;
     }
-    // The worked example: (0, 0, 0) to (0, 0, 1), radius 1, speed 2.
+    // A vortex line from (0, 0, 0) to (0, 0, 1) with orbit radius 1 and orbit speed 2.
     static GU_Detail *example()
     {
         GU_Detail *gdp = polyline({{0, 0, 0}, {0, 0, 1}});
@@ -136,7 +136,7 @@ protected:
     const UT_Vector3 myP{2, 0, 0.5f};
 };
 
-TEST_F(SIM_ForceVortexTest, WorkedExampleAndItsVariations)
+TEST_F(SIM_ForceVortexTest, VortexLineAndItsVariations)
 {
     struct Case
     {

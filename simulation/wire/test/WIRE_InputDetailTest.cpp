@@ -53,7 +53,7 @@ protected:
     GU_Detail *myInput = nullptr;
 };
 
-TEST(WireHalfRotation, WorkedExamples)
+TEST(WireHalfRotation, SameRotationAndHalfTurn)
 {
     const UT_Quaternion q(0.2f, -0.3f, 0.5f, 0.787401f);
     expectSameRotation(wireGetHalfRotation(q, q), q * (1.0f / q.length()));

@@ -18,7 +18,7 @@ mapping(const WIRE_VariableMappingHelper &h, int &count)
 }
 } // namespace
 
-TEST(WireVariableMapping, WorkedExampleNumbersSetsInNameOrder)
+TEST(WireVariableMapping, TwoJoinsAndARemovalNumberSetsInNameOrder)
 {
     WIRE_VariableMappingHelper h;
     h.init(5);
