@@ -85,6 +85,7 @@ protected:
     // The volume is sampled on its own time grid, not moved to the end of the step.
     bool getAffectorInterpolatedToEndTimeSubclass() const override { return false; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_ColliderSDF)
 };
 

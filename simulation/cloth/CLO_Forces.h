@@ -27,6 +27,7 @@ protected:
     explicit CLO_Forces(const SIM_DataFactory *factory);
     ~CLO_Forces() override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(CLO_Forces)
 };
 

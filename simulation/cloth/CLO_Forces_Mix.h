@@ -85,6 +85,7 @@ protected:
     explicit CLO_Forces_Mix(const SIM_DataFactory *factory);
     ~CLO_Forces_Mix() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_Forces_Mix)
 };
 

@@ -77,6 +77,7 @@ protected:
                                   CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,
                                   int &iterations, UT_String &failreason) const = 0;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(CLO_Integrator)
 };
 

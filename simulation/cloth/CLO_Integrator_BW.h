@@ -41,6 +41,7 @@ protected:
                           CLO_Vector &a, const SIM_Time &start, const SIM_Time &end,
                           int &iterations, UT_String &failreason) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_Integrator_BW)
 };
 

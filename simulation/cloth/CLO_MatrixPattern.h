@@ -53,6 +53,7 @@ protected:
     bool loadSubclass(UT_IStream &is) override;
     int64 getMemorySizeSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_MatrixPattern)
 
     // The counts, the pool (owned) and each row's columns.

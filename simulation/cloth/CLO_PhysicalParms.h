@@ -17,6 +17,7 @@ protected:
     explicit CLO_PhysicalParms(const SIM_DataFactory *factory);
     ~CLO_PhysicalParms() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_PhysicalParms)
 };
 

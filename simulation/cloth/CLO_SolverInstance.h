@@ -69,11 +69,14 @@ public:
         CLO_IMPTIME_ALL = 0,
         CLO_IMPTIME_SUBSTEP = 1
     };
+    // After an impact: keep the points' collision states, or mark them as sliding
+    // on the volume and update the free directions.
     enum cloImpCollideState
     {
         CLO_IMPCOLLIDE_KEEP = 0,
         CLO_IMPCOLLIDE_SLIDE = 1
     };
+    // The impact doubling mode; only none is defined.
     enum cloImpDouble
     {
         CLO_IMPDOUBLE_NONE = 0

@@ -41,6 +41,7 @@ protected:
     bool loadSubclass(UT_IStream &is) override;
     int64 getMemorySizeSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(CLO_State)
 
     // The per-point accelerations (m/s^2) and contact states behind the accessors above.

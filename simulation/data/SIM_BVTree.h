@@ -39,6 +39,7 @@ protected:
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
     bool getCanBeSavedToDiskSubclass() const override { return false; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_BVTree)
 };
 

@@ -42,6 +42,7 @@ protected:
     void makeEqualSubclass(const SIM_Data *source) override;
     int64 getMemorySizeSubclass() const override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_BVTreeBase)
 
 protected:

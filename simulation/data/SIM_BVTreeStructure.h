@@ -26,6 +26,7 @@ protected:
     void saveSubclass(std::ostream &os) const override;
     bool loadSubclass(UT_IStream &is) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_BVTreeStructure)
 };
 

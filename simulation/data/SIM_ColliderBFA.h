@@ -251,6 +251,7 @@ protected:
     explicit SIM_ColliderBFA(const SIM_DataFactory *factory);
     ~SIM_ColliderBFA() override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ColliderBFA)
 };
 

@@ -19,6 +19,8 @@ public:
           myApplyType(SIM_Collider::SIM_IMPACTAPPLY_NONE), myPriority(-1)
     {
     }
+    // An affector, its collider and how impacts are applied; of two relationships
+    // naming one affector, the higher priority's is kept.
     SIM_ColliderInfo(SIM_Object *affector, const SIM_Collider *collider,
                      SIM_Collider::SIM_ImpactApplyType applytype, int priority)
         : myAffector(affector), myCollider(collider), myApplyType(applytype), myPriority(priority)

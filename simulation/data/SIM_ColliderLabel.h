@@ -24,6 +24,7 @@ protected:
     explicit SIM_ColliderLabel(const SIM_DataFactory *factory);
     ~SIM_ColliderLabel() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ColliderLabel)
 };
 

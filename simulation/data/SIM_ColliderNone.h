@@ -23,6 +23,7 @@ protected:
                                 int impactflags) const override;
     bool getAffectorInterpolatedToEndTimeSubclass() const override { return false; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ColliderNone)
 };
 

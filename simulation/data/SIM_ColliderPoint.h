@@ -63,6 +63,7 @@ protected:
                                 SIM_ImpactApplyType impactapplytype,
                                 int impactflags) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ColliderPoint)
 };
 

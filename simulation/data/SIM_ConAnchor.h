@@ -85,6 +85,7 @@ protected:
     // Copies the options, and the object found and the time it was looked up at.
     void makeEqualSubclass(const SIM_Data *source) override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchor)
 
     // The object the anchor was last resolved to (null: none) and when (s).

@@ -31,6 +31,7 @@ protected:
     UT_Quaternion getOrientationSubclass(const SIM_Time &t) const override;
     UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConAnchorAlignAxis)
 };
 

@@ -19,6 +19,7 @@ protected:
     int getPointSubclass() const override;
     void setPointSubclass(int ptnum) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPointNumRot)
 };
 

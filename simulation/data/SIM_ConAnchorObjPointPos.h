@@ -29,6 +29,7 @@ protected:
     virtual int getPointSubclass() const = 0;
     virtual void setPointSubclass(int ptnum) = 0;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjPointPos)
 };
 

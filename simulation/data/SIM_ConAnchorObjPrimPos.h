@@ -24,6 +24,7 @@ protected:
     UT_Vector3 getPositionSubclass(const SIM_Time &t) const override;
     UT_Vector3 getVelocitySubclass(const SIM_Time &t) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConAnchorObjPrimPos)
 };
 

@@ -31,6 +31,7 @@ protected:
     virtual void initParmsFromWorldSpacePositionSubclass(const UT_Vector3 &pos,
                                                          const SIM_Object *object) = 0;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjRotational)
 };
 

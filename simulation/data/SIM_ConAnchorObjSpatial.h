@@ -22,6 +22,7 @@ protected:
     void initAnchorSubclass(const SIM_Object *object) override;
     bool getObjectSpecificationSubclass(UT_String &spec) const override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchorObjSpatial)
 };
 

@@ -44,6 +44,7 @@ protected:
     virtual UT_Quaternion getOrientationSubclass(const SIM_Time &t) const = 0;
     virtual UT_Vector3 getAngularVelocitySubclass(const SIM_Time &t) const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchorRotational)
 
 private:

@@ -43,6 +43,7 @@ protected:
     virtual UT_Vector3 getPositionSubclass(const SIM_Time &t) const = 0;
     virtual UT_Vector3 getVelocitySubclass(const SIM_Time &t) const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConAnchorSpatial)
 };
 

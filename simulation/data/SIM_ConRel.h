@@ -79,6 +79,7 @@ protected:
     bool loadSubclass(UT_IStream &is) override;
     SIM_Query *createQueryObjectSubclass() const override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_ConRel)
 
     // The last solve's error code, and the guards that stop a loop of relationships acting for

@@ -19,6 +19,7 @@ protected:
     void setStateForceSubclass(fpreal64 force) override { myStateForce = (fpreal32)force; }
     fpreal64 getStateForceSubclass() const override { return myStateForce; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConRelHard)
 
     // The recorded force (N or N m).

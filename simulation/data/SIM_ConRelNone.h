@@ -26,6 +26,7 @@ protected:
     void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
     fpreal64 getStateDistanceSubclass() const override { return myStateDistance; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConRelNone)
 
     // The recorded distance (m or rad).

@@ -36,6 +36,7 @@ public:
     {
         return getJacobianPosSubclass(pa, va, pb, vb, filter);
     }
+    // The force's derivative by the velocities (N s/m) at the ends' positions (m) and velocities (m/s).
     UT_Matrix3 getJacobianVel(const UT_Vector3 &pa, const UT_Vector3 &va, const UT_Vector3 &pb,
                               const UT_Vector3 &vb, const UT_Matrix3 &filter) const
     {
@@ -84,6 +85,7 @@ protected:
     void setStateDistanceSubclass(fpreal64 d) override { myStateDistance = (fpreal32)d; }
     fpreal64 getStateDistanceSubclass() const override { return myStateDistance; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConRelSpring)
 
 private:

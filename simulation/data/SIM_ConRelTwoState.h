@@ -28,6 +28,7 @@ protected:
     fpreal64 getStateForceSubclass() const override;
     fpreal64 getStateDistanceSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ConRelTwoState)
 };
 

@@ -47,6 +47,7 @@ protected:
                                     const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
                                     const SIM_Time &t) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_Constraint)
 
 private:

@@ -124,6 +124,7 @@ protected:
     // Base: point sampling.
     virtual int getOptimalForceSamplingSubclass() const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_Force)
 };
 

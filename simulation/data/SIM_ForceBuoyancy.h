@@ -29,6 +29,7 @@ protected:
                                   UT_Vector3 &torque) const override;
     int getOptimalForceSamplingSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceBuoyancy)
 };
 

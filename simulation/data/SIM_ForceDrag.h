@@ -36,6 +36,7 @@ protected:
                                   const fpreal32 mass, UT_Matrix &dfdx,
                                   UT_Matrix &dfdv) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceDrag)
 };
 

@@ -54,6 +54,7 @@ protected:
     // as floats or as a vector); -1 for a missing one.
     void getAttribOffsets(const GB_AttributeDict &dict, int &forceoff, int &torqueoff) const;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceField)
 };
 

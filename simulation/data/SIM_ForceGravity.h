@@ -18,6 +18,7 @@ protected:
     // "force" (m/s^2, an acceleration) times the mass (kg): N.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceGravity)
 };
 

@@ -18,6 +18,7 @@ protected:
     // "impulse" (N s) spread over the engine's step (s): N, whatever the mass.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceImpulse)
 };
 

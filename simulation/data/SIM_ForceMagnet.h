@@ -37,6 +37,7 @@ protected:
     void getGeometryToWorldTransform(UT_DMatrix4 &xform) const;
     void getWorldToGeometryTransform(UT_DMatrix4 &xform) const;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceMagnet)
 };
 

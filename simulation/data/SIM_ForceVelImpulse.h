@@ -18,6 +18,7 @@ protected:
     // "deltavel" (m/s) times the mass (kg) over the engine's step (s): N.
     UT_Vector3 getForceOnMass(fpreal32 mass) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ForceVelImpulse)
 };
 

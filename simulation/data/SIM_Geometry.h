@@ -66,6 +66,7 @@ protected:
     // A new own geometry holding a deep copy of src.
     void setOwnGeometryCopyOf(const GU_DetailHandle &src);
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_Geometry)
 
 protected:

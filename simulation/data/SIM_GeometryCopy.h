@@ -34,6 +34,7 @@ protected:
     void makeEqualSubclass(const SIM_Data *source) override;
     void setParametersSubclass(const SIM_Options &parms) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_GeometryCopy)
 
     // How many locks of the geometry and of the transform are held.

@@ -124,6 +124,7 @@ protected:
     SIM_Query *createQueryObjectSubclass() const override;
     int64 getMemorySizeSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_Impacts)
 
     // Element i of an array, 0 (or none) past its end.

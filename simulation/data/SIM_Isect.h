@@ -50,6 +50,7 @@ public:
             std::memcpy(&u, &edgeOrU, sizeof(u));
             return u;
         }
+        // Stores the barycentric u in the edge/u slot.
         void setU(fpreal32 u) { std::memcpy(&edgeOrU, &u, sizeof(u)); }
     };
 

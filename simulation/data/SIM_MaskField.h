@@ -28,6 +28,7 @@ protected:
     float getNoiseSubclass(const UT_Vector3 &pos) const override;
     void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &value) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_MaskField)
 };
 

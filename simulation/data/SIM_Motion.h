@@ -23,6 +23,7 @@ protected:
     explicit SIM_Motion(const SIM_DataFactory *factory);
     ~SIM_Motion() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_Motion)
 };
 

@@ -32,6 +32,7 @@ protected:
     // Base: the scalar form in every component.
     virtual void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &noise) const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_Noise)
 };
 

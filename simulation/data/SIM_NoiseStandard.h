@@ -25,6 +25,7 @@ protected:
     void getNoiseSubclass(const UT_Vector3 &pos, UT_Vector3 &noise) const override;
     void optionChangedSubclass(const char *name) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_NoiseStandard)
 
     // pos less "offset" (m) times "frequency" (1/m); "fractaldepth" as a count (0 when negative).

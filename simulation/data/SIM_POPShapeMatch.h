@@ -18,6 +18,7 @@ protected:
     explicit SIM_POPShapeMatch(const SIM_DataFactory *factory);
     ~SIM_POPShapeMatch() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_POPShapeMatch)
 };
 

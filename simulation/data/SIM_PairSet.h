@@ -31,6 +31,7 @@ public:
             }
         }
     }
+    // How many pairs the set holds.
     size_t size() const { return myCount; }
     // Room for n pairs in all, so that adding them grows nothing.
     void reserve(size_t n);

@@ -22,6 +22,7 @@ protected:
     explicit SIM_PhysicalParms(const SIM_DataFactory *factory);
     ~SIM_PhysicalParms() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_PhysicalParms)
 };
 

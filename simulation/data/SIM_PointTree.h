@@ -28,6 +28,7 @@ protected:
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
     int64 getMemorySizeSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_PointTree)
 
     // The tree (owned; null: none).

@@ -43,6 +43,7 @@ protected:
     virtual UT_Vector3 selfToWorldSubclass(const UT_Vector3 &p) const;
     virtual UT_Vector3 worldToSelfSubclass(const UT_Vector3 &p) const;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_Position)
 };
 

@@ -23,6 +23,7 @@ protected:
     // reversed, or a blend (the identity without any).
     void getTransformSubclass(UT_DMatrix4 &xform) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_PositionComposite)
 };
 

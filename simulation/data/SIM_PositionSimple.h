@@ -30,6 +30,7 @@ protected:
     UT_Vector3 worldToSelfSubclass(const UT_Vector3 &p) const override;
     void optionChangedSubclass(const char *name) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_PositionSimple)
 };
 

@@ -35,6 +35,7 @@ protected:
     virtual void setSeedSubclass(uint32 seed) = 0;
     virtual uint32 urandomSubclass() = 0;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(SIM_Random)
 };
 

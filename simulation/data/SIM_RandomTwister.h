@@ -28,6 +28,7 @@ protected:
     void setSeedSubclass(uint32 seed) override;
     uint32 urandomSubclass() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_RandomTwister)
 
     // The generator's state.

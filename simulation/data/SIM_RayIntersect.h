@@ -29,6 +29,7 @@ protected:
     bool getCanBeSavedToDiskSubclass() const override { return false; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_RayIntersect)
 
     // The intersector (built on the geometry).

@@ -18,6 +18,7 @@ protected:
     explicit SIM_RenderParms(const SIM_DataFactory *factory);
     ~SIM_RenderParms() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_RenderParms)
 };
 

@@ -52,6 +52,7 @@ protected:
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_SDF)
 
     // Frees the mip map.

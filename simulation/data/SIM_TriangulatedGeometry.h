@@ -50,6 +50,7 @@ protected:
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
     int64 getMemorySizeSubclass() const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_TriangulatedGeometry)
 
     // The points (m), three corners per triangle, and a density per point (none: 1).

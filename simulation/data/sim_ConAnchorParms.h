@@ -19,34 +19,40 @@ simAnchorObjectParm()
 {
     return PRM_Template(PRM_STRING, 1, &SIMobjectName, &SIMobjectDefault);
 }
+// The degrees of freedom menu, rotational or spatial.
 inline PRM_Template
 simAnchorConDofParm(bool rotational)
 {
     return PRM_Template(PRM_ORD, 1, &SIMconDofName, &SIMconDofDefault,
                         rotational ? &SIMconDofRotationalMenu : &SIMconDofSpatialMenu);
 }
+// The constrained direction (+y by default).
 inline PRM_Template
 simAnchorConDirParm()
 {
     return PRM_Template(PRM_DIRECTION_J, 3, &SIMconDirName, PRMyaxisDefaults);
 }
+// Whether the anchor's position is given in world space.
 inline PRM_Template
 simAnchorUseWorldSpacePosParm()
 {
     return PRM_Template(PRM_TOGGLE, 1, &SIMuseworldspaceposName, PRMzeroDefaults);
 }
+// The anchor's world-space position (m).
 inline PRM_Template
 simAnchorWorldSpacePosParm()
 {
     return PRM_Template(PRM_XYZ_J, 3, &SIMworldspaceposName, PRMzeroDefaults, nullptr, nullptr,
                         nullptr, &PRM_SpareData::unitsLength);
 }
+// The anchor's offset (m).
 inline PRM_Template
 simAnchorOffsetParm()
 {
     return PRM_Template(PRM_XYZ_J, 3, &SIMoffsetName, PRMzeroDefaults, nullptr, nullptr, nullptr,
                         &PRM_SpareData::unitsLength);
 }
+// The anchor's rotation (degrees about x, y, z).
 inline PRM_Template
 simAnchorRotationParm()
 {

@@ -21,6 +21,7 @@ protected:
     explicit SIM_ActiveValue(const SIM_DataFactory *factory);
     ~SIM_ActiveValue() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ActiveValue)
 };
 

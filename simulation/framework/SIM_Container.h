@@ -17,6 +17,7 @@ protected:
     explicit SIM_Container(const SIM_DataFactory *factory);
     ~SIM_Container() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_Container)
 };
 

@@ -15,6 +15,7 @@ protected:
     // Always derived from its parent.
     bool getIsAlternateRepresentationSubclass() const override { return true; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_ContainerAlt)
 };
 

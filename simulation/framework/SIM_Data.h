@@ -284,6 +284,7 @@ protected:
     explicit SIM_Data(const SIM_DataFactory *factory);
     virtual ~SIM_Data();
 
+    // Data is copied through makeEqual only.
     SIM_Data(const SIM_Data &) = delete;
     SIM_Data &operator=(const SIM_Data &) = delete;
 

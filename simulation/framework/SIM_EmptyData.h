@@ -21,6 +21,7 @@ protected:
     explicit SIM_EmptyData(const SIM_DataFactory *factory);
     ~SIM_EmptyData() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_EmptyData)
 };
 

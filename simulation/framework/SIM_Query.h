@@ -53,6 +53,7 @@ public:
     {
         return getFieldNameSubclass(recordtype, field);
     }
+    // The type of a field of a record type (UT_OPTION_INVALID when there is none).
     UT_OptionType getFieldType(const char *recordtype, int field) const
     {
         return getFieldTypeSubclass(recordtype, field);

@@ -27,6 +27,7 @@ protected:
     explicit SIM_RelationshipCollide(const SIM_DataFactory *factory);
     ~SIM_RelationshipCollide() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_RelationshipCollide)
 };
 

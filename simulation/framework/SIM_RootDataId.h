@@ -14,6 +14,7 @@ struct SIM_RootDataId : public UT_Hash
         : UT_Hash(), myObjectId(src.myObjectId), myName(UT_String::ALWAYS_DEEP, src.myName)
     {
     }
+    // Copies the object id and the name.
     SIM_RootDataId &operator=(const SIM_RootDataId &src)
     {
         copy(src);

@@ -34,6 +34,7 @@ public:
     {
         return getPropertyAtPositionSubclass(object, pos, property);
     }
+    // The property at a point of the object's geometry (as getPropertyAtPosition).
     fpreal64 getPropertyAtPoint(const SIM_Object &object, int ptnum,
                                 const SIM_Property &property) const
     {
@@ -64,6 +65,7 @@ public:
         mySubStepTime = start;
         myIsSubStep = true;
     }
+    // The start of the substep being solved; false outside a substep.
     bool getSubStepTime(SIM_Time &start) const
     {
         start = mySubStepTime;

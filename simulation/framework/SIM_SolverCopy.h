@@ -24,6 +24,7 @@ protected:
                                   SIM_ObjectArray &feedback, const SIM_Time &timestep,
                                   bool newobject) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_SolverCopy)
 };
 

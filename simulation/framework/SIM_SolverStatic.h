@@ -24,6 +24,7 @@ protected:
         return 0;
     }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_SolverStatic)
 };
 

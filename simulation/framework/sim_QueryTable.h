@@ -48,6 +48,7 @@ public:
         const int r = find(recordtype);
         return r >= 0 ? myRecords[r].myNumFields : 0;
     }
+    // The name of a field of a record type (null when there is none).
     const char *getFieldName(const char *recordtype, int field) const
     {
         const int r = find(recordtype);
@@ -55,6 +56,7 @@ public:
                    ? myRecords[r].myFieldNames[field]
                    : nullptr;
     }
+    // The type of a field of a record type (UT_OPTION_INVALID when there is none).
     UT_OptionType getFieldType(const char *recordtype, int field) const
     {
         const int r = find(recordtype);

@@ -36,6 +36,7 @@ protected:
     explicit WIRE_ColliderBFA(const SIM_DataFactory *factory);
     ~WIRE_ColliderBFA() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(WIRE_ColliderBFA)
 };
 

@@ -19,6 +19,7 @@ protected:
     explicit WIRE_ForceModel(const SIM_DataFactory *factory);
     ~WIRE_ForceModel() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(WIRE_ForceModel)
 };
 

@@ -68,6 +68,7 @@ protected:
     void getDefaultColliderSubclass(const SIM_Object &object, const UT_String &label,
                                     UT_String &collidertype, bool &reverse) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(WIRE_Solver)
 };
 
