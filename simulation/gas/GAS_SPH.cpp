@@ -1,5 +1,6 @@
 #include "GAS_SPH.h"
 
+#include "GAS_SPHNeighbours.h"
 #include "GB_PointGroup.h"
 #include "GEO_Point.h"
 #include "GEO_PointTree.h"
@@ -7,6 +8,7 @@
 #include "UT_FloatArray.h"
 #include "UT_Interrupt.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <iostream>
@@ -40,7 +42,7 @@ dist2(const UT_Vector3 &a, const UT_Vector3 &b)
 GAS_SPH::GAS_SPH()
     : myRes(0), myRes2(0), myOrigin(0, 0, 0), myH(0), myH2(0), myCellSize(0),
       myMaxCellOccupancy(0), myGdp(nullptr), myAssignToNeighbours(false), myTree(nullptr),
-      myKernelScale(1)
+      myKernelScale(1), myCursor(0), myGridBuilt(true), myAnyLone(false)
 {
 }
 
@@ -80,6 +82,10 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     const int n = pts.entries();
     myTaken.assign((size_t)n, false);
     myLone.assign((size_t)n, false);
+    myAnyLone = false;
+    myTable.reset();
+    myCursor = 0;
+    myGridBuilt = true;
     float maxscale = -FLT_MAX;
     double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
     int taken = 0, finite = 0;
@@ -135,10 +141,36 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     for (int a = 0; a < 3; ++a)
         myOrigin[a] = (float)(lo[a] - myCellSize * 0.5);
 
+    std::vector<UT_Vector3> pos((size_t)n);
+    std::vector<unsigned char> filed((size_t)n, 0);
     for (int i = 0; i < n; ++i)
-        if (myTaken[(size_t)i] && isFinite(posOf(pts(i))))
-            assignPoint(pts(i));
+    {
+        pos[(size_t)i] = posOf(pts(i));
+        filed[(size_t)i] = myTaken[(size_t)i] && isFinite(pos[(size_t)i]);
+    }
+    const GAS_SPHNeighbours::Layout layout = {myOrigin, myCellSize, myRes, myH};
+    myTable = GAS_SPHNeighbours::find(pos, filed, layout);
+    myGridBuilt = false;
     return true;
+}
+
+void
+GAS_SPH::buildGrid()
+{
+    if (myGridBuilt)
+        return;
+    myGridBuilt = true;
+    const GEO_PointList &pts = myGdp->points();
+    for (int i = 0; i < pts.entries(); ++i)
+        if (myTaken[(size_t)i] && isFinite(posOf(pts(i))))
+            fileInGrid(pts(i));
+}
+
+int
+GAS_SPH::getMaxCellOccupancy()
+{
+    buildGrid();
+    return myMaxCellOccupancy;
 }
 
 GAS_SPH::gas_SPHGridCell *
@@ -158,6 +190,7 @@ GAS_SPH::getCell(const UT_Vector3 &pos, bool create)
 GAS_SPH::gas_SPHGridCell *
 GAS_SPH::getCell(int i, int j, int k, bool create)
 {
+    buildGrid();
     if (i < 0 || j < 0 || k < 0 || i >= myRes || j >= myRes || k >= myRes)
         return nullptr;
     const int64 key = (int64)i * myRes2 + (int64)j * myRes + k;
@@ -185,6 +218,15 @@ GAS_SPH::getCell(int i, int j, int k, bool create)
 
 void
 GAS_SPH::assignPoint(const GEO_Point *pt)
+{
+    // The shared table knows only the points filed at initialize.
+    buildGrid();
+    myTable.reset();
+    fileInGrid(pt);
+}
+
+void
+GAS_SPH::fileInGrid(const GEO_Point *pt)
 {
     const UT_Vector3 p = posOf(pt);
     gas_SPHGridCell *home = getCell(p, true);
@@ -221,6 +263,32 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
     if (!myGdp || myRes == 0)
         return;
     const GEO_PointList &pts = myGdp->points();
+    if (myTable)
+    {
+        // A point's own position has its list made; any other is searched.
+        const int *begin, *end;
+        const int at = myTable->pointAt(pos, myCursor);
+        if (at >= 0)
+        {
+            myCursor = at + 1;
+            myTable->neighbours(at, myAssignToNeighbours, begin, end);
+        }
+        else
+        {
+            myTable->search(pos, myAssignToNeighbours, myFound);
+            begin = myFound.data();
+            end = begin + myFound.size();
+        }
+        if (list.capacity() < (size_t)(end - begin))
+            list.resize((unsigned)(end - begin), 0);
+        // Lone points are left out only of the lists filed by neighbour.
+        const bool skiplone = myAssignToNeighbours && myAnyLone;
+        for (const int *e = begin; e != end; ++e)
+            if (!skiplone || !myLone[(size_t)*e])
+                list.append(pts(*e));
+        return;
+    }
+    buildGrid();
     const double h2 = (double)myH * myH;
     if (myAssignToNeighbours)
     {
@@ -311,6 +379,7 @@ GAS_SPH::excludeLonePoints(bool exclude)
         if (found.entries() == 1)
             myLone[(size_t)i] = true;
     }
+    myAnyLone = std::find(myLone.begin(), myLone.end(), true) != myLone.end();
 }
 
 namespace
