@@ -159,6 +159,9 @@ private:
     float pscaleOf(const GEO_Point *pt);
     float massOverDensity(const GEO_Point *pt);
     UT_Vector3 surfaceGrad(const UT_Vector3 &pos, GEO_AttributeHandle *radius);
+    // The point numbers within the largest support of pos, as findClosePoints lists them; valid
+    // until the next query.
+    void closeRange(const UT_Vector3 &pos, const int *&begin, const int *&end);
     // Files the points in the cells on first use of the cells themselves.
     void buildGrid();
     void fileInGrid(const GEO_Point *pt);

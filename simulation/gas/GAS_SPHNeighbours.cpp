@@ -33,12 +33,6 @@ sameBits(const UT_Vector3 &a, const UT_Vector3 &b)
     return std::memcmp(&a, &b, sizeof(UT_Vector3)) == 0;
 }
 
-double
-dist2(const UT_Vector3 &a, const UT_Vector3 &b)
-{
-    const double x = (double)a.x() - b.x(), y = (double)a.y() - b.y(), z = (double)a.z() - b.z();
-    return x * x + y * y + z * z;
-}
 } // namespace
 
 std::shared_ptr<const GAS_SPHNeighbours>
@@ -199,6 +193,12 @@ void
 GAS_SPHNeighbours::search(const UT_Vector3 &pos, bool bynumber, std::vector<int> &found) const
 {
     found.clear();
+    gather(pos, bynumber, found);
+}
+
+void
+GAS_SPHNeighbours::gather(const UT_Vector3 &pos, bool bynumber, std::vector<int> &found) const
+{
     if (myLayout.res == 0)
         return;
     const double h2 = (double)myLayout.h * myLayout.h;
@@ -218,7 +218,10 @@ GAS_SPHNeighbours::search(const UT_Vector3 &pos, bool bynumber, std::vector<int>
         below[a] = std::max(0.0, (t - c) * cs * (1 - 1e-6) - 1e-9 * cs);
         above[a] = std::max(0.0, (1 - (t - c)) * cs * (1 - 1e-6) - 1e-9 * cs);
     }
-    auto scan = [&](int di, int dj, int dk) {
+    int cells[27];
+    int count = 0;
+    size_t total = 0;
+    auto add = [&](int di, int dj, int dk) {
         if (!bynumber)
         {
             // A cell whose nearest corner lies beyond the support holds nothing closer.
@@ -235,18 +238,36 @@ GAS_SPHNeighbours::search(const UT_Vector3 &pos, bool bynumber, std::vector<int>
         const int cell = cellIndex(idx[0] + di, idx[1] + dj, idx[2] + dk);
         if (cell < 0)
             return;
-        for (int e = myCellStart[(size_t)cell]; e < myCellStart[(size_t)cell + 1]; ++e)
-            if (dist2(myCellPositions[(size_t)e], pos) < h2)
-                found.push_back(myCellPoints[(size_t)e]);
+        cells[count++] = cell;
+        total += (size_t)(myCellStart[(size_t)cell + 1] - myCellStart[(size_t)cell]);
     };
-    scan(0, 0, 0);
+    add(0, 0, 0);
     for (int di = -1; di <= 1; ++di)
         for (int dj = -1; dj <= 1; ++dj)
             for (int dk = -1; dk <= 1; ++dk)
                 if (di || dj || dk)
-                    scan(di, dj, dk);
+                    add(di, dj, dk);
+    // Every candidate is written and only those inside the support kept.
+    const size_t first = found.size();
+    found.resize(first + total);
+    int *out = found.data() + first;
+    const double px = pos.x(), py = pos.y(), pz = pos.z();
+    for (int c = 0; c < count; ++c)
+    {
+        const int e0 = myCellStart[(size_t)cells[c]], e1 = myCellStart[(size_t)cells[c] + 1];
+        const UT_Vector3 *p = myCellPositions.data();
+        const int *num = myCellPoints.data();
+        for (int e = e0; e < e1; ++e)
+        {
+            const double x = (double)p[e].x() - px, y = (double)p[e].y() - py,
+                         z = (double)p[e].z() - pz;
+            *out = num[e];
+            out += x * x + y * y + z * z < h2;
+        }
+    }
+    found.resize((size_t)(out - found.data()));
     if (bynumber)
-        std::sort(found.begin(), found.end());
+        std::sort(found.begin() + (long)first, found.end());
 }
 
 void
@@ -255,17 +276,15 @@ GAS_SPHNeighbours::buildBlock(Block &b, int first) const
     const int last = std::min(first + theBlock, (int)myPos.size());
     b.start.assign(1, 0);
     b.start.reserve((size_t)(last - first) + 1);
-    std::vector<int> found;
     for (int i = first; i < last; ++i)
     {
         if (myFiled[(size_t)i])
-        {
-            search(myPos[(size_t)i], false, found);
-            b.points.insert(b.points.end(), found.begin(), found.end());
-        }
+            gather(myPos[(size_t)i], false, b.points);
+        // The block's first list tells roughly how long the others are.
+        if (i == first && b.points.capacity() < b.points.size() * theBlock)
+            b.points.reserve(b.points.size() * theBlock + theBlock);
         b.start.push_back((int)b.points.size());
     }
-    b.points.shrink_to_fit();
 }
 
 void

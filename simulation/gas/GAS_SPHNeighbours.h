@@ -65,6 +65,8 @@ private:
     bool sameAs(const std::vector<UT_Vector3> &pos, const std::vector<unsigned char> &filed,
                 const Layout &layout) const;
     int cellIndex(int i, int j, int k) const;
+    // Appends the neighbours of pos to found, as search lists them.
+    void gather(const UT_Vector3 &pos, bool bynumber, std::vector<int> &found) const;
     void buildBlock(Block &b, int first) const;
 
     std::vector<UT_Vector3> myPos;
