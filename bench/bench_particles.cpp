@@ -422,8 +422,9 @@ struct Timed
     double cpu = 0;
 };
 
+// out, when given, receives the process's standard output.
 Timed
-runProcess(const std::vector<std::string> &args, int threads)
+runProcess(const std::vector<std::string> &args, int threads, const std::string &out = "")
 {
     std::vector<std::string> full;
     if (threads == 1)
@@ -442,7 +443,8 @@ runProcess(const std::vector<std::string> &args, int threads)
         return Timed{false, 0};
     if (pid == 0)
     {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) ||
+            !freopen("/dev/null", "w", stderr))
             _exit(126);
         const std::string omp = std::to_string(threads);
         setenv("OMP_NUM_THREADS", omp.c_str(), 1);
@@ -618,6 +620,65 @@ simhostArgs(const std::string &before, int steps, const std::string &scene)
     return args;
 }
 
+// What the fluid's steps did: the mean downward velocity (gravity alone
+// gives g t = 0.0392 m/s after 10 steps), the speeds' spread about it (the
+// flow the pressure makes) and the mean density.
+struct FluidResult
+{
+    bool ok = false;
+    double vy = 0, spread = 0, density = 0;
+};
+
+FluidResult
+fluidResultOf(const std::string &bgeo)
+{
+    FluidResult r;
+    GU_Detail gdp;
+    if (gdp.load(bgeo.c_str()) != 0)
+        return r;
+    GEO_AttributeHandle v = gdp.getPointAttribute("v"), d = gdp.getPointAttribute("density");
+    const int n = (int)gdp.points().entries();
+    if (!v.isAttributeValid() || !d.isAttributeValid() || n == 0)
+        return r;
+    double vy = 0, density = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        v.setElement(gdp.points()(i));
+        d.setElement(gdp.points()(i));
+        vy += v.getV3().y();
+        density += d.getF();
+    }
+    vy /= n;
+    double s2 = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        v.setElement(gdp.points()(i));
+        const UT_Vector3 u = v.getV3();
+        s2 += (double)u.x() * u.x() + (u.y() - vy) * (u.y() - vy) + (double)u.z() * u.z();
+    }
+    r.ok = true;
+    r.vy = vy;
+    r.spread = std::sqrt(s2 / n);
+    r.density = density / n;
+    return r;
+}
+
+// The peer prints "result mean_vy V v_spread S mean_density D".
+FluidResult
+peerResultOf(const std::string &text)
+{
+    FluidResult r;
+    std::ifstream in(text);
+    std::string word;
+    while (in >> word)
+        if (word == "result")
+        {
+            std::string a, b, c;
+            r.ok = bool(in >> a >> r.vy >> b >> r.spread >> c >> r.density);
+        }
+    return r;
+}
+
 const char *const thePython = "/usr/bin/python3";
 const char *const theLiggghts = "/usr/bin/liggghts";
 
@@ -639,20 +700,55 @@ BM_SPHProcesses(benchmark::State &state)
         return;
     }
     const std::string peer = std::string(BENCH_PEER_DIR) + "/peer_wcsph.py";
+    auto peerArgs = [&](int steps) {
+        std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
+                                         std::to_string(steps), "--disable-output",
+                                         "-q", "-d", dir.path + "/pysph"};
+        if (threads > 1)
+            args.push_back("--openmp");
+        return args;
+    };
+    // Each side's result, from one untimed run (and the earlier build's).
+    auto oursResult = [&](const std::string &before, const std::string &name) {
+        std::vector<std::string> args = simhostArgs(before, steps, dir.path + "/scene.json");
+        const std::string out = dir.path + "/" + name + "$F.bgeo";
+        args.insert(args.end() - 1, {"-g", out});
+        if (!runProcess(args, threads).ok)
+            return FluidResult();
+        return fluidResultOf(dir.path + "/" + name + "2.bgeo");
+    };
+    const FluidResult ours = oursResult("", "ours");
+    const FluidResult before = beforeFolder().empty() ? FluidResult()
+                                                      : oursResult(beforeFolder(), "before");
+    const bool peerRan = runProcess(peerArgs(steps), threads, dir.path + "/peer.txt").ok;
+    const FluidResult theirs = peerRan ? peerResultOf(dir.path + "/peer.txt") : FluidResult();
     perStep(
         state, steps,
         [&](int steps, const std::string &before) {
             return runProcess(simhostArgs(before, steps, dir.path + "/scene.json"), threads);
         },
-        [&](int steps) {
-            std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
-                                             std::to_string(steps), "--disable-output",
-                                             "-q", "-d", dir.path + "/pysph"};
-            if (threads > 1)
-                args.push_back("--openmp");
-            return runProcess(args, threads);
-        });
+        [&](int steps) { return runProcess(peerArgs(steps), threads); });
     state.counters["threads"] = threads;
+    state.counters["particles"] = 46 * 46 * 46;
+    state.counters["steps"] = steps;
+    if (!ours.ok || !theirs.ok)
+        state.SkipWithError("no result from one of the sides");
+    state.counters["ours_mean_vy"] = ours.vy;
+    state.counters["ours_v_spread"] = ours.spread;
+    state.counters["ours_density"] = ours.density;
+    state.counters["peer_mean_vy"] = theirs.vy;
+    state.counters["peer_v_spread"] = theirs.spread;
+    state.counters["peer_density"] = theirs.density;
+    if (before.ok)
+    {
+        state.counters["before_mean_vy"] = before.vy;
+        state.counters["before_v_spread"] = before.spread;
+        state.counters["before_density"] = before.density;
+    }
+    state.SetLabel("46^3 particles of spacing 0.01 m, 10 steps of 0.4 ms, support 0.02 m "
+                   "(ours: summed density, pressure and viscosity; PySPH: WCSPH, continuity "
+                   "density); results after the steps: mean_vy (m/s), v_spread (m/s), "
+                   "density (kg/m^3)");
 }
 
 void
