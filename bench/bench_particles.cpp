@@ -4,9 +4,9 @@
 // and a gravity operator over 97336 particles on a lattice with a support
 // of two spacings (about 33 neighbours); the peer is nanoflann's k-d tree
 // built over the same points and one radius search of the support around
-// every point. Our step makes three neighbour passes (density, pressure and
-// viscosity), so ratio_per_pass is ours / (3 x peer). One thread and every
-// hardware thread. A grain case times one GAS_ParticleForces step of 20000
+// every point. Our step makes one neighbour search, which its three sums
+// (density, pressure and viscosity) share, so ratio is ours / peer. One
+// thread and every hardware thread. A grain case times one GAS_ParticleForces step of 20000
 // grains.
 //
 // And 100k particles of radius two voxels at 128^3: GAS_ParticleToField
@@ -255,8 +255,6 @@ BM_SPHStep(benchmark::State &state)
     bench::alternate(
         state, [&] { return radiusPass(scene.cloud, support, threads); },
         [&] { return scene.step(); });
-    state.counters["ratio_per_pass"] =
-        state.counters["ours_ms"] / (3 * state.counters["peer_ms"]);
     state.counters["threads"] = threads;
     UT_ThreadedAlgorithm::setMaxJobs(0);
 }
@@ -411,7 +409,8 @@ BM_ParticleTransfers(benchmark::State &state)
 
 // Whole processes: ours is simhost on a scene of the same fluid or grains,
 // the peers PySPH and LIGGGHTS on theirs; each is timed at `steps` steps
-// and at none, and the difference over the steps gives ms per step. One
+// and at none, and the difference over the steps gives ms per step. The
+// fluid's sides print what their steps did beside their times. One
 // thread runs each side pinned to one core (taskset); all threads leave
 // them the whole machine.
 struct Timed

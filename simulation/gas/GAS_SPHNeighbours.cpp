@@ -153,7 +153,7 @@ GAS_SPHNeighbours::sameAs(const std::vector<UT_Vector3> &pos,
            filed == myGiven;
 }
 
-int
+inline int
 GAS_SPHNeighbours::cellIndex(int i, int j, int k) const
 {
     const int res = myLayout.res;
