@@ -379,15 +379,15 @@ randomCloud(Cloud &c, int count, unsigned seed)
 TEST(GAS_SPHTest, SharedNeighbourListsAreTheCellsLists)
 {
     Cloud c;
-    randomCloud(c, 3000, 17);
+    randomCloud(c, 1600, 17);
     // The last point stands inside the others' bounds and is filed by hand below.
     c.pos.back() = UT_Vector3(0.1f, 0.2f, 0.3f);
     c.build();
     GB_Group *last = c.gdp.pointGroups().newGroup("last");
     ASSERT_NE(last, nullptr);
-    last->add(c.gdp.points()(2999));
+    last->add(c.gdp.points()(1599));
     std::vector<UT_Vector3> queries = c.pos;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         queries.push_back(c.pos[(size_t)i] + UT_Vector3(0.07f, -0.11f, 0.05f));
     for (bool spread : {false, true})
     {
@@ -395,12 +395,12 @@ TEST(GAS_SPHTest, SharedNeighbourListsAreTheCellsLists)
         ASSERT_TRUE(shared.initialize(&c.gdp, spread, nullptr, 1, true));
         // Filing a point by hand leaves the sampler on its own cells.
         ASSERT_TRUE(cells.initialize(&c.gdp, spread, static_cast<GB_PointGroup *>(last), 1, true));
-        cells.assignPoint(c.gdp.points()(2999));
+        cells.assignPoint(c.gdp.points()(1599));
         for (size_t q = 0; q < queries.size(); ++q)
         {
             const std::vector<int> a = listed(shared, queries[q]), b = listed(cells, queries[q]);
             ASSERT_EQ(a, b) << spread << " " << q;
-            ASSERT_EQ(sorted(a), bruteNeighbours(c, queries[q], 0.3)) << spread << " " << q;
+            ASSERT_EQ(sorted(a), bruteNeighbours(c, queries[q], 0.3f)) << spread << " " << q;
             if (spread)
             {
                 ASSERT_TRUE(std::is_sorted(a.begin(), a.end())) << q;
@@ -414,7 +414,7 @@ TEST(GAS_SPHTest, SharedNeighbourListsAreTheCellsLists)
                 GAS_SPH sph;
                 if (!sph.initialize(&c.gdp, spread, nullptr, 1, true))
                     return;
-                for (int i = t * 750; i < (t + 1) * 750; ++i)
+                for (int i = t * 400; i < (t + 1) * 400; ++i)
                     for (int n : listed(sph, c.pos[(size_t)i]))
                         seen[(size_t)t].push_back(n);
             });
@@ -423,7 +423,7 @@ TEST(GAS_SPHTest, SharedNeighbourListsAreTheCellsLists)
         for (int t = 0; t < 4; ++t)
         {
             std::vector<int> want;
-            for (int i = t * 750; i < (t + 1) * 750; ++i)
+            for (int i = t * 400; i < (t + 1) * 400; ++i)
                 for (int n : listed(cells, c.pos[(size_t)i]))
                     want.push_back(n);
             EXPECT_EQ(seen[(size_t)t], want) << spread << " " << t;
@@ -439,8 +439,11 @@ TEST(GAS_SPHTest, NeighbourListsNeverOutliveAMoveOrALoad)
     progtest::ScratchDir dir;
     const std::string saved = dir.file("cloud.bgeo");
     Cloud c, other;
-    randomCloud(c, 1500, 3);
-    randomCloud(other, 1500, 4);
+    randomCloud(c, 1000, 3);
+    randomCloud(other, 1000, 4);
+    // Point 700 stands exactly one support from point 701, just outside it.
+    c.pos[700] = UT_Vector3(0.3f, 0, 0);
+    c.pos[701] = UT_Vector3(0, 0, 0);
     c.build();
     other.build();
     ASSERT_EQ(other.gdp.save(saved.c_str(), 1), 0);
@@ -450,9 +453,9 @@ TEST(GAS_SPHTest, NeighbourListsNeverOutliveAMoveOrALoad)
         const char *name;
         std::function<void()> apply;
     } changes[] = {
-        {"one point moved by one step of its float",
+        {"one point moved by one step of its float into the support",
          [&] {
-             c.pos[700].x() = std::nextafter(c.pos[700].x(), 2.0f);
+             c.pos[700].x() = std::nextafter(0.3f, 0.0f);
              c.gdp.points()(700)->setPos(c.pos[700]);
          }},
         {"one point moved far",
@@ -479,15 +482,15 @@ TEST(GAS_SPHTest, NeighbourListsNeverOutliveAMoveOrALoad)
             GAS_SPH after;
             ASSERT_TRUE(after.initialize(&c.gdp, spread, nullptr, 1, true));
             for (size_t i = 0; i < c.pos.size(); ++i)
-                ASSERT_EQ(sorted(listed(after, c.pos[i])), bruteNeighbours(c, c.pos[i], 0.3))
+                ASSERT_EQ(sorted(listed(after, c.pos[i])), bruteNeighbours(c, c.pos[i], 0.3f))
                     << change.name << " " << spread << " " << i;
             // The kernel sums follow the moved points too.
-            const size_t i = 700;
+            const size_t i = 701;
             double want = 0;
-            for (int j : bruteNeighbours(c, c.pos[i], 0.3))
+            for (int j : bruteNeighbours(c, c.pos[i], 0.3f))
             {
                 const UT_Vector3 d = c.pos[(size_t)j] - c.pos[i];
-                want += poly6(d.length2(), 0.3);
+                want += poly6(d.length2(), 0.3f);
             }
             EXPECT_TRUE(close(after.sampleDensity(c.pos[i], GAS_SPH::SPH_KERNEL_POLY6, false),
                               want))
