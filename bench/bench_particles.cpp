@@ -550,7 +550,7 @@ writeScene(const std::string &dir, Scene &scene, bool grains, int steps)
 }
 
 // ms per step of a whole-process run: (steps - none) / steps, medians of
-// the rounds, ours and the peer's alternately.
+// the rounds, ours and the peer's in turn, the peer first in odd rounds.
 // With CORVANE_BENCH_BEFORE naming a folder that holds an earlier simhost
 // and its libCorvaneSIM.so, that build runs too, in the same rounds
 // (before_ms, ratio_before).
@@ -568,9 +568,23 @@ perStep(benchmark::State &state, int steps, const Ours &ours, const Peer &peer)
     std::vector<double> o, p, b, oc, pc, bc;
     bool ok = true;
     const std::string before = beforeFolder();
+    int round = 0;
     for (auto _ : state)
     {
-        const Timed o1 = ours(steps, ""), o0 = ours(0, ""), p1 = peer(steps), p0 = peer(0);
+        // Odd rounds run the peer first.
+        Timed o1, o0, p1, p0;
+        if (round++ & 1)
+        {
+            p1 = peer(steps);
+            p0 = peer(0);
+        }
+        o1 = ours(steps, "");
+        o0 = ours(0, "");
+        if (round & 1)
+        {
+            p1 = peer(steps);
+            p0 = peer(0);
+        }
         ok = ok && o1.ok && o0.ok && p1.ok && p0.ok;
         o.push_back((o1.ms - o0.ms) / steps);
         p.push_back((p1.ms - p0.ms) / steps);
@@ -791,7 +805,7 @@ BM_GrainProcesses(benchmark::State &state)
 
 BENCHMARK(BM_SPHStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrainStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SPHProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SPHProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrainProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleTransfers)->Args({128, 1})->Args({128, 0})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
