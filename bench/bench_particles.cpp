@@ -4,9 +4,9 @@
 // and a gravity operator over 97336 particles on a lattice with a support
 // of two spacings (about 33 neighbours); the peer is nanoflann's k-d tree
 // built over the same points and one radius search of the support around
-// every point. Our step makes three neighbour passes (density, pressure and
-// viscosity), so ratio_per_pass is ours / (3 x peer). One thread and every
-// hardware thread. A grain case times one GAS_ParticleForces step of 20000
+// every point. Our step makes one neighbour search, which its three sums
+// (density, pressure and viscosity) share, so ratio is ours / peer. One
+// thread and every hardware thread. A grain case times one GAS_ParticleForces step of 20000
 // grains.
 //
 // And 100k particles of radius two voxels at 128^3: GAS_ParticleToField
@@ -255,8 +255,6 @@ BM_SPHStep(benchmark::State &state)
     bench::alternate(
         state, [&] { return radiusPass(scene.cloud, support, threads); },
         [&] { return scene.step(); });
-    state.counters["ratio_per_pass"] =
-        state.counters["ours_ms"] / (3 * state.counters["peer_ms"]);
     state.counters["threads"] = threads;
     UT_ThreadedAlgorithm::setMaxJobs(0);
 }
@@ -411,7 +409,8 @@ BM_ParticleTransfers(benchmark::State &state)
 
 // Whole processes: ours is simhost on a scene of the same fluid or grains,
 // the peers PySPH and LIGGGHTS on theirs; each is timed at `steps` steps
-// and at none, and the difference over the steps gives ms per step. One
+// and at none, and the difference over the steps gives ms per step. The
+// fluid's sides print what their steps did beside their times. One
 // thread runs each side pinned to one core (taskset); all threads leave
 // them the whole machine.
 struct Timed
@@ -422,8 +421,9 @@ struct Timed
     double cpu = 0;
 };
 
+// out, when given, receives the process's standard output.
 Timed
-runProcess(const std::vector<std::string> &args, int threads)
+runProcess(const std::vector<std::string> &args, int threads, const std::string &out = "")
 {
     std::vector<std::string> full;
     if (threads == 1)
@@ -442,7 +442,8 @@ runProcess(const std::vector<std::string> &args, int threads)
         return Timed{false, 0};
     if (pid == 0)
     {
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+        if (!freopen(out.empty() ? "/dev/null" : out.c_str(), "w", stdout) ||
+            !freopen("/dev/null", "w", stderr))
             _exit(126);
         const std::string omp = std::to_string(threads);
         setenv("OMP_NUM_THREADS", omp.c_str(), 1);
@@ -549,7 +550,7 @@ writeScene(const std::string &dir, Scene &scene, bool grains, int steps)
 }
 
 // ms per step of a whole-process run: (steps - none) / steps, medians of
-// the rounds, ours and the peer's alternately.
+// the rounds, ours and the peer's in turn, the peer first in odd rounds.
 // With CORVANE_BENCH_BEFORE naming a folder that holds an earlier simhost
 // and its libCorvaneSIM.so, that build runs too, in the same rounds
 // (before_ms, ratio_before).
@@ -567,9 +568,23 @@ perStep(benchmark::State &state, int steps, const Ours &ours, const Peer &peer)
     std::vector<double> o, p, b, oc, pc, bc;
     bool ok = true;
     const std::string before = beforeFolder();
+    int round = 0;
     for (auto _ : state)
     {
-        const Timed o1 = ours(steps, ""), o0 = ours(0, ""), p1 = peer(steps), p0 = peer(0);
+        // Odd rounds run the peer first.
+        Timed o1, o0, p1, p0;
+        if (round++ & 1)
+        {
+            p1 = peer(steps);
+            p0 = peer(0);
+        }
+        o1 = ours(steps, "");
+        o0 = ours(0, "");
+        if (round & 1)
+        {
+            p1 = peer(steps);
+            p0 = peer(0);
+        }
         ok = ok && o1.ok && o0.ok && p1.ok && p0.ok;
         o.push_back((o1.ms - o0.ms) / steps);
         p.push_back((p1.ms - p0.ms) / steps);
@@ -618,6 +633,65 @@ simhostArgs(const std::string &before, int steps, const std::string &scene)
     return args;
 }
 
+// What the fluid's steps did: the mean downward velocity (gravity alone
+// gives g t = 0.0392 m/s after 10 steps), the speeds' spread about it (the
+// flow the pressure makes) and the mean density.
+struct FluidResult
+{
+    bool ok = false;
+    double vy = 0, spread = 0, density = 0;
+};
+
+FluidResult
+fluidResultOf(const std::string &bgeo)
+{
+    FluidResult r;
+    GU_Detail gdp;
+    if (gdp.load(bgeo.c_str()) != 0)
+        return r;
+    GEO_AttributeHandle v = gdp.getPointAttribute("v"), d = gdp.getPointAttribute("density");
+    const int n = (int)gdp.points().entries();
+    if (!v.isAttributeValid() || !d.isAttributeValid() || n == 0)
+        return r;
+    double vy = 0, density = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        v.setElement(gdp.points()(i));
+        d.setElement(gdp.points()(i));
+        vy += v.getV3().y();
+        density += d.getF();
+    }
+    vy /= n;
+    double s2 = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        v.setElement(gdp.points()(i));
+        const UT_Vector3 u = v.getV3();
+        s2 += (double)u.x() * u.x() + (u.y() - vy) * (u.y() - vy) + (double)u.z() * u.z();
+    }
+    r.ok = true;
+    r.vy = vy;
+    r.spread = std::sqrt(s2 / n);
+    r.density = density / n;
+    return r;
+}
+
+// The peer prints "result mean_vy V v_spread S mean_density D".
+FluidResult
+peerResultOf(const std::string &text)
+{
+    FluidResult r;
+    std::ifstream in(text);
+    std::string word;
+    while (in >> word)
+        if (word == "result")
+        {
+            std::string a, b, c;
+            r.ok = bool(in >> a >> r.vy >> b >> r.spread >> c >> r.density);
+        }
+    return r;
+}
+
 const char *const thePython = "/usr/bin/python3";
 const char *const theLiggghts = "/usr/bin/liggghts";
 
@@ -639,20 +713,55 @@ BM_SPHProcesses(benchmark::State &state)
         return;
     }
     const std::string peer = std::string(BENCH_PEER_DIR) + "/peer_wcsph.py";
+    auto peerArgs = [&](int steps) {
+        std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
+                                         std::to_string(steps), "--disable-output",
+                                         "-q", "-d", dir.path + "/pysph"};
+        if (threads > 1)
+            args.push_back("--openmp");
+        return args;
+    };
+    // Each side's result, from one untimed run (and the earlier build's).
+    auto oursResult = [&](const std::string &before, const std::string &name) {
+        std::vector<std::string> args = simhostArgs(before, steps, dir.path + "/scene.json");
+        const std::string out = dir.path + "/" + name + "$F.bgeo";
+        args.insert(args.end() - 1, {"-g", out});
+        if (!runProcess(args, threads).ok)
+            return FluidResult();
+        return fluidResultOf(dir.path + "/" + name + "2.bgeo");
+    };
+    const FluidResult ours = oursResult("", "ours");
+    const FluidResult before = beforeFolder().empty() ? FluidResult()
+                                                      : oursResult(beforeFolder(), "before");
+    const bool peerRan = runProcess(peerArgs(steps), threads, dir.path + "/peer.txt").ok;
+    const FluidResult theirs = peerRan ? peerResultOf(dir.path + "/peer.txt") : FluidResult();
     perStep(
         state, steps,
         [&](int steps, const std::string &before) {
             return runProcess(simhostArgs(before, steps, dir.path + "/scene.json"), threads);
         },
-        [&](int steps) {
-            std::vector<std::string> args = {thePython, peer, "--n", "46", "--steps",
-                                             std::to_string(steps), "--disable-output",
-                                             "-q", "-d", dir.path + "/pysph"};
-            if (threads > 1)
-                args.push_back("--openmp");
-            return runProcess(args, threads);
-        });
+        [&](int steps) { return runProcess(peerArgs(steps), threads); });
     state.counters["threads"] = threads;
+    state.counters["particles"] = 46 * 46 * 46;
+    state.counters["steps"] = steps;
+    if (!ours.ok || !theirs.ok)
+        state.SkipWithError("no result from one of the sides");
+    state.counters["ours_mean_vy"] = ours.vy;
+    state.counters["ours_v_spread"] = ours.spread;
+    state.counters["ours_density"] = ours.density;
+    state.counters["peer_mean_vy"] = theirs.vy;
+    state.counters["peer_v_spread"] = theirs.spread;
+    state.counters["peer_density"] = theirs.density;
+    if (before.ok)
+    {
+        state.counters["before_mean_vy"] = before.vy;
+        state.counters["before_v_spread"] = before.spread;
+        state.counters["before_density"] = before.density;
+    }
+    state.SetLabel("46^3 particles of spacing 0.01 m, 10 steps of 0.4 ms, support 0.02 m "
+                   "(ours: summed density, pressure and viscosity; PySPH: WCSPH, continuity "
+                   "density); results after the steps: mean_vy (m/s), v_spread (m/s), "
+                   "density (kg/m^3)");
 }
 
 void
@@ -696,7 +805,7 @@ BM_GrainProcesses(benchmark::State &state)
 
 BENCHMARK(BM_SPHStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrainStep)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SPHProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SPHProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrainProcesses)->Arg(1)->Arg(0)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParticleTransfers)->Args({128, 1})->Args({128, 0})->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -43,4 +43,11 @@ class Lattice(Application):
 
 
 if __name__ == '__main__':
-    Lattice().run()
+    app = Lattice()
+    app.run()
+    # What the steps did: the mean downward velocity (gravity alone gives
+    # g t), the velocities' spread about it and the mean density.
+    fluid = app.particles[0]
+    vy = fluid.v.mean()
+    spread = np.sqrt(((fluid.u ** 2 + (fluid.v - vy) ** 2 + fluid.w ** 2)).mean())
+    print('result mean_vy %.9g v_spread %.9g mean_density %.9g' % (vy, spread, fluid.rho.mean()))

@@ -1,5 +1,6 @@
 #include "GAS_SPH.h"
 
+#include "GAS_SPHNeighbours.h"
 #include "GB_PointGroup.h"
 #include "GEO_Point.h"
 #include "GEO_PointTree.h"
@@ -7,8 +8,10 @@
 #include "UT_FloatArray.h"
 #include "UT_Interrupt.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -40,7 +43,7 @@ dist2(const UT_Vector3 &a, const UT_Vector3 &b)
 GAS_SPH::GAS_SPH()
     : myRes(0), myRes2(0), myOrigin(0, 0, 0), myH(0), myH2(0), myCellSize(0),
       myMaxCellOccupancy(0), myGdp(nullptr), myAssignToNeighbours(false), myTree(nullptr),
-      myKernelScale(1)
+      myKernelScale(1), myCursor(0), myGridBuilt(true), myAnyLone(false)
 {
 }
 
@@ -80,6 +83,10 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     const int n = pts.entries();
     myTaken.assign((size_t)n, false);
     myLone.assign((size_t)n, false);
+    myAnyLone = false;
+    myTable.reset();
+    myCursor = 0;
+    myGridBuilt = true;
     float maxscale = -FLT_MAX;
     double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
     int taken = 0, finite = 0;
@@ -135,10 +142,36 @@ GAS_SPH::initialize(const GU_Detail *gdp, bool assigntoneighbours, const GB_Poin
     for (int a = 0; a < 3; ++a)
         myOrigin[a] = (float)(lo[a] - myCellSize * 0.5);
 
+    std::vector<UT_Vector3> pos((size_t)n);
+    std::vector<unsigned char> filed((size_t)n, 0);
     for (int i = 0; i < n; ++i)
-        if (myTaken[(size_t)i] && isFinite(posOf(pts(i))))
-            assignPoint(pts(i));
+    {
+        pos[(size_t)i] = posOf(pts(i));
+        filed[(size_t)i] = myTaken[(size_t)i] && isFinite(pos[(size_t)i]);
+    }
+    const GAS_SPHNeighbours::Layout layout = {myOrigin, myCellSize, myRes, myH};
+    myTable = GAS_SPHNeighbours::find(pos, filed, layout);
+    myGridBuilt = false;
     return true;
+}
+
+void
+GAS_SPH::buildGrid()
+{
+    if (myGridBuilt)
+        return;
+    myGridBuilt = true;
+    const GEO_PointList &pts = myGdp->points();
+    for (int i = 0; i < pts.entries(); ++i)
+        if (myTaken[(size_t)i] && isFinite(posOf(pts(i))))
+            fileInGrid(pts(i));
+}
+
+int
+GAS_SPH::getMaxCellOccupancy()
+{
+    buildGrid();
+    return myMaxCellOccupancy;
 }
 
 GAS_SPH::gas_SPHGridCell *
@@ -158,6 +191,7 @@ GAS_SPH::getCell(const UT_Vector3 &pos, bool create)
 GAS_SPH::gas_SPHGridCell *
 GAS_SPH::getCell(int i, int j, int k, bool create)
 {
+    buildGrid();
     if (i < 0 || j < 0 || k < 0 || i >= myRes || j >= myRes || k >= myRes)
         return nullptr;
     const int64 key = (int64)i * myRes2 + (int64)j * myRes + k;
@@ -185,6 +219,15 @@ GAS_SPH::getCell(int i, int j, int k, bool create)
 
 void
 GAS_SPH::assignPoint(const GEO_Point *pt)
+{
+    // The shared table knows only the points filed at initialize.
+    buildGrid();
+    myTable.reset();
+    fileInGrid(pt);
+}
+
+void
+GAS_SPH::fileInGrid(const GEO_Point *pt)
 {
     const UT_Vector3 p = posOf(pt);
     gas_SPHGridCell *home = getCell(p, true);
@@ -221,6 +264,17 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
     if (!myGdp || myRes == 0)
         return;
     const GEO_PointList &pts = myGdp->points();
+    if (myTable)
+    {
+        const int *begin, *end;
+        closeRange(pos, begin, end);
+        if (list.capacity() < (size_t)(end - begin))
+            list.resize((unsigned)(end - begin), 0);
+        for (const int *e = begin; e != end; ++e)
+            list.append(pts(*e));
+        return;
+    }
+    buildGrid();
     const double h2 = (double)myH * myH;
     if (myAssignToNeighbours)
     {
@@ -291,6 +345,48 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
 }
 
 void
+GAS_SPH::closeRange(const UT_Vector3 &pos, const int *&begin, const int *&end)
+{
+    begin = end = nullptr;
+    if (!myGdp || myRes == 0)
+        return;
+    if (!myTable)
+    {
+        findClosePoints(pos, myScratch);
+        myFound.resize(myScratch.entries());
+        for (unsigned i = 0; i < myScratch.entries(); ++i)
+            myFound[i] = myScratch(i)->getNum();
+        begin = myFound.data();
+        end = begin + myFound.size();
+        return;
+    }
+    // A point's own position has its list made; any other is searched.
+    const int at = myTable->pointAt(pos, myCursor);
+    if (at >= 0)
+    {
+        myCursor = at + 1;
+        myTable->neighbours(at, myAssignToNeighbours, begin, end);
+    }
+    else
+    {
+        myTable->search(pos, myAssignToNeighbours, myFound);
+        begin = myFound.data();
+        end = begin + myFound.size();
+    }
+    // Lone points are left out only of the lists filed by neighbour.
+    if (myAssignToNeighbours && myAnyLone)
+    {
+        if (begin != myFound.data())
+            myFound.assign(begin, end);
+        myFound.erase(std::remove_if(myFound.begin(), myFound.end(),
+                                     [&](int num) { return myLone[(size_t)num]; }),
+                      myFound.end());
+        begin = myFound.data();
+        end = begin + myFound.size();
+    }
+}
+
+void
 GAS_SPH::excludeLonePoints(bool exclude)
 {
     if (!myGdp)
@@ -311,6 +407,7 @@ GAS_SPH::excludeLonePoints(bool exclude)
         if (found.entries() == 1)
             myLone[(size_t)i] = true;
     }
+    myAnyLone = std::find(myLone.begin(), myLone.end(), true) != myLone.end();
 }
 
 namespace
@@ -324,6 +421,74 @@ ipow(double x, int n)
         r *= x;
     return r;
 }
+
+// The support of one pscale and the powers of it that the poly6, spiky and
+// viscosity kernels divide by, kept while the pscale stays the same; the
+// kernels below are those of GAS_SPH::weight, dweight and d2weight, term for
+// term.
+struct Support
+{
+    double s = std::nan("");
+    double h = 0, den6 = 0, den9 = 0;
+
+    void at(float kernelscale, double pscale)
+    {
+        if (pscale == s)
+            return;
+        s = pscale;
+        h = (double)kernelscale * pscale;
+        den6 = M_PI * ipow(h, 6);
+        den9 = the64Pi * ipow(h, 9);
+    }
+    double poly6(double r2) const
+    {
+        if (h == 0 || r2 > h * h)
+            return 0;
+        const double d = h * h - r2;
+        return 315 * d * d * d / den9;
+    }
+    double spikyGradient(double r) const
+    {
+        if (h == 0 || !(r <= h))
+            return 0;
+        return -45 * (h - r) * (h - r) / den6;
+    }
+    double viscosityLaplacian(double r) const
+    {
+        if (h == 0 || !(r <= h))
+            return 0;
+        return 45 * (h - r) / den6;
+    }
+};
+
+// A float point attribute read from the point's data as its handle reads it
+// (an int attribute converted, 0 without the attribute).
+struct PointReader
+{
+    int offset, size;
+    bool isint;
+
+    explicit PointReader(const GEO_AttributeHandle &h)
+        : offset(h.getOffset()), size(h.isAttributeValid() ? h.getSize() : 0),
+          isint(h.getType() == GB_ATTRIB_INT || h.getType() == GB_ATTRIB_INDEX)
+    {
+    }
+    float get(const GEO_Point *pt) const
+    {
+        const char *data = static_cast<const char *>(pt->getAttribData());
+        if (!data || size < 4)
+            return 0;
+        if (isint)
+        {
+            int32 v;
+            std::memcpy(&v, data + offset, sizeof(v));
+            return (float)v;
+        }
+        float v;
+        std::memcpy(&v, data + offset, sizeof(v));
+        return v;
+    }
+};
 } // namespace
 
 double
@@ -333,7 +498,6 @@ GAS_SPH::weight(double r2, double s, sphWeight k) const
     // A point of no support reaches nothing, not even itself.
     if (h == 0)
         return 0;
-    const double r = std::sqrt(r2);
     if (k == SPH_KERNEL_POLY6)
     {
         if (r2 > h * h)
@@ -341,6 +505,7 @@ GAS_SPH::weight(double r2, double s, sphWeight k) const
         const double d = h * h - r2;
         return 315 * d * d * d / (the64Pi * ipow(h, 9));
     }
+    const double r = std::sqrt(r2);
     if (!(r <= h))
         return 0;
     switch (k)
@@ -411,24 +576,21 @@ GAS_SPH::d2weight(double r, double s, sphWeight k) const
     }
 }
 
-float
+inline float
 GAS_SPH::pscaleOf(const GEO_Point *pt)
 {
-    myPscale.setElement(pt);
-    return myPscale.getF();
+    return PointReader(myPscale).get(pt);
 }
 
-float
+inline float
 GAS_SPH::massOverDensity(const GEO_Point *pt)
 {
-    myMass.setElement(pt);
-    myDensity.setElement(pt);
     // A point of no density adds no volume.
-    const float d = myDensity.getF();
-    return d != 0 ? myMass.getF() / d : 0.0f;
+    const float d = PointReader(myDensity).get(pt);
+    return d != 0 ? PointReader(myMass).get(pt) / d : 0.0f;
 }
 
-void
+inline void
 GAS_SPH::derivative(const UT_Vector3 &pos, const GEO_Point *pt, UT_Vector3 &n, double &r) const
 {
     const UT_Vector3 e = pos - posOf(pt);
@@ -449,14 +611,14 @@ float
 GAS_SPH::sampleF(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                  float *weightsum, bool normalize, bool massdensity)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     if (weightsum)
         *weightsum = 0;
     double sum = 0, wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         double w = weight(dist2(posOf(pt), pos), pscaleOf(pt), k);
         if (massdensity)
             w *= massOverDensity(pt);
@@ -477,12 +639,12 @@ GAS_SPH::sampleF(const UT_Vector3 &pos, UT_FloatArray &values, sphWeight k, bool
 {
     if (!myGdp || (int)values.entries() != myGdp->points().entries())
         return 0;
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     double sum = 0, wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         double w = weight(dist2(posOf(pt), pos), pscaleOf(pt), k);
         if (massdensity)
             w *= massOverDensity(pt);
@@ -497,18 +659,25 @@ GAS_SPH::sampleF(const UT_Vector3 &pos, UT_FloatArray &values, sphWeight k, bool
 float
 GAS_SPH::sampleDensity(const UT_Vector3 &pos, sphWeight k, bool usemass)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     double sum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    Support sup;
+    const PointReader mass(myMass);
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
-        double w = weight(dist2(posOf(pt), pos), pscaleOf(pt), k);
-        if (usemass)
+        const GEO_Point *pt = myGdp->points()(*e);
+        const double r2 = dist2(posOf(pt), pos), s = pscaleOf(pt);
+        double w;
+        if (k == SPH_KERNEL_POLY6)
         {
-            myMass.setElement(pt);
-            w *= myMass.getF();
+            sup.at(myKernelScale, s);
+            w = sup.poly6(r2);
         }
+        else
+            w = weight(r2, s, k);
+        if (usemass)
+            w *= mass.get(pt);
         sum += w;
     }
     return (float)sum;
@@ -517,12 +686,12 @@ GAS_SPH::sampleDensity(const UT_Vector3 &pos, sphWeight k, bool usemass)
 float
 GAS_SPH::sampleColor(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     double sum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         sum += weight(dist2(posOf(pt), pos), pscaleOf(pt), k) * massOverDensity(pt);
     }
     return (float)sum;
@@ -532,15 +701,15 @@ UT_Vector3
 GAS_SPH::sampleV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                   float *weightsum, bool normalize)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     if (weightsum)
         *weightsum = 0;
     UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double w =
             weight(dist2(posOf(pt), pos), pscaleOf(pt), k) * massOverDensity(pt);
         attrib.setElement(pt);
@@ -558,16 +727,26 @@ float
 GAS_SPH::laplacian(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                    float *weightsum)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     if (weightsum)
         *weightsum = 0;
     double sum = 0, wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    Support sup;
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double r = std::sqrt(dist2(posOf(pt), pos));
-        const double w = d2weight(r, pscaleOf(pt), k) * massOverDensity(pt);
+        const double s = pscaleOf(pt);
+        double d2w;
+        if (k == SPH_KERNEL_VISCOSITY)
+        {
+            sup.at(myKernelScale, s);
+            d2w = sup.viscosityLaplacian(r);
+        }
+        else
+            d2w = d2weight(r, s, k);
+        const double w = d2w * massOverDensity(pt);
         attrib.setElement(pt);
         sum += w * attrib.getF();
         wsum += w;
@@ -581,17 +760,27 @@ UT_Vector3
 GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                      float *weightsum)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     if (weightsum)
         *weightsum = 0;
     UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    Support sup;
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double r = std::sqrt(dist2(posOf(pt), pos));
-        const double w = d2weight(r, pscaleOf(pt), k) * massOverDensity(pt);
+        const double s = pscaleOf(pt);
+        double d2w;
+        if (k == SPH_KERNEL_VISCOSITY)
+        {
+            sup.at(myKernelScale, s);
+            d2w = sup.viscosityLaplacian(r);
+        }
+        else
+            d2w = d2weight(r, s, k);
+        const double w = d2w * massOverDensity(pt);
         attrib.setElement(pt);
         sum += attrib.getV3() * (float)w;
         wsum += w;
@@ -604,12 +793,12 @@ GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeigh
 float
 GAS_SPH::colorLaplacian(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     double sum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double r = std::sqrt(dist2(posOf(pt), pos));
         const double s = pscaleOf(pt);
         sum += (d2weight(r, s, k) + 2 * scaleddweight(r, s, k)) * massOverDensity(pt);
@@ -620,12 +809,12 @@ GAS_SPH::colorLaplacian(const UT_Vector3 &pos, sphWeight k)
 UT_Vector3
 GAS_SPH::colorGradient(const UT_Vector3 &pos, sphWeight k)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     UT_Vector3 sum(0, 0, 0);
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         UT_Vector3 n;
         double r;
         derivative(pos, pt, n, r);
@@ -637,13 +826,13 @@ GAS_SPH::colorGradient(const UT_Vector3 &pos, sphWeight k)
 UT_Vector3
 GAS_SPH::colorGradientUnscaled(const UT_Vector3 &pos, bool normalize)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         UT_Vector3 n;
         double r;
         derivative(pos, pt, n, r);
@@ -661,27 +850,36 @@ UT_Vector3
 GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
                   UT_Vector3 *kernelsum, bool verbose)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     if (kernelsum)
         *kernelsum = UT_Vector3(0, 0, 0);
     if (verbose)
     {
         std::cerr << "Total neighbours to ";
         pos.save(std::cerr, false);
-        std::cerr << " is " << list.entries() << "\n";
+        std::cerr << " is " << (end - begin) << "\n";
     }
     UT_Vector3 sum(0, 0, 0);
-    for (unsigned i = 0; i < list.entries(); ++i)
+    Support sup;
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         UT_Vector3 n;
         double r;
         derivative(pos, pt, n, r);
-        const double dw = dweight(r, pscaleOf(pt), k);
+        const double s = pscaleOf(pt);
+        double dw;
+        if (k == SPH_KERNEL_SPIKY)
+        {
+            sup.at(myKernelScale, s);
+            dw = sup.spikyGradient(r);
+        }
+        else
+            dw = dweight(r, s, k);
         if (verbose)
         {
-            std::cerr << "Neighbour #" << i << ", ptnum " << pt->getNum() << " in dir ";
+            std::cerr << "Neighbour #" << (e - begin) << ", ptnum " << pt->getNum() << " in dir ";
             n.save(std::cerr, false);
             std::cerr << " has weight " << dw << "\n";
         }
@@ -708,17 +906,27 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
         *kernelsum = UT_Vector3(0, 0, 0);
     if (component < 0 || component > 2)
         return UT_Vector3(0, 0, 0);
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
+    const int *begin, *end;
+    closeRange(pos, begin, end);
     UT_Vector3 sum(0, 0, 0);
     double scalar = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    Support sup;
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         UT_Vector3 n;
         double r;
         derivative(pos, pt, n, r);
-        const double w = dweight(r, pscaleOf(pt), k) * massOverDensity(pt);
+        const double s = pscaleOf(pt);
+        double dw;
+        if (k == SPH_KERNEL_SPIKY)
+        {
+            sup.at(myKernelScale, s);
+            dw = sup.spikyGradient(r);
+        }
+        else
+            dw = dweight(r, s, k);
+        const double w = dw * massOverDensity(pt);
         const UT_Vector3 g = n * (float)w;
         attrib.setElement(pt);
         sum += g * attrib.getV3()[component];
@@ -734,15 +942,15 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
 float
 GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, GEO_AttributeHandle &radius)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
-    if (list.entries() == 0)
+    const int *begin, *end;
+    closeRange(pos, begin, end);
+    if (begin == end)
         return -1;
     double W = 0, rad = 0;
     UT_Vector3 xbar(0, 0, 0);
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double w = weight(dist2(posOf(pt), pos), pscaleOf(pt), SPH_KERNEL_UNNORMALIZED);
         radius.setElement(pt);
         W += w;
@@ -759,15 +967,15 @@ GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, GEO_AttributeHandle &radius
 float
 GAS_SPH::sampleSurfaceDensity(const UT_Vector3 &pos, float radius)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
-    if (list.entries() == 0)
+    const int *begin, *end;
+    closeRange(pos, begin, end);
+    if (begin == end)
         return -1;
     double W = 0;
     UT_Vector3 xbar(0, 0, 0);
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const double w = weight(dist2(posOf(pt), pos), pscaleOf(pt), SPH_KERNEL_UNNORMALIZED);
         W += w;
         xbar += posOf(pt) * (float)w;
@@ -793,15 +1001,15 @@ GAS_SPH::sampleSurfaceDensityGrad(const UT_Vector3 &pos)
 UT_Vector3
 GAS_SPH::surfaceGrad(const UT_Vector3 &pos, GEO_AttributeHandle *radius)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
-    if (list.entries() == 0)
+    const int *begin, *end;
+    closeRange(pos, begin, end);
+    if (begin == end)
         return UT_Vector3(0, 0, 0);
     double W = 0, wrad = 0;
     double wx[3] = {0, 0, 0}, G[3] = {0, 0, 0}, radg[3] = {0, 0, 0}, xg[3][3] = {};
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const GEO_Point *pt = list(i);
+        const GEO_Point *pt = myGdp->points()(*e);
         const UT_Vector3 x = posOf(pt);
         const double s = pscaleOf(pt);
         const double w = weight(dist2(x, pos), s, SPH_KERNEL_UNNORMALIZED);
@@ -888,9 +1096,9 @@ GAS_SPH::initVelocityData(bool buildtree)
 UT_Vector3
 GAS_SPH::sampleVelocity(const UT_Vector3 &pos, sphWeight k, int skip)
 {
-    UT_PtrArray<GEO_Point *> &list = myScratch;
-    findClosePoints(pos, list);
-    if (list.entries() == 0)
+    const int *begin, *end;
+    closeRange(pos, begin, end);
+    if (begin == end)
     {
         if (!myTree)
             return UT_Vector3(0, 0, 0);
@@ -901,12 +1109,13 @@ GAS_SPH::sampleVelocity(const UT_Vector3 &pos, sphWeight k, int skip)
     }
     UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
-    for (unsigned i = 0; i < list.entries(); ++i)
+    for (const int *e = begin; e != end; ++e)
     {
-        const size_t num = (size_t)list(i)->getNum();
+        const GEO_Point *pt = myGdp->points()(*e);
+        const size_t num = (size_t)pt->getNum();
         if ((int)num == skip || num >= myCacheVelocity.size())
             continue;
-        const double w = weight(dist2(posOf(list(i)), pos), myCachePscale[num], k);
+        const double w = weight(dist2(posOf(pt), pos), myCachePscale[num], k);
         wsum += w;
         sum += myCacheVelocity[num] * (float)w;
     }

@@ -11,9 +11,11 @@
 #include "UT_PtrArray.h"
 #include "UT_Vector3.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+class GAS_SPHNeighbours;
 class GB_PointGroup;
 class GEO_Point;
 class GEO_PointTree;
@@ -150,7 +152,7 @@ public:
     // The largest support radius (m), the cells per axis and the most points in one cell.
     float getGridSupport() const { return myH; }
     int getGridRes() const { return myRes; }
-    int getMaxCellOccupancy() const { return myMaxCellOccupancy; }
+    int getMaxCellOccupancy();
 
 private:
     // Offset d = x_j - pos and the derivative direction and distance.
@@ -158,6 +160,12 @@ private:
     float pscaleOf(const GEO_Point *pt);
     float massOverDensity(const GEO_Point *pt);
     UT_Vector3 surfaceGrad(const UT_Vector3 &pos, GEO_AttributeHandle *radius);
+    // The point numbers within the largest support of pos, as findClosePoints lists them; valid
+    // until the next query.
+    void closeRange(const UT_Vector3 &pos, const int *&begin, const int *&end);
+    // Files the points in the cells on first use of the cells themselves.
+    void buildGrid();
+    void fileInGrid(const GEO_Point *pt);
 
     int myRes;
     int64 myRes2;
@@ -182,6 +190,13 @@ private:
     float myKernelScale;
     std::vector<bool> myLone;
     std::vector<bool> myTaken;
+    // The shared neighbours of the points as filed at initialize (none once a point is filed
+    // later), the point after the last one asked about, and whether the cells are filled.
+    std::shared_ptr<const GAS_SPHNeighbours> myTable;
+    std::vector<int> myFound;
+    int myCursor;
+    bool myGridBuilt;
+    bool myAnyLone;
 };
 
 #endif

@@ -1,4 +1,5 @@
 #include "GasTestUtil.h"
+#include "ProgramRun.h"
 
 #include "GAS_SPH.h"
 #include "GB_PointGroup.h"
@@ -7,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -332,3 +335,165 @@ TEST(GAS_SPHTest, MatchesBruteForceOnRandomClouds)
     }
 }
 } // namespace
+
+namespace
+{
+// The point numbers findClosePoints lists at q, in its order.
+std::vector<int>
+listed(GAS_SPH &sph, const UT_Vector3 &q)
+{
+    UT_PtrArray<GEO_Point *> found;
+    sph.findClosePoints(q, found);
+    std::vector<int> nums;
+    for (unsigned i = 0; i < found.entries(); ++i)
+        nums.push_back(found(i)->getNum());
+    return nums;
+}
+
+std::vector<int>
+sorted(std::vector<int> v)
+{
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// A random cloud of count points in a cube of side 2 m, pscale 0.3 m.
+void
+randomCloud(Cloud &c, int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<float> coord(-1, 1);
+    for (int i = 0; i < count; ++i)
+        c.pos.push_back(UT_Vector3(coord(rng), coord(rng), coord(rng)));
+    c.pscale.assign((size_t)count, 0.3f);
+    c.mass.assign((size_t)count, 1);
+    c.density.assign((size_t)count, 1);
+    c.value.assign((size_t)count, 1);
+    c.vel.assign((size_t)count, UT_Vector3(0, 0, 0));
+}
+} // namespace
+
+// Samplers over the same points share their neighbour lists: the shared
+// lists are those the cells give (order included: the sums add in it), at
+// the points and between them, from one thread or several.
+TEST(GAS_SPHTest, SharedNeighbourListsAreTheCellsLists)
+{
+    Cloud c;
+    randomCloud(c, 1600, 17);
+    // The last point stands inside the others' bounds and is filed by hand below.
+    c.pos.back() = UT_Vector3(0.1f, 0.2f, 0.3f);
+    c.build();
+    GB_Group *last = c.gdp.pointGroups().newGroup("last");
+    ASSERT_NE(last, nullptr);
+    last->add(c.gdp.points()(1599));
+    std::vector<UT_Vector3> queries = c.pos;
+    for (int i = 0; i < 100; ++i)
+        queries.push_back(c.pos[(size_t)i] + UT_Vector3(0.07f, -0.11f, 0.05f));
+    for (bool spread : {false, true})
+    {
+        GAS_SPH shared, cells;
+        ASSERT_TRUE(shared.initialize(&c.gdp, spread, nullptr, 1, true));
+        // Filing a point by hand leaves the sampler on its own cells.
+        ASSERT_TRUE(cells.initialize(&c.gdp, spread, static_cast<GB_PointGroup *>(last), 1, true));
+        cells.assignPoint(c.gdp.points()(1599));
+        for (size_t q = 0; q < queries.size(); ++q)
+        {
+            const std::vector<int> a = listed(shared, queries[q]), b = listed(cells, queries[q]);
+            ASSERT_EQ(a, b) << spread << " " << q;
+            ASSERT_EQ(sorted(a), bruteNeighbours(c, queries[q], 0.3f)) << spread << " " << q;
+            if (spread)
+            {
+                ASSERT_TRUE(std::is_sorted(a.begin(), a.end())) << q;
+            }
+        }
+        // Several samplers at once, each asking about its share.
+        std::vector<std::vector<int>> seen(4);
+        std::vector<std::thread> jobs;
+        for (int t = 0; t < 4; ++t)
+            jobs.emplace_back([&, t] {
+                GAS_SPH sph;
+                if (!sph.initialize(&c.gdp, spread, nullptr, 1, true))
+                    return;
+                for (int i = t * 400; i < (t + 1) * 400; ++i)
+                    for (int n : listed(sph, c.pos[(size_t)i]))
+                        seen[(size_t)t].push_back(n);
+            });
+        for (std::thread &j : jobs)
+            j.join();
+        for (int t = 0; t < 4; ++t)
+        {
+            std::vector<int> want;
+            for (int i = t * 400; i < (t + 1) * 400; ++i)
+                for (int n : listed(cells, c.pos[(size_t)i]))
+                    want.push_back(n);
+            EXPECT_EQ(seen[(size_t)t], want) << spread << " " << t;
+        }
+    }
+}
+
+// A sampler made after the points moved, or after other points were
+// loaded into the same geometry, finds the neighbours where the points now
+// stand, never the lists of where they stood.
+TEST(GAS_SPHTest, NeighbourListsNeverOutliveAMoveOrALoad)
+{
+    progtest::ScratchDir dir;
+    const std::string saved = dir.file("cloud.bgeo");
+    Cloud c, other;
+    randomCloud(c, 1000, 3);
+    randomCloud(other, 1000, 4);
+    // Point 700 stands exactly one support from point 701, just outside it.
+    c.pos[700] = UT_Vector3(0.3f, 0, 0);
+    c.pos[701] = UT_Vector3(0, 0, 0);
+    c.build();
+    other.build();
+    ASSERT_EQ(other.gdp.save(saved.c_str(), 1), 0);
+
+    struct Change
+    {
+        const char *name;
+        std::function<void()> apply;
+    } changes[] = {
+        {"one point moved by one step of its float into the support",
+         [&] {
+             c.pos[700].x() = std::nextafter(0.3f, 0.0f);
+             c.gdp.points()(700)->setPos(c.pos[700]);
+         }},
+        {"one point moved far",
+         [&] {
+             c.pos[10] = UT_Vector3(0.5f, 0.5f, 0.5f);
+             c.gdp.points()(10)->setPos(c.pos[10]);
+         }},
+        {"other points loaded into the same geometry",
+         [&] {
+             ASSERT_EQ(c.gdp.load(saved.c_str()), 0);
+             c.pos = other.pos;
+         }},
+    };
+    for (bool spread : {false, true})
+        for (const Change &change : changes)
+        {
+            {
+                GAS_SPH before;
+                ASSERT_TRUE(before.initialize(&c.gdp, spread, nullptr, 1, true));
+                for (size_t i = 0; i < c.pos.size(); i += 7)
+                    listed(before, c.pos[i]);
+            }
+            change.apply();
+            GAS_SPH after;
+            ASSERT_TRUE(after.initialize(&c.gdp, spread, nullptr, 1, true));
+            for (size_t i = 0; i < c.pos.size(); ++i)
+                ASSERT_EQ(sorted(listed(after, c.pos[i])), bruteNeighbours(c, c.pos[i], 0.3f))
+                    << change.name << " " << spread << " " << i;
+            // The kernel sums follow the moved points too.
+            const size_t i = 701;
+            double want = 0;
+            for (int j : bruteNeighbours(c, c.pos[i], 0.3f))
+            {
+                const UT_Vector3 d = c.pos[(size_t)j] - c.pos[i];
+                want += poly6(d.length2(), 0.3f);
+            }
+            EXPECT_TRUE(close(after.sampleDensity(c.pos[i], GAS_SPH::SPH_KERNEL_POLY6, false),
+                              want))
+                << change.name;
+        }
+}
