@@ -24,9 +24,13 @@ public:
     // support h (m) within which points are neighbours.
     struct Layout
     {
+        // The corner of cell (0, 0, 0) (m).
         UT_Vector3 origin;
+        // The edge of a cell (m).
         double cellsize;
+        // Cells per axis.
         int res;
+        // The support (m).
         float h;
     };
 
@@ -38,8 +42,10 @@ public:
     // Drops every table kept for reuse.
     static void clearCache();
 
+    // Builds the table of these positions (m); the lists of each block are made when first asked.
     GAS_SPHNeighbours(const std::vector<UT_Vector3> &pos, const std::vector<unsigned char> &filed,
                       const Layout &layout);
+    // Tables are shared, never copied.
     GAS_SPHNeighbours(const GAS_SPHNeighbours &) = delete;
     GAS_SPHNeighbours &operator=(const GAS_SPHNeighbours &) = delete;
 
@@ -52,7 +58,9 @@ public:
     // one cell outside the grid; by number takes the 27 cells around a cell of the grid.
     void search(const UT_Vector3 &pos, bool bynumber, std::vector<int> &found) const;
 
+    // How many points the table was made from.
     int entries() const { return (int)myPos.size(); }
+    // The position (m) of point num.
     const UT_Vector3 &position(int num) const { return myPos[(size_t)num]; }
 
 private:
