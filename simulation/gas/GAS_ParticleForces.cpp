@@ -28,6 +28,7 @@
 #include "gasAffectorVolumes.h"
 #include "gasPoints.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -243,7 +244,7 @@ cellOf(const UT_Vector3 &p, const UT_Vector3 &origin, float h, int64 c[3])
 } // namespace
 
 void
-GAS_ParticleForces::buildGrid()
+GAS_ParticleForces::buildGrid(float pad)
 {
     const size_t n = mySpheres.size();
     float maxr = -1;
@@ -259,7 +260,7 @@ GAS_ParticleForces::buildGrid()
             lo[a] = first ? s.myCenter[a] : std::min(lo[a], s.myCenter[a]);
         first = false;
     }
-    myCellSize = 2 * maxr;
+    myCellSize = 2 * maxr + pad;
     myOrigin = lo;
     mySphereKeys.resize(n);
     myFiled.resize(n);
@@ -320,6 +321,89 @@ GAS_ParticleForces::buildGrid()
             myFiled[(size_t)next[bucket(mySphereKeys[i])]++] = {
                 s.myCenter, s.myRadius, s.myOwner, (int)i, mySphereKeys[i]};
         }
+}
+
+void
+GAS_ParticleForces::updateNear(int n)
+{
+    const size_t count = mySpheres.size();
+    bool keep = myNearGrains == n && myNearSpheres.size() == count && myNearFirst == myFirst;
+    const float half = mySkin / 2;
+    for (size_t s = 0; keep && s < count; ++s)
+    {
+        const gas_GrainSphere &now = mySpheres[s], &then = myNearSpheres[s];
+        const float room = half - std::max(0.0f, now.myRadius - then.myRadius);
+        keep = room >= 0 && (now.myCenter - then.myCenter).length2() <= room * room;
+    }
+    if (keep)
+        return;
+    float maxr = 0;
+    for (const gas_GrainSphere &s : mySpheres)
+        maxr = std::max(maxr, s.myRadius);
+    mySkin = std::isfinite(maxr) ? 0.2f * maxr : 0.0f;
+    buildGrid(mySkin);
+    myNearGrains = n;
+    myNearFirst = myFirst;
+    myNearSpheres = mySpheres;
+    myNearStart.assign(count + 1, 0);
+    myNear.clear();
+    const float h = myCellSize;
+    const bool filed = h > 0 && std::isfinite(h);
+    for (size_t si = 0; si < count; ++si)
+    {
+        myNearStart[si] = (int)myNear.size();
+        const gas_GrainSphere &s = mySpheres[si];
+        const int i = s.myOwner;
+        int64 cell[3];
+        if (i < 0 || i >= n || !filed || mySphereKeys[si] == theNoCell ||
+            !cellOf(s.myCenter, myOrigin, h, cell))
+            continue;
+        // The 27 cells around the sphere's own: in a box of cells a row of
+        // three is one run of spheres.
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    uint64 key = 0;
+                    int from, to;
+                    if (myDense)
+                    {
+                        if (dx != -1)
+                            break;
+                        const int64 y = cell[1] + dy, z = cell[2] + dz;
+                        if (y < 0 || z < 0 || y >= myDims[1] || z >= myDims[2])
+                            break;
+                        const int64 row = (z * myDims[1] + y) * myDims[0];
+                        const int64 x0 = std::max<int64>(0, cell[0] - 1),
+                                    x1 = std::min<int64>(myDims[0] - 1, cell[0] + 1);
+                        from = myBucketStart[(size_t)(row + x0)];
+                        to = myBucketStart[(size_t)(row + x1 + 1)];
+                    }
+                    else
+                    {
+                        key = cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
+                        if (key == theNoCell)
+                            continue;
+                        const uint64 b = bucketOf(key, myBucketMask);
+                        from = myBucketStart[b];
+                        to = myBucketStart[b + 1];
+                    }
+                    for (int e = from; e < to; ++e)
+                    {
+                        const gas_FiledSphere &o = myFiled[(size_t)e];
+                        // Each pair once, from its lower grain.
+                        const int j = o.myOwner;
+                        const float reach = s.myRadius + o.myRadius + mySkin;
+                        const bool near = (o.myCenter - s.myCenter).length2() < reach * reach;
+                        if ((j > i) & (j < n) & near & (myDense | (o.myKey == key)))
+                            myNear.push_back(o.mySphere);
+                    }
+                }
+        // Sphere order: the same contacts in the same order whenever the
+        // pairs were found.
+        std::sort(myNear.begin() + myNearStart[si], myNear.end());
+    }
+    myNearStart[count] = (int)myNear.size();
 }
 
 UT_Vector3
@@ -424,7 +508,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
     const int n = std::min<int>((int)myFirst.size() - 1, (int)gdp->points().entries());
     if (n <= 0)
         return;
-    buildGrid();
+    updateNear(n);
     UT_Interrupt *boss = UTgetInterrupt();
 
     std::vector<gasVolumeCollider> colliders;
@@ -488,6 +572,8 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
     for (int i = 0; i < n; ++i)
     {
         const GEO_Point *pt = gdp->points()(i);
+        if (i + 8 < n)
+            __builtin_prefetch(gdp->points()(i + 8)->getAttribData());
         myX[(size_t)i] = gasPointPosition(pt);
         if (direct)
         {
@@ -509,14 +595,39 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
 
     const float k = (float)getOptions().getOptionF("repulsionstrength");
     const float dt = (float)timestep;
-    const float h = myCellSize;
-    const bool filed = h > 0 && std::isfinite(h);
+    auto writeForce = [&](int i) {
+        GEO_Point *pt = gdp->points()(i);
+        if (direct)
+        {
+            float *f = pt->castAttribData<float>(force.getOffset());
+            float *t = pt->castAttribData<float>(torque.getOffset());
+            for (int a = 0; a < 3; ++a)
+            {
+                f[a] = myF[(size_t)i][a];
+                t[a] = myT[(size_t)i][a];
+            }
+            return;
+        }
+        force.setElement(pt);
+        torque.setElement(pt);
+        force.setV3(myF[(size_t)i]);
+        torque.setV3(myT[(size_t)i]);
+    };
     gasContactSlots before, after;
+    int reached = 0;
     for (int i = 0; i < n; ++i)
     {
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         GEO_Point *pt = gdp->points()(i);
+        if (history && i + 4 < n)
+        {
+            // The records ahead, while this grain's contacts are worked out.
+            const char *ahead = static_cast<const char *>(gdp->points()(i + 4)->getAttribData());
+            __builtin_prefetch(ahead + keyoff);
+            __builtin_prefetch(ahead + shearoff);
+            __builtin_prefetch(ahead + shearoff + 64);
+        }
         const UT_Vector3 vi = myV[(size_t)i], wi = myW[(size_t)i], xi = myX[(size_t)i];
         UT_Vector3 fi = myF[(size_t)i], ti = myT[(size_t)i];
         before.myCount = 0;
@@ -532,81 +643,35 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         for (int si = first; si < last; ++si)
         {
             const gas_GrainSphere &s = mySpheres[(size_t)si];
-            int64 cell[3];
-            if (filed && mySphereKeys[(size_t)si] != theNoCell &&
-                cellOf(s.myCenter, myOrigin, h, cell))
+            for (int e = myNearStart[(size_t)si]; e < myNearStart[(size_t)si + 1]; ++e)
             {
-                // The 27 cells around the sphere's own, each sphere once: in
-                // a box of cells a row of three is one run of spheres.
-                for (int dz = -1; dz <= 1; ++dz)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                        {
-                            uint64 key = 0;
-                            int from, to;
-                            if (myDense)
-                            {
-                                if (dx != -1)
-                                    break;
-                                const int64 y = cell[1] + dy, z = cell[2] + dz;
-                                if (y < 0 || z < 0 || y >= myDims[1] || z >= myDims[2])
-                                    break;
-                                const int64 row = (z * myDims[1] + y) * myDims[0];
-                                const int64 x0 = std::max<int64>(0, cell[0] - 1),
-                                            x1 = std::min<int64>(myDims[0] - 1, cell[0] + 1);
-                                from = myBucketStart[(size_t)(row + x0)];
-                                to = myBucketStart[(size_t)(row + x1 + 1)];
-                            }
-                            else
-                            {
-                                key = cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
-                                if (key == theNoCell)
-                                    continue;
-                                const uint64 b = bucketOf(key, myBucketMask);
-                                from = myBucketStart[b];
-                                to = myBucketStart[b + 1];
-                            }
-                            for (int e = from; e < to; ++e)
-                            {
-                                const gas_FiledSphere &o = myFiled[(size_t)e];
-                                if (!myDense && o.myKey != key)
-                                    continue;
-                                // Each pair once, from its lower grain: the
-                                // other takes the opposite force at the same
-                                // point.
-                                const int j = o.myOwner, oi = o.mySphere;
-                                if (j <= i || j >= n)
-                                    continue;
-                                UT_Vector3 nrm = o.myCenter - s.myCenter;
-                                const float reach = s.myRadius + o.myRadius;
-                                if (!(nrm.length2() < reach * reach))
-                                    continue;
-                                const float d = nrm.length();
-                                const float pen = reach - d;
-                                if (!(pen > 0))
-                                    continue;
-                                if (d != 0)
-                                    nrm /= d;
-                                const UT_Vector3 &vj = myV[(size_t)j], &wj = myW[(size_t)j],
-                                                 &xj = myX[(size_t)j];
-                                // The contact lies in the middle of the
-                                // spheres' overlap.
-                                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
-                                const UT_Vector3 urel =
-                                    (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
-                                const int32 ckey =
-                                    grainKey(j, si - first, oi - myFirst[(size_t)j]);
-                                UT_Vector3 shear =
-                                    ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
-                                const UT_Vector3 f =
-                                    computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
-                                after.keep(ckey, shear);
-                                fi += f;
-                                ti += cross(p - xi, f);
-                                myF[(size_t)j] -= f;
-                                myT[(size_t)j] -= cross(p - xj, f);
-                            }
-                        }
+                // Each pair once, from its lower grain: the other takes the
+                // opposite force at the same point.
+                const int oi = myNear[(size_t)e];
+                const gas_GrainSphere &o = mySpheres[(size_t)oi];
+                const int j = o.myOwner;
+                UT_Vector3 nrm = o.myCenter - s.myCenter;
+                const float reach = s.myRadius + o.myRadius;
+                if (!(nrm.length2() < reach * reach))
+                    continue;
+                const float d = nrm.length();
+                const float pen = reach - d;
+                if (!(pen > 0))
+                    continue;
+                if (d != 0)
+                    nrm /= d;
+                const UT_Vector3 &vj = myV[(size_t)j], &wj = myW[(size_t)j], &xj = myX[(size_t)j];
+                // The contact lies in the middle of the spheres' overlap.
+                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
+                const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
+                const int32 ckey = grainKey(j, si - first, oi - myFirst[(size_t)j]);
+                UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
+                const UT_Vector3 f = computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                after.keep(ckey, shear);
+                fi += f;
+                ti += cross(p - xi, f);
+                myF[(size_t)j] -= f;
+                myT[(size_t)j] -= cross(p - xj, f);
             }
             for (size_t c = 0; c < colliders.size(); ++c)
             {
@@ -635,6 +700,9 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         }
         myF[(size_t)i] = fi;
         myT[(size_t)i] = ti;
+        // Lower grains are done with this one: its force is complete.
+        writeForce(i);
+        reached = i + 1;
         if (history)
         {
             // Slots past both counts are free already.
@@ -649,24 +717,9 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
             }
         }
     }
-    // Grains the pass reached keep what their contacts gave them.
-    for (int i = 0; i < n; ++i)
-    {
-        GEO_Point *pt = gdp->points()(i);
-        if (direct)
-        {
-            for (int a = 0; a < 3; ++a)
-            {
-                pt->castAttribData<float>(force.getOffset())[a] = myF[(size_t)i][a];
-                pt->castAttribData<float>(torque.getOffset())[a] = myT[(size_t)i][a];
-            }
-            continue;
-        }
-        force.setElement(pt);
-        torque.setElement(pt);
-        force.setV3(myF[(size_t)i]);
-        torque.setV3(myT[(size_t)i]);
-    }
+    // Grains past an interrupt keep what the grains before gave them.
+    for (int i = reached; i < n; ++i)
+        writeForce(i);
 }
 
 int

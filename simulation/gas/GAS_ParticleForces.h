@@ -52,8 +52,11 @@ public:
     // A prototype from the sphere primitives of a geometry; false without
     // geometry.
     static bool buildGrainFromGdp(const GU_Detail *gdp, gas_GrainObject &grain);
-    // Files the spheres in cells of twice the largest radius.
-    void buildGrid();
+    // Files the spheres in cells of twice the largest radius and the pad.
+    void buildGrid(float pad = 0);
+    // The close pairs of the first n grains, kept while no sphere has moved
+    // (or grown) by half the skin since they were found.
+    void updateNear(int n);
     void calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timestep);
     // The contact law without history: a damped Hertzian normal force and a
     // viscous friction capped at it.
@@ -109,6 +112,14 @@ private:
     float myCellSize = 0;
     UT_Vector3 myOrigin;
     std::vector<UT_Vector3> myX, myV, myW, myF, myT;
+    // For each sphere the spheres of higher grains within reach and the
+    // skin when they were found, in sphere order:
+    // myNear[myNearStart[s]] .. myNear[myNearStart[s + 1] - 1]; the spheres
+    // and grains as they were then.
+    std::vector<int> myNearStart, myNear, myNearFirst;
+    std::vector<gas_GrainSphere> myNearSpheres;
+    float mySkin = 0;
+    int myNearGrains = -1;
 };
 
 #endif
