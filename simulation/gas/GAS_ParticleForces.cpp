@@ -18,6 +18,7 @@
 #include "SIM_SDF.h"
 #include "UT_DMatrix4.h"
 #include "UT_Hash_Int64.h"
+#include "GB_Attribute.h"
 #include "GB_AttributeDict.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
@@ -569,11 +570,31 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         const float *f = pt->castAttribData<float>(a.getOffset());
         return UT_Vector3(f[0], f[1], f[2]);
     };
+    // The inverse mass and inertia of each grain, -1 when unknown: its mass
+    // is the lighter of "mass" and "density" (what the velocity update
+    // divides by), its inertia 0.4 mass pscale^2 as in that update.
+    myInvMass.resize((size_t)n);
+    myInvInertia.resize((size_t)n);
+    const GB_Attribute *massattr = attribs.find("mass", 4, GB_ATTRIB_FLOAT);
+    const GB_Attribute *densattr = attribs.find("density", 4, GB_ATTRIB_FLOAT);
+    const GB_Attribute *sizeattr = attribs.find("pscale", 4, GB_ATTRIB_FLOAT);
     for (int i = 0; i < n; ++i)
     {
         const GEO_Point *pt = gdp->points()(i);
         if (i + 8 < n)
             __builtin_prefetch(gdp->points()(i + 8)->getAttribData());
+        float m = -1;
+        for (const GB_Attribute *a : {massattr, densattr})
+        {
+            const float value = a ? *pt->castAttribData<float>(a->getOffset()) : -1;
+            if (value > 0 && (m < 0 || value < m))
+                m = value;
+        }
+        const float ps = sizeattr ? *pt->castAttribData<float>(sizeattr->getOffset()) : 0;
+        const float inertia = 0.4f * m * ps * ps;
+        const bool known = m > 0 && inertia > 0 && std::isfinite(1 / inertia);
+        myInvMass[(size_t)i] = known ? 1 / m : -1;
+        myInvInertia[(size_t)i] = known ? 1 / inertia : -1;
         myX[(size_t)i] = gasPointPosition(pt);
         if (direct)
         {
@@ -595,6 +616,22 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
 
     const float k = (float)getOptions().getOptionF("repulsionstrength");
     const float dt = (float)timestep;
+    // How readily a contact at squared lever r2 from grain i's centre slides:
+    // 1 / m + r2 / I, an upper bound for any direction across the lever;
+    // below zero when the grain's mass is not known.
+    auto sliding = [&](int i, float r2) {
+        const float m = myInvMass[(size_t)i];
+        return m < 0 ? -FLT_MAX : m + r2 * myInvInertia[(size_t)i];
+    };
+    // The viscous friction of the contact law, 10, held to what a step can
+    // take out of a contact of that effective mass: an explicit step of
+    // c dt / m over 2 sends the sliding back and forth ever faster (light
+    // grains turning about their contacts crept at rest), held at a
+    // quarter of that limit.
+    auto viscous = [&](float slide) {
+        const float most = 0.5f / (slide * dt);
+        return slide > 0 && most < 10 ? most : 10.0f;
+    };
     auto writeForce = [&](int i) {
         GEO_Point *pt = gdp->points()(i);
         if (direct)
@@ -666,7 +703,9 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
                 const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
                 const int32 ckey = grainKey(j, si - first, oi - myFirst[(size_t)j]);
                 UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
-                const UT_Vector3 f = computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                const float slide = sliding(i, (p - xi).length2()) + sliding(j, (p - xj).length2());
+                const UT_Vector3 f =
+                    computeContactForce(pen, nrm, urel, k, 50, viscous(slide), dt, shear);
                 after.keep(ckey, shear);
                 fi += f;
                 ti += cross(p - xi, f);
@@ -692,7 +731,8 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
                     (vi + cross(wi, p - xi)) - vc.myObject->getVelocityAtPosition(p, false, true);
                 const int32 ckey = colliderKey((int)c, si - first);
                 UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
-                const UT_Vector3 f = computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                const UT_Vector3 f = computeContactForce(
+                    pen, nrm, urel, k, 50, viscous(sliding(i, (p - xi).length2())), dt, shear);
                 after.keep(ckey, shear);
                 fi += f;
                 ti += cross(p - xi, f);

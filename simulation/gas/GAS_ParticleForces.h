@@ -11,7 +11,10 @@
 // its tangential displacement from step to step in the point attributes
 // "contactkeys" (which contact each slot holds) and "contactshear", so that
 // resting grains stick (up to the normal force) instead of creeping. A new
-// contact feels only the viscous part, as a contact without history.
+// contact feels only the viscous part, as a contact without history. The
+// viscous part is held below what one step can take out of the contact's
+// effective mass (with the grains' turning), so light grains do not
+// tremble at rest.
 
 #include "GAS_SubSolver.h"
 #include "UT_Vector3.h"
@@ -120,6 +123,7 @@ private:
     std::vector<gas_GrainSphere> myNearSpheres;
     float mySkin = 0;
     int myNearGrains = -1;
+    std::vector<float> myInvMass, myInvInertia;
 };
 
 #endif
