@@ -112,6 +112,10 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp)
         return false;
     GEO_AttributeHandle instance = gdp->getPointAttribute("instance");
     const int n = (int)gdp->points().entries();
+    // Float sizes and orientations are read in place.
+    const bool direct = pscale.getType() == GB_ATTRIB_FLOAT && pscale.getSize() >= 4 &&
+                        orient.getType() == GB_ATTRIB_FLOAT && orient.getSize() >= 16;
+    const int psoff = pscale.getOffset(), qoff = orient.getOffset();
     mySpheres.clear();
     myFirst.assign(1, 0);
     gas_GrainObject unit;
@@ -164,20 +168,36 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp)
                 lastproto = proto;
             }
         }
-        pscale.setElement(pt);
+        float size;
+        if (direct)
+            size = *pt->castAttribData<float>(psoff);
+        else
+        {
+            pscale.setElement(pt);
+            size = pscale.getF();
+        }
         const UT_Vector3 x = gasPointPosition(pt);
         if (proto == &unit)
         {
             // One sphere on the point, turned about its centre: no matrix.
-            mySpheres.push_back({x, std::fabs(pscale.getF()), p});
+            mySpheres.push_back({x, std::fabs(size), p});
             myFirst.push_back((int)mySpheres.size());
             continue;
         }
-        orient.setElement(pt);
-        const UT_Quaternion q = orient.getQ();
+        UT_Quaternion q;
+        if (direct)
+        {
+            const float *f = pt->castAttribData<float>(qoff);
+            q = UT_Quaternion(f[0], f[1], f[2], f[3]);
+        }
+        else
+        {
+            orient.setElement(pt);
+            q = orient.getQ();
+        }
         UT_DMatrix4 xform;
-        xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1),
-                       (double)pscale.getF(), nullptr, nullptr, nullptr, nullptr, &q);
+        xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1), (double)size,
+                       nullptr, nullptr, nullptr, nullptr, &q);
         const float scale = rowVecMult3(UT_Vector3(1, 0, 0), xform).length();
         for (const gas_GrainSphere &ps : proto->mySpheres)
             mySpheres.push_back({rowVecMult(ps.myCenter, xform), ps.myRadius * scale, p});
@@ -578,11 +598,20 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
     const GB_Attribute *massattr = attribs.find("mass", 4, GB_ATTRIB_FLOAT);
     const GB_Attribute *densattr = attribs.find("density", 4, GB_ATTRIB_FLOAT);
     const GB_Attribute *sizeattr = attribs.find("pscale", 4, GB_ATTRIB_FLOAT);
-    for (int i = 0; i < n; ++i)
-    {
+    // A grain is read just before the first grain that touches it: its
+    // record is still in the cache when its own turn comes.
+    const int recordsize = attribs.getAllocSize();
+    auto copyGrain = [&](int i) {
         const GEO_Point *pt = gdp->points()(i);
+        // The point ahead and, once it is in, every line of its record.
+        if (i + 16 < n)
+            __builtin_prefetch(gdp->points()(i + 16));
         if (i + 8 < n)
-            __builtin_prefetch(gdp->points()(i + 8)->getAttribData());
+        {
+            const char *ahead = static_cast<const char *>(gdp->points()(i + 8)->getAttribData());
+            for (int line = 0; line < recordsize; line += 64)
+                __builtin_prefetch(ahead + line);
+        }
         float m = -1;
         for (const GB_Attribute *a : {massattr, densattr})
         {
@@ -602,7 +631,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
             myW[(size_t)i] = read3(pt, wh);
             myF[(size_t)i] = read3(pt, force);
             myT[(size_t)i] = read3(pt, torque);
-            continue;
+            return;
         }
         vh.setElement(pt);
         wh.setElement(pt);
@@ -612,7 +641,12 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         myW[(size_t)i] = wh.getV3();
         myF[(size_t)i] = force.getV3();
         myT[(size_t)i] = torque.getV3();
-    }
+    };
+    int copied = 0;
+    auto copyTo = [&](int last) {
+        for (; copied <= last && copied < n; ++copied)
+            copyGrain(copied);
+    };
 
     const float k = (float)getOptions().getOptionF("repulsionstrength");
     const float dt = (float)timestep;
@@ -665,6 +699,15 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
             __builtin_prefetch(ahead + shearoff);
             __builtin_prefetch(ahead + shearoff + 64);
         }
+        // The highest grain this one touches: its spheres' pairs are in
+        // sphere order, and spheres in grain order.
+        int highest = i;
+        for (int si = myFirst[(size_t)i]; si < myFirst[(size_t)i + 1]; ++si)
+            if (myNearStart[(size_t)si + 1] > myNearStart[(size_t)si])
+                highest = std::max(
+                    highest,
+                    mySpheres[(size_t)myNear[(size_t)myNearStart[(size_t)si + 1] - 1]].myOwner);
+        copyTo(highest);
         const UT_Vector3 vi = myV[(size_t)i], wi = myW[(size_t)i], xi = myX[(size_t)i];
         UT_Vector3 fi = myF[(size_t)i], ti = myT[(size_t)i];
         before.myCount = 0;
@@ -758,6 +801,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         }
     }
     // Grains past an interrupt keep what the grains before gave them.
+    copyTo(n - 1);
     for (int i = reached; i < n; ++i)
         writeForce(i);
 }
