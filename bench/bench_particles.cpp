@@ -732,6 +732,10 @@ peerResult(const std::string &path)
     return r;
 }
 
+// The resting block of 19,683 spheres on a floor, 50 steps, ours through
+// simhost beside LIGGGHTS (bench/peer_grains.in): per-step times, and what
+// each side did (spheres, steps) and left (mean and lowest centre height,
+// fastest sphere).
 void
 BM_GrainProcesses(benchmark::State &state)
 {
