@@ -18,6 +18,7 @@
 #include "GAS_SubSolver.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
+#include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_DataUtils.h"
@@ -38,6 +39,7 @@
 #include <openvdb/tools/ParticlesToLevelSet.h>
 #include <tbb/global_control.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -764,6 +766,85 @@ BM_SPHProcesses(benchmark::State &state)
                    "density (kg/m^3)");
 }
 
+// What a grain run left: the mean and lowest sphere centre height and the
+// fastest sphere.
+struct GrainResult
+{
+    bool ok = false;
+    int count = 0;
+    double meany = 0, miny = 0, maxspeed = 0;
+    void add(double y, double speed)
+    {
+        miny = count ? std::min(miny, y) : y;
+        meany += y;
+        maxspeed = std::max(maxspeed, speed);
+        ++count;
+    }
+    void finish()
+    {
+        ok = count > 0;
+        if (ok)
+            meany /= count;
+    }
+};
+
+GrainResult
+oursResult(const std::string &path)
+{
+    GrainResult r;
+    GU_Detail gdp;
+    if (gdp.load(path.c_str()) != 0)
+        return r;
+    // The floor's points are its quad's; the grains are loose points.
+    std::vector<char> floor(gdp.points().entries(), 0);
+    for (int i = 0; i < (int)gdp.primitives().entries(); ++i)
+    {
+        const GEO_Primitive *prim = gdp.primitives()(i);
+        for (int k = 0; k < (int)prim->getVertexCount(); ++k)
+            if (const GEO_Point *pt = prim->getVertex(k).getPt())
+                floor[(size_t)pt->getNum()] = 1;
+    }
+    GEO_AttributeHandle v = gdp.getPointAttribute("v");
+    for (int i = 0; i < (int)gdp.points().entries(); ++i)
+    {
+        const GEO_Point *pt = gdp.points()(i);
+        if (floor[(size_t)i])
+            continue;
+        v.setElement(pt);
+        r.add(pt->getPos().y(), v.isAttributeValid() ? v.getV3().length() : 0.0);
+    }
+    r.finish();
+    return r;
+}
+
+// A LIGGGHTS custom dump of id x y z vx vy vz.
+GrainResult
+peerResult(const std::string &path)
+{
+    GrainResult r;
+    std::ifstream in(path);
+    std::string line;
+    bool atoms = false;
+    while (std::getline(in, line))
+    {
+        if (line.rfind("ITEM: ATOMS", 0) == 0)
+        {
+            atoms = true;
+            continue;
+        }
+        double id, x, y, z, vx, vy, vz;
+        if (atoms && std::sscanf(line.c_str(), "%lf %lf %lf %lf %lf %lf %lf", &id, &x, &y, &z,
+                                 &vx, &vy, &vz) == 7)
+            r.add(y, std::sqrt(vx * vx + vy * vy + vz * vz));
+    }
+    r.finish();
+    return r;
+}
+
+// The resting block of 19,683 spheres on a floor, 50 steps, ours through
+// simhost beside LIGGGHTS (bench/peer_grains.in): per-step times, and what
+// each side did (spheres, steps) and left (mean and lowest centre height,
+// fastest sphere).
 void
 BM_GrainProcesses(benchmark::State &state)
 {
@@ -799,6 +880,33 @@ BM_GrainProcesses(benchmark::State &state)
                 args.push_back(a);
             return runProcess(args, threads);
         });
+    // The result of each side after the same steps, outside the timed
+    // rounds: both blocks rest where they started.
+    std::vector<std::string> args = simhostArgs("", steps, dir.path + "/scene.json");
+    args.insert(args.end() - 1, {"-g", dir.path + "/ours$F.bgeo"});
+    const bool ran = runProcess(args, 1).ok;
+    const GrainResult o = ran ? oursResult(dir.path + "/ours2.bgeo") : GrainResult();
+    std::ofstream dumped(dir.path + "/peer_dump.in");
+    dumped << std::ifstream(input).rdbuf()
+           << "write_dump all custom " << dir.path << "/peer.dump id x y z vx vy vz\n";
+    dumped.close();
+    const bool peerran =
+        runProcess({theLiggghts, "-in", dir.path + "/peer_dump.in", "-var", "steps",
+                    std::to_string(steps), "-log", "none"},
+                   1)
+            .ok;
+    const GrainResult pr = peerran ? peerResult(dir.path + "/peer.dump") : GrainResult();
+    if (!o.ok || !pr.ok)
+        state.SkipWithError("no result of a side");
+    state.counters["spheres"] = o.count;
+    state.counters["peer_spheres"] = pr.count;
+    state.counters["steps"] = steps;
+    state.counters["ours_mean_y"] = o.meany;
+    state.counters["peer_mean_y"] = pr.meany;
+    state.counters["ours_min_y"] = o.miny;
+    state.counters["peer_min_y"] = pr.miny;
+    state.counters["ours_max_speed"] = o.maxspeed;
+    state.counters["peer_max_speed"] = pr.maxspeed;
     state.counters["threads"] = threads;
 }
 } // namespace

@@ -36,7 +36,15 @@ def random_orient(rnd):
             b * math.sin(2 * math.pi * u3), b * math.cos(2 * math.pi * u3))
 
 
-def write_instances(path, pts, rnd, size, mass):
+def rotate(q, v):
+    # v turned by the unit quaternion q (x y z w).
+    x, y, z, w = q
+    t = (2 * (y * v[2] - z * v[1]), 2 * (z * v[0] - x * v[2]), 2 * (x * v[1] - y * v[0]))
+    return (v[0] + w * t[0] + y * t[2] - z * t[1], v[1] + w * t[1] + z * t[0] - x * t[2],
+            v[2] + w * t[2] + x * t[1] - y * t[0])
+
+
+def write_instances(path, pts, rnd, size, mass, orients=None):
     # The grains as points instancing the clump, each turned at random.
     attrs = [('"v"', 5, 12, '0 0 0'), ('"w"', 5, 12, '0 0 0'), ('"force"', 5, 12, '0 0 0'),
              ('"torque"', 5, 12, '0 0 0'), ('"orient"', 0, 16, '0 0 0 1'),
@@ -48,8 +56,8 @@ def write_instances(path, pts, rnd, size, mass):
             f.write('%s %d %d 0 %s\n' % a)
         f.write('"instance" 4 4 0 -1 1 "clump"\n')
         f.write('attributes vertex 0\nattributes primitive 0\nattributes detail 0\ndetail\npoints\n')
-        for p in pts:
-            q = random_orient(rnd)
+        for n, p in enumerate(pts):
+            q = orients[n] if orients else random_orient(rnd)
             f.write('%.9g %.9g %.9g 1 0 0 0 0 0 0 0 0 0 0 0 0 %.9g %.9g %.9g %.9g %.9g %.9g %.9g 0\n'
                     % (p[0], p[1], p[2], q[0], q[1], q[2], q[3], size, mass, mass))
         f.write('primitives\n32768 0 %d\n' % len(pts))
@@ -93,17 +101,32 @@ def write_collapse(path):
     # A tall square column of 500 grains, 5 x 5 a layer on a spacing of
     # 0.021 in 20 layers (0.105 m wide, 0.42 m tall), each a tetra.geo
     # tetrahedron 0.011 m in radius, turned at random.
+    # No grain starts inside another or the floor: a grain whose spheres
+    # would overlap is turned and shifted anew.
     rnd = random.Random(58)
     size, spacing, mass = 0.011, 0.021, 0.003
-    pts = []
+    offset, radius = 0.6 * size, 0.4 * size
+    c = offset / math.sqrt(3)
+    corners = [(c, c, c), (c, -c, -c), (-c, c, -c), (-c, -c, c)]
+    pts, orients, spheres = [], [], []
     for layer in range(20):
         for j in range(5):
             for i in range(5):
-                jitter = [rnd.uniform(-0.0005, 0.0005) for _ in range(3)]
-                pts.append(((i - 2 + jitter[0] / spacing) * spacing,
-                            (layer + 0.5) * spacing + 0.0005 + jitter[1],
-                            (j - 2) * spacing + jitter[2]))
-    write_instances(path, pts, rnd, size, mass)
+                while True:
+                    jitter = [rnd.uniform(-0.0005, 0.0005) for _ in range(3)]
+                    p = ((i - 2 + jitter[0] / spacing) * spacing,
+                         (layer + 0.5) * spacing + 0.0005 + jitter[1],
+                         (j - 2) * spacing + jitter[2])
+                    q = random_orient(rnd)
+                    mine = [tuple(p[a] + v[a] for a in range(3)) for v in
+                            (rotate(q, corner) for corner in corners)]
+                    if all(m[1] > radius for m in mine) and all(
+                            math.dist(m, o) > 2 * radius for m in mine for o in spheres):
+                        break
+                pts.append(p)
+                orients.append(q)
+                spheres.extend(mine)
+    write_instances(path, pts, rnd, size, mass, orients)
 
 here = os.path.dirname(os.path.abspath(__file__))
 write_grains(os.path.join(here, 'grains.geo'))

@@ -19,6 +19,9 @@ namespace
 void
 noisesOf(const SIM_Data &data, UT_PtrArray<const SIM_Noise *> &noises)
 {
+    // Asked once a point: a force without sub-data has no filter to run.
+    if (data.getNumSubData() == 0)
+        return;
     SIM_ConstDataArray found;
     data.filterConstSubData(found, nullptr, SIM_DataFilterByType("SIM_Noise"), nullptr,
                             SIM_DataFilterNone());

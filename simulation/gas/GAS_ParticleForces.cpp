@@ -18,6 +18,7 @@
 #include "SIM_SDF.h"
 #include "UT_DMatrix4.h"
 #include "UT_Hash_Int64.h"
+#include "GB_Attribute.h"
 #include "GB_AttributeDict.h"
 #include "UT_Interrupt.h"
 #include "UT_JobInfo.h"
@@ -28,6 +29,7 @@
 #include "gasAffectorVolumes.h"
 #include "gasPoints.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <map>
@@ -110,6 +112,10 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp)
         return false;
     GEO_AttributeHandle instance = gdp->getPointAttribute("instance");
     const int n = (int)gdp->points().entries();
+    // Float sizes and orientations are read in place.
+    const bool direct = pscale.getType() == GB_ATTRIB_FLOAT && pscale.getSize() >= 4 &&
+                        orient.getType() == GB_ATTRIB_FLOAT && orient.getSize() >= 16;
+    const int psoff = pscale.getOffset(), qoff = orient.getOffset();
     mySpheres.clear();
     myFirst.assign(1, 0);
     gas_GrainObject unit;
@@ -162,20 +168,36 @@ GAS_ParticleForces::createGrainObjects(SIM_Object *obj, GU_Detail *gdp)
                 lastproto = proto;
             }
         }
-        pscale.setElement(pt);
+        float size;
+        if (direct)
+            size = *pt->castAttribData<float>(psoff);
+        else
+        {
+            pscale.setElement(pt);
+            size = pscale.getF();
+        }
         const UT_Vector3 x = gasPointPosition(pt);
         if (proto == &unit)
         {
             // One sphere on the point, turned about its centre: no matrix.
-            mySpheres.push_back({x, std::fabs(pscale.getF()), p});
+            mySpheres.push_back({x, std::fabs(size), p});
             myFirst.push_back((int)mySpheres.size());
             continue;
         }
-        orient.setElement(pt);
-        const UT_Quaternion q = orient.getQ();
+        UT_Quaternion q;
+        if (direct)
+        {
+            const float *f = pt->castAttribData<float>(qoff);
+            q = UT_Quaternion(f[0], f[1], f[2], f[3]);
+        }
+        else
+        {
+            orient.setElement(pt);
+            q = orient.getQ();
+        }
         UT_DMatrix4 xform;
-        xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1),
-                       (double)pscale.getF(), nullptr, nullptr, nullptr, nullptr, &q);
+        xform.instance(UT_Vector3D(x.x(), x.y(), x.z()), UT_Vector3D(0, 0, 1), (double)size,
+                       nullptr, nullptr, nullptr, nullptr, &q);
         const float scale = rowVecMult3(UT_Vector3(1, 0, 0), xform).length();
         for (const gas_GrainSphere &ps : proto->mySpheres)
             mySpheres.push_back({rowVecMult(ps.myCenter, xform), ps.myRadius * scale, p});
@@ -243,7 +265,7 @@ cellOf(const UT_Vector3 &p, const UT_Vector3 &origin, float h, int64 c[3])
 } // namespace
 
 void
-GAS_ParticleForces::buildGrid()
+GAS_ParticleForces::buildGrid(float pad)
 {
     const size_t n = mySpheres.size();
     float maxr = -1;
@@ -259,7 +281,7 @@ GAS_ParticleForces::buildGrid()
             lo[a] = first ? s.myCenter[a] : std::min(lo[a], s.myCenter[a]);
         first = false;
     }
-    myCellSize = 2 * maxr;
+    myCellSize = 2 * maxr + pad;
     myOrigin = lo;
     mySphereKeys.resize(n);
     myFiled.resize(n);
@@ -320,6 +342,89 @@ GAS_ParticleForces::buildGrid()
             myFiled[(size_t)next[bucket(mySphereKeys[i])]++] = {
                 s.myCenter, s.myRadius, s.myOwner, (int)i, mySphereKeys[i]};
         }
+}
+
+void
+GAS_ParticleForces::updateNear(int n)
+{
+    const size_t count = mySpheres.size();
+    bool keep = myNearGrains == n && myNearSpheres.size() == count && myNearFirst == myFirst;
+    const float half = mySkin / 2;
+    for (size_t s = 0; keep && s < count; ++s)
+    {
+        const gas_GrainSphere &now = mySpheres[s], &then = myNearSpheres[s];
+        const float room = half - std::max(0.0f, now.myRadius - then.myRadius);
+        keep = room >= 0 && (now.myCenter - then.myCenter).length2() <= room * room;
+    }
+    if (keep)
+        return;
+    float maxr = 0;
+    for (const gas_GrainSphere &s : mySpheres)
+        maxr = std::max(maxr, s.myRadius);
+    mySkin = std::isfinite(maxr) ? 0.2f * maxr : 0.0f;
+    buildGrid(mySkin);
+    myNearGrains = n;
+    myNearFirst = myFirst;
+    myNearSpheres = mySpheres;
+    myNearStart.assign(count + 1, 0);
+    myNear.clear();
+    const float h = myCellSize;
+    const bool filed = h > 0 && std::isfinite(h);
+    for (size_t si = 0; si < count; ++si)
+    {
+        myNearStart[si] = (int)myNear.size();
+        const gas_GrainSphere &s = mySpheres[si];
+        const int i = s.myOwner;
+        int64 cell[3];
+        if (i < 0 || i >= n || !filed || mySphereKeys[si] == theNoCell ||
+            !cellOf(s.myCenter, myOrigin, h, cell))
+            continue;
+        // The 27 cells around the sphere's own: in a box of cells a row of
+        // three is one run of spheres.
+        for (int dz = -1; dz <= 1; ++dz)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    uint64 key = 0;
+                    int from, to;
+                    if (myDense)
+                    {
+                        if (dx != -1)
+                            break;
+                        const int64 y = cell[1] + dy, z = cell[2] + dz;
+                        if (y < 0 || z < 0 || y >= myDims[1] || z >= myDims[2])
+                            break;
+                        const int64 row = (z * myDims[1] + y) * myDims[0];
+                        const int64 x0 = std::max<int64>(0, cell[0] - 1),
+                                    x1 = std::min<int64>(myDims[0] - 1, cell[0] + 1);
+                        from = myBucketStart[(size_t)(row + x0)];
+                        to = myBucketStart[(size_t)(row + x1 + 1)];
+                    }
+                    else
+                    {
+                        key = cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
+                        if (key == theNoCell)
+                            continue;
+                        const uint64 b = bucketOf(key, myBucketMask);
+                        from = myBucketStart[b];
+                        to = myBucketStart[b + 1];
+                    }
+                    for (int e = from; e < to; ++e)
+                    {
+                        const gas_FiledSphere &o = myFiled[(size_t)e];
+                        // Each pair once, from its lower grain.
+                        const int j = o.myOwner;
+                        const float reach = s.myRadius + o.myRadius + mySkin;
+                        const bool near = (o.myCenter - s.myCenter).length2() < reach * reach;
+                        if ((j > i) & (j < n) & near & (myDense | (o.myKey == key)))
+                            myNear.push_back(o.mySphere);
+                    }
+                }
+        // Sphere order: the same contacts in the same order whenever the
+        // pairs were found.
+        std::sort(myNear.begin() + myNearStart[si], myNear.end());
+    }
+    myNearStart[count] = (int)myNear.size();
 }
 
 UT_Vector3
@@ -424,7 +529,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
     const int n = std::min<int>((int)myFirst.size() - 1, (int)gdp->points().entries());
     if (n <= 0)
         return;
-    buildGrid();
+    updateNear(n);
     UT_Interrupt *boss = UTgetInterrupt();
 
     std::vector<gasVolumeCollider> colliders;
@@ -485,9 +590,40 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         const float *f = pt->castAttribData<float>(a.getOffset());
         return UT_Vector3(f[0], f[1], f[2]);
     };
-    for (int i = 0; i < n; ++i)
-    {
+    // The inverse mass and inertia of each grain, -1 when unknown: its mass
+    // is the lighter of "mass" and "density" (what the velocity update
+    // divides by), its inertia 0.4 mass pscale^2 as in that update.
+    myInvMass.resize((size_t)n);
+    myInvInertia.resize((size_t)n);
+    const GB_Attribute *massattr = attribs.find("mass", 4, GB_ATTRIB_FLOAT);
+    const GB_Attribute *densattr = attribs.find("density", 4, GB_ATTRIB_FLOAT);
+    const GB_Attribute *sizeattr = attribs.find("pscale", 4, GB_ATTRIB_FLOAT);
+    // A grain is read just before the first grain that touches it: its
+    // record is still in the cache when its own turn comes.
+    const int recordsize = attribs.getAllocSize();
+    auto copyGrain = [&](int i) {
         const GEO_Point *pt = gdp->points()(i);
+        // The point ahead and, once it is in, every line of its record.
+        if (i + 16 < n)
+            __builtin_prefetch(gdp->points()(i + 16));
+        if (i + 8 < n)
+        {
+            const char *ahead = static_cast<const char *>(gdp->points()(i + 8)->getAttribData());
+            for (int line = 0; line < recordsize; line += 64)
+                __builtin_prefetch(ahead + line);
+        }
+        float m = -1;
+        for (const GB_Attribute *a : {massattr, densattr})
+        {
+            const float value = a ? *pt->castAttribData<float>(a->getOffset()) : -1;
+            if (value > 0 && (m < 0 || value < m))
+                m = value;
+        }
+        const float ps = sizeattr ? *pt->castAttribData<float>(sizeattr->getOffset()) : 0;
+        const float inertia = 0.4f * m * ps * ps;
+        const bool known = m > 0 && inertia > 0 && std::isfinite(1 / inertia);
+        myInvMass[(size_t)i] = known ? 1 / m : -1;
+        myInvInertia[(size_t)i] = known ? 1 / inertia : -1;
         myX[(size_t)i] = gasPointPosition(pt);
         if (direct)
         {
@@ -495,7 +631,7 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
             myW[(size_t)i] = read3(pt, wh);
             myF[(size_t)i] = read3(pt, force);
             myT[(size_t)i] = read3(pt, torque);
-            continue;
+            return;
         }
         vh.setElement(pt);
         wh.setElement(pt);
@@ -505,18 +641,73 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         myW[(size_t)i] = wh.getV3();
         myF[(size_t)i] = force.getV3();
         myT[(size_t)i] = torque.getV3();
-    }
+    };
+    int copied = 0;
+    auto copyTo = [&](int last) {
+        for (; copied <= last && copied < n; ++copied)
+            copyGrain(copied);
+    };
 
     const float k = (float)getOptions().getOptionF("repulsionstrength");
     const float dt = (float)timestep;
-    const float h = myCellSize;
-    const bool filed = h > 0 && std::isfinite(h);
+    // How readily a contact at squared lever r2 from grain i's centre slides:
+    // 1 / m + r2 / I, an upper bound for any direction across the lever;
+    // below zero when the grain's mass is not known.
+    auto sliding = [&](int i, float r2) {
+        const float m = myInvMass[(size_t)i];
+        return m < 0 ? -FLT_MAX : m + r2 * myInvInertia[(size_t)i];
+    };
+    // The viscous friction of the contact law, 10, held to what a step can
+    // take out of a contact of that effective mass: an explicit step of
+    // c dt / m over 2 sends the sliding back and forth ever faster (light
+    // grains turning about their contacts crept at rest), held at a
+    // quarter of that limit.
+    auto viscous = [&](float slide) {
+        const float most = 0.5f / (slide * dt);
+        return slide > 0 && most < 10 ? most : 10.0f;
+    };
+    auto writeForce = [&](int i) {
+        GEO_Point *pt = gdp->points()(i);
+        if (direct)
+        {
+            float *f = pt->castAttribData<float>(force.getOffset());
+            float *t = pt->castAttribData<float>(torque.getOffset());
+            for (int a = 0; a < 3; ++a)
+            {
+                f[a] = myF[(size_t)i][a];
+                t[a] = myT[(size_t)i][a];
+            }
+            return;
+        }
+        force.setElement(pt);
+        torque.setElement(pt);
+        force.setV3(myF[(size_t)i]);
+        torque.setV3(myT[(size_t)i]);
+    };
     gasContactSlots before, after;
+    int reached = 0;
     for (int i = 0; i < n; ++i)
     {
         if ((i & 127) == 0 && boss->opInterrupt())
             break;
         GEO_Point *pt = gdp->points()(i);
+        if (history && i + 4 < n)
+        {
+            // The records ahead, while this grain's contacts are worked out.
+            const char *ahead = static_cast<const char *>(gdp->points()(i + 4)->getAttribData());
+            __builtin_prefetch(ahead + keyoff);
+            __builtin_prefetch(ahead + shearoff);
+            __builtin_prefetch(ahead + shearoff + 64);
+        }
+        // The highest grain this one touches: its spheres' pairs are in
+        // sphere order, and spheres in grain order.
+        int highest = i;
+        for (int si = myFirst[(size_t)i]; si < myFirst[(size_t)i + 1]; ++si)
+            if (myNearStart[(size_t)si + 1] > myNearStart[(size_t)si])
+                highest = std::max(
+                    highest,
+                    mySpheres[(size_t)myNear[(size_t)myNearStart[(size_t)si + 1] - 1]].myOwner);
+        copyTo(highest);
         const UT_Vector3 vi = myV[(size_t)i], wi = myW[(size_t)i], xi = myX[(size_t)i];
         UT_Vector3 fi = myF[(size_t)i], ti = myT[(size_t)i];
         before.myCount = 0;
@@ -532,81 +723,37 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         for (int si = first; si < last; ++si)
         {
             const gas_GrainSphere &s = mySpheres[(size_t)si];
-            int64 cell[3];
-            if (filed && mySphereKeys[(size_t)si] != theNoCell &&
-                cellOf(s.myCenter, myOrigin, h, cell))
+            for (int e = myNearStart[(size_t)si]; e < myNearStart[(size_t)si + 1]; ++e)
             {
-                // The 27 cells around the sphere's own, each sphere once: in
-                // a box of cells a row of three is one run of spheres.
-                for (int dz = -1; dz <= 1; ++dz)
-                    for (int dy = -1; dy <= 1; ++dy)
-                        for (int dx = -1; dx <= 1; ++dx)
-                        {
-                            uint64 key = 0;
-                            int from, to;
-                            if (myDense)
-                            {
-                                if (dx != -1)
-                                    break;
-                                const int64 y = cell[1] + dy, z = cell[2] + dz;
-                                if (y < 0 || z < 0 || y >= myDims[1] || z >= myDims[2])
-                                    break;
-                                const int64 row = (z * myDims[1] + y) * myDims[0];
-                                const int64 x0 = std::max<int64>(0, cell[0] - 1),
-                                            x1 = std::min<int64>(myDims[0] - 1, cell[0] + 1);
-                                from = myBucketStart[(size_t)(row + x0)];
-                                to = myBucketStart[(size_t)(row + x1 + 1)];
-                            }
-                            else
-                            {
-                                key = cellKey(cell[0] + dx, cell[1] + dy, cell[2] + dz);
-                                if (key == theNoCell)
-                                    continue;
-                                const uint64 b = bucketOf(key, myBucketMask);
-                                from = myBucketStart[b];
-                                to = myBucketStart[b + 1];
-                            }
-                            for (int e = from; e < to; ++e)
-                            {
-                                const gas_FiledSphere &o = myFiled[(size_t)e];
-                                if (!myDense && o.myKey != key)
-                                    continue;
-                                // Each pair once, from its lower grain: the
-                                // other takes the opposite force at the same
-                                // point.
-                                const int j = o.myOwner, oi = o.mySphere;
-                                if (j <= i || j >= n)
-                                    continue;
-                                UT_Vector3 nrm = o.myCenter - s.myCenter;
-                                const float reach = s.myRadius + o.myRadius;
-                                if (!(nrm.length2() < reach * reach))
-                                    continue;
-                                const float d = nrm.length();
-                                const float pen = reach - d;
-                                if (!(pen > 0))
-                                    continue;
-                                if (d != 0)
-                                    nrm /= d;
-                                const UT_Vector3 &vj = myV[(size_t)j], &wj = myW[(size_t)j],
-                                                 &xj = myX[(size_t)j];
-                                // The contact lies in the middle of the
-                                // spheres' overlap.
-                                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
-                                const UT_Vector3 urel =
-                                    (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
-                                const int32 ckey =
-                                    grainKey(j, si - first, oi - myFirst[(size_t)j]);
-                                UT_Vector3 shear =
-                                    ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
-                                const UT_Vector3 f =
-                                    computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
-                                after.keep(ckey, shear);
-                                fi += f;
-                                ti += cross(p - xi, f);
-                                myF[(size_t)j] -= f;
-                                myT[(size_t)j] -= cross(p - xj, f);
-                            }
-                        }
+                // Each pair once, from its lower grain: the other takes the
+                // opposite force at the same point.
+                const int oi = myNear[(size_t)e];
+                const gas_GrainSphere &o = mySpheres[(size_t)oi];
+                const int j = o.myOwner;
+                UT_Vector3 nrm = o.myCenter - s.myCenter;
+                const float reach = s.myRadius + o.myRadius;
+                if (!(nrm.length2() < reach * reach))
+                    continue;
+                const float d = nrm.length();
+                const float pen = reach - d;
+                if (!(pen > 0))
+                    continue;
+                if (d != 0)
+                    nrm /= d;
+                const UT_Vector3 &vj = myV[(size_t)j], &wj = myW[(size_t)j], &xj = myX[(size_t)j];
+                // The contact lies in the middle of the spheres' overlap.
+                const UT_Vector3 p = s.myCenter + nrm * (s.myRadius - pen / 2);
+                const UT_Vector3 urel = (vi + cross(wi, p - xi)) - (vj + cross(wj, p - xj));
+                const int32 ckey = grainKey(j, si - first, oi - myFirst[(size_t)j]);
+                UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
+                const float slide = sliding(i, (p - xi).length2()) + sliding(j, (p - xj).length2());
+                const UT_Vector3 f =
+                    computeContactForce(pen, nrm, urel, k, 50, viscous(slide), dt, shear);
+                after.keep(ckey, shear);
+                fi += f;
+                ti += cross(p - xi, f);
+                myF[(size_t)j] -= f;
+                myT[(size_t)j] -= cross(p - xj, f);
             }
             for (size_t c = 0; c < colliders.size(); ++c)
             {
@@ -627,7 +774,8 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
                     (vi + cross(wi, p - xi)) - vc.myObject->getVelocityAtPosition(p, false, true);
                 const int32 ckey = colliderKey((int)c, si - first);
                 UT_Vector3 shear = ckey != -1 ? before.find(ckey) : UT_Vector3(0, 0, 0);
-                const UT_Vector3 f = computeContactForce(pen, nrm, urel, k, 50, 10, dt, shear);
+                const UT_Vector3 f = computeContactForce(
+                    pen, nrm, urel, k, 50, viscous(sliding(i, (p - xi).length2())), dt, shear);
                 after.keep(ckey, shear);
                 fi += f;
                 ti += cross(p - xi, f);
@@ -635,6 +783,9 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
         }
         myF[(size_t)i] = fi;
         myT[(size_t)i] = ti;
+        // Lower grains are done with this one: its force is complete.
+        writeForce(i);
+        reached = i + 1;
         if (history)
         {
             // Slots past both counts are free already.
@@ -649,24 +800,10 @@ GAS_ParticleForces::calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timeste
             }
         }
     }
-    // Grains the pass reached keep what their contacts gave them.
-    for (int i = 0; i < n; ++i)
-    {
-        GEO_Point *pt = gdp->points()(i);
-        if (direct)
-        {
-            for (int a = 0; a < 3; ++a)
-            {
-                pt->castAttribData<float>(force.getOffset())[a] = myF[(size_t)i][a];
-                pt->castAttribData<float>(torque.getOffset())[a] = myT[(size_t)i][a];
-            }
-            continue;
-        }
-        force.setElement(pt);
-        torque.setElement(pt);
-        force.setV3(myF[(size_t)i]);
-        torque.setV3(myT[(size_t)i]);
-    }
+    // Grains past an interrupt keep what the grains before gave them.
+    copyTo(n - 1);
+    for (int i = reached; i < n; ++i)
+        writeForce(i);
 }
 
 void

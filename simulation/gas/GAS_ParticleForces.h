@@ -11,7 +11,10 @@
 // its tangential displacement from step to step in the point attributes
 // "contactkeys" (which contact each slot holds) and "contactshear", so that
 // resting grains stick (up to the normal force) instead of creeping. A new
-// contact feels only the viscous part, as a contact without history.
+// contact feels only the viscous part, as a contact without history. The
+// viscous part is held below what one step can take out of the contact's
+// effective mass (with the grains' turning), so light grains do not
+// tremble at rest.
 
 #include "GAS_SubSolver.h"
 #include "UT_ThreadedAlgorithm.h"
@@ -62,8 +65,11 @@ public:
     // A prototype from the sphere primitives of a geometry; false without
     // geometry.
     static bool buildGrainFromGdp(const GU_Detail *gdp, gas_GrainObject &grain);
-    // Files the spheres in cells of twice the largest radius.
-    void buildGrid();
+    // Files the spheres in cells of twice the largest radius and the pad.
+    void buildGrid(float pad = 0);
+    // The close pairs of the first n grains, kept while no sphere has moved
+    // (or grown) by half the skin since they were found.
+    void updateNear(int n);
     // Writes every grain's contact force and torque into "force" and "torque"; nothing without
     // them, "pscale", "v", "w" or grains.
     void calcForces(SIM_Object *obj, GU_Detail *gdp, SIM_Time timestep);
@@ -131,6 +137,15 @@ private:
     float myCellSize = 0;
     UT_Vector3 myOrigin;
     std::vector<UT_Vector3> myX, myV, myW, myF, myT;
+    // For each sphere the spheres of higher grains within reach and the
+    // skin when they were found, in sphere order:
+    // myNear[myNearStart[s]] .. myNear[myNearStart[s + 1] - 1]; the spheres
+    // and grains as they were then.
+    std::vector<int> myNearStart, myNear, myNearFirst;
+    std::vector<gas_GrainSphere> myNearSpheres;
+    float mySkin = 0;
+    int myNearGrains = -1;
+    std::vector<float> myInvMass, myInvInertia;
 };
 
 #endif

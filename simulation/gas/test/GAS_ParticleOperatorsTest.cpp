@@ -356,6 +356,41 @@ TEST_F(GAS_ParticleOperatorsTest, GrainPairsPushApartAndSameGrainSpheresNever)
     EXPECT_EQ(vec(two, "force", 0), UT_Vector3(0, 0, 0));
 }
 
+// The pairs found in one step serve the next ones while the spheres stay
+// close to where they were: a contact is still found after a grain moved
+// into it or grew into it, and a pair moved apart pushes no more. Each step
+// is the Hertzian force of the pair at rest, k pen^1.5.
+TEST_F(GAS_ParticleOperatorsTest, GrainPairsFollowMovingAndGrowingGrains)
+{
+    struct Step
+    {
+        float x, pscale;
+    } steps[] = {{1.2f, 0.5f},  {0.98f, 0.5f}, {1.02f, 0.5f}, {0.96f, 0.5f}, {1.0f, 0.5f},
+                 {1.15f, 0.5f}, {1.15f, 0.6f}, {2.5f, 0.6f},  {1.1f, 0.6f}};
+    const float k = 1000;
+    SIM_Object *obj = object();
+    GU_Detail *gdp = particles(obj, {UT_Vector3(0, 0, 0), UT_Vector3(steps[0].x, 0, 0)}, 1, 1);
+    addOrientation(gdp);
+    GAS_ParticleForces *g = op<GAS_ParticleForces>(obj, "GAS_ParticleForces");
+    g->getOptions().setOptionB("computev", false);
+    g->getOptions().setOptionF("repulsionstrength", k);
+    for (const Step &st : steps)
+    {
+        gdp->points()(1)->setPos(UT_Vector3(st.x, 0, 0));
+        for (int i = 0; i < 2; ++i)
+        {
+            setFloat(gdp, "pscale", i, st.pscale);
+            setVec(gdp, "force", i, UT_Vector3(0, 0, 0));
+        }
+        solve(g, obj, 0.01);
+        const float pen = 2 * st.pscale - st.x;
+        const float expect = pen > 0 ? k * std::pow(pen, 1.5f) : 0;
+        EXPECT_TRUE(near(vec(gdp, "force", 0), UT_Vector3(-expect, 0, 0), 1e-4f))
+            << st.x << " " << st.pscale << " " << vec(gdp, "force", 0);
+        EXPECT_TRUE(near(vec(gdp, "force", 1), UT_Vector3(expect, 0, 0), 1e-4f)) << st.x;
+    }
+}
+
 // The contact of two spheres lies in the middle of their overlap: a sliding
 // pair of unequal grains turns each about its own lever r - pen / 2, and a
 // sphere off a grain's centre that is pushed along its own normal turns the
@@ -363,7 +398,15 @@ TEST_F(GAS_ParticleOperatorsTest, GrainPairsPushApartAndSameGrainSpheresNever)
 TEST_F(GAS_ParticleOperatorsTest, GrainContactsTurnAboutTheContactPoint)
 {
     const float k = 1000, pen = 0.1f, normal = k * std::pow(pen, 1.5f);
+    // The viscous friction is 10 x 0.1, below the normal force, unless the
+    // step is too long for it: then it is held to 0.5 / (dt (1 / m_i +
+    // r_i^2 / I_i + 1 / m_j + r_j^2 / I_j)), masses 1, inertias 0.4 m
+    // pscale^2, levers 0.95 and 0.45 (an explicit step of c dt / m_eff over 2
+    // grows the sliding it should damp).
+    const float slide = 1 + 0.95f * 0.95f / 0.4f + 1 + 0.45f * 0.45f / (0.4f * 0.25f);
+    for (float dt : {0.001f, 0.01f})
     {
+        const float friction = std::min(10.0f, 0.5f / (slide * dt)) * 0.1f;
         SIM_Object *obj = object();
         GU_Detail *gdp = particles(obj, {UT_Vector3(0, 0, 0), UT_Vector3(1.4f, 0, 0)}, 1, 1);
         setFloat(gdp, "pscale", 1, 0.5f);
@@ -372,11 +415,11 @@ TEST_F(GAS_ParticleOperatorsTest, GrainContactsTurnAboutTheContactPoint)
         GAS_ParticleForces *g = op<GAS_ParticleForces>(obj, "GAS_ParticleForces");
         g->getOptions().setOptionB("computev", false);
         g->getOptions().setOptionF("repulsionstrength", k);
-        solve(g, obj, 0.01);
-        // Friction 10 x 0.1, below the normal force.
-        EXPECT_TRUE(near(vec(gdp, "force", 0), UT_Vector3(-normal, 1, 0), 1e-3f));
-        EXPECT_TRUE(near(vec(gdp, "torque", 0), UT_Vector3(0, 0, 0.95f), 1e-4f));
-        EXPECT_TRUE(near(vec(gdp, "torque", 1), UT_Vector3(0, 0, 0.45f), 1e-4f));
+        solve(g, obj, dt);
+        EXPECT_TRUE(near(vec(gdp, "force", 0), UT_Vector3(-normal, friction, 0), 1e-3f))
+            << dt << " " << vec(gdp, "force", 0);
+        EXPECT_TRUE(near(vec(gdp, "torque", 0), UT_Vector3(0, 0, 0.95f * friction), 1e-4f));
+        EXPECT_TRUE(near(vec(gdp, "torque", 1), UT_Vector3(0, 0, 0.45f * friction), 1e-4f));
     }
     SIM_Object *obj = object();
     GU_Detail *shape = points(obj, "shape", {});

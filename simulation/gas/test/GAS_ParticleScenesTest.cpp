@@ -452,12 +452,17 @@ heapSlope(const std::vector<Grain> &grains, float width)
 }
 
 // A tall column of 500 four-sphere grains (0.105 m wide, 0.42 m tall)
-// collapses on a floor into a heap. LIGGGHTS' spheres of that size, mass
-// and stiffness (bench/peer_collapse.in, restitution 0.3 to 0.65) leave one
-// 0.064-0.069 m high with a flank of 6.5-12.1 degrees under Coulomb and
-// rolling friction (0.3), and spread into a layer 0.020 m high, rolling off
-// a 3 m floor, without rolling friction; a heap of more than two grains'
-// height stands apart from that layer.
+// collapses on a floor into a heap. Columns of sand of this aspect (8)
+// leave H / R0 = 0.88 a^(1/6) and a run-out R / R0 = 1 + 1.6 a^(1/2)
+// (Lajeunesse et al. 2004): 0.065 m high, 0.29 m out, a mean flank of
+// atan(H / R) = 12.6 degrees. LIGGGHTS' spheres of the grains' outer size,
+// mass and stiffness on the same centres (bench/peer_collapse.in) leave
+// 0.061-0.064 m, 0.30 m out, 11.7 degrees under Coulomb and rolling
+// friction (0.3), and spread into one layer rolling off a 3 m floor
+// without it; spheres of the grains' own volume (radius 0.007) leave
+// 0.038-0.040 m. A heap of more than two grains' height stands apart from
+// that layer, and the heap rests: LIGGGHTS' resting grains move at 1e-4
+// m/s (median).
 TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
 {
     if (!haveGravity())
@@ -501,16 +506,19 @@ TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
     std::sort(speeds.begin(), speeds.end());
     std::sort(runout.begin(), runout.end());
     const double slope = heapSlope(grains, 0.021f);
-    std::cout << "heap height " << top << " m, flank " << slope << " degrees, run-out "
-              << runout[runout.size() * 95 / 100] << " m (95 %), " << runout.back()
-              << " m (all)\n";
+    const float reach = runout[runout.size() * 95 / 100];
+    const double flank = std::atan(top / reach) * 180 / M_PI;
+    std::cout << "heap height " << top << " m, flank " << flank << " degrees (height / run-out; "
+              << slope << " along the rings), run-out " << reach << " m (95 %), "
+              << runout.back() << " m (all), median speed " << speeds[speeds.size() / 2]
+              << " m/s\n";
 #ifndef GAS_CHECKED_BUILD
-    EXPECT_LT(speeds[speeds.size() / 2], 0.01f);
+    EXPECT_LT(speeds[speeds.size() / 2], 2e-4f);
     EXPECT_GE(top, 0.045f);
-    EXPECT_GT(slope, 10);
-    EXPECT_LT(slope, 35);
+    EXPECT_GT(flank, 10);
+    EXPECT_LT(flank, 35);
 #else
-    (void)slope;
+    (void)flank;
 #endif
     // Frames of 0.5 ms with the scene's substeps of 0.1 ms, saved while the
     // column falls (at 0.25 s).
