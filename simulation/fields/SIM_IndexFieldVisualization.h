@@ -21,11 +21,10 @@ public:
 
 protected:
     explicit SIM_IndexFieldVisualization(const SIM_DataFactory *factory);
-    ~SIM_IndexFieldVisualization() override;
+    ~SIM_IndexFieldVisualization() override = default;
 
-    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
-                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
-                                    const SIM_Time &t) const override;
+    bool getGuideField(const SIM_RootData &root, const SIM_Options &options,
+                       GuideField &field) const override;
 
     SIM_DECLARE_DATATYPE(SIM_IndexFieldVisualization)
 
@@ -35,10 +34,10 @@ protected:
         return static_cast<const SIM_IndexField *>(getVisualizedField());
     }
 
-    static const SIM_IndexField *theCurrentField;
-    static int64 theCurrentIso;
-    static bool theInvertGuide;
-    static UT_BoundingBox theCurrentBBox;
+    static inline const SIM_IndexField *theCurrentField = nullptr;
+    static inline int64 theCurrentIso = 0;
+    static inline bool theInvertGuide = false;
+    static inline UT_BoundingBox theCurrentBBox;
 };
 
 #endif

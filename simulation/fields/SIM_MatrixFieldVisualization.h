@@ -20,11 +20,10 @@ public:
 
 protected:
     explicit SIM_MatrixFieldVisualization(const SIM_DataFactory *factory);
-    ~SIM_MatrixFieldVisualization() override;
+    ~SIM_MatrixFieldVisualization() override = default;
 
-    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
-                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
-                                    const SIM_Time &t) const override;
+    bool getGuideField(const SIM_RootData &root, const SIM_Options &options,
+                       GuideField &field) const override;
 
     SIM_DECLARE_DATATYPE(SIM_MatrixFieldVisualization)
 
@@ -34,9 +33,9 @@ protected:
         return static_cast<const SIM_MatrixField *>(getVisualizedField());
     }
 
-    static const SIM_MatrixField *theCurrentField;
-    static float theCurrentIso;
-    static UT_BoundingBox theCurrentBBox;
+    static inline const SIM_MatrixField *theCurrentField = nullptr;
+    static inline float theCurrentIso = 0.0f;
+    static inline UT_BoundingBox theCurrentBBox;
 };
 
 #endif

@@ -2,40 +2,19 @@
 
 #include "GEO_Point.h"
 #include "GU_Detail.h"
-#include "GU_DetailHandle.h"
 #include "GU_PrimPoly.h"
-#include "PRM_Shared.h"
-#include "PRM_Template.h"
-#include "SIM_DopDescription.h"
 #include "SIM_Options.h"
-#include "SIM_PRMShared.h"
 #include "SIM_RawField.h"
 #include "SIM_ScalarField.h"
 #include "sim_FieldGuide.h"
 
-const SIM_ScalarField *SIM_ScalarFieldVisualization::theCurrentField = nullptr;
-float SIM_ScalarFieldVisualization::theCurrentIso = 0.0f;
-bool SIM_ScalarFieldVisualization::theInvertGuide = false;
-UT_BoundingBox SIM_ScalarFieldVisualization::theCurrentBBox;
-
-SIM_ScalarFieldVisualization::SIM_ScalarFieldVisualization(const SIM_DataFactory *factory)
-    : SIM_FieldVisualization(factory, "SIM_ScalarField", true)
-{
-}
-
-SIM_ScalarFieldVisualization::~SIM_ScalarFieldVisualization() = default;
-
-fpreal32
-SIM_ScalarFieldVisualization::pointDensity(const UT_Vector3 &pos)
-{
-    if (!theCurrentField || !theCurrentBBox.isInside(pos))
-        return 1.0f;
-    const float v = theCurrentField->getValue(pos);
-    return theInvertGuide ? theCurrentIso - v : v - theCurrentIso;
-}
-
 namespace
 {
+// Box and smoke toggles without the "guide" prefix, an invert toggle.
+const SIM_FieldVisualization::GuideKind theKind = {
+    "scalarfieldvisualization", "ScalarFieldVisualization", "SIM_ScalarFieldVisualization",
+    false, false, true, true, false};
+
 void
 colorPoint(GEO_Point *pt, int offset, const UT_Vector3 &c)
 {
@@ -50,6 +29,21 @@ colorPrim(GEO_Primitive *prim, int offset, const UT_Vector3 &c)
         sim_FieldGuide::setColor(prim->getAttribData(), offset, c);
 }
 } // namespace
+
+fpreal32
+SIM_ScalarFieldVisualization::pointDensity(const UT_Vector3 &pos)
+{
+    if (!theCurrentField || !theCurrentBBox.isInside(pos))
+        return 1.0f;
+    const float v = theCurrentField->getValue(pos);
+    return theInvertGuide ? theCurrentIso - v : v - theCurrentIso;
+}
+
+const SIM_DopDescription *
+SIM_ScalarFieldVisualization::getScalarFieldVisualizationDopDescription()
+{
+    return guideDescription<theKind>();
+}
 
 void
 SIM_ScalarFieldVisualization::createBoundingBoxGuide(GU_Detail *gdp, const UT_BoundingBox &box,
@@ -108,90 +102,40 @@ SIM_ScalarFieldVisualization::createBoundingBoxGuide(GU_Detail *gdp, const UT_Bo
         }
 }
 
-void
-SIM_ScalarFieldVisualization::buildGuideGeometrySubclass(const SIM_RootData &root,
-                                                         const SIM_Options &options,
-                                                         const GU_DetailHandle &gdh,
-                                                         UT_DMatrix4 *, const SIM_Time &) const
+bool
+SIM_ScalarFieldVisualization::getGuideField(const SIM_RootData &root, const SIM_Options &options,
+                                            GuideField &guide) const
 {
-    initAlternateRepresentation();
     const SIM_ScalarField *field = getField();
-    if (!field || gdh.isNull() || !field->getField() || !field->getField()->field())
-        return;
-    GU_Detail *gdp = gdh.writeLock();
-    if (!gdp)
-        return;
-    typedef sim_FieldGuide G;
-    const SIM_RawField &raw = *field->getField();
-    int hash[3] = {0, 0, 0};
-    if (G::getB(options, "useboxhash", false))
-        raw.getVoxelRes(hash[0], hash[1], hash[2]);
-    const UT_Vector3 color = G::getV3(options, "color", UT_Vector3(1, 1, 1));
-    UT_BoundingBox box;
-    field->getBBox(box);
-    theCurrentIso = (float)G::getF(options, "guideiso", 0.0);
-    theInvertGuide = G::getB(options, "guideinvert", false);
-    const bool usebox = G::getB(options, "usebox", false);
-
-    if (G::getB(options, "usesmoke", false))
-    {
+    if (!field || !field->getField() || !field->getField()->field())
+        return false;
+    setGuideRes(*field->getField(), guide);
+    field->getBBox(guide.box);
+    guide.density = pointDensity;
+    guide.bindDensity = [field, &guide, &options](bool on) {
+        theCurrentIso = (float)sim_FieldGuide::getF(options, "guideiso", 0.0);
+        theInvertGuide = sim_FieldGuide::getB(options, "guideinvert", false);
+        theCurrentBBox = guide.box;
+        theCurrentField = on ? field : nullptr;
+    };
+    guide.indexToPos = [field](int x, int y, int z, UT_Vector3 &p) {
+        return field->indexToPos(x, y, z, p);
+    };
+    guide.colorAt = sim_FieldGuide::rampOf(
+        options, [field](const UT_Vector3 &s) { return field->getValue(s); });
+    // One volume primitive, in the guide colour.
+    guide.smoke = [field, &root](GU_Detail *gdp, const UT_Vector3 &color) {
         field->addSmokeRepresentation(root, gdp);
         const int cd = gdp->addDiffuseAttribute(GEO_PRIMITIVE_DICT);
         if (gdp->getNumPrimitives() > 0)
             colorPrim(gdp->primitives()(0), cd, color);
-        if (usebox)
-            G::boxGuide(gdp, box, hash, color, false);
-    }
-    else if (G::getB(options, "guideuseplane", false))
-    {
-        const UT_VoxelArrayF &voxels = *raw.field();
-        const int res[3] = {voxels.getXRes(), voxels.getYRes(), voxels.getZRes()};
-        G::planeGuide(
-            gdp, options, res,
-            [field](int x, int y, int z, UT_Vector3 &p) { return field->indexToPos(x, y, z, p); },
-            G::rampOf(options, [field](const UT_Vector3 &s) { return field->getValue(s); }), box,
-            hash, color, usebox);
-    }
-    else
-    {
-        int res[3];
-        raw.getVoxelRes(res[0], res[1], res[2]);
-        theCurrentBBox = box;
-        theCurrentField = field;
-        G::isoGuide(gdp, pointDensity, box, res, hash, color, usebox);
-        theCurrentField = nullptr;
-    }
-    gdh.unlock(gdp);
+    };
+    return true;
 }
 
-const SIM_DopDescription *
-SIM_ScalarFieldVisualization::getScalarFieldVisualizationDopDescription()
+SIM_ScalarFieldVisualization::SIM_ScalarFieldVisualization(const SIM_DataFactory *factory)
+    : SIM_FieldVisualization(factory, "SIM_ScalarField", true, &theKind)
 {
-    static PRM_Name theUseBoxName("usebox", "Bounding Box");
-    static PRM_Name theUseBoxHashName("useboxhash", "Bounding Box Hash");
-    static PRM_Name theInvertName("guideinvert", "Invert Iso");
-    static PRM_Name theSmokeName("usesmoke", "Use Smoke");
-    static const PRM_Template theGuideTemplates[] = {
-        PRM_Template(PRM_TOGGLE, 1, &SIMshowguideName, PRMzeroDefaults),
-        PRM_Template(PRM_RGB_J, 3, &SIMcolorName, PRMoneDefaults, nullptr, &PRMunitRange),
-        PRM_Template(PRM_TOGGLE, 1, &theUseBoxName, PRMzeroDefaults),
-        PRM_Template(PRM_TOGGLE, 1, &theUseBoxHashName, PRMzeroDefaults),
-        PRM_Template(PRM_FLT_J, 1, &sim_FieldGuide::isoName, PRMzeroDefaults, nullptr, &PRMscaleRange),
-        PRM_Template(PRM_TOGGLE, 1, &theInvertName, PRMzeroDefaults),
-        PRM_Template(PRM_TOGGLE, 1, &theSmokeName, PRMzeroDefaults),
-        PRM_Template(PRM_TOGGLE, 1, &sim_FieldGuide::useplaneName, PRMzeroDefaults),
-        PRM_Template(PRM_ORD, 1, &sim_FieldGuide::planeName, PRMzeroDefaults, &PRMplaneMenu),
-        PRM_Template(PRM_XYZ_J, 3, &sim_FieldGuide::planeposName, PRMzeroDefaults),
-        PRM_Template(PRM_ORD, 1, &sim_FieldGuide::vismodeName, PRMzeroDefaults,
-                     &sim_FieldGuide::rampMenu),
-        PRM_Template(PRM_XY_J, 2, &sim_FieldGuide::rangeName, sim_FieldGuide::rangeDefaults),
-        PRM_Template()};
-    static SIM_DopDescription theDescription(true, "scalarfieldvisualization",
-                                             "ScalarFieldVisualization", "Visualization",
-                                             "SIM_ScalarFieldVisualization",
-                                             SIM_Data::getEmptyTemplateList());
-    theDescription.setGuideTemplates(theGuideTemplates);
-    return &theDescription;
 }
 
 SIM_IMPLEMENT_DATATYPE(SIM_ScalarFieldVisualization, SIM_Data, "ScalarFieldVisualization",

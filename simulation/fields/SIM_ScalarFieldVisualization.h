@@ -27,11 +27,10 @@ public:
 
 protected:
     explicit SIM_ScalarFieldVisualization(const SIM_DataFactory *factory);
-    ~SIM_ScalarFieldVisualization() override;
+    ~SIM_ScalarFieldVisualization() override = default;
 
-    void buildGuideGeometrySubclass(const SIM_RootData &root, const SIM_Options &options,
-                                    const GU_DetailHandle &gdh, UT_DMatrix4 *xform,
-                                    const SIM_Time &t) const override;
+    bool getGuideField(const SIM_RootData &root, const SIM_Options &options,
+                       GuideField &field) const override;
 
     SIM_DECLARE_DATATYPE(SIM_ScalarFieldVisualization)
 
@@ -41,10 +40,10 @@ protected:
         return static_cast<const SIM_ScalarField *>(getVisualizedField());
     }
 
-    static const SIM_ScalarField *theCurrentField;
-    static float theCurrentIso;
-    static bool theInvertGuide;
-    static UT_BoundingBox theCurrentBBox;
+    static inline const SIM_ScalarField *theCurrentField = nullptr;
+    static inline float theCurrentIso = 0.0f;
+    static inline bool theInvertGuide = false;
+    static inline UT_BoundingBox theCurrentBBox;
 };
 
 #endif

@@ -25,9 +25,13 @@ namespace
 PRM_Name theRampChoices[] = {PRM_Name("false", "Infra-Red"), PRM_Name("pink", "White to Red"),
                              PRM_Name("mono", "Grayscale"), PRM_Name("blackbody", "Black Body"),
                              PRM_Name()};
+PRM_Name theUniqueChoices[] = {PRM_Name("false", "Infra-Red"), PRM_Name("pink", "White to Red"),
+                               PRM_Name("mono", "Grayscale"), PRM_Name("blackbody", "Black Body"),
+                               PRM_Name("unique", "Unique Color"), PRM_Name()};
 } // namespace
 
 PRM_ChoiceList sim_FieldGuide::rampMenu(PRM_CHOICELIST_SINGLE, theRampChoices);
+PRM_ChoiceList sim_FieldGuide::uniqueMenu(PRM_CHOICELIST_SINGLE, theUniqueChoices);
 
 bool
 sim_FieldGuide::getB(const SIM_Options &o, const char *name, bool def)

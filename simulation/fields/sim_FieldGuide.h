@@ -72,8 +72,9 @@ public:
     static PRM_Name rangeName;
     static PRM_Name isoName;
     static PRM_Default rangeDefaults[2];
-    // The four ramps.
+    // The four ramps; the four ramps and a colour per index.
     static PRM_ChoiceList rampMenu;
+    static PRM_ChoiceList uniqueMenu;
 };
 
 #endif

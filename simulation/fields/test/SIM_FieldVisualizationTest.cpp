@@ -7,9 +7,15 @@
 #include "GEO_Primitive.h"
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
+#include "PRM_ChoiceList.h"
+#include "PRM_Shared.h"
+#include "PRM_Template.h"
+#include "SIM_DopDescription.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_IndexField.h"
+#include "SIM_IndexFieldVisualization.h"
 #include "SIM_MatrixField.h"
+#include "SIM_MatrixFieldVisualization.h"
 #include "SIM_Object.h"
 #include "SIM_RawField.h"
 #include "SIM_RawIndexField.h"
@@ -23,6 +29,8 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+#include <vector>
 
 class SIM_FieldVisualizationTest : public SIM_FieldDataTest
 {
@@ -469,4 +477,118 @@ TEST_F(SIM_FieldVisualizationTest, MatrixNormPlaneAndSmokeColours)
     EXPECT_EQ(UT_Vector3(c4[0], c4[1], c4[2]), UT_Vector3(0, 1, 0));
     EXPECT_EQ(UT_Vector3(c5[0], c5[1], c5[2]), UT_Vector3(0, 0.5f, 0.5f));
     gdh.unlock(gdp);
+}
+
+// The node of each field visualisation and its guide parameters in order,
+// with their labels and defaults.  The box and smoke toggles carry the
+// "guide" prefix only on the matrix kind; the index kind has an integer
+// index in place of the iso offset, no smoke, and starts at "unique".
+TEST(SIM_FieldVisualizationDescription, GuideParametersInOrder)
+{
+    struct Parm
+    {
+        const char *label;
+        std::vector<double> defaults;
+    };
+    const std::map<std::string, Parm> parms = {
+        {"showguide", {"Show Guide Geometry", {0}}},
+        {"color", {"Color", {1, 1, 1}}},
+        {"usebox", {"Bounding Box", {0}}},
+        {"guideusebox", {"Bounding Box", {0}}},
+        {"useboxhash", {"Bounding Box Hash", {0}}},
+        {"guideuseboxhash", {"Bounding Box Hash", {0}}},
+        {"guideiso", {"Iso Offset", {0}}},
+        {"guideindex", {"Index To Visualize", {0}}},
+        {"guideinvert", {"Invert Iso", {0}}},
+        {"usesmoke", {"Use Smoke", {0}}},
+        {"guideusesmoke", {"Use Smoke", {0}}},
+        {"guideuseplane", {"Use Plane", {0}}},
+        {"guideplane", {"Plane Orientation", {0}}},
+        {"guideplanepos", {"Plane Position", {0, 0, 0}}},
+        {"guidevismode", {"Visualization Mode", {0}}},
+        {"guiderange", {"Guide Range", {0, 1}}}};
+    struct Kind
+    {
+        const SIM_DopDescription *description;
+        const char *dopname;
+        const char *english;
+        const char *datatype;
+        std::vector<std::string> names;
+        double mode;
+        std::vector<std::string> modes;
+    };
+    const std::vector<std::string> ramps = {"false:Infra-Red", "pink:White to Red",
+                                            "mono:Grayscale", "blackbody:Black Body"};
+    std::vector<std::string> unique = ramps;
+    unique.push_back("unique:Unique Color");
+    const Kind kinds[] = {
+        {SIM_ScalarFieldVisualization::getScalarFieldVisualizationDopDescription(),
+         "scalarfieldvisualization", "ScalarFieldVisualization", "SIM_ScalarFieldVisualization",
+         {"showguide", "color", "usebox", "useboxhash", "guideiso", "guideinvert", "usesmoke",
+          "guideuseplane", "guideplane", "guideplanepos", "guidevismode", "guiderange"},
+         0, ramps},
+        {SIM_MatrixFieldVisualization::getMatrixFieldVisualizationDopDescription(),
+         "matrixfieldvisualization", "MatrixFieldVisualization", "SIM_MatrixFieldVisualization",
+         {"showguide", "color", "guideusebox", "guideuseboxhash", "guideiso", "guideusesmoke",
+          "guideuseplane", "guideplane", "guideplanepos", "guidevismode", "guiderange"},
+         0, ramps},
+        {SIM_IndexFieldVisualization::getIndexFieldVisualizationDopDescription(),
+         "indexfieldvisualization", "IndexFieldVisualization", "SIM_IndexFieldVisualization",
+         {"showguide", "color", "usebox", "useboxhash", "guideindex", "guideinvert",
+          "guideuseplane", "guideplane", "guideplanepos", "guidevismode", "guiderange"},
+         4, unique},
+    };
+    for (const Kind &k : kinds)
+    {
+        SCOPED_TRACE(k.dopname);
+        ASSERT_TRUE(k.description);
+        EXPECT_STREQ(k.description->getDopName(), k.dopname);
+        EXPECT_STREQ(k.description->getDopEnglish(), k.english);
+        EXPECT_STREQ(k.description->getDataName(), "Visualization");
+        EXPECT_STREQ(k.description->getDataTypeName(), k.datatype);
+        EXPECT_EQ(PRM_Template::countTemplates(k.description->getTemplates()), 0);
+        const PRM_Template *t = k.description->getGuideTemplates();
+        ASSERT_EQ(PRM_Template::countTemplates(t), (int)k.names.size());
+        for (size_t i = 0; i < k.names.size(); ++i)
+        {
+            SCOPED_TRACE(k.names[i]);
+            Parm p = parms.at(k.names[i]);
+            if (k.names[i] == "guidevismode")
+                p.defaults[0] = k.mode;
+            EXPECT_EQ(t[i].getToken(), k.names[i]);
+            EXPECT_STREQ(t[i].getLabel(), p.label);
+            ASSERT_EQ(t[i].getVectorSize(), (int)p.defaults.size());
+            for (size_t c = 0; c < p.defaults.size(); ++c)
+                EXPECT_EQ(t[i].getDefaultFloat((int)c), p.defaults[c]);
+        }
+        // Types, ranges and menus that the table names.
+        const int mode = PRM_Template::findTemplateIndex(t, "guidevismode");
+        ASSERT_GE(mode, 0);
+        std::vector<std::string> items;
+        for (const PRM_Name *n = t[mode].getChoiceListPtr()->getItems(); !n->isListEnd(); ++n)
+            items.push_back(std::string(n->getToken()) + ":" + n->getLabel());
+        EXPECT_EQ(items, k.modes);
+        EXPECT_EQ(t[PRM_Template::findTemplateIndex(t, "guideplane")].getChoiceListPtr(),
+                  &PRMplaneMenu);
+        EXPECT_EQ(t[PRM_Template::findTemplateIndex(t, "color")].getRangePtr(), &PRMunitRange);
+        for (int i = 0; i < PRM_Template::countTemplates(t); ++i)
+        {
+            const std::string name = t[i].getToken();
+            const bool toggle = name == "showguide" || name.find("use") != std::string::npos ||
+                                name == "guideinvert";
+            EXPECT_EQ(t[i].getType().isToggle(), toggle) << name;
+        }
+        const int iso = PRM_Template::findTemplateIndex(t, "guideiso");
+        if (iso >= 0)
+        {
+            EXPECT_TRUE(t[iso].getType().isFloatType());
+            EXPECT_FALSE(t[iso].getType().isIntegerType());
+            EXPECT_EQ(t[iso].getRangePtr(), &PRMscaleRange);
+        }
+        const int index = PRM_Template::findTemplateIndex(t, "guideindex");
+        if (index >= 0)
+        {
+            EXPECT_TRUE(t[index].getType().isIntegerType());
+        }
+    }
 }
