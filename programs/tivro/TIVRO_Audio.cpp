@@ -4,7 +4,8 @@
 #include "CL_Clip.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Value.h"
 #include "UT_String.h"
 
@@ -200,7 +201,7 @@ TIVRO_Audio::unloadAudio()
 }
 
 void
-TIVRO_Audio::attach(TIVRO_ViewerManager *viewer)
+TIVRO_Audio::attach(TIVRO_WindowContext *viewer)
 {
     TIVRO_Playback *bar = viewer ? viewer->getPlaybar() : nullptr;
     if (!bar)

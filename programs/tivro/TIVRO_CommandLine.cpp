@@ -8,7 +8,8 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceStdin.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UT_Args.h"
 #include "UT_Directory.h"
 #include "UT_IFStream.h"
@@ -739,7 +740,7 @@ TIVRO_CommandLine::collectFileArguments(const std::vector<std::string> &words,
 }
 
 void
-TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<FileArg> &files,
+TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                                 std::vector<std::shared_ptr<TIVRO_ImageSource>> &out)
 {
     Settings &s = settings();

@@ -6,6 +6,8 @@
 // options to the process-wide settings and collects the file arguments;
 // buildSources() turns them into image sources and the load-error text.
 
+#include "TIVRO_SettingsRecord.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 class TIVRO_ImageSource;
 class TIVRO_Playback;
 class UT_Args;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 
 class TIVRO_CommandLine
 {
@@ -25,56 +27,8 @@ public:
         MAX_MEMORY_MB = 1 << 24
     };
 
-    struct Settings
-    {
-        bool loadAt8Bit = false;
-        int rgbOnly = 0;
-        bool flip = false;
-        int padDigits = -1;
-        int missingMode = 3;
-        int stdinStart = 1;
-        int stdinStep = 1;
-        float pixelAspect = -1;
-        int aspectDisplay = -1;
-        bool negativeFrames = true;
-        bool fractionalFrames = false;
-        float zoom = 1.0f;
-        int viewportCols = 1;
-        int viewportRows = 1;
-        int frameStep = 1;
-        float gamma = -1;
-        float region[4] = {-1, -1, -1, -1};
-        bool regionInPixels = false;
-        bool rangeGiven = false;
-        float rangeStart = 0;
-        float rangeEnd = 0;
-        bool playAtStart = false;
-        int playMode = 0;
-        bool fullScreen = false;
-        bool singleBuffer = false;
-        bool precacheAll = false;
-        bool diffGiven = false;
-        bool diffPositionGiven = false;
-        int diffMode = 0;
-        float blendFactor = 0.5f;
-        std::string displayLUT;
-        std::string inspectLUT;
-        std::string backgroundFile;
-        std::vector<std::string> scripts;
-        std::string loadError;
-        bool grouped = false;
-        bool unsorted = false;
-        int loadWidth = -1;
-        int loadHeight = -1;
-        int stdinCount = 0;
-        bool limitMemory = true;
-        long long memoryBytes = 0;
-        bool listenRenders = false;
-        bool listenFlipbooks = false;
-        bool topmost = false;
-        bool help = true;
-        int profile = 0;
-    };
+    // The record the options fill (owned here, one per process).
+    typedef TIVRO_SettingsRecord Settings;
 
     struct FileArg
     {
@@ -117,7 +71,7 @@ public:
     static int parse(int argc, const char **argv, TIVRO_Playback *bar,
                      std::vector<FileArg> &files);
     // Sources of the file arguments; the load-error text of those missing.
-    static void buildSources(TIVRO_ViewerManager *viewer, const std::vector<FileArg> &files,
+    static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                              std::vector<std::shared_ptr<TIVRO_ImageSource>> &out);
 
 private:

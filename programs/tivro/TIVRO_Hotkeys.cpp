@@ -1,4 +1,5 @@
 #include "TIVRO_Hotkeys.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
@@ -13,7 +14,8 @@
 #include "TIVRO_Settings.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "IMGUI_View2D.h"
 #include "SI_MessageDialog.h"
 #include "TIVRO_ImageSource.h"
@@ -39,7 +41,7 @@ const char *const TIVRO_Hotkeys::theHelpFile = "tivro9.0.653/TIVRO_Help.txt";
 
 namespace
 {
-std::set<const TIVRO_ViewerManager *> theFullScreen;
+std::set<const TIVRO_WindowContext *> theFullScreen;
 int theLastWidth = 0;
 int theLastHeight = 0;
 
@@ -69,7 +71,7 @@ findMapFile()
 }
 
 void
-resizeBy(TIVRO_ViewerManager *viewer, double factor)
+resizeBy(TIVRO_WindowContext *viewer, double factor)
 {
     UI_Window *win = viewer->getMainWindow();
     int vw, vh, ww, wh;
@@ -158,7 +160,7 @@ TIVRO_Hotkeys::getMap()
 }
 
 void
-TIVRO_Hotkeys::install(TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::install(TIVRO_WindowContext *viewer)
 {
     if (viewer->getMainWindow())
         UI_KeyboardHook::install(viewer->getMainWindow(),
@@ -166,13 +168,13 @@ TIVRO_Hotkeys::install(TIVRO_ViewerManager *viewer)
 }
 
 bool
-TIVRO_Hotkeys::isFullScreen(const TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::isFullScreen(const TIVRO_WindowContext *viewer)
 {
     return theFullScreen.count(viewer) != 0;
 }
 
 void
-TIVRO_Hotkeys::setFullScreen(TIVRO_ViewerManager *viewer, bool on)
+TIVRO_Hotkeys::setFullScreen(TIVRO_WindowContext *viewer, bool on)
 {
     if (on)
         theFullScreen.insert(viewer);
@@ -199,7 +201,7 @@ TIVRO_Hotkeys::getLastResize(int &width, int &height)
 }
 
 bool
-TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
+TIVRO_Hotkeys::handleKey(TIVRO_WindowContext *viewer, const std::string &key)
 {
     if (isFullScreen(viewer) && key == "Escape")
     {
@@ -215,11 +217,11 @@ TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
 }
 
 void
-TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::removeFrame(TIVRO_WindowContext *viewer)
 {
     TIVRO_Playback *bar = viewer->getPlaybar();
     const int frame = nearest(bar->getCurrentFrame());
-    TIL_ImageSource *current = viewer->getCurrentSource();
+    TIL_ImageSource *current = viewer->manager().getCurrentSource();
     if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(current))
         s->deleteFrame(frame - s->getFirstSlotFrame());
     else if (TIVRO_SourceStdin *in = dynamic_cast<TIVRO_SourceStdin *>(current))
@@ -237,15 +239,15 @@ TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
 }
 
 void
-TIVRO_Hotkeys::setUpNewViewer(TIVRO_ViewerManager *from, TIVRO_ViewerManager *added, int editor)
+TIVRO_Hotkeys::setUpNewViewer(TIVRO_WindowContext *from, TIVRO_WindowContext *added, int editor)
 {
-    added->setEditor(editor);
-    added->getProfileDialog().setProfile(from->getProfileDialog().getProfile());
+    added->manager().setEditor(editor);
+    added->manager().getProfileDialog().setProfile(from->manager().getProfileDialog().getProfile());
     // Fitted: the view shows its image whole.
     if (isFullScreen(added))
         setFullScreen(added, false);
-    added->setZoomFactor(1.0f);
-    added->fitViewer(false);
+    added->manager().setZoomFactor(1.0f);
+    added->manager().fitViewer(false);
 }
 
 UI_Window *
@@ -282,7 +284,7 @@ TIVRO_Hotkeys::openHelp()
     if (help->getHelpFile().empty())
     {
         std::string path;
-        TIVRO_ViewerManager::findInterfaceFile(theHelpFile, path);
+        TIVRO_InterfaceFile::find(theHelpFile, path);
         help->setHelpFile(path, "Tivro Help");
     }
     if (!help->hasBrowser())
@@ -312,7 +314,7 @@ TIVRO_Hotkeys::confirmQuit()
 }
 
 bool
-TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &symbol)
+TIVRO_Hotkeys::handleKeypress(TIVRO_WindowContext *viewer, const std::string &symbol)
 {
     TIVRO_Playback *bar = viewer->getPlaybar();
     if (isFullScreen(viewer) &&
@@ -321,7 +323,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     if (symbol == "tivro.newviewer" || symbol == "tivro.newtimeline" || symbol == "tivro.newgraph")
     {
         if (UI_Manager *m = UI_Manager::getManager())
-            if (TIVRO_ViewerManager *added = TIVRO_ViewerManager::createViewer(m, 0, nullptr))
+            if (TIVRO_WindowContext *added = viewer->openAnotherWindow(m))
                 if (added->isBuilt())
                     setUpNewViewer(viewer, added,
                                    symbol == "tivro.newtimeline" ? 1 : symbol == "tivro.newgraph" ? 2 : 0);
@@ -343,7 +345,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         if (symbol == "tivro.addcomment")
         {
-            TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(viewer->getCurrentSource());
+            TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(viewer->manager().getCurrentSource());
             if (!src)
                 return true;
             std::string comment;
@@ -351,7 +353,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
             viewer->getCommentText().setValue(comment.c_str());
             viewer->getCommentText().refresh();
         }
-        if (UI_Value *v = viewer->getValueSymbol(symbol == "tivro.loadbg" ? "bgload.val" : "addcomment.val"))
+        if (UI_Value *v = viewer->manager().getValueSymbol(symbol == "tivro.loadbg" ? "bgload.val" : "addcomment.val"))
         {
             v->setValue(1.0);
             v->changed();
@@ -427,7 +429,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         if (isFullScreen(viewer))
             setFullScreen(viewer, false);
-        viewer->fitViewer(false);
+        viewer->manager().fitViewer(false);
         return true;
     }
     if (symbol == "tivro.settings")
@@ -439,7 +441,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     }
     if (symbol == "tivro.profiles")
     {
-        viewer->getProfileDialog().launch();
+        viewer->manager().getProfileDialog().launch();
         return true;
     }
     if (symbol == "tivro.clearcache")
@@ -503,8 +505,8 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     }
     if (symbol == "tivro.removeseq")
     {
-        if (viewer->getCurrentSourceIndex() >= 0)
-            viewer->removeSource(viewer->getCurrentSourceIndex());
+        if (viewer->manager().getCurrentSourceIndex() >= 0)
+            viewer->manager().removeSource(viewer->manager().getCurrentSourceIndex());
         viewer->refresh(true);
         return true;
     }
@@ -521,8 +523,8 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     {
         // The sequence of the current port (the first in a single-port view).
         const int port = 0;
-        if (viewer->getNumSources() > port)
-            viewer->getLoadDialog()->openDialog(symbol == "tivro.append" ? 3 : 2, viewer->getSource(port));
+        if (viewer->manager().getNumSources() > port)
+            viewer->getLoadDialog()->openDialog(symbol == "tivro.append" ? 3 : 2, viewer->manager().getSource(port));
         else
             SIopenMessageDialog("No sequences are loaded.", UI_Manager::WARNING,
                                 "This sequence cannot be added to nonexistent sequences.", "Tivro");
@@ -535,7 +537,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     }
     if (symbol == "tivro.unloadbg")
     {
-        if (UI_Value *bg = viewer->getValueSymbol("bgfile.val"))
+        if (UI_Value *bg = viewer->manager().getValueSymbol("bgfile.val"))
         {
             bg->setValue("");
             bg->changed();
@@ -550,7 +552,7 @@ TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &sy
     }
     if (symbol == "tivro.buffer")
     {
-        if (UI_Value *v = viewer->getValueSymbol("tivro.toggledbuf"))
+        if (UI_Value *v = viewer->manager().getValueSymbol("tivro.toggledbuf"))
         {
             v->setValue(v->getInt() ? 0.0 : 1.0);
             v->changed();

@@ -8,7 +8,7 @@
 #include "TIL_Raster.h"
 #include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "SI_MessageDialog.h"
 #include "UI_Manager.h"
 
@@ -28,7 +28,7 @@ nearest(double x)
 }
 } // namespace
 
-TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
+TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_WindowContext *viewer, int id)
     : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
       myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),

@@ -8,7 +8,8 @@
 #include "PXL_Raster.h"
 #include "TIL_CompOptions.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UT_String.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void TIVRO_SourceFile::setFractionalFrames(bool on) { theFractionalFrames = on; 
 bool TIVRO_SourceFile::getNegativeFrames() { return theNegativeFrames; }
 bool TIVRO_SourceFile::getFractionalFrames() { return theFractionalFrames; }
 
-TIVRO_SourceFile::TIVRO_SourceFile(TIVRO_ViewerManager *viewer, int id, bool isPattern)
+TIVRO_SourceFile::TIVRO_SourceFile(TIVRO_WindowContext *viewer, int id, bool isPattern)
     : TIVRO_ImageSource(viewer, id), mySlotCount(0), myFirstFileFrame(1), myNoInfo(1),
       myOverrideXres(0), myOverrideYres(0), myOverrideRes(false), myCaching(true), myUseFrameList(false), myIsPattern(isPattern), myStartRecorded(false), myOpened(false)
 {
@@ -476,7 +477,7 @@ TIVRO_SourceFile::deleteFrame(int index)
                 keepFrame(g);
         myUseFrameList = true;
         if (myViewer)
-            myViewer->removeFrame(this, f - start);
+            myViewer->manager().removeFrame(this, f - start);
         if (myCollapseBlack)
             setCollapseBlack(true);
     }

@@ -8,7 +8,8 @@
 #include "fpreal16.h"
 #include "PXL_Raster.h"
 #include "TIVRO_MemoryLimit.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Manager.h"
 #include "UT_Exit.h"
 #include "UT_Process.h"
@@ -60,7 +61,7 @@ TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &me
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int fd)
+TIVRO_SourceStdin::createFromImage(TIVRO_WindowContext *viewer, int start, int fd)
 {
     // The stream goes to a file of our own (within the memory limit) that
     // the image library then recognises by its contents.
@@ -107,7 +108,7 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::loadImageFile(TIVRO_ViewerManager *viewer, int start, const std::string &name)
+TIVRO_SourceStdin::loadImageFile(TIVRO_WindowContext *viewer, int start, const std::string &name)
 {
     // The image as the file holds it: every plane in its own data type,
     // the data window's rows one after the other.
@@ -256,7 +257,7 @@ TIVRO_SourceStdin::byteOf(int type, const uint8 *p)
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::create(TIVRO_ViewerManager *viewer, int count, int width, int height, int start,
+TIVRO_SourceStdin::create(TIVRO_WindowContext *viewer, int count, int width, int height, int start,
                           int step, int fd)
 {
     if (count < 1 || width < 2 || height < 2)
@@ -295,7 +296,7 @@ TIVRO_SourceStdin::create(TIVRO_ViewerManager *viewer, int count, int width, int
     return src;
 }
 
-TIVRO_SourceStdin::TIVRO_SourceStdin(TIVRO_ViewerManager *viewer, int id)
+TIVRO_SourceStdin::TIVRO_SourceStdin(TIVRO_WindowContext *viewer, int id)
     : TIVRO_ImageSource(viewer, id), myThread(nullptr), myFramesRead(0), myReaderDone(false),
       myLastNotified(0), myFrameCount(0), myWidth(0), myHeight(0), myStart(1), myStep(1), myFd(0),
       myFrameSize(0)
@@ -397,7 +398,7 @@ TIVRO_SourceStdin::pollLoading()
 }
 
 void
-TIVRO_SourceStdin::startPoll(TIVRO_ViewerManager *viewer, std::shared_ptr<TIVRO_SourceStdin> source)
+TIVRO_SourceStdin::startPoll(TIVRO_WindowContext *viewer, std::shared_ptr<TIVRO_SourceStdin> source)
 {
     UI_Manager *m = UI_Manager::getManager();
     if (!m)

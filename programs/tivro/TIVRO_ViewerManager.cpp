@@ -1,4 +1,5 @@
 #include "TIVRO_ViewerManager.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "TIVRO_Commands.h"
 #include "IMGUI_FileDialog.h"
@@ -285,57 +286,6 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     return v;
 }
 
-bool
-TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
-{
-    UT_String found;
-    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(name, found) &&
-        found.buffer())
-    {
-        path = found.buffer();
-        return true;
-    }
-    // Installed beside the program (and so in the build tree).
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n > 0)
-    {
-        std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + name;
-        if (::access(dir.c_str(), R_OK) == 0)
-        {
-            path = dir;
-            return true;
-        }
-    }
-    path = name;
-    return false;
-}
-
-TIVRO_ViewerManager::InterfaceRead
-TIVRO_ViewerManager::readInterfaceFile(AP_Interface &iface, const char *name, std::string &path)
-{
-    findInterfaceFile(name, path);
-    FILE *ui = std::fopen(path.c_str(), "r");
-    if (!ui)
-        return INTERFACE_UNOPENED;
-    const bool parsed = iface.parseUI(path.c_str(), ui, false);
-    std::fclose(ui);
-    return parsed ? INTERFACE_READ : INTERFACE_UNPARSED;
-}
-
-bool
-TIVRO_ViewerManager::loadInterfaceFile(AP_Interface &iface, const char *name, UI_Manager *uims)
-{
-    std::string path;
-    if (readInterfaceFile(iface, name, path) == INTERFACE_READ)
-        return true;
-    if (uims)
-        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                           path.c_str());
-    return false;
-}
-
 void
 TIVRO_ViewerManager::addCustomMenuItems(UI_Menu *menu)
 {
@@ -522,10 +472,10 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myRealTime.setValue(double(myBar->getRealTime()));
 
     std::string uiPath;
-    const InterfaceRead read = readInterfaceFile(*this, theUIFile, uiPath);
-    if (read != INTERFACE_READ)
+    const TIVRO_InterfaceFile::Read read = TIVRO_InterfaceFile::read(*this, theUIFile, uiPath);
+    if (read != TIVRO_InterfaceFile::READ)
     {
-        if (read == INTERFACE_UNOPENED)
+        if (read == TIVRO_InterfaceFile::UNOPENED)
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                                uiPath.c_str());
         else
@@ -1045,12 +995,26 @@ TIVRO_ViewerManager::fullScreenChanged()
 void
 TIVRO_ViewerManager::setStatusText(const char *text)
 {
-    for (IMGUI_ViewerManager *m : theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-        {
-            v->myStatus.setValue(text ? text : "");
-            v->myStatus.changed();
-        }
+    setEveryStatus(text);
+}
+
+void
+TIVRO_ViewerManager::setStatus(const char *text)
+{
+    myStatus.setValue(text ? text : "");
+    myStatus.changed();
+}
+
+TIVRO_SettingsRecord &
+TIVRO_ViewerManager::settings()
+{
+    return TIVRO_CommandLine::settings();
+}
+
+TIVRO_WindowContext *
+TIVRO_ViewerManager::openAnotherWindow(UI_Manager *uims)
+{
+    return createViewer(uims, 0, nullptr);
 }
 
 void
@@ -1350,15 +1314,6 @@ TIVRO_ViewerManager::showAudioValues()
     myAudioFile.changed();
     myAudioFile.refresh();
     myShowingAudio = false;
-}
-
-void
-TIVRO_ViewerManager::enableFeel(UI_Feel *feel, bool on)
-{
-    if (!feel || feel->isEnabled() == on)
-        return;
-    feel->enable(on);
-    feel->redraw();
 }
 
 void

@@ -10,7 +10,8 @@
 #include "TIVRO_HostLink.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_SourceSocket.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Manager.h"
 #include "UI_Value.h"
 #include "UT_NetPacket.h"
@@ -60,14 +61,10 @@ frameNumber(const std::string &w, int &frame)
     return true;
 }
 
-std::vector<TIVRO_ViewerManager *>
+std::vector<TIVRO_WindowContext *>
 viewers()
 {
-    std::vector<TIVRO_ViewerManager *> out;
-    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-            out.push_back(v);
-    return out;
+    return TIVRO_WindowContext::everyWindow();
 }
 
 std::vector<std::string>
@@ -488,7 +485,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
             return true;
         for (int m = 0; m < 4; ++m)
             if (values[0] == modes[m])
-                for (TIVRO_ViewerManager *v : viewers())
+                for (TIVRO_WindowContext *v : viewers())
                 {
                     v->setMissingFrameMode(m);
                     v->refresh(true);
@@ -527,7 +524,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
             TIVRO_HostLink::setHostPort(int(port));
             const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
             for (auto it = all.rbegin(); it != all.rend(); ++it)
-                if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+                if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
                     v->enableHostFrameGadget(true);
         }
         return true;
@@ -555,21 +552,21 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
             // Shown under the images where they are transparent.
             TIVRO_CommandLine::settings().backgroundFile = values[0];
             IMGUI_ViewerPrefs::theBackgroundFile = values[0];
-            for (TIVRO_ViewerManager *v : viewers())
+            for (TIVRO_WindowContext *v : viewers())
             {
-                UI_Value *buffer = v->getValueSymbol("tivro.toggledbuf");
+                UI_Value *buffer = v->manager().getValueSymbol("tivro.toggledbuf");
                 if (buffer && buffer->getInt() == 0)
                 {
                     buffer->setValue(1.0);
                     buffer->changed();
                 }
                 for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
-                    if (IMGUI_Viewport2D *port = v->getView2D()->getViewport(i))
+                    if (IMGUI_Viewport2D *port = v->manager().getView2D()->getViewport(i))
                     {
                         port->setTransparency(true);
                         port->setBackground(true);
                     }
-                if (UI_Value *file = v->getValueSymbol("bgfile.val"))
+                if (UI_Value *file = v->manager().getValueSymbol("bgfile.val"))
                 {
                     file->setValue(values[0].c_str());
                     v->backgroundChanged();
@@ -587,9 +584,9 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         double g;
         if (n == 1 && positiveNumber(values[0], g))
-            for (TIVRO_ViewerManager *v : viewers())
+            for (TIVRO_WindowContext *v : viewers())
             {
-                v->getView2D()->setGamma(float(g));
+                v->manager().getView2D()->setGamma(float(g));
                 v->refresh(true);
             }
         return true;
