@@ -158,7 +158,7 @@ TIVRO_AudioPanel::load()
     // A clip of its own: a failed test leaves the loaded audio alone.
     {
         CL_Clip trial;
-        if (trial.load(file.c_str(), TIVRO_MemoryLimit::bytes()) != 0)
+        if (trial.load(file.c_str(), TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(myViewer))) != 0)
         {
             fail(file, theDetail);
             return false;

@@ -132,10 +132,9 @@ compareFiles(const TivroFile &a, const TivroFile &b)
 // Splits name as a numbered file name; false when it holds no number.
 bool
 splitNumbered(const std::string &name, std::string &prefix, std::string &frame,
-              std::string &suffix)
+              std::string &suffix, const TIVRO_SettingsRecord &set)
 {
     UT_String s(UT_String::ALWAYS_DEEP, name.c_str()), p, n, x;
-    const TIVRO_CommandLine::Settings &set = TIVRO_CommandLine::settings();
     if (!s.parseNumberedFilename(p, n, x, set.negativeFrames, set.fractionalFrames))
         return false;
     prefix = p.buffer() ? p.buffer() : "";
@@ -357,9 +356,8 @@ TIVRO_CommandLine::answerWithoutWindow(int argc, const char **argv, int &status)
 }
 
 void
-TIVRO_CommandLine::applyImageOptions(const UT_Args &args)
+TIVRO_CommandLine::applyImageOptions(const UT_Args &args, Settings &s)
 {
-    Settings &s = settings();
     auto given = [&](char c) { return args.optionGiven(c) != 0; };
     auto value = [&](char c, int n) {
         const char *v = args.optionValue(c, n);
@@ -393,9 +391,8 @@ TIVRO_CommandLine::applyImageOptions(const UT_Args &args)
 }
 
 void
-TIVRO_CommandLine::applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar)
+TIVRO_CommandLine::applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar, Settings &s)
 {
-    Settings &s = settings();
     auto given = [&](char c) { return args.optionGiven(c) != 0; };
     auto value = [&](char c, int n) {
         const char *v = args.optionValue(c, n);
@@ -536,7 +533,13 @@ int
 TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
                          std::vector<FileArg> &files)
 {
-    Settings &s = settings();
+    return parse(argc, argv, bar, files, settings());
+}
+
+int
+TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
+                         std::vector<FileArg> &files, Settings &s)
+{
     const char *program = argc > 0 ? argv[0] : "tivro";
     IMGUI_ProfileDialog profiles;
     bool profileWord = false;
@@ -603,7 +606,7 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         s.limitMemory = false;
         IMGUI_ViewerPrefs::setLimitMem(false);
     }
-    applyImageOptions(args);
+    applyImageOptions(args, s);
     if (given('O'))
     {
         s.stdinStart = int(std::strtol(value('O', 0), nullptr, 10));
@@ -647,7 +650,7 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         s.regionInPixels = true;
     }
     s.precacheAll = given('C');
-    applyPlayOptions(args, bar);
+    applyPlayOptions(args, bar, s);
 
     if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
     {
@@ -664,15 +667,14 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
     std::vector<std::string> rest;
     for (int i = 1; i < args.getArgc(); ++i)
         rest.push_back(args(i));
-    collectFileArguments(rest, files);
+    collectFileArguments(rest, files, s);
     return 0;
 }
 
 void
 TIVRO_CommandLine::collectFileArguments(const std::vector<std::string> &words,
-                                        std::vector<FileArg> &files)
+                                        std::vector<FileArg> &files, Settings &s)
 {
-    Settings &s = settings();
     for (const std::string &word : words)
     {
         if (!word.empty() && word[0] == '-')
@@ -743,7 +745,7 @@ void
 TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                                 std::vector<std::shared_ptr<TIVRO_ImageSource>> &out)
 {
-    Settings &s = settings();
+    Settings &s = TIVRO_WindowContext::settingsOf(viewer);
     std::string failures;
     int failed = 0;
     auto newPatternSource = [&](const std::string &pattern, int pad) {
@@ -802,7 +804,7 @@ TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<F
             TivroFile rec;
             rec.full = path;
             std::string frame;
-            if (splitNumbered(baseName(path), rec.prefix, frame, rec.suffix))
+            if (splitNumbered(baseName(path), rec.prefix, frame, rec.suffix, s))
                 rec.frame = int(std::strtol(frame.c_str(), nullptr, 10));
             else
             {
@@ -832,7 +834,7 @@ TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<F
             bool found = false;
             const std::string path = findPicture(files[i].name, found);
             std::string prefix, frame, suffix;
-            if (!splitNumbered(path, prefix, frame, suffix))
+            if (!splitNumbered(path, prefix, frame, suffix, s))
             {
                 const size_t star = path.find('*');
                 if (path == "stdin")
@@ -867,7 +869,7 @@ TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<F
                 bool f2 = false;
                 const std::string other = findPicture(files[j].name, f2);
                 std::string p2, n2, s2;
-                if (splitNumbered(other, p2, n2, s2) && p2 == prefix && s2 == suffix)
+                if (splitNumbered(other, p2, n2, s2, s) && p2 == prefix && s2 == suffix)
                 {
                     if (!n2.empty())
                         src->addFrameFile(other);

@@ -51,8 +51,8 @@ public:
     // The gamma, Cineon and memory options (parse's first step), the
     // playback and display options, then the audio options and the
     // audio they load (parse's second and last steps).
-    static void applyImageOptions(const UT_Args &args);
-    static void applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar);
+    static void applyImageOptions(const UT_Args &args, Settings &s);
+    static void applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar, Settings &s);
     static void applyAudioOptions(const UT_Args &args);
     static void printWarning(const char *format, const char *a = "", const char *b = "");
     static bool parseOnOff(const char *text);
@@ -61,8 +61,6 @@ public:
     static bool splitFramePattern(const std::string &name, std::string &prefix,
                                   std::string &suffix, int &pad);
     static bool isImageFile(const std::string &name);
-    // -C: every image is to be precached (at start and at each load).
-    static bool getPrecacheAll() { return settings().precacheAll; }
     // The zoom factor of a -z level, or 0 for a level not offered.
     static float zoomForLevel(int level);
 
@@ -70,13 +68,17 @@ public:
     // (message printed; exit 1).  The bar gets the rate, real time and step.
     static int parse(int argc, const char **argv, TIVRO_Playback *bar,
                      std::vector<FileArg> &files);
-    // Sources of the file arguments; the load-error text of those missing.
+    // As parse, filling s rather than the process's record.
+    static int parse(int argc, const char **argv, TIVRO_Playback *bar,
+                     std::vector<FileArg> &files, Settings &s);
+    // Sources of the file arguments; the load-error text of those missing
+    // (in the viewer's settings record).
     static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                              std::vector<std::shared_ptr<TIVRO_ImageSource>> &out);
 
 private:
     static void collectFileArguments(const std::vector<std::string> &words,
-                                     std::vector<FileArg> &files);
+                                     std::vector<FileArg> &files, Settings &s);
 };
 
 #endif

@@ -28,10 +28,16 @@ nearest(double x)
 }
 } // namespace
 
+TIVRO_SettingsRecord &
+TIVRO_ImageSource::getSettings() const
+{
+    return TIVRO_WindowContext::settingsOf(myViewer);
+}
+
 TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_WindowContext *viewer, int id)
     : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
-      myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
+      myAspect(TIVRO_WindowContext::settingsOf(viewer).pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
       myCollapseBlack(false), myFlip(false)
 {
 }

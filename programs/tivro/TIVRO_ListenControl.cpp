@@ -105,7 +105,7 @@ TIVRO_ListenControl::startup(TIVRO_WindowContext *viewer)
     for (int i = 0; i < viewer->manager().getNumSources(); ++i)
         if (auto in = std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->manager().getSourcePtr(i)))
             TIVRO_SourceStdin::startPoll(viewer, in);
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = viewer->settings();
     if (!s.listenRenders && !s.listenFlipbooks)
         return;
     // Standard input as a source turns listening off.
@@ -304,7 +304,7 @@ void
 TIVRO_ListenControl::pollRenders(TIVRO_WindowContext *viewer)
 {
     const int flags = TIVRO_SourceSocket::pollConnections();
-    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes());
+    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes(viewer->settings()));
     if (flags & TIVRO_SourceSocket::POLL_NEW_SOURCE)
         viewer->updateSequenceMenu();
     if (flags & TIVRO_SourceSocket::POLL_INPUT)

@@ -456,7 +456,7 @@ TIVRO_LoadFile::load()
         myViewer->manager().addSource(src);
         myViewer->updateSequenceMenu();
     }
-    if (TIVRO_CommandLine::getPrecacheAll())
+    if (myViewer->settings().precacheAll)
         TIVRO_Precacher precache(myViewer, src.get());
     if (myMode != 2 && range && myViewer->manager().getNumSources() == 1)
     {

@@ -328,7 +328,7 @@ void
 TIVRO_Settings::refreshValues()
 {
     ++myFilling;
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = TIVRO_WindowContext::settingsOf(firstManager());
     myLoadPlanes.setValue(s.rgbOnly == 1 ? 1.0 : 0.0);
     const TIL_CompOptions::CineonParms &c = TIL_CompOptions::getCineonParms();
     if (TIVRO_WindowContext *v = firstManager())
@@ -482,7 +482,7 @@ void
 TIVRO_Settings::loadPlanesChanged()
 {
     const int on = myLoadPlanes.getInt() != 0 ? 1 : 0;
-    TIVRO_CommandLine::settings().rgbOnly = on;
+    TIVRO_WindowContext::settingsOf(firstManager()).rgbOnly = on;
     TIVRO_SourceFile::setColourOnly(on != 0);
 }
 

@@ -32,7 +32,8 @@ const int theSlotHeader = 16;
 } // namespace
 
 long long
-TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &message)
+TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &message,
+                               TIVRO_WindowContext *viewer)
 {
     char text[256];
     if (count < 1 || width < 2 || height < 2)
@@ -48,7 +49,7 @@ TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &me
         return -1;
     }
     const long long slot = (long long)width * height * 4 + theSlotHeader;
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     if (count > limit / slot)
     {
         std::snprintf(text, sizeof(text),
@@ -79,7 +80,7 @@ TIVRO_SourceStdin::createFromImage(TIVRO_WindowContext *viewer, int start, int f
     // opens it through its descriptor.
     ::unlink(templ.data());
     name = "/proc/self/fd/" + std::to_string(out);
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     std::vector<char> chunk(size_t(1) << 16);
     long long total = 0;
     bool ok = true;
@@ -116,7 +117,7 @@ TIVRO_SourceStdin::loadImageFile(TIVRO_WindowContext *viewer, int start, const s
     std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str(), &parms));
     const IMG_Stat *stat = file ? &file->getStat() : nullptr;
     const long long w = stat ? stat->getDataWidth() : 0, h = stat ? stat->getDataHeight() : 0;
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     const long long scan = stat ? stat->bytesPerScanline() : 0;
     if (!file || w < 1 || h < 1 || w > MAX_SIZE || h > MAX_SIZE || stat->getNumPlanes() < 1 ||
         scan > (limit - theSlotHeader) / h || w * h * 4 > limit)
@@ -263,7 +264,7 @@ TIVRO_SourceStdin::create(TIVRO_WindowContext *viewer, int count, int width, int
     if (count < 1 || width < 2 || height < 2)
         return createFromImage(viewer, start, fd);
     std::string message;
-    const long long bytes = bufferBytes(count, width, height, message);
+    const long long bytes = bufferBytes(count, width, height, message, viewer);
     if (bytes < 0)
     {
         std::fprintf(stderr, "tivro warning: %s\n", message.c_str());

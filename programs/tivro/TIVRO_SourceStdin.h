@@ -39,8 +39,10 @@ public:
                                                      int width, int height, int start, int step,
                                                      int fd = 0);
     // Bytes the frames need, or -1 when the counts do not describe raw
-    // frames or the sizes are out of range; message says why.
-    static long long bufferBytes(int count, int width, int height, std::string &message);
+    // frames or the sizes are out of range; message says why.  The limit
+    // is the memory limit of viewer's settings record.
+    static long long bufferBytes(int count, int width, int height, std::string &message,
+                                 TIVRO_WindowContext *viewer = nullptr);
 
     TIVRO_SourceStdin(TIVRO_WindowContext *viewer, int id);
     ~TIVRO_SourceStdin() override;

@@ -79,14 +79,18 @@ nearest(double x)
 
 } // namespace
 
-TIVRO_ViewerManager::TIVRO_ViewerManager()
+TIVRO_ViewerManager::TIVRO_ViewerManager() : TIVRO_ViewerManager(TIVRO_CommandLine::settings())
+{
+}
+
+TIVRO_ViewerManager::TIVRO_ViewerManager(TIVRO_SettingsRecord &settings)
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
       myFullScreen(0.0), myHelp(1.0), myAudioFile(""), myAudioFrame(1.0), myAudioTime(0.0),
       myVolume(1.0), myMute(0.0), myKeypress(""), myHostFrameGadget(0.0), myExportBlockingGadget(0.0),
       myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
-      myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
+      mySettings(settings), myMissingMode(settings.missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
@@ -235,7 +239,14 @@ TIVRO_ViewerManager::runScript(const std::string &path)
 TIVRO_ViewerManager *
 TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
 {
-    TIVRO_ViewerManager *v = new TIVRO_ViewerManager;
+    return createViewer(uims, argc, argv, TIVRO_CommandLine::settings());
+}
+
+TIVRO_ViewerManager *
+TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv,
+                                  TIVRO_SettingsRecord &settings)
+{
+    TIVRO_ViewerManager *v = new TIVRO_ViewerManager(settings);
     TIVRO_Commands::installViewerCommands();
     if (theManagers.size() > 1)
     {
@@ -252,7 +263,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     if (theFirstViewer)
     {
         theFirstViewer = false;
-        TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+        TIVRO_SettingsRecord &s = v->mySettings;
         if (s.precacheAll)
             TIVRO_Precacher precache(v, nullptr);
         for (const std::string &script : s.scripts)
@@ -280,7 +291,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         TIVRO_ListenControl::startup(v);
     }
     theBuildingFirst = false;
-    const std::string &err = TIVRO_CommandLine::settings().loadError;
+    const std::string &err = v->mySettings.loadError;
     if (!err.empty() && theManagers.size() == 1)
         SIopenMessageDialog(err.c_str(), UI_Manager::WARNING, nullptr, "Tivro");
     return v;
@@ -390,7 +401,7 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 {
     // A viewer listening for renders or flipbooks waits for them instead.
     const UI_Value *listening = getValueSymbol("socket_server");
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = mySettings;
     if ((listening && listening->getInt() != 0) || s.listenRenders || s.listenFlipbooks)
         return;
     if (getNumSources() == 0)
@@ -400,7 +411,7 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 bool
 TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **argv)
 {
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     theCommandLineRead = true;
     const char *fps = std::getenv("FPS");
     if (fps && *fps)
@@ -410,7 +421,7 @@ TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **ar
             myBar->setFrameRate(float(v));
     }
     std::vector<TIVRO_CommandLine::FileArg> files;
-    const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
+    const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files, mySettings);
     getProfileDialog().setProfile(s.profile);
     if (rc != 0)
     {
@@ -436,7 +447,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myManager = uims;
     myTemplate.reset(new TIVRO_SourceFile(this, -1, true));
     setTemplateSource(myTemplate.get());
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     if (!theCommandLineRead && !readCommandLine(uims, argc, argv))
         return;
     setValueSymbol("openState", &myOpenState);
@@ -776,7 +787,7 @@ TIVRO_ViewerManager::addSource(std::shared_ptr<TIL_ImageSource> source)
         return;
     }
     if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(source.get()))
-        t->setFlip(TIVRO_CommandLine::settings().flip);
+        t->setFlip(mySettings.flip);
     const int n = getNumSources();
     IMGUI_ViewerManager::addSource(source);
     if (!theBuildingFirst)
@@ -1005,16 +1016,10 @@ TIVRO_ViewerManager::setStatus(const char *text)
     myStatus.changed();
 }
 
-TIVRO_SettingsRecord &
-TIVRO_ViewerManager::settings()
-{
-    return TIVRO_CommandLine::settings();
-}
-
 TIVRO_WindowContext *
 TIVRO_ViewerManager::openAnotherWindow(UI_Manager *uims)
 {
-    return createViewer(uims, 0, nullptr);
+    return createViewer(uims, 0, nullptr, mySettings);
 }
 
 void
@@ -1070,7 +1075,7 @@ TIVRO_ViewerManager::currentImage(int &frame)
 void
 TIVRO_ViewerManager::updateFrameRange(int frame)
 {
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     int first = 1, last = 1;
     if (s.rangeGiven)
     {

@@ -37,14 +37,16 @@ public:
     // The interface file, found along the general path.
     static const char *const theUIFile;
 
+    // A window on the command line's settings record, or on settings.
     TIVRO_ViewerManager();
+    explicit TIVRO_ViewerManager(TIVRO_SettingsRecord &settings);
     ~TIVRO_ViewerManager() override;
     const char *className() const override { return "TIVRO_ViewerManager"; }
 
     // The window's side of TIVRO_WindowContext.
     IMGUI_ViewerManager &manager() override { return *this; }
     const IMGUI_ViewerManager &manager() const override { return *this; }
-    TIVRO_SettingsRecord &settings() override;
+    TIVRO_SettingsRecord &settings() override { return mySettings; }
     TIVRO_SourceFile *backgroundSource() const override { return getBackgroundSource(); }
     TIVRO_WindowContext *openAnotherWindow(UI_Manager *uims) override;
     void setStatus(const char *text) override;
@@ -52,6 +54,8 @@ public:
     // Creates, builds and opens a window (argc 0: not the first).  Null
     // when the window could not be built (reported).
     static TIVRO_ViewerManager *createViewer(UI_Manager *uims, int argc, const char **argv);
+    static TIVRO_ViewerManager *createViewer(UI_Manager *uims, int argc, const char **argv,
+                                             TIVRO_SettingsRecord &settings);
     // The window was closed: the program ends with the last one.
     void removeViewer();
     // Whether the first window's start-up ended the program (status).
@@ -240,6 +244,7 @@ private:
     UI_Value myAudioOptions{0.0};
     UI_Feel *mySeqMenu;
     bool myHidden;
+    TIVRO_SettingsRecord &mySettings;
     int myMissingMode;
     int myNumber;
 };

@@ -135,6 +135,12 @@ tivro_DeepReader::deleteHandler()
     myHandler = nullptr;
 }
 
+TIVRO_SettingsRecord &
+tivro_DeepReader::settings() const
+{
+    return TIVRO_WindowContext::settingsOf(mySource ? mySource->getViewer() : nullptr);
+}
+
 bool
 tivro_DeepReader::readHeader(UT_NetSocket *connection)
 {
@@ -346,7 +352,7 @@ tivro_DeepReader::applyHeader(const char *payload, size_t length)
             return false;
         bytes += width * height * p.vsize * TIL_DeepRaster::bytesPerComponent(int(p.format));
     }
-    if (bytes > TIVRO_MemoryLimit::bytes())
+    if (bytes > TIVRO_MemoryLimit::bytes(settings()))
         return false;
     myHandlerNumber = int(handler);
     setResolution(int(width), int(height));
@@ -550,7 +556,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         if (n == 1)
         {
             // Shown under the images where they are transparent.
-            TIVRO_CommandLine::settings().backgroundFile = values[0];
+            settings().backgroundFile = values[0];
             IMGUI_ViewerPrefs::theBackgroundFile = values[0];
             for (TIVRO_WindowContext *v : viewers())
             {
@@ -595,7 +601,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         if (n == 1)
         {
-            TIVRO_CommandLine::settings().displayLUT = values[0];
+            settings().displayLUT = values[0];
             IMGUI_ViewerPrefs::setDisplayLUT(values[0].c_str());
         }
         return true;

@@ -24,6 +24,7 @@
 
 class TIL_DeepSocketHandler;
 class TIVRO_SourceSocket;
+struct TIVRO_SettingsRecord;
 class UT_NetSocket;
 class tivro_RenderedImage;
 
@@ -82,6 +83,9 @@ public:
     // The image passes to the source that keeps it.
     tivro_RenderedImage *takeImage();
     TIVRO_SourceSocket *getSource() const { return mySource; }
+    // The settings record of the source's window (the command line's
+    // without one).
+    TIVRO_SettingsRecord &settings() const;
     void setSource(TIVRO_SourceSocket *source) { mySource = source; }
     int getHandlerNumber() const { return myHandlerNumber; }
 
