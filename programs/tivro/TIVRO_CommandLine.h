@@ -37,6 +37,8 @@ public:
     };
 
     static Settings &settings();
+    // The options' letters, each with a ':' per value it takes (as
+    // UT_Args::stripOptions reads them), made from the option table.
     static const char *getOptionString();
     static void printUsage(const char *program);
     // The command line answered before any window opens: help ("-h" with
@@ -48,12 +50,6 @@ public:
     static std::string usageError(const UT_Args &args);
     // Prints a usage error with the line naming -h; true when there was one.
     static bool reportUsageError(const char *program, const UT_Args &args);
-    // The gamma, Cineon and memory options (parse's first step), the
-    // playback and display options, then the audio options and the
-    // audio they load (parse's second and last steps).
-    static void applyImageOptions(const UT_Args &args, Settings &s);
-    static void applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar, Settings &s);
-    static void applyAudioOptions(const UT_Args &args);
     static void printWarning(const char *format, const char *a = "", const char *b = "");
     static bool parseOnOff(const char *text);
     // The name's last "$F" decides: prefix, suffix and the pad (digits
