@@ -440,7 +440,14 @@ tivro_DeepReader::setTag(int id, const char *name, const double *values, int cou
 bool
 tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string> &values)
 {
-    const std::string tag = name;
+    if (setSourceTag(name, values) || setWindowTag(name, values))
+        return true;
+    return TIL_DeepRasterReader::setTag(id, name, values);
+}
+
+bool
+tivro_DeepReader::setSourceTag(const std::string &tag, const std::vector<std::string> &values)
+{
     const size_t n = values.size();
     tivro_RenderedImage *image = getImage();
     if (tag == "rendermode")
@@ -484,6 +491,36 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         mySource->setRenderRange(a, b, false);
         return true;
     }
+    if (tag == "blockedit")
+    {
+        if (mySource && image)
+        {
+            mySource->startBlockEdit(image);
+            TIVRO_Blocking::setBlockingSource(mySource);
+            TIVRO_Blocking::setAllBlockEditing(true);
+        }
+        return true;
+    }
+    if (tag == "blockchannels")
+    {
+        if (mySource)
+            mySource->setBlockedChannels(values);
+        return true;
+    }
+    if (tag == "pixelaspect")
+    {
+        double a;
+        if (n == 1 && mySource && positiveNumber(values[0], a))
+            mySource->setPixelAspect(float(a));
+        return true;
+    }
+    return false;
+}
+
+bool
+tivro_DeepReader::setWindowTag(const std::string &tag, const std::vector<std::string> &values)
+{
+    const size_t n = values.size();
     if (tag == "missingmode")
     {
         static const char *const modes[] = {"closest", "prev", "next", "black"};
@@ -533,22 +570,6 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
                 if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
                     v->enableHostFrameGadget(true);
         }
-        return true;
-    }
-    if (tag == "blockedit")
-    {
-        if (mySource && image)
-        {
-            mySource->startBlockEdit(image);
-            TIVRO_Blocking::setBlockingSource(mySource);
-            TIVRO_Blocking::setAllBlockEditing(true);
-        }
-        return true;
-    }
-    if (tag == "blockchannels")
-    {
-        if (mySource)
-            mySource->setBlockedChannels(values);
         return true;
     }
     if (tag == "background")
@@ -606,14 +627,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         }
         return true;
     }
-    if (tag == "pixelaspect")
-    {
-        double a;
-        if (n == 1 && mySource && positiveNumber(values[0], a))
-            mySource->setPixelAspect(float(a));
-        return true;
-    }
-    return TIL_DeepRasterReader::setTag(id, name, values);
+    return false;
 }
 
 bool

@@ -73,6 +73,11 @@ public:
                    size_t bytes) override;
     bool setTag(int id, const char *name, const char *value) override;
     bool setTag(int id, const char *name, const std::vector<std::string> &values) override;
+    // The string tags of the source (render mode, frames, blocking, pixel
+    // aspect) and of the windows (missing frames, audio, host port,
+    // background, gamma, LUT): true when tag is one of them.
+    bool setSourceTag(const std::string &tag, const std::vector<std::string> &values);
+    bool setWindowTag(const std::string &tag, const std::vector<std::string> &values);
     bool setTag(int id, const char *name, const int64 *values, int count) override;
     bool setTag(int id, const char *name, const double *values, int count) override;
     bool complete() override;
