@@ -7,7 +7,7 @@
 #include "TIVRO_CompoundSource.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_SequenceManager.h"
+#include "TIVRO_SequenceList.h"
 #include "IMGUI_ViewerManager.h"
 #include "TIVRO_WindowContext.h"
 #include "UI_InputField.h"
@@ -37,7 +37,7 @@ everyWindowLastFirst(F f)
 }
 } // namespace
 
-TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
+TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceList *owner,
                                    std::shared_ptr<TIL_ImageSource> source, int index,
                                    bool background, bool member, int memberStart)
     : AP_Interface("TIVRO_SequenceUI"), myOwner(owner), myParent(nullptr), myHeld(std::move(source)),
