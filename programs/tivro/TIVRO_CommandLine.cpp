@@ -8,8 +8,6 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceStdin.h"
-#include "IMGUI_ViewerManager.h"
-#include "TIVRO_WindowContext.h"
 #include "UT_Args.h"
 #include "UT_Directory.h"
 #include "UT_IFStream.h"
@@ -815,7 +813,13 @@ void
 TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                                 std::vector<std::shared_ptr<TIVRO_ImageSource>> &out)
 {
-    Settings &s = TIVRO_WindowContext::settingsOf(viewer);
+    buildSources(viewer, files, out, settings());
+}
+
+void
+TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
+                                std::vector<std::shared_ptr<TIVRO_ImageSource>> &out, Settings &s)
+{
     std::string failures;
     int failed = 0;
     auto newPatternSource = [&](const std::string &pattern, int pad) {

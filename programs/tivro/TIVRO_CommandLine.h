@@ -67,10 +67,13 @@ public:
     // As parse, filling s rather than the process's record.
     static int parse(int argc, const char **argv, TIVRO_Playback *bar,
                      std::vector<FileArg> &files, Settings &s);
-    // Sources of the file arguments; the load-error text of those missing
-    // (in the viewer's settings record).
+    // Sources of the file arguments, made for viewer (may be null); the
+    // load-error text of those missing into s (the process's record when
+    // not given).
     static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                              std::vector<std::shared_ptr<TIVRO_ImageSource>> &out);
+    static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
+                             std::vector<std::shared_ptr<TIVRO_ImageSource>> &out, Settings &s);
 
 private:
     static void collectFileArguments(const std::vector<std::string> &words,

@@ -431,7 +431,7 @@ TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **ar
         return false;
     }
     std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
-    TIVRO_CommandLine::buildSources(this, files, sources);
+    TIVRO_CommandLine::buildSources(this, files, sources, mySettings);
     for (auto &src : sources)
         addSource(src);
     updateFrameRange(-1);
