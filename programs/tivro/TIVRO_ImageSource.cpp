@@ -6,7 +6,6 @@
 #include "TIL_Access.h"
 #include "TIL_CompOptions.h"
 #include "TIL_Raster.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_WindowContext.h"
 #include "SI_MessageDialog.h"
@@ -27,12 +26,6 @@ nearest(double x)
     return int(std::floor(x + 0.5));
 }
 } // namespace
-
-TIVRO_SettingsRecord &
-TIVRO_ImageSource::getSettings() const
-{
-    return TIVRO_WindowContext::settingsOf(myViewer);
-}
 
 TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_WindowContext *viewer, int id)
     : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),

@@ -18,7 +18,6 @@
 #include <string>
 
 class CH_Channel;
-struct TIVRO_SettingsRecord;
 class TIVRO_WindowContext;
 
 class TIVRO_ImageSource : public TIL_ImageSource
@@ -30,9 +29,6 @@ public:
 
     int getId() const { return myId; }
     TIVRO_WindowContext *getViewer() const { return myViewer; }
-    // The settings record of the source's window (the command line's when
-    // it has none).
-    TIVRO_SettingsRecord &getSettings() const;
 
     // The subclass's own information at a time (none: null).
     virtual const TIL_Sequence *getSequenceInfo(double time) = 0;

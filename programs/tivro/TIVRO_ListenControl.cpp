@@ -1,7 +1,6 @@
 #include "TIVRO_ListenControl.h"
 
 #include "SI_MessageDialog.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"

@@ -6,7 +6,6 @@
 #include "TIL_DeepSocketHandler.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_SourceSocket.h"
