@@ -4,7 +4,8 @@
 #include "CL_Clip.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Value.h"
 #include "UT_String.h"
 
@@ -111,7 +112,7 @@ TIVRO_Audio::setAudioSettings(const char *file, int frame, float time, float vol
             s.loadedFile = name;
             // The clips share the samples, which stay within the memory limit.
             CL_Clip trial;
-            ok = trial.load(name.c_str(), TIVRO_MemoryLimit::bytes()) == 0 && trial.getTracks() > 0;
+            ok = trial.load(name.c_str(), TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(TIVRO_WindowContext::firstWindow()))) == 0 && trial.getTracks() > 0;
             if (ok)
             {
                 clip() = trial;
@@ -152,7 +153,7 @@ TIVRO_Audio::resampleAudio(int rate, bool force)
     if (rate != s.rate)
     {
         // The retimed samples sit beside the loaded ones, both within the limit.
-        const int64 limit = TIVRO_MemoryLimit::bytes();
+        const int64 limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(TIVRO_WindowContext::firstWindow()));
         const int64 bytes = int64(length) * from.getTracks() * int64(sizeof(float));
         if (length < 1 || length > CL_Clip::MAX_SAMPLES || bytes > limit - from.getSampleBytes())
         {
@@ -200,7 +201,7 @@ TIVRO_Audio::unloadAudio()
 }
 
 void
-TIVRO_Audio::attach(TIVRO_ViewerManager *viewer)
+TIVRO_Audio::attach(TIVRO_WindowContext *viewer)
 {
     TIVRO_Playback *bar = viewer ? viewer->getPlaybar() : nullptr;
     if (!bar)

@@ -10,7 +10,7 @@
 #include <string>
 
 class CL_Clip;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Value;
 
 class TIVRO_Audio
@@ -45,7 +45,7 @@ public:
     static CL_Clip &getClip();
     static CL_Clip &getLoadedClip();
     // Plays the audio of each frame the window's bar moves to.
-    static void attach(TIVRO_ViewerManager *viewer);
+    static void attach(TIVRO_WindowContext *viewer);
     // Back to no audio and the initial settings (tests).
     static void reset();
 };

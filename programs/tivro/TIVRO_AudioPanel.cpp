@@ -1,11 +1,13 @@
 #include "TIVRO_AudioPanel.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "CL_Clip.h"
 #include "TIVRO_MemoryLimit.h"
 #include "SI_FileChooser.h"
 #include "SI_MessageDialog.h"
 #include "TIVRO_Audio.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_InputField.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
@@ -23,7 +25,7 @@ const char *const theDetail =
     "The file may not exist at the specified location, or it may be in use by another program.";
 } // namespace
 
-TIVRO_AudioPanel::TIVRO_AudioPanel(TIVRO_ViewerManager *viewer)
+TIVRO_AudioPanel::TIVRO_AudioPanel(TIVRO_WindowContext *viewer)
     : AP_Interface("TIVRO_AudioPanel"), myOpenState(0.0), myLoad(0.0), myPath(""), myFrame(1.0),
       myAudioTime(0.0), myVolume(1.0), mySustain(1.0), myStretch(1.0), myAudioFps(30.0), myScrubFreq(45.0),
       myViewer(viewer), myWindow(nullptr), myChooser(nullptr)
@@ -62,7 +64,7 @@ TIVRO_AudioPanel::initApplication(UI_Manager *uims, int, const char **)
             myWindow->close();
     });
 
-    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
+    if (!TIVRO_InterfaceFile::load(*this, theUIFile, uims))
         return;
     if (!uims)
         return;
@@ -156,7 +158,7 @@ TIVRO_AudioPanel::load()
     // A clip of its own: a failed test leaves the loaded audio alone.
     {
         CL_Clip trial;
-        if (trial.load(file.c_str(), TIVRO_MemoryLimit::bytes()) != 0)
+        if (trial.load(file.c_str(), TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(myViewer))) != 0)
         {
             fail(file, theDetail);
             return false;

@@ -16,7 +16,7 @@
 #include <string>
 
 class SI_FileChooser;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Window;
 
 class TIVRO_AudioPanel : public AP_Interface
@@ -24,7 +24,7 @@ class TIVRO_AudioPanel : public AP_Interface
 public:
     static const char *const theUIFile;
 
-    explicit TIVRO_AudioPanel(TIVRO_ViewerManager *viewer);
+    explicit TIVRO_AudioPanel(TIVRO_WindowContext *viewer);
     ~TIVRO_AudioPanel() override;
     const char *className() const override { return "TIVRO_AudioPanel"; }
     // Binds the values, reads the interface file and builds the window
@@ -39,7 +39,7 @@ public:
     bool load();
     bool isOpen() const { return myOpenState.getInt() == 1; }
     const std::string &getMessage() const { return myMessage; }
-    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+    TIVRO_WindowContext *getViewer() const { return myViewer; }
     UI_Window *getWindow() const { return myWindow; }
     SI_FileChooser *getChooser() const { return myChooser; }
 
@@ -58,7 +58,7 @@ private:
     void set(UI_Value &v, double value);
     void fail(const std::string &file, const char *detail);
 
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     UI_Window *myWindow;
     SI_FileChooser *myChooser;
     std::string myMessage;

@@ -2,7 +2,8 @@
 
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 
 namespace
 {
@@ -32,7 +33,7 @@ TIVRO_Blocking::setBlockingChanged(bool changed)
     theChanged = changed;
     const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
             v->enableExportBlockingGadget(changed && theSource);
 }
 
@@ -47,7 +48,7 @@ TIVRO_Blocking::setAllBlockEditing(bool on)
 {
     theEditing = on;
     for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(m))
             if (v->getPlaybar())
                 v->getPlaybar()->setBlockEditing(on);
 }

@@ -8,7 +8,6 @@
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
 #include "TIVRO_SourceStdin.h"
-#include "TIVRO_ViewerManager.h"
 #include "UT_Args.h"
 #include "UT_Directory.h"
 #include "UT_IFStream.h"
@@ -28,9 +27,6 @@
 
 namespace
 {
-const char *const theOptions =
-    "8A:a:b:B:cCd:De:f:::FgG:h:Hi:Ij::::J::::Kkl:::L:M:m:Nno::O::pP:Rr:S:s:TuUvV::w:W:x:X:z:Z:";
-
 const char *const theHelp =
     "Profiles: -default, -tools, -render, -flipbook, -viewer, -monitor, -full,\n"
     "          -minimal.\n"
@@ -131,10 +127,9 @@ compareFiles(const TivroFile &a, const TivroFile &b)
 // Splits name as a numbered file name; false when it holds no number.
 bool
 splitNumbered(const std::string &name, std::string &prefix, std::string &frame,
-              std::string &suffix)
+              std::string &suffix, const TIVRO_SettingsRecord &set)
 {
     UT_String s(UT_String::ALWAYS_DEEP, name.c_str()), p, n, x;
-    const TIVRO_CommandLine::Settings &set = TIVRO_CommandLine::settings();
     if (!s.parseNumberedFilename(p, n, x, set.negativeFrames, set.fractionalFrames))
         return false;
     prefix = p.buffer() ? p.buffer() : "";
@@ -189,6 +184,318 @@ boundedInt(const char *text, long long lo, long long hi, long long &out)
     out = v;
     return true;
 }
+
+// What an option's entry works on: the words, the record they fill, the
+// bar (may be null) and the audio options, loaded after the others.
+struct AudioChoice
+{
+    std::string file;
+    float volume = 1.0f;
+    int sustain = 1;
+    int scrubRate = 45;
+    int frame = 1;
+    float time = 0.0f;
+};
+
+struct OptionInput
+{
+    const UT_Args &args;
+    TIVRO_SettingsRecord &s;
+    TIVRO_Playback *bar;
+    AudioChoice &audio;
+    char letter;
+
+    bool given(char c) const { return args.optionGiven(c) != 0; }
+    // The entry's n-th value ("" when missing).
+    const char *value(int n) const { return valueOf(letter, n); }
+    const char *valueOf(char c, int n) const
+    {
+        const char *v = args.optionValue(c, n);
+        return v ? v : "";
+    }
+};
+
+// One option: its letter, the number of values after it, and what it does
+// when given.  A flag entry sets a member of the record to whether the
+// option was given (to whether it was not when given is false), at every
+// parse.  The entries apply in the table's order.
+struct OptionEntry
+{
+    char letter;
+    int arity;
+    void (*apply)(OptionInput &in);
+    bool TIVRO_SettingsRecord::*flag;
+    bool whenGiven;
+};
+
+typedef TIVRO_SettingsRecord TivroSettings;
+
+int
+clampedInt(const char *text)
+{
+    return int(std::clamp(std::strtol(text, nullptr, 10), -1000000000L, 1000000000L));
+}
+
+const OptionEntry theOptionTable[] = {
+    // Loading.
+    {'8', 0, nullptr, &TivroSettings::loadAt8Bit, true},
+    {'w', 1,
+     [](OptionInput &in) {
+         long long n = 0;
+         if (boundedInt(in.value(0), 1, TIVRO_CommandLine::MAX_LOAD_SIZE, n))
+             in.s.loadWidth = int(n);
+     },
+     nullptr, true},
+    {'h', 1,
+     [](OptionInput &in) {
+         long long n = 0;
+         if (boundedInt(in.value(0), 1, TIVRO_CommandLine::MAX_LOAD_SIZE, n))
+             in.s.loadHeight = int(n);
+     },
+     nullptr, true},
+    {'S', 1, [](OptionInput &in) { in.s.stdinCount = int(std::strtol(in.value(0), nullptr, 10)); }, nullptr,
+     true},
+    {'g', 0, nullptr, &TivroSettings::grouped, true},
+    {'u', 0, nullptr, &TivroSettings::unsorted, true},
+    {'v', 0, nullptr, &TivroSettings::flip, true},
+    {'c', 0, [](OptionInput &in) { in.s.rgbOnly = 1; }, nullptr, true},
+    {'U', 0,
+     [](OptionInput &in) {
+         in.s.limitMemory = false;
+         IMGUI_ViewerPrefs::setLimitMem(false);
+     },
+     nullptr, true},
+    {'G', 1,
+     [](OptionInput &in) {
+         const float g = float(std::strtod(in.value(0), nullptr));
+         if (g >= 0)
+             in.s.gamma = g;
+     },
+     nullptr, true},
+    // Cineon: -N wins over -L, which wins over -l.
+    {'N', 0, [](OptionInput &) { TIVRO_SourceFile::setCineonDefaults(); }, nullptr, true},
+    {'L', 1,
+     [](OptionInput &in) {
+         if (!in.given('N') && *in.value(0))
+             TIVRO_SourceFile::setCineonLUT(in.value(0));
+     },
+     nullptr, true},
+    {'l', 3,
+     [](OptionInput &in) {
+         if (in.given('N') || (in.given('L') && *in.valueOf('L', 0)))
+             return;
+         TIVRO_SourceFile::setCineonParms(int(std::strtol(in.value(0), nullptr, 10)),
+                                          float(std::strtod(in.value(1), nullptr)),
+                                          wholeNumber(std::strtod(in.value(2), nullptr)));
+     },
+     nullptr, true},
+    // After -U: -m wins.
+    {'m', 1,
+     [](OptionInput &in) {
+         long long n = 0;
+         if (boundedInt(in.value(0), 0, TIVRO_CommandLine::MAX_MEMORY_MB, n) && n * 1024 > 0)
+         {
+             in.s.limitMemory = true;
+             in.s.memoryBytes = n * 1024;
+             IMGUI_ViewerPrefs::setLimitMem(true);
+             IMGUI_ViewerPrefs::setMemSize(n * 1024);
+         }
+     },
+     nullptr, true},
+    {'O', 2,
+     [](OptionInput &in) {
+         in.s.stdinStart = int(std::strtol(in.value(0), nullptr, 10));
+         in.s.stdinStep = std::max(1, int(std::strtod(in.value(1), nullptr)));
+     },
+     nullptr, true},
+    {'z', 1,
+     [](OptionInput &in) {
+         const float z = TIVRO_CommandLine::zoomForLevel(int(std::strtol(in.value(0), nullptr, 10)));
+         if (z > 0)
+             in.s.zoom = z;
+     },
+     nullptr, true},
+    {'B', 1,
+     [](OptionInput &in) {
+         in.s.backgroundFile = in.value(0);
+         IMGUI_ViewerPrefs::theBackgroundFile = in.s.backgroundFile;
+     },
+     nullptr, true},
+    {'Z', 1, [](OptionInput &in) { in.s.padDigits = int(std::strtol(in.value(0), nullptr, 10)); }, nullptr,
+     true},
+    {'d', 1, [](OptionInput &in) { in.s.displayLUT = in.value(0); }, nullptr, true},
+    {'i', 1, [](OptionInput &in) { in.s.inspectLUT = in.value(0); }, nullptr, true},
+    {'x', 1, [](OptionInput &in) { in.s.pixelAspect = float(std::strtod(in.value(0), nullptr)); }, nullptr,
+     true},
+    {'X', 1,
+     [](OptionInput &in) { in.s.aspectDisplay = TIVRO_CommandLine::parseOnOff(in.value(0)) ? 1 : 0; },
+     nullptr, true},
+    {'D', 0, [](OptionInput &in) { in.s.fractionalFrames = true; }, nullptr, true},
+    {'n', 0, [](OptionInput &in) { in.s.negativeFrames = false; }, nullptr, true},
+    {'j', 4,
+     [](OptionInput &in) {
+         for (int i = 0; i < 4; ++i)
+             in.s.region[i] = float(std::strtod(in.value(i), nullptr));
+         in.s.regionInPixels = false;
+     },
+     nullptr, true},
+    {'J', 4,
+     [](OptionInput &in) {
+         for (int i = 0; i < 4; ++i)
+             in.s.region[i] = float(std::strtol(in.value(i), nullptr, 10));
+         in.s.regionInPixels = true;
+     },
+     nullptr, true},
+    // Playback.
+    {'C', 0, nullptr, &TivroSettings::precacheAll, true},
+    {'r', 1,
+     [](OptionInput &in) {
+         const double rate = std::strtod(in.value(0), nullptr);
+         if (rate > 0.01 && in.bar)
+             in.bar->setFrameRate(float(rate));
+         if (in.bar)
+             in.bar->setRealTime(1);
+     },
+     nullptr, true},
+    {'R', 0,
+     [](OptionInput &in) {
+         if (in.bar)
+             in.bar->setRealTime(1);
+     },
+     nullptr, true},
+    {'f', 3,
+     [](OptionInput &in) {
+         const float r = theFrameRate;
+         in.s.rangeStart = float(std::strtol(in.value(0), nullptr, 10) - 1) / r;
+         in.s.rangeEnd = float(std::trunc(std::strtod(in.value(1), nullptr)) - 1) / r;
+         double step = std::trunc(std::strtod(in.value(2), nullptr));
+         if (step == 0)
+         {
+             TIVRO_CommandLine::printWarning("0 frame step detected.  Defaulting to 1");
+             step = 1;
+         }
+         in.s.frameStep = int(std::floor(step + 0.5));
+         in.s.rangeGiven = true;
+     },
+     nullptr, true},
+    {'p', 0, nullptr, &TivroSettings::playAtStart, true},
+    {'P', 1,
+     [](OptionInput &in) {
+         static const char *const modes[] = {"loop", "once", "zigzag"};
+         for (int m = 0; m < 3; ++m)
+             if (strcasecmp(in.value(0), modes[m]) == 0)
+                 in.s.playMode = m;
+     },
+     nullptr, true},
+    {'M', 1,
+     [](OptionInput &in) {
+         static const char *const modes[] = {"close", "prev", "next", "black"};
+         for (int m = 0; m < 4; ++m)
+             if (strcasecmp(in.value(0), modes[m]) == 0)
+                 in.s.missingMode = m;
+     },
+     nullptr, true},
+    // The window.
+    {'T', 0, nullptr, &TivroSettings::topmost, true},
+    {'F', 0, nullptr, &TivroSettings::fullScreen, true},
+    {'b', 1,
+     [](OptionInput &in) {
+         const char c = in.value(0)[0];
+         if (c == 's' || c == 'S')
+             in.s.singleBuffer = true;
+         else if (c == 'd' || c == 'D')
+             in.s.singleBuffer = false;
+     },
+     nullptr, true},
+    {'H', 0, nullptr, &TivroSettings::help, false},
+    {'V', 2,
+     [](OptionInput &in) {
+         const long x = std::strtol(in.value(0), nullptr, 10);
+         const long y = long(std::strtod(in.value(1), nullptr));
+         if (x >= 1 && x <= 4 && y >= 1 && y <= 4)
+         {
+             in.s.viewportCols = int(x);
+             in.s.viewportRows = int(y);
+         }
+     },
+     nullptr, true},
+    {'K', 0, nullptr, &TivroSettings::listenRenders, true},
+    {'k', 0, nullptr, &TivroSettings::listenFlipbooks, true},
+    {'e', 1,
+     [](OptionInput &in) {
+         const char *e = in.value(0);
+         static const char modes[] = "cshvbd";
+         const char *m = e[0] ? std::strchr(modes, std::tolower((unsigned char)e[0])) : nullptr;
+         in.s.diffGiven = true;
+         in.s.diffMode = m ? int(m - modes) : 0;
+         if (e[0] && e[1])
+         {
+             in.s.blendFactor = float(std::strtod(e + 1, nullptr));
+             in.s.diffPositionGiven = true;
+         }
+     },
+     nullptr, true},
+    // Audio: collected here, loaded after the other options.
+    {'a', 1, [](OptionInput &in) { in.audio.file = in.value(0); }, nullptr, true},
+    {'A', 1, [](OptionInput &in) { in.audio.volume = std::max(0.0f, float(std::strtod(in.value(0), nullptr))); },
+     nullptr, true},
+    {'s', 1,
+     [](OptionInput &in) {
+         if (strcasecmp(in.value(0), "on") == 0)
+             in.audio.sustain = 1;
+         else if (strcasecmp(in.value(0), "off") == 0)
+             in.audio.sustain = 0;
+     },
+     nullptr, true},
+    {'W', 1, [](OptionInput &in) { in.audio.scrubRate = clampedInt(in.value(0)); }, nullptr, true},
+    {'o', 2,
+     [](OptionInput &in) {
+         in.audio.frame = clampedInt(in.value(0));
+         in.audio.time = float(std::strtod(in.value(1), nullptr));
+     },
+     nullptr, true},
+    // Accepted and ignored.
+    {'I', 0, nullptr, nullptr, true},
+};
+
+// The letters of the table, each followed by a ':' per value.
+std::string
+optionString()
+{
+    std::string out;
+    for (const OptionEntry &e : theOptionTable)
+        out += e.letter + std::string(size_t(e.arity), ':');
+    return out;
+}
+
+
+void
+applyOptions(OptionInput &in)
+{
+    for (const OptionEntry &e : theOptionTable)
+    {
+        const bool given = in.given(e.letter);
+        if (e.flag)
+            in.s.*e.flag = given == e.whenGiven;
+        else if (given && e.apply)
+        {
+            in.letter = e.letter;
+            e.apply(in);
+        }
+    }
+}
+
+// The audio options' settings and the clip they load.
+void
+loadAudio(const AudioChoice &a)
+{
+    const int rate = int(std::floor(theFrameRate + 0.5));
+    if (!TIVRO_Audio::setAudioSettings(a.file.c_str(), a.frame, a.time, a.volume, a.sustain, 1, rate,
+                                       a.scrubRate, false))
+        TIVRO_CommandLine::printWarning("audio: the frame rate and the scrub rate (-W) must be 1 or more");
+    else if (!a.file.empty() && TIVRO_Audio::getClip().getTracks() == 0)
+        TIVRO_CommandLine::printWarning("cannot load the audio file %s", a.file.c_str());
+}
 } // namespace
 
 TIVRO_CommandLine::Settings &
@@ -201,7 +508,8 @@ TIVRO_CommandLine::settings()
 const char *
 TIVRO_CommandLine::getOptionString()
 {
-    return theOptions;
+    static const std::string letters = optionString();
+    return letters.c_str();
 }
 
 void
@@ -348,194 +656,24 @@ TIVRO_CommandLine::answerWithoutWindow(int argc, const char **argv, int &status)
         words.push_back(argv[i]);
     UT_Args args;
     args.initialize(int(words.size()), words.data());
-    args.stripOptions(theOptions);
+    args.stripOptions(getOptionString());
     if (!reportUsageError(program, args))
         return false;
     status = 1;
     return true;
 }
 
-void
-TIVRO_CommandLine::applyImageOptions(const UT_Args &args)
-{
-    Settings &s = settings();
-    auto given = [&](char c) { return args.optionGiven(c) != 0; };
-    auto value = [&](char c, int n) {
-        const char *v = args.optionValue(c, n);
-        return v ? v : "";
-    };
-    long long n = 0;
-    if (given('G'))
-    {
-        const float g = float(std::strtod(value('G', 0), nullptr));
-        if (g >= 0)
-            s.gamma = g;
-    }
-    if (given('N'))
-        TIVRO_SourceFile::setCineonDefaults();
-    else if (given('L') && *value('L', 0))
-        TIVRO_SourceFile::setCineonLUT(value('L', 0));
-    else if (given('l'))
-        TIVRO_SourceFile::setCineonParms(int(std::strtol(value('l', 0), nullptr, 10)),
-                                         float(std::strtod(value('l', 1), nullptr)),
-                                         wholeNumber(std::strtod(value('l', 2), nullptr)));
-    if (given('m') && boundedInt(value('m', 0), 0, MAX_MEMORY_MB, n))
-    {
-        if (n * 1024 > 0)
-        {
-            s.limitMemory = true;
-            s.memoryBytes = n * 1024;
-            IMGUI_ViewerPrefs::setLimitMem(true);
-            IMGUI_ViewerPrefs::setMemSize(n * 1024);
-        }
-    }
-}
-
-void
-TIVRO_CommandLine::applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar)
-{
-    Settings &s = settings();
-    auto given = [&](char c) { return args.optionGiven(c) != 0; };
-    auto value = [&](char c, int n) {
-        const char *v = args.optionValue(c, n);
-        return v ? v : "";
-    };
-    if (given('r'))
-    {
-        const double rate = std::strtod(value('r', 0), nullptr);
-        if (rate > 0.01 && bar)
-            bar->setFrameRate(float(rate));
-        if (bar)
-            bar->setRealTime(1);
-    }
-    if (given('R') && bar)
-        bar->setRealTime(1);
-    if (given('f'))
-    {
-        const float r = theFrameRate;
-        s.rangeStart = float(std::strtol(value('f', 0), nullptr, 10) - 1) / r;
-        s.rangeEnd = float(std::trunc(std::strtod(value('f', 1), nullptr)) - 1) / r;
-        double step = std::trunc(std::strtod(value('f', 2), nullptr));
-        if (step == 0)
-        {
-            printWarning("0 frame step detected.  Defaulting to 1");
-            step = 1;
-        }
-        s.frameStep = int(std::floor(step + 0.5));
-        s.rangeGiven = true;
-    }
-    s.playAtStart = given('p');
-    if (given('P'))
-    {
-        const char *m = value('P', 0);
-        if (strcasecmp(m, "loop") == 0)
-            s.playMode = 0;
-        else if (strcasecmp(m, "once") == 0)
-            s.playMode = 1;
-        else if (strcasecmp(m, "zigzag") == 0)
-            s.playMode = 2;
-    }
-    if (given('M'))
-    {
-        const char *m = value('M', 0);
-        if (strcasecmp(m, "black") == 0)
-            s.missingMode = 3;
-        else if (strcasecmp(m, "prev") == 0)
-            s.missingMode = 1;
-        else if (strcasecmp(m, "next") == 0)
-            s.missingMode = 2;
-        else if (strcasecmp(m, "close") == 0)
-            s.missingMode = 0;
-    }
-    s.topmost = given('T');
-    s.fullScreen = given('F');
-    if (given('b'))
-    {
-        const char c = value('b', 0)[0];
-        if (c == 's' || c == 'S')
-            s.singleBuffer = true;
-        else if (c == 'd' || c == 'D')
-            s.singleBuffer = false;
-    }
-    s.help = !given('H');
-    if (given('V'))
-    {
-        const long x = std::strtol(value('V', 0), nullptr, 10);
-        const long y = long(std::strtod(value('V', 1), nullptr));
-        if (x >= 1 && x <= 4 && y >= 1 && y <= 4)
-        {
-            s.viewportCols = int(x);
-            s.viewportRows = int(y);
-        }
-    }
-    s.listenRenders = given('K');
-    s.listenFlipbooks = given('k');
-    if (given('e'))
-    {
-        const char *e = value('e', 0);
-        s.diffGiven = true;
-        switch (std::tolower((unsigned char)e[0]))
-        {
-        case 's': s.diffMode = 1; break;
-        case 'h': s.diffMode = 2; break;
-        case 'v': s.diffMode = 3; break;
-        case 'b': s.diffMode = 4; break;
-        case 'd': s.diffMode = 5; break;
-        default: s.diffMode = 0; break;
-        }
-        if (e[0] && e[1])
-        {
-            s.blendFactor = float(std::strtod(e + 1, nullptr));
-            s.diffPositionGiven = true;
-        }
-    }
-}
-
-void
-TIVRO_CommandLine::applyAudioOptions(const UT_Args &args)
-{
-    auto given = [&](char c) { return args.optionGiven(c) != 0; };
-    auto value = [&](char c, int n) {
-        const char *v = args.optionValue(c, n);
-        return v ? v : "";
-    };
-    // Audio: -a file, -A volume, -s sustain, -W scrub rate, -o frame seconds.
-    std::string audioFile = given('a') ? value('a', 0) : "";
-    float volume = 1.0f;
-    int sustain = 1, scrubRate = 45, audioFrame = 1;
-    float audioTime = 0.0f;
-    if (given('A'))
-        volume = std::max(0.0f, float(std::strtod(value('A', 0), nullptr)));
-    if (given('s'))
-    {
-        if (strcasecmp(value('s', 0), "on") == 0)
-            sustain = 1;
-        else if (strcasecmp(value('s', 0), "off") == 0)
-            sustain = 0;
-    }
-    if (given('W'))
-        scrubRate = int(std::clamp(std::strtol(value('W', 0), nullptr, 10), -1000000000L, 1000000000L));
-    if (given('o'))
-    {
-        audioFrame = int(std::clamp(std::strtol(value('o', 0), nullptr, 10), -1000000000L, 1000000000L));
-        audioTime = float(std::strtod(value('o', 1), nullptr));
-    }
-
-    {
-        const int rate = int(std::floor(theFrameRate + 0.5));
-        if (!TIVRO_Audio::setAudioSettings(audioFile.c_str(), audioFrame, audioTime, volume, sustain, 1, rate,
-                                           scrubRate, false))
-            printWarning("audio: the frame rate and the scrub rate (-W) must be 1 or more");
-        else if (!audioFile.empty() && TIVRO_Audio::getClip().getTracks() == 0)
-            printWarning("cannot load the audio file %s", audioFile.c_str());
-    }
-}
-
 int
 TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
                          std::vector<FileArg> &files)
 {
-    Settings &s = settings();
+    return parse(argc, argv, bar, files, settings());
+}
+
+int
+TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
+                         std::vector<FileArg> &files, Settings &s)
+{
     const char *program = argc > 0 ? argv[0] : "tivro";
     IMGUI_ProfileDialog profiles;
     bool profileWord = false;
@@ -573,87 +711,21 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
         wv.push_back(w.c_str());
     UT_Args args;
     args.initialize(int(wv.size()), wv.data());
-    args.stripOptions(theOptions);
-    auto given = [&](char c) { return args.optionGiven(c) != 0; };
-    auto value = [&](char c, int n) {
-        const char *v = args.optionValue(c, n);
-        return v ? v : "";
-    };
+    args.stripOptions(getOptionString());
 
     s.loadWidth = s.loadHeight = -1;
     s.stdinCount = 0;
-    s.loadAt8Bit = given('8');
-    long long n = 0;
     if (reportUsageError(program, args))
         return -1;
-    if (given('w') && boundedInt(value('w', 0), 1, MAX_LOAD_SIZE, n))
-        s.loadWidth = int(n);
-    if (given('h') && boundedInt(value('h', 0), 1, MAX_LOAD_SIZE, n))
-        s.loadHeight = int(n);
-    if (given('S'))
-        s.stdinCount = int(std::strtol(value('S', 0), nullptr, 10));
-    s.grouped = given('g');
-    s.unsorted = given('u');
-    s.flip = given('v');
-    if (given('c'))
-        s.rgbOnly = 1;
-    if (given('U'))
-    {
-        s.limitMemory = false;
-        IMGUI_ViewerPrefs::setLimitMem(false);
-    }
-    applyImageOptions(args);
-    if (given('O'))
-    {
-        s.stdinStart = int(std::strtol(value('O', 0), nullptr, 10));
-        s.stdinStep = std::max(1, int(std::strtod(value('O', 1), nullptr)));
-    }
-    if (given('z'))
-    {
-        const float z = zoomForLevel(int(std::strtol(value('z', 0), nullptr, 10)));
-        if (z > 0)
-            s.zoom = z;
-    }
-    if (given('B'))
-    {
-        s.backgroundFile = value('B', 0);
-        IMGUI_ViewerPrefs::theBackgroundFile = s.backgroundFile;
-    }
-    if (given('Z'))
-        s.padDigits = int(std::strtol(value('Z', 0), nullptr, 10));
-    if (given('d'))
-        s.displayLUT = value('d', 0);
-    if (given('i'))
-        s.inspectLUT = value('i', 0);
-    if (given('x'))
-        s.pixelAspect = float(std::strtod(value('x', 0), nullptr));
-    if (given('X'))
-        s.aspectDisplay = parseOnOff(value('X', 0)) ? 1 : 0;
-    if (given('D'))
-        s.fractionalFrames = true;
-    if (given('n'))
-        s.negativeFrames = false;
-    if (given('j'))
-    {
-        for (int i = 0; i < 4; ++i)
-            s.region[i] = float(std::strtod(value('j', i), nullptr));
-        s.regionInPixels = false;
-    }
-    if (given('J'))
-    {
-        for (int i = 0; i < 4; ++i)
-            s.region[i] = float(std::strtol(value('J', i), nullptr, 10));
-        s.regionInPixels = true;
-    }
-    s.precacheAll = given('C');
-    applyPlayOptions(args, bar);
-
+    AudioChoice audio;
+    OptionInput in{args, s, bar, audio, 0};
+    applyOptions(in);
     if (args.getArgc() == 2 && std::strcmp(args(1), "-") == 0)
     {
         printUsage(program);
         return 1;
     }
-    applyAudioOptions(args);
+    loadAudio(audio);
     TIVRO_SourceFile::setLoadResolution(s.loadWidth, s.loadHeight);
     TIVRO_SourceFile::setColourOnly(s.rgbOnly != 0);
     TIVRO_SourceFile::setLoadAt8Bit(s.loadAt8Bit);
@@ -663,15 +735,14 @@ TIVRO_CommandLine::parse(int argc, const char **argv, TIVRO_Playback *bar,
     std::vector<std::string> rest;
     for (int i = 1; i < args.getArgc(); ++i)
         rest.push_back(args(i));
-    collectFileArguments(rest, files);
+    collectFileArguments(rest, files, s);
     return 0;
 }
 
 void
 TIVRO_CommandLine::collectFileArguments(const std::vector<std::string> &words,
-                                        std::vector<FileArg> &files)
+                                        std::vector<FileArg> &files, Settings &s)
 {
-    Settings &s = settings();
     for (const std::string &word : words)
     {
         if (!word.empty() && word[0] == '-')
@@ -739,10 +810,16 @@ TIVRO_CommandLine::collectFileArguments(const std::vector<std::string> &words,
 }
 
 void
-TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<FileArg> &files,
+TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                                 std::vector<std::shared_ptr<TIVRO_ImageSource>> &out)
 {
-    Settings &s = settings();
+    buildSources(viewer, files, out, settings());
+}
+
+void
+TIVRO_CommandLine::buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
+                                std::vector<std::shared_ptr<TIVRO_ImageSource>> &out, Settings &s)
+{
     std::string failures;
     int failed = 0;
     auto newPatternSource = [&](const std::string &pattern, int pad) {
@@ -801,7 +878,7 @@ TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<F
             TivroFile rec;
             rec.full = path;
             std::string frame;
-            if (splitNumbered(baseName(path), rec.prefix, frame, rec.suffix))
+            if (splitNumbered(baseName(path), rec.prefix, frame, rec.suffix, s))
                 rec.frame = int(std::strtol(frame.c_str(), nullptr, 10));
             else
             {
@@ -831,7 +908,7 @@ TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<F
             bool found = false;
             const std::string path = findPicture(files[i].name, found);
             std::string prefix, frame, suffix;
-            if (!splitNumbered(path, prefix, frame, suffix))
+            if (!splitNumbered(path, prefix, frame, suffix, s))
             {
                 const size_t star = path.find('*');
                 if (path == "stdin")
@@ -866,7 +943,7 @@ TIVRO_CommandLine::buildSources(TIVRO_ViewerManager *viewer, const std::vector<F
                 bool f2 = false;
                 const std::string other = findPicture(files[j].name, f2);
                 std::string p2, n2, s2;
-                if (splitNumbered(other, p2, n2, s2) && p2 == prefix && s2 == suffix)
+                if (splitNumbered(other, p2, n2, s2, s) && p2 == prefix && s2 == suffix)
                 {
                     if (!n2.empty())
                         src->addFrameFile(other);

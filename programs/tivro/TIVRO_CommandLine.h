@@ -6,6 +6,8 @@
 // options to the process-wide settings and collects the file arguments;
 // buildSources() turns them into image sources and the load-error text.
 
+#include "TIVRO_SettingsRecord.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@
 class TIVRO_ImageSource;
 class TIVRO_Playback;
 class UT_Args;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 
 class TIVRO_CommandLine
 {
@@ -25,56 +27,8 @@ public:
         MAX_MEMORY_MB = 1 << 24
     };
 
-    struct Settings
-    {
-        bool loadAt8Bit = false;
-        int rgbOnly = 0;
-        bool flip = false;
-        int padDigits = -1;
-        int missingMode = 3;
-        int stdinStart = 1;
-        int stdinStep = 1;
-        float pixelAspect = -1;
-        int aspectDisplay = -1;
-        bool negativeFrames = true;
-        bool fractionalFrames = false;
-        float zoom = 1.0f;
-        int viewportCols = 1;
-        int viewportRows = 1;
-        int frameStep = 1;
-        float gamma = -1;
-        float region[4] = {-1, -1, -1, -1};
-        bool regionInPixels = false;
-        bool rangeGiven = false;
-        float rangeStart = 0;
-        float rangeEnd = 0;
-        bool playAtStart = false;
-        int playMode = 0;
-        bool fullScreen = false;
-        bool singleBuffer = false;
-        bool precacheAll = false;
-        bool diffGiven = false;
-        bool diffPositionGiven = false;
-        int diffMode = 0;
-        float blendFactor = 0.5f;
-        std::string displayLUT;
-        std::string inspectLUT;
-        std::string backgroundFile;
-        std::vector<std::string> scripts;
-        std::string loadError;
-        bool grouped = false;
-        bool unsorted = false;
-        int loadWidth = -1;
-        int loadHeight = -1;
-        int stdinCount = 0;
-        bool limitMemory = true;
-        long long memoryBytes = 0;
-        bool listenRenders = false;
-        bool listenFlipbooks = false;
-        bool topmost = false;
-        bool help = true;
-        int profile = 0;
-    };
+    // The record the options fill (owned here, one per process).
+    typedef TIVRO_SettingsRecord Settings;
 
     struct FileArg
     {
@@ -83,6 +37,8 @@ public:
     };
 
     static Settings &settings();
+    // The options' letters, each with a ':' per value it takes (as
+    // UT_Args::stripOptions reads them), made from the option table.
     static const char *getOptionString();
     static void printUsage(const char *program);
     // The command line answered before any window opens: help ("-h" with
@@ -94,12 +50,6 @@ public:
     static std::string usageError(const UT_Args &args);
     // Prints a usage error with the line naming -h; true when there was one.
     static bool reportUsageError(const char *program, const UT_Args &args);
-    // The gamma, Cineon and memory options (parse's first step), the
-    // playback and display options, then the audio options and the
-    // audio they load (parse's second and last steps).
-    static void applyImageOptions(const UT_Args &args);
-    static void applyPlayOptions(const UT_Args &args, TIVRO_Playback *bar);
-    static void applyAudioOptions(const UT_Args &args);
     static void printWarning(const char *format, const char *a = "", const char *b = "");
     static bool parseOnOff(const char *text);
     // The name's last "$F" decides: prefix, suffix and the pad (digits
@@ -107,8 +57,6 @@ public:
     static bool splitFramePattern(const std::string &name, std::string &prefix,
                                   std::string &suffix, int &pad);
     static bool isImageFile(const std::string &name);
-    // -C: every image is to be precached (at start and at each load).
-    static bool getPrecacheAll() { return settings().precacheAll; }
     // The zoom factor of a -z level, or 0 for a level not offered.
     static float zoomForLevel(int level);
 
@@ -116,13 +64,20 @@ public:
     // (message printed; exit 1).  The bar gets the rate, real time and step.
     static int parse(int argc, const char **argv, TIVRO_Playback *bar,
                      std::vector<FileArg> &files);
-    // Sources of the file arguments; the load-error text of those missing.
-    static void buildSources(TIVRO_ViewerManager *viewer, const std::vector<FileArg> &files,
+    // As parse, filling s rather than the process's record.
+    static int parse(int argc, const char **argv, TIVRO_Playback *bar,
+                     std::vector<FileArg> &files, Settings &s);
+    // Sources of the file arguments, made for viewer (may be null); the
+    // load-error text of those missing into s (the process's record when
+    // not given).
+    static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
                              std::vector<std::shared_ptr<TIVRO_ImageSource>> &out);
+    static void buildSources(TIVRO_WindowContext *viewer, const std::vector<FileArg> &files,
+                             std::vector<std::shared_ptr<TIVRO_ImageSource>> &out, Settings &s);
 
 private:
     static void collectFileArguments(const std::vector<std::string> &words,
-                                     std::vector<FileArg> &files);
+                                     std::vector<FileArg> &files, Settings &s);
 };
 
 #endif

@@ -10,7 +10,8 @@
 #include "TIVRO_Audio.h"
 #include "TIVRO_LoadFile.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_HotkeyManager.h"
 #include "UI_Manager.h"
 #include "UI_Menu.h"
@@ -67,22 +68,16 @@ frameOf(float t)
     return std::isfinite(f) ? int(std::max(-theMaxFrame, std::min(theMaxFrame, f))) : 1;
 }
 
-TIVRO_ViewerManager *
+TIVRO_WindowContext *
 firstManager()
 {
-    if (IMGUI_ViewerManager::theManagers.empty())
-        return nullptr;
-    return dynamic_cast<TIVRO_ViewerManager *>(IMGUI_ViewerManager::theManagers.front());
+    return TIVRO_WindowContext::firstWindow();
 }
 
-std::vector<TIVRO_ViewerManager *>
+std::vector<TIVRO_WindowContext *>
 everyManager()
 {
-    std::vector<TIVRO_ViewerManager *> out;
-    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-            out.push_back(v);
-    return out;
+    return TIVRO_WindowContext::everyWindow();
 }
 
 // A whole decimal number (or a real one when real is set); false for
@@ -110,8 +105,8 @@ cmdFcur(CMD_Args &args)
     if (args.argc() == 1)
         printCurrent(args);
     else if (args.argc() == 2 && number(args(1), f) && std::fabs(f) < theMaxFrame)
-        if (TIVRO_ViewerManager *v = firstManager())
-            v->gotoTime(float((f - 1) / theFrameRate));
+        if (TIVRO_WindowContext *v = firstManager())
+            v->manager().gotoTime(float((f - 1) / theFrameRate));
 }
 
 void
@@ -121,8 +116,8 @@ cmdTcur(CMD_Args &args)
     if (args.argc() == 1)
         printCurrent(args);
     else if (args.argc() == 2 && number(args(1), t) && std::fabs(t * theFrameRate) < theMaxFrame)
-        if (TIVRO_ViewerManager *v = firstManager())
-            v->gotoTime(float(t));
+        if (TIVRO_WindowContext *v = firstManager())
+            v->manager().gotoTime(float(t));
 }
 
 void
@@ -134,8 +129,8 @@ cmdFrange(CMD_Args &args)
                    << "\n";
     else if (args.argc() == 3 && number(args(1), a) && number(args(2), b) &&
              std::fabs(a) < theMaxFrame && std::fabs(b) < theMaxFrame)
-        if (TIVRO_ViewerManager *v = firstManager())
-            v->frameRangeChanged(float(a), float(b));
+        if (TIVRO_WindowContext *v = firstManager())
+            v->manager().frameRangeChanged(float(a), float(b));
 }
 
 void
@@ -153,11 +148,11 @@ void
 setFrameCount(double count)
 {
     const int n = int(std::floor(count + 0.5));
-    TIVRO_ViewerManager *v = firstManager();
+    TIVRO_WindowContext *v = firstManager();
     if (n < 1 || !v)
         return;
     const int first = frameOf(theStartTime);
-    v->frameRangeChanged(float(first), float(first + n - 1));
+    v->manager().frameRangeChanged(float(first), float(first + n - 1));
 }
 
 void
@@ -187,7 +182,7 @@ cmdFps(CMD_Args &args)
     if (args.argc() == 1)
         args.out() << "FPS = " << theFrameRate;
     else if (args.argc() == 2 && number(args(1), rate) && rate > 0 && rate < 1e6)
-        if (TIVRO_ViewerManager *v = firstManager())
+        if (TIVRO_WindowContext *v = firstManager())
             v->setFrameRate(float(rate));
 }
 
@@ -215,7 +210,7 @@ cmdFplayback(CMD_Args &args)
         value = TIVRO_Commands::parseOnOffValue(args, letter);
         return value != -1;
     };
-    const std::vector<TIVRO_ViewerManager *> all = everyManager();
+    const std::vector<TIVRO_WindowContext *> all = everyManager();
     int value;
     const struct
     {
@@ -231,7 +226,7 @@ cmdFplayback(CMD_Args &args)
             warn(args, w.letter, w.rest);
             any = true;
         }
-    for (TIVRO_ViewerManager *v : all)
+    for (TIVRO_WindowContext *v : all)
     {
         TIVRO_Playback *bar = v->getPlaybar();
         if (given('r', value))
@@ -261,14 +256,14 @@ cmdFplayback(CMD_Args &args)
         any = true;
     if (any)
     {
-        for (TIVRO_ViewerManager *v : all)
+        for (TIVRO_WindowContext *v : all)
         {
             v->syncRateValues();
             v->getPlaybar()->updateFromManager();
         }
         return;
     }
-    TIVRO_ViewerManager *first = firstManager();
+    TIVRO_WindowContext *first = firstManager();
     if (!first)
         return;
     TIVRO_Playback *bar = first->getPlaybar();
@@ -285,7 +280,7 @@ cmdFplayback(CMD_Args &args)
 void
 cmdPlay(CMD_Args &args)
 {
-    TIVRO_ViewerManager *v = firstManager();
+    TIVRO_WindowContext *v = firstManager();
     if (!v)
         return;
     int mode = -1;
@@ -362,7 +357,7 @@ cmdMessage(CMD_Args &args)
 void
 loadSequence(CMD_Args &args, int mode)
 {
-    TIVRO_ViewerManager *v = firstManager();
+    TIVRO_WindowContext *v = firstManager();
     if (args.argc() != 2 || !v)
         return;
     int first = 1, last = 1;
@@ -402,10 +397,10 @@ cmdPrependseq(CMD_Args &args)
 void
 cmdSeqls(CMD_Args &args)
 {
-    TIVRO_ViewerManager *v = firstManager();
-    for (int i = 0; v && i < v->getNumSources(); ++i)
+    TIVRO_WindowContext *v = firstManager();
+    for (int i = 0; v && i < v->manager().getNumSources(); ++i)
     {
-        TIL_ImageSource *src = v->getSource(i);
+        TIL_ImageSource *src = v->manager().getSource(i);
         if (!args.found('f'))
         {
             args.out() << src->getSourceName() << "\n";
@@ -510,8 +505,8 @@ cmdSetplane(CMD_Args &args)
     double index = 0;
     if (args.found('i') && !number(args.argp('i'), index))
         index = 0;
-    for (TIVRO_ViewerManager *v : everyManager())
-        v->setDisplayPlane(args(1), int(index), true);
+    for (TIVRO_WindowContext *v : everyManager())
+        v->manager().setDisplayPlane(args(1), int(index), true);
 }
 
 void
@@ -526,12 +521,12 @@ cmdSetcomp(CMD_Args &args)
         comp = 2;
     else if (args.found('a'))
         comp = 3;
-    for (TIVRO_ViewerManager *v : everyManager())
+    for (TIVRO_WindowContext *v : everyManager())
     {
-        v->getView2D()->setPlaneComponent(comp);
-        v->getView2D()->planeSelectChanged();
-        v->getHistogram()->setPlaneComponent(comp);
-        v->getHistogram()->planeMaskChanged();
+        v->manager().getView2D()->setPlaneComponent(comp);
+        v->manager().getView2D()->planeSelectChanged();
+        v->manager().getHistogram()->setPlaneComponent(comp);
+        v->manager().getHistogram()->planeMaskChanged();
         v->refresh(true);
     }
 }
@@ -539,16 +534,16 @@ cmdSetcomp(CMD_Args &args)
 void
 cmdTivrofit(CMD_Args &)
 {
-    for (TIVRO_ViewerManager *v : everyManager())
-        v->fitViewer(false);
+    for (TIVRO_WindowContext *v : everyManager())
+        v->manager().fitViewer(false);
 }
 
 void
 cmdTivrohome(CMD_Args &args)
 {
-    for (TIVRO_ViewerManager *v : everyManager())
+    for (TIVRO_WindowContext *v : everyManager())
     {
-        v->getView2D()->home(args.found('e'));
+        v->manager().getView2D()->home(args.found('e'));
         v->refresh(true);
     }
 }
@@ -571,8 +566,8 @@ cmdTivroprofile(CMD_Args &args)
     }
     if (args.argc() != 2)
         return;
-    for (TIVRO_ViewerManager *v : everyManager())
-        if (!v->getProfileDialog().applyProfile(args(1)))
+    for (TIVRO_WindowContext *v : everyManager())
+        if (!v->manager().getProfileDialog().applyProfile(args(1)))
         {
             args.err() << "No profile named " << args(1) << "\n"
                        << "Available profiles: \n";

@@ -1,7 +1,8 @@
 #include "TIVRO_CompoundSource.h"
 
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,7 +16,7 @@ nearest(double x)
 }
 } // namespace
 
-TIVRO_CompoundSource::TIVRO_CompoundSource(TIVRO_ViewerManager *viewer, int id)
+TIVRO_CompoundSource::TIVRO_CompoundSource(TIVRO_WindowContext *viewer, int id)
     : TIVRO_ImageSource(viewer, id), myPrimary(nullptr), myPrimaryStart(1), mySegmentStarts{1},
       myTotalFrames(0), myPrependOffset(0)
 {
@@ -41,9 +42,9 @@ TIVRO_CompoundSource::startOf(TIVRO_ImageSource *child, double time, int &start,
 void
 TIVRO_CompoundSource::swapTemplate(TIVRO_ImageSource *child)
 {
-    if (myViewer && myViewer->getTemplateSource() && child &&
-        child->isSameSource(myViewer->getTemplateSource()))
-        myViewer->setTemplateSource(this);
+    if (myViewer && myViewer->manager().getTemplateSource() && child &&
+        child->isSameSource(myViewer->manager().getTemplateSource()))
+        myViewer->manager().setTemplateSource(this);
 }
 
 void

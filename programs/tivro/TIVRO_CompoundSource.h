@@ -17,7 +17,7 @@
 class TIVRO_CompoundSource : public TIVRO_ImageSource
 {
 public:
-    TIVRO_CompoundSource(TIVRO_ViewerManager *viewer, int id);
+    TIVRO_CompoundSource(TIVRO_WindowContext *viewer, int id);
 
     void setPrimary(TIVRO_ImageSource *child);
     void appendSequence(TIVRO_ImageSource *child);

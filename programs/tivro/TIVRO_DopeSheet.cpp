@@ -1,4 +1,5 @@
 #include "TIVRO_DopeSheet.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "AP_UIScript.h"
 #include "CH_Channel.h"
@@ -7,7 +8,8 @@
 #include "TIVRO_DopeSheetLook.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UT_UndoManager.h"
 
 #include <cmath>
@@ -48,7 +50,7 @@ const char *const theMenu[][3] = {
 
 const char *const TIVRO_DopeSheet::theUIFile = "tivro9.0.653/TIVRO_DopeSheet.ui";
 
-TIVRO_DopeSheet::TIVRO_DopeSheet(TIVRO_Playback *bar, TIVRO_ViewerManager *viewer)
+TIVRO_DopeSheet::TIVRO_DopeSheet(TIVRO_Playback *bar, TIVRO_WindowContext *viewer)
     : SI_ChannelDopeSheet(nullptr), myBar(bar), myViewer(viewer), mySource(nullptr), myChannel(nullptr),
       myHomeSelection(0.0), myHomeAll(0.0), myHomeRange(0.0), mySelectRow(0.0), mySnap(0.0),
       myClearSelection(0.0)
@@ -82,7 +84,7 @@ TIVRO_DopeSheet::TIVRO_DopeSheet(TIVRO_Playback *bar, TIVRO_ViewerManager *viewe
     CHgetManager()->setOptionBit(0, true);
 
     std::string path, error;
-    if (TIVRO_ViewerManager::findInterfaceFile(theUIFile, path) && !loadInterface(path, error))
+    if (TIVRO_InterfaceFile::find(theUIFile, path) && !loadInterface(path, error))
         std::fprintf(stderr, "tivro warning: %s\n", error.c_str());
 }
 

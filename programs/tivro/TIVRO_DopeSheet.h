@@ -18,7 +18,7 @@ class CH_Channel;
 class TIVRO_DopeSheetLook;
 class TIVRO_ImageSource;
 class TIVRO_Playback;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 
 class TIVRO_DopeSheet : public SI_ChannelDopeSheet
 {
@@ -27,7 +27,7 @@ public:
     // program: the menu's values by name.
     static const char *const theUIFile;
 
-    TIVRO_DopeSheet(TIVRO_Playback *bar, TIVRO_ViewerManager *viewer);
+    TIVRO_DopeSheet(TIVRO_Playback *bar, TIVRO_WindowContext *viewer);
     ~TIVRO_DopeSheet() override;
     const char *className() const override { return "TIVRO_DopeSheet"; }
 
@@ -36,7 +36,7 @@ public:
     TIVRO_ImageSource *getSource() const { return mySource; }
     CH_Channel *getChannel() const { return myChannel; }
     TIVRO_Playback *getPlaybar() const { return myBar; }
-    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+    TIVRO_WindowContext *getViewer() const { return myViewer; }
     TIVRO_DopeSheetLook *getDopeLook();
 
     // The display range: every key, or the bar's start to end time.
@@ -68,7 +68,7 @@ private:
     void menuPicked(UI_Value *value);
 
     TIVRO_Playback *myBar;
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     TIVRO_ImageSource *mySource;
     CH_Channel *myChannel;
     UI_Value myHomeSelection;

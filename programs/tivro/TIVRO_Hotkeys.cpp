@@ -1,4 +1,5 @@
 #include "TIVRO_Hotkeys.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
@@ -13,7 +14,8 @@
 #include "TIVRO_Settings.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "IMGUI_View2D.h"
 #include "SI_MessageDialog.h"
 #include "TIVRO_ImageSource.h"
@@ -39,7 +41,7 @@ const char *const TIVRO_Hotkeys::theHelpFile = "tivro9.0.653/TIVRO_Help.txt";
 
 namespace
 {
-std::set<const TIVRO_ViewerManager *> theFullScreen;
+std::set<const TIVRO_WindowContext *> theFullScreen;
 int theLastWidth = 0;
 int theLastHeight = 0;
 
@@ -69,7 +71,7 @@ findMapFile()
 }
 
 void
-resizeBy(TIVRO_ViewerManager *viewer, double factor)
+resizeBy(TIVRO_WindowContext *viewer, double factor)
 {
     UI_Window *win = viewer->getMainWindow();
     int vw, vh, ww, wh;
@@ -79,6 +81,271 @@ resizeBy(TIVRO_ViewerManager *viewer, double factor)
     int w, h;
     TIVRO_Hotkeys::resizeAround(vw, vh, ww, wh, factor, w, h);
     UI_KeyboardHook::setWindowSize(win, w, h);
+}
+
+// One hotkey symbol and what it does in a window (symbol: the one sent,
+// for entries that serve a pair).
+struct KeyAction
+{
+    const char *symbol;
+    void (*run)(TIVRO_WindowContext &window, const std::string &symbol);
+};
+
+void
+newWindow(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    if (UI_Manager *m = UI_Manager::getManager())
+        if (TIVRO_WindowContext *added = w.openAnotherWindow(m))
+            if (added->isBuilt())
+                TIVRO_Hotkeys::setUpNewViewer(&w, added,
+                                              symbol == "tivro.newtimeline" ? 1 : symbol == "tivro.newgraph" ? 2 : 0);
+}
+
+void
+saveFromCurrentPort(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    const int saving = w.getSavingPort();
+    // The viewer shows one port, the current one.
+    w.setSavingPort(0);
+    if (symbol == "tivro.saveframe")
+        w.saveFrame();
+    else
+        w.saveSequence();
+    w.setSavingPort(saving);
+}
+
+void
+openEditor(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    if (symbol == "tivro.addcomment")
+    {
+        TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(w.manager().getCurrentSource());
+        if (!src)
+            return;
+        std::string comment;
+        src->getComment(double(theCurrentTime), comment);
+        w.getCommentText().setValue(comment.c_str());
+        w.getCommentText().refresh();
+    }
+    if (UI_Value *v = w.manager().getValueSymbol(symbol == "tivro.loadbg" ? "bgload.val" : "addcomment.val"))
+    {
+        v->setValue(1.0);
+        v->changed();
+    }
+}
+
+void
+quit(TIVRO_WindowContext &, const std::string &)
+{
+    if (!TIVRO_Hotkeys::confirmQuit())
+        return;
+    IMGUI_ViewerManager::clearImageCache();
+    // Quitting is a normal end: status 0.
+    if (UI_Manager *m = UI_Manager::getManager())
+        m->terminate(0);
+}
+
+void
+playOrStop(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    TIVRO_Playback *bar = w.getPlaybar();
+    if (symbol == "tivro.stopplay")
+    {
+        if (!bar->isPlaying())
+            bar->startPlay(1);
+        else
+            bar->stopPlay();
+    }
+    else if (bar->isPlaying())
+        bar->stopPlay();
+    else
+        bar->startPlay(symbol == "h.play_fwd" ? 1 : -1);
+}
+
+void
+stepFrame(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    TIVRO_Playback *bar = w.getPlaybar();
+    bar->stopPlay();
+    const int step = symbol == "h.next_frame" ? 1 : -1;
+    SI_Playback::updateFrame(bar, nearest(bar->getCurrentFrame()) + step, 1, true);
+    w.refresh(true);
+}
+
+void
+stepToImage(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    TIVRO_Playback *bar = w.getPlaybar();
+    bar->stopPlay();
+    bar->stepToImage(symbol == "h.next_key" ? 1 : -1);
+}
+
+void
+rangeEnd(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    TIVRO_Playback *bar = w.getPlaybar();
+    bar->stopPlay();
+    float first, last;
+    bar->getPlayRange(first, last);
+    SI_Playback::updateFrame(bar, nearest(symbol == "h.range_start" ? first : last), 1, true);
+    w.refresh(true);
+}
+
+void
+fitView(TIVRO_WindowContext &w, const std::string &)
+{
+    if (TIVRO_Hotkeys::isFullScreen(&w))
+        TIVRO_Hotkeys::setFullScreen(&w, false);
+    w.manager().fitViewer(false);
+}
+
+void
+openSettings(TIVRO_WindowContext &, const std::string &)
+{
+    UI_Value &open = TIVRO_Settings::getDialog()->value("open.val");
+    open.setValue(1.0);
+    open.changed();
+}
+
+void
+setHostFrame(TIVRO_WindowContext &w, const std::string &)
+{
+    std::string message, detail;
+    if (!TIVRO_HostLink::setHostFrame(nearest(w.getPlaybar()->getCurrentFrame()), message, detail))
+        SIopenMessageDialog(message.c_str(), UI_Manager::PROMPT, detail.c_str(), "Tivro");
+}
+
+void
+exportBlocking(TIVRO_WindowContext &, const std::string &)
+{
+    if (TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource())
+        src->exportBlocking();
+}
+
+void
+removeSequence(TIVRO_WindowContext &w, const std::string &)
+{
+    if (w.manager().getCurrentSourceIndex() >= 0)
+        w.manager().removeSource(w.manager().getCurrentSourceIndex());
+    w.refresh(true);
+}
+
+void
+addToSequence(TIVRO_WindowContext &w, const std::string &symbol)
+{
+    // The sequence of the current port (the first in a single-port view).
+    const int port = 0;
+    if (w.manager().getNumSources() > port)
+        w.getLoadDialog()->openDialog(symbol == "tivro.append" ? 3 : 2, w.manager().getSource(port));
+    else
+        SIopenMessageDialog("No sequences are loaded.", UI_Manager::WARNING,
+                            "This sequence cannot be added to nonexistent sequences.", "Tivro");
+}
+
+void
+unloadBackground(TIVRO_WindowContext &w, const std::string &)
+{
+    if (UI_Value *bg = w.manager().getValueSymbol("bgfile.val"))
+    {
+        bg->setValue("");
+        bg->changed();
+    }
+}
+
+void
+toggleBuffer(TIVRO_WindowContext &w, const std::string &)
+{
+    if (UI_Value *v = w.manager().getValueSymbol("tivro.toggledbuf"))
+    {
+        v->setValue(v->getInt() ? 0.0 : 1.0);
+        v->changed();
+    }
+}
+
+// The window's keys, looked up before the dope sheet's own.
+const KeyAction theWindowKeys[] = {
+    {"tivro.newviewer", newWindow},
+    {"tivro.newtimeline", newWindow},
+    {"tivro.newgraph", newWindow},
+    {"tivro.saveframe", saveFromCurrentPort},
+    {"tivro.saveseq", saveFromCurrentPort},
+    {"tivro.loadbg", openEditor},
+    {"tivro.addcomment", openEditor},
+    {"tivro.helpbrowse", [](TIVRO_WindowContext &, const std::string &) { TIVRO_Hotkeys::openHelp(); }},
+    {"tivro.quit", quit},
+    {"tivro.stopplay", playOrStop},
+    {"h.play_fwd", playOrStop},
+    {"h.play_bwd", playOrStop},
+    {"h.next_frame", stepFrame},
+    {"h.prev_frame", stepFrame},
+    {"h.next_key", stepToImage},
+    {"h.prev_key", stepToImage},
+    {"h.range_start", rangeEnd},
+    {"h.range_end", rangeEnd},
+    {"tivro.fullscreen",
+     [](TIVRO_WindowContext &w, const std::string &) {
+         TIVRO_Hotkeys::setFullScreen(&w, !TIVRO_Hotkeys::isFullScreen(&w));
+     }},
+    {"tivro.halfsize", [](TIVRO_WindowContext &w, const std::string &) { resizeBy(&w, 0.5); }},
+    {"tivro.doublesize", [](TIVRO_WindowContext &w, const std::string &) { resizeBy(&w, 2.0); }},
+    {"tivro.fitviewer", fitView},
+    {"tivro.settings", openSettings},
+    {"tivro.profiles", [](TIVRO_WindowContext &w, const std::string &) { w.manager().getProfileDialog().launch(); }},
+    {"tivro.clearcache", [](TIVRO_WindowContext &, const std::string &) { IMGUI_ViewerManager::clearImageCache(); }},
+    {"tivro.setcorvaneframe", setHostFrame},
+    {"tivro.exportblocking", exportBlocking},
+    {"tivro.audiounload", [](TIVRO_WindowContext &, const std::string &) { TIVRO_Audio::unloadAudio(); }},
+    {"tivro.killallrenders", [](TIVRO_WindowContext &, const std::string &) { TIVRO_ListenControl::killAllRenders(); }},
+    {"tivro.killrender",
+     [](TIVRO_WindowContext &w, const std::string &) { TIVRO_ListenControl::killCurrentRender(&w); }},
+    {"tivro.removeframe", [](TIVRO_WindowContext &w, const std::string &) { TIVRO_Hotkeys::removeFrame(&w); }},
+    {"tivro.reloadseq",
+     [](TIVRO_WindowContext &w, const std::string &) {
+         IMGUI_ViewerManager::clearImageCache();
+         w.refresh(true);
+     }},
+    {"tivro.sequencelist",
+     [](TIVRO_WindowContext &, const std::string &) { TIVRO_SequenceManager::getInstance()->rebuild(); }},
+    {"tivro.textport", [](TIVRO_WindowContext &, const std::string &) { TIVRO_Commands::openTextport(); }},
+    {"tivro.savepreview", [](TIVRO_WindowContext &w, const std::string &) { w.getSavePreview()->open(); }},
+    {"tivro.removeseq", removeSequence},
+};
+
+// The dialogs, the background, the interface and the cache: after the dope
+// sheet's keys.
+const KeyAction theDialogKeys[] = {
+    {"tivro.open", [](TIVRO_WindowContext &w, const std::string &) { w.openLoadDialog(true); }},
+    {"tivro.merge", [](TIVRO_WindowContext &w, const std::string &) { w.openLoadDialog(false); }},
+    {"tivro.insertbefore", addToSequence},
+    {"tivro.append", addToSequence},
+    {"tivro.loadaudio", [](TIVRO_WindowContext &w, const std::string &) { w.openAudioPanel(); }},
+    {"tivro.unloadbg", unloadBackground},
+    {"tivro.hideui",
+     [](TIVRO_WindowContext &w, const std::string &) {
+         if (!TIVRO_Hotkeys::isFullScreen(&w))
+             w.toggleInterface();
+     }},
+    {"tivro.buffer", toggleBuffer},
+    {"tivro.toggletopmost", [](TIVRO_WindowContext &w, const std::string &) { w.getTopmostValue().changed(); }},
+    {"tivro.cacheall",
+     [](TIVRO_WindowContext &w, const std::string &) {
+         w.getPlaybar()->stopPlay();
+         TIVRO_Precacher precache(&w, nullptr);
+     }},
+};
+
+// Runs symbol's entry of table; false when it has none.
+template <size_t N>
+bool
+runKey(const KeyAction (&table)[N], TIVRO_WindowContext &w, const std::string &symbol)
+{
+    for (const KeyAction &a : table)
+        if (symbol == a.symbol)
+        {
+            a.run(w, symbol);
+            return true;
+        }
+    return false;
 }
 } // namespace
 
@@ -158,7 +425,7 @@ TIVRO_Hotkeys::getMap()
 }
 
 void
-TIVRO_Hotkeys::install(TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::install(TIVRO_WindowContext *viewer)
 {
     if (viewer->getMainWindow())
         UI_KeyboardHook::install(viewer->getMainWindow(),
@@ -166,13 +433,13 @@ TIVRO_Hotkeys::install(TIVRO_ViewerManager *viewer)
 }
 
 bool
-TIVRO_Hotkeys::isFullScreen(const TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::isFullScreen(const TIVRO_WindowContext *viewer)
 {
     return theFullScreen.count(viewer) != 0;
 }
 
 void
-TIVRO_Hotkeys::setFullScreen(TIVRO_ViewerManager *viewer, bool on)
+TIVRO_Hotkeys::setFullScreen(TIVRO_WindowContext *viewer, bool on)
 {
     if (on)
         theFullScreen.insert(viewer);
@@ -199,7 +466,7 @@ TIVRO_Hotkeys::getLastResize(int &width, int &height)
 }
 
 bool
-TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
+TIVRO_Hotkeys::handleKey(TIVRO_WindowContext *viewer, const std::string &key)
 {
     if (isFullScreen(viewer) && key == "Escape")
     {
@@ -215,11 +482,11 @@ TIVRO_Hotkeys::handleKey(TIVRO_ViewerManager *viewer, const std::string &key)
 }
 
 void
-TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
+TIVRO_Hotkeys::removeFrame(TIVRO_WindowContext *viewer)
 {
     TIVRO_Playback *bar = viewer->getPlaybar();
     const int frame = nearest(bar->getCurrentFrame());
-    TIL_ImageSource *current = viewer->getCurrentSource();
+    TIL_ImageSource *current = viewer->manager().getCurrentSource();
     if (TIVRO_SourceSocket *s = dynamic_cast<TIVRO_SourceSocket *>(current))
         s->deleteFrame(frame - s->getFirstSlotFrame());
     else if (TIVRO_SourceStdin *in = dynamic_cast<TIVRO_SourceStdin *>(current))
@@ -237,15 +504,15 @@ TIVRO_Hotkeys::removeFrame(TIVRO_ViewerManager *viewer)
 }
 
 void
-TIVRO_Hotkeys::setUpNewViewer(TIVRO_ViewerManager *from, TIVRO_ViewerManager *added, int editor)
+TIVRO_Hotkeys::setUpNewViewer(TIVRO_WindowContext *from, TIVRO_WindowContext *added, int editor)
 {
-    added->setEditor(editor);
-    added->getProfileDialog().setProfile(from->getProfileDialog().getProfile());
+    added->manager().setEditor(editor);
+    added->manager().getProfileDialog().setProfile(from->manager().getProfileDialog().getProfile());
     // Fitted: the view shows its image whole.
     if (isFullScreen(added))
         setFullScreen(added, false);
-    added->setZoomFactor(1.0f);
-    added->fitViewer(false);
+    added->manager().setZoomFactor(1.0f);
+    added->manager().fitViewer(false);
 }
 
 UI_Window *
@@ -282,7 +549,7 @@ TIVRO_Hotkeys::openHelp()
     if (help->getHelpFile().empty())
     {
         std::string path;
-        TIVRO_ViewerManager::findInterfaceFile(theHelpFile, path);
+        TIVRO_InterfaceFile::find(theHelpFile, path);
         help->setHelpFile(path, "Tivro Help");
     }
     if (!help->hasBrowser())
@@ -312,261 +579,16 @@ TIVRO_Hotkeys::confirmQuit()
 }
 
 bool
-TIVRO_Hotkeys::handleKeypress(TIVRO_ViewerManager *viewer, const std::string &symbol)
+TIVRO_Hotkeys::handleKeypress(TIVRO_WindowContext *viewer, const std::string &symbol)
 {
     TIVRO_Playback *bar = viewer->getPlaybar();
     if (isFullScreen(viewer) &&
         (symbol == "h.pane.imgui.view2d" || symbol == "h.pane.imgui.timeline" || symbol == "h.pane.imgui.graph"))
         return true;
-    if (symbol == "tivro.newviewer" || symbol == "tivro.newtimeline" || symbol == "tivro.newgraph")
-    {
-        if (UI_Manager *m = UI_Manager::getManager())
-            if (TIVRO_ViewerManager *added = TIVRO_ViewerManager::createViewer(m, 0, nullptr))
-                if (added->isBuilt())
-                    setUpNewViewer(viewer, added,
-                                   symbol == "tivro.newtimeline" ? 1 : symbol == "tivro.newgraph" ? 2 : 0);
+    if (runKey(theWindowKeys, *viewer, symbol))
         return true;
-    }
-    if (symbol == "tivro.saveframe" || symbol == "tivro.saveseq")
-    {
-        const int saving = viewer->getSavingPort();
-        // The viewer shows one port, the current one.
-        viewer->setSavingPort(0);
-        if (symbol == "tivro.saveframe")
-            viewer->saveFrame();
-        else
-            viewer->saveSequence();
-        viewer->setSavingPort(saving);
-        return true;
-    }
-    if (symbol == "tivro.loadbg" || symbol == "tivro.addcomment")
-    {
-        if (symbol == "tivro.addcomment")
-        {
-            TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(viewer->getCurrentSource());
-            if (!src)
-                return true;
-            std::string comment;
-            src->getComment(double(theCurrentTime), comment);
-            viewer->getCommentText().setValue(comment.c_str());
-            viewer->getCommentText().refresh();
-        }
-        if (UI_Value *v = viewer->getValueSymbol(symbol == "tivro.loadbg" ? "bgload.val" : "addcomment.val"))
-        {
-            v->setValue(1.0);
-            v->changed();
-        }
-        return true;
-    }
-    if (symbol == "tivro.helpbrowse")
-    {
-        openHelp();
-        return true;
-    }
-    if (symbol == "tivro.quit")
-    {
-        if (!confirmQuit())
-            return true;
-        IMGUI_ViewerManager::clearImageCache();
-        // Quitting is a normal end: status 0.
-        if (UI_Manager *m = UI_Manager::getManager())
-            m->terminate(0);
-        return true;
-    }
-    if (symbol == "tivro.stopplay")
-    {
-        if (!bar->isPlaying())
-            bar->startPlay(1);
-        else
-            bar->stopPlay();
-        return true;
-    }
-    if (symbol == "h.play_fwd" || symbol == "h.play_bwd")
-    {
-        const int dir = symbol == "h.play_fwd" ? 1 : -1;
-        if (bar->isPlaying())
-            bar->stopPlay();
-        else
-            bar->startPlay(dir);
-        return true;
-    }
-    if (symbol == "h.next_frame" || symbol == "h.prev_frame")
-    {
-        bar->stopPlay();
-        const int step = symbol == "h.next_frame" ? 1 : -1;
-        SI_Playback::updateFrame(bar, nearest(bar->getCurrentFrame()) + step, 1, true);
-        viewer->refresh(true);
-        return true;
-    }
-    if (symbol == "h.next_key" || symbol == "h.prev_key")
-    {
-        bar->stopPlay();
-        bar->stepToImage(symbol == "h.next_key" ? 1 : -1);
-        return true;
-    }
-    if (symbol == "h.range_start" || symbol == "h.range_end")
-    {
-        bar->stopPlay();
-        float first, last;
-        bar->getPlayRange(first, last);
-        SI_Playback::updateFrame(bar, nearest(symbol == "h.range_start" ? first : last), 1, true);
-        viewer->refresh(true);
-        return true;
-    }
-    if (symbol == "tivro.fullscreen")
-    {
-        setFullScreen(viewer, !isFullScreen(viewer));
-        return true;
-    }
-    if (symbol == "tivro.halfsize" || symbol == "tivro.doublesize")
-    {
-        resizeBy(viewer, symbol == "tivro.halfsize" ? 0.5 : 2.0);
-        return true;
-    }
-    if (symbol == "tivro.fitviewer")
-    {
-        if (isFullScreen(viewer))
-            setFullScreen(viewer, false);
-        viewer->fitViewer(false);
-        return true;
-    }
-    if (symbol == "tivro.settings")
-    {
-        UI_Value &open = TIVRO_Settings::getDialog()->value("open.val");
-        open.setValue(1.0);
-        open.changed();
-        return true;
-    }
-    if (symbol == "tivro.profiles")
-    {
-        viewer->getProfileDialog().launch();
-        return true;
-    }
-    if (symbol == "tivro.clearcache")
-    {
-        IMGUI_ViewerManager::clearImageCache();
-        return true;
-    }
-    if (symbol == "tivro.setcorvaneframe")
-    {
-        std::string message, detail;
-        if (!TIVRO_HostLink::setHostFrame(nearest(bar->getCurrentFrame()), message, detail))
-            SIopenMessageDialog(message.c_str(), UI_Manager::PROMPT, detail.c_str(), "Tivro");
-        return true;
-    }
-    if (symbol == "tivro.exportblocking")
-    {
-        if (TIVRO_SourceSocket *src = TIVRO_Blocking::getBlockingSource())
-            src->exportBlocking();
-        return true;
-    }
-    if (symbol == "tivro.audiounload")
-    {
-        TIVRO_Audio::unloadAudio();
-        return true;
-    }
-    if (symbol == "tivro.killallrenders")
-    {
-        TIVRO_ListenControl::killAllRenders();
-        return true;
-    }
-    if (symbol == "tivro.killrender")
-    {
-        TIVRO_ListenControl::killCurrentRender(viewer);
-        return true;
-    }
-    if (symbol == "tivro.removeframe")
-    {
-        removeFrame(viewer);
-        return true;
-    }
-    if (symbol == "tivro.reloadseq")
-    {
-        IMGUI_ViewerManager::clearImageCache();
-        viewer->refresh(true);
-        return true;
-    }
-    if (symbol == "tivro.sequencelist")
-    {
-        TIVRO_SequenceManager::getInstance()->rebuild();
-        return true;
-    }
-    if (symbol == "tivro.textport")
-    {
-        TIVRO_Commands::openTextport();
-        return true;
-    }
-    if (symbol == "tivro.savepreview")
-    {
-        viewer->getSavePreview()->open();
-        return true;
-    }
-    if (symbol == "tivro.removeseq")
-    {
-        if (viewer->getCurrentSourceIndex() >= 0)
-            viewer->removeSource(viewer->getCurrentSourceIndex());
-        viewer->refresh(true);
-        return true;
-    }
     // The dope sheet's own keys.
     if (bar && bar->getDopeSheet().handleHotkey(symbol))
         return true;
-    // The dialogs, the background, the interface and the cache.
-    if (symbol == "tivro.open" || symbol == "tivro.merge")
-    {
-        viewer->openLoadDialog(symbol == "tivro.open");
-        return true;
-    }
-    if (symbol == "tivro.insertbefore" || symbol == "tivro.append")
-    {
-        // The sequence of the current port (the first in a single-port view).
-        const int port = 0;
-        if (viewer->getNumSources() > port)
-            viewer->getLoadDialog()->openDialog(symbol == "tivro.append" ? 3 : 2, viewer->getSource(port));
-        else
-            SIopenMessageDialog("No sequences are loaded.", UI_Manager::WARNING,
-                                "This sequence cannot be added to nonexistent sequences.", "Tivro");
-        return true;
-    }
-    if (symbol == "tivro.loadaudio")
-    {
-        viewer->openAudioPanel();
-        return true;
-    }
-    if (symbol == "tivro.unloadbg")
-    {
-        if (UI_Value *bg = viewer->getValueSymbol("bgfile.val"))
-        {
-            bg->setValue("");
-            bg->changed();
-        }
-        return true;
-    }
-    if (symbol == "tivro.hideui")
-    {
-        if (!isFullScreen(viewer))
-            viewer->toggleInterface();
-        return true;
-    }
-    if (symbol == "tivro.buffer")
-    {
-        if (UI_Value *v = viewer->getValueSymbol("tivro.toggledbuf"))
-        {
-            v->setValue(v->getInt() ? 0.0 : 1.0);
-            v->changed();
-        }
-        return true;
-    }
-    if (symbol == "tivro.toggletopmost")
-    {
-        viewer->getTopmostValue().changed();
-        return true;
-    }
-    if (symbol == "tivro.cacheall")
-    {
-        bar->stopPlay();
-        TIVRO_Precacher precache(viewer, nullptr);
-        return true;
-    }
-    return false;
+    return runKey(theDialogKeys, *viewer, symbol);
 }

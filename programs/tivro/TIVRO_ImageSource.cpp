@@ -6,9 +6,8 @@
 #include "TIL_Access.h"
 #include "TIL_CompOptions.h"
 #include "TIL_Raster.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "SI_MessageDialog.h"
 #include "UI_Manager.h"
 
@@ -28,10 +27,10 @@ nearest(double x)
 }
 } // namespace
 
-TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id)
+TIVRO_ImageSource::TIVRO_ImageSource(TIVRO_WindowContext *viewer, int id)
     : myDefaultPlane(TIL_CompOptions::getColorName(), 0, {"r", "g", "b"}), myViewer(viewer), myId(id), myFrameRate(theFrameRate), myHoldFrame(0), myFrameStep(1),
       myFirstFrame(1), myLastFrame(1), myRangeStart(1), myStartFrame(1), myEndFrame(1),
-      myAspect(TIVRO_CommandLine::settings().pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
+      myAspect(TIVRO_WindowContext::settingsOf(viewer).pixelAspect), myVersion(0), myLockRange(false), myOverrideStart(false),
       myCollapseBlack(false), myFlip(false)
 {
 }

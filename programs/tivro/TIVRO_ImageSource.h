@@ -18,17 +18,17 @@
 #include <string>
 
 class CH_Channel;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 
 class TIVRO_ImageSource : public TIL_ImageSource
 {
 public:
     static int theNextSourceId;
 
-    TIVRO_ImageSource(TIVRO_ViewerManager *viewer, int id);
+    TIVRO_ImageSource(TIVRO_WindowContext *viewer, int id);
 
     int getId() const { return myId; }
-    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+    TIVRO_WindowContext *getViewer() const { return myViewer; }
 
     // The subclass's own information at a time (none: null).
     virtual const TIL_Sequence *getSequenceInfo(double time) = 0;
@@ -118,7 +118,7 @@ protected:
     TIL_Sequence mySequence;
     TIL_Plane myDefaultPlane;
     std::string myTypeName;
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     int myId;
     float myFrameRate;
     int myHoldFrame;

@@ -1,12 +1,12 @@
 #include "TIVRO_ListenControl.h"
 
 #include "SI_MessageDialog.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceSocket.h"
 #include "TIVRO_SourceStdin.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Feel.h"
 #include "UI_Manager.h"
 #include "UI_StringList.h"
@@ -48,7 +48,7 @@ struct ListenValues
     UI_Value newsequenceKey{0.0};
     std::map<std::string, bool> enabled;
 };
-typedef std::map<const TIVRO_ViewerManager *, std::unique_ptr<ListenValues>> ValueMap;
+typedef std::map<const TIVRO_WindowContext *, std::unique_ptr<ListenValues>> ValueMap;
 // Kept for the process: windows may outlive static destruction.
 ValueMap &
 values()
@@ -60,41 +60,40 @@ values()
 bool theShowingState = false;
 
 ListenValues *
-valuesOf(const TIVRO_ViewerManager *viewer)
+valuesOf(const TIVRO_WindowContext *viewer)
 {
     auto it = values().find(viewer);
     return it != values().end() ? it->second.get() : nullptr;
 }
 
 void
-enableKey(TIVRO_ViewerManager *viewer, const char *key, bool on)
+enableKey(TIVRO_WindowContext *viewer, const char *key, bool on)
 {
     if (ListenValues *v = valuesOf(viewer))
         v->enabled[key] = on;
-    if (UI_Feel *feel = viewer->getFeelSymbol(key))
-        TIVRO_ViewerManager::enableFeel(feel, on);
+    if (UI_Feel *feel = viewer->manager().getFeelSymbol(key))
+        TIVRO_WindowContext::enableFeel(feel, on);
 }
 
-std::vector<TIVRO_ViewerManager *>
+std::vector<TIVRO_WindowContext *>
 everyViewer()
 {
-    std::vector<TIVRO_ViewerManager *> out;
-    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-            out.push_back(v);
-    return out;
+    return TIVRO_WindowContext::everyWindow();
 }
 
 bool
-isLive(TIVRO_ViewerManager *viewer)
+isLive(TIVRO_WindowContext *viewer)
 {
-    return std::find(IMGUI_ViewerManager::theManagers.begin(), IMGUI_ViewerManager::theManagers.end(),
-                     viewer) != IMGUI_ViewerManager::theManagers.end();
+    // Compared as windows: a closed one is not asked anything.
+    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
+        if (dynamic_cast<TIVRO_WindowContext *>(m) == viewer)
+            return true;
+    return false;
 }
 } // namespace
 
 void
-TIVRO_ListenControl::startup(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::startup(TIVRO_WindowContext *viewer)
 {
     if (!theEndSignals)
     {
@@ -102,15 +101,15 @@ TIVRO_ListenControl::startup(TIVRO_ViewerManager *viewer)
         theEndSignals = new UT_Signal(signals, endOnSignal, true);
     }
     theLastRedraw = std::chrono::steady_clock::now();
-    for (int i = 0; i < viewer->getNumSources(); ++i)
-        if (auto in = std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->getSourcePtr(i)))
+    for (int i = 0; i < viewer->manager().getNumSources(); ++i)
+        if (auto in = std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->manager().getSourcePtr(i)))
             TIVRO_SourceStdin::startPoll(viewer, in);
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = viewer->settings();
     if (!s.listenRenders && !s.listenFlipbooks)
         return;
     // Standard input as a source turns listening off.
-    for (int i = 0; i < viewer->getNumSources(); ++i)
-        if (std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->getSourcePtr(i)))
+    for (int i = 0; i < viewer->manager().getNumSources(); ++i)
+        if (std::dynamic_pointer_cast<TIVRO_SourceStdin>(viewer->manager().getSourcePtr(i)))
             return;
     const bool flipbook = !s.listenRenders;
     // A second listener ends the process (status 1).
@@ -128,7 +127,7 @@ TIVRO_ListenControl::getListenMode()
 }
 
 void
-TIVRO_ListenControl::bindValues(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::bindValues(TIVRO_WindowContext *viewer)
 {
     std::unique_ptr<ListenValues> &slot = values()[viewer];
     slot.reset(new ListenValues);
@@ -137,11 +136,11 @@ TIVRO_ListenControl::bindValues(TIVRO_ViewerManager *viewer)
         v->renderSource.append(entry);
     v->renderSource.setValue(double(theMode));
     v->socketServer.setValue(theMode != 0 ? 1.0 : 0.0);
-    viewer->setValueSymbol("render.source", &v->renderSource);
-    viewer->setValueSymbol("socket_server", &v->socketServer);
-    viewer->setValueSymbol("disconnect.key", &v->disconnectKey);
-    viewer->setValueSymbol("killrender.key", &v->killrenderKey);
-    viewer->setValueSymbol("newsequence.key", &v->newsequenceKey);
+    viewer->manager().setValueSymbol("render.source", &v->renderSource);
+    viewer->manager().setValueSymbol("socket_server", &v->socketServer);
+    viewer->manager().setValueSymbol("disconnect.key", &v->disconnectKey);
+    viewer->manager().setValueSymbol("killrender.key", &v->killrenderKey);
+    viewer->manager().setValueSymbol("newsequence.key", &v->newsequenceKey);
     for (const char *key : {"disconnect.key", "killrender.key", "newsequence.key"})
         v->enabled[key] = theMode != 0;
     v->renderSource.addInterest(viewer, [viewer](UI_Value *) {
@@ -154,13 +153,13 @@ TIVRO_ListenControl::bindValues(TIVRO_ViewerManager *viewer)
 }
 
 void
-TIVRO_ListenControl::forgetValues(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::forgetValues(TIVRO_WindowContext *viewer)
 {
     values().erase(viewer);
 }
 
 bool
-TIVRO_ListenControl::isKeyEnabled(const TIVRO_ViewerManager *viewer, const std::string &key)
+TIVRO_ListenControl::isKeyEnabled(const TIVRO_WindowContext *viewer, const std::string &key)
 {
     const ListenValues *v = valuesOf(viewer);
     if (!v)
@@ -170,7 +169,7 @@ TIVRO_ListenControl::isKeyEnabled(const TIVRO_ViewerManager *viewer, const std::
 }
 
 void
-TIVRO_ListenControl::setListenMode(TIVRO_ViewerManager *viewer, int mode)
+TIVRO_ListenControl::setListenMode(TIVRO_WindowContext *viewer, int mode)
 {
     ListenValues *v = valuesOf(viewer);
     if (!v)
@@ -180,7 +179,7 @@ TIVRO_ListenControl::setListenMode(TIVRO_ViewerManager *viewer, int mode)
 }
 
 void
-TIVRO_ListenControl::setListenState(TIVRO_ViewerManager *viewer, bool on, int mode)
+TIVRO_ListenControl::setListenState(TIVRO_WindowContext *viewer, bool on, int mode)
 {
     ListenValues *v = valuesOf(viewer);
     if (!v)
@@ -201,13 +200,13 @@ TIVRO_ListenControl::setListenState(TIVRO_ViewerManager *viewer, bool on, int mo
 }
 
 bool
-TIVRO_ListenControl::listenModeChanged(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::listenModeChanged(TIVRO_WindowContext *viewer)
 {
     ListenValues *v = valuesOf(viewer);
     const int mode = v ? v->renderSource.getInt() : 0;
     TIVRO_SourceSocket::closeAllConnections();
     TIVRO_SourceSocket::stopListening();
-    viewer->setProgress(0, true);
+    viewer->manager().setProgress(0, true);
     theMode = 0;
     if (mode == 1 || mode == 2)
     {
@@ -246,25 +245,25 @@ TIVRO_ListenControl::listenModeChanged(TIVRO_ViewerManager *viewer)
             }
         }
     }
-    for (TIVRO_ViewerManager *each : everyViewer())
+    for (TIVRO_WindowContext *each : everyViewer())
         setListenState(each, false, 0);
     return mode == 0;
 }
 
 bool
-TIVRO_ListenControl::listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook)
+TIVRO_ListenControl::listeningStarted(TIVRO_WindowContext *viewer, bool flipbook)
 {
-    const std::vector<TIVRO_ViewerManager *> all = everyViewer();
-    for (TIVRO_ViewerManager *each : all)
+    const std::vector<TIVRO_WindowContext *> all = everyViewer();
+    for (TIVRO_WindowContext *each : all)
         setListenState(each, true, flipbook ? 2 : 1);
     if (TIVRO_SourceSocket *newest = TIVRO_SourceSocket::findNewestSource(flipbook))
     {
         TIVRO_SourceSocket::setCurrentSource(newest);
         for (auto it = all.rbegin(); it != all.rend(); ++it)
-            for (int i = 0; i < (*it)->getNumSources(); ++i)
-                if ((*it)->getSource(i) == newest)
+            for (int i = 0; i < (*it)->manager().getNumSources(); ++i)
+                if ((*it)->manager().getSource(i) == newest)
                 {
-                    (*it)->setCurrentSourceIndex(i);
+                    (*it)->manager().setCurrentSourceIndex(i);
                     (*it)->updateSequenceMenu();
                 }
     }
@@ -276,7 +275,7 @@ TIVRO_ListenControl::listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook
                      START_WAIT_MS / 1000);
         TIVRO_SourceSocket::stopListening();
         theMode = 0;
-        for (TIVRO_ViewerManager *each : all)
+        for (TIVRO_WindowContext *each : all)
             setListenState(each, false, 0);
         return false;
     }
@@ -285,7 +284,7 @@ TIVRO_ListenControl::listeningStarted(TIVRO_ViewerManager *viewer, bool flipbook
 }
 
 void
-TIVRO_ListenControl::startPoll(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::startPoll(TIVRO_WindowContext *viewer)
 {
     if (thePolling)
         return;
@@ -301,10 +300,10 @@ TIVRO_ListenControl::startPoll(TIVRO_ViewerManager *viewer)
 }
 
 void
-TIVRO_ListenControl::pollRenders(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::pollRenders(TIVRO_WindowContext *viewer)
 {
     const int flags = TIVRO_SourceSocket::pollConnections();
-    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes());
+    TIVRO_SourceSocket::pageOutImages(TIVRO_MemoryLimit::bytes(viewer->settings()));
     if (flags & TIVRO_SourceSocket::POLL_NEW_SOURCE)
         viewer->updateSequenceMenu();
     if (flags & TIVRO_SourceSocket::POLL_INPUT)
@@ -336,33 +335,33 @@ TIVRO_ListenControl::pollRenders(TIVRO_ViewerManager *viewer)
 }
 
 void
-TIVRO_ListenControl::killCurrentRender(TIVRO_ViewerManager *viewer)
+TIVRO_ListenControl::killCurrentRender(TIVRO_WindowContext *viewer)
 {
-    TIVRO_SourceSocket *src = dynamic_cast<TIVRO_SourceSocket *>(viewer->getCurrentSource());
+    TIVRO_SourceSocket *src = dynamic_cast<TIVRO_SourceSocket *>(viewer->manager().getCurrentSource());
     if (!src)
         return;
     const int frame = int(std::floor(theCurrentTime * theFrameRate + 0.5)) + 1;
     if (!TIVRO_SourceSocket::closeConnections(src, false, frame))
         return;
-    TIVRO_ViewerManager::setStatusText("");
-    viewer->setProgress(0, true);
+    TIVRO_WindowContext::setEveryStatus("");
+    viewer->manager().setProgress(0, true);
 }
 
 void
 TIVRO_ListenControl::killAllRenders()
 {
     TIVRO_SourceSocket::closeAllConnections();
-    TIVRO_ViewerManager::setStatusText("");
-    for (TIVRO_ViewerManager *each : everyViewer())
-        each->setProgress(0, true);
+    TIVRO_WindowContext::setEveryStatus("");
+    for (TIVRO_WindowContext *each : everyViewer())
+        each->manager().setProgress(0, true);
 }
 
 void
 TIVRO_ListenControl::handleSignals(bool takenOver)
 {
     if (takenOver && !IMGUI_ViewerManager::theManagers.empty())
-        if (TIVRO_ViewerManager *first =
-                dynamic_cast<TIVRO_ViewerManager *>(IMGUI_ViewerManager::theManagers.front()))
+        if (TIVRO_WindowContext *first =
+                dynamic_cast<TIVRO_WindowContext *>(IMGUI_ViewerManager::theManagers.front()))
             setListenMode(first, 0);
     if (const int sig = theEndSignal)
     {

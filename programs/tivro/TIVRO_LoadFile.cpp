@@ -1,4 +1,5 @@
 #include "TIVRO_LoadFile.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "FS_FileHistoryManager.h"
 #include "SI_FileChooser.h"
@@ -10,7 +11,8 @@
 #include "TIVRO_Precacher.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_InputField.h"
 #include "UI_Manager.h"
@@ -68,7 +70,7 @@ expanded(const std::string &name)
 }
 } // namespace
 
-TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
+TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_WindowContext *viewer)
     : AP_Interface("TIVRO_LoadFile"), myViewer(viewer), myWindow(nullptr), myChooser(nullptr),
       myOpenState(0.0), myLoad(0.0), myCancel(0.0), myStart(1.0), myEnd(1.0), myStep(1.0),
       myRangeLock(0.0), mySizeLock(0.0), myXres(100.0), myYres(100.0), myFlip(0.0),
@@ -91,12 +93,12 @@ TIVRO_LoadFile::TIVRO_LoadFile(TIVRO_ViewerManager *viewer)
         bindValue(v.name, v.value);
 
     std::string uiPath;
-    const TIVRO_ViewerManager::InterfaceRead read =
-        TIVRO_ViewerManager::readInterfaceFile(*this, theUIFile, uiPath);
+    const TIVRO_InterfaceFile::Read read =
+        TIVRO_InterfaceFile::read(*this, theUIFile, uiPath);
     UI_Manager *m = UI_Manager::getManager();
-    if (read != TIVRO_ViewerManager::INTERFACE_READ)
+    if (read != TIVRO_InterfaceFile::READ)
     {
-        if (m && read == TIVRO_ViewerManager::INTERFACE_UNOPENED)
+        if (m && read == TIVRO_InterfaceFile::UNOPENED)
             m->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                             uiPath.c_str());
         return;
@@ -234,25 +236,25 @@ bool
 TIVRO_LoadFile::joinSequence(const std::shared_ptr<TIVRO_SourceFile> &src)
 {
     // The target, else the source the view shows.
-    TIL_ImageSource *target = myTarget ? myTarget : myViewer->getCurrentSource();
+    TIL_ImageSource *target = myTarget ? myTarget : myViewer->manager().getCurrentSource();
     int index = -1;
-    for (int i = 0; i < myViewer->getNumSources(); ++i)
-        if (myViewer->getSource(i) == target)
+    for (int i = 0; i < myViewer->manager().getNumSources(); ++i)
+        if (myViewer->manager().getSource(i) == target)
             index = i;
     if (index < 0)
         return false;
     TIVRO_CompoundSource *compound = dynamic_cast<TIVRO_CompoundSource *>(target);
     if (!compound)
     {
-        std::shared_ptr<TIL_ImageSource> held = myViewer->getSourcePtr(index);
+        std::shared_ptr<TIL_ImageSource> held = myViewer->manager().getSourcePtr(index);
         TIVRO_ImageSource *primary = dynamic_cast<TIVRO_ImageSource *>(held.get());
         if (!primary)
             return false;
         auto made = std::make_shared<TIVRO_CompoundSource>(myViewer, TIVRO_ImageSource::theNextSourceId++);
         made->holdChild(held);
         made->setPrimary(primary);
-        myViewer->removeSource(index);
-        myViewer->addSource(made);
+        myViewer->manager().removeSource(index);
+        myViewer->manager().addSource(made);
         compound = made.get();
     }
     compound->holdChild(src);
@@ -442,21 +444,21 @@ TIVRO_LoadFile::load()
     src->setFlip(myFlip.getInt() != 0);
     if (myMode == 0)
     {
-        for (int i = myViewer->getNumSources() - 1; i >= 0; --i)
-            myViewer->removeSource(i);
-        myViewer->addSource(src);
+        for (int i = myViewer->manager().getNumSources() - 1; i >= 0; --i)
+            myViewer->manager().removeSource(i);
+        myViewer->manager().addSource(src);
         myViewer->updateFrameRange(1);
     }
     else if ((myMode == 2 || myMode == 3) && joinSequence(src))
         myViewer->updateSequenceMenu();
     else
     {
-        myViewer->addSource(src);
+        myViewer->manager().addSource(src);
         myViewer->updateSequenceMenu();
     }
-    if (TIVRO_CommandLine::getPrecacheAll())
+    if (myViewer->settings().precacheAll)
         TIVRO_Precacher precache(myViewer, src.get());
-    if (myMode != 2 && range && myViewer->getNumSources() == 1)
+    if (myMode != 2 && range && myViewer->manager().getNumSources() == 1)
     {
         const int current = nearest(theFrameRate * theCurrentTime) + 1;
         if (current < myStart.getInt())

@@ -19,7 +19,7 @@
 class SI_FileChooser;
 class TIL_ImageSource;
 class TIVRO_SourceFile;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Window;
 
 class TIVRO_LoadFile : public AP_Interface
@@ -27,7 +27,7 @@ class TIVRO_LoadFile : public AP_Interface
 public:
     static const char *const theUIFile;
 
-    explicit TIVRO_LoadFile(TIVRO_ViewerManager *viewer);
+    explicit TIVRO_LoadFile(TIVRO_WindowContext *viewer);
     ~TIVRO_LoadFile() override;
     const char *className() const override { return "TIVRO_LoadFile"; }
     void initApplication(UI_Manager *, int, const char **) override {}
@@ -59,7 +59,7 @@ private:
     bool load();
     void setResolutionFields(bool asFloats);
 
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     UI_Window *myWindow;
     SI_FileChooser *myChooser;
     UI_Value myOpenState, myLoad, myCancel, myStart, myEnd, myStep, myRangeLock, mySizeLock;

@@ -1,13 +1,12 @@
 #include "TIVRO_MemoryLimit.h"
 
-#include "TIVRO_CommandLine.h"
+#include "TIVRO_SettingsRecord.h"
 
 #include <cstdint>
 
 int64
-TIVRO_MemoryLimit::bytes()
+TIVRO_MemoryLimit::bytes(const TIVRO_SettingsRecord &s)
 {
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
     if (!s.limitMemory)
         return INT64_MAX;
     // The setting counts kilobytes (-m Mb times 1024).

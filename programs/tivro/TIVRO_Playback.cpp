@@ -8,7 +8,8 @@
 #include "TIVRO_DopeSheetLook.h"
 #include "TIVRO_FrameCollection.h"
 #include "TIVRO_ImageSource.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,7 @@ nearest(double x)
 }
 } // namespace
 
-TIVRO_Playback::TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue)
+TIVRO_Playback::TIVRO_Playback(TIVRO_WindowContext *viewer, UI_Value *timeValue)
     : SI_Playback(timeValue), myDopeSheet(this, viewer), myOwnGroup("frames"), myViewer(viewer),
       myLastSource(nullptr), myCollection(nullptr), myFrames(nullptr), myLastVersion(0),
       myFramesEditable(false)
@@ -116,7 +117,7 @@ TIVRO_Playback::setCurrentTime(float t)
     const double frame = double(t) * theFrameRate + 1;
     for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
     {
-        TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m);
+        TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(m);
         TIVRO_Playback *bar = v ? v->getPlaybar() : nullptr;
         if (!bar)
             continue;
@@ -253,7 +254,7 @@ TIVRO_Playback::stepToImage(int delta)
     const float frame = getCurrentFrame();
     if (!myViewer)
         return;
-    TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(myViewer->getCurrentSource());
+    TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(myViewer->manager().getCurrentSource());
     int token = 0;
     if (!src || !src->open(token, 0, TIL_ImageSource::CURRENT_TIME))
         return;

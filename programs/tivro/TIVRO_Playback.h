@@ -15,7 +15,7 @@
 class CH_Channel;
 class TIVRO_FrameCollection;
 class TIVRO_ImageSource;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 
 extern int theEndFrame;
 extern float theFrameRate;
@@ -35,7 +35,7 @@ extern uint8 theBarFlag;
 class TIVRO_Playback : public SI_Playback
 {
 public:
-    TIVRO_Playback(TIVRO_ViewerManager *viewer, UI_Value *timeValue);
+    TIVRO_Playback(TIVRO_WindowContext *viewer, UI_Value *timeValue);
     ~TIVRO_Playback() override;
     const char *className() const override { return "TIVRO_Playback"; }
 
@@ -95,7 +95,7 @@ public:
     // The next (+1) or previous (-1) frame of the source that has an image.
     void stepToImage(int delta);
 
-    TIVRO_ViewerManager *getViewer() const { return myViewer; }
+    TIVRO_WindowContext *getViewer() const { return myViewer; }
 
 private:
     // The rows of the dope sheet: the own group, holding the "frames"
@@ -104,7 +104,7 @@ private:
 
     TIVRO_DopeSheet myDopeSheet;
     OP_MultiChannel myOwnGroup;
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     TIVRO_ImageSource *myLastSource;
     TIVRO_FrameCollection *myCollection;
     CH_Channel *myFrames;

@@ -1,4 +1,5 @@
 #include "TIVRO_Precacher.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "IMGUI_View2D.h"
 #include "IMGUI_ViewerPrefs.h"
@@ -9,7 +10,8 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
 #include "UI_Window.h"
@@ -45,7 +47,7 @@ nearest(double x)
 }
 } // namespace
 
-TIVRO_Precacher::TIVRO_Precacher(TIVRO_ViewerManager *viewer, TIVRO_ImageSource *source)
+TIVRO_Precacher::TIVRO_Precacher(TIVRO_WindowContext *viewer, TIVRO_ImageSource *source)
     : AP_Interface("TIVRO_Precacher"), myOpen(0.0), myCancel(0.0), myFile(""), myProgress(0.0),
       myWindow(nullptr), myTotal(0), myCount(0), myCancelled(false)
 {
@@ -74,7 +76,7 @@ TIVRO_Precacher::initApplication(UI_Manager *uims, int, const char **)
     bindValue("cancel.val", &myCancel);
     bindValue("file.val", &myFile);
     bindValue("progress.val", &myProgress);
-    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
+    if (!TIVRO_InterfaceFile::load(*this, theUIFile, uims))
         return;
     myCancel.addInterest(this, [this](UI_Value *) { myCancelled = true; });
     if (uims)
@@ -110,7 +112,7 @@ TIVRO_Precacher::drain()
 }
 
 void
-TIVRO_Precacher::run(TIVRO_ViewerManager *viewer, TIVRO_ImageSource *only)
+TIVRO_Precacher::run(TIVRO_WindowContext *viewer, TIVRO_ImageSource *only)
 {
     TIVRO_Playback *bar = viewer->getPlaybar();
     const float savedTime = bar->getCurrentTime();
@@ -119,10 +121,10 @@ TIVRO_Precacher::run(TIVRO_ViewerManager *viewer, TIVRO_ImageSource *only)
 
     viewer->loadBackground();
     std::vector<TIVRO_ImageSource *> sources;
-    for (int i = 0; i < viewer->getNumSources(); ++i)
-        if (TIVRO_ImageSource *s = dynamic_cast<TIVRO_ImageSource *>(viewer->getSource(i)))
+    for (int i = 0; i < viewer->manager().getNumSources(); ++i)
+        if (TIVRO_ImageSource *s = dynamic_cast<TIVRO_ImageSource *>(viewer->manager().getSource(i)))
             sources.push_back(s);
-    if (TIVRO_SourceFile *bg = TIVRO_ViewerManager::getBackgroundSource())
+    if (TIVRO_SourceFile *bg = viewer->backgroundSource())
         sources.push_back(bg);
     std::vector<tivro_SourceInfo> infos;
     for (TIVRO_ImageSource *s : sources)

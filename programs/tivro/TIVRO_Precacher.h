@@ -12,7 +12,7 @@
 #include <functional>
 
 class TIVRO_ImageSource;
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Window;
 
 class TIVRO_Precacher : public AP_Interface
@@ -20,7 +20,7 @@ class TIVRO_Precacher : public AP_Interface
 public:
     static const char *const theUIFile;
 
-    TIVRO_Precacher(TIVRO_ViewerManager *viewer, TIVRO_ImageSource *source);
+    TIVRO_Precacher(TIVRO_WindowContext *viewer, TIVRO_ImageSource *source);
     ~TIVRO_Precacher() override;
     const char *className() const override { return "TIVRO_Precacher"; }
     void initApplication(UI_Manager *uims, int argc, const char **argv) override;
@@ -38,7 +38,7 @@ public:
     static void setDrainFunction(DrainFn fn);
 
 private:
-    void run(TIVRO_ViewerManager *viewer, TIVRO_ImageSource *source);
+    void run(TIVRO_WindowContext *viewer, TIVRO_ImageSource *source);
     void drain();
 
     UI_Value myOpen, myCancel, myFile, myProgress;

@@ -1,4 +1,5 @@
 #include "TIVRO_SavePreview.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "SI_FileChooser.h"
 #include "SI_MessageDialog.h"
@@ -6,7 +7,8 @@
 #include "TIL_Sequence.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_InputField.h"
 #include "UI_Manager.h"
 #include "UI_TriggerButton.h"
@@ -23,7 +25,7 @@ int theDialogCount = 0;
 const size_t theMaxPattern = 4096;
 } // namespace
 
-TIVRO_SavePreview::TIVRO_SavePreview(TIVRO_ViewerManager *viewer)
+TIVRO_SavePreview::TIVRO_SavePreview(TIVRO_WindowContext *viewer)
     : AP_Interface("TIVRO_SavePreview"), myViewer(viewer), myWindow(nullptr), myOpen(0.0),
       mySave(0.0), myUseRange(1.0), myStart(1.0), myEnd(1.0), myStep(1.0),
       myFileName("./untitled$F.pic")
@@ -63,7 +65,7 @@ TIVRO_SavePreview::initApplication(UI_Manager *uims, int, const char **)
             myWindow->close();
     });
 
-    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
+    if (!TIVRO_InterfaceFile::load(*this, theUIFile, uims))
         return;
     myFileName.setValue("./untitled$F.pic");
     myFileName.changed();
@@ -102,7 +104,7 @@ TIVRO_SavePreview::initApplication(UI_Manager *uims, int, const char **)
 void
 TIVRO_SavePreview::open()
 {
-    TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(myViewer->getCurrentSource());
+    TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(myViewer->manager().getCurrentSource());
     if (src)
         if (const TIL_Sequence *seq = src->getSequence(theCurrentTime))
         {

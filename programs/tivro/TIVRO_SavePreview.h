@@ -10,7 +10,7 @@
 
 #include <string>
 
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Window;
 
 class TIVRO_SavePreview : public AP_Interface
@@ -18,7 +18,7 @@ class TIVRO_SavePreview : public AP_Interface
 public:
     static const char *const theUIFile;
 
-    explicit TIVRO_SavePreview(TIVRO_ViewerManager *viewer);
+    explicit TIVRO_SavePreview(TIVRO_WindowContext *viewer);
     ~TIVRO_SavePreview() override;
     const char *className() const override { return "TIVRO_SavePreview"; }
     void initApplication(UI_Manager *uims, int argc, const char **argv) override;
@@ -42,7 +42,7 @@ protected:
     virtual bool writeImage(const char *name);
 
 private:
-    TIVRO_ViewerManager *myViewer;
+    TIVRO_WindowContext *myViewer;
     UI_Window *myWindow;
     UI_Value myOpen, mySave, myUseRange, myStart, myEnd, myStep, myFileName;
     std::string mySummary;

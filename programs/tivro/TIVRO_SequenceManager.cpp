@@ -1,9 +1,11 @@
 #include "TIVRO_SequenceManager.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "TIVRO_CompoundSource.h"
 #include "TIVRO_SequenceUI.h"
 #include "TIVRO_SourceFile.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Feel.h"
 #include "UI_KeyboardHook.h"
 #include "UI_Manager.h"
@@ -54,7 +56,7 @@ TIVRO_SequenceManager::getInstance()
 void
 TIVRO_SequenceManager::initApplication(UI_Manager *uims, int, const char **)
 {
-    TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims);
+    TIVRO_InterfaceFile::load(*this, theUIFile, uims);
 }
 
 void
@@ -126,21 +128,18 @@ TIVRO_SequenceManager::rebuild()
             myWindow = nullptr;
         }
     clearRows();
-    TIVRO_ViewerManager *first = IMGUI_ViewerManager::theManagers.empty()
-                                     ? nullptr
-                                     : dynamic_cast<TIVRO_ViewerManager *>(
-                                           IMGUI_ViewerManager::theManagers.front());
+    TIVRO_WindowContext *first = TIVRO_WindowContext::firstWindow();
     if (first)
     {
-        const TIL_ImageSource *compare = first->getTemplateSource();
-        const TIL_ImageSource *shown = first->getCurrentSource();
+        const TIL_ImageSource *compare = first->manager().getTemplateSource();
+        const TIL_ImageSource *shown = first->manager().getCurrentSource();
         std::vector<std::shared_ptr<TIL_ImageSource>> sources;
-        for (int i = 0; i < first->getNumSources(); ++i)
-            sources.push_back(first->getSourcePtr(i));
+        for (int i = 0; i < first->manager().getNumSources(); ++i)
+            sources.push_back(first->manager().getSourcePtr(i));
         const int plain = int(sources.size());
         // The background image is not one of the window's sequences.
         std::shared_ptr<TIL_ImageSource> background;
-        if (TIVRO_SourceFile *bg = TIVRO_ViewerManager::getBackgroundSource())
+        if (TIVRO_SourceFile *bg = first->backgroundSource())
             background = std::shared_ptr<TIL_ImageSource>(std::shared_ptr<TIL_ImageSource>(), bg);
         for (int i = 0; i < plain + (background ? 1 : 0); ++i)
         {

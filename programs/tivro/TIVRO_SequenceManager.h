@@ -6,6 +6,7 @@
 // Exactly one row is marked current and one compare.
 
 #include "AP_Interface.h"
+#include "TIVRO_SequenceList.h"
 #include "UI_Value.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ class TIL_ImageSource;
 class TIVRO_SequenceUI;
 class UI_Window;
 
-class TIVRO_SequenceManager : public AP_Interface
+class TIVRO_SequenceManager : public AP_Interface, public TIVRO_SequenceList
 {
 public:
     static const char *const theUIFile;
@@ -41,7 +42,7 @@ public:
     // A row changed the sequences: the rows are built again once the
     // event that asked is over (at once without a UI manager's loop,
     // where the caller rebuilds).
-    void scheduleRebuild();
+    void scheduleRebuild() override;
     bool isRebuildPending() const { return myRebuildPending; }
     UI_Window *getWindow() const { return myWindow; }
 

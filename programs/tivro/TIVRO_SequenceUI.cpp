@@ -1,4 +1,5 @@
 #include "TIVRO_SequenceUI.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "IMGUI_FileDialog.h"
 
@@ -6,8 +7,9 @@
 #include "TIVRO_CompoundSource.h"
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_SequenceManager.h"
-#include "TIVRO_ViewerManager.h"
+#include "TIVRO_SequenceList.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_InputField.h"
 #include "UI_Text.h"
 #include "UI_TriggerButton.h"
@@ -30,12 +32,12 @@ everyWindowLastFirst(F f)
 {
     auto &all = IMGUI_ViewerManager::theManagers;
     for (auto it = all.rbegin(); it != all.rend(); ++it)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
             f(v);
 }
 } // namespace
 
-TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
+TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceList *owner,
                                    std::shared_ptr<TIL_ImageSource> source, int index,
                                    bool background, bool member, int memberStart)
     : AP_Interface("TIVRO_SequenceUI"), myOwner(owner), myParent(nullptr), myHeld(std::move(source)),
@@ -66,7 +68,7 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
         if (!mySource)
             return;
         mySource->setFrameRate(float(v->getFloat()));
-        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(true); });
+        everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(true); });
     });
     myFrameStep.addInterest(this, [this](UI_Value *v) {
         if (mySource)
@@ -76,7 +78,7 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
         if (!mySource)
             return;
         mySource->setFlip(v->getInt() != 0);
-        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+        everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(false); });
     });
     myDelete.addInterest(this, [this](UI_Value *) { deleteSequence(); });
     myRefresh.addInterest(this, [this](UI_Value *) { refreshSequence(); });
@@ -91,8 +93,8 @@ TIVRO_SequenceUI::TIVRO_SequenceUI(TIVRO_SequenceManager *owner,
                              "saveSequence"})
         bindValue(name, &value(name));
     std::string path;
-    if (TIVRO_ViewerManager::readInterfaceFile(*this, theUIFile, path) ==
-        TIVRO_ViewerManager::INTERFACE_UNPARSED)
+    if (TIVRO_InterfaceFile::read(*this, theUIFile, path) ==
+        TIVRO_InterfaceFile::UNPARSED)
         std::fprintf(stderr, "tivro: cannot read the interface file %s\n", path.c_str());
 }
 
@@ -184,12 +186,12 @@ TIVRO_SequenceUI::deleteSequence()
             return;
         TIVRO_CompoundSource *parent = myParent;
         parent->removeChild(mySource);
-        everyWindowLastFirst([parent](TIVRO_ViewerManager *w) {
+        everyWindowLastFirst([parent](TIVRO_WindowContext *w) {
             if (parent->getNumChildren() == 0)
-                for (int i = 0; i < w->getNumSources(); ++i)
-                    if (w->getSource(i) == parent)
+                for (int i = 0; i < w->manager().getNumSources(); ++i)
+                    if (w->manager().getSource(i) == parent)
                     {
-                        w->removeSource(i);
+                        w->manager().removeSource(i);
                         break;
                     }
             w->refresh(false);
@@ -200,10 +202,10 @@ TIVRO_SequenceUI::deleteSequence()
         // Removed once through the last window, which removes it from all.
         auto &all = IMGUI_ViewerManager::theManagers;
         if (!all.empty())
-            if (TIVRO_ViewerManager *last = dynamic_cast<TIVRO_ViewerManager *>(all.back()))
-                if (myIndex < last->getNumSources())
-                    last->removeSource(myIndex);
-        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+            if (TIVRO_WindowContext *last = dynamic_cast<TIVRO_WindowContext *>(all.back()))
+                if (myIndex < last->manager().getNumSources())
+                    last->manager().removeSource(myIndex);
+        everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(false); });
     }
     if (myOwner)
         myOwner->scheduleRebuild();
@@ -228,11 +230,11 @@ TIVRO_SequenceUI::moveUp()
     {
         if (!myParent || !myParent->moveUp(mySource))
             return;
-        everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+        everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(false); });
     }
     else
-        everyWindowLastFirst([this](TIVRO_ViewerManager *w) {
-            w->swapSources(myIndex - 1, myIndex);
+        everyWindowLastFirst([this](TIVRO_WindowContext *w) {
+            w->manager().swapSources(myIndex - 1, myIndex);
             w->refresh(false);
         });
     if (myOwner)
@@ -320,7 +322,7 @@ TIVRO_SequenceUI::rangeChanged()
     myStartFrame.refresh();
     myEndFrame.refresh();
     mySource->setFrameRange(myLockRange.getInt() != 0, start, end);
-    everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+    everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(false); });
 }
 
 void
@@ -330,7 +332,7 @@ TIVRO_SequenceUI::startChanged()
         return;
     myRangeStart.refresh();
     mySource->setStartOverride(myOverrideStart.getInt() != 0, nearest(myRangeStart.getFloat()));
-    everyWindowLastFirst([](TIVRO_ViewerManager *w) { w->refresh(false); });
+    everyWindowLastFirst([](TIVRO_WindowContext *w) { w->refresh(false); });
 }
 
 void
@@ -363,7 +365,7 @@ TIVRO_SequenceUI::assignFrameRange()
         return;
     int first, last;
     rangeInViewer(start, length, rate, theFrameRate, first, last);
-    everyWindowLastFirst([&](TIVRO_ViewerManager *w) {
+    everyWindowLastFirst([&](TIVRO_WindowContext *w) {
         w->setBarRange(first, last);
         w->refresh(false);
     });
@@ -378,8 +380,8 @@ TIVRO_SequenceUI::setCompare(bool on)
         myCompare.changed();
     }
     if (on)
-        everyWindowLastFirst([this](TIVRO_ViewerManager *w) {
-            w->setTemplateSource(mySource);
+        everyWindowLastFirst([this](TIVRO_WindowContext *w) {
+            w->manager().setTemplateSource(mySource);
             w->refresh(false);
         });
 }
@@ -393,10 +395,10 @@ TIVRO_SequenceUI::setCurrent(bool on)
         myCurrent.changed();
     }
     if (on)
-        everyWindowLastFirst([this](TIVRO_ViewerManager *w) {
-            for (int i = 0; i < w->getNumSources(); ++i)
-                if (w->getSource(i) == mySource)
-                    w->setCurrentSourceIndex(i);
+        everyWindowLastFirst([this](TIVRO_WindowContext *w) {
+            for (int i = 0; i < w->manager().getNumSources(); ++i)
+                if (w->manager().getSource(i) == mySource)
+                    w->manager().setCurrentSourceIndex(i);
             w->refresh(false);
         });
 }

@@ -15,7 +15,7 @@ class IMGUI_FileDialog;
 class TIL_ImageSource;
 class TIVRO_CompoundSource;
 class TIVRO_ImageSource;
-class TIVRO_SequenceManager;
+class TIVRO_SequenceList;
 class UI_Feel;
 
 class TIVRO_SequenceUI : public AP_Interface
@@ -23,7 +23,7 @@ class TIVRO_SequenceUI : public AP_Interface
 public:
     static const char *const theUIFile;
 
-    TIVRO_SequenceUI(TIVRO_SequenceManager *owner, std::shared_ptr<TIL_ImageSource> source,
+    TIVRO_SequenceUI(TIVRO_SequenceList *owner, std::shared_ptr<TIL_ImageSource> source,
                      int index, bool background, bool member, int memberStart = 0);
     ~TIVRO_SequenceUI() override;
     const char *className() const override { return "TIVRO_SequenceUI"; }
@@ -50,7 +50,7 @@ public:
     bool isMember() const { return myMember; }
     UI_Value &value(const char *name);
 
-    TIVRO_SequenceManager *getOwner() const { return myOwner; }
+    TIVRO_SequenceList *getOwner() const { return myOwner; }
     // The combined sequence of a member row.
     void setParent(TIVRO_CompoundSource *parent) { myParent = parent; }
 
@@ -73,7 +73,7 @@ public:
     void moveUp();
 
 private:
-    TIVRO_SequenceManager *myOwner;
+    TIVRO_SequenceList *myOwner;
     TIVRO_CompoundSource *myParent;
     std::shared_ptr<TIL_ImageSource> myHeld;
     TIVRO_ImageSource *mySource;

@@ -1,4 +1,5 @@
 #include "TIVRO_Settings.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "IMGUI_ProfileDialog.h"
 #include "TIL_CompOptions.h"
@@ -6,7 +7,8 @@
 #include "TIVRO_ImageSource.h"
 #include "TIVRO_Playback.h"
 #include "TIVRO_SourceFile.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_ChoiceMenu.h"
 #include "UI_InputField.h"
 #include "UI_KeyboardHook.h"
@@ -125,11 +127,11 @@ TIVRO_Settings::peekDialog()
     return theDialog;
 }
 
-TIVRO_ViewerManager *
+TIVRO_WindowContext *
 TIVRO_Settings::firstManager()
 {
     for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(m))
             return v;
     return nullptr;
 }
@@ -188,7 +190,7 @@ TIVRO_Settings::initApplication(UI_Manager *uims, int, const char **)
     for (const auto &v : values)
         bindValue(v.name, v.value);
 
-    if (!TIVRO_ViewerManager::loadInterfaceFile(*this, theUIFile, uims))
+    if (!TIVRO_InterfaceFile::load(*this, theUIFile, uims))
         return;
 
     auto on = [this](UI_Value &v, void (TIVRO_Settings::*fn)()) {
@@ -289,10 +291,10 @@ TIVRO_Settings::openChanged()
     }
     refreshValues();
     // While open the dialog follows the first window's bar.
-    if (TIVRO_ViewerManager *v = firstManager())
+    if (TIVRO_WindowContext *v = firstManager())
     {
         myWatched = v->getPlaybar()->getCurrentFrameValue();
-        myWatchedManager = static_cast<IMGUI_ViewerManager *>(v);
+        myWatchedManager = &v->manager();
         myWatched->addInterest(this, [this](UI_Value *) { refreshValues(); });
     }
     if (myWindow && !myWindow->isOpen())
@@ -326,10 +328,10 @@ void
 TIVRO_Settings::refreshValues()
 {
     ++myFilling;
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = TIVRO_WindowContext::settingsOf(firstManager());
     myLoadPlanes.setValue(s.rgbOnly == 1 ? 1.0 : 0.0);
     const TIL_CompOptions::CineonParms &c = TIL_CompOptions::getCineonParms();
-    if (TIVRO_ViewerManager *v = firstManager())
+    if (TIVRO_WindowContext *v = firstManager())
     {
         const TIVRO_Playback *bar = v->getPlaybar();
         float first, last;
@@ -386,7 +388,7 @@ TIVRO_Settings::updateCineonEnabling(const char *lutText)
 void
 TIVRO_Settings::rangeChanged()
 {
-    TIVRO_ViewerManager *v = firstManager();
+    TIVRO_WindowContext *v = firstManager();
     if (!v)
         return;
     const float rate = myRate.getFloat() >= 1 ? float(myRate.getFloat()) : theFrameRate;
@@ -400,7 +402,7 @@ TIVRO_Settings::rangeChanged()
 void
 TIVRO_Settings::stepChanged()
 {
-    if (TIVRO_ViewerManager *v = firstManager())
+    if (TIVRO_WindowContext *v = firstManager())
     {
         v->getPlaybar()->setPlayEvery(float(myStep.getFloat()));
         v->getPlaybar()->updateFromManager();
@@ -410,7 +412,7 @@ TIVRO_Settings::stepChanged()
 void
 TIVRO_Settings::rateChanged()
 {
-    TIVRO_ViewerManager *first = firstManager();
+    TIVRO_WindowContext *first = firstManager();
     if (!first)
         return;
     const int frame = int(std::floor(theCurrentTime * theFrameRate + 0.5)) + 1;
@@ -425,16 +427,16 @@ TIVRO_Settings::rateChanged()
     }
     if (myRateModSource.getInt() != 0)
     {
-        for (int i = 0; i < first->getNumSources(); ++i)
-            if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(first->getSource(i)))
+        for (int i = 0; i < first->manager().getNumSources(); ++i)
+            if (TIVRO_ImageSource *src = dynamic_cast<TIVRO_ImageSource *>(first->manager().getSource(i)))
                 src->setFrameRate(float(typed));
-        first->sourcesChanged();
+        first->manager().sourcesChanged();
     }
     const float rate = float(int(typed));
     const std::vector<IMGUI_ViewerManager *> managers = IMGUI_ViewerManager::theManagers;
     for (auto it = managers.rbegin(); it != managers.rend(); ++it)
     {
-        TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it);
+        TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it);
         if (!v)
             continue;
         TIVRO_Playback *bar = v->getPlaybar();
@@ -458,7 +460,7 @@ TIVRO_Settings::realTimeChanged()
     const int on = myRealTime.getInt();
     const std::vector<IMGUI_ViewerManager *> managers = IMGUI_ViewerManager::theManagers;
     for (auto it = managers.rbegin(); it != managers.rend(); ++it)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
         {
             v->getPlaybar()->setRealTime(on);
             v->getPlaybar()->updateFromManager();
@@ -472,7 +474,7 @@ TIVRO_Settings::playModeChanged()
     const int mode = myPlayMode.getInt();
     if (mode < 0 || mode > 2)
         return;
-    if (TIVRO_ViewerManager *v = firstManager())
+    if (TIVRO_WindowContext *v = firstManager())
         SI_Playback::setPlayMode(v->getPlaybar(), mode);
 }
 
@@ -480,7 +482,7 @@ void
 TIVRO_Settings::loadPlanesChanged()
 {
     const int on = myLoadPlanes.getInt() != 0 ? 1 : 0;
-    TIVRO_CommandLine::settings().rgbOnly = on;
+    TIVRO_WindowContext::settingsOf(firstManager()).rgbOnly = on;
     TIVRO_SourceFile::setColourOnly(on != 0);
 }
 
@@ -489,7 +491,7 @@ TIVRO_Settings::missingFramesChanged()
 {
     const int mode = myMissingFrames.getInt();
     for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
+        if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(m))
         {
             v->setMissingFrameMode(mode);
             v->refresh(true);
@@ -593,10 +595,10 @@ TIVRO_Settings::normalizeCommandLine(const std::string &text)
 void
 TIVRO_Settings::writeSettingsAsOptions()
 {
-    TIVRO_ViewerManager *v = firstManager();
+    TIVRO_WindowContext *v = firstManager();
     if (!v)
         return;
-    IMGUI_ProfileDialog &profiles = v->getProfileDialog();
+    IMGUI_ProfileDialog &profiles = v->manager().getProfileDialog();
     std::string text = normalizeCommandLine(profiles.getProfileCommandLine());
     char buf[64];
 

@@ -14,7 +14,7 @@
 
 #include <string>
 
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class UI_Window;
 
 class TIVRO_Settings : public AP_Interface
@@ -52,7 +52,7 @@ public:
     bool hasHandlers() const { return myHandlers; }
 
 private:
-    static TIVRO_ViewerManager *firstManager();
+    static TIVRO_WindowContext *firstManager();
     void keyPressed(int key);
     void rangeChanged();
     void stepChanged();

@@ -8,7 +8,8 @@
 #include "PXL_Raster.h"
 #include "TIL_CompOptions.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UT_String.h"
 
 #include <algorithm>
@@ -78,7 +79,7 @@ void TIVRO_SourceFile::setFractionalFrames(bool on) { theFractionalFrames = on; 
 bool TIVRO_SourceFile::getNegativeFrames() { return theNegativeFrames; }
 bool TIVRO_SourceFile::getFractionalFrames() { return theFractionalFrames; }
 
-TIVRO_SourceFile::TIVRO_SourceFile(TIVRO_ViewerManager *viewer, int id, bool isPattern)
+TIVRO_SourceFile::TIVRO_SourceFile(TIVRO_WindowContext *viewer, int id, bool isPattern)
     : TIVRO_ImageSource(viewer, id), mySlotCount(0), myFirstFileFrame(1), myNoInfo(1),
       myOverrideXres(0), myOverrideYres(0), myOverrideRes(false), myCaching(true), myUseFrameList(false), myIsPattern(isPattern), myStartRecorded(false), myOpened(false)
 {
@@ -476,7 +477,7 @@ TIVRO_SourceFile::deleteFrame(int index)
                 keepFrame(g);
         myUseFrameList = true;
         if (myViewer)
-            myViewer->removeFrame(this, f - start);
+            myViewer->manager().removeFrame(this, f - start);
         if (myCollapseBlack)
             setCollapseBlack(true);
     }
@@ -685,21 +686,27 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
         stat.getDataWindow(x1, y1, x2, y2);
         raster.setDataWindow(x1, y1, x2, y2);
     }
-    std::vector<uint8> row(size_t(stat.bytesPerScanline()));
+    // Four components in one plane (RGBA) are the raster's own layout: the
+    // rows are read into it as they stand.
+    const bool direct = ccomps == 4 && !theColourOnly && stat.planeOffset(ci) == 0 &&
+                        size_t(stat.bytesPerScanline()) == size_t(w) * 4;
+    std::vector<uint8> row(direct ? 0 : size_t(stat.bytesPerScanline()));
     for (int y = 0; y < h; ++y)
     {
+        const int ry = myFlip ? h - 1 - y : y;
+        uint8 *p = raster.getPixel(0, ry);
         // The rows read so far stay; the raster says it is not whole.
-        if (!file->readIntoBuffer(y, row.data()))
+        if (!file->readIntoBuffer(y, direct ? p : row.data()))
         {
             for (int rest = y; rest < h; ++rest)
                 std::memset(raster.getPixel(0, myFlip ? h - 1 - rest : rest), 0, size_t(w) * 4);
             raster.setIncomplete(-1);
             break;
         }
-        const int ry = myFlip ? h - 1 - y : y;
+        if (direct)
+            continue;
         const uint8 *cp = row.data() + stat.planeOffset(ci);
         const uint8 *ap = a >= 0 ? row.data() + stat.planeOffset(a) : nullptr;
-        uint8 *p = raster.getPixel(0, ry);
         if (ccomps == 3 && ap && !theColourOnly)
         {
             // The common case, colour and alpha planes, without the tests below.

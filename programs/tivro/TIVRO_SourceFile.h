@@ -17,7 +17,7 @@
 class TIVRO_SourceFile : public TIVRO_ImageSource
 {
 public:
-    TIVRO_SourceFile(TIVRO_ViewerManager *viewer, int id, bool isPattern);
+    TIVRO_SourceFile(TIVRO_WindowContext *viewer, int id, bool isPattern);
 
     // Process-wide load settings (from the command line).
     static void setLoadResolution(int width, int height);

@@ -10,7 +10,8 @@
 #include "TIVRO_Blocking.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_Playback.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UT_Exit.h"
 #include "UT_Lock.h"
 #include "UT_NetSocket.h"
@@ -43,7 +44,7 @@ std::string theLockPath;
 bool theListenMode = false;
 UT_NetSocket *theServer = nullptr;
 UT_Thread *theThread = nullptr;
-TIVRO_ViewerManager *theManager = nullptr;
+TIVRO_WindowContext *theManager = nullptr;
 tivro_DeepReader *thePending = nullptr;
 tivro_DeepReader *theActive = nullptr;
 UT_Lock theConnectionLock(0, false);
@@ -99,7 +100,7 @@ channelNameIsSafe(const std::string &name)
 
 // ---------------------------------------------------------------- source
 
-TIVRO_SourceSocket::TIVRO_SourceSocket(TIVRO_ViewerManager *viewer, int id, bool flipbook)
+TIVRO_SourceSocket::TIVRO_SourceSocket(TIVRO_WindowContext *viewer, int id, bool flipbook)
     : TIVRO_ImageSource(viewer, id), mySourceName("ip"), myFirstSlotFrame(1), myRangeLength(0),
       myRenderMode(0), mySocketNumber(theSocketNumber++), myProgress(0), myShownOnce(false),
       myRangeSet(false), myFlipbook(flipbook), myDestroying(false)
@@ -620,7 +621,7 @@ TIVRO_SourceSocket::startNewSource(tivro_DeepReader *reader, tivro_RenderedImage
     src->addReader(reader);
     src->setFrameRate(theFrameRate);
     src->setRenderMode(newFrame ? 2 : 0);
-    myViewer->addSource(src);
+    myViewer->manager().addSource(src);
     myViewer->updateFrameRange(1);
 }
 
@@ -661,12 +662,12 @@ TIVRO_SourceSocket::updateProgress(float fraction, tivro_RenderedImage *image)
     if (shown == image)
     {
         myProgress = fraction;
-        myViewer->setProgress(fraction, true);
+        myViewer->manager().setProgress(fraction, true);
     }
     else if (!isReaderImage(shown))
     {
         myProgress = 0;
-        myViewer->setProgress(0, true);
+        myViewer->manager().setProgress(0, true);
     }
 }
 
@@ -802,7 +803,7 @@ TIVRO_SourceSocket::claimLockFile(bool flipbook, bool exitIfRunning, bool takeOv
 }
 
 bool
-TIVRO_SourceSocket::startListening(TIVRO_ViewerManager *viewer, bool flipbook, bool exitIfRunning,
+TIVRO_SourceSocket::startListening(TIVRO_WindowContext *viewer, bool flipbook, bool exitIfRunning,
                                    bool takeOver)
 {
     if (theThread)
@@ -1013,7 +1014,7 @@ TIVRO_SourceSocket::pollConnections()
             r->next = theActive;
             theActive = r;
             if (created && theManager)
-                theManager->addSource(made);
+                theManager->manager().addSource(made);
             flags |= POLL_ATTACHED;
             attached = true;
         }

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-class TIVRO_ViewerManager;
+class TIVRO_WindowContext;
 class tivro_DeepReader;
 class tivro_RenderedImage;
 
@@ -41,7 +41,7 @@ public:
         MAX_RANGE = 100000
     };
 
-    TIVRO_SourceSocket(TIVRO_ViewerManager *viewer, int id, bool flipbook);
+    TIVRO_SourceSocket(TIVRO_WindowContext *viewer, int id, bool flipbook);
     ~TIVRO_SourceSocket() override;
 
     bool open(int &token, int flag, double time) override;
@@ -117,7 +117,7 @@ public:
     // A descriptor of the new lock file, or -1.
     static int claimLockFile(bool flipbook, bool exitIfRunning, bool takeOver);
     static void removeLockFile();
-    static bool startListening(TIVRO_ViewerManager *viewer, bool flipbook, bool exitIfRunning,
+    static bool startListening(TIVRO_WindowContext *viewer, bool flipbook, bool exitIfRunning,
                                bool takeOver);
     static void stopListening();
     static bool isListening();

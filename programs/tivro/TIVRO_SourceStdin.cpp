@@ -8,7 +8,8 @@
 #include "fpreal16.h"
 #include "PXL_Raster.h"
 #include "TIVRO_MemoryLimit.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Manager.h"
 #include "UT_Exit.h"
 #include "UT_Process.h"
@@ -31,7 +32,8 @@ const int theSlotHeader = 16;
 } // namespace
 
 long long
-TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &message)
+TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &message,
+                               TIVRO_WindowContext *viewer)
 {
     char text[256];
     if (count < 1 || width < 2 || height < 2)
@@ -47,7 +49,7 @@ TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &me
         return -1;
     }
     const long long slot = (long long)width * height * 4 + theSlotHeader;
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     if (count > limit / slot)
     {
         std::snprintf(text, sizeof(text),
@@ -60,7 +62,7 @@ TIVRO_SourceStdin::bufferBytes(int count, int width, int height, std::string &me
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int fd)
+TIVRO_SourceStdin::createFromImage(TIVRO_WindowContext *viewer, int start, int fd)
 {
     // The stream goes to a file of our own (within the memory limit) that
     // the image library then recognises by its contents.
@@ -78,7 +80,7 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
     // opens it through its descriptor.
     ::unlink(templ.data());
     name = "/proc/self/fd/" + std::to_string(out);
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     std::vector<char> chunk(size_t(1) << 16);
     long long total = 0;
     bool ok = true;
@@ -107,7 +109,7 @@ TIVRO_SourceStdin::createFromImage(TIVRO_ViewerManager *viewer, int start, int f
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::loadImageFile(TIVRO_ViewerManager *viewer, int start, const std::string &name)
+TIVRO_SourceStdin::loadImageFile(TIVRO_WindowContext *viewer, int start, const std::string &name)
 {
     // The image as the file holds it: every plane in its own data type,
     // the data window's rows one after the other.
@@ -115,7 +117,7 @@ TIVRO_SourceStdin::loadImageFile(TIVRO_ViewerManager *viewer, int start, const s
     std::unique_ptr<IMG_File> file(IMG_File::open(name.c_str(), &parms));
     const IMG_Stat *stat = file ? &file->getStat() : nullptr;
     const long long w = stat ? stat->getDataWidth() : 0, h = stat ? stat->getDataHeight() : 0;
-    const long long limit = TIVRO_MemoryLimit::bytes();
+    const long long limit = TIVRO_MemoryLimit::bytes(TIVRO_WindowContext::settingsOf(viewer));
     const long long scan = stat ? stat->bytesPerScanline() : 0;
     if (!file || w < 1 || h < 1 || w > MAX_SIZE || h > MAX_SIZE || stat->getNumPlanes() < 1 ||
         scan > (limit - theSlotHeader) / h || w * h * 4 > limit)
@@ -256,13 +258,13 @@ TIVRO_SourceStdin::byteOf(int type, const uint8 *p)
 }
 
 std::shared_ptr<TIVRO_SourceStdin>
-TIVRO_SourceStdin::create(TIVRO_ViewerManager *viewer, int count, int width, int height, int start,
+TIVRO_SourceStdin::create(TIVRO_WindowContext *viewer, int count, int width, int height, int start,
                           int step, int fd)
 {
     if (count < 1 || width < 2 || height < 2)
         return createFromImage(viewer, start, fd);
     std::string message;
-    const long long bytes = bufferBytes(count, width, height, message);
+    const long long bytes = bufferBytes(count, width, height, message, viewer);
     if (bytes < 0)
     {
         std::fprintf(stderr, "tivro warning: %s\n", message.c_str());
@@ -295,7 +297,7 @@ TIVRO_SourceStdin::create(TIVRO_ViewerManager *viewer, int count, int width, int
     return src;
 }
 
-TIVRO_SourceStdin::TIVRO_SourceStdin(TIVRO_ViewerManager *viewer, int id)
+TIVRO_SourceStdin::TIVRO_SourceStdin(TIVRO_WindowContext *viewer, int id)
     : TIVRO_ImageSource(viewer, id), myThread(nullptr), myFramesRead(0), myReaderDone(false),
       myLastNotified(0), myFrameCount(0), myWidth(0), myHeight(0), myStart(1), myStep(1), myFd(0),
       myFrameSize(0)
@@ -397,7 +399,7 @@ TIVRO_SourceStdin::pollLoading()
 }
 
 void
-TIVRO_SourceStdin::startPoll(TIVRO_ViewerManager *viewer, std::shared_ptr<TIVRO_SourceStdin> source)
+TIVRO_SourceStdin::startPoll(TIVRO_WindowContext *viewer, std::shared_ptr<TIVRO_SourceStdin> source)
 {
     UI_Manager *m = UI_Manager::getManager();
     if (!m)

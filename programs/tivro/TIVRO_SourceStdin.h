@@ -35,14 +35,16 @@ public:
     // do not describe raw frames (a count below 1, a width or height below
     // 2) read one image file of any format the image library recognises
     // from the stream (at most the memory limit of bytes): one still frame.
-    static std::shared_ptr<TIVRO_SourceStdin> create(TIVRO_ViewerManager *viewer, int count,
+    static std::shared_ptr<TIVRO_SourceStdin> create(TIVRO_WindowContext *viewer, int count,
                                                      int width, int height, int start, int step,
                                                      int fd = 0);
     // Bytes the frames need, or -1 when the counts do not describe raw
-    // frames or the sizes are out of range; message says why.
-    static long long bufferBytes(int count, int width, int height, std::string &message);
+    // frames or the sizes are out of range; message says why.  The limit
+    // is the memory limit of viewer's settings record.
+    static long long bufferBytes(int count, int width, int height, std::string &message,
+                                 TIVRO_WindowContext *viewer = nullptr);
 
-    TIVRO_SourceStdin(TIVRO_ViewerManager *viewer, int id);
+    TIVRO_SourceStdin(TIVRO_WindowContext *viewer, int id);
     ~TIVRO_SourceStdin() override;
 
     bool open(int &token, int flag, double time) override;
@@ -81,13 +83,13 @@ public:
     int getStart() const { return myStart; }
     int getStep() const { return myStep; }
     // The viewer's 500 ms poll of this source.
-    static void startPoll(TIVRO_ViewerManager *viewer, std::shared_ptr<TIVRO_SourceStdin> source);
+    static void startPoll(TIVRO_WindowContext *viewer, std::shared_ptr<TIVRO_SourceStdin> source);
 
 private:
-    static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_ViewerManager *viewer, int start, int fd);
+    static std::shared_ptr<TIVRO_SourceStdin> createFromImage(TIVRO_WindowContext *viewer, int start, int fd);
     // The image form: the file's planes kept in their data types, with
     // its data window; shown as 8-bit colour and alpha.
-    static std::shared_ptr<TIVRO_SourceStdin> loadImageFile(TIVRO_ViewerManager *viewer, int start,
+    static std::shared_ptr<TIVRO_SourceStdin> loadImageFile(TIVRO_WindowContext *viewer, int start,
                                                             const std::string &name);
     bool showImageFile(PXL_Raster &raster) const;
     static int formatOfType(int type);

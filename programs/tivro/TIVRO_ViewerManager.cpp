@@ -1,4 +1,5 @@
 #include "TIVRO_ViewerManager.h"
+#include "TIVRO_InterfaceFile.h"
 
 #include "TIVRO_Commands.h"
 #include "IMGUI_FileDialog.h"
@@ -78,14 +79,18 @@ nearest(double x)
 
 } // namespace
 
-TIVRO_ViewerManager::TIVRO_ViewerManager()
+TIVRO_ViewerManager::TIVRO_ViewerManager() : TIVRO_ViewerManager(TIVRO_CommandLine::settings())
+{
+}
+
+TIVRO_ViewerManager::TIVRO_ViewerManager(TIVRO_SettingsRecord &settings)
     : IMGUI_ViewerManager("imgview"), myOwnBar(new TIVRO_Playback(this, &theTimeValue)),
       myBar(myOwnBar.get()), myManager(nullptr), myWindow(nullptr),
       myViewFeel(nullptr), myOpenState(0.0), myFps(30.0), myRealTime(0.0), myStatus(""), myBackgroundFile(""), myDoubleBuffer(1.0), myToggleUI(1.0), myTopmost(0.0),
       myFullScreen(0.0), myHelp(1.0), myAudioFile(""), myAudioFrame(1.0), myAudioTime(0.0),
       myVolume(1.0), myMute(0.0), myKeypress(""), myHostFrameGadget(0.0), myExportBlockingGadget(0.0),
       myMenuBar(nullptr), mySeqMenu(nullptr), myHidden(false),
-      myMissingMode(TIVRO_CommandLine::settings().missingMode), myNumber(theViewerCount++)
+      mySettings(settings), myMissingMode(settings.missingMode), myNumber(theViewerCount++)
 {
     if (!theSignal)
         theSignal = new UT_Signal(SIGUSR1, stopListeningOnSignal, false);
@@ -234,7 +239,14 @@ TIVRO_ViewerManager::runScript(const std::string &path)
 TIVRO_ViewerManager *
 TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
 {
-    TIVRO_ViewerManager *v = new TIVRO_ViewerManager;
+    return createViewer(uims, argc, argv, TIVRO_CommandLine::settings());
+}
+
+TIVRO_ViewerManager *
+TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv,
+                                  TIVRO_SettingsRecord &settings)
+{
+    TIVRO_ViewerManager *v = new TIVRO_ViewerManager(settings);
     TIVRO_Commands::installViewerCommands();
     if (theManagers.size() > 1)
     {
@@ -251,7 +263,7 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
     if (theFirstViewer)
     {
         theFirstViewer = false;
-        TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+        TIVRO_SettingsRecord &s = v->mySettings;
         if (s.precacheAll)
             TIVRO_Precacher precache(v, nullptr);
         for (const std::string &script : s.scripts)
@@ -279,61 +291,10 @@ TIVRO_ViewerManager::createViewer(UI_Manager *uims, int argc, const char **argv)
         TIVRO_ListenControl::startup(v);
     }
     theBuildingFirst = false;
-    const std::string &err = TIVRO_CommandLine::settings().loadError;
+    const std::string &err = v->mySettings.loadError;
     if (!err.empty() && theManagers.size() == 1)
         SIopenMessageDialog(err.c_str(), UI_Manager::WARNING, nullptr, "Tivro");
     return v;
-}
-
-bool
-TIVRO_ViewerManager::findInterfaceFile(const char *name, std::string &path)
-{
-    UT_String found;
-    if (UT_PathSearch::getInstance(UT_CORVANE_PATH)->corvaneFindFile(name, found) &&
-        found.buffer())
-    {
-        path = found.buffer();
-        return true;
-    }
-    // Installed beside the program (and so in the build tree).
-    char self[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof(self) - 1);
-    if (n > 0)
-    {
-        std::string dir(self, size_t(n));
-        dir = dir.substr(0, dir.rfind('/') + 1) + "corvane/" + name;
-        if (::access(dir.c_str(), R_OK) == 0)
-        {
-            path = dir;
-            return true;
-        }
-    }
-    path = name;
-    return false;
-}
-
-TIVRO_ViewerManager::InterfaceRead
-TIVRO_ViewerManager::readInterfaceFile(AP_Interface &iface, const char *name, std::string &path)
-{
-    findInterfaceFile(name, path);
-    FILE *ui = std::fopen(path.c_str(), "r");
-    if (!ui)
-        return INTERFACE_UNOPENED;
-    const bool parsed = iface.parseUI(path.c_str(), ui, false);
-    std::fclose(ui);
-    return parsed ? INTERFACE_READ : INTERFACE_UNPARSED;
-}
-
-bool
-TIVRO_ViewerManager::loadInterfaceFile(AP_Interface &iface, const char *name, UI_Manager *uims)
-{
-    std::string path;
-    if (readInterfaceFile(iface, name, path) == INTERFACE_READ)
-        return true;
-    if (uims)
-        uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
-                           path.c_str());
-    return false;
 }
 
 void
@@ -440,7 +401,7 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 {
     // A viewer listening for renders or flipbooks waits for them instead.
     const UI_Value *listening = getValueSymbol("socket_server");
-    const TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    const TIVRO_SettingsRecord &s = mySettings;
     if ((listening && listening->getInt() != 0) || s.listenRenders || s.listenFlipbooks)
         return;
     if (getNumSources() == 0)
@@ -450,7 +411,7 @@ TIVRO_ViewerManager::openLoadDialogWhenEmpty()
 bool
 TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **argv)
 {
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     theCommandLineRead = true;
     const char *fps = std::getenv("FPS");
     if (fps && *fps)
@@ -460,7 +421,7 @@ TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **ar
             myBar->setFrameRate(float(v));
     }
     std::vector<TIVRO_CommandLine::FileArg> files;
-    const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files);
+    const int rc = TIVRO_CommandLine::parse(argc, argv, myBar, files, mySettings);
     getProfileDialog().setProfile(s.profile);
     if (rc != 0)
     {
@@ -470,7 +431,7 @@ TIVRO_ViewerManager::readCommandLine(UI_Manager *uims, int argc, const char **ar
         return false;
     }
     std::vector<std::shared_ptr<TIVRO_ImageSource>> sources;
-    TIVRO_CommandLine::buildSources(this, files, sources);
+    TIVRO_CommandLine::buildSources(this, files, sources, mySettings);
     for (auto &src : sources)
         addSource(src);
     updateFrameRange(-1);
@@ -486,7 +447,7 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myManager = uims;
     myTemplate.reset(new TIVRO_SourceFile(this, -1, true));
     setTemplateSource(myTemplate.get());
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     if (!theCommandLineRead && !readCommandLine(uims, argc, argv))
         return;
     setValueSymbol("openState", &myOpenState);
@@ -522,10 +483,10 @@ TIVRO_ViewerManager::initApplication(UI_Manager *uims, int argc, const char **ar
     myRealTime.setValue(double(myBar->getRealTime()));
 
     std::string uiPath;
-    const InterfaceRead read = readInterfaceFile(*this, theUIFile, uiPath);
-    if (read != INTERFACE_READ)
+    const TIVRO_InterfaceFile::Read read = TIVRO_InterfaceFile::read(*this, theUIFile, uiPath);
+    if (read != TIVRO_InterfaceFile::READ)
     {
-        if (read == INTERFACE_UNOPENED)
+        if (read == TIVRO_InterfaceFile::UNOPENED)
             uims->errorMessage(UI_Manager::ERROR, "tivro: cannot read the interface file %s",
                                uiPath.c_str());
         else
@@ -826,7 +787,7 @@ TIVRO_ViewerManager::addSource(std::shared_ptr<TIL_ImageSource> source)
         return;
     }
     if (TIVRO_ImageSource *t = dynamic_cast<TIVRO_ImageSource *>(source.get()))
-        t->setFlip(TIVRO_CommandLine::settings().flip);
+        t->setFlip(mySettings.flip);
     const int n = getNumSources();
     IMGUI_ViewerManager::addSource(source);
     if (!theBuildingFirst)
@@ -1045,12 +1006,20 @@ TIVRO_ViewerManager::fullScreenChanged()
 void
 TIVRO_ViewerManager::setStatusText(const char *text)
 {
-    for (IMGUI_ViewerManager *m : theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-        {
-            v->myStatus.setValue(text ? text : "");
-            v->myStatus.changed();
-        }
+    setEveryStatus(text);
+}
+
+void
+TIVRO_ViewerManager::setStatus(const char *text)
+{
+    myStatus.setValue(text ? text : "");
+    myStatus.changed();
+}
+
+TIVRO_WindowContext *
+TIVRO_ViewerManager::openAnotherWindow(UI_Manager *uims)
+{
+    return createViewer(uims, 0, nullptr, mySettings);
 }
 
 void
@@ -1106,7 +1075,7 @@ TIVRO_ViewerManager::currentImage(int &frame)
 void
 TIVRO_ViewerManager::updateFrameRange(int frame)
 {
-    TIVRO_CommandLine::Settings &s = TIVRO_CommandLine::settings();
+    TIVRO_SettingsRecord &s = mySettings;
     int first = 1, last = 1;
     if (s.rangeGiven)
     {
@@ -1350,15 +1319,6 @@ TIVRO_ViewerManager::showAudioValues()
     myAudioFile.changed();
     myAudioFile.refresh();
     myShowingAudio = false;
-}
-
-void
-TIVRO_ViewerManager::enableFeel(UI_Feel *feel, bool on)
-{
-    if (!feel || feel->isEnabled() == on)
-        return;
-    feel->enable(on);
-    feel->redraw();
 }
 
 void

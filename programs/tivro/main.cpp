@@ -40,7 +40,8 @@ public:
     void initApplication(UI_Manager *uims, int argc, const char **argv) override
     {
         UT_Exit::addExitCallback(clearCacheAtExit, this);
-        myViewer = TIVRO_ViewerManager::createViewer(uims, argc, argv);
+        // The windows share the command line's settings record.
+        myViewer = TIVRO_ViewerManager::createViewer(uims, argc, argv, TIVRO_CommandLine::settings());
         int width, height, x, y;
         if (myViewer && myViewer->getMainWindow() && getWindowGeometry(width, height, x, y))
         {

@@ -6,11 +6,11 @@
 #include "TIL_DeepSocketHandler.h"
 #include "TIVRO_Audio.h"
 #include "TIVRO_Blocking.h"
-#include "TIVRO_CommandLine.h"
 #include "TIVRO_HostLink.h"
 #include "TIVRO_MemoryLimit.h"
 #include "TIVRO_SourceSocket.h"
-#include "TIVRO_ViewerManager.h"
+#include "IMGUI_ViewerManager.h"
+#include "TIVRO_WindowContext.h"
 #include "UI_Manager.h"
 #include "UI_Value.h"
 #include "UT_NetPacket.h"
@@ -60,14 +60,10 @@ frameNumber(const std::string &w, int &frame)
     return true;
 }
 
-std::vector<TIVRO_ViewerManager *>
+std::vector<TIVRO_WindowContext *>
 viewers()
 {
-    std::vector<TIVRO_ViewerManager *> out;
-    for (IMGUI_ViewerManager *m : IMGUI_ViewerManager::theManagers)
-        if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(m))
-            out.push_back(v);
-    return out;
+    return TIVRO_WindowContext::everyWindow();
 }
 
 std::vector<std::string>
@@ -136,6 +132,12 @@ tivro_DeepReader::deleteHandler()
 {
     delete myHandler;
     myHandler = nullptr;
+}
+
+TIVRO_SettingsRecord &
+tivro_DeepReader::settings() const
+{
+    return TIVRO_WindowContext::settingsOf(mySource ? mySource->getViewer() : nullptr);
 }
 
 bool
@@ -349,7 +351,7 @@ tivro_DeepReader::applyHeader(const char *payload, size_t length)
             return false;
         bytes += width * height * p.vsize * TIL_DeepRaster::bytesPerComponent(int(p.format));
     }
-    if (bytes > TIVRO_MemoryLimit::bytes())
+    if (bytes > TIVRO_MemoryLimit::bytes(settings()))
         return false;
     myHandlerNumber = int(handler);
     setResolution(int(width), int(height));
@@ -437,7 +439,14 @@ tivro_DeepReader::setTag(int id, const char *name, const double *values, int cou
 bool
 tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string> &values)
 {
-    const std::string tag = name;
+    if (setSourceTag(name, values) || setWindowTag(name, values))
+        return true;
+    return TIL_DeepRasterReader::setTag(id, name, values);
+}
+
+bool
+tivro_DeepReader::setSourceTag(const std::string &tag, const std::vector<std::string> &values)
+{
     const size_t n = values.size();
     tivro_RenderedImage *image = getImage();
     if (tag == "rendermode")
@@ -481,6 +490,36 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         mySource->setRenderRange(a, b, false);
         return true;
     }
+    if (tag == "blockedit")
+    {
+        if (mySource && image)
+        {
+            mySource->startBlockEdit(image);
+            TIVRO_Blocking::setBlockingSource(mySource);
+            TIVRO_Blocking::setAllBlockEditing(true);
+        }
+        return true;
+    }
+    if (tag == "blockchannels")
+    {
+        if (mySource)
+            mySource->setBlockedChannels(values);
+        return true;
+    }
+    if (tag == "pixelaspect")
+    {
+        double a;
+        if (n == 1 && mySource && positiveNumber(values[0], a))
+            mySource->setPixelAspect(float(a));
+        return true;
+    }
+    return false;
+}
+
+bool
+tivro_DeepReader::setWindowTag(const std::string &tag, const std::vector<std::string> &values)
+{
+    const size_t n = values.size();
     if (tag == "missingmode")
     {
         static const char *const modes[] = {"closest", "prev", "next", "black"};
@@ -488,7 +527,7 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
             return true;
         for (int m = 0; m < 4; ++m)
             if (values[0] == modes[m])
-                for (TIVRO_ViewerManager *v : viewers())
+                for (TIVRO_WindowContext *v : viewers())
                 {
                     v->setMissingFrameMode(m);
                     v->refresh(true);
@@ -527,25 +566,9 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
             TIVRO_HostLink::setHostPort(int(port));
             const std::vector<IMGUI_ViewerManager *> all = IMGUI_ViewerManager::theManagers;
             for (auto it = all.rbegin(); it != all.rend(); ++it)
-                if (TIVRO_ViewerManager *v = dynamic_cast<TIVRO_ViewerManager *>(*it))
+                if (TIVRO_WindowContext *v = dynamic_cast<TIVRO_WindowContext *>(*it))
                     v->enableHostFrameGadget(true);
         }
-        return true;
-    }
-    if (tag == "blockedit")
-    {
-        if (mySource && image)
-        {
-            mySource->startBlockEdit(image);
-            TIVRO_Blocking::setBlockingSource(mySource);
-            TIVRO_Blocking::setAllBlockEditing(true);
-        }
-        return true;
-    }
-    if (tag == "blockchannels")
-    {
-        if (mySource)
-            mySource->setBlockedChannels(values);
         return true;
     }
     if (tag == "background")
@@ -553,23 +576,23 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
         if (n == 1)
         {
             // Shown under the images where they are transparent.
-            TIVRO_CommandLine::settings().backgroundFile = values[0];
+            settings().backgroundFile = values[0];
             IMGUI_ViewerPrefs::theBackgroundFile = values[0];
-            for (TIVRO_ViewerManager *v : viewers())
+            for (TIVRO_WindowContext *v : viewers())
             {
-                UI_Value *buffer = v->getValueSymbol("tivro.toggledbuf");
+                UI_Value *buffer = v->manager().getValueSymbol("tivro.toggledbuf");
                 if (buffer && buffer->getInt() == 0)
                 {
                     buffer->setValue(1.0);
                     buffer->changed();
                 }
                 for (int i = 0; i < IMGUI_View2D::MAX_VIEWPORTS; ++i)
-                    if (IMGUI_Viewport2D *port = v->getView2D()->getViewport(i))
+                    if (IMGUI_Viewport2D *port = v->manager().getView2D()->getViewport(i))
                     {
                         port->setTransparency(true);
                         port->setBackground(true);
                     }
-                if (UI_Value *file = v->getValueSymbol("bgfile.val"))
+                if (UI_Value *file = v->manager().getValueSymbol("bgfile.val"))
                 {
                     file->setValue(values[0].c_str());
                     v->backgroundChanged();
@@ -587,9 +610,9 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         double g;
         if (n == 1 && positiveNumber(values[0], g))
-            for (TIVRO_ViewerManager *v : viewers())
+            for (TIVRO_WindowContext *v : viewers())
             {
-                v->getView2D()->setGamma(float(g));
+                v->manager().getView2D()->setGamma(float(g));
                 v->refresh(true);
             }
         return true;
@@ -598,19 +621,12 @@ tivro_DeepReader::setTag(int id, const char *name, const std::vector<std::string
     {
         if (n == 1)
         {
-            TIVRO_CommandLine::settings().displayLUT = values[0];
+            settings().displayLUT = values[0];
             IMGUI_ViewerPrefs::setDisplayLUT(values[0].c_str());
         }
         return true;
     }
-    if (tag == "pixelaspect")
-    {
-        double a;
-        if (n == 1 && mySource && positiveNumber(values[0], a))
-            mySource->setPixelAspect(float(a));
-        return true;
-    }
-    return TIL_DeepRasterReader::setTag(id, name, values);
+    return false;
 }
 
 bool

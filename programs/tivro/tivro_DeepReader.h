@@ -24,6 +24,7 @@
 
 class TIL_DeepSocketHandler;
 class TIVRO_SourceSocket;
+struct TIVRO_SettingsRecord;
 class UT_NetSocket;
 class tivro_RenderedImage;
 
@@ -72,6 +73,11 @@ public:
                    size_t bytes) override;
     bool setTag(int id, const char *name, const char *value) override;
     bool setTag(int id, const char *name, const std::vector<std::string> &values) override;
+    // The string tags of the source (render mode, frames, blocking, pixel
+    // aspect) and of the windows (missing frames, audio, host port,
+    // background, gamma, LUT): true when tag is one of them.
+    bool setSourceTag(const std::string &tag, const std::vector<std::string> &values);
+    bool setWindowTag(const std::string &tag, const std::vector<std::string> &values);
     bool setTag(int id, const char *name, const int64 *values, int count) override;
     bool setTag(int id, const char *name, const double *values, int count) override;
     bool complete() override;
@@ -82,6 +88,9 @@ public:
     // The image passes to the source that keeps it.
     tivro_RenderedImage *takeImage();
     TIVRO_SourceSocket *getSource() const { return mySource; }
+    // The settings record of the source's window (the command line's
+    // without one).
+    TIVRO_SettingsRecord &settings() const;
     void setSource(TIVRO_SourceSocket *source) { mySource = source; }
     int getHandlerNumber() const { return myHandlerNumber; }
 
