@@ -14,7 +14,8 @@
 // (every thread of the process, so the pool's and the plug-in's helper's
 // too).  Reads are timed row by row and as
 // one readImage of the whole picture.  Prints the times and the ratios
-// (plug-in / direct).  Arguments, when given, are the thread counts to run
+// (plug-in / direct).  BENCH_EXR_COMPRESSION (piz, zip or none) runs that
+// compression only.  Arguments, when given, are the thread counts to run
 // instead of one and all; BENCH_EXR_ROUNDS sets the rounds (5).
 
 #include "bench_alternate.h"
@@ -284,6 +285,8 @@ main(int argc, char **argv)
     // Rounds: BENCH_EXR_ROUNDS, else 5.
     const char *roundsText = std::getenv("BENCH_EXR_ROUNDS");
     const int theRounds = roundsText && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 5;
+    // BENCH_EXR_COMPRESSION: only that compression.
+    const char *only = std::getenv("BENCH_EXR_COMPRESSION");
     const Case cases[] = {{"piz", Imf::PIZ_COMPRESSION},
                           {"zip", Imf::ZIP_COMPRESSION},
                           {"none", Imf::NO_COMPRESSION}};
@@ -331,6 +334,8 @@ main(int argc, char **argv)
                     }
             for (const Case &c : cases)
             {
+                if (only && *only && std::strcmp(only, c.option))
+                    continue;
                 const std::string ours = base + "_ours.exr", theirs = base + "_direct.exr";
                 std::vector<double> w[2], r[3], cw[2], cr[3];
                 // Both read the plug-in's file; every read is checked.

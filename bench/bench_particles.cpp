@@ -28,9 +28,11 @@
 #include "SIM_Object.h"
 #include "SIM_ObjectArray.h"
 #include "SIM_OptionsUser.h"
+#include "SIM_RawField.h"
 #include "SIM_ScalarField.h"
 #include "SIM_Solver.h"
 #include "UT_ThreadedAlgorithm.h"
+#include "UT_VoxelArray.h"
 #include "bench_alternate.h"
 
 #include <benchmark/benchmark.h>
@@ -44,6 +46,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <random>
 #include <string>
@@ -382,20 +385,52 @@ BM_ParticleTransfers(benchmark::State &state)
         objs.uniqueSortedInsert(ours.obj);
         solver->solveObjects(*ours.engine, objs, none, none, 1.0 / n);
     };
+    // What each side made: a hash of our field's values after each
+    // operator, our voxels inside the surface, the peer's inside voxels.
+    SIM_ScalarField *phi = static_cast<SIM_ScalarField *>(
+        SIM_Data::castPointerToType(ours.obj->getNamedSubData("phi"), "SIM_ScalarField"));
+    auto fieldHash = [&] {
+        const UT_VoxelArrayF &a = *phi->getField()->field();
+        uint64_t hash = 1469598103934665603ull;
+        int64_t inside = 0;
+        for (int z = 0; z < a.getZRes(); ++z)
+            for (int y = 0; y < a.getYRes(); ++y)
+                for (int x = 0; x < a.getXRes(); ++x)
+                {
+                    const float v = a(x, y, z);
+                    uint32_t bits;
+                    std::memcpy(&bits, &v, 4);
+                    hash = (hash ^ bits) * 1099511628211ull;
+                    inside += v < 0;
+                }
+        return std::make_pair(hash, inside);
+    };
+    uint64_t fieldBits = 0, sdfBits = 0;
+    int64_t oursInside = 0, peerInside = 0;
     openvdb::initialize();
     std::vector<double> toField, toParticle, oursSdf, peerSdf;
     for (auto _ : state)
     {
         toField.push_back(bench::timeMs([&] { ours.step(1.0 / n); }));
+        fieldBits = fieldHash().first;
         toParticle.push_back(bench::timeMs([&] { run(back); }));
         oursSdf.push_back(bench::timeMs([&] { run(sdf); }));
+        const auto made = fieldHash();
+        sdfBits = made.first;
+        oursInside = made.second;
+        openvdb::FloatGrid::Ptr ls;
         peerSdf.push_back(bench::timeMs([&] {
-            openvdb::FloatGrid::Ptr ls = openvdb::createLevelSet<openvdb::FloatGrid>(h, 3);
+            ls = openvdb::createLevelSet<openvdb::FloatGrid>(h, 3);
             openvdb::tools::ParticlesToLevelSet<openvdb::FloatGrid> raster(*ls);
             raster.setRmin(1);
             raster.rasterizeSpheres(peer);
             raster.finalize();
         }));
+        peerInside = 0;
+        for (int z = 0; z < n; ++z)
+            for (int y = 0; y < n; ++y)
+                for (int x = 0; x < n; ++x)
+                    peerInside += ls->tree().getValue(openvdb::Coord(x, y, z)) < 0;
         state.SetIterationTime(
             (toField.back() + toParticle.back() + oursSdf.back() + peerSdf.back()) / 1000);
     }
@@ -405,6 +440,12 @@ BM_ParticleTransfers(benchmark::State &state)
     state.counters["ours_ms"] = bench::median(oursSdf);
     state.counters["peer_ms"] = bench::median(peerSdf);
     state.counters["ratio"] = bench::median(oursSdf) / bench::median(peerSdf);
+    state.counters["inside_voxels"] = (double)oursInside;
+    state.counters["peer_inside_voxels"] = (double)peerInside;
+    std::printf("particle transfers, %d threads: to field %016llx, to SDF %016llx "
+                "(%lld voxels inside; the peer %lld)\n",
+                threads, (unsigned long long)fieldBits, (unsigned long long)sdfBits,
+                (long long)oursInside, (long long)peerInside);
     UT_ThreadedAlgorithm::setMaxJobs(0);
 }
 

@@ -12,9 +12,12 @@
 #include "SIM_ScalarField.h"
 #include "UT_IntArray.h"
 #include "UT_Interrupt.h"
+#include "UT_JobInfo.h"
+#include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 GAS_ParticleToSDF::GAS_ParticleToSDF(const SIM_DataFactory *factory) : GAS_SubSolver(factory) {}
@@ -65,41 +68,61 @@ GAS_ParticleToSDF::particleToSDF(SIM_RawField *field, const GU_Detail *gdp)
         if (std::isfinite(pos.length2()))
             tree.appendPt(pos, i);
     }
-    UT_IntArray close;
+    tree.harden();
     UT_Interrupt *boss = UTgetInterrupt();
-    UT_VoxelArrayIteratorF vit(voxels);
-    for (vit.rewind(); !vit.atEnd(); vit.advance())
-    {
-        if (vit.isStartOfTile() && boss->opInterrupt())
-            break;
-        UT_Vector3 x;
-        field->indexToPos(vit.x(), vit.y(), vit.z(), x);
-        float W = 0, R = 0, m = h;
-        UT_Vector3 P(0, 0, 0);
-        tree.findAllCloseIdx(x, h, close);
-        for (unsigned n = 0; n < close.entries(); ++n)
+    const int tiles = voxels->numTiles();
+    // Tiles go to the jobs as they come free; a voxel's value depends on no
+    // other, so every job count gives the same field.
+    std::atomic<int> next{0};
+    std::atomic<bool> stop{false};
+    auto job = [&](const UT_JobInfo &) {
+        GEO_AttributeHandle radius = pscale;
+        UT_IntArray close;
+        UT_VoxelArrayIteratorF vit(voxels);
+        for (int t; !stop.load(std::memory_order_relaxed) &&
+                    (t = next.fetch_add(1, std::memory_order_relaxed)) < tiles;)
         {
-            const GEO_Point *pt = gdp->points()(close(n));
-            const UT_Vector4 &p4 = pt->getPos();
-            const UT_Vector3 p(p4.x(), p4.y(), p4.z());
-            const float d = (p - x).length();
-            const float q = d * d / (h * h);
-            if (!(q < 1))
-                continue;
-            pscale.setElement(pt);
-            const float r = pscale.getF();
-            const float w = (1 - q) * (1 - q);
-            W += w;
-            P += p * w;
-            R += w * r;
-            m = std::min(m, d - r);
+            if (boss->opInterrupt())
+            {
+                stop.store(true, std::memory_order_relaxed);
+                break;
+            }
+            vit.setPartialRange(t, tiles);
+            for (vit.rewind(); !vit.atEnd(); vit.advance())
+            {
+                UT_Vector3 x;
+                field->indexToPos(vit.x(), vit.y(), vit.z(), x);
+                float W = 0, R = 0, m = h;
+                UT_Vector3 P(0, 0, 0);
+                tree.findAllCloseIdx(x, h, close);
+                for (unsigned n = 0; n < close.entries(); ++n)
+                {
+                    const GEO_Point *pt = gdp->points()(close(n));
+                    const UT_Vector4 &p4 = pt->getPos();
+                    const UT_Vector3 p(p4.x(), p4.y(), p4.z());
+                    const float d = (p - x).length();
+                    const float q = d * d / (h * h);
+                    if (!(q < 1))
+                        continue;
+                    radius.setElement(pt);
+                    const float r = radius.getF();
+                    const float w = (1 - q) * (1 - q);
+                    W += w;
+                    P += p * w;
+                    R += w * r;
+                    m = std::min(m, d - r);
+                }
+                if (W == 0)
+                    continue;
+                const float v = std::min((P / W - x).length() - R / W, m);
+                if (v < h)
+                    vit.setValue(v);
+            }
         }
-        if (W == 0)
-            continue;
-        const float v = std::min((P / W - x).length() - R / W, m);
-        if (v < h)
-            vit.setValue(v);
-    }
+    };
+    UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
+    alg->run(job, nullptr);
+    UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
 }
 
 const SIM_DopDescription *

@@ -6,9 +6,13 @@
 #include "GEO_AttributeHandle.h"
 #include "GAS_Jitter.h"
 #include "GEO_Point.h"
+#include "UT_ThreadedAlgorithm.h"
+
+#include <algorithm>
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 namespace
@@ -263,6 +267,91 @@ TEST_F(GAS_ParticleFieldTest, ParticleToSDFOfOneAndTwoParticles)
     EXPECT_NEAR(at(s->getField(), 4, 4, 4), 0.1f, 1e-6);
     ps->getOptions().setOptionS("geo", "missing");
     EXPECT_FALSE(run(ps, 0.1));
+}
+
+// Over a grid of many tiles, the gathered field is the weighted mean at
+// every voxel, and both operators give the same bits at every job count.
+TEST_F(GAS_ParticleFieldTest, ParticlesToFieldsOverManyTilesAtEveryJobCount)
+{
+    const int n = 40;
+    const float h = 1.0f / n;
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> unit(0.1f, 0.9f);
+    std::vector<UT_Vector3> pos;
+    std::vector<float> temp, radius;
+    for (int i = 0; i < 300; ++i)
+    {
+        pos.emplace_back(unit(random), unit(random), unit(random));
+        temp.push_back(unit(random));
+        radius.push_back(2.5f * h);
+    }
+    GU_Detail *gdp = points(myObj, "parts", pos);
+    addFloat(gdp, "temp", temp);
+    addFloat(gdp, "pscale", radius);
+    SIM_ScalarField *f = scalar(myObj, "f", UT_Vector3(n, n, n), UT_Vector3(1, 1, 1),
+                                UT_Vector3(0.5f, 0.5f, 0.5f));
+    SIM_ScalarField *s = scalar(myObj, "s", UT_Vector3(n, n, n), UT_Vector3(1, 1, 1),
+                                UT_Vector3(0.5f, 0.5f, 0.5f));
+    GAS_SubSolver *pf = op("GAS_ParticleToField");
+    pf->getOptions().setOptionS("field", "f");
+    pf->getOptions().setOptionS("geo", "parts");
+    pf->getOptions().setOptionS("attrib", "temp");
+    pf->getOptions().setOptionB("extrapolate", false);
+    GAS_SubSolver *ps = op("GAS_ParticleToSDF");
+    ps->getOptions().setOptionS("surface", "s");
+    ps->getOptions().setOptionS("geo", "parts");
+    ps->getOptions().setOptionF("bandwidth", 3);
+    std::vector<float> field1, sdf1;
+    for (int jobs : {1, 2, 3, 7})
+    {
+        SCOPED_TRACE(jobs);
+        UT_ThreadedAlgorithm::setMaxJobs(jobs);
+        fill(f->getField(), 0);
+        EXPECT_TRUE(run(pf, 0.1));
+        EXPECT_TRUE(run(ps, 0.1));
+        UT_ThreadedAlgorithm::setMaxJobs(0);
+        std::vector<float> field, sdf;
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                {
+                    field.push_back(at(f->getField(), i, j, k));
+                    sdf.push_back(at(s->getField(), i, j, k));
+                }
+        if (jobs == 1)
+        {
+            field1 = field;
+            sdf1 = sdf;
+            // Weights (1 - q)^2 within a radius, the sum over at least 1.
+            int reached = 0;
+            for (int k = 0; k < n; ++k)
+                for (int j = 0; j < n; ++j)
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const UT_Vector3 c((i + 0.5f) * h, (j + 0.5f) * h, (k + 0.5f) * h);
+                        double W = 0, S = 0;
+                        for (size_t p = 0; p < pos.size(); ++p)
+                        {
+                            const double q = (pos[p] - c).length2() / (radius[p] * radius[p]);
+                            if (q < 1)
+                            {
+                                W += (1 - q) * (1 - q);
+                                S += (1 - q) * (1 - q) * temp[p];
+                            }
+                        }
+                        reached += W > 0;
+                        ASSERT_NEAR(field[size_t((k * n + j) * n + i)], S / std::max(1.0, W),
+                                    1e-4)
+                            << i << " " << j << " " << k;
+                    }
+            EXPECT_GT(reached, n * n * n / 10);
+        }
+        else
+        {
+            EXPECT_TRUE(field == field1);
+            EXPECT_TRUE(sdf == sdf1);
+        }
+    }
 }
 
 TEST(GAS_Jitter, SequenceFromStateOne)
