@@ -20,6 +20,7 @@
 #include "UT_VoxelArrayIterator.h"
 #include "gasPoints.h"
 #include "gasMixScales.h"
+#include "gasVoxelTiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -141,70 +142,47 @@ GAS_ParticleToField::particleToField(SIM_RawField *field, const GU_Detail *gdp, 
             tree.appendPtRadius(pt, pscale.getF());
         }
         tree.harden();
-        UT_Interrupt *boss = UTgetInterrupt();
-        UT_VoxelArrayF *voxels = field->fieldNC();
-        const int tiles = voxels->numTiles();
-        // Tiles go to the jobs as they come free; a voxel's value depends on
-        // no other, so every job count gives the same field.
-        std::atomic<int> next{0};
-        std::atomic<bool> stop{false};
-        auto job = [&](const UT_JobInfo &) {
-            GEO_AttributeHandle radius = pscale, source = value;
-            UT_IntArray close;
-            UT_VoxelArrayIteratorF vit(voxels);
-            for (int t; !stop.load(std::memory_order_relaxed) &&
-                        (t = next.fetch_add(1, std::memory_order_relaxed)) < tiles;)
-            {
-                if (boss->opInterrupt())
+        gasForEachVoxelOnJobs(*field->fieldNC(), [&]() {
+            return [&, radius = pscale, source = value,
+                    close = UT_IntArray()](UT_VoxelArrayIteratorF &vit) mutable {
+                UT_Vector3 c;
+                field->indexToPos(vit.x(), vit.y(), vit.z(), c);
+                float W = 0, S = 0;
+                tree.findAllCloseIdx(c, bandwidth, close);
+                for (unsigned n = 0; n < close.entries(); ++n)
                 {
-                    stop.store(true, std::memory_order_relaxed);
-                    break;
+                    const GEO_Point *pt = gdp->points()(close(n));
+                    radius.setElement(pt);
+                    const float r = radius.getF() + bandwidth;
+                    // A particle of no reach adds nothing (and no division by 0).
+                    if (!(r > 0))
+                        continue;
+                    const float q = (gasPointPosition(pt) - c).length2() / (r * r);
+                    if (q < 1)
+                    {
+                        const float w = (1 - q) * (1 - q);
+                        source.setElement(pt);
+                        W += w;
+                        S += w * component(source, comp);
+                    }
                 }
-                vit.setPartialRange(t, tiles);
-                for (vit.rewind(); !vit.atEnd(); vit.advance())
+                if (extrapolate && W == 0)
                 {
-                    UT_Vector3 c;
-                    field->indexToPos(vit.x(), vit.y(), vit.z(), c);
-                    float W = 0, S = 0;
-                    tree.findAllCloseIdx(c, bandwidth, close);
-                    for (unsigned n = 0; n < close.entries(); ++n)
+                    const int nearest =
+                        uselimit ? tree.findNearestIdx(c, limit) : tree.findNearestIdx(c);
+                    if (nearest >= 0)
                     {
-                        const GEO_Point *pt = gdp->points()(close(n));
-                        radius.setElement(pt);
-                        const float r = radius.getF() + bandwidth;
-                        // A particle of no reach adds nothing (and no division by 0).
-                        if (!(r > 0))
-                            continue;
-                        const float q = (gasPointPosition(pt) - c).length2() / (r * r);
-                        if (q < 1)
-                        {
-                            const float w = (1 - q) * (1 - q);
-                            source.setElement(pt);
-                            W += w;
-                            S += w * component(source, comp);
-                        }
+                        source.setElement(gdp->points()(nearest));
+                        S = component(source, comp);
+                        W = 1;
                     }
-                    if (extrapolate && W == 0)
-                    {
-                        const int nearest =
-                            uselimit ? tree.findNearestIdx(c, limit) : tree.findNearestIdx(c);
-                        if (nearest >= 0)
-                        {
-                            source.setElement(gdp->points()(nearest));
-                            S = component(source, comp);
-                            W = 1;
-                        }
-                    }
-                    W = std::max(threshold, W);
-                    if (W != 0)
-                        S /= W;
-                    vit.setValue(mix(vit.getValue(), S));
                 }
-            }
-        };
-        UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
-        alg->run(job, nullptr);
-        UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
+                W = std::max(threshold, W);
+                if (W != 0)
+                    S /= W;
+                vit.setValue(mix(vit.getValue(), S));
+            };
+        });
         return;
     }
 

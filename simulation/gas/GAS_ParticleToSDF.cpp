@@ -15,6 +15,7 @@
 #include "UT_JobInfo.h"
 #include "UT_ThreadedAlgorithm.h"
 #include "UT_VoxelArrayIterator.h"
+#include "gasVoxelTiles.h"
 
 #include <algorithm>
 #include <atomic>
@@ -69,60 +70,37 @@ GAS_ParticleToSDF::particleToSDF(SIM_RawField *field, const GU_Detail *gdp)
             tree.appendPt(pos, i);
     }
     tree.harden();
-    UT_Interrupt *boss = UTgetInterrupt();
-    const int tiles = voxels->numTiles();
-    // Tiles go to the jobs as they come free; a voxel's value depends on no
-    // other, so every job count gives the same field.
-    std::atomic<int> next{0};
-    std::atomic<bool> stop{false};
-    auto job = [&](const UT_JobInfo &) {
-        GEO_AttributeHandle radius = pscale;
-        UT_IntArray close;
-        UT_VoxelArrayIteratorF vit(voxels);
-        for (int t; !stop.load(std::memory_order_relaxed) &&
-                    (t = next.fetch_add(1, std::memory_order_relaxed)) < tiles;)
-        {
-            if (boss->opInterrupt())
+    gasForEachVoxelOnJobs(*voxels, [&]() {
+        return [&, radius = pscale, close = UT_IntArray()](UT_VoxelArrayIteratorF &vit) mutable {
+            UT_Vector3 x;
+            field->indexToPos(vit.x(), vit.y(), vit.z(), x);
+            float W = 0, R = 0, m = h;
+            UT_Vector3 P(0, 0, 0);
+            tree.findAllCloseIdx(x, h, close);
+            for (unsigned n = 0; n < close.entries(); ++n)
             {
-                stop.store(true, std::memory_order_relaxed);
-                break;
-            }
-            vit.setPartialRange(t, tiles);
-            for (vit.rewind(); !vit.atEnd(); vit.advance())
-            {
-                UT_Vector3 x;
-                field->indexToPos(vit.x(), vit.y(), vit.z(), x);
-                float W = 0, R = 0, m = h;
-                UT_Vector3 P(0, 0, 0);
-                tree.findAllCloseIdx(x, h, close);
-                for (unsigned n = 0; n < close.entries(); ++n)
-                {
-                    const GEO_Point *pt = gdp->points()(close(n));
-                    const UT_Vector4 &p4 = pt->getPos();
-                    const UT_Vector3 p(p4.x(), p4.y(), p4.z());
-                    const float d = (p - x).length();
-                    const float q = d * d / (h * h);
-                    if (!(q < 1))
-                        continue;
-                    radius.setElement(pt);
-                    const float r = radius.getF();
-                    const float w = (1 - q) * (1 - q);
-                    W += w;
-                    P += p * w;
-                    R += w * r;
-                    m = std::min(m, d - r);
-                }
-                if (W == 0)
+                const GEO_Point *pt = gdp->points()(close(n));
+                const UT_Vector4 &p4 = pt->getPos();
+                const UT_Vector3 p(p4.x(), p4.y(), p4.z());
+                const float d = (p - x).length();
+                const float q = d * d / (h * h);
+                if (!(q < 1))
                     continue;
-                const float v = std::min((P / W - x).length() - R / W, m);
-                if (v < h)
-                    vit.setValue(v);
+                radius.setElement(pt);
+                const float r = radius.getF();
+                const float w = (1 - q) * (1 - q);
+                W += w;
+                P += p * w;
+                R += w * r;
+                m = std::min(m, d - r);
             }
-        }
-    };
-    UT_ThreadedAlgorithm *alg = UT_ThreadedAlgorithm::lockThreadedAlgorithm();
-    alg->run(job, nullptr);
-    UT_ThreadedAlgorithm::releaseThreadedAlgorithm(alg);
+            if (W == 0)
+                return;
+            const float v = std::min((P / W - x).length() - R / W, m);
+            if (v < h)
+                vit.setValue(v);
+        };
+    });
 }
 
 const SIM_DopDescription *

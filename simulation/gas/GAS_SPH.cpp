@@ -292,8 +292,6 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
         return;
     }
     int idx[3];
-    // How far the position lies inside its cell from the lower and the
-    // upper face of each axis, less a little for rounding.
     double below[3], above[3];
     for (int a = 0; a < 3; ++a)
     {
@@ -302,23 +300,14 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
         if (!(c >= -1 && c <= myRes))
             return;
         idx[a] = (int)c;
-        below[a] = std::max(0.0, (t - c) * myCellSize * (1 - 1e-6) - 1e-9 * myCellSize);
-        above[a] = std::max(0.0, (1 - (t - c)) * myCellSize * (1 - 1e-6) - 1e-9 * myCellSize);
+        GAS_SPHNeighbours::faceGaps(t, c, myCellSize, below[a], above[a]);
     }
     const gas_SPHGridCell *cells[27];
     int count = 0;
     size_t total = 0;
     auto add = [&](int di, int dj, int dk) {
-        // A cell whose nearest corner lies beyond the support holds nothing
-        // closer.
         const int d[3] = {di, dj, dk};
-        double gap2 = 0;
-        for (int a = 0; a < 3; ++a)
-        {
-            const double g = d[a] < 0 ? below[a] : d[a] > 0 ? above[a] : 0;
-            gap2 += g * g;
-        }
-        if (gap2 >= h2)
+        if (GAS_SPHNeighbours::cellBeyondSupport(below, above, d, h2))
             return;
         if (const gas_SPHGridCell *c = getCell(idx[0] + di, idx[1] + dj, idx[2] + dk, false))
         {
@@ -723,48 +712,15 @@ GAS_SPH::sampleV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
     return sum;
 }
 
-float
-GAS_SPH::laplacian(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
-                   float *weightsum)
+template <class Sum, class Add>
+Sum
+GAS_SPH::laplacianSum(const UT_Vector3 &pos, GEO_AttributeHandle &attrib, sphWeight k,
+                      float *weightsum, Sum sum, Add add)
 {
     const int *begin, *end;
     closeRange(pos, begin, end);
     if (weightsum)
         *weightsum = 0;
-    double sum = 0, wsum = 0;
-    Support sup;
-    for (const int *e = begin; e != end; ++e)
-    {
-        const GEO_Point *pt = myGdp->points()(*e);
-        const double r = std::sqrt(dist2(posOf(pt), pos));
-        const double s = pscaleOf(pt);
-        double d2w;
-        if (k == SPH_KERNEL_VISCOSITY)
-        {
-            sup.at(myKernelScale, s);
-            d2w = sup.viscosityLaplacian(r);
-        }
-        else
-            d2w = d2weight(r, s, k);
-        const double w = d2w * massOverDensity(pt);
-        attrib.setElement(pt);
-        sum += w * attrib.getF();
-        wsum += w;
-    }
-    if (weightsum)
-        *weightsum = (float)wsum;
-    return (float)sum;
-}
-
-UT_Vector3
-GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
-                     float *weightsum)
-{
-    const int *begin, *end;
-    closeRange(pos, begin, end);
-    if (weightsum)
-        *weightsum = 0;
-    UT_Vector3 sum(0, 0, 0);
     double wsum = 0;
     Support sup;
     for (const int *e = begin; e != end; ++e)
@@ -782,12 +738,32 @@ GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeigh
             d2w = d2weight(r, s, k);
         const double w = d2w * massOverDensity(pt);
         attrib.setElement(pt);
-        sum += attrib.getV3() * (float)w;
+        add(sum, attrib, w);
         wsum += w;
     }
     if (weightsum)
         *weightsum = (float)wsum;
     return sum;
+}
+
+float
+GAS_SPH::laplacian(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
+                   float *weightsum)
+{
+    return (float)laplacianSum(pos, attrib, k, weightsum, 0.0,
+                               [](double &sum, GEO_AttributeHandle &a, double w) {
+                                   sum += w * a.getF();
+                               });
+}
+
+UT_Vector3
+GAS_SPH::laplacianV3(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k,
+                     float *weightsum)
+{
+    return laplacianSum(pos, attrib, k, weightsum, UT_Vector3(0, 0, 0),
+                        [](UT_Vector3 &sum, GEO_AttributeHandle &a, double w) {
+                            sum += a.getV3() * (float)w;
+                        });
 }
 
 float

@@ -162,6 +162,11 @@ private:
     UT_Vector3 surfaceGrad(const UT_Vector3 &pos, GEO_AttributeHandle *radius);
     // The point numbers within the largest support of pos, as findClosePoints lists them; valid
     // until the next query.
+    // The Laplacian sum of the attribute over the neighbours of pos: add(sum, attrib, w) takes in
+    // one neighbour's value with its weight w (the kernel's Laplacian times mass / density).
+    template <class Sum, class Add>
+    Sum laplacianSum(const UT_Vector3 &pos, GEO_AttributeHandle &attrib, sphWeight k,
+                     float *weightsum, Sum sum, Add add);
     void closeRange(const UT_Vector3 &pos, const int *&begin, const int *&end);
     // Files the points in the cells on first use of the cells themselves.
     void buildGrid();

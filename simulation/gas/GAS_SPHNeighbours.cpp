@@ -213,10 +213,7 @@ GAS_SPHNeighbours::gather(const UT_Vector3 &pos, bool bynumber, std::vector<int>
         if (bynumber ? !(c >= 0 && c < myLayout.res) : !(c >= -1 && c <= myLayout.res))
             return;
         idx[a] = (int)c;
-        // How far the position lies inside its cell from the lower and the upper face, less a
-        // little for rounding.
-        below[a] = std::max(0.0, (t - c) * cs * (1 - 1e-6) - 1e-9 * cs);
-        above[a] = std::max(0.0, (1 - (t - c)) * cs * (1 - 1e-6) - 1e-9 * cs);
+        faceGaps(t, c, cs, below[a], above[a]);
     }
     int cells[27];
     int count = 0;
@@ -224,15 +221,8 @@ GAS_SPHNeighbours::gather(const UT_Vector3 &pos, bool bynumber, std::vector<int>
     auto add = [&](int di, int dj, int dk) {
         if (!bynumber)
         {
-            // A cell whose nearest corner lies beyond the support holds nothing closer.
             const int d[3] = {di, dj, dk};
-            double gap2 = 0;
-            for (int a = 0; a < 3; ++a)
-            {
-                const double g = d[a] < 0 ? below[a] : d[a] > 0 ? above[a] : 0;
-                gap2 += g * g;
-            }
-            if (gap2 >= h2)
+            if (cellBeyondSupport(below, above, d, h2))
                 return;
         }
         const int cell = cellIndex(idx[0] + di, idx[1] + dj, idx[2] + dk);

@@ -12,6 +12,7 @@
 #include "SYS_Types.h"
 #include "UT_Vector3.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -57,6 +58,28 @@ public:
     // The same for any position: cell order skips cells wholly beyond the support and reaches
     // one cell outside the grid; by number takes the 27 cells around a cell of the grid.
     void search(const UT_Vector3 &pos, bool bynumber, std::vector<int> &found) const;
+
+    // How far a coordinate t cells along an axis (its cell c = floor t) lies inside its cell
+    // from the lower and the upper face (m, for cells of cellsize m), less a little for rounding.
+    static void faceGaps(double t, double c, double cellsize, double &below, double &above)
+    {
+        below = std::max(0.0, (t - c) * cellsize * (1 - 1e-6) - 1e-9 * cellsize);
+        above = std::max(0.0, (1 - (t - c)) * cellsize * (1 - 1e-6) - 1e-9 * cellsize);
+    }
+    // Whether the cell at offset d (each -1, 0 or 1) from a position's cell holds nothing
+    // within the support: its nearest corner lies at h2 (m^2) or further, given the
+    // position's face gaps.
+    static bool cellBeyondSupport(const double below[3], const double above[3], const int d[3],
+                                  double h2)
+    {
+        double gap2 = 0;
+        for (int a = 0; a < 3; ++a)
+        {
+            const double g = d[a] < 0 ? below[a] : d[a] > 0 ? above[a] : 0;
+            gap2 += g * g;
+        }
+        return gap2 >= h2;
+    }
 
     // How many points the table was made from.
     int entries() const { return (int)myPos.size(); }
