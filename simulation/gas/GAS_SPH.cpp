@@ -448,6 +448,25 @@ struct Support
             return 0;
         return 45 * (h - r) / den6;
     }
+    // The gradient's kernel derivative of kernel k at r (m) for pscale s: the spiky one from
+    // the kept powers, the others as sph.dweight gives them.
+    double gradientAt(const GAS_SPH &sph, float kernelscale, GAS_SPH::sphWeight k, double r,
+                      double s)
+    {
+        if (k != GAS_SPH::SPH_KERNEL_SPIKY)
+            return sph.dweight(r, s, k);
+        at(kernelscale, s);
+        return spikyGradient(r);
+    }
+    // The same for the Laplacian: the viscosity kernel's from the kept powers.
+    double laplacianAt(const GAS_SPH &sph, float kernelscale, GAS_SPH::sphWeight k, double r,
+                       double s)
+    {
+        if (k != GAS_SPH::SPH_KERNEL_VISCOSITY)
+            return sph.d2weight(r, s, k);
+        at(kernelscale, s);
+        return viscosityLaplacian(r);
+    }
 };
 
 // A float point attribute read from the point's data as its handle reads it
@@ -728,14 +747,7 @@ GAS_SPH::laplacianSum(const UT_Vector3 &pos, GEO_AttributeHandle &attrib, sphWei
         const GEO_Point *pt = myGdp->points()(*e);
         const double r = std::sqrt(dist2(posOf(pt), pos));
         const double s = pscaleOf(pt);
-        double d2w;
-        if (k == SPH_KERNEL_VISCOSITY)
-        {
-            sup.at(myKernelScale, s);
-            d2w = sup.viscosityLaplacian(r);
-        }
-        else
-            d2w = d2weight(r, s, k);
+        const double d2w = sup.laplacianAt(*this, myKernelScale, k, r, s);
         const double w = d2w * massOverDensity(pt);
         attrib.setElement(pt);
         add(sum, attrib, w);
@@ -845,14 +857,7 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
         double r;
         derivative(pos, pt, n, r);
         const double s = pscaleOf(pt);
-        double dw;
-        if (k == SPH_KERNEL_SPIKY)
-        {
-            sup.at(myKernelScale, s);
-            dw = sup.spikyGradient(r);
-        }
-        else
-            dw = dweight(r, s, k);
+        const double dw = sup.gradientAt(*this, myKernelScale, k, r, s);
         if (verbose)
         {
             std::cerr << "Neighbour #" << (e - begin) << ", ptnum " << pt->getNum() << " in dir ";
@@ -894,14 +899,7 @@ GAS_SPH::gradient(const UT_Vector3 &pos, GEO_AttributeHandle attrib, sphWeight k
         double r;
         derivative(pos, pt, n, r);
         const double s = pscaleOf(pt);
-        double dw;
-        if (k == SPH_KERNEL_SPIKY)
-        {
-            sup.at(myKernelScale, s);
-            dw = sup.spikyGradient(r);
-        }
-        else
-            dw = dweight(r, s, k);
+        const double dw = sup.gradientAt(*this, myKernelScale, k, r, s);
         const double w = dw * massOverDensity(pt);
         const UT_Vector3 g = n * (float)w;
         attrib.setElement(pt);
