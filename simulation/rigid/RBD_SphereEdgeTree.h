@@ -20,7 +20,7 @@ class RBD_SphereEdgeTree : public RBD_SphereTree, public SIM_OptionsUser
 public:
     // The root of the tree over the edges, brought up to date first; null without edges.
     const RBD_SphereTreeNode *getRoot() const override;
-    // The point an edge index refers to (the origin for an index out of
+    // The point (m, the geometry's space) an edge index refers to (the origin for an index out of
     // range).
     UT_Vector3 getPoint(int index) const;
     // The point array as it stands, without bringing the tree up to date.
