@@ -33,9 +33,12 @@ public:
     // geometry.  The caller owns the iterator.
     BV_LeafIterator *createLeafIt(const SIM_Object &object, const SIM_Time &steplength,
                                   bool staticboxes) const override;
+    // The primitive of a leaf (the leaf index itself); no secondary index (-1).
     void convertLeafToPrim(const BV_LeafIterator &it, int leaf, int &prim,
                            int &secondary) const override;
+    // A leaf's collision radius (m): 0.001.
     fpreal32 getLeafRadius(const BV_LeafIterator &it, int leaf) const override;
+    // Triangles may tangle, so the framework checks for it.
     bool doCheckTangle() const override { return true; }
 
 protected:

@@ -31,7 +31,7 @@ public:
     void intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
                              bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
                              bool ignoreVelocity, bool volumeVelocity, bool pointVelocity) const;
-    // The points or edges of search against the field of field; reversed
+    // The points or edges of search against the field of field within tolerance (m); reversed
     // when search is B of the pair.
     void findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &search, RBD_Object &field,
                                  bool reversed, bool stopAtFirst, bool deepestOnly,

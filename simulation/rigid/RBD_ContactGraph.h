@@ -25,6 +25,7 @@ public:
 
     // Not copyable: it owns its levels.
     RBD_ContactGraph(const RBD_ContactGraph &) = delete;
+    // Not assignable either.
     RBD_ContactGraph &operator=(const RBD_ContactGraph &) = delete;
 
     // Builds the levels of the records of list, testing each pair with the solver's
@@ -51,6 +52,7 @@ public:
     // The depth-first searches along and against the edges, from index (the second collects what it
     // reaches into component).
     void forwardDepthFirstSearch(int index);
+    // The search against the edges from index, collecting what it reaches into component.
     void backwardDepthFirstSearch(int index, UT_IntArray &component);
     // Frees the levels and the edge lists.
     void destroyGraph();

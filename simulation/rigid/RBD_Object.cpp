@@ -35,11 +35,11 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       stashedVelocity(0, 0, 0), stashedAngularVelocity(0, 0, 0), hasPrediction(false), stashShifted(false), alone(false),
       predictedVelocityChange(0, 0, 0), predictedAngularChange(0, 0, 0), isGlueChild(false),
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
-      glueParent(nullptr), initializedFromGeometry(false), myPosition(nullptr),
-      myMotion(nullptr), myPositionKnown(false), mySpherePointTree(nullptr),
-      mySphereEdgeTree(nullptr), mySphereTreeCast(nullptr), myPoseRevision(0), myPoseKnown(false),
-      myMotionVelocity(0, 0, 0), myMotionAngularVelocity(0, 0, 0), myMotionCentre(0, 0, 0),
-      myMotionRevision(0), myMotionKnown(false)
+      glueParent(nullptr), initializedFromGeometry(false), cachedPosition(nullptr),
+      cachedMotion(nullptr), positionKnown(false), spherePointTree(nullptr),
+      sphereEdgeTree(nullptr), sphereTreeCast(nullptr), poseRevision(0), poseKnown(false),
+      motionVelocity(0, 0, 0), motionAngularVelocity(0, 0, 0), motionCentre(0, 0, 0),
+      motionRevision(0), motionKnown(false)
 {
     if (object)
     {
@@ -56,49 +56,49 @@ void
 RBD_Object::castSphereTree() const
 {
     const RBD_SphereTree *tree = getSphereTree();
-    if (tree == mySphereTreeCast)
+    if (tree == sphereTreeCast)
         return;
-    mySpherePointTree = tree ? static_cast<const RBD_SpherePointTree *>(
+    spherePointTree = tree ? static_cast<const RBD_SpherePointTree *>(
                                    tree->getConstPointerToType("RBD_SpherePointTree"))
                              : nullptr;
-    mySphereEdgeTree = tree ? static_cast<const RBD_SphereEdgeTree *>(
+    sphereEdgeTree = tree ? static_cast<const RBD_SphereEdgeTree *>(
                                   tree->getConstPointerToType("RBD_SphereEdgeTree"))
                             : nullptr;
-    mySphereTreeCast = tree;
+    sphereTreeCast = tree;
 }
 
 const RBD_SpherePointTree *
 RBD_Object::getSpherePointTree() const
 {
     castSphereTree();
-    return mySpherePointTree;
+    return spherePointTree;
 }
 
 const RBD_SphereEdgeTree *
 RBD_Object::getSphereEdgeTree() const
 {
     castSphereTree();
-    return mySphereEdgeTree;
+    return sphereEdgeTree;
 }
 
 const SIM_Position *
 RBD_Object::getPosition() const
 {
-    if (!myPositionKnown && object)
+    if (!positionKnown && object)
     {
-        myPosition = object->getPosition();
-        myMotion = static_cast<const SIM_Motion *>(
-            SIM_Data::castConstPointerToType(myPosition, "SIM_Motion"));
-        myPositionKnown = true;
+        cachedPosition = object->getPosition();
+        cachedMotion = static_cast<const SIM_Motion *>(
+            SIM_Data::castConstPointerToType(cachedPosition, "SIM_Motion"));
+        positionKnown = true;
     }
-    return myPosition;
+    return cachedPosition;
 }
 
 const SIM_Motion *
 RBD_Object::getMotion() const
 {
     getPosition();
-    return myMotion;
+    return cachedMotion;
 }
 
 UT_Vector3
@@ -116,34 +116,34 @@ RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocit
 void
 RBD_Object::updatePose() const
 {
-    if (myPoseKnown && myPoseRevision == state->getPoseRevision())
+    if (poseKnown && poseRevision == state->getPoseRevision())
         return;
-    state->getTransform(myStateTransform);
-    state->getInverseTransform(myStateInverseTransform);
-    state->cachedOrient().getRotationMatrix(myStateRotation);
-    myPoseRevision = state->getPoseRevision();
-    myPoseKnown = true;
+    state->getTransform(stateTransform);
+    state->getInverseTransform(stateInverseTransform);
+    state->cachedOrient().getRotationMatrix(stateRotation);
+    poseRevision = state->getPoseRevision();
+    poseKnown = true;
 }
 
 const UT_DMatrix4 &
 RBD_Object::getStateTransform() const
 {
     updatePose();
-    return myStateTransform;
+    return stateTransform;
 }
 
 const UT_DMatrix4 &
 RBD_Object::getStateInverseTransform() const
 {
     updatePose();
-    return myStateInverseTransform;
+    return stateInverseTransform;
 }
 
 const UT_Matrix3 &
 RBD_Object::getStateRotation() const
 {
     updatePose();
-    return myStateRotation;
+    return stateRotation;
 }
 
 bool
@@ -161,53 +161,53 @@ RBD_Object::getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &cent
     if (isState)
     {
         // The state's typed copies of the same options.
-        if (!myMotionKnown || myMotionRevision != state->getRevision())
+        if (!motionKnown || motionRevision != state->getRevision())
         {
-            myMotionVelocity = state->cachedVel();
-            myMotionAngularVelocity = state->cachedAngVel();
-            myMotionAngularVelocity.degToRad();
-            myMotionCentre = state->cachedT() + state->cachedP();
-            myMotionKnown = true;
-            myMotionRevision = state->getRevision();
+            motionVelocity = state->cachedVel();
+            motionAngularVelocity = state->cachedAngVel();
+            motionAngularVelocity.degToRad();
+            motionCentre = state->cachedT() + state->cachedP();
+            motionKnown = true;
+            motionRevision = state->getRevision();
         }
     }
     else
     {
         const SIM_Options &opt = motion->getOptions();
-        myMotionVelocity = opt.getOptionV3("vel");
-        myMotionAngularVelocity = opt.getOptionV3("angvel");
-        myMotionAngularVelocity.degToRad();
-        myMotionCentre = opt.getOptionV3("t") + opt.getOptionV3("p");
-        myMotionKnown = false;
+        motionVelocity = opt.getOptionV3("vel");
+        motionAngularVelocity = opt.getOptionV3("angvel");
+        motionAngularVelocity.degToRad();
+        motionCentre = opt.getOptionV3("t") + opt.getOptionV3("p");
+        motionKnown = false;
     }
-    vel = myMotionVelocity;
-    angvel = myMotionAngularVelocity;
-    centre = myMotionCentre;
+    vel = motionVelocity;
+    angvel = motionAngularVelocity;
+    centre = motionCentre;
     return true;
 }
 
 bool
 RBD_Object::hasConstraintRelationships() const
 {
-    if (myHasConstraints < 0)
+    if (hasConstraintsAnswer < 0)
     {
         UT_PtrArray<SIM_Constraint *> constraints;
         if (object)
             simFindConstraints(*object, nullptr, &constraints);
-        myHasConstraints = constraints.entries() != 0;
+        hasConstraintsAnswer = constraints.entries() != 0;
     }
-    return myHasConstraints != 0;
+    return hasConstraintsAnswer != 0;
 }
 
 const SIM_Collider *
 RBD_Object::getCollider(const SIM_Object &affector) const
 {
     const int id = affector.getObjectId();
-    for (const std::pair<int, const SIM_Collider *> &c : myColliders)
+    for (const std::pair<int, const SIM_Collider *> &c : colliderCache)
         if (c.first == id)
             return c.second;
     const SIM_Collider *collider = object->getCollider(affector);
-    myColliders.emplace_back(id, collider);
+    colliderCache.emplace_back(id, collider);
     return collider;
 }
 
@@ -261,7 +261,7 @@ RBD_Object::getObjectProperty(const UT_Vector3 &worldPos, const SIM_Property &pr
     const int code = (int)property;
     if (!object || code < 0 || code >= 4)
         return object ? object->getPropertyAtPosition(worldPos, property) : 1.0f;
-    signed char &kept = myObjectPropertyKept[code];
+    signed char &kept = objectPropertyKept[code];
     if (kept < 0)
     {
         // The rigid-body and the static solver answer from the physical
@@ -273,9 +273,9 @@ RBD_Object::getObjectProperty(const UT_Vector3 &worldPos, const SIM_Property &pr
         fpreal32 value;
         kept = plain && !(attrib && object->getPointAttribute(0, attrib, value)) ? 1 : 0;
         if (kept)
-            myObjectProperty[code] = object->getPropertyAtPosition(worldPos, property);
+            objectPropertyValue[code] = object->getPropertyAtPosition(worldPos, property);
     }
-    return kept ? myObjectProperty[code] : object->getPropertyAtPosition(worldPos, property);
+    return kept ? objectPropertyValue[code] : object->getPropertyAtPosition(worldPos, property);
 }
 
 fpreal32

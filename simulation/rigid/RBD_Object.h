@@ -50,19 +50,26 @@ public:
     ~RBD_Object() override;
 
     // ---- collision representations ------------------------------------------
-    // The geometry's "SphereTree", else a point tree made from it on first use; null without geometry.
+    // The geometry's "SphereTree", else a point tree made from it on first use; null without
+    // geometry.
     const RBD_SphereTree *getSphereTree() const;
-    // The sphere tree as a point or an edge tree (null when it is not one).
+    // The sphere tree as a point tree (null when it is not one).
     const RBD_SpherePointTree *getSpherePointTree() const;
+    // The sphere tree as an edge tree (null when it is not one).
     const RBD_SphereEdgeTree *getSphereEdgeTree() const;
+    // The box (m) of the record and its glue subtree in its own space.
     void getBBox(UT_BoundingBox &box) const { box = bbox; }
     // The volume is a field of unbounded extent (a plane).
     bool isInfiniteExtent() const;
     // Collision set-up: volume or geometry physical values, radius, box.
     void initForCollisions();
+    // Finds the object's volume (sdf) for collisions and mass properties.
     void initSDF();
+    // Computes the physical values (mass in kg, centre in m, inertia) from the geometry once.
     void initFromGeometry();
+    // Computes radius (m) about the pivot over the glue subtree.
     void initRadius();
+    // Computes bbox (m) from the volume (useSDF) or the geometry, over the glue subtree.
     void initBBox(bool useSDF);
 
     // ---- properties and point velocities ------------------------------------
@@ -75,14 +82,17 @@ public:
     // no point attribute for it and a solver that reads the physical
     // parameters.
     fpreal32 getObjectProperty(const UT_Vector3 &worldPos, const SIM_Property &property) const;
+    // The search step of getPropertyAtPosition over the glue subtree: keeps in value the property
+    // at the point nearest to worldPos (m) when nearer than bestDistance (m).
     void findClosestPropertyAtPosition(fpreal32 &value, const SIM_Property &property,
                                        const UT_Vector3 &worldPos, bool &found,
                                        fpreal32 &bestDistance) const;
     // The object's position and its rigid motion (null when the position is
     // no motion), found as SIM_Object finds them, once per solve.
     const SIM_Position *getPosition() const;
+    // The object's rigid motion, or null.
     const SIM_Motion *getMotion() const;
-    // The same velocity as SIM_Object::getVelocityAtPosition.
+    // The velocity (m/s) at worldPos (m), the same as SIM_Object::getVelocityAtPosition.
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
                                      bool pointVelocity) const;
     // The object's collider for an affector, looked up once per affector.
@@ -92,14 +102,16 @@ public:
     // The state's transform, its inverse and the rotation of its orientation,
     // kept until the state's pose changes.
     const UT_DMatrix4 &getStateTransform() const;
+    // The inverse of the state's transform, world to object.
     const UT_DMatrix4 &getStateInverseTransform() const;
+    // The rotation of the state's orientation.
     const UT_Matrix3 &getStateRotation() const;
     // The rigid motion as SIM_Motion::getVelocityAtPosition reads it: the
-    // velocity, the angular velocity in radians and the centre.  False (and
+    // velocity (m/s), the angular velocity (rad/s) and the centre (m).  False (and
     // zeros) without a motion.  Kept until the state changes when the motion
     // is the state.
     bool getRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, UT_Vector3 &centre) const;
-    // Appends world positions and velocities of the compound's points.
+    // Appends world positions (m) and velocities (m/s) of the compound's points.
     void accumulatePointVelocity(UT_Vector3Array &positions, UT_Vector3Array &velocities) const;
 
     // ---- impacts -----------------------------------------------------------
@@ -113,16 +125,20 @@ public:
     void preserveImpacts(SIM_Engine *engine);
 
     // ---- glue hierarchy ------------------------------------------------------
-    // The records glued to this one, their number, one of them, and whether there is any.
+    // Replaces children by the records glued to this one.
     void getGlueSubObjects(UT_PtrArray<RBD_Object *> &children) const;
+    // The n-th glue child (no range check).
     RBD_Object *getNthGlueSubObject(int n) const { return glueSubObjects(n); }
+    // The number of glue children.
     int getNumGlueSubObjects() const { return (int)glueSubObjects.entries(); }
+    // Whether any record is glued to this one.
     bool hasGlueSubObjects() const { return glueSubObjects.entries() != 0; }
     // Whether a constraint relationship holds the object (looked up once:
     // the relationships stand for the solve).
     bool hasConstraintRelationships() const;
-    // Refused silently when it would make a cycle.
+    // Glues child to this record; refused silently when it would make a cycle.
     void addGlueSubObject(RBD_Object *child);
+    // Unglues child from this record.
     void removeGlueSubObject(RBD_Object *child);
     // other is this record or lies in its glue subtree.
     bool hasAsGlueChild(const RBD_Object *other) const;
@@ -131,14 +147,16 @@ public:
     // Keeps the state's position (m), orientation, velocity (m/s) and angular velocity (rad/s) to
     // restore later.
     void stashState();
-    // Puts back the kept position and orientation, the kept velocities, or both.
+    // Puts back the kept position and orientation.
     void restoreStatePos();
+    // Puts back the kept velocities.
     void restoreStateVel();
+    // Puts back both.
     void restoreState();
     // The stashed position and orientation about the current pivot.
     void getStashedTransform(UT_DMatrix4 &xform) const;
-    // The velocity change that the coming velocity update brings at a world
-    // point, as the collision pass predicted it (zero outside that pass).
+    // The velocity change (m/s) that the coming velocity update brings at a world
+    // point (m), as the collision pass predicted it (zero outside that pass).
     UT_Vector3 getPredictedVelocityChange(const UT_Vector3 &pos) const;
     // Whether a collision may move the stashed position of this record.
     bool canShiftStash() const;
@@ -180,49 +198,73 @@ public:
     // ---- fields, read and written by the solver's parts ----------------------
     // Set while an impulse walks the pins, so that no record is visited twice.
     bool visiting;
-    // The records this one is pinned to, with the pin's position in this one's and the other's
-    // space (m).
+    // The records this one is pinned to.
     UT_PtrArray<RBD_Object *> pinObjects;
+    // Per pin: the pin point in this object's own space (m).
     UT_Vector3Array pinLocalPositions;
+    // Per pin: the pin point in the other object's own space (m).
     UT_Vector3Array pinOtherLocalPositions;
-    // The object, its state, and the impacts list being filled.
+    // The simulation object.
     SIM_Object *object;
+    // The object's rigid-body state, its "Position" sub-data.
     RBD_State *state;
+    // The impacts list being filled, or null.
     SIM_Impacts *impacts;
     // The affector list shared with objects of the same collide relationships.
     RBD_SharedAffectorList *sharedAffectors;
     // The record's place in the solve's list, -1 before the collision pass numbers it.
     int solveIndex;
-    // The object's geometry and volume (null when it has none).
+    // The object's geometry (null when it has none).
     const SIM_Geometry *geometry;
+    // The object's volume for collisions and mass properties (null when it has none).
     const SIM_SDF *sdf;
     // Per property code: -2 not looked up yet, -1 no such point attribute.
     mutable int propertyAttribOffsets[4];
+    // The geometry's sphere tree, found on first use (null before, or without geometry).
     mutable const RBD_SphereTree *sphereTree;
-    fpreal32 radius; // < 0: not computed
+    // The radius (m) about the pivot enclosing the record and its glue subtree; < 0: not computed.
+    fpreal32 radius;
+    // Whether bbox has been computed.
     bool bboxValid;
-    UT_BoundingBox bbox; // object space
+    // The box (m) of the record and its glue subtree, object space.
+    UT_BoundingBox bbox;
+    // The stashed position "t" (m).
     UT_Vector3 stashedPosition;
+    // The stashed orientation "orient".
     UT_Quaternion stashedOrientation;
+    // The stashed velocity "vel" (m/s).
     UT_Vector3 stashedVelocity;
-    UT_Vector3 stashedAngularVelocity; // radians per second
+    // The stashed angular velocity (rad/s).
+    UT_Vector3 stashedAngularVelocity;
     // Set by the collision pass: the predicted change of the stashed motion.
     bool hasPrediction;
     // The collision passes of this substep moved the stash already.
     bool stashShifted;
     // The broad phase of the collision pass finds one object near this one.
     bool alone;
+    // The predicted change of the velocity (m/s).
     UT_Vector3 predictedVelocityChange;
-    UT_Vector3 predictedAngularChange; // radians per second
+    // The predicted change of the angular velocity (rad/s).
+    UT_Vector3 predictedAngularChange;
+    // The record has a glue parent.
     bool isGlueChild;
+    // World constraints are active: the two projections below apply and the pivot has moved.
     bool hasConstrainedDOF;
+    // The state's "itensor" (m^2, per unit mass) before the pivot was moved.
     UT_Matrix3 stashedInertialTensor;
+    // The state's pivot "p" (m) before it was moved.
     UT_Vector3 stashedPivot;
+    // The body-frame offset (m) from the pin centre to the stashed pivot.
     UT_Vector3 pivotShift;
+    // Projection onto the translation directions that world constraints block.
     UT_Matrix3 constrainedLinearDOF;
+    // Projection onto the rotation directions that world constraints block.
     UT_Matrix3 constrainedAngularDOF;
+    // The glue parent, or null.
     RBD_Object *glueParent;
+    // The glue children, in the order they were added.
     UT_PtrArray<RBD_Object *> glueSubObjects;
+    // The physical values have been computed from the geometry.
     bool initializedFromGeometry;
 
     // A contact test of this record against another that found nothing to
@@ -230,49 +272,53 @@ public:
     // as neither state changes within the same pass.
     struct QuietContact
     {
-        // The other record and the collider of the test.
+        // The other record.
         const RBD_Object *other;
+        // The collider of the test.
         const SIM_Collider *collider;
-        // The contact pass of the test, and both states' revisions then.
+        // The contact pass of the test.
         uint64_t pass;
+        // This record's state revision then.
         uint64_t revision;
+        // The other record's state revision then.
         uint64_t otherRevision;
         // Whether the other record was held fixed in the test.
         bool bfixed;
     };
     // The contact tests found quiet in this pass, looked up before testing again.
     std::vector<QuietContact> quietContacts;
-    // The last broad-phase answer of the record's shared list, with the
-    // list's generation and the pose revision it was found at.
+    // The last broad-phase answer of the record's shared list.
     UT_IntArray overlapAnswer;
+    // The list's generation that answer was found at.
     uint64_t overlapGeneration = 0;
+    // The pose revision that answer was found at.
     uint64_t overlapPoseRevision = 0;
 
 private:
-    mutable const SIM_Position *myPosition;
-    mutable const SIM_Motion *myMotion;
-    mutable bool myPositionKnown;
-    mutable int myHasConstraints = -1;
+    mutable const SIM_Position *cachedPosition;
+    mutable const SIM_Motion *cachedMotion;
+    mutable bool positionKnown;
+    mutable int hasConstraintsAnswer = -1;
     // Affector object id and collider, in the order first asked for.
-    mutable std::vector<std::pair<int, const SIM_Collider *>> myColliders;
+    mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
     void castSphereTree() const;
-    mutable const RBD_SpherePointTree *mySpherePointTree;
-    mutable const RBD_SphereEdgeTree *mySphereEdgeTree;
-    mutable const RBD_SphereTree *mySphereTreeCast; // the tree cast
+    mutable const RBD_SpherePointTree *spherePointTree;
+    mutable const RBD_SphereEdgeTree *sphereEdgeTree;
+    mutable const RBD_SphereTree *sphereTreeCast; // the tree cast
     void updatePose() const;
-    mutable UT_DMatrix4 myStateTransform;
-    mutable UT_DMatrix4 myStateInverseTransform;
-    mutable UT_Matrix3 myStateRotation;
-    mutable uint64_t myPoseRevision;
-    mutable bool myPoseKnown;
-    mutable UT_Vector3 myMotionVelocity;
-    mutable UT_Vector3 myMotionAngularVelocity;
-    mutable UT_Vector3 myMotionCentre;
-    mutable uint64_t myMotionRevision;
-    mutable bool myMotionKnown;
+    mutable UT_DMatrix4 stateTransform;
+    mutable UT_DMatrix4 stateInverseTransform;
+    mutable UT_Matrix3 stateRotation;
+    mutable uint64_t poseRevision;
+    mutable bool poseKnown;
+    mutable UT_Vector3 motionVelocity;
+    mutable UT_Vector3 motionAngularVelocity;
+    mutable UT_Vector3 motionCentre;
+    mutable uint64_t motionRevision;
+    mutable bool motionKnown;
     // Per property code: -1 not looked up, 0 depends on the position, 1 kept.
-    mutable signed char myObjectPropertyKept[4] = {-1, -1, -1, -1};
-    mutable fpreal32 myObjectProperty[4] = {0, 0, 0, 0};
+    mutable signed char objectPropertyKept[4] = {-1, -1, -1, -1};
+    mutable fpreal32 objectPropertyValue[4] = {0, 0, 0, 0};
 };
 
 #endif

@@ -20,6 +20,7 @@ public:
     virtual ~RBD_ObjectTree();
     // Not copyable: the subclasses own their indices.
     RBD_ObjectTree(const RBD_ObjectTree &) = delete;
+    // Not assignable either.
     RBD_ObjectTree &operator=(const RBD_ObjectTree &) = delete;
 
     // Adds an object under the caller's id; the index is rebuilt on the next query.
@@ -33,7 +34,9 @@ public:
     // What an object shows the broad phase: the world position of its
     // pivot, its radius about it and its placement.
     static UT_Vector3 getCentre(const RBD_Object &object);
+    // The object's radius (m) about its pivot (negative when not computed).
     static fpreal32 getRadius(const RBD_Object &object);
+    // The object's state transform, object to world.
     static void getTransform(const RBD_Object &object, UT_DMatrix4 &xform);
 
 protected:

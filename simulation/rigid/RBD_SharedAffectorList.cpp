@@ -20,7 +20,7 @@ nextGeneration()
 } // namespace
 
 RBD_SharedAffectorList::RBD_SharedAffectorList()
-    : movingTree(nullptr), restingTree(nullptr), myGeneration(nextGeneration())
+    : movingTree(nullptr), restingTree(nullptr), generation(nextGeneration())
 {
 }
 
@@ -46,7 +46,7 @@ RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *rec
 {
     // The answer depends only on the trees and on the record's pose: while
     // neither changed, the last one stands.
-    if (record->state && record->overlapGeneration == myGeneration &&
+    if (record->state && record->overlapGeneration == generation &&
         record->overlapPoseRevision == record->state->getPoseRevision())
     {
         result = record->overlapAnswer;
@@ -69,12 +69,12 @@ RBD_SharedAffectorList::findOverlapIdx(const RBD_Solver *solver, RBD_Object *rec
         }
     }
     restingTree->findOverlapIdx(record, result);
-    movingTree->findOverlapIdx(record, myMoving);
-    result.concat(myMoving);
+    movingTree->findOverlapIdx(record, movingAnswer);
+    result.concat(movingAnswer);
     if (record->state)
     {
         record->overlapAnswer = result;
-        record->overlapGeneration = myGeneration;
+        record->overlapGeneration = generation;
         record->overlapPoseRevision = record->state->getPoseRevision();
     }
 }
@@ -84,5 +84,5 @@ RBD_SharedAffectorList::setObjectTreeDirty()
 {
     if (movingTree)
         movingTree->setDirty();
-    myGeneration = nextGeneration();
+    generation = nextGeneration();
 }

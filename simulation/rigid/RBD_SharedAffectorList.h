@@ -28,6 +28,7 @@ public:
 
     // Not copyable: it owns its trees.
     RBD_SharedAffectorList(const RBD_SharedAffectorList &) = delete;
+    // Not assignable either.
     RBD_SharedAffectorList &operator=(const RBD_SharedAffectorList &) = delete;
 
     // Sizes affectorRecords to colliderInfos, every entry null.
@@ -40,7 +41,9 @@ public:
 
     // The record and the collider entry of affector i, and the number of affectors.
     RBD_Object *getAffectorRecord(int i) const { return affectorRecords((unsigned)i); }
+    // The collider entry of affector i.
     const SIM_ColliderInfo &getColliderInfo(int i) const { return colliderInfos((unsigned)i); }
+    // The number of affectors.
     int getNumAffectors() const { return (int)affectorRecords.entries(); }
 
     // Per collider entry, the affector's record (null until found).
@@ -52,10 +55,10 @@ private:
     RBD_ObjectTree *movingTree;
     RBD_ObjectTree *restingTree;
     // The moving tree's answer, kept between queries to reuse its storage.
-    UT_IntArray myMoving;
+    UT_IntArray movingAnswer;
     // Changes whenever the moving tree is to be rebuilt; unique across
     // lists, so that a record's kept answer names the trees it came from.
-    uint64_t myGeneration;
+    uint64_t generation;
 };
 
 #endif

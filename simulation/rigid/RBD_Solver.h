@@ -34,20 +34,33 @@ public:
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getSolverDopDescription();
 
-    // Parameters.
+    // The number of collision passes of a substep ("collisioniterations").
     int getCollisionIterations() const { return optI("collisioniterations"); }
+    // The number of contact passes of a substep ("contactiterations").
     int getContactIterations() const { return optI("contactiterations"); }
+    // The sub-passes of each contact pass ("subcontactiterations").
     int getSubContactIterations() const { return optI("subcontactiterations"); }
+    // The number of shock-propagation passes ("shockpropagation").
     int getShockPropagation() const { return optI("shockpropagation"); }
+    // The number of penetration passes ("resolvepenetration").
     int getResolvePenetration() const { return optI("resolvepenetration"); }
+    // Whether point velocities of the geometry add to the contact speeds.
     bool getUsePointVelocity() const { return cached().usePointVelocity; }
+    // Whether the volume's velocity field adds to the contact speeds.
     bool getUseVolumeVelocity() const { return cached().useVolumeVelocity; }
+    // Whether the solve leaves impacts data on the objects ("addimpacts").
     bool getAddImpacts() const { return getOptions().getOptionB("addimpacts"); }
+    // The broad-phase tree kind ("cullmode": 0..2).
     int getCullMode() const { return optI("cullmode"); }
+    // How the contacts of a pair are grouped ("contactgroupmethod").
     int getContactGroupMethod() const { return cached().contactGroupMethod; }
+    // The distance (m) within which contacts form one group ("contactgrouptol").
     fpreal32 getContactGroupTol() const { return cached().contactGroupTol; }
+    // The least and the most substeps of a step ("minimumsubsteps", "maximumsubsteps").
     int getMinimumSubsteps() const { return optI("minimumsubsteps"); }
+    // The most substeps of a step.
     int getMaximumSubsteps() const { return optI("maximumsubsteps"); }
+    // The fraction of the smallest voxel a body may move in one substep ("cflcond").
     fpreal32 getCflCond() const { return (fpreal32)getOptions().getOptionF("cflcond"); }
 
     // Shared operations of the passes.
@@ -65,13 +78,14 @@ public:
     SIM_Engine *getEngine() const { return myEngine; }
     // The start and length (s) of the substep in progress.
     const SIM_Time &getSubstepStart() const { return mySubstepStart; }
-    const SIM_Time &getSubstepLength() const { return mySubstepLength; }
+    const SIM_Time &getSubstepLength() const { return mySubstepLength; } // s
     // Whether the contact pass in progress is to run again; set by the passes.
     bool getRepeatPass() const { return myRepeatPass; }
+    // Asks for the contact pass in progress to run again (v) or not.
     void setRepeatPass(bool v) const { myRepeatPass = v; }
 
-    // The number of substeps of a step of length timestep: v the largest
-    // (already doubled) speed, h the smallest voxel size.
+    // The number of substeps of a step of length timestep (s): v the largest
+    // (already doubled) speed (m/s), h the smallest voxel size (m).
     int computeSubsteps(fpreal64 v, fpreal32 h, const SIM_Time &timestep) const;
 
     // Contact graph edge test: whether A overlaps B where they stand now.
@@ -79,36 +93,58 @@ public:
                           const SIM_Time &dt) const;
 
     // Collision resolution.
+    // One collision pass over the solve list in the substep at t (s) of length dt (s); true when an
+    // impulse was applied.
     bool resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_Time &t,
                                   const SIM_Time &dt) const;
+    // Resolves the contacts of a against b (held fixed when bfixed) with restitution e through
+    // collider; true when an impulse was applied.
     bool elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e, bool contact,
                         bool usebounce, const SIM_Time &t, const SIM_Time &dt,
                         const SIM_Collider *collider,
                         SIM_Collider::SIM_ImpactApplyType type) const;
+    // Takes one contact out of a non-empty queue (the grouping method decides which and how
+    // they merge); the caller owns it.
     SIM_Isect *groupContacts(RBD_IsectQueue &queue, RBD_Object *a, RBD_Object *b,
                              bool bfixed) const;
+    // Applies the impulse (N s) of one contact point with restitution e; true when one was applied.
     bool collidePoint(RBD_Object *a, RBD_Object *b, bool bfixed, const SIM_Isect *isect,
                       fpreal32 e, bool usebounce, const SIM_Time &time, bool volvel, bool ptvel,
                       int suba, int subb) const;
+    // Applies scale * impulse (N s) at pos (m) to a and its opposite to b (may be null), breaking
+    // or loading glue bonds.
     void applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpreal32 scale,
                                const UT_Vector3 &pos, const UT_Vector3 &impulse,
                                const SIM_Time &time, int suba, int subb,
                                bool immovable) const;
+    // The record of o's glue subtree nearest to pos (m), or the one of sub-object index; best and
+    // dist (m) in and out; true when it found a closer one.
     bool findClosestChild(RBD_Object *o, const UT_Vector3 &pos, RBD_Object *&best,
                           fpreal32 &dist, bool direct, int index) const;
+    // Records an impact at pos (m) along dir of size |dir| * magnitude (N s) on a and b (either
+    // may be null), at the middle of the substep.
     void addImpactData(RBD_Object *a, RBD_Object *b, int otherid, const UT_Vector3 &pos,
                        const UT_Vector3 &dir, fpreal32 magnitude, const SIM_Time &time) const;
+    // Collides a with b between t0 and t1 (s) through a's collider for b and applies the impacts
+    // found; true on a hit.
     bool collideObjects(RBD_Object *a, RBD_Object *b, const SIM_Time &t0, const SIM_Time &t1,
                         SIM_Collider::SIM_ImpactApplyType type) const;
 
     // Contact, shock propagation, penetration and pins.
+    // One contact pass (shock false) or shock-propagation pass over the graph's levels; true when
+    // a contact impulse was applied.
     bool resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_Object *> &list,
                               const SIM_Time &t, const SIM_Time &dt, bool shock) const;
+    // One penetration pass over the graph's levels; true when an object was moved.
     bool resolvePenetrations(const RBD_ContactGraph &graph, UT_PtrArray<RBD_Object *> &list,
                              const SIM_Time &t, const SIM_Time &dt) const;
+    // Moves a out of its deepest penetration into b by fraction of the depth (m); true when it
+    // moved a.
     bool fixPenetrations(RBD_Object *a, RBD_Object *b, const SIM_Collider *collider,
                          fpreal32 fraction, SIM_Time t, SIM_Time dt) const;
+    // Makes the velocities (m/s) at the record's pin points match its partners'.
     void resolvePinConstraintVelocities(RBD_Object *object) const;
+    // Places pinned records so that their pin points coincide.
     void shockPropagatePinConstraints(UT_PtrArray<RBD_Object *> &list) const;
 
     // Inverts a symmetric impulse model in place as safeInvertSymmetric
@@ -123,7 +159,7 @@ public:
     // of what is left; and the share of the depth a penetration sub-pass
     // moves, min(h / (1 - k h), 1).
     static fpreal32 getContactRestitution(int k, int m);
-    static fpreal32 getPenetrationFraction(int k, int m);
+    static fpreal32 getPenetrationFraction(int k, int m); // the depth's share
 
 protected:
     explicit RBD_Solver(const SIM_DataFactory *factory);

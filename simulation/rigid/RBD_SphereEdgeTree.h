@@ -3,8 +3,8 @@
 
 // A sphere tree over the edges of its parent geometry (face and hull
 // edges, and spokes from convex polygons' barycentres), in the geometry's
-// frame.  Built on first use, rebuilt when the geometry changes, never
-// saved.
+// frame.  Built on first use and rebuilt when the geometry changes; a
+// saved state keeps its kind and parameters, not the tree.
 
 #include "RBD_SphereEdgeTreeNode.h"
 #include "RBD_SphereTree.h"
@@ -20,7 +20,7 @@ class RBD_SphereEdgeTree : public RBD_SphereTree, public SIM_OptionsUser
 public:
     // The root of the tree over the edges, brought up to date first; null without edges.
     const RBD_SphereTreeNode *getRoot() const override;
-    // The point an edge index refers to (the origin for an index out of
+    // The point (m, the geometry's space) an edge index refers to (the origin for an index out of
     // range).
     UT_Vector3 getPoint(int index) const;
     // The point array as it stands, without bringing the tree up to date.
@@ -45,7 +45,6 @@ protected:
     int64 getMemorySizeSubclass() const override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
-    bool getCanBeSavedToDiskSubclass() const override { return false; }
 
     SIM_DECLARE_DATATYPE(RBD_SphereEdgeTree)
 

@@ -16,6 +16,7 @@ public:
     // Builds the subtree over the edges of owner's points.
     RBD_SphereEdgeTreeNode(const RBD_SphereEdgeTree &owner,
                            const UT_RefArray<rbd_sphereedge> &edgeList);
+    // Frees the node and its children.
     ~RBD_SphereEdgeTreeNode() override;
 
     // The edges of a leaf (empty in an interior node).

@@ -3,7 +3,8 @@
 
 // A sphere tree over sample points of its parent geometry (its points and
 // the barycentres of its convex polygons), in the geometry's frame.  Built
-// on first use, rebuilt when the geometry changes, never saved.
+// on first use and rebuilt when the geometry changes; a saved state keeps
+// its kind and parameters, not the tree.
 
 #include "RBD_SpherePointTreeNode.h"
 #include "RBD_SphereTree.h"
@@ -28,7 +29,6 @@ protected:
     int64 getMemorySizeSubclass() const override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
-    bool getCanBeSavedToDiskSubclass() const override { return false; }
 
     SIM_DECLARE_DATATYPE(RBD_SpherePointTree)
 

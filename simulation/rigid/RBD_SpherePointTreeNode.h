@@ -11,6 +11,7 @@ class RBD_SpherePointTreeNode : public RBD_SphereTreeNode
 public:
     // Builds the subtree over the points.
     explicit RBD_SpherePointTreeNode(const UT_Vector3Array &pointList);
+    // Frees the node and its children.
     ~RBD_SpherePointTreeNode() override;
 
     // The points of a leaf (m, the geometry's space; empty in an interior node).

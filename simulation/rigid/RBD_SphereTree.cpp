@@ -7,6 +7,14 @@ RBD_SphereTree::RBD_SphereTree(const SIM_DataFactory *factory) : SIM_Data(factor
 
 RBD_SphereTree::~RBD_SphereTree() {}
 
+bool
+RBD_SphereTree::loadSubclass(UT_IStream &is)
+{
+    const bool ok = SIM_Data::loadSubclass(is);
+    setNeedsInitialization(true);
+    return ok;
+}
+
 const PRM_Template *
 RBD_SphereTree::getSphereTreeTemplates()
 {

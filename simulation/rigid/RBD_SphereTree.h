@@ -2,7 +2,9 @@
 #define RBD_SPHERETREE_H
 
 // Base of the sphere trees over a geometry's surface (points or edges),
-// kept below the geometry as an alternate representation.
+// kept below the geometry as an alternate representation.  A saved state
+// keeps which kind of tree the geometry had and its parameters, never the
+// tree: a loaded one is built again from the geometry on first use.
 
 #include "RBD_SphereTreeNode.h"
 #include "SIM_DataUtils.h"
@@ -23,6 +25,12 @@ protected:
     // The parameters both kinds of tree take: polyconvert, triangulate,
     // polylod and addbarycenter.
     static const PRM_Template *getSphereTreeTemplates();
+
+    // The kind and the parameters are saved, so that a load builds the same
+    // tree as the scene gave rather than the default point tree.
+    bool getCanBeSavedToDiskSubclass() const override { return true; }
+    // Reads the parameters, then marks the tree as to be built from its geometry.
+    bool loadSubclass(UT_IStream &is) override;
 
     SIM_DECLARE_CLASSTYPE(RBD_SphereTree)
 };

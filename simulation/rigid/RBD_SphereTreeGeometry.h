@@ -21,16 +21,19 @@ public:
     // disableName is the point attribute that takes points out.
     RBD_SphereTreeGeometry(const SIM_Geometry *geometry, const SIM_Options &options,
                            const char *disableName);
+    // Lets go of the geometry's handle and the converted copy.
     ~RBD_SphereTreeGeometry();
 
     // Not copyable: it holds the geometry's handle and converted copy.
     RBD_SphereTreeGeometry(const RBD_SphereTreeGeometry &) = delete;
+    // Not assignable either.
     RBD_SphereTreeGeometry &operator=(const RBD_SphereTreeGeometry &) = delete;
 
     // Null when the geometry data or its handle is null.
     const GU_Detail *getDetail() const { return myDetail; }
     // The geometry data's transform.
     const UT_DMatrix4 &getTransform() const { return myTransform; }
+    // Whether the disable attribute takes the point out.
     bool isDisabled(const GEO_Point &point) const
     {
         return isDisabled(point, myIntOffset, myFloatOffset);

@@ -19,22 +19,23 @@ public:
 
     // Not copyable: it owns its children.
     RBD_SphereTreeNode(const RBD_SphereTreeNode &) = delete;
+    // Not assignable either.
     RBD_SphereTreeNode &operator=(const RBD_SphereTreeNode &) = delete;
 
     // The bounding sphere's centre and radius (m, the geometry's space).
     const UT_Vector3 &getCenter() const { return center; }
-    fpreal32 getRadius() const { return radius; }
+    fpreal32 getRadius() const { return radius; } // m
     // The lower and the upper half of the split (null in a leaf).
     const RBD_SphereTreeNode *getChild1() const { return child1; }
-    const RBD_SphereTreeNode *getChild2() const { return child2; }
+    const RBD_SphereTreeNode *getChild2() const { return child2; } // null in a leaf
     // Whether the node has no children.
     bool isLeaf() const { return !child1 && !child2; }
 
-    // The bounding sphere's centre and radius (m), and the two halves (owned; null in a leaf).
-    UT_Vector3 center;
-    fpreal32 radius;
-    RBD_SphereTreeNode *child1;
-    RBD_SphereTreeNode *child2;
+    // The bounding sphere's centre (m, the geometry's space), its radius and the two halves.
+    UT_Vector3 center; // m
+    fpreal32 radius; // m
+    RBD_SphereTreeNode *child1; // owned; null in a leaf
+    RBD_SphereTreeNode *child2; // owned; null in a leaf
 
 protected:
     // The split axis of a box of extents dx, dy, dz: ties go to z, then x.

@@ -36,16 +36,16 @@ public:
     // singular product gives the zero matrix.
     void updateInertialTensor();
 
-    // Moves the pivot to pivot (object space) without moving the body;
+    // Moves the pivot to pivot (m, object space) without moving the body;
     // shiftTensor carries itensor to the new pivot, keepVelocity keeps the
     // rigid motion.
     void changePivot(const UT_Vector3 &pivot, bool shiftTensor, bool keepVelocity);
 
-    // First-order prediction of t and orient one time step ahead.
+    // First-order prediction of t (m) and orient one time step (s) ahead.
     void getNewPosition(const SIM_Object &object, const SIM_Time &time,
                         const SIM_Time &timestep, UT_Vector3 &t, UT_Quaternion &orient) const;
     // The same prediction from the pose t0, q0 with the given motion
-    // (angular velocity in degrees per second) over a step h.
+    // (m/s, angular velocity in degrees per second) over a step h (s).
     static void predictPose(const UT_Vector3 &t0, const UT_Quaternion &q0, const UT_Vector3 &vel,
                             const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
                             UT_Quaternion &orient);
@@ -53,12 +53,13 @@ public:
     // Adds an impulse's size (N s) to "glueimpulse", which decayGlueImpulse halves every
     // "glueimpulsehalflife" (s) of the time step (s) (0 with no half-life).
     void accumulateGlueImpulse(fpreal32 impulse);
+    // Halves "glueimpulse" once per "glueimpulsehalflife" (s) of timestep (s).
     void decayGlueImpulse(SIM_Time timestep);
 
-    // Moves the body of object and carries its glued children rigidly.
+    // Moves the body of object to t (m) and orient, carrying its glued children rigidly.
     void changePosition(RBD_Object *object, const UT_Vector3 &t, const UT_Quaternion &orient);
     // Sets the motion of the body of object and of its glued children
-    // (angular velocity in radians per second).
+    // (m/s, angular velocity in radians per second).
     void changeVelocity(RBD_Object *object, const UT_Vector3 &vel,
                         const UT_Vector3 &angvelRadians);
 
@@ -70,32 +71,36 @@ public:
     // The body's mass (kg) as "density" (kg/m^3) times the volume of the volume sample (a
     // voxel-sized ball when empty) or of the geometry.
     fpreal32 computeMassFromSDF(const GU_SDF *sdf) const;
+    // The same mass (kg) from the geometry's primitives.
     fpreal32 computeMassFromGeometry(const SIM_Geometry *geometry) const;
     // The centre of mass (m, object space) from the volume sample or the geometry.
     void computeCenterOfMassFromSDF(UT_Vector3 &com, const GU_SDF *sdf) const;
+    // The same centre (m) from the geometry's primitives.
     void computeCenterOfMassFromGeometry(UT_Vector3 &com, const SIM_Geometry *geometry) const;
     // The inertia tensor per unit mass (m^2) about the pivot: of the bounding
     // box ("computeinertialtensortype" 1), else of the volume sample or the
     // geometry (the identity without geometry).
     void computeInertialTensorFromSDF(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
                                       const GU_SDF *sdf) const;
+    // The same tensor (m^2) from the geometry's primitives.
     void computeInertialTensorFromGeometry(UT_DMatrix3 &tensor, const UT_Vector3 &pivot,
                                            const SIM_Geometry *geometry) const;
     // A primitive's share of mass (its area or volume times its "density", 1 without one) and
     // its centre (m).
     static fpreal32 computePrimMass(const GU_Detail *gdp, const GEO_Primitive *prim);
+    // A primitive's centre (m, the geometry's space).
     static UT_Vector3 computePrimBaryCenter(const GU_Detail *gdp, const GEO_Primitive *prim);
 
-    // The rigid motion that best matches point velocities about centre.
+    // The rigid motion (m/s, rad/s) that best matches point velocities (m/s) about centre (m).
     static void projectRigidMotion(UT_Vector3 &vel, UT_Vector3 &angvel, const UT_Vector3 &centre,
                                    const UT_Vector3Array &positions,
                                    const UT_Vector3Array &velocities);
 
     // ---- constraints ----------------------------------------------------------
-    // The position and orientation the hard constraints allow.
+    // The position (m) and orientation the hard constraints allow.
     void constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM_Time &timestep,
                            UT_Vector3 &t, UT_Quaternion &orient) const;
-    // The rigid move that carries the current world points onto the goal
+    // The rigid move (t in m) that carries the current world points (m) onto the goal
     // ones (the filter applies to a single point only).
     void constrainAccordingToPositions(const UT_Vector3Array &current,
                                        const UT_Vector3Array &goal, const UT_Matrix3 &filter,
@@ -105,15 +110,15 @@ public:
                            UT_Vector3 &currentCentre, UT_Vector3 &goalCentre,
                            UT_Vector3 &currentAxis, UT_Vector3 &goalAxis,
                            UT_Quaternion &rotation) const;
-    // The impulse at a world position whose velocity change there is the
+    // The impulse (N s) at a world position (m) whose velocity change (m/s) there is the
     // given one.
     UT_Vector3 solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocityChange) const;
-    // The velocity and angular velocity (radians per second) the hard
+    // The velocity (m/s) and angular velocity (rad/s) the hard
     // constraints to the world allow.
     void constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedObjects,
                            const SIM_Time &time, const SIM_Time &timestep, UT_Vector3 &vel,
                            UT_Vector3 &angvel) const;
-    // Adds the spring constraints' forces, torques and 6x6 Jacobians.
+    // Adds the spring constraints' forces (N), torques (N m) and 6x6 Jacobians.
     void calculateConstraintForces(SIM_Object &object, const UT_Vector3 &position,
                                    const SIM_Time &time, const SIM_Time &timestep,
                                    UT_Vector3 &force, UT_Vector3 &torque,
@@ -148,14 +153,16 @@ public:
                                const SIM_Time &time, const SIM_Time &timestep,
                                const char *impactsName, UT_Vector3 &force,
                                UT_Vector3 &torque) const;
-    // The velocities after one backward-Euler step about the centre of mass
-    // or a world position; angular velocity in radians per second.
+    // The velocity (m/s) and angular velocity (rad/s) after one backward-Euler step over
+    // timestep (s) about the centre of mass.
     void getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                         UT_Vector3 &vel, UT_Vector3 &angvel) const;
+    // The same step with the forces taken about the world position (m).
     void getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                         const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const;
-    // The velocities after the impulse scale * impulse.
+    // The velocity (m/s) after the impulse scale * impulse (N s).
     UT_Vector3 getNewVelocity(fpreal32 scale, const UT_Vector3 &impulse) const;
+    // The angular velocity (rad/s) after the impulse scale * impulse (N s) at position (m).
     UT_Vector3 getNewAngularVelocity(fpreal32 scale, const UT_Vector3 &position,
                                      const UT_Vector3 &impulse) const;
 
@@ -165,7 +172,7 @@ public:
     // Counts the changes of any option.
     uint64_t getRevision() const { return myRevision; }
 
-    // The velocity of the world point x, as the motion's own, from the
+    // The velocity (m/s) of the world point x (m), as the motion's own, from the
     // cached options.
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &x) const
     {
@@ -175,13 +182,14 @@ public:
         return c.vel + cross(w, x - (c.t + c.p));
     }
 
-    // The motion options read once per change of any option.
+    // The motion options read once per change of any option: "mass" (kg), and the rest.
     fpreal64 cachedMass() const { return cached().mass; }
-    const UT_Vector3 &cachedT() const { return cached().t; }
-    const UT_Vector3 &cachedP() const { return cached().p; }
-    const UT_Vector3 &cachedVel() const { return cached().vel; }
-    const UT_Vector3 &cachedAngVel() const { return cached().angvel; }
-    const UT_Quaternion &cachedOrient() const { return cached().orient; }
+    const UT_Vector3 &cachedT() const { return cached().t; } // position "t" (m)
+    const UT_Vector3 &cachedP() const { return cached().p; } // pivot "p" (m, object space)
+    const UT_Vector3 &cachedVel() const { return cached().vel; } // "vel" (m/s)
+    const UT_Vector3 &cachedAngVel() const { return cached().angvel; } // "angvel" (degrees/s)
+    const UT_Quaternion &cachedOrient() const { return cached().orient; } // "orient"
+    // "itensorlocalinv" (1/(kg m^2)).
     const UT_Matrix3 &cachedInverseTensor() const { return cached().itensorlocalinv; }
 
 protected:

@@ -14,6 +14,7 @@ class UT_Hash_TokenString : public UT_Hash
 public:
     // Takes ownership of token (which may be null: an empty key).
     explicit UT_Hash_TokenString(UT_TokenString *token);
+    // Frees the token.
     ~UT_Hash_TokenString() override;
 
     // 0 when other holds an equal token (two empty keys are equal), else not 0.

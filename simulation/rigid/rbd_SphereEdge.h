@@ -5,8 +5,9 @@
 // the smaller first.
 struct rbd_sphereedge
 {
-    // The two end points, p0 < p1.
+    // The first end point, p0 < p1.
     int p0;
+    // The other end point, p1 > p0.
     int p1;
 };
 

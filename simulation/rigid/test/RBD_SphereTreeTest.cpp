@@ -13,11 +13,15 @@
 #include "SIM_Geometry.h"
 #include "SIM_Object.h"
 #include "UT_HashTable.h"
+#include "UT_IStream.h"
+#include "UT_String.h"
+#include "UT_TaintCPIO.h"
 #include "UT_Vector2.h"
 
 #include <functional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <utility>
 
 namespace
@@ -431,7 +435,6 @@ TEST_F(RBD_SphereTreeTest, RebuiltFromItsGeometryAndNotSaved)
     // no geometry: a point tree stays empty, an edge tree gets a zero root
     RBD_SpherePointTree *pt = pointTree();
     EXPECT_EQ(pt->getRoot(), nullptr);
-    EXPECT_FALSE(pt->getCanBeSavedToDisk());
     RBD_SphereEdgeTree *et = edgeTree();
     et->buildSphereEdgeTree(nullptr);
     ASSERT_NE(et->getRoot(), nullptr);
@@ -461,6 +464,37 @@ TEST_F(RBD_SphereTreeTest, RebuiltFromItsGeometryAndNotSaved)
     built->buildSpherePointTree(six);
     ASSERT_FALSE(built->getRoot()->isLeaf());
     EXPECT_EQ(built->getMemorySize(), base + 1);
+}
+
+// A saved tree keeps its kind and parameters but not the tree: loaded, it
+// is built anew from its geometry on first use.
+TEST_F(RBD_SphereTreeTest, SavedAsKindAndParametersOnly)
+{
+    for (const char *type : {"RBD_SpherePointTree", "RBD_SphereEdgeTree"})
+    {
+        SCOPED_TRACE(type);
+        SIM_Data *saved = make(type);
+        ASSERT_NE(saved, nullptr);
+        EXPECT_TRUE(saved->getCanBeSavedToDisk());
+        SIM_OptionsUser *user = dynamic_cast<SIM_OptionsUser *>(saved);
+        ASSERT_NE(user, nullptr);
+        user->getOptions().setOptionB("addbarycenter", false);
+        std::ostringstream os;
+        saved->save(os);
+        const std::string bytes = os.str();
+
+        SIM_Data *loaded = make(type);
+        ASSERT_NE(loaded, nullptr);
+        UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+        UT_TaintCPIO cpio;
+        UT_String name;
+        ASSERT_EQ(cpio.open(is, name), 0);
+        EXPECT_EQ(name, type);
+        ASSERT_TRUE(loaded->load(is));
+        cpio.close(is);
+        EXPECT_FALSE(loaded->getOptionsPointer()->getOptionB("addbarycenter"));
+        EXPECT_TRUE(loaded->getNeedsInitialization());
+    }
 }
 
 TEST(GB_EdgeHashTest, OrderedPairKey)
