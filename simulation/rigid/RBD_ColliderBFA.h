@@ -42,9 +42,11 @@ public:
     bool doCheckTangle() const override { return true; }
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_ColliderBFA(const SIM_DataFactory *factory);
     ~RBD_ColliderBFA() override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(RBD_ColliderBFA)
 };
 

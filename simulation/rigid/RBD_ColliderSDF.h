@@ -42,14 +42,18 @@ public:
     static void trimToDeepest(RBD_IsectQueue &queue);
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_ColliderSDF(const SIM_DataFactory *factory);
     ~RBD_ColliderSDF() override;
 
+    // Gives both objects their impact data and finds nothing: the rigid solver finds its
+    // contacts itself (false).
     bool collideObjectsSubclass(SIM_Engine &engine, SIM_Object &object, SIM_Object &affector,
                                 const SIM_Time &starttime, const SIM_Time &endtime,
                                 SIM_ImpactApplyType impactapplytype,
                                 int impactflags) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(RBD_ColliderSDF)
 };
 

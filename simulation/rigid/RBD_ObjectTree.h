@@ -40,6 +40,8 @@ public:
     static void getTransform(const RBD_Object &object, UT_DMatrix4 &xform);
 
 protected:
+    // The hooks of a kind of tree: add an object under an id, the ids whose bounds overlap an
+    // object's, and mark the tree for a rebuild before its next query.
     virtual void appendObjectSubclass(RBD_Object *object, int id) = 0;
     virtual void findOverlapIdxSubclass(const RBD_Object *object, UT_IntArray &result) = 0;
     virtual void setDirtySubclass() = 0;

@@ -16,6 +16,7 @@ public:
     ~RBD_ObjectTreeNone() override;
 
 protected:
+    // Every object is listed and a query answers every id; nothing to rebuild.
     void appendObjectSubclass(RBD_Object *object, int id) override;
     void findOverlapIdxSubclass(const RBD_Object *object, UT_IntArray &result) override;
     void setDirtySubclass() override {}

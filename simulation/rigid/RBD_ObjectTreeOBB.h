@@ -21,6 +21,7 @@ public:
     ~RBD_ObjectTreeOBB() override;
 
 protected:
+    // Objects in a tree of oriented boxes, built again on the first query after a change.
     void appendObjectSubclass(RBD_Object *object, int id) override;
     void findOverlapIdxSubclass(const RBD_Object *object, UT_IntArray &result) override;
     void setDirtySubclass() override { myDirty = true; }

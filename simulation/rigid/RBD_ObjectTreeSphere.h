@@ -19,6 +19,7 @@ public:
     ~RBD_ObjectTreeSphere() override;
 
 protected:
+    // Objects in a tree of bounding spheres, built again on the first query after a change.
     void appendObjectSubclass(RBD_Object *object, int id) override;
     void findOverlapIdxSubclass(const RBD_Object *object, UT_IntArray &result) override;
     void setDirtySubclass() override { myDirty = true; }

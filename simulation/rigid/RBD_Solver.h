@@ -162,11 +162,16 @@ public:
     static fpreal32 getPenetrationFraction(int k, int m); // the depth's share
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_Solver(const SIM_DataFactory *factory);
     ~RBD_Solver() override;
 
+    // Reads the contact parameters again after an option changes.
     void optionChangedSubclass(const char *name) override;
 
+    // The solver hooks: one step of timestep (s) for the objects; the impulse mass matrix
+    // (1/kg) at a world position (m) or a point; a property at a position or point; the
+    // collider label and collider a rigid object has by default.
     int solveObjectsSubclass(SIM_Engine &engine, SIM_ObjectArray &objects,
                              SIM_ObjectArray &newobjects, SIM_ObjectArray &feedbacktoobjects,
                              const SIM_Time &timestep) override;

@@ -38,14 +38,18 @@ public:
     static const SIM_DopDescription *getSphereEdgeTreeDopDescription();
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_SphereEdgeTree(const SIM_DataFactory *factory);
     ~RBD_SphereEdgeTree() override;
 
+    // The data hooks: reset to the defaults, the memory the tree holds (bytes), and the
+    // build from the parent geometry as an alternate representation.
     void initializeSubclass() override;
     int64 getMemorySizeSubclass() const override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(RBD_SphereEdgeTree)
 
     RBD_SphereEdgeTreeNode *myRoot;

@@ -19,6 +19,7 @@ public:
     virtual const RBD_SphereTreeNode *getRoot() const = 0;
 
 protected:
+    // Made and destroyed by the data factory of a kind of tree only.
     explicit RBD_SphereTree(const SIM_DataFactory *factory);
     ~RBD_SphereTree() override;
 
@@ -32,6 +33,7 @@ protected:
     // Reads the parameters, then marks the tree as to be built from its geometry.
     bool loadSubclass(UT_IStream &is) override;
 
+    // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(RBD_SphereTree)
 };
 

@@ -193,9 +193,11 @@ public:
     const UT_Matrix3 &cachedInverseTensor() const { return cached().itensorlocalinv; }
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_State(const SIM_DataFactory *factory);
     ~RBD_State() override;
 
+    // Refreshes the typed members that mirror the options.
     void optionChangedSubclass(const char *name) override;
     // The pose from the cached options (the same arithmetic as the base).
     void getTransformSubclass(UT_DMatrix4 &xform) const override;
@@ -203,6 +205,7 @@ protected:
     UT_Vector3 selfToWorldSubclass(const UT_Vector3 &x) const override;
     UT_Vector3 worldToSelfSubclass(const UT_Vector3 &y) const override;
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(RBD_State)
 
 private:

@@ -15,6 +15,7 @@ public:
     static const SIM_DopDescription *getVisualizationDopDescription();
 
 protected:
+    // Made and destroyed by the data factory only.
     explicit RBD_Visualization(const SIM_DataFactory *factory);
     ~RBD_Visualization() override;
 
@@ -26,6 +27,7 @@ protected:
     bool getImpactShowAsVector() const override { return true; }
     bool getShowSubstepImpacts() const override { return true; }
 
+    // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(RBD_Visualization)
 };
 

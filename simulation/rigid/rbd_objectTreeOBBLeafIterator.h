@@ -21,6 +21,8 @@ public:
     ~rbd_objectTreeOBBLeafIterator() override;
 
 protected:
+    // The leaf iterator's hooks: each object is a leaf, its eight box corners the leaf's
+    // vertices (world space, m), duplicates never skipped.
     void advanceSubclass() override;
     void jumpSubclass(int leaf) override;
     bool atEndSubclass() const override;
