@@ -161,33 +161,36 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
     const bool hasmass = mh.isAttributeValid();
 
     // The buffers are kept from step to step: a step of the same points
-    // allocates nothing.
+    // allocates nothing.  Without forces there is nothing to gather.
     const int npts = gdp->points().entries();
-    myPositions.entries((unsigned)npts);
-    myVelocities.entries((unsigned)npts);
-    myMasses.entries((unsigned)npts);
-    myAccumulated.entries((unsigned)npts);
+    const bool gather = found.entries() > 0;
     UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = 0; i < npts; ++i)
+    if (gather)
     {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            return;
-        const GEO_Point *pt = gdp->points()(i);
-        vh.setElement(pt);
-        myPositions(i) = gasPointPosition(pt);
-        myVelocities(i) = vh.getV3();
-        float m = 0;
-        if (hasmass)
+        myPositions.entries((unsigned)npts);
+        myVelocities.entries((unsigned)npts);
+        myMasses.entries((unsigned)npts);
+        for (int i = 0; i < npts; ++i)
         {
-            mh.setElement(pt);
-            m = mh.getF();
+            if ((i & 127) == 0 && boss->opInterrupt())
+                return;
+            const GEO_Point *pt = gdp->points()(i);
+            vh.setElement(pt);
+            myPositions(i) = gasPointPosition(pt);
+            myVelocities(i) = vh.getV3();
+            float m = 0;
+            if (hasmass)
+            {
+                mh.setElement(pt);
+                m = mh.getF();
+            }
+            myMasses(i) = m;
         }
-        myMasses(i) = m;
-        myAccumulated(i) = UT_Vector3(0, 0, 0);
     }
     // The forces a set evaluation does not answer, asked point by point.
     std::vector<const SIM_Force *> perpoint;
     perpoint.reserve(found.entries());
+    bool anyset = false;
     for (unsigned f = 0; f < found.entries(); ++f)
     {
         if (boss->opInterrupt())
@@ -202,6 +205,13 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
         if (force->getForceSet(*obj, myPositions, myVelocities, myAngVels, myMasses, mySetForces,
                                mySetTorques))
         {
+            if (!anyset)
+            {
+                myAccumulated.entries((unsigned)npts);
+                for (int i = 0; i < npts; ++i)
+                    myAccumulated(i) = UT_Vector3(0, 0, 0);
+                anyset = true;
+            }
             for (int i = 0; i < npts && (unsigned)i < mySetForces.entries(); ++i)
                 myAccumulated(i) += mySetForces(i);
         }
@@ -214,23 +224,33 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
         if ((i & 127) == 0 && boss->opInterrupt())
             return;
         GEO_Point *pt = gdp->points()(i);
-        const float m = hasmass ? myMasses(i) : 1.0f;
+        float m = 1.0f;
+        if (hasmass)
+        {
+            if (gather)
+                m = myMasses(i);
+            else
+            {
+                mh.setElement(pt);
+                m = mh.getF();
+            }
+        }
         if (m == 0)
             continue;
-        const UT_Vector3 &p = myPositions(i);
-        const UT_Vector3 &v = myVelocities(i);
         fh.setElement(pt);
         UT_Vector3 F = computev ? UT_Vector3(0, 0, 0) : fh.getV3();
-        F += myAccumulated(i);
+        // The sum starts from the set forces (zero without any).
+        F += anyset ? myAccumulated(i) : zero;
         for (const SIM_Force *force : perpoint)
         {
             UT_Vector3 fv, torque;
-            force->getForce(*obj, p, v, zero, m, fv, torque);
+            force->getForce(*obj, myPositions(i), myVelocities(i), zero, m, fv, torque);
             F += fv;
         }
         if (computev)
         {
             vh.setElement(pt);
+            const UT_Vector3 v = gather ? myVelocities(i) : vh.getV3();
             vh.setV3(v + F * (float)(h0 / m));
         }
         else
