@@ -68,6 +68,15 @@ planCopies(GB_AttributeDict &dst, const GB_AttributeDict &src, std::vector<geo_A
         if (a->getType() == GB_ATTRIB_INDEX)
             for (int s = 0; s < a->getIndexSize(); ++s)
                 c.myIndexMap.push_back(d->addIndex(a->getIndex(s)));
+        // Attributes that follow each other on both sides copy as one run:
+        // a record of the same layout is one memcpy.
+        if (c.myIndexMap.empty() && !plan.empty() && plan.back().myIndexMap.empty() &&
+            plan.back().myFrom + plan.back().myBytes == c.myFrom &&
+            plan.back().myTo + plan.back().myBytes == c.myTo)
+        {
+            plan.back().myBytes += c.myBytes;
+            continue;
+        }
         plan.push_back(std::move(c));
     }
 }

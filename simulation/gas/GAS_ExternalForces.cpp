@@ -23,6 +23,7 @@
 #include "gasPoints.h"
 
 #include <cmath>
+#include <vector>
 
 GAS_ExternalForces::GAS_ExternalForces(const SIM_DataFactory *factory) : GAS_SubSolver(factory)
 {
@@ -147,12 +148,9 @@ GAS_ExternalForces::applyForcesToField(SIM_Object *obj, SIM_VectorField *velocit
 void
 GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
 {
-    SIM_DataArray forces;
-    obj->filterSubData(forces, nullptr, SIM_DataFilterByType("SIM_Force"), nullptr,
+    SIM_DataArray found;
+    obj->filterSubData(found, nullptr, SIM_DataFilterByType("SIM_Force"), nullptr,
                        SIM_DataFilterAll());
-    UT_RefArray<bool> handled;
-    for (unsigned f = 0; f < forces.entries(); ++f)
-        handled.append(false);
     const char *massname = getOptions().getOptionI("scaletype") == 1 ? "density" : "mass";
     const bool computev = getOptions().getOptionB("computev");
     GEO_AttributeHandle vh = gdp->getPointAttribute("v");
@@ -162,41 +160,63 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
     GEO_AttributeHandle mh = gdp->getPointAttribute(massname);
     const bool hasmass = mh.isAttributeValid();
 
+    // The buffers are kept from step to step: a step of the same points
+    // allocates nothing.  Without forces there is nothing to gather.
     const int npts = gdp->points().entries();
-    UT_Vector3Array pos, vel, angvel, accum, setforces, settorques;
-    UT_FloatArray mass;
+    const bool gather = found.entries() > 0;
     UT_Interrupt *boss = UTgetInterrupt();
-    for (int i = 0; i < npts; ++i)
+    if (gather)
     {
-        if ((i & 127) == 0 && boss->opInterrupt())
-            return;
-        const GEO_Point *pt = gdp->points()(i);
-        vh.setElement(pt);
-        pos.append(gasPointPosition(pt));
-        vel.append(vh.getV3());
-        float m = 0;
-        if (hasmass)
+        myPositions.entries((unsigned)npts);
+        myVelocities.entries((unsigned)npts);
+        myMasses.entries((unsigned)npts);
+        for (int i = 0; i < npts; ++i)
         {
-            mh.setElement(pt);
-            m = mh.getF();
+            if ((i & 127) == 0 && boss->opInterrupt())
+                return;
+            const GEO_Point *pt = gdp->points()(i);
+            vh.setElement(pt);
+            myPositions(i) = gasPointPosition(pt);
+            myVelocities(i) = vh.getV3();
+            float m = 0;
+            if (hasmass)
+            {
+                mh.setElement(pt);
+                m = mh.getF();
+            }
+            myMasses(i) = m;
         }
-        mass.append(m);
-        accum.append(UT_Vector3(0, 0, 0));
     }
-    for (unsigned f = 0; f < forces.entries(); ++f)
+    // The forces a set evaluation does not answer, asked point by point.
+    std::vector<const SIM_Force *> perpoint;
+    perpoint.reserve(found.entries());
+    bool anyset = false;
+    for (unsigned f = 0; f < found.entries(); ++f)
     {
         if (boss->opInterrupt())
             return;
         const SIM_Force *force =
-            static_cast<const SIM_Force *>(castConstPointerToType(forces(f), "SIM_Force"));
-        setforces.entries(0);
-        settorques.entries(0);
-        if (force->getForceSet(*obj, pos, vel, angvel, mass, setforces, settorques))
+            static_cast<const SIM_Force *>(castConstPointerToType(found(f), "SIM_Force"));
+        if (!force)
+            continue;
+        myAngVels.entries(0);
+        mySetForces.entries(0);
+        mySetTorques.entries(0);
+        if (force->getForceSet(*obj, myPositions, myVelocities, myAngVels, myMasses, mySetForces,
+                               mySetTorques))
         {
-            handled(f) = true;
-            for (int i = 0; i < npts && (unsigned)i < setforces.entries(); ++i)
-                accum(i) += setforces(i);
+            if (!anyset)
+            {
+                myAccumulated.entries((unsigned)npts);
+                for (int i = 0; i < npts; ++i)
+                    myAccumulated(i) = UT_Vector3(0, 0, 0);
+                anyset = true;
+            }
+            for (int i = 0; i < npts && (unsigned)i < mySetForces.entries(); ++i)
+                myAccumulated(i) += mySetForces(i);
         }
+        else
+            perpoint.push_back(force);
     }
     const UT_Vector3 zero(0, 0, 0);
     for (int i = 0; i < npts; ++i)
@@ -204,27 +224,35 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
         if ((i & 127) == 0 && boss->opInterrupt())
             return;
         GEO_Point *pt = gdp->points()(i);
-        const UT_Vector3 p = gasPointPosition(pt);
-        vh.setElement(pt);
-        fh.setElement(pt);
-        const UT_Vector3 v = vh.getV3();
-        const float m = hasmass ? mass(i) : 1.0f;
+        float m = 1.0f;
+        if (hasmass)
+        {
+            if (gather)
+                m = myMasses(i);
+            else
+            {
+                mh.setElement(pt);
+                m = mh.getF();
+            }
+        }
         if (m == 0)
             continue;
+        fh.setElement(pt);
         UT_Vector3 F = computev ? UT_Vector3(0, 0, 0) : fh.getV3();
-        F += accum(i);
-        for (unsigned f = 0; f < forces.entries(); ++f)
+        // The sum starts from the set forces (zero without any).
+        F += anyset ? myAccumulated(i) : zero;
+        for (const SIM_Force *force : perpoint)
         {
-            if (handled(f))
-                continue;
-            const SIM_Force *force =
-                static_cast<const SIM_Force *>(castConstPointerToType(forces(f), "SIM_Force"));
             UT_Vector3 fv, torque;
-            force->getForce(*obj, p, v, zero, m, fv, torque);
+            force->getForce(*obj, myPositions(i), myVelocities(i), zero, m, fv, torque);
             F += fv;
         }
         if (computev)
+        {
+            vh.setElement(pt);
+            const UT_Vector3 v = gather ? myVelocities(i) : vh.getV3();
             vh.setV3(v + F * (float)(h0 / m));
+        }
         else
             fh.setV3(F);
     }

@@ -5,6 +5,8 @@
 // step per cell) and to the points of a particle geometry.
 
 #include "GAS_SubSolver.h"
+#include "UT_FloatArray.h"
+#include "UT_Vector3Array.h"
 
 class GU_Detail;
 
@@ -35,6 +37,13 @@ protected:
 
     // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(GAS_ExternalForces)
+
+private:
+    // The points' state for the set evaluations and what they sum to, kept
+    // between steps.
+    UT_Vector3Array myPositions, myVelocities, myAngVels, myAccumulated, mySetForces,
+        mySetTorques;
+    UT_FloatArray myMasses;
 };
 
 #endif

@@ -364,24 +364,21 @@ GAS_Integrator::initObjectInfoArray(SIM_ObjectArray &objects, int numstages)
             }
             const GEO_Point *pt = gdp->points()(p);
             st.select(pt);
-            const UT_Vector3 x = gasPointPosition(pt), v = st.v.getV3();
-            info.initialPositions.push_back(x);
-            info.cachedPositions.push_back(x);
-            info.finalPositions.push_back(x);
-            info.initialVelocities.push_back(v);
-            info.cachedVelocities.push_back(v);
-            info.finalVelocities.push_back(v);
+            info.initialPositions.push_back(gasPointPosition(pt));
+            info.initialVelocities.push_back(st.v.getV3());
             if (withorient)
             {
-                const UT_Quaternion q = st.orient.getQ();
-                const UT_Vector3 w = st.w.getV3();
-                info.initialOrients.push_back(q);
-                info.cachedOrients.push_back(q);
-                info.finalOrients.push_back(q);
-                info.initialAngVels.push_back(w);
-                info.cachedAngVels.push_back(w);
-                info.finalAngVels.push_back(w);
+                info.initialOrients.push_back(st.orient.getQ());
+                info.initialAngVels.push_back(st.w.getV3());
             }
+        }
+        // The cached and final sets start as copies of the initial one.
+        info.cachedPositions = info.finalPositions = info.initialPositions;
+        info.cachedVelocities = info.finalVelocities = info.initialVelocities;
+        if (withorient)
+        {
+            info.cachedOrients = info.finalOrients = info.initialOrients;
+            info.cachedAngVels = info.finalAngVels = info.initialAngVels;
         }
         info.valid = complete;
     });
@@ -742,7 +739,10 @@ GAS_Integrator::doEuler(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_Object
 {
     const SIM_Time start = getStartTime(engine, timestep);
     const SIM_Time end = start + timestep;
-    initObjectInfoArray(objects, 0);
+    const bool collide = getOptions().getOptionB("docollision");
+    // Only the collision pass reads the step's starting state.
+    if (collide)
+        initObjectInfoArray(objects, 0);
     clearAllForces(objects);
     if (!getOptions().getOptionB("doincremental"))
     {
@@ -754,7 +754,7 @@ GAS_Integrator::doEuler(SIM_Engine &engine, SIM_ObjectArray &objects, SIM_Object
         applyVelocityChangesToObjs(objects, timestep, 1, true);
         applyAllSolvers(engine, objects, newobjects, feedbacktoobjects, timestep, true);
     }
-    if (getOptions().getOptionB("docollision"))
+    if (collide)
         handleAllImpacts(engine, objects, start, end, timestep, false);
 }
 

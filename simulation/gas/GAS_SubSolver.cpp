@@ -246,17 +246,20 @@ GAS_SubSolver::calculateTimestep(const GU_ConstDetailHandle &handle, float cfl) 
         gdh.unlock(gdp);
         return theNoLimit;
     }
-    float speedmax = 0, scalemin = theNoLimit;
+    // The square root is monotonic: the largest squared speed gives the
+    // largest speed.
+    float speed2max = 0, scalemin = theNoLimit;
     const GEO_PointList &pts = gdp->points();
     for (int i = 0; i < (int)pts.entries(); ++i)
     {
         pscale.setElement(pts(i));
         vel.setElement(pts(i));
-        speedmax = std::max(speedmax, vel.getV3().length());
+        speed2max = std::max(speed2max, vel.getV3().length2());
         const float s = std::fabs(pscale.getF());
         if (s > 1e-5f)
             scalemin = std::min(scalemin, s);
     }
+    const float speedmax = std::sqrt(speed2max);
     float suggested = -1;
     GEO_AttributeHandle step = g->getDetailAttribute("timestep");
     if (step.isAttributeValid())
