@@ -1,6 +1,7 @@
 #include "TIVRO_ImageSource.h"
 
 #include "IMGUI_ViewerManager.h"
+#include "IMG_Stat.h"
 #include "PXL_Raster.h"
 #include "PXL_Fill.h"
 #include "TIL_Access.h"
@@ -273,4 +274,19 @@ TIVRO_ImageSource::writeCompleted(int written, int failed, const std::string &fa
 {
     SIopenMessageDialog("Image write completed.", UI_Manager::MESSAGE,
                         writeCompletedText(written, failed, failedFiles).c_str(), "Tivro");
+}
+
+bool
+TIVRO_ImageSource::prepareRaster(PXL_Raster &raster, int w, int h, const IMG_Stat &stat)
+{
+    raster.initForOverwrite(w, h);
+    if (raster.getSize() == 0)
+        return false;
+    if (stat.hasDataWindow())
+    {
+        int x1, y1, x2, y2;
+        stat.getDataWindow(x1, y1, x2, y2);
+        raster.setDataWindow(x1, y1, x2, y2);
+    }
+    return true;
 }

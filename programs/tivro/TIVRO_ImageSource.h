@@ -18,6 +18,8 @@
 #include <string>
 
 class CH_Channel;
+class IMG_Stat;
+class PXL_Raster;
 class TIVRO_WindowContext;
 
 class TIVRO_ImageSource : public TIL_ImageSource
@@ -115,6 +117,10 @@ public:
     static double windowFraction(double v, int res);
 
 protected:
+    // Sizes raster w x h for a decode that writes every row (no clearing) and
+    // takes the image's data window; false when no pixel memory could be had.
+    static bool prepareRaster(PXL_Raster &raster, int w, int h, const IMG_Stat &stat);
+
     TIL_Sequence mySequence;
     TIL_Plane myDefaultPlane;
     std::string myTypeName;

@@ -677,15 +677,8 @@ TIVRO_SourceFile::readImage(PXL_Raster &raster, int frame)
     const int ci = c >= 0 ? c : 0;
     const int ccomps = stat.getNumPlanes() > 0 ? stat.getPlane(ci)->getComponentCount() : 0;
     // Every row is written below (or cleared when it cannot be read).
-    raster.initForOverwrite(w, h);
-    if (raster.getSize() == 0)
+    if (!prepareRaster(raster, w, h, stat))
         return false;
-    if (stat.hasDataWindow())
-    {
-        int x1, y1, x2, y2;
-        stat.getDataWindow(x1, y1, x2, y2);
-        raster.setDataWindow(x1, y1, x2, y2);
-    }
     // Four components in one plane (RGBA) are the raster's own layout: the
     // rows are read into it as they stand.
     const bool direct = ccomps == 4 && !theColourOnly && stat.planeOffset(ci) == 0 &&

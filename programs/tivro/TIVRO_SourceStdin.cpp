@@ -181,15 +181,8 @@ TIVRO_SourceStdin::showImageFile(PXL_Raster &raster) const
     // The colour plane (the first when none is "C") and the alpha plane
     // as 8-bit pixels, rounded as the image library rounds.
     const IMG_Stat &stat = *myStat;
-    raster.initForOverwrite(myWidth, myHeight);
-    if (raster.getSize() == 0)
+    if (!prepareRaster(raster, myWidth, myHeight, stat))
         return false;
-    if (stat.hasDataWindow())
-    {
-        int x1, y1, x2, y2;
-        stat.getDataWindow(x1, y1, x2, y2);
-        raster.setDataWindow(x1, y1, x2, y2);
-    }
     const int c = std::max(0, stat.getPlaneIndex("C")), a = stat.getPlaneIndex("A");
     const IMG_Plane *cp = stat.getPlane(c);
     const IMG_Plane *ap = a >= 0 ? stat.getPlane(a) : nullptr;

@@ -241,20 +241,17 @@ GAS_SPH::fileInGrid(const GEO_Point *pt)
     myMaxCellOccupancy = std::max(myMaxCellOccupancy, (int)home->myPoints.size());
     if (!myAssignToNeighbours)
         return;
-    for (int di = -1; di <= 1; ++di)
-        for (int dj = -1; dj <= 1; ++dj)
-            for (int dk = -1; dk <= 1; ++dk)
-            {
-                if (!di && !dj && !dk)
-                    continue;
-                // The cell array may move while cells are made.
-                gas_SPHGridCell *c = getCell(ci + di, cj + dj, ck + dk, true);
-                if (!c)
-                    continue;
-                c->myPoints.push_back(num);
-                c->myPositions.push_back(p);
-                myMaxCellOccupancy = std::max(myMaxCellOccupancy, (int)c->myPoints.size());
-            }
+    GAS_SPHNeighbours::visitCellOffsets([&](int di, int dj, int dk) {
+        if (!di && !dj && !dk)
+            return;
+        // The cell array may move while cells are made.
+        gas_SPHGridCell *c = getCell(ci + di, cj + dj, ck + dk, true);
+        if (!c)
+            return;
+        c->myPoints.push_back(num);
+        c->myPositions.push_back(p);
+        myMaxCellOccupancy = std::max(myMaxCellOccupancy, (int)c->myPoints.size());
+    });
 }
 
 void
@@ -315,12 +312,7 @@ GAS_SPH::findClosePoints(const UT_Vector3 &pos, UT_PtrArray<GEO_Point *> &list)
             total += c->myPoints.size();
         }
     };
-    add(0, 0, 0);
-    for (int di = -1; di <= 1; ++di)
-        for (int dj = -1; dj <= 1; ++dj)
-            for (int dk = -1; dk <= 1; ++dk)
-                if (di || dj || dk)
-                    add(di, dj, dk);
+    GAS_SPHNeighbours::visitCellOffsets(add);
     if (list.capacity() < total)
         list.resize((unsigned)total, 0);
     for (int c = 0; c < count; ++c)

@@ -231,12 +231,7 @@ GAS_SPHNeighbours::gather(const UT_Vector3 &pos, bool bynumber, std::vector<int>
         cells[count++] = cell;
         total += (size_t)(myCellStart[(size_t)cell + 1] - myCellStart[(size_t)cell]);
     };
-    add(0, 0, 0);
-    for (int di = -1; di <= 1; ++di)
-        for (int dj = -1; dj <= 1; ++dj)
-            for (int dk = -1; dk <= 1; ++dk)
-                if (di || dj || dk)
-                    add(di, dj, dk);
+    visitCellOffsets(add);
     // Every candidate is written and only those inside the support kept.
     const size_t first = found.size();
     found.resize(first + total);

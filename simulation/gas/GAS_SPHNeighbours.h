@@ -81,6 +81,19 @@ public:
         return gap2 >= h2;
     }
 
+    // Calls add(di, dj, dk) for the offsets of the cells a search visits, in its order: the
+    // position's own cell, then the 26 around it in i, j, k order.
+    template <class Add>
+    static void visitCellOffsets(Add add)
+    {
+        add(0, 0, 0);
+        for (int di = -1; di <= 1; ++di)
+            for (int dj = -1; dj <= 1; ++dj)
+                for (int dk = -1; dk <= 1; ++dk)
+                    if (di || dj || dk)
+                        add(di, dj, dk);
+    }
+
     // How many points the table was made from.
     int entries() const { return (int)myPos.size(); }
     // The position (m) of point num.

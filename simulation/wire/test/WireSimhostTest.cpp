@@ -105,6 +105,21 @@ catenaryParameter(double S, double L)
     return std::sqrt(lo * hi);
 }
 
+// The distance (m) from p to the nearest of 4001 samples of the catenary of
+// parameter a0 hanging between pins S apart at height 2.
+double
+catenaryDistance(const UT_Vector3 &p, double S, double a0)
+{
+    double best = 1e30;
+    for (int k = 0; k <= 4000; ++k)
+    {
+        const double x = -S / 2 + S * k / 4000.0;
+        const double y = 2 + a0 * std::cosh(x / a0) - a0 * std::cosh(S / (2 * a0));
+        best = std::min(best, std::hypot(p.x() - x, p.y() - y));
+    }
+    return best;
+}
+
 // An open polyline of the given points.
 std::string
 ropeGeometry(const std::vector<UT_Vector3> &pts)
@@ -215,14 +230,7 @@ TEST(WireSimhost, RopeBetweenTwoPinsSettlesToTheCatenaryAndRerunsTheSame)
     for (size_t i = 0; i < rope.size(); ++i)
     {
         // the nearest point of the curve
-        double best = 1e30;
-        for (int k = 0; k <= 4000; ++k)
-        {
-            const double x = -S / 2 + S * k / 4000.0;
-            const double y = 2 + a0 * std::cosh(x / a0) - a0 * std::cosh(S / (2 * a0));
-            best = std::min(best, std::hypot(rope[i].p.x() - x, rope[i].p.y() - y));
-        }
-        EXPECT_LT(best, 0.01) << "point " << i;
+        EXPECT_LT(catenaryDistance(rope[i].p, S, a0), 0.01) << "point " << i;
         EXPECT_NEAR(rope[i].p.z(), 0, 1e-4) << "point " << i;
     }
 
@@ -485,14 +493,7 @@ TEST(WireSimhost, CatenaryHoldsWithoutAngularSpringsAtTheFrameStep)
         EXPECT_NEAR(length(rope), L, 0.01 * L);
         for (size_t i = 0; i < rope.size(); ++i)
         {
-            double best = 1e30;
-            for (int k = 0; k <= 4000; ++k)
-            {
-                const double x = -S / 2 + S * k / 4000.0;
-                const double y = 2 + a0 * std::cosh(x / a0) - a0 * std::cosh(S / (2 * a0));
-                best = std::min(best, std::hypot(rope[i].p.x() - x, rope[i].p.y() - y));
-            }
-            EXPECT_LT(best, 0.01) << "point " << i;
+            EXPECT_LT(catenaryDistance(rope[i].p, S, a0), 0.01) << "point " << i;
         }
     }
 }
