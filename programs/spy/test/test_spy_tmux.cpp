@@ -176,7 +176,8 @@ TEST_F(SpyTmux, PickCopyMoveRemove)
     t.type("renamed");
     t.key("Enter");
     ASSERT_TRUE(t.waitFor("renamed")) << t.screen();
-    EXPECT_TRUE(exists(myWork + "/renamed"));
+    // the prompt echoes the name before the move is done
+    EXPECT_TRUE(waitForFile(myWork + "/renamed"));
     t.key("/");
     t.type("renamed");
     t.key("Enter");
