@@ -451,14 +451,17 @@ GAS_ParticleForces::computeContactForce(float pen, const UT_Vector3 &n, const UT
     const float root = std::sqrt(pen);
     const float big = k * (pen * root) + c * root * a;
     const float kt = k * root;
+    // Friction holds at most the normal push: a contact that separates
+    // faster than its spring pushes (a pull) has none, so that it never
+    // drives the sliding.
+    const float cap = std::max(big, 0.0f);
     // The displacement so far, turned into the present tangent plane; its
-    // spring and the viscous part together are at most the normal force (a
-    // pull when the contact separates fast, as without history).
+    // spring and the viscous part together are at most the cap.
     shear -= n * shear.dot(n);
     UT_Vector3 ft = -(shear * kt) - t * f;
     const float len = ft.length();
-    if (len > big && len > 0)
-        ft *= big / len;
+    if (len > cap && len > 0)
+        ft *= cap / len;
     // Moved by this step's sliding; a slipping contact keeps only what the
     // cap holds.
     shear += t * dt;

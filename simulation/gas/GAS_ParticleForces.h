@@ -83,7 +83,8 @@ public:
     // The same with the contact's tangential displacement, turned into the
     // tangent plane: its spring adds k sqrt(pen) x shear to the friction
     // below the cap; shear (m) is then moved by the sliding over dt (s) and
-    // held within the cap.
+    // held within the cap. The cap is the normal force, none when that
+    // pulls: the friction never points along the sliding.
     static UT_Vector3 computeContactForce(float penetration, const UT_Vector3 &normal,
                                           const UT_Vector3 &relvel, float stiffness,
                                           float damping, float friction, float dt,

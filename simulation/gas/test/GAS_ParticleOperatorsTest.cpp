@@ -279,6 +279,11 @@ TEST_F(GAS_ParticleOperatorsTest, GrainContactLaw)
         // A displacement out of the tangent plane is turned into it.
         {UT_Vector3(0.01f, 0.5f, 0), UT_Vector3(0, 0, 0),
          UT_Vector3(-kt * 0.01f, -normal, 0), UT_Vector3(0.01f, 0, 0)},
+        // Separating fast while sliding: the normal part pulls as without
+        // history, but friction holds nothing (it would push along the
+        // sliding) and the displacement is let go.
+        {UT_Vector3(0.01f, 0, 0), UT_Vector3(1, -10, 0), UT_Vector3(0, -big, 0),
+         UT_Vector3(0, 0, 0)},
     };
     for (const Held &h : held)
     {

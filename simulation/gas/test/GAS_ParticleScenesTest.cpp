@@ -359,7 +359,7 @@ TEST(GasParticleScenes, RestingLayerStaysAtRestAndContinuesFromAState)
 }
 struct Grain
 {
-    UT_Vector3 x, v;
+    UT_Vector3 x, v, w;
     UT_Quaternion q;
     float pscale;
 };
@@ -373,7 +373,7 @@ loadGrains(const std::string &path, std::vector<Grain> &out)
     if (!gdp.load(is))
         return false;
     GEO_AttributeHandle ps = gdp.getPointAttribute("pscale"), v = gdp.getPointAttribute("v"),
-                        q = gdp.getPointAttribute("orient");
+                        w = gdp.getPointAttribute("w"), q = gdp.getPointAttribute("orient");
     out.clear();
     for (int i = 0; i < (int)gdp.points().entries(); ++i)
     {
@@ -382,9 +382,11 @@ loadGrains(const std::string &path, std::vector<Grain> &out)
         if (!(ps.getF() > 0))
             continue;
         v.setElement(pt);
+        w.setElement(pt);
         q.setElement(pt);
         const UT_Vector4 &p = pt->getPos();
-        out.push_back({UT_Vector3(p.x(), p.y(), p.z()), v.getV3(), q.getQ(), ps.getF()});
+        out.push_back(
+            {UT_Vector3(p.x(), p.y(), p.z()), v.getV3(), w.getV3(), q.getQ(), ps.getF()});
     }
     return true;
 }
@@ -528,5 +530,117 @@ TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
                                              {"\"minimumsubsteps\": 500, \"substeps\": 500",
                                               "\"minimumsubsteps\": 5, \"substeps\": 5"}}),
                                theHeapSaveFrame, theContinued);
+}
+
+// One grain on the floor with gravity tilted by theta (the floor is then a
+// slope falling along +x), friction capped at the normal force (mu = 1),
+// for 1 s. A ball (I = 0.4 m r^2) rolls without slipping while mu >= 2/7
+// tan theta, at a = 5/7 g sin theta with w r = v; beyond that it slips at
+// a = g (sin theta - mu cos theta) and spins up at 5 mu g cos theta / (2 r).
+// A dumbbell lying along the fall line cannot roll: it holds while
+// tan theta <= mu and slides at g (sin theta - mu cos theta) beyond.
+TEST(GasParticleScenes, GrainOnASlopeRollsSlipsHoldsAndSlidesAsInClosedForm)
+{
+    if (!haveGravity())
+        GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
+    const double g = 9.80665, r = 0.01, pi = 3.14159265358979323846;
+    enum Kind
+    {
+        ROLLS,
+        SLIPS,
+        HOLDS,
+        SLIDES
+    };
+    struct Case
+    {
+        const char *name;
+        double theta;
+        bool dumbbell;
+        Kind kind;
+    } cases[] = {{"roll", 30, false, ROLLS},
+                 {"slip", 80, false, SLIPS},
+                 {"hold", 30, true, HOLDS},
+                 {"slide", 55, true, SLIDES}};
+    progtest::ScratchDir dir;
+    // Two spheres of the grain's size, four radii apart.
+    progtest::writeFile(dir.file("dumbbell.geo"),
+                        "CorvaneGeometry 2 ascii\ncounts 2 2\nattributes point 0\n"
+                        "attributes vertex 0\nattributes primitive 0\nattributes detail 0\n"
+                        "detail\npoints\n-2 0 0 1\n2 0 0 1\nprimitives\n"
+                        "8192 0 1 1 0 0 0 1 0 0 0 1\n0\n8192 0 1 1 0 0 0 1 0 0 0 1\n1\n"
+                        "pointgroups 0\nprimitivegroups 0\nend\n");
+#ifdef GAS_CHECKED_BUILD
+    const int frames = 2;
+#else
+    const int frames = 21;
+#endif
+    for (const Case &c : cases)
+    {
+        const std::string name = c.name;
+        std::string geo = "CorvaneGeometry 2 ascii\ncounts 1 1\nattributes point ";
+        geo += c.dumbbell ? "9\n" : "8\n";
+        geo += "\"v\" 5 12 0 0 0 0\n\"w\" 5 12 0 0 0 0\n\"force\" 5 12 0 0 0 0\n"
+               "\"torque\" 5 12 0 0 0 0\n\"orient\" 0 16 0 0 0 0 1\n\"pscale\" 0 4 0 0\n"
+               "\"density\" 0 4 0 0\n\"mass\" 0 4 0 0\n";
+        if (c.dumbbell)
+            geo += "\"instance\" 4 4 0 -1 1 \"dumbbell\"\n";
+        // Resting on the floor at -2.5 m, 0.003 kg.
+        geo += "attributes vertex 0\nattributes primitive 0\nattributes detail 0\ndetail\n"
+               "points\n-2.5 0.00999 0 1 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1 0.01 0.003 0.003";
+        geo += c.dumbbell ? " 0\n" : "\n";
+        geo += "primitives\n32768 0 1\n0\npointgroups 0\nprimitivegroups 0\nend\n";
+        progtest::writeFile(dir.file(name + ".geo"), geo);
+        const double t = c.theta * pi / 180, sn = std::sin(t), cs = std::cos(t);
+        std::string scene = progtest::readFile(theExamples + "collapse.json");
+        const std::vector<std::pair<std::string, std::string>> edits = {
+            {"[1, 61]", "[1, " + std::to_string(frames) + "]"},
+            {"\"collapse.geo\"", "\"" + dir.file(name + ".geo") + "\""},
+            {"\"path\": \"clump\", \"file\": \"tetra.geo\"",
+             "\"path\": \"dumbbell\", \"file\": \"" + dir.file("dumbbell.geo") + "\""},
+            {"{\"type\": \"SIM_ForceGravity\"}",
+             "{\"type\": \"SIM_ForceGravity\", \"options\": {\"force\": [" +
+                 std::to_string(g * sn) + ", " + std::to_string(-g * cs) + ", 0]}}"},
+            {"\"floor.geo\"", "\"" + theExamples + "floor.geo\""}};
+        for (const auto &e : edits)
+        {
+            const size_t at = scene.find(e.first);
+            ASSERT_NE(at, std::string::npos) << e.first;
+            scene.replace(at, e.first.size(), e.second);
+        }
+        progtest::writeFile(dir.file(name + ".json"), scene);
+        const std::string out = dir.file(name + "$F4.bgeo");
+        const progtest::Result run =
+            simulate({theProgram, "-g", out, dir.file(name + ".json")});
+        ASSERT_EQ(run.status, 0) << run.err;
+        std::vector<Grain> half, end;
+        ASSERT_TRUE(loadGrains(frameFile(out, (frames + 1) / 2), half));
+        ASSERT_TRUE(loadGrains(frameFile(out, frames), end));
+        ASSERT_EQ(end.size(), 1u);
+        const Grain &e = end[0];
+        EXPECT_TRUE(std::isfinite(e.x.x()) && std::isfinite(e.w.z())) << name;
+#ifndef GAS_CHECKED_BUILD
+        // At 1 s the travel is a / 2 and the speed a.
+        const double a = c.kind == ROLLS ? 5.0 / 7.0 * g * sn : g * (sn - cs);
+        const double travel = e.x.x() + 2.5;
+        if (c.kind == HOLDS)
+        {
+            // Set down, it moves only while its contacts take the load.
+            EXPECT_LT(std::fabs(e.x.x() - half[0].x.x()), 1e-5) << name;
+            EXPECT_LT(std::fabs(travel), 1e-4) << name;
+            EXPECT_LT(e.v.length(), 1e-4) << name;
+            continue;
+        }
+        EXPECT_NEAR(travel, a / 2, 0.01 * a / 2) << name;
+        EXPECT_NEAR(e.v.x(), a, 0.01 * a) << name;
+        // The spin: rolling, w r = v (about -z for travel along +x);
+        // slipping, 5 g cos theta / (2 r) in 1 s; a sliding dumbbell none.
+        const double spin = c.kind == ROLLS   ? -a / r
+                            : c.kind == SLIPS ? -5 * g * cs / (2 * r)
+                                              : 0;
+        EXPECT_NEAR(e.w.z(), spin, 0.01 * std::fabs(a / r)) << name;
+#else
+        (void)half;
+#endif
+    }
 }
 } // namespace
