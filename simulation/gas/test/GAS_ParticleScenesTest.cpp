@@ -462,9 +462,11 @@ heapSlope(const std::vector<Grain> &grains, float width)
 // 0.061-0.064 m, 0.30 m out, 11.7 degrees under Coulomb and rolling
 // friction (0.3), and spread into one layer rolling off a 3 m floor
 // without it; spheres of the grains' own volume (radius 0.007) leave
-// 0.038-0.040 m. A heap of more than two grains' height stands apart from
-// that layer, and the heap rests: LIGGGHTS' resting grains move at 1e-4
-// m/s (median).
+// 0.038-0.040 m. On the grains' own shape, rigid clumps of their four
+// spheres started as ours (bench/peer_collapse_clumps.in, Coulomb friction
+// only) leave 0.049-0.053 m, 0.25-0.27 m out (95 %), over three draws of
+// the grains' turns: the heap stands at least that high, and it rests:
+// LIGGGHTS' resting grains move at 1e-4 m/s (median).
 TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
 {
     if (!haveGravity())
@@ -516,7 +518,7 @@ TEST(GasParticleScenes, GrainColumnCollapsesIntoAHeapAndContinuesFromAState)
               << " m/s\n";
 #ifndef GAS_CHECKED_BUILD
     EXPECT_LT(speeds[speeds.size() / 2], 2e-4f);
-    EXPECT_GE(top, 0.045f);
+    EXPECT_GE(top, 0.048f);
     EXPECT_GT(flank, 10);
     EXPECT_LT(flank, 35);
 #else
@@ -543,7 +545,7 @@ TEST(GasParticleScenes, GrainOnASlopeRollsSlipsHoldsAndSlidesAsInClosedForm)
 {
     if (!haveGravity())
         GTEST_SKIP() << "simhost -t lists no GAS_ExternalForces";
-    const double g = 9.80665, r = 0.01, pi = 3.14159265358979323846;
+    const double g = 9.80665, pi = 3.14159265358979323846;
     enum Kind
     {
         ROLLS,
@@ -619,7 +621,8 @@ TEST(GasParticleScenes, GrainOnASlopeRollsSlipsHoldsAndSlidesAsInClosedForm)
         const Grain &e = end[0];
         EXPECT_TRUE(std::isfinite(e.x.x()) && std::isfinite(e.w.z())) << name;
 #ifndef GAS_CHECKED_BUILD
-        // At 1 s the travel is a / 2 and the speed a.
+        // At 1 s the travel is a / 2 and the speed a; the ball's radius.
+        const double r = 0.01;
         const double a = c.kind == ROLLS ? 5.0 / 7.0 * g * sn : g * (sn - cs);
         const double travel = e.x.x() + 2.5;
         if (c.kind == HOLDS)
