@@ -29,7 +29,8 @@
 // CORVANE_BENCH_RBD_TRACE prints every frame's deepest contact, kinetic
 // energy and lowest and highest centre to standard error, and
 // CORVANE_BENCH_RBD_HASH a hash of every frame's transforms and velocities
-// of each side (equal hashes: the same results bit for bit).  Without a
+// of each side (equal hashes: the same results bit for bit);
+// CORVANE_BENCH_RBD_FRAMES runs that many frames in place of 120.  Without a
 // rigid-body solver in the library only Bullet's side runs.
 
 #include "bench_alternate.h"
@@ -67,9 +68,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include <time.h>
+
 namespace
 {
-const int theFrames = 120;
+// Frames of every side: CORVANE_BENCH_RBD_FRAMES, default 120.
+const int theFrames = [] {
+    const char *v = std::getenv("CORVANE_BENCH_RBD_FRAMES");
+    const int n = v ? std::atoi(v) : 0;
+    return n > 0 ? n : 120;
+}();
 const double theFrame = 1.0 / 30;
 const double theMass = 1; // a unit cube of 1 kg
 const double theFriction = 0.5;
@@ -268,6 +276,22 @@ struct Result
     }
 };
 
+// CPU milliseconds of the process during one call of f (both sides run on
+// one thread, so a loaded machine does not count against either).
+template <typename F>
+double
+cpuMs(const F &f)
+{
+    auto now = [] {
+        timespec ts;
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return 1e3 * double(ts.tv_sec) + 1e-6 * double(ts.tv_nsec);
+    };
+    const double t0 = now();
+    f();
+    return now() - t0;
+}
+
 // Seconds a side of ours may step before it stops.
 double
 budget()
@@ -318,7 +342,7 @@ runBullet(const std::vector<Pose> &poses)
     std::vector<Box> boxes(poses.size());
     for (int f = 1; f <= theFrames; ++f)
     {
-        r.ms += bench::timeMs(
+        r.ms += cpuMs(
             [&] { world.stepSimulation(btScalar(theFrame), 10, btScalar(theFrame / 10)); });
         double energy = 0;
         for (size_t i = 0; i < bodies.size(); ++i)
@@ -512,7 +536,7 @@ runOurs(const std::vector<Pose> &poses, const SolverOptions &options, bool edges
     const double limit = budget() * 1000;
     for (int f = 1; f <= theFrames && r.ok && r.ms < limit; ++f)
     {
-        r.ms += bench::timeMs(
+        r.ms += cpuMs(
             [&] { engine->setSimulationTime(engine->getSimulationTime(f + 1), false, false); });
         double energy = 0;
         const SIM_ObjectArray &live = engine->getSimulationObjects().getObjects();

@@ -255,9 +255,28 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                 volumeVelocity, pointVelocity, searchIndex,
                                 fieldIndex == -1 ? k : fieldIndex);
 
-    const RBD_SphereTree *tree = search.getSphereTree();
     const SIM_SDF *fieldsdf = field.sdf;
-    if (!tree || !fieldsdf)
+    if (!fieldsdf)
+        return;
+    // An analytic field changes by at most the distance moved: a root sphere
+    // that clears it by more than rounding, carried into the field's frame
+    // through the world, finds nothing.
+    if (fieldsdf->getSDF().hasShape() && !fieldsdf->getSDF().getVoxelArray())
+    {
+        UT_Vector3 centre;
+        fpreal32 radius;
+        if (!search.getWorldRootSphere(centre, radius))
+            return;
+        const UT_Vector3 c = rowVecMult(centre, field.getStateInverseTransform());
+        const fpreal32 d = fieldsdf->getSDF().getDistance(c) - radius;
+        fpreal32 size = radius + std::fabs(d);
+        for (int a = 0; a < 3; ++a)
+            size += std::fabs(c[a]) + std::fabs(centre[a]);
+        if (d - (1e-5f * size + 1e-6f) > 0)
+            return;
+    }
+    const RBD_SphereTree *tree = search.getSphereTree();
+    if (!tree)
         return;
     const RBD_SpherePointTree *pointtree = search.getSpherePointTree();
     const RBD_SphereEdgeTree *edgetree = search.getSphereEdgeTree();
@@ -267,6 +286,11 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     if (!root)
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
+    const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
+    // A root sphere clear of the field finds nothing (the bound starts at 0).
+    const float rootDistance = nodeDistance(sdf, *root, m);
+    if (rootDistance > 0)
+        return;
     const bool exact = sdf.hasShape();
     const bool planar = sdf.getType() == GU_SDF::SDF_UNBOUNDED;
     // A box or a sphere that is not inverted (positive far outside) is
@@ -282,7 +306,6 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                        sdf.getShapeSlabs(slabShape.centre, slabShape.half, slabShape.offset);
 
     const UT_DMatrix4 &tf = field.getStateTransform();
-    const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
     const UT_Matrix3 &rf = field.getStateRotation();
 
     UT_Interrupt *boss = UTgetInterrupt();
@@ -291,11 +314,12 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     // found once per call (every corner ends several edges).
     struct Ends
     {
+        // The tree's points, read after getRoot built it.
         Ends(const RBD_SphereEdgeTree *t, const UT_DMatrix4 &x, const GU_SDF &f)
-            : tree(t), m(x), sdf(f)
+            : points(t ? &t->getPoints() : nullptr), m(x), sdf(f)
         {
         }
-        const RBD_SphereEdgeTree *tree;
+        const UT_Vector3Array *points;
         const UT_DMatrix4 &m;
         const GU_SDF &sdf;
         enum { theKept = 64 };
@@ -311,7 +335,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 d = dist[i];
                 return;
             }
-            p = rowVecMult(tree->getPoint(i), m);
+            const bool inside = i >= 0 && unsigned(i) < points->entries();
+            p = rowVecMult(inside ? (*points)(unsigned(i)) : UT_Vector3(0, 0, 0), m);
             d = sdf.getDistance(p);
             if (kept)
             {
@@ -330,7 +355,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     // glued children above ends before it is used), so that its storage
     // stays.
     static thread_local rbd_NodeQueue nodes;
-    pushNode(nodes, pool, root, nodeDistance(sdf, *root, m));
+    pushNode(nodes, pool, root, rootDistance);
     unsigned pops = 0;
     while (!nodes.isEmpty())
     {

@@ -11,6 +11,7 @@
 #include "RBD_SphereEdgeTree.h"
 #include "RBD_SpherePointTree.h"
 #include "RBD_SphereTree.h"
+#include "RBD_SphereTreeNode.h"
 #include "RBD_State.h"
 #include "SIM_ColliderInfo.h"
 #include "SIM_Constraint.h"
@@ -144,6 +145,26 @@ RBD_Object::getStateRotation() const
 {
     updatePose();
     return stateRotation;
+}
+
+bool
+RBD_Object::getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const
+{
+    if (worldRootKnown < 0 || worldRootRevision != state->getPoseRevision())
+    {
+        const RBD_SphereTree *tree = getSphereTree();
+        const RBD_SphereTreeNode *root = tree ? tree->getRoot() : nullptr;
+        if (root)
+        {
+            worldRootCentre = rowVecMult(root->getCenter(), getStateTransform());
+            worldRootRadius = root->getRadius();
+        }
+        worldRootKnown = root ? 1 : 0;
+        worldRootRevision = state->getPoseRevision();
+    }
+    centre = worldRootCentre;
+    radius = worldRootRadius;
+    return worldRootKnown == 1;
 }
 
 bool

@@ -106,6 +106,10 @@ public:
     const UT_DMatrix4 &getStateInverseTransform() const;
     // The rotation of the state's orientation.
     const UT_Matrix3 &getStateRotation() const;
+    // The sphere tree's root: its centre carried to the world (m) by the
+    // state's transform and its radius (m), kept until the pose changes.
+    // False without a tree or a root.
+    bool getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const;
     // The rigid motion as SIM_Motion::getVelocityAtPosition reads it: the
     // velocity (m/s), the angular velocity (rad/s) and the centre (m).  False (and
     // zeros) without a motion.  Kept until the state changes when the motion
@@ -311,6 +315,10 @@ private:
     mutable UT_Matrix3 stateRotation;
     mutable uint64_t poseRevision;
     mutable bool poseKnown;
+    mutable UT_Vector3 worldRootCentre = UT_Vector3(0, 0, 0);
+    mutable fpreal32 worldRootRadius = 0;
+    mutable uint64_t worldRootRevision = 0;
+    mutable signed char worldRootKnown = -1; // -1 not found, 0 no root, 1 found
     mutable UT_Vector3 motionVelocity;
     mutable UT_Vector3 motionAngularVelocity;
     mutable UT_Vector3 motionCentre;

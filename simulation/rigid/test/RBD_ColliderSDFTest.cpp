@@ -280,6 +280,43 @@ TEST_F(RBD_ColliderSDFTest, EdgeTreeOneRecordPerEdge)
         EXPECT_NEAR(found[i], dips[i], 0.01f) << i;
 }
 
+// Each move of either body is seen: a corner of a small box moved in and
+// out of the unit box around the origin, and the box moved under it, in
+// turn; far away and just outside nothing is found, just inside the depth.
+TEST_F(RBD_ColliderSDFTest, EveryMoveOfEitherBodyIsSeen)
+{
+    RBD_Object *field =
+        sampled("field", {}, boxVolume(UT_Vector3(-1, -1, -1), UT_Vector3(1, 1, 1)));
+    RBD_Object *probe =
+        body("probe", makeBoxMesh(UT_Vector3(-0.1f, -0.1f, -0.1f), UT_Vector3(0.1f, 0.1f, 0.1f)));
+    const struct
+    {
+        UT_Vector3 probeAt, fieldAt;
+        fpreal32 depth; // of the lowest corner; 0: nothing found
+    } cases[] = {
+        {{0, 0, 50}, {0, 0, 0}, 0},          {{0, 0, 1.09f}, {0, 0, 0}, -0.01f},
+        {{0, 0, 1.11f}, {0, 0, 0}, 0},       {{0, 0, 1.05f}, {0, 0, 0}, -0.05f},
+        {{0, 0, 1.05f}, {0, 0, 40}, 0},      {{0, 0, 1.05f}, {0, 0, 0.02f}, -0.07f},
+        {{0, 0, 1.05f}, {0, 0, -0.2f}, 0},   {{0, 0, 50}, {0, 0, -0.2f}, 0},
+    };
+    for (const auto &c : cases)
+    {
+        place(probe, c.probeAt);
+        place(field, c.fieldAt);
+        run(probe, field, false, false, 0, true);
+        const std::vector<SIM_Isect> r = drain(myQueue);
+        if (c.depth == 0)
+        {
+            EXPECT_TRUE(r.empty()) << c.probeAt.z() << " over " << c.fieldAt.z();
+            continue;
+        }
+        // the samples of the probe's lower face, all at one depth
+        ASSERT_GE(r.size(), 4u) << c.probeAt.z() << " over " << c.fieldAt.z();
+        for (const SIM_Isect &i : r)
+            EXPECT_NEAR(i.depth, c.depth, 1e-5) << c.probeAt.z() << " over " << c.fieldAt.z();
+    }
+}
+
 // Through the generic interface nothing is recorded: empty impact data
 // appear on both objects and the answer is false.
 TEST_F(RBD_ColliderSDFTest, GenericInterfaceRecordsNothing)
