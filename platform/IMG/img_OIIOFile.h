@@ -23,8 +23,12 @@ protected:
     bool create(const IMG_Stat &stat) override;
     bool writeScanline(int y, const void *buffer) override;
     bool closeFile() override;
+    bool peekScanline(int y, const void *&row) override;
 
 private:
+    // True when the PNG reader holds the image's rows (decoding them on
+    // first use); false when the library reads them.
+    bool usePNGReader();
     // Our own FILE under the library's output; closeProxy is false when a
     // byte did not reach the file.
     bool openProxy(const char *name);
