@@ -22,9 +22,30 @@
 #include <string>
 #include <vector>
 
+// Leak checking, where the build has it.
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
 namespace
 {
 typedef std::vector<uint8_t> Bytes;
+
+// OpenImageIO's PNG reader reports a read error with png_error, whose
+// longjmp skips the destructor of the message it built: a leak in the
+// library, left unchecked while it reads a damaged file.
+struct LibraryLeaksUnchecked
+{
+    LibraryLeaksUnchecked()
+    {
+        if (__lsan_disable)
+            __lsan_disable();
+    }
+    ~LibraryLeaksUnchecked()
+    {
+        if (__lsan_enable)
+            __lsan_enable();
+    }
+};
 
 void
 put32(Bytes &b, uint32_t v)
@@ -390,7 +411,12 @@ TEST(img_PNGReader, FaultsGoToTheLibrary)
     {
         const std::string path = save(c.file, "fault.png");
         EXPECT_EQ(decodesItself(path, s), c.itself) << c.what;
-        const Outcome lib = throughLibrary(path), ours = throughImageFile(path);
+        Outcome lib, ours;
+        {
+            LibraryLeaksUnchecked unchecked;
+            lib = throughLibrary(path);
+            ours = throughImageFile(path);
+        }
         EXPECT_EQ(ours.opened, lib.opened) << c.what;
         EXPECT_EQ(ours.read, lib.read) << c.what;
         if (ours.read && lib.read)
