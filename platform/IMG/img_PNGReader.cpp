@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #ifdef __SSE2__
@@ -227,11 +228,16 @@ takeBlock(img_PNGReader::Block *held, size_t bytes)
         std::lock_guard<std::mutex> lock(theSpareLock);
         if (theSpares && !theSpares->empty())
         {
-            // The largest spare: the frames of a sequence are one size.
+            // The smallest spare that holds the bytes, else the largest.
+            std::vector<img_PNGReader::Block *> &k = *theSpares;
             size_t best = 0;
-            for (size_t i = 1; i < theSpares->size(); ++i)
-                if ((*theSpares)[i]->capacity > (*theSpares)[best]->capacity)
+            for (size_t i = 1; i < k.size(); ++i)
+            {
+                const bool fits = k[i]->capacity >= bytes, bestFits = k[best]->capacity >= bytes;
+                if (fits ? !bestFits || k[i]->capacity < k[best]->capacity
+                         : !bestFits && k[i]->capacity > k[best]->capacity)
                     best = i;
+            }
             held = (*theSpares)[best];
             theSpares->erase(theSpares->begin() + long(best));
         }
@@ -271,7 +277,7 @@ giveBlock(img_PNGReader::Block *block)
 bool
 readWhole(const char *filename, img_PNGReader::Block *&block, size_t &size)
 {
-    const int fd = ::open(filename, O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(filename, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     struct stat st;
@@ -384,7 +390,10 @@ img_PNGReader::open(const char *filename, int width, int height, int channels, i
     mySampleBytes = sampleBytes;
     myRowBytes = int64(width) * myPixelBytes;
     myHeight = height;
-    if (int64(height) * (myRowBytes + 1) > theMaxImageBytes)
+    // Deflate makes at most 1032 bytes of two bits: data that cannot fill
+    // the image is no reason to take its memory.
+    const int64 total = int64(height) * (myRowBytes + 1);
+    if (total > theMaxImageBytes || total > int64(joined) * 1040 + 1024)
         return false;
     myData = bytes + dataStart;
     myDataSize = joined;

@@ -426,6 +426,22 @@ TEST(img_PNGReader, FaultsGoToTheLibrary)
     }
 }
 
+// A header far larger than its data could fill is refused before the
+// reader takes memory for it.
+TEST(img_PNGReader, RefusesAnImageItsDataCannotFill)
+{
+    Spec s;
+    const Bytes z = deflated(filtered(s, pixelsOf(s)), 15);
+    Spec huge = s;
+    huge.width = huge.height = 60000;
+    huge.colour = 0;
+    const std::string path = save(pngFile(huge, &z), "huge.png");
+    img_PNGReader r;
+    EXPECT_FALSE(r.open(path.c_str(), huge.width, huge.height, 1, 1));
+    // The same data under its own header is taken.
+    EXPECT_TRUE(r.open(save(pngFile(s, &z), "fits.png").c_str(), s.width, s.height, 4, 1));
+}
+
 // Rows read one at a time in any order and converted on the way (the
 // reader's rows are used in place) come out as written.
 TEST(img_PNGReader, RowsInAnyOrderAndConverted)
