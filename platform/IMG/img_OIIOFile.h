@@ -2,7 +2,8 @@
 #define IMG_OIIOFILE_H
 
 // A file of a built-in format: one plane "C" of interleaved components
-// read and written through the image-file library.
+// read and written through the image-file library (the pixels of the common
+// PNG files through img_PNGReader).
 
 #include "IMG_File.h"
 
