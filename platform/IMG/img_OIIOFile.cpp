@@ -2,12 +2,14 @@
 
 #include "IMG_Plane.h"
 #include "img_OIIOFormat.h"
+#include "img_PNGReader.h"
 
 #include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -23,6 +25,11 @@ struct img_OIIOFile::Handles
     int channels = 0;
     int originY = 0;
     std::string library;
+    // The common PNG files decode without the library; it reads the rest,
+    // and every file this reader gives up on.
+    std::unique_ptr<img_PNGReader> png;
+    std::string name;
+    int width = 0, height = 0;
 };
 
 namespace
@@ -161,6 +168,16 @@ img_OIIOFile::open()
             setOption("comment", comment.c_str());
         myStat.recomputeOffsets();
         selectPlanesToRead();
+        myHandles->png.reset();
+        if (myHandles->library == "png" && imgspec.channelformats.empty() &&
+            imgspec.format == myHandles->type && imgspec.nchannels <= 4 &&
+            (imgspec.format == OIIO::TypeDesc::UINT8 || imgspec.format == OIIO::TypeDesc::UINT16))
+        {
+            myHandles->png.reset(new img_PNGReader);
+            myHandles->name = name;
+            myHandles->width = imgspec.width;
+            myHandles->height = imgspec.height;
+        }
         return true;
     }
     catch (...)
@@ -171,10 +188,40 @@ img_OIIOFile::open()
 }
 
 bool
+img_OIIOFile::usePNGReader()
+{
+    img_PNGReader *png = myHandles->png.get();
+    if (!png)
+        return false;
+    if (png->isDecoded())
+        return true;
+    if (png->open(myHandles->name.c_str(), myHandles->width, myHandles->height,
+                  myHandles->channels, int(myHandles->type.size())) &&
+        png->decode())
+        return true;
+    myHandles->png.reset();
+    return false;
+}
+
+bool
+img_OIIOFile::peekScanline(int y, const void *&row)
+{
+    row = nullptr;
+    if (myHandles->input && usePNGReader())
+        row = myHandles->png->row(y);
+    return true;
+}
+
+bool
 img_OIIOFile::readScanline(int y, void *buffer)
 {
     if (!myHandles->input)
         return true;
+    if (usePNGReader())
+    {
+        std::memcpy(buffer, myHandles->png->row(y), size_t(myHandles->png->rowBytes()));
+        return true;
+    }
     return scanlineCall(*myHandles->input, [&] {
         int row = myHandles->originY + y;
         // Rows kept in the file's own type are asked for as native: a read
@@ -269,6 +316,7 @@ img_OIIOFile::closeFile()
     }
     myHandles->input.reset();
     myHandles->output.reset();
+    myHandles->png.reset();
     return closeProxy() && ok;
 }
 
