@@ -169,8 +169,7 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
             x = best;
             return 2;
         }
-        packed.multVec(c, q, &packedS);
-        const float alpha = delta / (float)c.dot(q);
+        const float alpha = delta / (float)packed.multVecDot(c, q, &packedS);
         x.addScaledVec(alpha, c);
         ++it;
         const float deltaOld = delta;
@@ -179,13 +178,11 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
             filteredResidual(rho, packed, b, x, S);
         else
             rho.addScaledVec(-alpha, q);
-        packedPinv.multDiagonal(rho, s);
-        delta = (float)rho.dot(s);
+        delta = (float)packedPinv.multDiagonalDot(rho, s);
         if (delta < 0)
         {
             filteredResidual(rho, packed, b, x, S);
-            packedPinv.multDiagonal(rho, s);
-            delta = (float)rho.dot(s);
+            delta = (float)packedPinv.multDiagonalDot(rho, s);
             if (delta < 0 && !lastChance)
             {
                 iterations += it - 1;

@@ -52,6 +52,12 @@ blockTimes(const float *m, const UT_Vector3 &v)
                       m[2] * v[0] + m[5] * v[1] + m[8] * v[2]);
 }
 #endif
+// One point's term of CLO_Vector::dot.
+inline long double
+dotTerm(const UT_Vector3 &a, const UT_Vector3 &b)
+{
+    return (long double)a[0] * b[0] + (long double)a[1] * b[1] + (long double)a[2] * b[2];
+}
 } // namespace
 
 void
@@ -104,6 +110,22 @@ void
 CLO_PackedMatrix::multVec(const CLO_Vector &x, CLO_Vector &y,
                           const CLO_PackedMatrix *filter) const
 {
+    product<false>(x, y, filter);
+}
+
+double
+CLO_PackedMatrix::multVecDot(const CLO_Vector &x, CLO_Vector &y,
+                             const CLO_PackedMatrix *filter) const
+{
+    return product<true>(x, y, filter);
+}
+
+template <bool DOT>
+double
+CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
+                          const CLO_PackedMatrix *filter) const
+{
+    long double sum = 0;
     const int n = rows();
     y.entries((unsigned)n);
     UT_Vector3 *ys = y.array();
@@ -137,6 +159,11 @@ CLO_PackedMatrix::multVec(const CLO_Vector &x, CLO_Vector &y,
             o1 = blockTimes(f + 9 * (size_t)(i + 1), o1);
         store(o0, ys[i]);
         store(o1, ys[i + 1]);
+        if (DOT)
+        {
+            sum += dotTerm(xs[i], ys[i]);
+            sum += dotTerm(xs[i + 1], ys[i + 1]);
+        }
     }
     for (; i < n; ++i)
     {
@@ -146,6 +173,8 @@ CLO_PackedMatrix::multVec(const CLO_Vector &x, CLO_Vector &y,
         if (i < fn)
             o = blockTimes(f + 9 * (size_t)i, o);
         store(o, ys[i]);
+        if (DOT)
+            sum += dotTerm(xs[i], ys[i]);
     }
 #else
     for (int i = 0; i < n; ++i)
@@ -157,8 +186,11 @@ CLO_PackedMatrix::multVec(const CLO_Vector &x, CLO_Vector &y,
             o = UT_Vector3(o[0] + p[0], o[1] + p[1], o[2] + p[2]);
         }
         ys[i] = i < fn ? blockTimes(f + 9 * (size_t)i, o) : o;
+        if (DOT)
+            sum += dotTerm(xs[i], ys[i]);
     }
 #endif
+    return (double)sum;
 }
 
 void
@@ -178,4 +210,31 @@ CLO_PackedMatrix::multDiagonal(const CLO_Vector &x, CLO_Vector &y) const
         ys[i] = blockTimes(e + 9 * (size_t)i, ys[i]);
 #endif
     }
+}
+
+double
+CLO_PackedMatrix::multDiagonalDot(const CLO_Vector &x, CLO_Vector &y) const
+{
+    const unsigned all = x.entries();
+    y.entries(all);
+    const int n = std::min(rows(), (int)all);
+    UT_Vector3 *ys = y.array();
+    const UT_Vector3 *xs = x.array();
+    const float *e = myEntries.data();
+    long double sum = 0;
+    for (int i = 0; i < n; ++i)
+    {
+#if defined(__SSE2__)
+        store(blockTimes(e + 9 * (size_t)i, xs[i]), ys[i]);
+#else
+        ys[i] = blockTimes(e + 9 * (size_t)i, xs[i]);
+#endif
+        sum += dotTerm(xs[i], ys[i]);
+    }
+    for (unsigned i = (unsigned)n; i < all; ++i)
+    {
+        ys[i] = xs[i];
+        sum += dotTerm(xs[i], ys[i]);
+    }
+    return (double)sum;
 }

@@ -21,11 +21,17 @@ public:
     int rows() const { return (int)myRowStart.size() - 1; }
     // y = F (A x), F a packed diagonal matrix or none (y sized to the rows).
     void multVec(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter = nullptr) const;
+    // The same, returning x . y summed as CLO_Vector::dot does.
+    double multVecDot(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter) const;
     // For a packed diagonal matrix D: y = x, then y_i = D_i x_i for the rows D has, as
     // CLO_DiagonalMatrix::multVec does; y may be x.
     void multDiagonal(const CLO_Vector &x, CLO_Vector &y) const;
+    // The same (y not x), returning x . y summed as CLO_Vector::dot does.
+    double multDiagonalDot(const CLO_Vector &x, CLO_Vector &y) const;
 
 private:
+    template <bool DOT>
+    double product(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter) const;
     void packBlock(size_t k, int column, const float *rowMajor);
 
     std::vector<int> myRowStart{0}; // first block of each row, and the end

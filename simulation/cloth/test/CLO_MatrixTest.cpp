@@ -281,10 +281,17 @@ TEST_F(CloMatrixTest, PackedProductsEqualTheMatricesBitForBit)
     EXPECT_TRUE(same(want, got));
     expectVec(got, S * dense(a) * dense(x), 1e-4);
 
+    const double dotA = pa.multVecDot(x, got, &ps);
+    EXPECT_TRUE(same(want, got));
+    EXPECT_EQ(dotA, x.dot(want));
+
     s.multVec(x, want);
     ps.multDiagonal(x, got);
     EXPECT_TRUE(same(want, got));
     EXPECT_TRUE(std::signbit(got(2)[0]));
+    CLO_Vector got2;
+    EXPECT_EQ(ps.multDiagonalDot(x, got2), x.dot(want));
+    EXPECT_TRUE(same(want, got2));
     got = x;
     ps.multDiagonal(got, got);
     EXPECT_TRUE(same(want, got));
@@ -302,6 +309,8 @@ TEST_F(CloMatrixTest, PackedProductsEqualTheMatricesBitForBit)
     want = x;
     shortS.multVec(want);
     EXPECT_TRUE(same(want, got));
+    EXPECT_EQ(ps.multDiagonalDot(x, got2), x.dot(want));
+    EXPECT_TRUE(same(want, got2));
 
     CLO_PackedMatrix none;
     EXPECT_EQ(none.rows(), 0);
