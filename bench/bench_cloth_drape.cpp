@@ -76,7 +76,7 @@ struct Result
     int resting = 0;    // points within 20 mm of the sphere, last frame
     float lowest = 0;   // lowest point of the sheet, last frame
     int substeps = 0;   // per frame
-    int64 iterations = 0; // conjugate-gradient iterations, ours
+    int64 iterations = 0; // all frames: ours CG, classic position iterations
     bool finite = true;
 };
 
@@ -687,9 +687,10 @@ BM_Drape(benchmark::State &state)
     report(state, "bullet", peer);
     const double ratio = median(oursMs) / std::max(1e-9, median(peerMs));
     state.counters["ratio_cpu"] = ratio;
-    std::printf("%s  CG iterations/frame %.0f\n%s  position iterations/frame %d\n",
-                printResult(oursName(tolerance).c_str(), ours),
-                (double)ours.iterations / theFrames, printResult(classicName(theMatch).c_str(), peer),
+    std::printf("%s  CG iterations/frame %.0f\n", printResult(oursName(tolerance).c_str(), ours),
+                (double)ours.iterations / theFrames);
+    std::printf("%s  position iterations/frame %d\n",
+                printResult(classicName(theMatch).c_str(), peer),
                 theMatch.substeps * theMatch.piterations);
     std::printf("medians of %d alternating rounds, cpu ms/frame: ours %.1f bullet %.1f "
                 "ratio ours/bullet %.2f; ours %s, %s bullet's accuracy; bullet %s, %s ours'\n",
@@ -721,7 +722,9 @@ BENCHMARK(BM_Classic)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(500)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Our tolerance: up to 0.1 the adaptive substepping takes 2 or 3 substeps
+// a frame (0.05: 2, the default 0.005: 3), from 0.2 it needs 8 or more.
+BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Ours at its defaults beside the cheapest classic setting found that
 // reaches their accuracy (40 substeps of 10 iterations); ours at tolerance
 // 0.05 beside the classic settings it reaches (30 and 20 substeps).
