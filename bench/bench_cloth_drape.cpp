@@ -1,15 +1,19 @@
 // A 2 m sheet of 100 x 100 points pinned at the two corners of one edge
 // drapes over a sphere of radius 0.4 m: 48 frames at 24 fps.  Ours: the
-// cloth solver (its default options, one thread).  Bullet: the same mesh
-// through btSoftBodyHelpers::CreatePatch in a deformable multibody world
-// with its default solver (elastic forces explicit, damping implicit),
-// mass-spring and gravity forces, the sphere a static rigid body.
-// BM_Bullet sweeps Bullet's settings (substeps, spring stiffness and
-// damping, margin, conjugate-gradient cap); BM_Drape times ours and one
-// Bullet setting in alternating rounds.  Each side prints CPU ms per frame
-// and its errors: the largest edge stretch (any frame, last frame), the
-// mean edge stretch at the end, the deepest point inside the sphere, the
-// points resting within 20 mm of it and the lowest point at the end.
+// cloth solver (its default options, or a looser conjugate-gradient
+// tolerance), one thread.  Bullet: the same mesh, mass and pins through
+// btSoftBodyHelpers::CreatePatch, the sphere a static rigid body, either
+// its classic soft body (position-based links, vertices against the
+// sphere's sparse distance field) or its deformable multibody world (mass
+// springs, linearised backward Euler).
+// BM_Bullet sweeps the deformable world's settings, BM_Classic the classic
+// soft body's (substeps, position iterations), BM_Ours our tolerance;
+// BM_Drape times ours and one classic setting in alternating rounds and
+// says whether each side is sound and reaches the other's accuracy.  Each
+// side prints CPU ms per frame, its work and its errors: the largest edge
+// stretch (any frame, last frame), the mean edge stretch at the end, the
+// deepest point inside the sphere (negative: the closest stays outside),
+// the points resting within 20 mm of it and the lowest point at the end.
 
 #include "CLO_Initialize.h"
 #include "GEO_Point.h"
@@ -36,6 +40,8 @@
 #include <BulletSoftBody/btDeformableMultiBodyDynamicsWorld.h>
 #include <BulletSoftBody/btSoftBodyHelpers.h>
 #include <BulletSoftBody/btSoftBodyRigidBodyCollisionConfiguration.h>
+#include <BulletSoftBody/btSoftRigidDynamicsWorld.h>
+#include <BulletDynamics/ConstraintSolver/btSequentialImpulseConstraintSolver.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -70,7 +76,7 @@ struct Result
     int resting = 0;    // points within 20 mm of the sphere, last frame
     float lowest = 0;   // lowest point of the sheet, last frame
     int substeps = 0;   // per frame
-    int64 iterations = 0; // conjugate-gradient iterations, ours
+    int64 iterations = 0; // all frames: ours CG, classic position iterations
     bool finite = true;
 };
 
@@ -226,8 +232,9 @@ pin(SIM_Engine &engine, SIM_Object &sheet, int p, int n)
     rel->addGroup(&sheet);
 }
 
+// tolerance: the conjugate-gradient tolerance (0: the default, 0.005)
 Result
-runOurs()
+runOurs(double tolerance = 0)
 {
     initializeSIM();
     initializeCLO();
@@ -252,7 +259,13 @@ runOurs()
 
     SIM_Object *sheet = engine->addSimulationObject(true);
     sheet->setName("sheet");
-    sheet->createNamedSubData("Solver", "CLO_Solver", 0);
+    SIM_Data *solver = sheet->createNamedSubData("Solver", "CLO_Solver", 0);
+    if (tolerance > 0)
+    {
+        SIM_Data *integ = solver->createNamedSubData("ClothIntegrator", "CLO_Integrator_BW", 0);
+        integ->initializeFromParmDefaults();
+        optionsOf(integ).setOptionF("tolerance", tolerance);
+    }
     SIM_Geometry *sg = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
         sheet->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
     sg->setOwnGeometry(sheetDetail());
@@ -408,6 +421,110 @@ runBullet(const BulletSettings &b)
     return r;
 }
 
+// The settings of Bullet's classic soft body (position-based links).
+struct ClassicSettings
+{
+    int substeps;
+    int piterations; // position iterations a substep
+    double bendLST;  // stiffness of the bending links, 0: none
+    double damping;  // kDP
+    double margin;   // m, the sheet's collision margin
+    double voxel;    // m, the sparse distance field's voxel
+};
+
+// Bullet's classic btSoftBody cloth in a soft-rigid world: the same mesh
+// and mass, the corners pinned, vertex against the sphere's distance field.
+Result
+runClassic(const ClassicSettings &b)
+{
+    btSoftBodyRigidBodyCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btSoftRigidDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    const btVector3 gravity(0, -theGravity, 0);
+    world.setGravity(gravity);
+    btSoftBodyWorldInfo &wi = world.getWorldInfo();
+    wi.m_gravity = gravity;
+    wi.air_density = 0;
+    wi.m_sparsesdf.Initialize();
+    wi.m_sparsesdf.setDefaultVoxelsz((btScalar)b.voxel);
+    wi.m_sparsesdf.Reset();
+
+    btSphereShape sphere(theRadius);
+    btTransform place;
+    place.setIdentity();
+    place.setOrigin(btVector3(theCentre[0], theCentre[1], theCentre[2]));
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &sphere);
+    info.m_startWorldTransform = place;
+    info.m_friction = 0.9;
+    btRigidBody ball(info);
+    world.addRigidBody(&ball);
+
+    float c00[3], c10[3], c01[3], c11[3];
+    gridPoint(0, 0, c00);
+    gridPoint(theSide - 1, 0, c10);
+    gridPoint(0, theSide - 1, c01);
+    gridPoint(theSide - 1, theSide - 1, c11);
+    btSoftBody *psb = btSoftBodyHelpers::CreatePatch(
+        wi, btVector3(c00[0], c00[1], c00[2]), btVector3(c10[0], c10[1], c10[2]),
+        btVector3(c01[0], c01[1], c01[2]), btVector3(c11[0], c11[1], c11[2]), theSide, theSide,
+        0, true);
+    psb->getCollisionShape()->setMargin((btScalar)b.margin);
+    if (b.bendLST > 0)
+    {
+        btSoftBody::Material *bend = psb->appendMaterial();
+        bend->m_kLST = (btScalar)b.bendLST;
+        psb->generateBendingConstraints(2, bend);
+    }
+    // mass by area as ours, then the two corners of the edge at z = +1 pinned
+    psb->setTotalMass(theMass, true);
+    psb->setMass((theSide - 1) * theSide, 0);
+    psb->setMass(theSide * theSide - 1, 0);
+    psb->m_cfg.piterations = b.piterations;
+    psb->m_cfg.kDP = (btScalar)b.damping;
+    psb->m_cfg.kDF = 0.9;
+    psb->m_cfg.kCHR = 1;
+    psb->m_cfg.kKHR = 1;
+    psb->m_cfg.collisions = btSoftBody::fCollision::SDF_RS;
+    psb->m_sleepingThreshold = 0;
+    world.addSoftBody(psb);
+
+    Result r;
+    r.substeps = b.substeps;
+    r.iterations = (int64)b.piterations * b.substeps * theFrames;
+    std::vector<float> xyz((size_t)(3 * theSide * theSide));
+    for (int f = 1; f <= theFrames; ++f)
+    {
+        const double t0 = nowMs(), c0 = cpuMs();
+        world.stepSimulation(theFrame, b.substeps, theFrame / b.substeps);
+        r.ms += cpuMs() - c0;
+        r.wallMs += nowMs() - t0;
+        for (int i = 0; i < theSide * theSide; ++i)
+        {
+            const btVector3 &x = psb->m_nodes[i].m_x;
+            xyz[(size_t)(3 * i)] = (float)x.x();
+            xyz[(size_t)(3 * i + 1)] = (float)x.y();
+            xyz[(size_t)(3 * i + 2)] = (float)x.z();
+        }
+        measure(r, xyz);
+    }
+    world.removeSoftBody(psb);
+    world.removeRigidBody(&ball);
+    delete psb;
+    return r;
+}
+
+std::string
+classicName(const ClassicSettings &b)
+{
+    char n[128];
+    std::snprintf(n, sizeof n, "classic n=%d it=%d bend=%g kDP=%g margin=%gmm voxel=%gmm",
+                  b.substeps, b.piterations, b.bendLST, b.damping, 1000 * b.margin,
+                  1000 * b.voxel);
+    return n;
+}
+
 void
 report(benchmark::State &state, const char *side, const Result &r)
 {
@@ -445,12 +562,13 @@ bulletName(const BulletSettings &b)
     return n;
 }
 
-// Sound: finite, no edge at twice its length at the end, at most 5 mm
-// inside the sphere at any frame.
+// Sound: finite, at most 5 mm inside the sphere at any frame, the edges
+// stretched by at most 1 % on average at the end and none to twice its
+// length.
 bool
 sound(const Result &r)
 {
-    return r.finite && r.deepest <= 0.005f && r.endStretch < 1.0f;
+    return r.finite && r.deepest <= 0.005f && r.meanStretch <= 0.01f && r.endStretch < 1.0f;
 }
 
 // As accurate as ref: no deeper into the sphere (1 mm slack, and never
@@ -484,18 +602,51 @@ BM_Bullet(benchmark::State &state)
     std::fflush(stdout);
 }
 
+// Bullet's classic soft body swept; arguments substeps, position
+// iterations, bending stiffness x 100, kDP x 1000, margin and voxel in mm.
 void
-BM_Ours(benchmark::State &state)
+BM_Classic(benchmark::State &state)
 {
+    const ClassicSettings b{(int)state.range(0), (int)state.range(1),
+                            (double)state.range(2) / 100, (double)state.range(3) / 1000,
+                            (double)state.range(4) / 1000, (double)state.range(5) / 1000};
     Result r;
     for (auto _ : state)
     {
-        r = runOurs();
+        r = runClassic(b);
+        state.SetIterationTime(r.ms / 1000.0);
+    }
+    report(state, "bullet", r);
+    std::printf("%s  %s\n", printResult(classicName(b).c_str(), r),
+                sound(r) ? "sound" : "NOT sound");
+    std::fflush(stdout);
+}
+
+std::string
+oursName(double tolerance)
+{
+    char n[64];
+    if (tolerance > 0)
+        std::snprintf(n, sizeof n, "ours tolerance=%g", tolerance);
+    else
+        std::snprintf(n, sizeof n, "ours (defaults)");
+    return n;
+}
+
+// Ours; the argument: the conjugate-gradient tolerance x 10000, 0 the default.
+void
+BM_Ours(benchmark::State &state)
+{
+    const double tolerance = (double)state.range(0) / 10000;
+    Result r;
+    for (auto _ : state)
+    {
+        r = runOurs(tolerance);
         state.SetIterationTime(r.ms / 1000.0);
     }
     report(state, "ours", r);
     state.counters["ours_cg_iter/frame"] = (double)r.iterations / theFrames;
-    std::printf("%s  CG iterations/frame %.0f\n", printResult("ours (defaults)", r),
+    std::printf("%s  CG iterations/frame %.0f\n", printResult(oursName(tolerance).c_str(), r),
                 (double)r.iterations / theFrames);
     std::fflush(stdout);
 }
@@ -507,23 +658,26 @@ median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// Ours beside Bullet, alternating in rounds; CPU medians.  Arguments:
-// rounds, then Bullet's settings as for BM_Bullet.
+// Ours beside Bullet's classic soft body, alternating in rounds; CPU
+// medians.  Arguments: rounds, our tolerance x 10000 (0: the default),
+// then Bullet's settings as for BM_Classic.  Prints whether each side is
+// sound and reaches the other's accuracy.
 void
 BM_Drape(benchmark::State &state)
 {
     const int rounds = (int)state.range(0);
-    const BulletSettings theMatch{(int)state.range(1), (double)state.range(2),
-                                  (double)state.range(3) / 100, (double)state.range(4) / 1000,
-                                  (int)state.range(5), state.range(6) != 0};
+    const double tolerance = (double)state.range(1) / 10000;
+    const ClassicSettings theMatch{(int)state.range(2), (int)state.range(3),
+                                   (double)state.range(4) / 100, (double)state.range(5) / 1000,
+                                   (double)state.range(6) / 1000, (double)state.range(7) / 1000};
     std::vector<double> oursMs, peerMs;
     Result ours, peer;
     for (auto _ : state)
     {
         for (int k = 0; k < rounds; ++k)
         {
-            ours = runOurs();
-            peer = runBullet(theMatch);
+            ours = runOurs(tolerance);
+            peer = runClassic(theMatch);
             oursMs.push_back(ours.ms / theFrames);
             peerMs.push_back(peer.ms / theFrames);
         }
@@ -533,11 +687,16 @@ BM_Drape(benchmark::State &state)
     report(state, "bullet", peer);
     const double ratio = median(oursMs) / std::max(1e-9, median(peerMs));
     state.counters["ratio_cpu"] = ratio;
-    std::printf("%s\n%s\n", printResult("ours (defaults)", ours),
-                printResult(bulletName(theMatch).c_str(), peer));
+    std::printf("%s  CG iterations/frame %.0f\n", printResult(oursName(tolerance).c_str(), ours),
+                (double)ours.iterations / theFrames);
+    std::printf("%s  position iterations/frame %d\n",
+                printResult(classicName(theMatch).c_str(), peer),
+                theMatch.substeps * theMatch.piterations);
     std::printf("medians of %d alternating rounds, cpu ms/frame: ours %.1f bullet %.1f "
-                "ratio ours/bullet %.2f (bullet %s, %s ours' accuracy)\n",
-                rounds, median(oursMs), median(peerMs), ratio, sound(peer) ? "sound" : "NOT sound",
+                "ratio ours/bullet %.2f; ours %s, %s bullet's accuracy; bullet %s, %s ours'\n",
+                rounds, median(oursMs), median(peerMs), ratio, sound(ours) ? "sound" : "NOT sound",
+                reaches(ours, peer) ? "reaches" : "does NOT reach",
+                sound(peer) ? "sound" : "NOT sound",
                 reaches(peer, ours) ? "reaches" : "does NOT reach");
     std::fflush(stdout);
 }
@@ -554,9 +713,27 @@ BENCHMARK(BM_Bullet)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Ours)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-// The one setting that may be sound (30 substeps along the springs) takes
-// at least 8 times our time a frame: one round.
-BENCHMARK(BM_Drape)->Args({1, 30, 1000, 100, 10, 300, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// The classic soft body: 10 substeps stretch the corner edges past twice
+// their length; from 20 substeps it is sound, stiffer with more substeps
+// and iterations (and so hanging higher).
+BENCHMARK(BM_Classic)
+    ->ArgsProduct({{10, 20, 30, 40}, {10, 15, 20}, {10}, {0}, {10}, {25}})
+    ->Args({100, 10, 10, 0, 10, 25})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Our tolerance: up to 0.1 the adaptive substepping takes 2 or 3 substeps
+// a frame (0.05: 2, the default 0.005: 3), from 0.2 it needs 8 or more.
+BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Ours at its defaults beside the cheapest classic setting found that
+// reaches their accuracy (40 substeps of 10 iterations); ours at tolerance
+// 0.05 beside the classic settings it reaches (30 and 20 substeps).
+BENCHMARK(BM_Drape)
+    ->Args({3, 0, 40, 10, 10, 0, 10, 25})
+    ->Args({3, 500, 30, 10, 10, 0, 10, 25})
+    ->Args({3, 500, 20, 10, 10, 0, 10, 25})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -2,6 +2,7 @@
 
 #include "CLO_DiagonalMatrix.h"
 #include "CLO_Matrix.h"
+#include "CLO_PackedMatrix.h"
 #include "CLO_Vector.h"
 #include "PRM_Default.h"
 #include "PRM_Name.h"
@@ -21,7 +22,7 @@ namespace
 {
 // out = S (b - A x)
 void
-filteredResidual(CLO_Vector &out, const CLO_Matrix &A, const CLO_Vector &b, const CLO_Vector &x,
+filteredResidual(CLO_Vector &out, const CLO_PackedMatrix &A, const CLO_Vector &b, const CLO_Vector &x,
                  const CLO_DiagonalMatrix &S)
 {
     A.multVec(x, out);
@@ -128,6 +129,10 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
 
     CLO_DiagonalMatrix P(n), Pinv(n);
     calcPrecon(P, Pinv, type, A, S);
+    CLO_PackedMatrix packed, packedS, packedPinv;
+    packed.pack(A);
+    packedS.pack(S);
+    packedPinv.pack(Pinv);
 
     CLO_Vector t;
     float delta0;
@@ -135,7 +140,7 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     {
         S.multVec(y, x);
         x += z;
-        filteredResidual(t, A, b, z, S);
+        filteredResidual(t, packed, b, z, S);
         delta0 = weightedNorm(t, Pinv);
     }
     else
@@ -145,8 +150,8 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
         delta0 = weightedNorm(t, P);
     }
 
-    CLO_Vector rho, c, s, q, Ac;
-    filteredResidual(rho, A, b, x, S);
+    CLO_Vector rho, c, s, q;
+    filteredResidual(rho, packed, b, x, S);
     Pinv.multVec(rho, c);
     S.multVec(c);
     float delta = (float)rho.dot(c);
@@ -164,24 +169,20 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
             x = best;
             return 2;
         }
-        A.multVec(c, Ac);
-        S.multVec(Ac, q);
-        const float alpha = delta / (float)c.dot(q);
+        const float alpha = delta / (float)packed.multVecDot(c, q, &packedS);
         x.addScaledVec(alpha, c);
         ++it;
         const float deltaOld = delta;
 
         if (it % 50 == 0)
-            filteredResidual(rho, A, b, x, S);
+            filteredResidual(rho, packed, b, x, S);
         else
             rho.addScaledVec(-alpha, q);
-        Pinv.multVec(rho, s);
-        delta = (float)rho.dot(s);
+        delta = (float)packedPinv.multDiagonalDot(rho, s);
         if (delta < 0)
         {
-            filteredResidual(rho, A, b, x, S);
-            Pinv.multVec(rho, s);
-            delta = (float)rho.dot(s);
+            filteredResidual(rho, packed, b, x, S);
+            delta = (float)packedPinv.multDiagonalDot(rho, s);
             if (delta < 0 && !lastChance)
             {
                 iterations += it - 1;
@@ -197,7 +198,7 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
         // c = S (s + beta c)
         for (int i = 0; i < n; ++i)
             c(i) = s(i) + beta * c(i);
-        S.multVec(c);
+        packedS.multDiagonal(c, c);
         if (it >= maxiter)
         {
             atLimit = true;
@@ -208,7 +209,7 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     if (atLimit && !lastChance)
         return 1;
     x = best;
-    A.multVec(x, r);
+    packed.multVec(x, r);
     r -= b;
     return 3;
 }

@@ -6,11 +6,13 @@
 #include "CLO_DiagonalMatrix.h"
 #include "CLO_Matrix.h"
 #include "CLO_MatrixPattern.h"
+#include "CLO_PackedMatrix.h"
 #include "CLO_Vector.h"
 #include "UT_FloatArray.h"
 
 #include <Eigen/Dense>
 
+#include <cstring>
 #include <random>
 #include <sstream>
 
@@ -228,6 +230,92 @@ TEST_F(CloMatrixTest, BlockProductsMatchDenseProducts)
     expectVec(y, A * dense(x), 1e-4);
     EXPECT_NEAR(a.getEuclideanNorm2(), A.squaredNorm(), 1e-3 * A.squaredNorm());
     EXPECT_NEAR(a.getSymmetryNorm(), (A - A.transpose()).norm(), 1e-3);
+}
+
+// The packed copies multiply bit for bit as the matrices they copy, signed
+// zeros included (a zero block row: the sparse row sums from +0, the
+// diagonal block does not), and agree with the dense products.
+TEST_F(CloMatrixTest, PackedProductsEqualTheMatricesBitForBit)
+{
+    std::mt19937 rng(5);
+    CLO_Matrix a;
+    a.initialize(chain());
+    fillRandom(a, rng);
+    CLO_DiagonalMatrix s(5);
+    for (int i = 0; i < 5; ++i)
+        s(i) = randomBlock(rng);
+    a.row(2).zero();
+    s(2).zero();
+    CLO_Vector x = randomVector(rng, 5);
+    x(2) = UT_Vector3(-1, -2, -3);
+    for (unsigned k = 0; k < a.row(4).entries(); ++k)
+        a.row(4).getEntry(k)(1, 1) = 1e30f;
+
+    auto same = [](const CLO_Vector &u, const CLO_Vector &v) {
+        return u.entries() == v.entries() &&
+               std::memcmp(u.array(), v.array(), sizeof(UT_Vector3) * u.entries()) == 0;
+    };
+    CLO_PackedMatrix pa, ps;
+    pa.pack(a);
+    ps.pack(s);
+    EXPECT_EQ(pa.rows(), 5);
+    CLO_Vector want, got;
+    a.multVec(x, want);
+    pa.multVec(x, got);
+    EXPECT_TRUE(same(want, got));
+    EXPECT_FALSE(std::signbit(got(2)[0]));
+
+    s.multVec(want);
+    pa.multVec(x, got, &ps);
+    EXPECT_TRUE(same(want, got));
+    Eigen::MatrixXd S = Eigen::MatrixXd::Zero(15, 15);
+    for (int i = 0; i < 5; ++i)
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                S(3 * i + r, 3 * i + c) = s(i)(r, c);
+    a.row(4).zero();
+    pa.pack(a);
+    a.multVec(x, want);
+    s.multVec(want);
+    pa.multVec(x, got, &ps);
+    EXPECT_TRUE(same(want, got));
+    expectVec(got, S * dense(a) * dense(x), 1e-4);
+
+    const double dotA = pa.multVecDot(x, got, &ps);
+    EXPECT_TRUE(same(want, got));
+    EXPECT_EQ(dotA, x.dot(want));
+
+    s.multVec(x, want);
+    ps.multDiagonal(x, got);
+    EXPECT_TRUE(same(want, got));
+    EXPECT_TRUE(std::signbit(got(2)[0]));
+    CLO_Vector got2;
+    EXPECT_EQ(ps.multDiagonalDot(x, got2), x.dot(want));
+    EXPECT_TRUE(same(want, got2));
+    got = x;
+    ps.multDiagonal(got, got);
+    EXPECT_TRUE(same(want, got));
+
+    // A shorter filter or diagonal leaves the rest as it is.
+    CLO_DiagonalMatrix shortS(3);
+    for (int i = 0; i < 3; ++i)
+        shortS(i) = s(i);
+    ps.pack(shortS);
+    a.multVec(x, want);
+    shortS.multVec(want);
+    pa.multVec(x, got, &ps);
+    EXPECT_TRUE(same(want, got));
+    ps.multDiagonal(x, got);
+    want = x;
+    shortS.multVec(want);
+    EXPECT_TRUE(same(want, got));
+    EXPECT_EQ(ps.multDiagonalDot(x, got2), x.dot(want));
+    EXPECT_TRUE(same(want, got2));
+
+    CLO_PackedMatrix none;
+    EXPECT_EQ(none.rows(), 0);
+    none.multVec(x, got);
+    EXPECT_EQ(got.entries(), 0u);
 }
 
 TEST_F(CloMatrixTest, SymmetryAndMissingColumns)

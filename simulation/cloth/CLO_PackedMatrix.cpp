@@ -1,0 +1,240 @@
+#include "CLO_PackedMatrix.h"
+
+#include "CLO_DiagonalMatrix.h"
+#include "CLO_Matrix.h"
+#include "CLO_Vector.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Each product component adds its block's three products left to right,
+// and a row sums its blocks in order from zero, as CLO_Matrix and
+// CLO_DiagonalMatrix do.  The fourth lane of a column read is not used.
+namespace
+{
+#if defined(__SSE2__)
+inline __m128
+blockTimes(const float *m, __m128 x0, __m128 x1, __m128 x2)
+{
+    const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(m), x0), _mm_mul_ps(_mm_loadu_ps(m + 3), x1));
+    return _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(m + 6), x2));
+}
+
+inline __m128
+blockTimes(const float *m, const UT_Vector3 &v)
+{
+    return blockTimes(m, _mm_set1_ps(v[0]), _mm_set1_ps(v[1]), _mm_set1_ps(v[2]));
+}
+
+inline __m128
+blockTimes(const float *m, __m128 v)
+{
+    return blockTimes(m, _mm_shuffle_ps(v, v, 0x00), _mm_shuffle_ps(v, v, 0x55),
+                      _mm_shuffle_ps(v, v, 0xaa));
+}
+
+inline void
+store(__m128 o, UT_Vector3 &y)
+{
+    float out[4];
+    _mm_storeu_ps(out, o);
+    y = UT_Vector3(out[0], out[1], out[2]);
+}
+#else
+inline UT_Vector3
+blockTimes(const float *m, const UT_Vector3 &v)
+{
+    return UT_Vector3(m[0] * v[0] + m[3] * v[1] + m[6] * v[2],
+                      m[1] * v[0] + m[4] * v[1] + m[7] * v[2],
+                      m[2] * v[0] + m[5] * v[1] + m[8] * v[2]);
+}
+#endif
+// One point's term of CLO_Vector::dot.
+inline long double
+dotTerm(const UT_Vector3 &a, const UT_Vector3 &b)
+{
+    return (long double)a[0] * b[0] + (long double)a[1] * b[1] + (long double)a[2] * b[2];
+}
+} // namespace
+
+void
+CLO_PackedMatrix::packBlock(size_t k, int column, const float *rowMajor)
+{
+    myColumns[k] = column;
+    float *e = &myEntries[9 * k];
+    for (int c = 0; c < 3; ++c)
+        for (int l = 0; l < 3; ++l)
+            e[3 * c + l] = rowMajor[3 * l + c];
+}
+
+void
+CLO_PackedMatrix::pack(const CLO_Matrix &a)
+{
+    const int n = a.rows();
+    size_t blocks = 0;
+    for (int i = 0; i < n; ++i)
+        blocks += a.row(i).entries();
+    myRowStart.resize((size_t)n + 1);
+    myColumns.resize(blocks);
+    myEntries.assign(9 * blocks + 3, 0.0f);
+    size_t k = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        myRowStart[(size_t)i] = (int)k;
+        const CLO_Matrix::clo_Row &r = a.row(i);
+        for (unsigned j = 0; j < r.entries(); ++j, ++k)
+            packBlock(k, r.getColumn((int)j), r.getEntry((int)j).data());
+    }
+    myRowStart[(size_t)n] = (int)k;
+}
+
+void
+CLO_PackedMatrix::pack(const CLO_DiagonalMatrix &d)
+{
+    const int n = d.entries();
+    myRowStart.resize((size_t)n + 1);
+    myColumns.resize((size_t)n);
+    myEntries.assign(9 * (size_t)n + 3, 0.0f);
+    for (int i = 0; i < n; ++i)
+    {
+        myRowStart[(size_t)i] = i;
+        packBlock((size_t)i, i, d(i).data());
+    }
+    myRowStart[(size_t)n] = n;
+}
+
+void
+CLO_PackedMatrix::multVec(const CLO_Vector &x, CLO_Vector &y,
+                          const CLO_PackedMatrix *filter) const
+{
+    product<false>(x, y, filter);
+}
+
+double
+CLO_PackedMatrix::multVecDot(const CLO_Vector &x, CLO_Vector &y,
+                             const CLO_PackedMatrix *filter) const
+{
+    return product<true>(x, y, filter);
+}
+
+template <bool DOT>
+double
+CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
+                          const CLO_PackedMatrix *filter) const
+{
+    long double sum = 0;
+    const int n = rows();
+    y.entries((unsigned)n);
+    UT_Vector3 *ys = y.array();
+    const UT_Vector3 *xs = x.array();
+    const int *cols = myColumns.data();
+    const int *start = myRowStart.data();
+    const float *e = myEntries.data();
+    const float *f = filter ? filter->myEntries.data() : nullptr;
+    // rows past the filter's end stay unfiltered
+    const int fn = filter ? std::min(n, filter->rows()) : 0;
+#if defined(__SSE2__)
+    // two rows at a time, each still in its own order
+    int i = 0;
+    for (; i + 1 < n; i += 2)
+    {
+        int k0 = start[i], k1 = start[i + 1];
+        const int e0 = k1, e1 = start[i + 2];
+        __m128 o0 = _mm_setzero_ps(), o1 = _mm_setzero_ps();
+        for (; k0 < e0 && k1 < e1; ++k0, ++k1)
+        {
+            o0 = _mm_add_ps(o0, blockTimes(e + 9 * (size_t)k0, xs[cols[k0]]));
+            o1 = _mm_add_ps(o1, blockTimes(e + 9 * (size_t)k1, xs[cols[k1]]));
+        }
+        for (; k0 < e0; ++k0)
+            o0 = _mm_add_ps(o0, blockTimes(e + 9 * (size_t)k0, xs[cols[k0]]));
+        for (; k1 < e1; ++k1)
+            o1 = _mm_add_ps(o1, blockTimes(e + 9 * (size_t)k1, xs[cols[k1]]));
+        if (i < fn)
+            o0 = blockTimes(f + 9 * (size_t)i, o0);
+        if (i + 1 < fn)
+            o1 = blockTimes(f + 9 * (size_t)(i + 1), o1);
+        store(o0, ys[i]);
+        store(o1, ys[i + 1]);
+        if (DOT)
+        {
+            sum += dotTerm(xs[i], ys[i]);
+            sum += dotTerm(xs[i + 1], ys[i + 1]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        __m128 o = _mm_setzero_ps();
+        for (int k = start[i]; k < start[i + 1]; ++k)
+            o = _mm_add_ps(o, blockTimes(e + 9 * (size_t)k, xs[cols[k]]));
+        if (i < fn)
+            o = blockTimes(f + 9 * (size_t)i, o);
+        store(o, ys[i]);
+        if (DOT)
+            sum += dotTerm(xs[i], ys[i]);
+    }
+#else
+    for (int i = 0; i < n; ++i)
+    {
+        UT_Vector3 o(0, 0, 0);
+        for (int k = start[i]; k < start[i + 1]; ++k)
+        {
+            const UT_Vector3 p = blockTimes(e + 9 * (size_t)k, xs[cols[k]]);
+            o = UT_Vector3(o[0] + p[0], o[1] + p[1], o[2] + p[2]);
+        }
+        ys[i] = i < fn ? blockTimes(f + 9 * (size_t)i, o) : o;
+        if (DOT)
+            sum += dotTerm(xs[i], ys[i]);
+    }
+#endif
+    return (double)sum;
+}
+
+void
+CLO_PackedMatrix::multDiagonal(const CLO_Vector &x, CLO_Vector &y) const
+{
+    // entries past the matrix's end are copied
+    if (&y != &x)
+        y = x;
+    const int n = std::min(rows(), (int)y.entries());
+    UT_Vector3 *ys = y.array();
+    const float *e = myEntries.data();
+    for (int i = 0; i < n; ++i)
+    {
+#if defined(__SSE2__)
+        store(blockTimes(e + 9 * (size_t)i, ys[i]), ys[i]);
+#else
+        ys[i] = blockTimes(e + 9 * (size_t)i, ys[i]);
+#endif
+    }
+}
+
+double
+CLO_PackedMatrix::multDiagonalDot(const CLO_Vector &x, CLO_Vector &y) const
+{
+    const unsigned all = x.entries();
+    y.entries(all);
+    const int n = std::min(rows(), (int)all);
+    UT_Vector3 *ys = y.array();
+    const UT_Vector3 *xs = x.array();
+    const float *e = myEntries.data();
+    long double sum = 0;
+    for (int i = 0; i < n; ++i)
+    {
+#if defined(__SSE2__)
+        store(blockTimes(e + 9 * (size_t)i, xs[i]), ys[i]);
+#else
+        ys[i] = blockTimes(e + 9 * (size_t)i, xs[i]);
+#endif
+        sum += dotTerm(xs[i], ys[i]);
+    }
+    for (unsigned i = (unsigned)n; i < all; ++i)
+    {
+        ys[i] = xs[i];
+        sum += dotTerm(xs[i], ys[i]);
+    }
+    return (double)sum;
+}

@@ -1,0 +1,42 @@
+#ifndef CLO_PACKEDMATRIX_H
+#define CLO_PACKEDMATRIX_H
+
+// A block-sparse or block-diagonal matrix's blocks copied column by column
+// into one array, for the many products of one conjugate-gradient solve.
+// Its products equal the source matrix's own bit for bit.
+
+#include <vector>
+
+class CLO_DiagonalMatrix;
+class CLO_Matrix;
+class CLO_Vector;
+
+class CLO_PackedMatrix
+{
+public:
+    // Copies the blocks (a later change to the source is not seen); a
+    // diagonal matrix packs as one block a row.
+    void pack(const CLO_Matrix &a);
+    void pack(const CLO_DiagonalMatrix &d);
+    int rows() const { return (int)myRowStart.size() - 1; }
+    // y = F (A x), F a packed diagonal matrix or none (y sized to the rows).
+    void multVec(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter = nullptr) const;
+    // The same, returning x . y summed as CLO_Vector::dot does.
+    double multVecDot(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter) const;
+    // For a packed diagonal matrix D: y = x, then y_i = D_i x_i for the rows D has, as
+    // CLO_DiagonalMatrix::multVec does; y may be x.
+    void multDiagonal(const CLO_Vector &x, CLO_Vector &y) const;
+    // The same (y not x), returning x . y summed as CLO_Vector::dot does.
+    double multDiagonalDot(const CLO_Vector &x, CLO_Vector &y) const;
+
+private:
+    template <bool DOT>
+    double product(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter) const;
+    void packBlock(size_t k, int column, const float *rowMajor);
+
+    std::vector<int> myRowStart{0}; // first block of each row, and the end
+    std::vector<int> myColumns;     // the column of each block
+    std::vector<float> myEntries;   // 9 a block, column-major, then 3 of padding
+};
+
+#endif
