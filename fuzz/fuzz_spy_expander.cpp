@@ -225,17 +225,35 @@ struct Fixture
 {
     SPY_App *app;
     std::string dir;
+    // The folder the fuzzer was started in: its input and corpus paths may
+    // be relative to it.
+    int home;
 
     Fixture()
     {
+        home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (home < 0)
+            std::abort();
         char tmpl[] = "/tmp/fuzz_spy_expanderXXXXXX";
         dir = ::mkdtemp(tmpl) ? tmpl : "/tmp";
-        if (::chdir(dir.c_str()) != 0)
-            std::abort();
+        enter();
         app = new SPY_App;
         app->myExitOnQuit = false;
         int in = ::open("/dev/null", O_RDONLY);
         app->startForTest(in, 24, 80);
+        leave();
+    }
+
+    void enter() const
+    {
+        if (::chdir(dir.c_str()) != 0)
+            std::abort();
+    }
+
+    void leave() const
+    {
+        if (::fchdir(home) != 0)
+            std::abort();
     }
 
     // The command expanded with the file of that name picked; false when
@@ -262,12 +280,22 @@ struct Fixture
         return ok;
     }
 };
+
+// The app works in the fixture's folder; the fuzzer's own folder is back
+// when the input is done.
+struct InFixture
+{
+    const Fixture &fx;
+    explicit InFixture(const Fixture &f) : fx(f) { fx.enter(); }
+    ~InFixture() { fx.leave(); }
+};
 } // namespace
 
 extern "C" int
 LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static Fixture fx;
+    const InFixture inside(fx);
     std::string text((const char *)data, size);
     const size_t nl = text.find('\n');
     if (nl == std::string::npos || nl == 0 || nl > 200)

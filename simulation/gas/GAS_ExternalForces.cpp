@@ -178,7 +178,9 @@ GAS_ExternalForces::applyForcesToGeo(SIM_Object *obj, GU_Detail *gdp, double h0)
             vh.setElement(pt);
             myPositions(i) = gasPointPosition(pt);
             myVelocities(i) = vh.getV3();
-            float m = 0;
+            // Set forces see the mass the point pass uses: 1 when the
+            // attribute is missing.
+            float m = 1;
             if (hasmass)
             {
                 mh.setElement(pt);

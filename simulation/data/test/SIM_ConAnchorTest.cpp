@@ -15,6 +15,7 @@
 #include "SIM_ConAnchorWorldSpaceRot.h"
 #include "SIM_GeometryCopy.h"
 #include "SIM_Object.h"
+#include "SIM_Motion.h"
 #include "SIM_PositionSimple.h"
 #include "SIM_Relationship.h"
 #include "SIM_SimulationState.h"
@@ -231,6 +232,25 @@ TEST_F(SIM_ConAnchorTest, ObjectSpaceRotationComposesObjectFirst)
     expectSameRotation(a->getOrientation(0), qx * qy);
     // Without a motion the object does not turn.
     conExpectVec(a->getAngularVelocity(0), 0, 0, 0);
+}
+
+// Motions keep "angvel" in degrees per second; object anchors hand it on in
+// radians per second, the unit their callers (springs, hard constraints)
+// use: half a turn per second is pi.
+TEST_F(SIM_ConAnchorTest, ObjectRotationAngularVelocityInRadiansPerSecond)
+{
+    SIM_Object *o = newObject();
+    o->setName("spinner");
+    SIM_Motion *motion =
+        static_cast<SIM_Motion *>(o->createNamedSubData("Position", "SIM_Motion", 0));
+    ASSERT_TRUE(motion);
+    motion->getOptions().setOptionV3("angvel", UT_Vector3(0, 0, 180));
+    SIM_ConAnchorObjSpaceRot *a = anchor<SIM_ConAnchorObjSpaceRot>("SIM_ConAnchorObjSpaceRot");
+    a->initAnchor(o);
+    const UT_Vector3 w = a->getAngularVelocity(0);
+    EXPECT_NEAR(w.x(), 0, 1e-6);
+    EXPECT_NEAR(w.y(), 0, 1e-6);
+    EXPECT_NEAR(w.z(), 3.14159265, 1e-5);
 }
 
 TEST_F(SIM_ConAnchorTest, PrimitivePosition)

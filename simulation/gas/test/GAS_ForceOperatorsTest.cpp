@@ -7,9 +7,12 @@
 #include "GAS_VorticleForces.h"
 #include "GEO_AttributeHandle.h"
 #include "GEO_Point.h"
+#include "GU_PrimPoly.h"
 #include "PRM_Name.h"
 #include "SIM_DataFactory.h"
 #include "SIM_DopDescription.h"
+#include "SIM_Force.h"
+#include "SIM_GeometryCopy.h"
 #include "SIM_Impacts.h"
 #include "SIM_IndexField.h"
 #include "SIM_RawIndexField.h"
@@ -232,6 +235,60 @@ TEST_F(GAS_ForceOperatorsTest, ParticleForcesByMassAndIntoForce)
     EXPECT_EQ(getV(gdp, "force", 0), UT_Vector3(0, 0, 1));
     EXPECT_EQ(getV(gdp, "force", 1), UT_Vector3(0, 3, 2));
     EXPECT_EQ(getV(gdp, "v", 1), UT_Vector3(2, 0, 0));
+}
+
+// The vortex force answers the whole point set at once; each point must
+// end as the force asked at that point alone moves it, with or without a
+// mass attribute (missing, a point's mass is 1).
+TEST_F(GAS_ForceOperatorsTest, ParticlesUnderASetForceMoveAsUnderItsPointForce)
+{
+    SIM_Force *vortex = add<SIM_Force>(myObj, "Vortex", "SIM_ForceVortex");
+    ASSERT_TRUE(vortex);
+    GU_Detail *line = new GU_Detail();
+    GU_PrimPoly *poly = GU_PrimPoly::build(line, 0, 1, 0);
+    for (float z : {0.0f, 1.0f})
+    {
+        GEO_Point *pt = line->insertPoint();
+        pt->setPos(UT_Vector3(0, 0, z));
+        poly->appendVertex(pt);
+    }
+    addFloat(line, "orbitrad", {1, 1});
+    addFloat(line, "orbitvel", {2, 2});
+    add<SIM_GeometryCopy>(vortex, "Geometry", "SIM_GeometryCopy")->setOwnGeometry(line);
+
+    const std::vector<UT_Vector3> pos = {{2, 0, 0.5f}, {0, 1, 0.25f}, {-0.5f, 0.5f, 0.8f},
+                                         {0.3f, -1.5f, 0.1f}};
+    const std::vector<UT_Vector3> vel = {{0, 0, 0}, {1, 0, 0}, {0, -1, 0.5f}, {0.2f, 0.2f, 0}};
+    struct Case
+    {
+        const char *name;
+        bool hasmass;
+        std::vector<float> mass;
+    } cases[] = {{"mass", true, {2, 0.5f, 0, 1}}, {"nomass", false, {1, 1, 1, 1}}};
+    const double h = 0.1;
+    for (const Case &c : cases)
+    {
+        GU_Detail *gdp = points(myObj, c.name, pos);
+        addVector(gdp, "v", vel);
+        addVector(gdp, "force", std::vector<UT_Vector3>(pos.size(), UT_Vector3(0, 0, 0)));
+        if (c.hasmass)
+            addFloat(gdp, "mass", c.mass);
+        GAS_SubSolver *ext = op("GAS_ExternalForces");
+        ext->getOptions().setOptionS("geo", c.name);
+        EXPECT_TRUE(run(ext, h));
+        for (size_t i = 0; i < pos.size(); ++i)
+        {
+            UT_Vector3 f, t;
+            vortex->getForce(*myObj, pos[i], vel[i], UT_Vector3(0, 0, 0), c.mass[i], f, t);
+            if (c.mass[i] != 0)
+            {
+                ASSERT_GT(f.length(), 0.01f) << c.name << " " << i;
+            }
+            const UT_Vector3 expect =
+                c.mass[i] == 0 ? vel[i] : vel[i] + f * (float)(h / c.mass[i]);
+            EXPECT_EQ(getV(gdp, "v", (int)i), expect) << c.name << " " << i;
+        }
+    }
 }
 
 TEST_F(GAS_ForceOperatorsTest, VorticleSwirlsAroundItsAxisWithinItsRadius)
