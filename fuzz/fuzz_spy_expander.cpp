@@ -244,6 +244,14 @@ struct Fixture
         leave();
     }
 
+    // Every file made in the folder is removed after its input, so the
+    // folder is empty at exit.
+    ~Fixture()
+    {
+        if (dir != "/tmp")
+            ::rmdir(dir.c_str());
+    }
+
     void enter() const
     {
         if (::chdir(dir.c_str()) != 0)
