@@ -15,10 +15,11 @@
 // records, both sides' triangle pairs and those both found, ratio (whole
 // call) and ratio_per_pair, our candidate pairs beside FCL's leaf tests,
 // and as the label a checksum of our records in their order
-// (records_sum), the same before and after a change of the collider.  The two layers have the same grid, so many
-// contacts are exactly along shared edges and corners in projection, where
-// the two tests' tolerances decide differently: the pairs only one side
-// finds.  Since the layers move along z only, a pair whose triangles share
+// (records_sum), the same before and after a change of the collider, and
+// of each side's sorted triangle pairs (ours_pairs_sum, peer_pairs_sum).
+// The two layers have the same grid, so many contacts are exactly along
+// shared edges and corners in projection, where the two tests' tolerances
+// decide differently: the pairs only one side finds.  Since the layers move along z only, a pair whose triangles share
 // no grid corner cannot meet: *_pairs_apart counts those each side lists.
 
 #include "../simulation/data/test/SimSweepLeafIterator.h"
@@ -264,6 +265,18 @@ recordSum(const UT_RefArray<SIM_Isect> &out)
     return double(uint32_t(h ^ (h >> 32)));
 }
 
+// A checksum of sorted triangle-pair keys (FNV-1a over their bytes),
+// folded to 32 bits.
+uint32_t
+pairSum(const std::vector<uint64_t> &keys)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint64_t k : keys)
+        for (int i = 0; i < 8; ++i)
+            h = (h ^ ((k >> (8 * i)) & 0xff)) * 1099511628211ull;
+    return uint32_t(h ^ (h >> 32));
+}
+
 // Colliding triangle pairs as keys (lower layer's triangle, upper layer's),
 // each layer's triangles numbered from 0 as both sides number them.
 typedef std::vector<uint64_t> TriPairs;
@@ -453,8 +466,9 @@ report(benchmark::State &state, const Sheet &sheet, const PartMesh &layer, int64
        const TriPairs &ours, const TriPairs &peer, int64 within, int64 candidates, int64 tests,
        double sum)
 {
-    char label[32];
-    std::snprintf(label, sizeof label, "records_sum=%08x", (unsigned)sum);
+    char label[96];
+    std::snprintf(label, sizeof label, "records_sum=%08x ours_pairs_sum=%08x peer_pairs_sum=%08x",
+                  (unsigned)sum, (unsigned)pairSum(ours), (unsigned)pairSum(peer));
     state.SetLabel(label);
     state.counters["ours_pairs_apart"] = (double)apartInPlane(ours, layer);
     state.counters["peer_pairs_apart"] = (double)apartInPlane(peer, layer);

@@ -597,28 +597,34 @@ SIM_ColliderBFA::getCollisions(UT_RefArray<SIM_Isect> &isects, SIM_Object &objec
         }
         const bool surface = getEventsAtSurface();
         const int id0 = object0.getObjectId(), id1 = object1.getObjectId();
-        // Room in the checked lists ahead of the pairs, from their count (a
-        // dense contact remembers about a point per four pairs and an edge
-        // pair and a half per pair): the lists grow less often mid-call.
+        // The checked lists' buckets ahead of the pairs.
         {
             const size_t n = cb.myPrims.entries() / 2;
-            const size_t tris = size_t(d0.getNumTriangles()) + size_t(second.getNumTriangles());
-            const bool edges = d0.hasTriEdges() && second.hasTriEdges();
-            d0.reserveChecked(n / 4, edges ? std::min(3 * n / 2, 6 * tris) : 0);
+            d0.prepareChecked(d0.hasTriEdges() && second.hasTriEdges());
             if (!self)
-                d1.reserveChecked(n / 4, 0);
+                d1.prepareChecked(false);
             // And room for the records, about two a pair at most in a dense
             // contact, so that the output is not moved as it grows.
             const size_t want = size_t(isects.entries()) + 2 * n;
             if (want > isects.capacity() && want < (size_t(1) << 31))
                 isects.resize((unsigned)want);
         }
+        // One pair record for all the pairs, its event arrays emptied for
+        // each, so that they keep their room.
+        int shares = 0;
+        simPrimPairEvent pair(-1, -1, -1, -1, 0, 0, shares);
         for (unsigned i = 0; i + 1 < cb.myPrims.entries(); i += 2)
         {
-            int shares = 0;
-            simPrimPairEvent pair(cb.myPrims(i), cb.myPrims(i + 1), cb.mySecondaries(i),
-                                  cb.mySecondaries(i + 1), cb.myRadii(i), cb.myRadii(i + 1),
-                                  shares);
+            shares = 0;
+            pair.prim[0] = cb.myPrims(i);
+            pair.prim[1] = cb.myPrims(i + 1);
+            pair.secondary[0] = cb.mySecondaries(i);
+            pair.secondary[1] = cb.mySecondaries(i + 1);
+            pair.radius[0] = cb.myRadii(i);
+            pair.radius[1] = cb.myRadii(i + 1);
+            pair.edgeEdgeEvents.entries(0);
+            pair.faceVertexEvents.entries(0);
+            pair.isects.entries(0);
             if (pair.prim[0] < 0 || pair.prim[0] >= d0.getNumTriangles() || pair.prim[1] < 0 ||
                 pair.prim[1] >= second.getNumTriangles())
                 continue;

@@ -90,11 +90,15 @@ public:
         bool setPointChecked(int tri, const simDetail &other, int otherpt);
         // The same for an edge of this snapshot and an edge of the other.
         bool setEdgeChecked(int edge, const simDetail &other, int otheredge);
-        // Room in the checked lists for this many pairs of each.
-        void reserveChecked(size_t points, size_t edges)
+        // A bucket in the checked lists for each triangle and, when edges
+        // are checked, for each edge, before the first pair is checked (a
+        // dense contact meets up to about 4 points per face and 15 edges
+        // per edge).
+        void prepareChecked(bool edges)
         {
-            myCheckedPoints.reserve(points);
-            myCheckedEdges.reserve(edges);
+            myCheckedPoints.setFirstRange((size_t)getNumTriangles(), 8);
+            if (edges)
+                myCheckedEdges.setFirstRange((size_t)myEdges.entries(), 16);
         }
 
     private:

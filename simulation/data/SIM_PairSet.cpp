@@ -26,9 +26,28 @@ SIM_PairSet::reserve(size_t n)
     size_t want = mySlots.empty() ? 64 : mySlots.size();
     while (want < 2 * (n + 1))
         want *= 2;
-    if (myCount == 0)
+    if (myTableCount == 0)
         mySlots.assign(want, theEmpty);
     else
         while (mySlots.size() < want)
             grow();
+}
+
+void
+SIM_PairSet::setFirstRange(size_t n, uint32_t width)
+{
+    if (myCount != 0 || n == 0 || n > UINT32_MAX || (width != 8 && width != 16 && width != 32))
+        return;
+    const size_t bytes = width * sizeof(int32);
+    myBlock.reset(std::calloc(n + 1, bytes));
+    if (!myBlock)
+    {
+        myBuckets = nullptr;
+        myBucketCount = 0;
+        return;
+    }
+    const uintptr_t at = reinterpret_cast<uintptr_t>(myBlock.get());
+    myBuckets = reinterpret_cast<int32 *>((at + bytes - 1) & ~uintptr_t(bytes - 1));
+    myBucketCount = uint32_t(n);
+    myStride = width;
 }

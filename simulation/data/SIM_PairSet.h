@@ -1,12 +1,18 @@
 #ifndef SIM_PAIRSET_H
 #define SIM_PAIRSET_H
 
-// A set of (int, int) pairs for the collider's checked lists: open
-// addressing over 64-bit keys, grown as pairs are added.
+// A set of (int, int) pairs for the collider's checked lists.  First
+// values below the range given to setFirstRange have a small bucket of
+// their own, found by the value itself, so that the pairs of neighbouring
+// triangles or edges lie near each other in memory; other pairs, and those
+// of a full bucket, go to an open-addressing table over 64-bit keys,
+// grown as pairs are added.
 
 #include "SYS_Types.h"
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 class SIM_PairSet
@@ -15,8 +21,44 @@ public:
     // True when (a, b) was already in the set; otherwise it is added.
     bool testAndInsert(int32 a, int32 b)
     {
+        if (uint32_t(a) < myBucketCount)
+        {
+            int32 *k = myBuckets + size_t(uint32_t(a)) * myStride;
+            const int32 n = k[0];
+            for (int32 i = 1; i <= n; ++i)
+                if (k[i] == b)
+                    return true;
+            if (uint32_t(n) + 1 < myStride)
+            {
+                k[n + 1] = b;
+                k[0] = n + 1;
+                ++myCount;
+                return false;
+            }
+        }
+        return testAndInsertTable(a, b);
+    }
+    // How many pairs the set holds.
+    size_t size() const { return myCount; }
+    // Room in the table for n pairs in all, so that adding them grows nothing.
+    void reserve(size_t n);
+    // Buckets for the first values 0 to n - 1 on an empty set, each with
+    // room for width - 1 second values (width 8, 16 or 32: from half a
+    // cache line to two); any other width, or no memory, leaves none.
+    void setFirstRange(size_t n, uint32_t width);
+
+private:
+    // No pair of two non-negative ints reaches this key.
+    static constexpr uint64_t theEmpty = ~uint64_t(0);
+    struct FreeBlock
+    {
+        void operator()(void *p) const { std::free(p); }
+    };
+
+    bool testAndInsertTable(int32 a, int32 b)
+    {
         const uint64_t key = uint64_t(uint32_t(a)) << 32 | uint32_t(b);
-        if (2 * (myCount + 1) > mySlots.size())
+        if (2 * (myTableCount + 1) > mySlots.size())
             grow();
         const size_t mask = mySlots.size() - 1;
         for (size_t i = slot(key, mask);; i = (i + 1) & mask)
@@ -26,23 +68,14 @@ public:
             if (mySlots[i] == theEmpty)
             {
                 mySlots[i] = key;
+                ++myTableCount;
                 ++myCount;
                 return false;
             }
         }
     }
-    // How many pairs the set holds.
-    size_t size() const { return myCount; }
-    // Room for n pairs in all, so that adding them grows nothing.
-    void reserve(size_t n);
-
-private:
-    // No pair of two non-negative ints reaches this key.
-    static constexpr uint64_t theEmpty = ~uint64_t(0);
-
     // The pairs of one first value share a cache line of slots, spread
-    // over it by the second value: the collider brings up one triangle's
-    // pairs close together.
+    // over it by the second value.
     static size_t slot(uint64_t key, size_t mask)
     {
         const uint64_t a = key >> 32;
@@ -50,7 +83,15 @@ private:
     }
     void grow();
 
+    // The buckets, each a count and the second values, on boundaries of
+    // their width in a zeroed block: the pages of buckets never used are
+    // never touched.
+    std::unique_ptr<void, FreeBlock> myBlock;
+    int32 *myBuckets = nullptr;
+    uint32_t myBucketCount = 0;
+    uint32_t myStride = 0;
     std::vector<uint64_t> mySlots;
+    size_t myTableCount = 0;
     size_t myCount = 0;
 };
 
