@@ -57,11 +57,16 @@ put32(Bytes &b, uint32_t v)
 Bytes
 chunk(const char *type, const Bytes &body)
 {
-    Bytes c;
-    put32(c, uint32_t(body.size()));
-    c.insert(c.end(), type, type + 4);
-    c.insert(c.end(), body.begin(), body.end());
-    put32(c, uint32_t(crc32(0, c.data() + 4, uInt(body.size() + 4))));
+    // Sized up front: length, type, body, CRC.
+    Bytes c(body.size() + 12);
+    const uint32_t n = uint32_t(body.size());
+    for (int i = 0; i < 4; ++i)
+        c[i] = uint8_t(n >> (24 - 8 * i));
+    std::copy(type, type + 4, c.begin() + 4);
+    std::copy(body.begin(), body.end(), c.begin() + 8);
+    const uint32_t crc = uint32_t(crc32(0, c.data() + 4, uInt(body.size() + 4)));
+    for (int i = 0; i < 4; ++i)
+        c[body.size() + 8 + i] = uint8_t(crc >> (24 - 8 * i));
     return c;
 }
 
