@@ -70,6 +70,9 @@ private:
     // buffer, the next ones yStride bytes apart (0: every row there).
     bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0,
                        int64 rows = 1);
+    // Whether rows are read through the chunk reader (opened the first
+    // time), with targets for the planes selected now.
+    bool useChunks();
     // Reading in blocks: sizes them at the first row.
     void sizeReadBlocks();
     // Row y of the data window in a block (read now, or taken from the

@@ -17,6 +17,7 @@
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfThreading.h>
 #include <Imath/half.h>
@@ -462,6 +463,160 @@ TEST(IMG_EXRio, ReadAheadRows)
     }
 }
 
+// Rows read one at a time hold, byte for byte, what the library itself
+// decodes from the file, for every compression (the ones the chunk reader
+// takes and one it leaves to the library), with noise rows whose chunks
+// are stored as they stand beside smooth ones that compress, an odd width,
+// a shifted data window and all three pixel types, on one thread and on
+// three, in runs and interleaved, going down, up and jumping.
+TEST(IMG_EXRio, RowsMatchTheLibrary)
+{
+    const int w = 37, h = 70, dx = 3, dy = 5;
+    struct Chan
+    {
+        const char *name;
+        Imf::PixelType type;
+        const char *plane;
+        int comp;
+    };
+    const Chan chans[] = {{"R", Imf::HALF, "C", 0},   {"G", Imf::HALF, "C", 1},
+                          {"B", Imf::HALF, "C", 2},   {"A", Imf::HALF, "A", 0},
+                          {"N.x", Imf::FLOAT, "N", 0}, {"N.y", Imf::FLOAT, "N", 1},
+                          {"N.z", Imf::FLOAT, "N", 2}, {"Z", Imf::FLOAT, "Pz", 0},
+                          {"id", Imf::UINT, "id", 0}};
+    const size_t count = size_t(w) * h;
+    // Rows 0-15 and 40-47 are noise; the others change slowly.
+    std::vector<std::vector<unsigned char>> values;
+    uint64_t seed = 12345;
+    for (const Chan &c : chans)
+    {
+        const int s = c.type == Imf::HALF ? 2 : 4;
+        std::vector<unsigned char> v(count * size_t(s));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                const bool noise = y < 16 || (y >= 40 && y < 48);
+                uint32_t bits = noise ? uint32_t(seed >> 32) : uint32_t(x / 4 + y / 8);
+                if (c.type == Imf::HALF)
+                    bits = noise ? (bits & 0x7bff) : uint32_t(half(float(x / 4 + y)).bits());
+                else if (c.type == Imf::FLOAT && !noise)
+                {
+                    const float f = float(x / 4) * 0.5f + float(y);
+                    std::memcpy(&bits, &f, 4);
+                }
+                else if (c.type == Imf::FLOAT)
+                    bits &= 0x7f7fffff;
+                std::memcpy(&v[(size_t(y) * w + size_t(x)) * size_t(s)], &bits, size_t(s));
+            }
+        values.push_back(v);
+    }
+    struct Case
+    {
+        Imf::Compression comp;
+        const char *name;
+    };
+    for (const Case &k : {Case{Imf::NO_COMPRESSION, "none"}, Case{Imf::RLE_COMPRESSION, "rle"},
+                          Case{Imf::ZIPS_COMPRESSION, "zips"}, Case{Imf::ZIP_COMPRESSION, "zip"},
+                          Case{Imf::PIZ_COMPRESSION, "piz"}, Case{Imf::PXR24_COMPRESSION, "pxr24"}})
+    {
+        SCOPED_TRACE(k.name);
+        const std::string path = exrtest::tempPath((std::string("noise_") + k.name + ".exr").c_str());
+        const Imath::Box2i disp(Imath::V2i(0, 0), Imath::V2i(w + dx + 1, h + dy + 2));
+        const Imath::Box2i dw(Imath::V2i(dx, dy), Imath::V2i(dx + w - 1, dy + h - 1));
+        // The library's own decode of the file is what the rows must hold.
+        std::vector<std::vector<unsigned char>> expected(values.size());
+        try
+        {
+            Imf::Header header(disp, dw);
+            header.compression() = k.comp;
+            Imf::FrameBuffer fb;
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                header.channels().insert(chans[i].name, Imf::Channel(chans[i].type));
+                fb.insert(chans[i].name,
+                          Imf::Slice(chans[i].type,
+                                     reinterpret_cast<char *>(values[i].data()) -
+                                         (size_t(dy) * w + dx) * s,
+                                     s, s * w));
+            }
+            {
+                Imf::OutputFile out(path.c_str(), header);
+                out.setFrameBuffer(fb);
+                out.writePixels(h);
+            }
+            Imf::InputFile in(path.c_str());
+            Imf::FrameBuffer back;
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                expected[i].assign(values[i].size(), 0);
+                back.insert(chans[i].name,
+                            Imf::Slice(chans[i].type,
+                                       reinterpret_cast<char *>(expected[i].data()) -
+                                           (size_t(dy) * w + dx) * s,
+                                       s, s * w));
+            }
+            in.setFrameBuffer(back);
+            in.readPixels(dw.min.y, dw.max.y);
+        }
+        catch (...)
+        {
+            FAIL() << "the library could not write or read " << path;
+        }
+        if (k.comp != Imf::PXR24_COMPRESSION)
+        {
+            for (size_t i = 0; i < values.size(); ++i)
+                ASSERT_EQ(expected[i], values[i]) << chans[i].name;
+        }
+        for (int n : {0, 3})
+            for (bool interleaved : {false, true})
+            {
+                LibraryThreads threads(n);
+                SCOPED_TRACE(std::string(interleaved ? "interleaved" : "runs") +
+                             (n ? ", three threads" : ", one thread"));
+                auto file = openNative(path, interleaved);
+                ASSERT_TRUE(file);
+                const IMG_Stat &stat = file->getStat();
+                ASSERT_EQ(stat.getDataWidth(), unsigned(w));
+                std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+                auto check = [&](int y) {
+                    std::fill(row.begin(), row.end(), 0xcd);
+                    ASSERT_TRUE(file->readIntoBuffer(y, row.data())) << "row " << y;
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const int p = stat.getPlaneIndex(chans[i].plane);
+                        ASSERT_GE(p, 0) << chans[i].plane;
+                        const IMG_Plane *plane = stat.getPlane(p);
+                        const int s = IMGbytesPerValue(plane->getDataType());
+                        const int nc = plane->getComponentCount();
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const int64_t at = stat.planeOffset(p) +
+                                               (interleaved ? int64_t(x) * nc + chans[i].comp
+                                                            : int64_t(chans[i].comp) * w + x) *
+                                                   s;
+                            ASSERT_EQ(std::memcmp(row.data() + at,
+                                                  &expected[i][(size_t(y) * w + size_t(x)) *
+                                                               size_t(s)],
+                                                  size_t(s)),
+                                      0)
+                                << chans[i].name << " at " << x << ", " << y;
+                        }
+                    }
+                };
+                for (int y = 0; y < h; ++y)
+                    check(y);
+                for (int y = h - 1; y >= 0; --y)
+                    check(y);
+                for (int i = 0; i < h; ++i)
+                    check((i * 31) % h);
+                EXPECT_FALSE(file->hasError());
+            }
+    }
+}
+
 // A component without a channel reads as zeros in every row, also when
 // the caller wrote over its buffer between rows.
 TEST(IMG_EXRio, AbsentComponentsZeroEveryRow)
@@ -527,10 +682,9 @@ TEST(IMG_EXRio, ReadAheadFailingBlock)
         }
     }
 
-    // Out of order.  A block is read from the row asked for, 96 rows; once
-    // a read has run into the end of the file, every later read fails (the
-    // library's stream stays failed), but a block that failed while read
-    // ahead leaves the file as it was.
+    // Out of order.  Each chunk is read on its own: the chunks decoded
+    // ahead past the end of the file fail without touching the others, and
+    // every whole chunk still reads after a read ran into the end.
     struct Step
     {
         int first, last;
@@ -539,9 +693,10 @@ TEST(IMG_EXRio, ReadAheadFailingBlock)
     file = openNative(path);
     ASSERT_TRUE(file);
     const IMG_Stat &again = file->getStat();
-    for (const Step &s : {Step{10, 105, true}, // [106, 202) read ahead fails
-                          Step{0, 0, true}, Step{106, 106, false}, Step{5, 5, false},
-                          Step{150, 150, false}, Step{1, 1, false}})
+    for (const Step &s : {Step{10, 105, true}, // chunks ahead past 191 fail
+                          Step{0, 0, true}, Step{192, 192, false}, Step{106, 106, true},
+                          Step{5, 5, true}, Step{150, 191, true}, Step{207, 208, false},
+                          Step{1, 1, true}})
         for (int y = s.first; y <= s.last; ++y)
         {
             const bool ok = file->readIntoBuffer(y, row.data());
