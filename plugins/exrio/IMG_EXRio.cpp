@@ -1,5 +1,6 @@
 #include "IMG_EXRio.h"
 
+#include "IMG_EXRioChunkWriter.h"
 #include "IMG_EXRioChunks.h"
 #include "IMG_EXRioFormat.h"
 #include "IMG_EXRioStream.h"
@@ -34,6 +35,8 @@ struct IMG_EXRio::Handles
     Imf::InputFile *inputFile = nullptr;
     IMG_EXRioStream *inputStream = nullptr;
     Imf::OutputFile *outputFile = nullptr;
+    // Writing none, zips or zip: rows go to the chunk writer instead.
+    IMG_EXRioChunkWriter *chunkWriter = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
     // Per plane and component, its slice in frameBuffer (null: no channel).
     std::vector<std::vector<Imf::Slice *>> slices;
@@ -526,6 +529,13 @@ IMG_EXRio::closeFile()
         b.rows = 0;
         std::vector<unsigned char>().swap(b.data);
     }
+    if (myHandles->chunkWriter)
+    {
+        if (!myHandles->chunkWriter->finish())
+            ok = false;
+        delete myHandles->chunkWriter;
+        myHandles->chunkWriter = nullptr;
+    }
     if (myHandles->outputFile && !flushBlock(true))
         ok = false;
     waitBehind();
@@ -943,7 +953,7 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
 bool
 IMG_EXRio::setWriteInterleaved(bool interleaved)
 {
-    if (myHandles->inputFile || myHandles->outputFile)
+    if (myHandles->inputFile || myHandles->outputFile || myHandles->chunkWriter)
         return false;
     myHandles->writeInterleaved = interleaved;
     return true;
@@ -1243,6 +1253,16 @@ IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
         return true;
     if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
         return false;
+    if (useChunks())
+    {
+        // Row by row from the chunks, decoded ahead with threads.
+        unsigned char *out = static_cast<unsigned char *>(buffer);
+        for (int i = 0; i < rows; ++i)
+            if (!myHandles->chunks->readRow(int64(y) + i, myHandles->targets,
+                                            out + int64(i) * yStride))
+                return false;
+        return true;
+    }
     waitAhead();
     myHandles->readAim = nullptr;
     const int64 first = int64(y) + dataOriginY;
@@ -1296,7 +1316,7 @@ IMG_EXRio::writeHeader(const char *filename)
     const bool ok = libraryCall([this, filename] { return buildWriter(filename); });
     if (!ok)
         closeFile();
-    return ok && myHandles->outputFile;
+    return ok && (myHandles->outputFile || myHandles->chunkWriter);
 }
 
 bool
@@ -1430,6 +1450,31 @@ IMG_EXRio::buildWriter(const char *filename)
     }
     findSlices();
     libraryThreads();
+    if (IMG_EXRioChunkWriter::takes(int(comp)))
+    {
+        // Each channel's values where writeScanline's rows hold them.
+        const int64 width = int64(x2) - x1 + 1;
+        std::vector<IMG_EXRioChunkWriter::Channel> channels;
+        for (int i = 0; i < n; ++i)
+        {
+            const IMG_Plane *plane = myStat.getPlane(i);
+            const int64 s = bytesPerComponent(plane->getDataType());
+            const std::vector<std::string> &names = channelNames[size_t(i)];
+            const bool interleaved = myHandles->writeInterleaved;
+            for (size_t k = 0; k < names.size(); ++k)
+                channels.push_back({names[k], int(exrType(plane->getDataType())),
+                                    myStat.planeOffset(i) +
+                                        int64(k) * s * (interleaved ? 1 : width),
+                                    interleaved ? s * int64(names.size()) : s});
+        }
+        const IMG_EXRioChunkWriter::Header fields = {
+            int(myStat.getXres()), int(myStat.getYres()), x1, y1, x2, y2,
+            myStat.getAspectRatio(), int(comp), comment, orderText.nonNullBuffer()};
+        myHandles->chunkWriter =
+            IMG_EXRioChunkWriter::create(filename, fields, channels, libraryThreads());
+        if (myHandles->chunkWriter)
+            return true;
+    }
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
     // Rows per block (with threads): up to theBlockRows, within
@@ -1462,6 +1507,13 @@ bool
 IMG_EXRio::writeScanline(int, const void *buffer)
 {
     Handles &h = *myHandles;
+    if (h.chunkWriter && !h.writeFailed)
+    {
+        // The file's state is unknown after a failed write: take no more rows.
+        if (!h.chunkWriter->writeRow(buffer))
+            h.writeFailed = true;
+        return !h.writeFailed;
+    }
     if (!h.outputFile || h.writeFailed)
         return false;
     if (!h.writeBehind)
