@@ -1014,6 +1014,127 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
     EXPECT_STREQ(extra.buffer(), "Comment:   made by a test");
 }
 
+// Files written row by row hold every value, byte for byte, when the
+// library itself reads them: noise rows (chunks stored as they stand) and
+// smooth rows (chunks that compress), all three pixel types, a shifted
+// data window and an odd width, for the compressions written through the
+// chunks and for piz beside them, on one thread and on three, from runs
+// and from interleaved rows.
+TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
+{
+    const int w = 41, h = 75, dx = 2, dy = 3;
+    IMG_Stat stat(w + 5, h + 4, IMG_HALF, IMG_RGB);
+    ASSERT_TRUE(stat.setDataWindow(dx, dy, dx + w - 1, dy + h - 1));
+    stat.addPlane("A", IMG_HALF, IMG_1CHAN);
+    stat.addPlane("N", IMG_FLOAT, IMG_RGB, "x", "y", "z");
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("id", IMG_UINT, IMG_1CHAN);
+    struct Chan
+    {
+        const char *name;
+        Imf::PixelType type;
+        int plane, comp;
+    };
+    const Chan chans[] = {{"R", Imf::HALF, 0, 0},   {"G", Imf::HALF, 0, 1},
+                          {"B", Imf::HALF, 0, 2},   {"A", Imf::HALF, 1, 0},
+                          {"N.x", Imf::FLOAT, 2, 0}, {"N.y", Imf::FLOAT, 2, 1},
+                          {"N.z", Imf::FLOAT, 2, 2}, {"Z", Imf::FLOAT, 3, 0},
+                          {"id", Imf::UINT, 4, 0}};
+    struct Case
+    {
+        const char *option;
+        int expected;
+    };
+    for (const Case &k : {Case{"none", Imf::NO_COMPRESSION}, Case{"zips", Imf::ZIPS_COMPRESSION},
+                          Case{"zip", Imf::ZIP_COMPRESSION}, Case{"piz", Imf::PIZ_COMPRESSION}})
+        for (int n : {0, 3})
+            for (bool interleaved : {false, true})
+            {
+                LibraryThreads threads(n);
+                SCOPED_TRACE(std::string(k.option) + (interleaved ? " interleaved" : " runs") +
+                             (n ? ", three threads" : ", one thread"));
+                IMG_FileParms parms;
+                parms.setInterleaved(interleaved);
+                parms.setOption("compression", k.option);
+                const std::string path = exrtest::tempPath(
+                    (std::string("written_") + k.option + std::to_string(n) +
+                     (interleaved ? "i" : "r") + ".exr")
+                        .c_str());
+                std::unique_ptr<IMG_File> out(
+                    IMG_File::create(path.c_str(), stat, &parms, exrtest::format()));
+                ASSERT_TRUE(out);
+                const IMG_Stat &os = out->getStat();
+                ASSERT_EQ(os.getDataWidth(), unsigned(w));
+                // Where channel i's value at x lies in a row.
+                auto at = [&](size_t i, int x) {
+                    const IMG_Plane *p = os.getPlane(chans[i].plane);
+                    const int s = IMGbytesPerValue(p->getDataType());
+                    const int nc = p->getComponentCount();
+                    return size_t(os.planeOffset(chans[i].plane) +
+                                  (interleaved ? int64_t(x) * nc + chans[i].comp
+                                               : int64_t(chans[i].comp) * w + x) *
+                                      s);
+                };
+                // Rows 0-15 and 48-63 are noise; the others change slowly.
+                std::vector<std::vector<unsigned char>> values(std::size(chans));
+                std::vector<unsigned char> row(size_t(os.bytesPerScanline()));
+                uint64_t seed = 777;
+                for (int y = 0; y < h; ++y)
+                {
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                        values[i].resize(size_t(w) * h * s);
+                        for (int x = 0; x < w; ++x)
+                        {
+                            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                            const bool noise = y < 16 || (y >= 48 && y < 64);
+                            uint32_t bits = noise ? uint32_t(seed >> 32) & 0x3bff3bff
+                                                  : uint32_t(x / 5 + y + int(i));
+                            unsigned char *v = &values[i][(size_t(y) * w + size_t(x)) * s];
+                            std::memcpy(v, &bits, s);
+                            std::memcpy(row.data() + at(i, x), v, s);
+                        }
+                    }
+                    ASSERT_TRUE(out->write(y, row.data())) << "row " << y;
+                }
+                ASSERT_TRUE(out->close());
+                exrtest::FileInfo info;
+                ASSERT_TRUE(exrtest::readInfo(path, info));
+                EXPECT_EQ(info.compression, k.expected);
+                EXPECT_EQ(info.data[0], dx);
+                EXPECT_EQ(info.data[3], dy + h - 1);
+                try
+                {
+                    Imf::InputFile in(path.c_str());
+                    Imf::FrameBuffer fb;
+                    std::vector<std::vector<unsigned char>> back(values.size());
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                        ASSERT_TRUE(in.header().channels().findChannel(chans[i].name))
+                            << chans[i].name;
+                        EXPECT_EQ(in.header().channels().findChannel(chans[i].name)->type,
+                                  chans[i].type);
+                        back[i].assign(values[i].size(), 0xee);
+                        fb.insert(chans[i].name,
+                                  Imf::Slice(chans[i].type,
+                                             reinterpret_cast<char *>(back[i].data()) -
+                                                 (size_t(dy) * w + dx) * s,
+                                             s, s * w));
+                    }
+                    in.setFrameBuffer(fb);
+                    in.readPixels(dy, dy + h - 1);
+                    for (size_t i = 0; i < values.size(); ++i)
+                        EXPECT_TRUE(back[i] == values[i]) << chans[i].name;
+                }
+                catch (const std::exception &e)
+                {
+                    FAIL() << e.what();
+                }
+            }
+}
+
 // Rows go out in blocks: more rows than one block and a partial last
 // block, in a shifted data window, land on their own rows.
 TEST(IMG_EXRio, WriterBlocksKeepRows)
