@@ -52,7 +52,7 @@ const bool theHostIsLittleEndian = true;
 const bool theHostIsLittleEndian = false;
 #endif
 // Rows being compressed or waiting to be written, per thread of the pool.
-const int64 theRowsAheadPerThread = 64;
+const int64 theRowsAheadPerThread = 32;
 const int64 theMostSlots = 256;
 
 void
@@ -204,9 +204,14 @@ IMG_EXRioChunkWriter::create(const char *filename, const Header &header,
     }
     w->myContext = context;
     int part = -1;
-    const exr_attr_box2i_t display = {{0, 0}, {header.width - 1, header.height - 1}};
-    const exr_attr_box2i_t data = {{header.x1, header.y1}, {header.x2, header.y2}};
-    const exr_attr_v2f_t centre = {0.0f, 0.0f};
+    exr_attr_box2i_t display{}, data{};
+    display.max.x = header.width - 1;
+    display.max.y = header.height - 1;
+    data.min.x = header.x1;
+    data.min.y = header.y1;
+    data.max.x = header.x2;
+    data.max.y = header.y2;
+    exr_attr_v2f_t centre{};
     if (exr_add_part(context, nullptr, EXR_STORAGE_SCANLINE, &part) != EXR_ERR_SUCCESS ||
         part != 0 ||
         exr_initialize_required_attr(context, 0, &display, &data, header.aspect, &centre, 1.0f,

@@ -29,7 +29,7 @@ struct IMG_EXRioChunks::Slot
     }
 
     void *context = nullptr;
-    exr_decode_pipeline_t decode = EXR_DECODE_PIPELINE_INITIALIZER;
+    exr_decode_pipeline_t decode{};
     bool initialized = false;
     libdeflate_decompressor *inflater = nullptr;
     std::vector<unsigned char> inflated; // zip: the inflated bytes
@@ -50,7 +50,7 @@ const bool theHostIsLittleEndian = true;
 const bool theHostIsLittleEndian = false;
 #endif
 // Rows decoded ahead per thread of the pool.
-const int64 theRowsAheadPerThread = 64;
+const int64 theRowsAheadPerThread = 32;
 const int64 theMostSlots = 256;
 
 int64_t
@@ -330,7 +330,7 @@ IMG_EXRioChunks::decode(Slot &s)
         if (exr_decoding_initialize(context, 0, &info, &d) != EXR_ERR_SUCCESS)
         {
             exr_decoding_destroy(context, &d);
-            d = EXR_DECODE_PIPELINE_INITIALIZER;
+            d = exr_decode_pipeline_t{};
             return false;
         }
         s.initialized = true;

@@ -382,11 +382,10 @@ chunkOffsets(const std::string &bytes, int chunks)
 }
 } // namespace
 
-// Rows read one at a time come from blocks, the next one read meanwhile
-// (or, on one thread, straight into the caller's buffer): in order, out of
-// order, through the last short block, into alternating buffers, converted
-// and by plane, every row is the file's, byte for byte the whole-picture
-// read.
+// Rows read one at a time come from decoded chunks, the next ones decoded
+// meanwhile on threads: in order, out of order, through the last short
+// chunk, into alternating buffers, converted and by plane, every row is
+// the file's, byte for byte the whole-picture read.
 TEST(IMG_EXRio, ReadAheadRows)
 {
     LibraryThreads threads(3);
