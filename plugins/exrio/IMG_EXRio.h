@@ -2,8 +2,12 @@
 #define IMG_EXRIO_H
 
 // One EXR file of the image library, read and written one scanline at a
-// time; with the library's threads, in blocks of scanlines, the next block
-// read ahead or the last one written behind on a helper thread.  Reading
+// time.  Scanline files of the usual compressions go through the chunk
+// reader and writer (IMG_EXRioChunks, IMG_EXRioChunkWriter), which decode
+// and compress whole chunks, ahead or behind in the library's thread pool;
+// the others through the library's files, with its threads in blocks of
+// scanlines, the next block read ahead or the last one written behind on
+// a helper thread.  Reading
 // groups the file's channels into planes: "name.comp" channels of one pixel
 // type form a plane of up to four components, the top-level R, G, B and A
 // become the colour plane "C" and the alpha plane "A", Z becomes "Pz", any

@@ -374,6 +374,10 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
         }
         Slot *slot = &s;
         IlmThread::ThreadPool::addGlobalTask(new CompressTask(&myGroup->tasks, [this, slot] {
+            // What the caller set before handing the slot over is seen here.
+            {
+                std::lock_guard<std::mutex> seen(myMutex);
+            }
             const bool ok = compress(*slot);
             std::lock_guard<std::mutex> lock(myMutex);
             slot->ok = ok;

@@ -366,6 +366,10 @@ IMG_EXRioChunks::schedule(Slot &s, int64 chunk)
     }
     Slot *slot = &s;
     IlmThread::ThreadPool::addGlobalTask(new DecodeTask(&myGroup->tasks, [this, slot] {
+        // What the caller set before handing the slot over is seen here.
+        {
+            std::lock_guard<std::mutex> seen(myMutex);
+        }
         const bool ok = decode(*slot);
         std::lock_guard<std::mutex> lock(myMutex);
         slot->ok = ok;
