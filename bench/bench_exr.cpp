@@ -14,7 +14,7 @@
 // (every thread of the process, so the pool's and the plug-in's helper's
 // too).  Reads are timed row by row and as
 // one readImage of the whole picture.  Prints the times and the ratios
-// (plug-in / direct).  BENCH_EXR_COMPRESSION (piz, zip or none) runs that
+// (plug-in / direct), and both written files' sizes.  BENCH_EXR_COMPRESSION (piz, zip or none) runs that
 // compression only.  Arguments, when given, are the thread counts to run
 // instead of one and all; BENCH_EXR_ROUNDS sets the rounds (5).
 

@@ -1015,8 +1015,8 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
 
 // Files written row by row hold every value, byte for byte, when the
 // library itself reads them: noise rows (chunks stored as they stand) and
-// smooth rows (chunks that compress), all three pixel types, a shifted
-// data window and an odd width, for the compressions written through the
+// smooth rows (chunks that compress), all three pixel types, a long
+// channel name, a shifted data window and an odd width, for the compressions written through the
 // chunks and for piz beside them, on one thread and on three, from runs
 // and from interleaved rows.
 TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
@@ -1028,6 +1028,8 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
     stat.addPlane("N", IMG_FLOAT, IMG_RGB, "x", "y", "z");
     stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
     stat.addPlane("id", IMG_UINT, IMG_1CHAN);
+    // A name longer than 31 characters needs the file's long-name flag.
+    stat.addPlane("a_plane_name_longer_than_31_chars", IMG_HALF, IMG_1CHAN);
     struct Chan
     {
         const char *name;
@@ -1038,7 +1040,8 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
                           {"B", Imf::HALF, 0, 2},   {"A", Imf::HALF, 1, 0},
                           {"N.x", Imf::FLOAT, 2, 0}, {"N.y", Imf::FLOAT, 2, 1},
                           {"N.z", Imf::FLOAT, 2, 2}, {"Z", Imf::FLOAT, 3, 0},
-                          {"id", Imf::UINT, 4, 0}};
+                          {"id", Imf::UINT, 4, 0},
+                          {"a_plane_name_longer_than_31_chars", Imf::HALF, 5, 0}};
     struct Case
     {
         const char *option;
