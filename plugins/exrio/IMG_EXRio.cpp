@@ -95,7 +95,8 @@ struct IMG_EXRio::Handles
     bool readZeroes = false;
     // Row by row through the chunk reader, when the file is one it takes:
     // rows go from its decoded chunks straight into the caller's rows, as
-    // targets (made for targetsSelected and targetsInterleaved) say.
+    // targets (made for the planes in targetsSelected and the layout of
+    // readInterleaved; empty: the library's file reads the rows) say.
     IMG_EXRioChunks *chunks = nullptr;
     bool chunksTried = false;
     bool targetsMade = false;
