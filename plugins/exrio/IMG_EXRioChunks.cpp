@@ -166,6 +166,29 @@ struct IMG_EXRioChunks::Group
 
 namespace
 {
+// Values of n channels (3 or 4) interleaved into pixels of n values.
+template <typename T>
+void
+interleaveValues(const unsigned char *const from[4], int n, int64 width, unsigned char *to)
+{
+    T a, b, c, d;
+    const size_t s = sizeof(T);
+    for (int64 x = 0; x < width; ++x, to += size_t(n) * s)
+    {
+        std::memcpy(&a, from[0] + size_t(x) * s, s);
+        std::memcpy(&b, from[1] + size_t(x) * s, s);
+        std::memcpy(&c, from[2] + size_t(x) * s, s);
+        std::memcpy(to, &a, s);
+        std::memcpy(to + s, &b, s);
+        std::memcpy(to + 2 * s, &c, s);
+        if (n == 4)
+        {
+            std::memcpy(&d, from[3] + size_t(x) * s, s);
+            std::memcpy(to + 3 * s, &d, s);
+        }
+    }
+}
+
 // One chunk decoded on a thread of the pool.
 class DecodeTask : public IlmThread::Task
 {
@@ -432,9 +455,35 @@ IMG_EXRioChunks::readRow(int64 y, const std::vector<Target> &targets, void *row)
     myLastRow = y;
     const unsigned char *line = s->lines + (y - chunk * myRowsPerChunk) * myLineBytes;
     unsigned char *out = static_cast<unsigned char *>(row);
-    for (const Target &t : targets)
+    for (size_t i = 0; i < targets.size(); ++i)
     {
+        const Target &t = targets[i];
         unsigned char *to = out + t.offset;
+        // The components of an interleaved pixel of 3 or 4 values, all
+        // with channels: interleaved in one pass.
+        const int64 n = t.size > 0 ? t.xStride / t.size : 0;
+        if ((n == 3 || n == 4) && t.xStride == n * t.size && i + size_t(n) <= targets.size())
+        {
+            bool together = true;
+            const unsigned char *from[4] = {nullptr, nullptr, nullptr, nullptr};
+            for (int64 k = 0; k < n && together; ++k)
+            {
+                const Target &c = targets[i + size_t(k)];
+                together = c.channel >= 0 && c.size == t.size && c.xStride == t.xStride &&
+                           c.offset == t.offset + k * t.size;
+                if (together)
+                    from[k] = line + myChannels[size_t(c.channel)].lineOffset;
+            }
+            if (together)
+            {
+                if (t.size == 2)
+                    interleaveValues<uint16>(from, int(n), myWidth, to);
+                else
+                    interleaveValues<uint32>(from, int(n), myWidth, to);
+                i += size_t(n) - 1;
+                continue;
+            }
+        }
         const size_t size = size_t(t.size);
         if (t.channel < 0)
         {

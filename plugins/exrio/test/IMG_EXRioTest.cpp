@@ -466,8 +466,9 @@ TEST(IMG_EXRio, ReadAheadRows)
 // decodes from the file, for every compression (the ones the chunk reader
 // takes and one it leaves to the library), with noise rows whose chunks
 // are stored as they stand beside smooth ones that compress, an odd width,
-// a shifted data window and all three pixel types, on one thread and on
-// three, in runs and interleaved, going down, up and jumping.
+// a shifted data window, all three pixel types and planes of one, three
+// and four components, on one thread and on three, in runs and
+// interleaved, going down, up and jumping.
 TEST(IMG_EXRio, RowsMatchTheLibrary)
 {
     const int w = 37, h = 70, dx = 3, dy = 5;
@@ -482,7 +483,9 @@ TEST(IMG_EXRio, RowsMatchTheLibrary)
                           {"B", Imf::HALF, "C", 2},   {"A", Imf::HALF, "A", 0},
                           {"N.x", Imf::FLOAT, "N", 0}, {"N.y", Imf::FLOAT, "N", 1},
                           {"N.z", Imf::FLOAT, "N", 2}, {"Z", Imf::FLOAT, "Pz", 0},
-                          {"id", Imf::UINT, "id", 0}};
+                          {"id", Imf::UINT, "id", 0},  {"L.a", Imf::HALF, "L", 3},
+                          {"L.b", Imf::HALF, "L", 2},  {"L.g", Imf::HALF, "L", 1},
+                          {"L.r", Imf::HALF, "L", 0}};
     const size_t count = size_t(w) * h;
     // Rows 0-15 and 40-47 are noise; the others change slowly.
     std::vector<std::vector<unsigned char>> values;
