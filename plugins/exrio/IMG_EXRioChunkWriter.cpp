@@ -131,6 +131,29 @@ predict(unsigned char *t, size_t n)
         t[i - 1] = (unsigned char)(t[i - 1] - t[i - 2] + 128);
 }
 
+// Pixels of n values (3 or 4) split into n channels' runs.
+template <typename T>
+void
+splitValues(const unsigned char *from, int n, int64 width, unsigned char *const to[4])
+{
+    T a, b, c, d;
+    const size_t s = sizeof(T);
+    for (int64 x = 0; x < width; ++x, from += size_t(n) * s)
+    {
+        std::memcpy(&a, from, s);
+        std::memcpy(&b, from + s, s);
+        std::memcpy(&c, from + 2 * s, s);
+        std::memcpy(to[0] + size_t(x) * s, &a, s);
+        std::memcpy(to[1] + size_t(x) * s, &b, s);
+        std::memcpy(to[2] + size_t(x) * s, &c, s);
+        if (n == 4)
+        {
+            std::memcpy(&d, from + 3 * s, s);
+            std::memcpy(to[3] + size_t(x) * s, &d, s);
+        }
+    }
+}
+
 class CompressTask : public IlmThread::Task
 {
 public:
@@ -348,8 +371,43 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
     }
     unsigned char *to = s.lines.data() + line * myLineBytes;
     const unsigned char *from = static_cast<const unsigned char *>(row);
-    for (const Source &c : mySources)
+    for (size_t i = 0; i < mySources.size(); ++i)
     {
+        const Source &c = mySources[i];
+        // The components of an interleaved pixel of 3 or 4 values that
+        // follow each other in the channel list: split in one pass.
+        const int64 n = c.xStride / c.size;
+        if ((n == 3 || n == 4) && c.xStride == n * c.size && i + size_t(n) <= mySources.size())
+        {
+            int64 base = c.offset;
+            for (int64 k = 1; k < n; ++k)
+                base = std::min(base, mySources[i + size_t(k)].offset);
+            unsigned char *lines[4] = {nullptr, nullptr, nullptr, nullptr};
+            unsigned seen = 0;
+            bool together = true;
+            for (int64 k = 0; k < n && together; ++k)
+            {
+                const Source &m = mySources[i + size_t(k)];
+                const int64 j = (m.offset - base) / c.size;
+                together = m.size == c.size && m.xStride == c.xStride &&
+                           (m.offset - base) % c.size == 0 && j >= 0 && j < n &&
+                           !(seen & (1u << j));
+                if (together)
+                {
+                    seen |= 1u << j;
+                    lines[j] = to + m.lineOffset;
+                }
+            }
+            if (together)
+            {
+                if (c.size == 2)
+                    splitValues<uint16>(from + base, int(n), myWidth, lines);
+                else
+                    splitValues<uint32>(from + base, int(n), myWidth, lines);
+                i += size_t(n) - 1;
+                continue;
+            }
+        }
         unsigned char *at = to + c.lineOffset;
         const unsigned char *src = from + c.offset;
         if (c.xStride == c.size)

@@ -1018,8 +1018,9 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
 
 // Files written row by row hold every value, byte for byte, when the
 // library itself reads them: noise rows (chunks stored as they stand) and
-// smooth rows (chunks that compress), all three pixel types, a long
-// channel name, a shifted data window and an odd width, for the compressions written through the
+// smooth rows (chunks that compress), all three pixel types, planes of
+// one, three and four components, a long channel name, a shifted data
+// window and an odd width, for the compressions written through the
 // chunks and for piz beside them, on one thread and on three, from runs
 // and from interleaved rows.
 TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
@@ -1033,6 +1034,7 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
     stat.addPlane("id", IMG_UINT, IMG_1CHAN);
     // A name longer than 31 characters needs the file's long-name flag.
     stat.addPlane("a_plane_name_longer_than_31_chars", IMG_HALF, IMG_1CHAN);
+    stat.addPlane("L", IMG_HALF, IMG_RGBA, "r", "g", "b", "a");
     struct Chan
     {
         const char *name;
@@ -1044,7 +1046,9 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
                           {"N.x", Imf::FLOAT, 2, 0}, {"N.y", Imf::FLOAT, 2, 1},
                           {"N.z", Imf::FLOAT, 2, 2}, {"Z", Imf::FLOAT, 3, 0},
                           {"id", Imf::UINT, 4, 0},
-                          {"a_plane_name_longer_than_31_chars", Imf::HALF, 5, 0}};
+                          {"a_plane_name_longer_than_31_chars", Imf::HALF, 5, 0},
+                          {"L.r", Imf::HALF, 6, 0},  {"L.g", Imf::HALF, 6, 1},
+                          {"L.b", Imf::HALF, 6, 2},  {"L.a", Imf::HALF, 6, 3}};
     struct Case
     {
         const char *option;
