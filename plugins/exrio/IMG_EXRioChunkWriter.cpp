@@ -210,6 +210,10 @@ IMG_EXRioChunkWriter::create(const char *filename, const Header &header,
     if (!takes(header.compression) || channels.empty() || header.x2 < header.x1 ||
         header.y2 < header.y1)
         return nullptr;
+    // Names longer than 31 characters need the long-name flag.
+    bool longNames = false;
+    for (const Channel &c : channels)
+        longNames = longNames || c.name.size() > 31;
     std::unique_ptr<IMG_EXRioChunkWriter> w(new IMG_EXRioChunkWriter);
     w->myFd = ::open(filename, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (w->myFd < 0)
@@ -226,6 +230,8 @@ IMG_EXRioChunkWriter::create(const char *filename, const Header &header,
         return nullptr;
     }
     w->myContext = context;
+    if (longNames && exr_set_longname_support(context, 1) != EXR_ERR_SUCCESS)
+        return nullptr;
     int part = -1;
     exr_attr_box2i_t display{}, data{};
     display.max.x = header.width - 1;
