@@ -14,7 +14,7 @@
 // (every thread of the process, so the pool's and the plug-in's helper's
 // too).  Reads are timed row by row and as
 // one readImage of the whole picture.  Prints the times and the ratios
-// (plug-in / direct).  BENCH_EXR_COMPRESSION (piz, zip or none) runs that
+// (plug-in / direct), and both written files' sizes.  BENCH_EXR_COMPRESSION (piz, zip or none) runs that
 // compression only.  Arguments, when given, are the thread counts to run
 // instead of one and all; BENCH_EXR_ROUNDS sets the rounds (5).
 
@@ -388,6 +388,10 @@ main(int argc, char **argv)
                             "%7.3f %7.3f\n",
                             "", "  fastest", "", bw0, bw1, bw0 / bw1, br0, br1, br2, br0 / br2,
                             br1 / br2);
+                // Equal results: both files' sizes (the pixels read back are
+                // checked above).
+                struct stat so, sd;
+                const bool sized = ::stat(ours.c_str(), &so) == 0 && ::stat(theirs.c_str(), &sd) == 0;
                 const double cw0 = bench::median(cw[0]), cw1 = bench::median(cw[1]);
                 const double cr0 = bench::median(cr[0]), cr1 = bench::median(cr[1]),
                              cr2 = bench::median(cr[2]);
@@ -395,6 +399,11 @@ main(int argc, char **argv)
                             "%7.3f %7.3f\n",
                             "", "  cpu", "", cw0, cw1, cw0 / cw1, cr0, cr1, cr2, cr0 / cr2,
                             cr1 / cr2);
+                if (sized)
+                    std::printf("%-6s %-11s %7s %10.1fMB %10.1fMB %7.3f   (file sizes)\n", "",
+                                "  size", "", double(so.st_size) / 1048576.0,
+                                double(sd.st_size) / 1048576.0,
+                                double(so.st_size) / double(sd.st_size));
                 std::fflush(stdout);
                 std::remove(ours.c_str());
                 std::remove(theirs.c_str());

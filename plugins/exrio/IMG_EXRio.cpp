@@ -1,5 +1,7 @@
 #include "IMG_EXRio.h"
 
+#include "IMG_EXRioChunkWriter.h"
+#include "IMG_EXRioChunks.h"
 #include "IMG_EXRioFormat.h"
 #include "IMG_EXRioStream.h"
 #include "IMG_EXRioWorker.h"
@@ -33,6 +35,8 @@ struct IMG_EXRio::Handles
     Imf::InputFile *inputFile = nullptr;
     IMG_EXRioStream *inputStream = nullptr;
     Imf::OutputFile *outputFile = nullptr;
+    // Writing none, zips or zip: rows go to the chunk writer instead.
+    IMG_EXRioChunkWriter *chunkWriter = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
     // Per plane and component, its slice in frameBuffer (null: no channel).
     std::vector<std::vector<Imf::Slice *>> slices;
@@ -89,6 +93,15 @@ struct IMG_EXRio::Handles
     // without a channel are zeroed in every row read (readZeroes).
     const void *readAim = nullptr;
     bool readZeroes = false;
+    // Row by row through the chunk reader, when the file is one it takes:
+    // rows go from its decoded chunks straight into the caller's rows, as
+    // targets (made for the planes in targetsSelected and the layout of
+    // readInterleaved; empty: the library's file reads the rows) say.
+    IMG_EXRioChunks *chunks = nullptr;
+    bool chunksTried = false;
+    bool targetsMade = false;
+    std::vector<IMG_EXRioChunks::Target> targets;
+    std::vector<char> targetsSelected;
     // The helper thread that reads ahead or writes behind.
     IMG_EXRioWorker worker;
     // Each plane's components interleaved per pixel, not in runs, in the
@@ -494,6 +507,10 @@ IMG_EXRio::closeFile()
     waitAhead();
     dropAhead();
     myHandles->aheadTried = false;
+    delete myHandles->chunks;
+    myHandles->chunks = nullptr;
+    myHandles->chunksTried = false;
+    myHandles->targetsMade = false;
     try
     {
         delete myHandles->inputFile;
@@ -512,6 +529,13 @@ IMG_EXRio::closeFile()
     {
         b.rows = 0;
         std::vector<unsigned char>().swap(b.data);
+    }
+    if (myHandles->chunkWriter)
+    {
+        if (!myHandles->chunkWriter->finish())
+            ok = false;
+        delete myHandles->chunkWriter;
+        myHandles->chunkWriter = nullptr;
     }
     if (myHandles->outputFile && !flushBlock(true))
         ok = false;
@@ -921,6 +945,7 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
     waitAhead();
     myHandles->readAim = nullptr;
     myHandles->readInterleaved = interleaved;
+    myHandles->targetsMade = false;
     for (Handles::ReadBlock &b : myHandles->blocks)
         b.rows = 0;
     return true;
@@ -929,7 +954,7 @@ IMG_EXRio::setReadInterleaved(bool interleaved)
 bool
 IMG_EXRio::setWriteInterleaved(bool interleaved)
 {
-    if (myHandles->inputFile || myHandles->outputFile)
+    if (myHandles->inputFile || myHandles->outputFile || myHandles->chunkWriter)
         return false;
     myHandles->writeInterleaved = interleaved;
     return true;
@@ -1101,10 +1126,86 @@ IMG_EXRio::blockRow(int y, const unsigned char *&row)
 }
 
 bool
+IMG_EXRio::useChunks()
+{
+    Handles &h = *myHandles;
+    if (!h.chunksTried)
+    {
+        h.chunksTried = true;
+        h.chunks = IMG_EXRioChunks::open(*h.inputStream, libraryThreads());
+        // The same file as the library's, unless it changed in place since.
+        const Imf::Header &header = h.inputFile->header();
+        const Imf::ChannelList &list = header.channels();
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0, n = 0;
+        if (h.chunks)
+            h.chunks->dataWindow(x1, y1, x2, y2);
+        bool same = h.chunks && header.dataWindow() == Imath::Box2i(Imath::V2i(x1, y1),
+                                                                    Imath::V2i(x2, y2));
+        for (Imf::ChannelList::ConstIterator it = list.begin(); same && it != list.end();
+             ++it, ++n)
+            same = n < h.chunks->channelCount() && h.chunks->channelName(n) == it.name() &&
+                   h.chunks->channelKind(n) == int(it.channel().type);
+        if (!same || n != h.chunks->channelCount())
+        {
+            delete h.chunks;
+            h.chunks = nullptr;
+        }
+    }
+    if (!h.chunks)
+        return false;
+    std::vector<char> selected(size_t(myStat.getNumPlanes()));
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+        selected[size_t(i)] = isPlaneSelected(i) ? 1 : 0;
+    if (h.targetsMade && selected == h.targetsSelected)
+        return !h.targets.empty();
+    h.targetsMade = true;
+    h.targetsSelected = selected;
+    h.targets.clear();
+    // Each selected component's place in the row, as setSliceBases puts
+    // it; a channel of another type than its plane's is read by the
+    // library, which converts it.
+    const int64 width = myStat.getDataWidth();
+    std::vector<IMG_EXRioChunks::Target> targets;
+    for (int i = 0; i < myStat.getNumPlanes(); ++i)
+    {
+        if (!isPlaneSelected(i))
+            continue;
+        const IMG_Plane *plane = myStat.getPlane(i);
+        const int s = bytesPerComponent(plane->getDataType());
+        const int kind = int(exrType(plane->getDataType()));
+        const int n = plane->getComponentCount();
+        const UT_StringArray &names = *planeChannels(unsigned(i));
+        const int64 xStride = h.readInterleaved ? int64(s) * n : s;
+        for (int k = 0; k < n && k < names.entries(); ++k)
+        {
+            IMG_EXRioChunks::Target t;
+            t.offset = myStat.planeOffset(i) + int64(k) * s * (h.readInterleaved ? 1 : width);
+            t.xStride = xStride;
+            t.size = s;
+            t.channel = -1;
+            if (std::strcmp(names(k).buffer(), theAbsent))
+            {
+                for (int c = 0; c < h.chunks->channelCount() && t.channel < 0; ++c)
+                    if (h.chunks->channelName(c) == names(k).buffer())
+                        t.channel = c;
+                if (t.channel < 0 || h.chunks->channelKind(t.channel) != kind ||
+                    h.chunks->channelSize(t.channel) != s)
+                    return false;
+            }
+            targets.push_back(t);
+        }
+    }
+    h.targets.swap(targets);
+    return !h.targets.empty();
+}
+
+bool
 IMG_EXRio::readScanline(int y, void *buffer)
 {
     if (!myHandles->inputFile)
         return true;
+    if (useChunks())
+        return myHandles->chunks->readRow(y, myHandles->targets, buffer);
     sizeReadBlocks();
     if (myHandles->readBlockRows > 1)
     {
@@ -1134,7 +1235,7 @@ bool
 IMG_EXRio::peekScanline(int y, const void *&row)
 {
     row = nullptr;
-    if (!myHandles->inputFile)
+    if (!myHandles->inputFile || useChunks())
         return true;
     sizeReadBlocks();
     if (myHandles->readBlockRows <= 1)
@@ -1153,6 +1254,16 @@ IMG_EXRio::readScanlines(int y, int rows, void *buffer, int64 yStride)
         return true;
     if (y < 0 || rows < 1 || int64(y) + rows > int64(myStat.getDataHeight()))
         return false;
+    if (useChunks())
+    {
+        // Row by row from the chunks, decoded ahead with threads.
+        unsigned char *out = static_cast<unsigned char *>(buffer);
+        for (int i = 0; i < rows; ++i)
+            if (!myHandles->chunks->readRow(int64(y) + i, myHandles->targets,
+                                            out + int64(i) * yStride))
+                return false;
+        return true;
+    }
     waitAhead();
     myHandles->readAim = nullptr;
     const int64 first = int64(y) + dataOriginY;
@@ -1206,7 +1317,7 @@ IMG_EXRio::writeHeader(const char *filename)
     const bool ok = libraryCall([this, filename] { return buildWriter(filename); });
     if (!ok)
         closeFile();
-    return ok && myHandles->outputFile;
+    return ok && (myHandles->outputFile || myHandles->chunkWriter);
 }
 
 bool
@@ -1340,6 +1451,31 @@ IMG_EXRio::buildWriter(const char *filename)
     }
     findSlices();
     libraryThreads();
+    if (IMG_EXRioChunkWriter::takes(int(comp)))
+    {
+        // Each channel's values where writeScanline's rows hold them.
+        const int64 width = int64(x2) - x1 + 1;
+        std::vector<IMG_EXRioChunkWriter::Channel> channels;
+        for (int i = 0; i < n; ++i)
+        {
+            const IMG_Plane *plane = myStat.getPlane(i);
+            const int64 s = bytesPerComponent(plane->getDataType());
+            const std::vector<std::string> &names = channelNames[size_t(i)];
+            const bool interleaved = myHandles->writeInterleaved;
+            for (size_t k = 0; k < names.size(); ++k)
+                channels.push_back({names[k], int(exrType(plane->getDataType())),
+                                    myStat.planeOffset(i) +
+                                        int64(k) * s * (interleaved ? 1 : width),
+                                    interleaved ? s * int64(names.size()) : s});
+        }
+        const IMG_EXRioChunkWriter::Header fields = {
+            int(myStat.getXres()), int(myStat.getYres()), x1, y1, x2, y2,
+            myStat.getAspectRatio(), int(comp), comment, orderText.nonNullBuffer()};
+        myHandles->chunkWriter =
+            IMG_EXRioChunkWriter::create(filename, fields, channels, libraryThreads());
+        if (myHandles->chunkWriter)
+            return true;
+    }
     myHandles->outputFile = new Imf::OutputFile(filename, header);
 
     // Rows per block (with threads): up to theBlockRows, within
@@ -1372,6 +1508,13 @@ bool
 IMG_EXRio::writeScanline(int, const void *buffer)
 {
     Handles &h = *myHandles;
+    if (h.chunkWriter && !h.writeFailed)
+    {
+        // The file's state is unknown after a failed write: take no more rows.
+        if (!h.chunkWriter->writeRow(buffer))
+            h.writeFailed = true;
+        return !h.writeFailed;
+    }
     if (!h.outputFile || h.writeFailed)
         return false;
     if (!h.writeBehind)

@@ -2,8 +2,12 @@
 #define IMG_EXRIO_H
 
 // One EXR file of the image library, read and written one scanline at a
-// time; with the library's threads, in blocks of scanlines, the next block
-// read ahead or the last one written behind on a helper thread.  Reading
+// time.  Scanline files of the usual compressions go through the chunk
+// reader and writer (IMG_EXRioChunks, IMG_EXRioChunkWriter), which decode
+// and compress whole chunks, ahead or behind in the library's thread pool;
+// the others through the library's files, with its threads in blocks of
+// scanlines, the next block read ahead or the last one written behind on
+// a helper thread.  Reading
 // groups the file's channels into planes: "name.comp" channels of one pixel
 // type form a plane of up to four components, the top-level R, G, B and A
 // become the colour plane "C" and the alpha plane "A", Z becomes "Pz", any
@@ -70,6 +74,9 @@ private:
     // buffer, the next ones yStride bytes apart (0: every row there).
     bool setSliceBases(const void *buffer, int64 firstY = 0, int64 yStride = 0,
                        int64 rows = 1);
+    // Whether rows are read through the chunk reader (opened the first
+    // time), with targets for the planes selected now.
+    bool useChunks();
     // Reading in blocks: sizes them at the first row.
     void sizeReadBlocks();
     // Row y of the data window in a block (read now, or taken from the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -60,7 +61,7 @@ IMG_EXRioStream::duplicate() const
 }
 
 int64
-IMG_EXRioStream::readAt(char *c, int64 n, uint64 offset)
+IMG_EXRioStream::readAt(char *c, int64 n, uint64 offset) const
 {
     int64 done = 0;
     while (done < n)
@@ -73,6 +74,13 @@ IMG_EXRioStream::readAt(char *c, int64 n, uint64 offset)
         done += got;
     }
     return done;
+}
+
+int64
+IMG_EXRioStream::size() const
+{
+    struct stat st;
+    return ::fstat(myFd, &st) == 0 ? int64(st.st_size) : -1;
 }
 
 bool

@@ -25,6 +25,12 @@ public:
     // Another stream of the same open file, at its start, or null.
     IMG_EXRioStream *duplicate() const;
 
+    // Bytes at offset into c, as many as the file holds up to n; safe to
+    // call from several threads at once.
+    int64 readAt(char *c, int64 n, uint64 offset) const;
+    // The file's size in bytes, -1 when unknown.
+    int64 size() const;
+
     bool read(char c[], int n) override;
     uint64_t tellg() override;
     void seekg(uint64_t pos) override;
@@ -32,9 +38,6 @@ public:
 
 private:
     IMG_EXRioStream(const char *filename, int fd);
-
-    // Bytes at offset into c, as many as the file holds up to n.
-    int64 readAt(char *c, int64 n, uint64 offset);
 
     int myFd;
     uint64 myPos;

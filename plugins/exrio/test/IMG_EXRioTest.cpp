@@ -17,6 +17,7 @@
 #include <OpenEXR/ImfCompression.h>
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfInputFile.h>
 #include <OpenEXR/ImfOutputFile.h>
 #include <OpenEXR/ImfThreading.h>
 #include <Imath/half.h>
@@ -381,11 +382,10 @@ chunkOffsets(const std::string &bytes, int chunks)
 }
 } // namespace
 
-// Rows read one at a time come from blocks, the next one read meanwhile
-// (or, on one thread, straight into the caller's buffer): in order, out of
-// order, through the last short block, into alternating buffers, converted
-// and by plane, every row is the file's, byte for byte the whole-picture
-// read.
+// Rows read one at a time come from decoded chunks, the next ones decoded
+// meanwhile on threads: in order, out of order, through the last short
+// chunk, into alternating buffers, converted and by plane, every row is
+// the file's, byte for byte the whole-picture read.
 TEST(IMG_EXRio, ReadAheadRows)
 {
     LibraryThreads threads(3);
@@ -462,6 +462,163 @@ TEST(IMG_EXRio, ReadAheadRows)
     }
 }
 
+// Rows read one at a time hold, byte for byte, what the library itself
+// decodes from the file, for every compression (the ones the chunk reader
+// takes and one it leaves to the library), with noise rows whose chunks
+// are stored as they stand beside smooth ones that compress, an odd width,
+// a shifted data window, all three pixel types and planes of one, three
+// and four components, on one thread and on three, in runs and
+// interleaved, going down, up and jumping.
+TEST(IMG_EXRio, RowsMatchTheLibrary)
+{
+    const int w = 37, h = 70, dx = 3, dy = 5;
+    struct Chan
+    {
+        const char *name;
+        Imf::PixelType type;
+        const char *plane;
+        int comp;
+    };
+    const Chan chans[] = {{"R", Imf::HALF, "C", 0},   {"G", Imf::HALF, "C", 1},
+                          {"B", Imf::HALF, "C", 2},   {"A", Imf::HALF, "A", 0},
+                          {"N.x", Imf::FLOAT, "N", 0}, {"N.y", Imf::FLOAT, "N", 1},
+                          {"N.z", Imf::FLOAT, "N", 2}, {"Z", Imf::FLOAT, "Pz", 0},
+                          {"id", Imf::UINT, "id", 0},  {"L.a", Imf::HALF, "L", 3},
+                          {"L.b", Imf::HALF, "L", 2},  {"L.g", Imf::HALF, "L", 1},
+                          {"L.r", Imf::HALF, "L", 0}};
+    const size_t count = size_t(w) * h;
+    // Rows 0-15 and 40-47 are noise; the others change slowly.
+    std::vector<std::vector<unsigned char>> values;
+    uint64_t seed = 12345;
+    for (const Chan &c : chans)
+    {
+        const int s = c.type == Imf::HALF ? 2 : 4;
+        std::vector<unsigned char> v(count * size_t(s));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                const bool noise = y < 16 || (y >= 40 && y < 48);
+                uint32_t bits = noise ? uint32_t(seed >> 32) : uint32_t(x / 4 + y / 8);
+                if (c.type == Imf::HALF)
+                    bits = noise ? (bits & 0x7bff) : uint32_t(half(float(x / 4 + y)).bits());
+                else if (c.type == Imf::FLOAT && !noise)
+                {
+                    const float f = float(x / 4) * 0.5f + float(y);
+                    std::memcpy(&bits, &f, 4);
+                }
+                else if (c.type == Imf::FLOAT)
+                    bits &= 0x7f7fffff;
+                std::memcpy(&v[(size_t(y) * w + size_t(x)) * size_t(s)], &bits, size_t(s));
+            }
+        values.push_back(v);
+    }
+    struct Case
+    {
+        Imf::Compression comp;
+        const char *name;
+    };
+    for (const Case &k : {Case{Imf::NO_COMPRESSION, "none"}, Case{Imf::RLE_COMPRESSION, "rle"},
+                          Case{Imf::ZIPS_COMPRESSION, "zips"}, Case{Imf::ZIP_COMPRESSION, "zip"},
+                          Case{Imf::PIZ_COMPRESSION, "piz"}, Case{Imf::PXR24_COMPRESSION, "pxr24"}})
+    {
+        SCOPED_TRACE(k.name);
+        const std::string path = exrtest::tempPath((std::string("noise_") + k.name + ".exr").c_str());
+        const Imath::Box2i disp(Imath::V2i(0, 0), Imath::V2i(w + dx + 1, h + dy + 2));
+        const Imath::Box2i dw(Imath::V2i(dx, dy), Imath::V2i(dx + w - 1, dy + h - 1));
+        // The library's own decode of the file is what the rows must hold.
+        std::vector<std::vector<unsigned char>> expected(values.size());
+        try
+        {
+            Imf::Header header(disp, dw);
+            header.compression() = k.comp;
+            Imf::FrameBuffer fb;
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                header.channels().insert(chans[i].name, Imf::Channel(chans[i].type));
+                fb.insert(chans[i].name,
+                          Imf::Slice(chans[i].type,
+                                     reinterpret_cast<char *>(values[i].data()) -
+                                         (size_t(dy) * w + dx) * s,
+                                     s, s * w));
+            }
+            {
+                Imf::OutputFile out(path.c_str(), header);
+                out.setFrameBuffer(fb);
+                out.writePixels(h);
+            }
+            Imf::InputFile in(path.c_str());
+            Imf::FrameBuffer back;
+            for (size_t i = 0; i < values.size(); ++i)
+            {
+                const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                expected[i].assign(values[i].size(), 0);
+                back.insert(chans[i].name,
+                            Imf::Slice(chans[i].type,
+                                       reinterpret_cast<char *>(expected[i].data()) -
+                                           (size_t(dy) * w + dx) * s,
+                                       s, s * w));
+            }
+            in.setFrameBuffer(back);
+            in.readPixels(dw.min.y, dw.max.y);
+        }
+        catch (...)
+        {
+            FAIL() << "the library could not write or read " << path;
+        }
+        if (k.comp != Imf::PXR24_COMPRESSION)
+        {
+            for (size_t i = 0; i < values.size(); ++i)
+                ASSERT_EQ(expected[i], values[i]) << chans[i].name;
+        }
+        for (int n : {0, 3})
+            for (bool interleaved : {false, true})
+            {
+                LibraryThreads threads(n);
+                SCOPED_TRACE(std::string(interleaved ? "interleaved" : "runs") +
+                             (n ? ", three threads" : ", one thread"));
+                auto file = openNative(path, interleaved);
+                ASSERT_TRUE(file);
+                const IMG_Stat &stat = file->getStat();
+                ASSERT_EQ(stat.getDataWidth(), unsigned(w));
+                std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+                auto check = [&](int y) {
+                    std::fill(row.begin(), row.end(), 0xcd);
+                    ASSERT_TRUE(file->readIntoBuffer(y, row.data())) << "row " << y;
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const int p = stat.getPlaneIndex(chans[i].plane);
+                        ASSERT_GE(p, 0) << chans[i].plane;
+                        const IMG_Plane *plane = stat.getPlane(p);
+                        const int s = IMGbytesPerValue(plane->getDataType());
+                        const int nc = plane->getComponentCount();
+                        for (int x = 0; x < w; ++x)
+                        {
+                            const int64_t at = stat.planeOffset(p) +
+                                               (interleaved ? int64_t(x) * nc + chans[i].comp
+                                                            : int64_t(chans[i].comp) * w + x) *
+                                                   s;
+                            ASSERT_EQ(std::memcmp(row.data() + at,
+                                                  &expected[i][(size_t(y) * w + size_t(x)) *
+                                                               size_t(s)],
+                                                  size_t(s)),
+                                      0)
+                                << chans[i].name << " at " << x << ", " << y;
+                        }
+                    }
+                };
+                for (int y = 0; y < h; ++y)
+                    check(y);
+                for (int y = h - 1; y >= 0; --y)
+                    check(y);
+                for (int i = 0; i < h; ++i)
+                    check((i * 31) % h);
+                EXPECT_FALSE(file->hasError());
+            }
+    }
+}
+
 // A component without a channel reads as zeros in every row, also when
 // the caller wrote over its buffer between rows.
 TEST(IMG_EXRio, AbsentComponentsZeroEveryRow)
@@ -527,10 +684,9 @@ TEST(IMG_EXRio, ReadAheadFailingBlock)
         }
     }
 
-    // Out of order.  A block is read from the row asked for, 96 rows; once
-    // a read has run into the end of the file, every later read fails (the
-    // library's stream stays failed), but a block that failed while read
-    // ahead leaves the file as it was.
+    // Out of order.  Each chunk is read on its own: the chunks decoded
+    // ahead past the end of the file fail without touching the others, and
+    // every whole chunk still reads after a read ran into the end.
     struct Step
     {
         int first, last;
@@ -539,9 +695,10 @@ TEST(IMG_EXRio, ReadAheadFailingBlock)
     file = openNative(path);
     ASSERT_TRUE(file);
     const IMG_Stat &again = file->getStat();
-    for (const Step &s : {Step{10, 105, true}, // [106, 202) read ahead fails
-                          Step{0, 0, true}, Step{106, 106, false}, Step{5, 5, false},
-                          Step{150, 150, false}, Step{1, 1, false}})
+    for (const Step &s : {Step{10, 105, true}, // chunks ahead past 191 fail
+                          Step{0, 0, true}, Step{192, 192, false}, Step{106, 106, true},
+                          Step{5, 5, true}, Step{150, 191, true}, Step{207, 208, false},
+                          Step{1, 1, true}})
         for (int y = s.first; y <= s.last; ++y)
         {
             const bool ok = file->readIntoBuffer(y, row.data());
@@ -857,6 +1014,134 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
     UT_String extra;
     file->getAdditionalInfo(extra);
     EXPECT_STREQ(extra.buffer(), "Comment:   made by a test");
+}
+
+// Files written row by row hold every value, byte for byte, when the
+// library itself reads them: noise rows (chunks stored as they stand) and
+// smooth rows (chunks that compress), all three pixel types, planes of
+// one, three and four components, a long channel name, a shifted data
+// window and an odd width, for the compressions written through the
+// chunks and for piz beside them, on one thread and on three, from runs
+// and from interleaved rows.
+TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
+{
+    const int w = 41, h = 75, dx = 2, dy = 3;
+    IMG_Stat stat(w + 5, h + 4, IMG_HALF, IMG_RGB);
+    ASSERT_TRUE(stat.setDataWindow(dx, dy, dx + w - 1, dy + h - 1));
+    stat.addPlane("A", IMG_HALF, IMG_1CHAN);
+    stat.addPlane("N", IMG_FLOAT, IMG_RGB, "x", "y", "z");
+    stat.addPlane("Pz", IMG_FLOAT, IMG_1CHAN);
+    stat.addPlane("id", IMG_UINT, IMG_1CHAN);
+    // A name longer than 31 characters needs the file's long-name flag.
+    stat.addPlane("a_plane_name_longer_than_31_chars", IMG_HALF, IMG_1CHAN);
+    stat.addPlane("L", IMG_HALF, IMG_RGBA, "r", "g", "b", "a");
+    struct Chan
+    {
+        const char *name;
+        Imf::PixelType type;
+        int plane, comp;
+    };
+    const Chan chans[] = {{"R", Imf::HALF, 0, 0},   {"G", Imf::HALF, 0, 1},
+                          {"B", Imf::HALF, 0, 2},   {"A", Imf::HALF, 1, 0},
+                          {"N.x", Imf::FLOAT, 2, 0}, {"N.y", Imf::FLOAT, 2, 1},
+                          {"N.z", Imf::FLOAT, 2, 2}, {"Z", Imf::FLOAT, 3, 0},
+                          {"id", Imf::UINT, 4, 0},
+                          {"a_plane_name_longer_than_31_chars", Imf::HALF, 5, 0},
+                          {"L.r", Imf::HALF, 6, 0},  {"L.g", Imf::HALF, 6, 1},
+                          {"L.b", Imf::HALF, 6, 2},  {"L.a", Imf::HALF, 6, 3}};
+    struct Case
+    {
+        const char *option;
+        int expected;
+    };
+    for (const Case &k : {Case{"none", Imf::NO_COMPRESSION}, Case{"zips", Imf::ZIPS_COMPRESSION},
+                          Case{"zip", Imf::ZIP_COMPRESSION}, Case{"piz", Imf::PIZ_COMPRESSION}})
+        for (int n : {0, 3})
+            for (bool interleaved : {false, true})
+            {
+                LibraryThreads threads(n);
+                SCOPED_TRACE(std::string(k.option) + (interleaved ? " interleaved" : " runs") +
+                             (n ? ", three threads" : ", one thread"));
+                IMG_FileParms parms;
+                parms.setInterleaved(interleaved);
+                parms.setOption("compression", k.option);
+                const std::string path = exrtest::tempPath(
+                    (std::string("written_") + k.option + std::to_string(n) +
+                     (interleaved ? "i" : "r") + ".exr")
+                        .c_str());
+                std::unique_ptr<IMG_File> out(
+                    IMG_File::create(path.c_str(), stat, &parms, exrtest::format()));
+                ASSERT_TRUE(out);
+                const IMG_Stat &os = out->getStat();
+                ASSERT_EQ(os.getDataWidth(), unsigned(w));
+                // Where channel i's value at x lies in a row.
+                auto at = [&](size_t i, int x) {
+                    const IMG_Plane *p = os.getPlane(chans[i].plane);
+                    const int s = IMGbytesPerValue(p->getDataType());
+                    const int nc = p->getComponentCount();
+                    return size_t(os.planeOffset(chans[i].plane) +
+                                  (interleaved ? int64_t(x) * nc + chans[i].comp
+                                               : int64_t(chans[i].comp) * w + x) *
+                                      s);
+                };
+                // Rows 0-15 and 48-63 are noise; the others change slowly.
+                std::vector<std::vector<unsigned char>> values(std::size(chans));
+                std::vector<unsigned char> row(size_t(os.bytesPerScanline()));
+                uint64_t seed = 777;
+                for (int y = 0; y < h; ++y)
+                {
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                        values[i].resize(size_t(w) * h * s);
+                        for (int x = 0; x < w; ++x)
+                        {
+                            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                            const bool noise = y < 16 || (y >= 48 && y < 64);
+                            uint32_t bits = noise ? uint32_t(seed >> 32) & 0x3bff3bff
+                                                  : uint32_t(x / 5 + y + int(i));
+                            unsigned char *v = &values[i][(size_t(y) * w + size_t(x)) * s];
+                            std::memcpy(v, &bits, s);
+                            std::memcpy(row.data() + at(i, x), v, s);
+                        }
+                    }
+                    ASSERT_TRUE(out->write(y, row.data())) << "row " << y;
+                }
+                ASSERT_TRUE(out->close());
+                exrtest::FileInfo info;
+                ASSERT_TRUE(exrtest::readInfo(path, info));
+                EXPECT_EQ(info.compression, k.expected);
+                EXPECT_EQ(info.data[0], dx);
+                EXPECT_EQ(info.data[3], dy + h - 1);
+                try
+                {
+                    Imf::InputFile in(path.c_str());
+                    Imf::FrameBuffer fb;
+                    std::vector<std::vector<unsigned char>> back(values.size());
+                    for (size_t i = 0; i < values.size(); ++i)
+                    {
+                        const size_t s = chans[i].type == Imf::HALF ? 2 : 4;
+                        ASSERT_TRUE(in.header().channels().findChannel(chans[i].name))
+                            << chans[i].name;
+                        EXPECT_EQ(in.header().channels().findChannel(chans[i].name)->type,
+                                  chans[i].type);
+                        back[i].assign(values[i].size(), 0xee);
+                        fb.insert(chans[i].name,
+                                  Imf::Slice(chans[i].type,
+                                             reinterpret_cast<char *>(back[i].data()) -
+                                                 (size_t(dy) * w + dx) * s,
+                                             s, s * w));
+                    }
+                    in.setFrameBuffer(fb);
+                    in.readPixels(dy, dy + h - 1);
+                    for (size_t i = 0; i < values.size(); ++i)
+                        EXPECT_TRUE(back[i] == values[i]) << chans[i].name;
+                }
+                catch (const std::exception &e)
+                {
+                    FAIL() << e.what();
+                }
+            }
 }
 
 // Rows go out in blocks: more rows than one block and a partial last
