@@ -1045,20 +1045,22 @@ TEST_F(ClothScene, FoldedStripKeepsItsLayersApart)
     EXPECT_LT(lowestUpper, 0.01f);
 }
 
-// A 20 x 20 sheet pinned at two corners under a conjugate-gradient tolerance
-// of 0.6 comes apart even at the finest substep.  The solve must end marked
-// failed with "Aborting solve ", not go on with the exploded sheet; at the
-// default tolerance the same sheet hangs sound.
+// A 12 x 12 sheet pinned at two corners, at most 4 substeps a frame, under a
+// conjugate-gradient tolerance of 0.6 comes apart even at the finest
+// substep.  The solve must end marked failed with "Aborting solve ", not go
+// on with the exploded sheet; at the default tolerance the same sheet hangs
+// sound.
 TEST_F(ClothScene, ASheetThatComesApartAbortsTheSolve)
 {
-    const int n = 20;
-    const float cell = 0.05f;
+    const int n = 12;
+    const float cell = 1.0f / 12;
     for (const double tol : {0.005, 0.6})
     {
         SIM_ObjectSolveInfo::clearAllSolveInfo();
         delete myEngine;
         myEngine = new ClothSceneEngine();
         mySolver = nullptr;
+        myIntOptions = {{"maxsubsteps", 4}};
         start([&]() {
             GU_Detail *gdp = CloTest::makeSheet(n, n, cell);
             // flat in the xz plane, pinned at the corners of the far edge
@@ -1075,7 +1077,7 @@ TEST_F(ClothScene, ASheetThatComesApartAbortsTheSolve)
             pin(o, n * (n + 1), UT_Vector3(0, 0.5f, 1));
             pin(o, n * (n + 1) + n, UT_Vector3(1, 0.5f, 1));
         });
-        stepTo(12);
+        stepTo(20);
         const CLO_State *s = state("sheet");
         ASSERT_NE(s, nullptr);
         const bool failed = s->getOptions().getOptionB("failed");
