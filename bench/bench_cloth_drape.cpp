@@ -13,7 +13,8 @@
 // side prints CPU ms per frame, its work and its errors: the largest edge
 // stretch (any frame, last frame), the mean edge stretch at the end, the
 // deepest point inside the sphere (negative: the closest stays outside),
-// the points resting within 20 mm of it and the lowest point at the end.
+// the points resting within 20 mm of it and the lowest point at the end;
+// ours also the frame whose solve aborted, when one did.
 
 #include "CLO_Initialize.h"
 #include "GEO_Point.h"
@@ -78,6 +79,7 @@ struct Result
     int substeps = 0;   // per frame
     int64 iterations = 0; // all frames: ours CG, classic position iterations
     bool finite = true;
+    int abortedAt = 0;    // ours: the frame whose solve was aborted, 0 none
 };
 
 double
@@ -309,6 +311,8 @@ runOurs(double tolerance = 0)
             {
                 substeps = st->getOptionsPointer()->getOptionI("totalsubsteps");
                 r.iterations = st->getOptionsPointer()->getOptionI("totaliter");
+                if (!r.abortedAt && st->getOptionsPointer()->getOptionB("failed"))
+                    r.abortedAt = f;
             }
         }
         measure(r, xyz);
@@ -537,18 +541,23 @@ report(benchmark::State &state, const char *side, const Result &r)
     state.counters[n + "_substeps"] = r.substeps;
     if (!r.finite)
         state.counters[n + "_nan"] = 1;
+    if (r.abortedAt)
+        state.counters[n + "_aborted_frame"] = r.abortedAt;
 }
 
 const char *
 printResult(const char *side, const Result &r)
 {
     static char line[512];
+    char aborted[48] = "";
+    if (r.abortedAt)
+        std::snprintf(aborted, sizeof aborted, "  ABORTED at frame %d", r.abortedAt);
     std::snprintf(line, sizeof line,
                   "%-44s cpu ms/frame %8.1f (wall %8.1f)  stretch max %.3g end %.3g mean %.4f  "
-                  "deepest mm %7.1f  resting %4d  lowest y %.3f  substeps %d%s",
+                  "deepest mm %7.1f  resting %4d  lowest y %.3f  substeps %d%s%s",
                   side, r.ms / theFrames, r.wallMs / theFrames, r.stretch, r.endStretch,
                   r.meanStretch, 1000 * r.deepest, r.resting, r.lowest, r.substeps,
-                  r.finite ? "" : "  NOT FINITE");
+                  r.finite ? "" : "  NOT FINITE", aborted);
     return line;
 }
 
@@ -723,8 +732,9 @@ BENCHMARK(BM_Classic)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 // Our tolerance: up to 0.1 the adaptive substepping takes 2 or 3 substeps
-// a frame (0.05: 2, the default 0.005: 3), from 0.2 it needs 8 or more.
-BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(1000)->Arg(2000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// a frame (0.05: 2, the default 0.005: 3), from 0.2 it needs 8 or more; at
+// 0.3 the sheet comes apart at the finest substep and the solve aborts.
+BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(1000)->Arg(2000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Ours at its defaults beside the cheapest classic setting found that
 // reaches their accuracy (40 substeps of 10 iterations); ours at tolerance
 // 0.05 beside the classic settings it reaches (30 and 20 substeps).

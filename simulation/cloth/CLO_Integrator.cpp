@@ -158,6 +158,10 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     CLO_Vector best = x;
     float deltaBest = delta;
 
+    // A system that is not finite has no solution to stop at: the tolerance
+    // test below would pass it untouched.
+    if (!std::isfinite(delta0) || !std::isfinite(delta))
+        return 1;
     const float tol2 = tol * tol;
     int it = 0;
     bool atLimit = false;
@@ -188,6 +192,11 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
                 iterations += it - 1;
                 return 1;
             }
+        }
+        if (!std::isfinite(delta))
+        {
+            iterations += it;
+            return 1;
         }
         if (delta >= 0 && delta < deltaBest)
         {

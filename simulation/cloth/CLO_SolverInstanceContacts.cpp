@@ -692,7 +692,8 @@ CLO_SolverInstance::limitStrain(const CLO_Vector &x, CLO_Vector &v, const SIM_Ti
             so.setOptionI("totalstrainiter", so.getOptionI("totalstrainiter") + si);
             so.setOptionI("totalstrainrateiter", so.getOptionI("totalstrainrateiter") + ri);
         }
-    if (!ok && atMaxSubsteps)
+    // The finest substep lets a missed limit stand, but not a sheet that came apart.
+    if (!ok && atMaxSubsteps && !limiter.hasExplodedEdge())
     {
         const std::string msg = std::string("May have problems ") +
                                 CLO_Utils::getFailStageMessage((CLO_FailStepStage)stage);

@@ -201,7 +201,7 @@ clo_LimitStrain::doAllEdges(int &iterCount, clols_Action action, int maxIter, bo
         {
             float strain, measure;
             const int r = doEdge(k, strain, measure, action, fix);
-            maxMeasure = std::max(maxMeasure, measure);
+            maxMeasure = std::isnan(measure) ? INFINITY : std::max(maxMeasure, measure);
             if (r != 2 && r != 3)
                 continue;
             changed = true;
@@ -246,11 +246,29 @@ clo_LimitStrain::doAllEdges(int &iterCount, clols_Action action, int maxIter, bo
         {
             float strain, measure;
             doEdge(k, strain, measure, action, false);
-            maxMeasure = std::max(maxMeasure, measure);
+            maxMeasure = std::isnan(measure) ? INFINITY : std::max(maxMeasure, measure);
         }
     }
     iterCount = iter;
     return !(action == CLOLS_STRAINRATE && maxMeasure > 1.1f);
+}
+
+bool
+clo_LimitStrain::hasExplodedEdge() const
+{
+    const float hf = (float)h;
+    for (int k = 0; k < geometryHandle.getNumEdges(); ++k)
+    {
+        const float rest = restLengths(k);
+        if (firstEntry(k) == 0 || !(rest > 0))
+            continue;
+        const sim_EdgeDataEntry &d = geometryHandle.getEdge(k);
+        const UT_Vector3 a = x(d.myPoint0) + hf * v(d.myPoint0);
+        const UT_Vector3 b = x(d.myPoint1) + hf * v(d.myPoint1);
+        if (!((b - a).length() <= 101 * rest))
+            return true;
+    }
+    return false;
 }
 
 int

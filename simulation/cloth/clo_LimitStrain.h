@@ -56,6 +56,10 @@ public:
     // limits (marked in "clotherror").
     int doEdge(int k, float &strain, float &measure, clols_Action action, bool fix);
 
+    // True when, with the velocities v, some edge would end the substep longer than 101 times
+    // its rest length (or not finite): a stretch that is never corrected.
+    bool hasExplodedEdge() const;
+
     // The rest lengths (m) of the edges, then the springs.
     const UT_FloatArray &getRestLengths() const { return restLengths; }
 

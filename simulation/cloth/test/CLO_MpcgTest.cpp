@@ -19,6 +19,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -320,6 +321,42 @@ TEST_F(CloMpcgTest, NotPositiveDefiniteAndInterrupt)
     EXPECT_EQ(iters, 0);
     boss->opEnd();
     boss->setInterruptAfterPolls(-1);
+}
+
+// A right-hand side or matrix that is not finite is a failure, even at the
+// last chance: the tolerance test alone would take the start as solved.
+TEST_F(CloMpcgTest, NonFiniteSystemsFail)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float bValue, aValue;
+        bool lastChance;
+    } cases[] = {{nan, 2, false}, {nan, 2, true}, {inf, 2, true}, {1, nan, false},
+                 {1, nan, true}, {1, inf, true}};
+    setParms(0.005, 5);
+    for (const Case &c : cases)
+    {
+        CLO_MatrixPattern *p = makePattern();
+        p->initDiagonal(2, 2);
+        CLO_Matrix A;
+        A.initialize(p);
+        A.zero();
+        A.addBlock(0, 0, UT_Matrix3(1));
+        A.addBlock(1, 1, UT_Matrix3(c.aValue));
+        CLO_Vector b(2), y(2), z(2), x, r;
+        b(0) = UT_Vector3(1, 2, 3);
+        b(1) = UT_Vector3(c.bValue, 1, 1);
+        for (int type : {CLO_PRECON_NONE, CLO_PRECON_BLOCKDIAG})
+        {
+            int iters = 0;
+            EXPECT_EQ(myInt->mpcg_ab(x, r, A, b, (CLO_PreconType)type, identity(2), y, z, iters,
+                                     c.lastChance),
+                      1)
+                << c.bValue << " " << c.aValue << " " << c.lastChance << " " << type;
+        }
+    }
 }
 
 TEST_F(CloMpcgTest, FiltersHoldConstrainedDirections)

@@ -1044,3 +1044,69 @@ TEST_F(ClothScene, FoldedStripKeepsItsLayersApart)
     // The upper layer did come down from 4 cm.
     EXPECT_LT(lowestUpper, 0.01f);
 }
+
+// A 12 x 12 sheet pinned at two corners, at most 4 substeps a frame, under a
+// conjugate-gradient tolerance of 0.6 comes apart even at the finest
+// substep.  The solve must end marked failed with "Aborting solve ", not go
+// on with the exploded sheet; at the default tolerance the same sheet hangs
+// sound.
+TEST_F(ClothScene, ASheetThatComesApartAbortsTheSolve)
+{
+    const int n = 12;
+    const float cell = 1.0f / 12;
+    for (const double tol : {0.005, 0.6})
+    {
+        SIM_ObjectSolveInfo::clearAllSolveInfo();
+        delete myEngine;
+        myEngine = new ClothSceneEngine();
+        mySolver = nullptr;
+        myIntOptions = {{"maxsubsteps", 4}};
+        start([&]() {
+            GU_Detail *gdp = CloTest::makeSheet(n, n, cell);
+            // flat in the xz plane, pinned at the corners of the far edge
+            for (int i = 0; i < (int)gdp->points().entries(); ++i)
+            {
+                GEO_Point *pt = gdp->points()(i);
+                const UT_Vector4 p = pt->getPos();
+                pt->setPos(UT_Vector3(p.x(), 0.5f, p.y()));
+            }
+            SIM_Object *o = addCloth("sheet", gdp, true);
+            SIM_Data *integ =
+                mySolver->createNamedSubData("ClothIntegrator", "CLO_Integrator_BW", 0);
+            optionsOf(integ).setOptionF("tolerance", tol);
+            pin(o, n * (n + 1), UT_Vector3(0, 0.5f, 1));
+            pin(o, n * (n + 1) + n, UT_Vector3(1, 0.5f, 1));
+        });
+        stepTo(20);
+        const CLO_State *s = state("sheet");
+        ASSERT_NE(s, nullptr);
+        const bool failed = s->getOptions().getOptionB("failed");
+        const std::vector<UT_Vector3> p = positions("sheet");
+        ASSERT_EQ(p.size(), (size_t)((n + 1) * (n + 1)));
+        float worst = 0;
+        for (int r = 0; r <= n; ++r)
+            for (int c = 0; c <= n; ++c)
+            {
+                const int a = (n + 1) * r + c;
+                EXPECT_TRUE(std::isfinite(p[a].x()) && std::isfinite(p[a].y()) &&
+                            std::isfinite(p[a].z()))
+                    << tol << " " << a;
+                if (c < n)
+                    worst = std::max(worst, (p[a + 1] - p[a]).length() / cell - 1);
+                if (r < n)
+                    worst = std::max(worst, (p[a + n + 1] - p[a]).length() / cell - 1);
+            }
+        if (tol < 0.01)
+        {
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(myEngine->myErrors.empty());
+            EXPECT_LT(worst, 0.5f);
+            continue;
+        }
+        // Not failed would mean the exploded sheet was taken as solved.
+        EXPECT_TRUE(failed) << "largest stretch " << worst;
+        ASSERT_FALSE(myEngine->myErrors.empty());
+        EXPECT_EQ(myEngine->myErrors.front().rfind("Aborting solve ", 0), 0u)
+            << myEngine->myErrors.front();
+    }
+}
