@@ -14,6 +14,8 @@
 #include "SIM_Object.h"
 #include "UT_Interrupt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -90,7 +92,241 @@ rbd_comparePins(RBD_Object *const *a, RBD_Object *const *b)
         return 1;
     return 0;
 }
+
+// How one body of a contact patch answers impulses, as applyImpulse moves
+// it, and the velocity change the patch's impulses have brought so far.
+struct rbd_PatchBody
+{
+    bool moves = false;
+    fpreal32 invMass = 0;
+    UT_Matrix3 invTensor;
+    UT_Vector3 centre;
+    bool dof = false;
+    UT_Matrix3 linear, angular;
+    UT_Vector3 dv{0, 0, 0}, dw{0, 0, 0};
+
+    rbd_PatchBody(const RBD_Object *o, bool held)
+    {
+        const fpreal64 m = o->state ? o->state->cachedMass() : 0;
+        if (held || m == 0)
+            return;
+        moves = true;
+        invMass = (fpreal32)(1 / m);
+        invTensor = o->state->cachedInverseTensor();
+        centre = o->state->cachedT() + o->state->cachedP();
+        dof = o->hasConstrainedDOF;
+        if (dof)
+        {
+            linear = o->constrainedLinearDOF;
+            angular = o->constrainedAngularDOF;
+        }
+    }
+    static UT_Vector3 cut(const UT_Vector3 &u, const UT_Matrix3 &p) { return u - colVecMult(p, u); }
+    // The linear and angular velocity changes of impulse j at offset r.
+    void response(const UT_Vector3 &r, const UT_Vector3 &j, UT_Vector3 &lin, UT_Vector3 &ang) const
+    {
+        lin = j * invMass;
+        UT_Vector3 tau = cross(r, j);
+        if (dof)
+        {
+            lin = cut(lin, linear);
+            tau = cut(tau, angular);
+        }
+        ang = colVecMult(invTensor, tau);
+        if (dof)
+            ang = cut(ang, angular);
+    }
+    // The velocity change at offset r of an impulse j there.
+    UT_Vector3 pointResponse(const UT_Vector3 &r, const UT_Vector3 &j) const
+    {
+        if (!moves)
+            return UT_Vector3(0, 0, 0);
+        UT_Vector3 lin, ang;
+        response(r, j, lin, ang);
+        return lin + cross(ang, r);
+    }
+    void apply(const UT_Vector3 &r, const UT_Vector3 &j)
+    {
+        if (!moves)
+            return;
+        UT_Vector3 lin, ang;
+        response(r, j, lin, ang);
+        dv += lin;
+        dw += ang;
+    }
+    UT_Vector3 velocity(const UT_Vector3 &r) const { return dv + cross(dw, r); }
+};
+
+// One point of a contact patch: where, its frame, what it may do, what
+// it takes.
+struct rbd_PatchPoint
+{
+    UT_Vector3 pos, n, t1, t2, ra, rb, v0;
+    fpreal32 target = 0, mu = 0, muk = 0;
+    fpreal32 kn = 0;             // normal response (1/kg)
+    fpreal32 kt = 0;             // mean tangential response (1/kg)
+    fpreal32 lambda = 0;         // normal impulse (N s), on A against n
+    fpreal32 f1 = 0, f2 = 0;     // friction impulse (N s) on A along t1, t2
+    int suba = -1, subb = -1;
+
+    UT_Vector3 impulse() const { return -lambda * n + f1 * t1 + f2 * t2; }
+};
+
+// Sweeps of the patch's points; each ends the solve once no point's
+// velocity changed by more than the tolerance (m/s).
+const int thePatchSweeps = 64;
+const fpreal32 thePatchTolerance = 1e-6f;
 } // namespace
+
+bool
+RBD_Solver::canSolvePatch(const RBD_Object *a, const RBD_Object *b)
+{
+    return a->pinObjects.entries() == 0 && b->pinObjects.entries() == 0;
+}
+
+bool
+RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQueue &queue,
+                         fpreal32 e) const
+{
+    const bool volvel = getUseVolumeVelocity(), ptvel = getUsePointVelocity();
+    const fpreal32 merge2 = getContactGroupTol() * getContactGroupTol();
+    rbd_PatchBody ba(a, false), bb(b, bfixed);
+    std::vector<rbd_PatchPoint> points;
+    bool approach = false;
+    while (!queue.isEmpty())
+    {
+        SIM_Isect *x = queue.remove(0);
+        rbd_PatchPoint q;
+        q.pos = x->first.position;
+        q.n = x->normal;
+        q.suba = x->first.objectId;
+        q.subb = x->second.objectId;
+        const UT_Vector3 pb = x->second.position;
+        delete x;
+        const fpreal32 l2 = q.n.length2();
+        if (!(l2 > 0))
+            continue;
+        q.n /= std::sqrt(l2);
+        // Corners that several edges end at come more than once: the
+        // deepest stands for them.
+        bool seen = false;
+        for (const rbd_PatchPoint &o : points)
+            if ((o.pos - q.pos).length2() <= merge2 && dot(o.n, q.n) > 0.99f)
+            {
+                seen = true;
+                break;
+            }
+        if (seen)
+            continue;
+        q.v0 = a->getVelocityAtPosition(q.pos, volvel, ptvel) -
+               b->getVelocityAtPosition(pb, volvel, ptvel);
+        const fpreal32 vn = dot(q.v0, q.n);
+        approach |= vn > 1e-5f;
+        // A point drawing apart may not come to approach.
+        q.target = vn > 0 ? -e * vn : 0.0f;
+        q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
+               b->getObjectProperty(pb, SIM_PROPERTY_FRICTION);
+        fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
+                       b->getObjectProperty(pb, SIM_PROPERTY_DYNAMICFRICTION);
+        q.muk = q.mu * (dyn > 1 ? 1 : dyn);
+        q.ra = q.pos - ba.centre;
+        q.rb = pb - bb.centre;
+        const UT_Vector3 &n = q.n;
+        const UT_Vector3 axis = std::fabs(n.x()) < 0.6f ? UT_Vector3(1, 0, 0)
+                                : std::fabs(n.y()) < 0.6f ? UT_Vector3(0, 1, 0)
+                                                          : UT_Vector3(0, 0, 1);
+        q.t1 = cross(n, axis);
+        q.t1.normalize();
+        q.t2 = cross(n, q.t1);
+        auto k = [&](const UT_Vector3 &j) {
+            return ba.pointResponse(q.ra, j) + bb.pointResponse(q.rb, j);
+        };
+        q.kn = dot(n, k(n));
+        q.kt = 0.5f * (dot(q.t1, k(q.t1)) + dot(q.t2, k(q.t2)));
+        if (!(q.kn > 0) || !(q.kt > 0))
+            continue;
+        points.push_back(q);
+    }
+    if (!approach || points.empty())
+        return false;
+
+    // Projected Gauss-Seidel over the points: each normal impulse is kept
+    // non-negative, each friction impulse within its point's cone.
+    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
+    {
+        fpreal32 change = 0;
+        for (rbd_PatchPoint &q : points)
+        {
+            UT_Vector3 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
+            const fpreal32 lambda = std::max(q.lambda + (dot(v, q.n) - q.target) / q.kn, 0.0f);
+            const fpreal32 dl = lambda - q.lambda;
+            if (dl != 0)
+            {
+                q.lambda = lambda;
+                ba.apply(q.ra, -dl * q.n);
+                bb.apply(q.rb, dl * q.n);
+                change = std::max(change, std::fabs(dl) * q.kn);
+                v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
+            }
+            // One step towards sticking, the same along both tangents so
+            // that a sliding point's friction ends against its slip; the
+            // impulse is held within the cone.
+            const fpreal32 u1 = dot(v, q.t1), u2 = dot(v, q.t2);
+            fpreal32 f1 = q.f1 - u1 / q.kt, f2 = q.f2 - u2 / q.kt;
+            const fpreal32 f = std::sqrt(f1 * f1 + f2 * f2);
+            if (f > q.mu * q.lambda)
+            {
+                const fpreal32 s = q.muk * q.lambda / f;
+                f1 *= s;
+                f2 *= s;
+            }
+            const fpreal32 d1 = f1 - q.f1, d2 = f2 - q.f2;
+            if (d1 != 0 || d2 != 0)
+            {
+                q.f1 = f1;
+                q.f2 = f2;
+                const UT_Vector3 dj = d1 * q.t1 + d2 * q.t2;
+                ba.apply(q.ra, dj);
+                bb.apply(q.rb, -dj);
+                change = std::max(change, (ba.pointResponse(q.ra, dj) + bb.pointResponse(q.rb, dj)).length());
+            }
+        }
+        if (change <= thePatchTolerance)
+            break;
+    }
+
+    // The impulses go on as the point impulses do, glue and all; the patch
+    // is recorded as one impact at its centre of pressure.
+    const SIM_Object &ob = *b->object;
+    const bool record = myRecordImpacts;
+    myRecordImpacts = false;
+    bool hit = false;
+    UT_Vector3 total(0, 0, 0), centre(0, 0, 0);
+    fpreal32 weight = 0;
+    for (const rbd_PatchPoint &q : points)
+    {
+        const UT_Vector3 j = q.impulse();
+        if (!(j.length2() > 0))
+            continue;
+        applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, q.pos, j,
+                              mySubstepStart, q.suba, q.subb, false);
+        hit = true;
+        total += j;
+        const fpreal32 w = q.lambda > 0 ? q.lambda : j.length();
+        centre += w * q.pos;
+        weight += w;
+        if (myRepeatPass)
+            break;
+    }
+    myRecordImpacts = record;
+    if (hit && record)
+    {
+        const fpreal32 m = total.length();
+        addImpactData(a, bfixed ? nullptr : b, ob.getObjectId(), centre / weight,
+                      m > 0 ? total / m : total, m, mySubstepStart);
+    }
+    return hit;
+}
 
 fpreal32
 RBD_Solver::getContactRestitution(int k, int m)
