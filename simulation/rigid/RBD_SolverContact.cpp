@@ -161,7 +161,8 @@ struct rbd_PatchBody
 // it takes.
 struct rbd_PatchPoint
 {
-    UT_Vector3 pos, n, t1, t2, ra, rb, v0;
+    UT_Vector3 pos, posb, n, t1, t2, ra, rb, v0;
+    fpreal32 depth = 0;          // signed distance (m), < 0 inside
     fpreal32 target = 0, mu = 0, muk = 0;
     fpreal32 kn = 0;             // normal response (1/kg)
     fpreal32 kt = 0;             // mean tangential response (1/kg)
@@ -172,10 +173,10 @@ struct rbd_PatchPoint
     UT_Vector3 impulse() const { return -lambda * n + f1 * t1 + f2 * t2; }
 };
 
-// Sweeps of the patch's points; each ends the solve once no point's
-// velocity changed by more than the tolerance (m/s).
-const int thePatchSweeps = 64;
-const fpreal32 thePatchTolerance = 1e-6f;
+// The most sweeps over a patch's points, and the velocity error (m/s)
+// within which a point is resolved.
+const int thePatchSweeps = 24;
+const fpreal32 thePatchTolerance = 1e-5f;
 } // namespace
 
 bool
@@ -192,16 +193,16 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     const fpreal32 merge2 = getContactGroupTol() * getContactGroupTol();
     rbd_PatchBody ba(a, false), bb(b, bfixed);
     std::vector<rbd_PatchPoint> points;
-    bool approach = false;
     while (!queue.isEmpty())
     {
         SIM_Isect *x = queue.remove(0);
         rbd_PatchPoint q;
         q.pos = x->first.position;
+        q.posb = x->second.position;
         q.n = x->normal;
+        q.depth = (fpreal32)x->depth;
         q.suba = x->first.objectId;
         q.subb = x->second.objectId;
-        const UT_Vector3 pb = x->second.position;
         delete x;
         const fpreal32 l2 = q.n.length2();
         if (!(l2 > 0))
@@ -216,21 +217,28 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
                 seen = true;
                 break;
             }
-        if (seen)
-            continue;
+        if (!seen)
+            points.push_back(q);
+    }
+    bool approach = false;
+    fpreal32 fastest = 0;
+    size_t kept = 0;
+    for (rbd_PatchPoint &q : points)
+    {
         q.v0 = a->getVelocityAtPosition(q.pos, volvel, ptvel) -
-               b->getVelocityAtPosition(pb, volvel, ptvel);
+               b->getVelocityAtPosition(q.posb, volvel, ptvel);
         const fpreal32 vn = dot(q.v0, q.n);
         approach |= vn > 1e-5f;
+        fastest = std::max(fastest, q.v0.length());
         // A point drawing apart may not come to approach.
         q.target = vn > 0 ? -e * vn : 0.0f;
         q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
-               b->getObjectProperty(pb, SIM_PROPERTY_FRICTION);
+               b->getObjectProperty(q.posb, SIM_PROPERTY_FRICTION);
         fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
-                       b->getObjectProperty(pb, SIM_PROPERTY_DYNAMICFRICTION);
+                       b->getObjectProperty(q.posb, SIM_PROPERTY_DYNAMICFRICTION);
         q.muk = q.mu * (dyn > 1 ? 1 : dyn);
         q.ra = q.pos - ba.centre;
-        q.rb = pb - bb.centre;
+        q.rb = q.posb - bb.centre;
         const UT_Vector3 &n = q.n;
         const UT_Vector3 axis = std::fabs(n.x()) < 0.6f ? UT_Vector3(1, 0, 0)
                                 : std::fabs(n.y()) < 0.6f ? UT_Vector3(0, 1, 0)
@@ -243,29 +251,33 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         };
         q.kn = dot(n, k(n));
         q.kt = 0.5f * (dot(q.t1, k(q.t1)) + dot(q.t2, k(q.t2)));
-        if (!(q.kn > 0) || !(q.kt > 0))
-            continue;
-        points.push_back(q);
+        if (q.kn > 0 && q.kt > 0)
+            points[kept++] = q;
     }
+    points.resize(kept);
+    // Resolved within a ten-thousandth of the pair's speeds, and 1e-5 m/s.
+    const fpreal32 tolerance = std::max(thePatchTolerance, 1e-4f * fastest);
     if (!approach || points.empty())
         return false;
 
     // Projected Gauss-Seidel over the points: each normal impulse is kept
-    // non-negative, each friction impulse within its point's cone.
+    // non-negative, each friction impulse within its point's cone.  It
+    // ends when a sweep finds every point within the tolerance.
     for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
     {
-        fpreal32 change = 0;
+        fpreal32 worst = 0;
         for (rbd_PatchPoint &q : points)
         {
             UT_Vector3 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
-            const fpreal32 lambda = std::max(q.lambda + (dot(v, q.n) - q.target) / q.kn, 0.0f);
+            const fpreal32 gap = dot(v, q.n) - q.target;
+            worst = std::max(worst, q.lambda > 0 ? std::fabs(gap) : gap);
+            const fpreal32 lambda = std::max(q.lambda + gap / q.kn, 0.0f);
             const fpreal32 dl = lambda - q.lambda;
             if (dl != 0)
             {
                 q.lambda = lambda;
                 ba.apply(q.ra, -dl * q.n);
                 bb.apply(q.rb, dl * q.n);
-                change = std::max(change, std::fabs(dl) * q.kn);
                 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
             }
             // One step towards sticking, the same along both tangents so
@@ -274,7 +286,9 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
             const fpreal32 u1 = dot(v, q.t1), u2 = dot(v, q.t2);
             fpreal32 f1 = q.f1 - u1 / q.kt, f2 = q.f2 - u2 / q.kt;
             const fpreal32 f = std::sqrt(f1 * f1 + f2 * f2);
-            if (f > q.mu * q.lambda)
+            if (!(f > q.mu * q.lambda))
+                worst = std::max(worst, std::sqrt(u1 * u1 + u2 * u2));
+            else
             {
                 const fpreal32 s = q.muk * q.lambda / f;
                 f1 *= s;
@@ -288,10 +302,9 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
                 const UT_Vector3 dj = d1 * q.t1 + d2 * q.t2;
                 ba.apply(q.ra, dj);
                 bb.apply(q.rb, -dj);
-                change = std::max(change, (ba.pointResponse(q.ra, dj) + bb.pointResponse(q.rb, dj)).length());
             }
         }
-        if (change <= thePatchTolerance)
+        if (worst <= tolerance)
             break;
     }
 
