@@ -11,7 +11,9 @@
 #include "RBD_SharedAffectorList.h"
 #include "RBD_State.h"
 #include "SIM_Isect.h"
+#include "GU_SDF.h"
 #include "SIM_Object.h"
+#include "SIM_SDF.h"
 #include "UT_Interrupt.h"
 
 #include <algorithm>
@@ -173,6 +175,35 @@ struct rbd_PatchPoint
     UT_Vector3 impulse() const { return -lambda * n + f1 * t1 + f2 * t2; }
 };
 
+// Whether the record's volume is an analytic box or plane: shapes whose
+// faces are flat, so that a normal off every face axis is a blend of two
+// faces where the point is as deep under both.
+bool
+flatFaced(const RBD_Object *o)
+{
+    if (!o->sdf)
+        return false;
+    const GU_SDF &sdf = o->sdf->getSDF();
+    if (!sdf.hasShape())
+        return false;
+    if (sdf.getType() == GU_SDF::SDF_UNBOUNDED)
+        return true;
+    UT_Vector3 centre, half;
+    fpreal32 offset;
+    if (!sdf.getShapeSlabs(centre, half, offset))
+        return false;
+    // a sphere's slab corner lies outside it, a box's on it
+    return sdf.getDistance(centre + half) <= 1e-4f * half.length() - offset;
+}
+
+// Whether n lies along an axis of the rotation's frame.
+bool
+onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
+{
+    const UT_Vector3 l = colVecMult(rotation, n);
+    return std::max(std::fabs(l.x()), std::max(std::fabs(l.y()), std::fabs(l.z()))) > 0.999f;
+}
+
 // The most sweeps over a patch's points, and the velocity error (m/s)
 // within which a point is resolved.
 const int thePatchSweeps = 24;
@@ -219,6 +250,31 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
             }
         if (!seen)
             points.push_back(q);
+    }
+    // Between boxes (and planes) the deepest point of an edge that leaves
+    // a box through a side lies where the side and the face are as far:
+    // its normal is their mean.  It takes the face normal of the patch
+    // nearest to it, so that a box resting over another's edge is held up
+    // and not pushed off sideways.
+    if (points.size() > 1 && flatFaced(a) && flatFaced(b))
+    {
+        const UT_Matrix3 &ra = a->getStateRotation(), &rb = b->getStateRotation();
+        std::vector<char> face(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            face[i] = onAxis(points[i].n, ra) || onAxis(points[i].n, rb);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (face[i])
+                continue;
+            const UT_Vector3 blend = points[i].n;
+            fpreal32 best = 0.5f;
+            for (size_t k = 0; k < points.size(); ++k)
+                if (face[k] && dot(points[k].n, blend) > best)
+                {
+                    best = dot(points[k].n, blend);
+                    points[i].n = points[k].n;
+                }
+        }
     }
     bool approach = false;
     fpreal32 fastest = 0;
