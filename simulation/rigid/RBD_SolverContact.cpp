@@ -127,6 +127,12 @@ struct rbd_PatchBody
     // The linear and angular velocity changes of impulse j at offset r.
     void response(const UT_Vector3 &r, const UT_Vector3 &j, UT_Vector3 &lin, UT_Vector3 &ang) const
     {
+        if (!moves)
+        {
+            lin.assign(0, 0, 0);
+            ang.assign(0, 0, 0);
+            return;
+        }
         lin = j * invMass;
         UT_Vector3 tau = cross(r, j);
         if (dof)
@@ -138,23 +144,11 @@ struct rbd_PatchBody
         if (dof)
             ang = cut(ang, angular);
     }
-    // The velocity change at offset r of an impulse j there.
-    UT_Vector3 pointResponse(const UT_Vector3 &r, const UT_Vector3 &j) const
+    // Adds s times a unit impulse's velocity changes.
+    void add(const UT_Vector3 &lin, const UT_Vector3 &ang, fpreal32 s)
     {
-        if (!moves)
-            return UT_Vector3(0, 0, 0);
-        UT_Vector3 lin, ang;
-        response(r, j, lin, ang);
-        return lin + cross(ang, r);
-    }
-    void apply(const UT_Vector3 &r, const UT_Vector3 &j)
-    {
-        if (!moves)
-            return;
-        UT_Vector3 lin, ang;
-        response(r, j, lin, ang);
-        dv += lin;
-        dw += ang;
+        dv += s * lin;
+        dw += s * ang;
     }
     UT_Vector3 velocity(const UT_Vector3 &r) const { return dv + cross(dw, r); }
 };
@@ -165,6 +159,9 @@ struct rbd_PatchPoint
 {
     UT_Vector3 pos, posb, n, t1, t2, ra, rb, v0;
     fpreal32 depth = 0;          // signed distance (m), < 0 inside
+    // Per direction n, t1, t2: the velocity changes of a unit impulse
+    // there, linear and angular, of A and (the impulse's opposite) of B.
+    UT_Vector3 la[3], aa[3], lb[3], ab[3];
     fpreal32 target = 0, mu = 0, muk = 0;
     fpreal32 kn = 0;             // normal response (1/kg)
     fpreal32 kt = 0;             // mean tangential response (1/kg)
@@ -204,9 +201,11 @@ onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
     return std::max(std::fabs(l.x()), std::max(std::fabs(l.y()), std::fabs(l.z()))) > 0.999f;
 }
 
-// The most sweeps over a patch's points, and the velocity error (m/s)
-// within which a point is resolved.
+// The most sweeps over a patch's points (fewer in the sub-passes that
+// take away only part of the approach, since the next takes up what is
+// left), and the velocity error (m/s) within which a point is resolved.
 const int thePatchSweeps = 24;
+const int thePartialSweeps = 8;
 const fpreal32 thePatchTolerance = 1e-5f;
 } // namespace
 
@@ -302,11 +301,16 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         q.t1 = cross(n, axis);
         q.t1.normalize();
         q.t2 = cross(n, q.t1);
-        auto k = [&](const UT_Vector3 &j) {
-            return ba.pointResponse(q.ra, j) + bb.pointResponse(q.rb, j);
-        };
-        q.kn = dot(n, k(n));
-        q.kt = 0.5f * (dot(q.t1, k(q.t1)) + dot(q.t2, k(q.t2)));
+        const UT_Vector3 *dirs[3] = {&q.n, &q.t1, &q.t2};
+        fpreal32 k[3];
+        for (int d = 0; d < 3; ++d)
+        {
+            ba.response(q.ra, *dirs[d], q.la[d], q.aa[d]);
+            bb.response(q.rb, *dirs[d], q.lb[d], q.ab[d]);
+            k[d] = dot(*dirs[d], q.la[d] + cross(q.aa[d], q.ra) + q.lb[d] + cross(q.ab[d], q.rb));
+        }
+        q.kn = k[0];
+        q.kt = 0.5f * (k[1] + k[2]);
         if (q.kn > 0 && q.kt > 0)
             points[kept++] = q;
     }
@@ -319,7 +323,8 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     // Projected Gauss-Seidel over the points: each normal impulse is kept
     // non-negative, each friction impulse within its point's cone.  It
     // ends when a sweep finds every point within the tolerance.
-    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
+    const int sweeps = e < 0 ? thePartialSweeps : thePatchSweeps;
+    for (int sweep = 0; sweep < sweeps; ++sweep)
     {
         fpreal32 worst = 0;
         for (rbd_PatchPoint &q : points)
@@ -332,8 +337,8 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
             if (dl != 0)
             {
                 q.lambda = lambda;
-                ba.apply(q.ra, -dl * q.n);
-                bb.apply(q.rb, dl * q.n);
+                ba.add(q.la[0], q.aa[0], -dl);
+                bb.add(q.lb[0], q.ab[0], dl);
                 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
             }
             // One step towards sticking, the same along both tangents so
@@ -355,9 +360,10 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
             {
                 q.f1 = f1;
                 q.f2 = f2;
-                const UT_Vector3 dj = d1 * q.t1 + d2 * q.t2;
-                ba.apply(q.ra, dj);
-                bb.apply(q.rb, -dj);
+                ba.add(q.la[1], q.aa[1], d1);
+                ba.add(q.la[2], q.aa[2], d2);
+                bb.add(q.lb[1], q.ab[1], -d1);
+                bb.add(q.lb[2], q.ab[2], -d2);
             }
         }
         if (worst <= tolerance)
