@@ -201,11 +201,81 @@ onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
     return std::max(std::fabs(l.x()), std::max(std::fabs(l.y()), std::fabs(l.z()))) > 0.999f;
 }
 
-// The most sweeps over a patch's points (fewer in the sub-passes that
-// take away only part of the approach, since the next takes up what is
-// left), and the velocity error (m/s) within which a point is resolved.
+// Keeps of the points that press along one normal only the corners of
+// their outline in the plane across it: a rigid pair's points inside
+// the outline hold nothing the corners do not, and they slow the sweeps.
+void
+keepOutlines(std::vector<rbd_PatchPoint> &points)
+{
+    const size_t n = points.size();
+    if (n <= 4)
+        return;
+    std::vector<char> keep(n, 0), done(n, 0);
+    std::vector<size_t> group, hull;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (done[i])
+            continue;
+        group.clear();
+        for (size_t k = i; k < n; ++k)
+            if (!done[k] && dot(points[k].n, points[i].n) > 0.9999f)
+            {
+                group.push_back(k);
+                done[k] = 1;
+            }
+        if (group.size() <= 3)
+        {
+            for (size_t k : group)
+                keep[k] = 1;
+            continue;
+        }
+        const UT_Vector3 &nn = points[i].n;
+        const UT_Vector3 axis = std::fabs(nn.x()) < 0.6f ? UT_Vector3(1, 0, 0)
+                                : std::fabs(nn.y()) < 0.6f ? UT_Vector3(0, 1, 0)
+                                                           : UT_Vector3(0, 0, 1);
+        UT_Vector3 u = cross(nn, axis);
+        u.normalize();
+        const UT_Vector3 w = cross(nn, u);
+        auto x = [&](size_t k) { return dot(points[k].pos, u); };
+        auto y = [&](size_t k) { return dot(points[k].pos, w); };
+        std::sort(group.begin(), group.end(), [&](size_t a, size_t b) {
+            return x(a) < x(b) || (x(a) == x(b) && y(a) < y(b));
+        });
+        // Andrew's monotone chain; points on an edge of the outline go.
+        auto turn = [&](size_t o, size_t a, size_t b) {
+            return (x(a) - x(o)) * (y(b) - y(o)) - (y(a) - y(o)) * (x(b) - x(o));
+        };
+        hull.assign(2 * group.size(), 0);
+        size_t m = 0;
+        for (size_t k = 0; k < group.size(); ++k)
+        {
+            while (m >= 2 && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
+                --m;
+            hull[m++] = group[k];
+        }
+        for (size_t k = group.size() - 1, lower = m + 1; k-- > 0;)
+        {
+            while (m >= lower && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
+                --m;
+            hull[m++] = group[k];
+        }
+        for (size_t k = 0; k + 1 < m || (m == 1 && k == 0); ++k)
+            keep[hull[k]] = 1;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i])
+            points[kept++] = points[i];
+    points.resize(kept);
+}
+
+// The most sweeps over a patch's points, and the velocity error (m/s)
+// within which a point is resolved.
 const int thePatchSweeps = 24;
-const int thePartialSweeps = 8;
+// The depth (m) a resting point may keep, and the share of the rest that
+// a substep's contacts take away.
+const fpreal32 theInsideSlop = 0.005f;
+const fpreal32 theLeadOut = 0.1f;
 const fpreal32 thePatchTolerance = 1e-5f;
 } // namespace
 
@@ -275,6 +345,7 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
                 }
         }
     }
+    keepOutlines(points);
     bool approach = false;
     fpreal32 fastest = 0;
     size_t kept = 0;
@@ -287,6 +358,13 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         fastest = std::max(fastest, q.v0.length());
         // A point drawing apart may not come to approach.
         q.target = vn > 0 ? -e * vn : 0.0f;
+        // A point already deeper than the slop at the start is led out, a
+        // share of its depth a substep: nothing else would lift a body
+        // resting where a landing left it.
+        const fpreal32 h = (fpreal32)mySubstepLength;
+        const fpreal32 inside = -(q.depth + vn * h) - theInsideSlop;
+        if (inside > 0 && h > 0)
+            q.target = std::min(q.target, -theLeadOut * inside / h);
         q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
                b->getObjectProperty(q.posb, SIM_PROPERTY_FRICTION);
         fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
@@ -323,8 +401,7 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     // Projected Gauss-Seidel over the points: each normal impulse is kept
     // non-negative, each friction impulse within its point's cone.  It
     // ends when a sweep finds every point within the tolerance.
-    const int sweeps = e < 0 ? thePartialSweeps : thePatchSweeps;
-    for (int sweep = 0; sweep < sweeps; ++sweep)
+    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
     {
         fpreal32 worst = 0;
         for (rbd_PatchPoint &q : points)
