@@ -1,6 +1,6 @@
 // The rigid-body solver's level passes over the contact graph (contacts
-// with a graded restitution, shock propagation, penetration) and its pin
-// passes.
+// with a graded restitution, shock propagation, penetration), the contact
+// patch that resolves a pair's points together, and its pin passes.
 
 #include "RBD_Solver.h"
 
@@ -259,7 +259,7 @@ keepOutlines(std::vector<rbd_PatchPoint> &points)
                 --m;
             hull[m++] = group[k];
         }
-        for (size_t k = 0; k + 1 < m || (m == 1 && k == 0); ++k)
+        for (size_t k = 0; k + 1 < m; ++k)
             keep[hull[k]] = 1;
     }
     size_t kept = 0;
@@ -272,11 +272,11 @@ keepOutlines(std::vector<rbd_PatchPoint> &points)
 // The most sweeps over a patch's points, and the velocity error (m/s)
 // within which a point is resolved.
 const int thePatchSweeps = 24;
+const fpreal32 thePatchTolerance = 1e-5f;
 // The depth (m) a resting point may keep, and the share of the rest that
 // a substep's contacts take away.
 const fpreal32 theInsideSlop = 0.005f;
 const fpreal32 theLeadOut = 0.1f;
-const fpreal32 thePatchTolerance = 1e-5f;
 } // namespace
 
 bool
