@@ -273,10 +273,12 @@ keepOutlines(std::vector<rbd_PatchPoint> &points)
 // within which a point is resolved.
 const int thePatchSweeps = 24;
 const fpreal32 thePatchTolerance = 1e-5f;
-// The depth (m) a resting point may keep, and the share of the rest that
-// a substep's contacts take away.
+// The most points a patch takes.
+const size_t thePatchPoints = 32;
+// The depth (m) a resting point may keep, and the time (s) over which the
+// contacts lead the rest out.
 const fpreal32 theInsideSlop = 0.005f;
-const fpreal32 theLeadOut = 0.1f;
+const fpreal32 theLeadOutTime = 0.4f;
 } // namespace
 
 bool
@@ -319,7 +321,11 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
             }
         if (!seen)
             points.push_back(q);
+        // The deepest points stand for a deep overlap of fine sampling.
+        if (points.size() == thePatchPoints)
+            break;
     }
+    RBD_Solver::drainQueue(queue);
     // Between boxes (and planes) the deepest point of an edge that leaves
     // a box through a side lies where the side and the face are as far:
     // its normal is their mean.  It takes the face normal of the patch
@@ -358,13 +364,14 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         fastest = std::max(fastest, q.v0.length());
         // A point drawing apart may not come to approach.
         q.target = vn > 0 ? -e * vn : 0.0f;
-        // A point already deeper than the slop at the start is led out, a
-        // share of its depth a substep: nothing else would lift a body
-        // resting where a landing left it.
+        // A point already deeper than the slop at the start is led out at
+        // its depth over a fixed time: nothing else would lift a body
+        // resting where a landing left it.  The speed does not grow with
+        // the substeps, which would ask for more substeps in turn.
         const fpreal32 h = (fpreal32)mySubstepLength;
         const fpreal32 inside = -(q.depth + vn * h) - theInsideSlop;
         if (inside > 0 && h > 0)
-            q.target = std::min(q.target, -theLeadOut * inside / h);
+            q.target = std::min(q.target, -inside / std::max(theLeadOutTime, h));
         q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
                b->getObjectProperty(q.posb, SIM_PROPERTY_FRICTION);
         fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
