@@ -130,6 +130,17 @@ public:
     bool collideObjects(RBD_Object *a, RBD_Object *b, const SIM_Time &t0, const SIM_Time &t1,
                         SIM_Collider::SIM_ImpactApplyType type) const;
 
+    // Whether a contact pass solves the points of a against b together
+    // (collidePatch): neither is pinned to another record.
+    static bool canSolvePatch(const RBD_Object *a, const RBD_Object *b);
+    // Resolves every contact of the queue (a against b, b held fixed when
+    // bfixed) at once with restitution e: each approach is cut to -e of
+    // itself, no point is left approaching, and the friction of each point
+    // stays within Coulomb's cone.  Empties the queue; true when an impulse
+    // was applied.
+    bool collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQueue &queue,
+                      fpreal32 e) const;
+
     // Contact, shock propagation, penetration and pins.
     // One contact pass (shock false) or shock-propagation pass over the graph's levels; true when
     // a contact impulse was applied.
@@ -223,7 +234,7 @@ private:
     mutable const SIM_Collider *myCastCollider = nullptr;
     mutable const RBD_ColliderSDF *myCastSDF = nullptr;
     mutable const RBD_ColliderBFA *myCastBFA = nullptr;
-    bool myRecordImpacts;
+    mutable bool myRecordImpacts;
     SIM_Time mySubstepStart;
     SIM_Time mySubstepLength;
     SIM_Engine *myEngine;

@@ -230,15 +230,20 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     const fpreal32 tol = getContactGroupMethod() == 0 ? 0.0f : getContactGroupTol();
     const bool volvel = getUseVolumeVelocity();
     const bool ptvel = getUsePointVelocity();
+    // A contact pass takes all of a pair's points on a volume together.
+    const bool patch = contact && sdf && canSolvePatch(a, b);
     RBD_IsectQueue queue;
     if (sdf)
-        sdf->intersectRBDObjects(queue, *a, *b, false, contact, tol, false, volvel, ptvel);
+        sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch, volvel,
+                                 ptvel);
     else
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 
     bool hit = false;
     myIsectDepth = sdf != nullptr;
     myPairShift = 0;
+    if (patch)
+        hit = collidePatch(a, b, bfixed, queue, e);
     while (!queue.isEmpty())
     {
         SIM_Isect *g = groupContacts(queue, a, b, bfixed);

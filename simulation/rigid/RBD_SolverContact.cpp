@@ -1,6 +1,6 @@
 // The rigid-body solver's level passes over the contact graph (contacts
-// with a graded restitution, shock propagation, penetration) and its pin
-// passes.
+// with a graded restitution, shock propagation, penetration), the contact
+// patch that resolves a pair's points together, and its pin passes.
 
 #include "RBD_Solver.h"
 
@@ -11,9 +11,13 @@
 #include "RBD_SharedAffectorList.h"
 #include "RBD_State.h"
 #include "SIM_Isect.h"
+#include "GU_SDF.h"
 #include "SIM_Object.h"
+#include "SIM_SDF.h"
 #include "UT_Interrupt.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace
@@ -90,7 +94,398 @@ rbd_comparePins(RBD_Object *const *a, RBD_Object *const *b)
         return 1;
     return 0;
 }
+
+// How one body of a contact patch answers impulses, as applyImpulse moves
+// it, and the velocity change the patch's impulses have brought so far.
+struct rbd_PatchBody
+{
+    bool moves = false;
+    fpreal32 invMass = 0;
+    UT_Matrix3 invTensor;
+    UT_Vector3 centre;
+    bool dof = false;
+    UT_Matrix3 linear, angular;
+    UT_Vector3 dv{0, 0, 0}, dw{0, 0, 0};
+
+    rbd_PatchBody(const RBD_Object *o, bool held)
+    {
+        const fpreal64 m = o->state ? o->state->cachedMass() : 0;
+        if (held || m == 0)
+            return;
+        moves = true;
+        invMass = (fpreal32)(1 / m);
+        invTensor = o->state->cachedInverseTensor();
+        centre = o->state->cachedT() + o->state->cachedP();
+        dof = o->hasConstrainedDOF;
+        if (dof)
+        {
+            linear = o->constrainedLinearDOF;
+            angular = o->constrainedAngularDOF;
+        }
+    }
+    static UT_Vector3 cut(const UT_Vector3 &u, const UT_Matrix3 &p) { return u - colVecMult(p, u); }
+    // The linear and angular velocity changes of impulse j at offset r.
+    void response(const UT_Vector3 &r, const UT_Vector3 &j, UT_Vector3 &lin, UT_Vector3 &ang) const
+    {
+        if (!moves)
+        {
+            lin.assign(0, 0, 0);
+            ang.assign(0, 0, 0);
+            return;
+        }
+        lin = j * invMass;
+        UT_Vector3 tau = cross(r, j);
+        if (dof)
+        {
+            lin = cut(lin, linear);
+            tau = cut(tau, angular);
+        }
+        ang = colVecMult(invTensor, tau);
+        if (dof)
+            ang = cut(ang, angular);
+    }
+    // Adds s times a unit impulse's velocity changes.
+    void add(const UT_Vector3 &lin, const UT_Vector3 &ang, fpreal32 s)
+    {
+        dv += s * lin;
+        dw += s * ang;
+    }
+    UT_Vector3 velocity(const UT_Vector3 &r) const { return dv + cross(dw, r); }
+};
+
+// One point of a contact patch: where, its frame, what it may do, what
+// it takes.
+struct rbd_PatchPoint
+{
+    UT_Vector3 pos, posb, n, t1, t2, ra, rb, v0;
+    fpreal32 depth = 0;          // signed distance (m), < 0 inside
+    // Per direction n, t1, t2: the velocity changes of a unit impulse
+    // there, linear and angular, of A and (the impulse's opposite) of B.
+    UT_Vector3 la[3], aa[3], lb[3], ab[3];
+    fpreal32 target = 0, mu = 0, muk = 0;
+    fpreal32 kn = 0;             // normal response (1/kg)
+    fpreal32 kt = 0;             // mean tangential response (1/kg)
+    fpreal32 lambda = 0;         // normal impulse (N s), on A against n
+    fpreal32 f1 = 0, f2 = 0;     // friction impulse (N s) on A along t1, t2
+    int suba = -1, subb = -1;
+
+    UT_Vector3 impulse() const { return -lambda * n + f1 * t1 + f2 * t2; }
+};
+
+// Whether the record's volume is an analytic box or plane: shapes whose
+// faces are flat, so that a normal off every face axis is a blend of two
+// faces where the point is as deep under both.
+bool
+flatFaced(const RBD_Object *o)
+{
+    if (!o->sdf)
+        return false;
+    const GU_SDF &sdf = o->sdf->getSDF();
+    if (!sdf.hasShape())
+        return false;
+    if (sdf.getType() == GU_SDF::SDF_UNBOUNDED)
+        return true;
+    UT_Vector3 centre, half;
+    fpreal32 offset;
+    if (!sdf.getShapeSlabs(centre, half, offset))
+        return false;
+    // a sphere's slab corner lies outside it, a box's on it
+    return sdf.getDistance(centre + half) <= 1e-4f * half.length() - offset;
+}
+
+// Whether n lies along an axis of the rotation's frame.
+bool
+onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
+{
+    const UT_Vector3 l = colVecMult(rotation, n);
+    return std::max(std::fabs(l.x()), std::max(std::fabs(l.y()), std::fabs(l.z()))) > 0.999f;
+}
+
+// Keeps of the points that press along one normal only the corners of
+// their outline in the plane across it: a rigid pair's points inside
+// the outline hold nothing the corners do not, and they slow the sweeps.
+void
+keepOutlines(std::vector<rbd_PatchPoint> &points)
+{
+    const size_t n = points.size();
+    if (n <= 4)
+        return;
+    std::vector<char> keep(n, 0), done(n, 0);
+    std::vector<size_t> group, hull;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (done[i])
+            continue;
+        group.clear();
+        for (size_t k = i; k < n; ++k)
+            if (!done[k] && dot(points[k].n, points[i].n) > 0.9999f)
+            {
+                group.push_back(k);
+                done[k] = 1;
+            }
+        if (group.size() <= 3)
+        {
+            for (size_t k : group)
+                keep[k] = 1;
+            continue;
+        }
+        const UT_Vector3 &nn = points[i].n;
+        const UT_Vector3 axis = std::fabs(nn.x()) < 0.6f ? UT_Vector3(1, 0, 0)
+                                : std::fabs(nn.y()) < 0.6f ? UT_Vector3(0, 1, 0)
+                                                           : UT_Vector3(0, 0, 1);
+        UT_Vector3 u = cross(nn, axis);
+        u.normalize();
+        const UT_Vector3 w = cross(nn, u);
+        auto x = [&](size_t k) { return dot(points[k].pos, u); };
+        auto y = [&](size_t k) { return dot(points[k].pos, w); };
+        std::sort(group.begin(), group.end(), [&](size_t a, size_t b) {
+            return x(a) < x(b) || (x(a) == x(b) && y(a) < y(b));
+        });
+        // Andrew's monotone chain; points on an edge of the outline go.
+        auto turn = [&](size_t o, size_t a, size_t b) {
+            return (x(a) - x(o)) * (y(b) - y(o)) - (y(a) - y(o)) * (x(b) - x(o));
+        };
+        hull.assign(2 * group.size(), 0);
+        size_t m = 0;
+        for (size_t k = 0; k < group.size(); ++k)
+        {
+            while (m >= 2 && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
+                --m;
+            hull[m++] = group[k];
+        }
+        for (size_t k = group.size() - 1, lower = m + 1; k-- > 0;)
+        {
+            while (m >= lower && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
+                --m;
+            hull[m++] = group[k];
+        }
+        for (size_t k = 0; k + 1 < m; ++k)
+            keep[hull[k]] = 1;
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (keep[i])
+            points[kept++] = points[i];
+    points.resize(kept);
+}
+
+// The most sweeps over a patch's points, and the velocity error (m/s)
+// within which a point is resolved.
+const int thePatchSweeps = 24;
+const fpreal32 thePatchTolerance = 1e-5f;
+// The most points a patch takes.
+const size_t thePatchPoints = 32;
+// The depth (m) a resting point may keep, and the time (s) over which the
+// contacts lead the rest out.
+const fpreal32 theInsideSlop = 0.005f;
+const fpreal32 theLeadOutTime = 0.4f;
 } // namespace
+
+bool
+RBD_Solver::canSolvePatch(const RBD_Object *a, const RBD_Object *b)
+{
+    return a->pinObjects.entries() == 0 && b->pinObjects.entries() == 0;
+}
+
+bool
+RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQueue &queue,
+                         fpreal32 e) const
+{
+    const bool volvel = getUseVolumeVelocity(), ptvel = getUsePointVelocity();
+    const fpreal32 merge2 = getContactGroupTol() * getContactGroupTol();
+    rbd_PatchBody ba(a, false), bb(b, bfixed);
+    std::vector<rbd_PatchPoint> points;
+    while (!queue.isEmpty())
+    {
+        SIM_Isect *x = queue.remove(0);
+        rbd_PatchPoint q;
+        q.pos = x->first.position;
+        q.posb = x->second.position;
+        q.n = x->normal;
+        q.depth = (fpreal32)x->depth;
+        q.suba = x->first.objectId;
+        q.subb = x->second.objectId;
+        delete x;
+        const fpreal32 l2 = q.n.length2();
+        if (!(l2 > 0))
+            continue;
+        q.n /= std::sqrt(l2);
+        // Corners that several edges end at come more than once: the
+        // deepest stands for them.
+        bool seen = false;
+        for (const rbd_PatchPoint &o : points)
+            if ((o.pos - q.pos).length2() <= merge2 && dot(o.n, q.n) > 0.99f)
+            {
+                seen = true;
+                break;
+            }
+        if (!seen)
+            points.push_back(q);
+        // The deepest points stand for a deep overlap of fine sampling.
+        if (points.size() == thePatchPoints)
+            break;
+    }
+    RBD_Solver::drainQueue(queue);
+    // Between boxes (and planes) the deepest point of an edge that leaves
+    // a box through a side lies where the side and the face are as far:
+    // its normal is their mean.  It takes the face normal of the patch
+    // nearest to it, so that a box resting over another's edge is held up
+    // and not pushed off sideways.
+    if (points.size() > 1 && flatFaced(a) && flatFaced(b))
+    {
+        const UT_Matrix3 &ra = a->getStateRotation(), &rb = b->getStateRotation();
+        std::vector<char> face(points.size());
+        for (size_t i = 0; i < points.size(); ++i)
+            face[i] = onAxis(points[i].n, ra) || onAxis(points[i].n, rb);
+        for (size_t i = 0; i < points.size(); ++i)
+        {
+            if (face[i])
+                continue;
+            const UT_Vector3 blend = points[i].n;
+            fpreal32 best = 0.5f;
+            for (size_t k = 0; k < points.size(); ++k)
+                if (face[k] && dot(points[k].n, blend) > best)
+                {
+                    best = dot(points[k].n, blend);
+                    points[i].n = points[k].n;
+                }
+        }
+    }
+    keepOutlines(points);
+    bool approach = false;
+    fpreal32 fastest = 0;
+    size_t kept = 0;
+    for (rbd_PatchPoint &q : points)
+    {
+        q.v0 = a->getVelocityAtPosition(q.pos, volvel, ptvel) -
+               b->getVelocityAtPosition(q.posb, volvel, ptvel);
+        const fpreal32 vn = dot(q.v0, q.n);
+        approach |= vn > 1e-5f;
+        fastest = std::max(fastest, q.v0.length());
+        // A point drawing apart may not come to approach.
+        q.target = vn > 0 ? -e * vn : 0.0f;
+        // A point already deeper than the slop at the start is led out at
+        // its depth over a fixed time: nothing else would lift a body
+        // resting where a landing left it.  The speed does not grow with
+        // the substeps, which would ask for more substeps in turn.
+        const fpreal32 h = (fpreal32)mySubstepLength;
+        const fpreal32 inside = -(q.depth + vn * h) - theInsideSlop;
+        if (inside > 0 && h > 0)
+            q.target = std::min(q.target, -inside / std::max(theLeadOutTime, h));
+        q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
+               b->getObjectProperty(q.posb, SIM_PROPERTY_FRICTION);
+        fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
+                       b->getObjectProperty(q.posb, SIM_PROPERTY_DYNAMICFRICTION);
+        q.muk = q.mu * (dyn > 1 ? 1 : dyn);
+        q.ra = q.pos - ba.centre;
+        q.rb = q.posb - bb.centre;
+        const UT_Vector3 &n = q.n;
+        const UT_Vector3 axis = std::fabs(n.x()) < 0.6f ? UT_Vector3(1, 0, 0)
+                                : std::fabs(n.y()) < 0.6f ? UT_Vector3(0, 1, 0)
+                                                          : UT_Vector3(0, 0, 1);
+        q.t1 = cross(n, axis);
+        q.t1.normalize();
+        q.t2 = cross(n, q.t1);
+        const UT_Vector3 *dirs[3] = {&q.n, &q.t1, &q.t2};
+        fpreal32 k[3];
+        for (int d = 0; d < 3; ++d)
+        {
+            ba.response(q.ra, *dirs[d], q.la[d], q.aa[d]);
+            bb.response(q.rb, *dirs[d], q.lb[d], q.ab[d]);
+            k[d] = dot(*dirs[d], q.la[d] + cross(q.aa[d], q.ra) + q.lb[d] + cross(q.ab[d], q.rb));
+        }
+        q.kn = k[0];
+        q.kt = 0.5f * (k[1] + k[2]);
+        if (q.kn > 0 && q.kt > 0)
+            points[kept++] = q;
+    }
+    points.resize(kept);
+    // Resolved within a ten-thousandth of the pair's speeds, and 1e-5 m/s.
+    const fpreal32 tolerance = std::max(thePatchTolerance, 1e-4f * fastest);
+    if (!approach || points.empty())
+        return false;
+
+    // Projected Gauss-Seidel over the points: each normal impulse is kept
+    // non-negative, each friction impulse within its point's cone.  It
+    // ends when a sweep finds every point within the tolerance.
+    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
+    {
+        fpreal32 worst = 0;
+        for (rbd_PatchPoint &q : points)
+        {
+            UT_Vector3 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
+            const fpreal32 gap = dot(v, q.n) - q.target;
+            worst = std::max(worst, q.lambda > 0 ? std::fabs(gap) : gap);
+            const fpreal32 lambda = std::max(q.lambda + gap / q.kn, 0.0f);
+            const fpreal32 dl = lambda - q.lambda;
+            if (dl != 0)
+            {
+                q.lambda = lambda;
+                ba.add(q.la[0], q.aa[0], -dl);
+                bb.add(q.lb[0], q.ab[0], dl);
+                v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
+            }
+            // One step towards sticking, the same along both tangents so
+            // that a sliding point's friction ends against its slip; the
+            // impulse is held within the cone.
+            const fpreal32 u1 = dot(v, q.t1), u2 = dot(v, q.t2);
+            fpreal32 f1 = q.f1 - u1 / q.kt, f2 = q.f2 - u2 / q.kt;
+            const fpreal32 f = std::sqrt(f1 * f1 + f2 * f2);
+            if (!(f > q.mu * q.lambda))
+                worst = std::max(worst, std::sqrt(u1 * u1 + u2 * u2));
+            else
+            {
+                const fpreal32 s = q.muk * q.lambda / f;
+                f1 *= s;
+                f2 *= s;
+            }
+            const fpreal32 d1 = f1 - q.f1, d2 = f2 - q.f2;
+            if (d1 != 0 || d2 != 0)
+            {
+                q.f1 = f1;
+                q.f2 = f2;
+                ba.add(q.la[1], q.aa[1], d1);
+                ba.add(q.la[2], q.aa[2], d2);
+                bb.add(q.lb[1], q.ab[1], -d1);
+                bb.add(q.lb[2], q.ab[2], -d2);
+            }
+        }
+        if (worst <= tolerance)
+            break;
+    }
+
+    // The impulses go on as the point impulses do, glue and all; the patch
+    // is recorded as one impact at its centre of pressure.
+    const SIM_Object &ob = *b->object;
+    const bool record = myRecordImpacts;
+    myRecordImpacts = false;
+    bool hit = false;
+    UT_Vector3 total(0, 0, 0), centre(0, 0, 0);
+    fpreal32 weight = 0;
+    for (const rbd_PatchPoint &q : points)
+    {
+        const UT_Vector3 j = q.impulse();
+        if (!(j.length2() > 0))
+            continue;
+        applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, q.pos, j,
+                              mySubstepStart, q.suba, q.subb, false);
+        hit = true;
+        total += j;
+        const fpreal32 w = q.lambda > 0 ? q.lambda : j.length();
+        centre += w * q.pos;
+        weight += w;
+        if (myRepeatPass)
+            break;
+    }
+    myRecordImpacts = record;
+    if (hit && record)
+    {
+        const fpreal32 m = total.length();
+        addImpactData(a, bfixed ? nullptr : b, ob.getObjectId(), centre / weight,
+                      m > 0 ? total / m : total, m, mySubstepStart);
+    }
+    return hit;
+}
 
 fpreal32
 RBD_Solver::getContactRestitution(int k, int m)

@@ -1,7 +1,7 @@
 // The solver against closed forms and resting piles: a drop that stops
-// dead, a perfectly elastic bounce, a compound pendulum, a stack of ten and
-// a lattice that falls into columns; unit cubes of 1 kg (implicit box
-// volumes, gravity 9.80665, frames of 1/30 s).
+// dead, a perfectly elastic bounce, a compound pendulum, a box on a slope,
+// a stack of ten and a lattice that falls into columns; unit cubes of 1 kg
+// (implicit box volumes, gravity 9.80665, frames of 1/30 s).
 
 #include "RbdSceneTest.h"
 
@@ -23,6 +23,7 @@ const fpreal64 theFrame = 1.0 / 30.0;
 class RBD_PhysicsTest : public RbdSceneTest
 {
 protected:
+    typedef std::vector<std::pair<std::string, fpreal64>> SolverOptions;
     void substeps(int n)
     {
         mySolverOptions = {{"minimumsubsteps", n}, {"maximumsubsteps", n}};
@@ -151,6 +152,85 @@ TEST_F(RBD_PhysicsTest, CompoundPendulumSwingsWithItsInertia)
         EXPECT_NEAR(measured, period, 0.005 * period) << n;
         EXPECT_NEAR(amplitude * 180 / M_PI, 30, 1) << n;
         EXPECT_EQ(myEngine->myErrorCount + myEngine->myWarningCount, 0) << n;
+    }
+}
+
+TEST_F(RBD_PhysicsTest, BoxOnASlopeSlidesOrRestsByCoulomb)
+{
+    // An 0.8 m box of its 8 corners on the ground, gravity turned 20
+    // degrees: it stays when mu >= tan 20 = 0.364, else slides with
+    // g (sin 20 - mu cos 20).  With the edge tree or the corners, at the
+    // defaults and at the pile settings.
+    const fpreal64 theta = 20 * M_PI / 180;
+    const SolverOptions pile = {{"contactgroupmethod", 2}, {"contactiterations", 14},
+                                {"shockpropagation", 6}};
+    const struct
+    {
+        fpreal32 mu;
+        bool edges;
+        bool piled;
+    } cases[] = {{0.2f, true, false},  {0.5f, true, false},  {0.2f, false, false},
+                 {0.5f, false, false}, {0.2f, true, true},   {0.5f, true, true}};
+    for (const auto &c : cases)
+    {
+        restart();
+        mySolverOptions.clear();
+        if (c.piled)
+            mySolverOptions = pile;
+        const std::string what = "mu " + std::to_string(c.mu) + (c.edges ? " edges" : " corners") +
+                                 (c.piled ? " pile settings" : " defaults");
+        start([&] {
+            addGround(0, 0, 1);
+            Body b;
+            b.name = "box";
+            b.size = UT_Vector3(0.8f, 0.8f, 0.8f);
+            b.t = UT_Vector3(0, 0.401f, 0);
+            b.bounce = 0;
+            b.friction = c.mu;
+            b.implicitBox = true;
+            b.cornersOnly = true;
+            b.edgeTree = c.edges;
+            SIM_Object *o = addBox(b);
+            SIM_Options g;
+            g.setOptionV3("force", UT_Vector3((fpreal32)(theG * std::sin(theta)),
+                                              (fpreal32)(-theG * std::cos(theta)), 0));
+            o->getNamedSubData("Forces/Gravity")->setParameters(g);
+            collideAll();
+        });
+        // The acceleration: the slope of the frame speeds over frames 7 to 31.
+        std::vector<fpreal64> x{position("box").x()};
+        fpreal32 lowest = position("box").y(), side = 0;
+        for (int f = 2; f <= 31; ++f)
+        {
+            stepTo(f);
+            x.push_back(position("box").x());
+            lowest = std::min(lowest, position("box").y());
+            side = std::max(side, std::fabs(position("box").z()));
+        }
+        fpreal64 st = 0, sv = 0, stt = 0, stv = 0;
+        int count = 0;
+        for (size_t i = 6; i + 1 < x.size(); ++i, ++count)
+        {
+            const fpreal64 t = ((fpreal64)i + 0.5) * theFrame, v = (x[i + 1] - x[i]) / theFrame;
+            st += t;
+            sv += v;
+            stt += t * t;
+            stv += t * v;
+        }
+        const fpreal64 a = (count * stv - st * sv) / (count * stt - st * st);
+        const fpreal64 travel = x.back() - x.front();
+        if (c.mu < std::tan(theta))
+        {
+            const fpreal64 closed = theG * (std::sin(theta) - c.mu * std::cos(theta));
+            EXPECT_NEAR(a, closed, 0.05 * closed) << what;
+        }
+        else
+        {
+            EXPECT_LT(std::fabs(travel), 0.01) << what;
+        }
+        EXPECT_LT(side, 0.01f) << what;
+        EXPECT_GT(lowest, 0.4f - 0.005f) << what;
+        EXPECT_EQ(myEngine->myErrorCount, 0) << what;
     }
 }
 
