@@ -323,6 +323,30 @@ runOurs(double tolerance = 0)
 
 // ---- Bullet ------------------------------------------------------------------
 
+// Every frame of a Bullet side stepped and timed, its sheet measured after
+// each.  CreatePatch numbers node (ix, iy) as iy * rx + ix, ix from corner00
+// toward corner10 (x) and iy toward corner01 (z): the grid's order.
+void
+stepBulletFrames(btDynamicsWorld &world, const btSoftBody &psb, int substeps, Result &r)
+{
+    std::vector<float> xyz((size_t)(3 * theSide * theSide));
+    for (int f = 1; f <= theFrames; ++f)
+    {
+        const double t0 = nowMs(), c0 = cpuMs();
+        world.stepSimulation(theFrame, substeps, theFrame / substeps);
+        r.ms += cpuMs() - c0;
+        r.wallMs += nowMs() - t0;
+        for (int i = 0; i < theSide * theSide; ++i)
+        {
+            const btVector3 &x = psb.m_nodes[i].m_x;
+            xyz[(size_t)(3 * i)] = (float)x.x();
+            xyz[(size_t)(3 * i + 1)] = (float)x.y();
+            xyz[(size_t)(3 * i + 2)] = (float)x.z();
+        }
+        measure(r, xyz);
+    }
+}
+
 // The settings of Bullet's side.
 struct BulletSettings
 {
@@ -401,24 +425,7 @@ runBullet(const BulletSettings &b)
 
     Result r;
     r.substeps = b.substeps;
-    std::vector<float> xyz((size_t)(3 * theSide * theSide));
-    // CreatePatch numbers node (ix, iy) as iy * rx + ix, ix from corner00
-    // toward corner10 (x) and iy toward corner01 (z): the grid's order.
-    for (int f = 1; f <= theFrames; ++f)
-    {
-        const double t0 = nowMs(), c0 = cpuMs();
-        world.stepSimulation(theFrame, b.substeps, theFrame / b.substeps);
-        r.ms += cpuMs() - c0;
-        r.wallMs += nowMs() - t0;
-        for (int i = 0; i < theSide * theSide; ++i)
-        {
-            const btVector3 &x = psb->m_nodes[i].m_x;
-            xyz[(size_t)(3 * i)] = (float)x.x();
-            xyz[(size_t)(3 * i + 1)] = (float)x.y();
-            xyz[(size_t)(3 * i + 2)] = (float)x.z();
-        }
-        measure(r, xyz);
-    }
+    stepBulletFrames(world, *psb, b.substeps, r);
     world.removeSoftBody(psb);
     world.removeRigidBody(&ball);
     delete psb;
@@ -497,22 +504,7 @@ runClassic(const ClassicSettings &b)
     Result r;
     r.substeps = b.substeps;
     r.iterations = (int64)b.piterations * b.substeps * theFrames;
-    std::vector<float> xyz((size_t)(3 * theSide * theSide));
-    for (int f = 1; f <= theFrames; ++f)
-    {
-        const double t0 = nowMs(), c0 = cpuMs();
-        world.stepSimulation(theFrame, b.substeps, theFrame / b.substeps);
-        r.ms += cpuMs() - c0;
-        r.wallMs += nowMs() - t0;
-        for (int i = 0; i < theSide * theSide; ++i)
-        {
-            const btVector3 &x = psb->m_nodes[i].m_x;
-            xyz[(size_t)(3 * i)] = (float)x.x();
-            xyz[(size_t)(3 * i + 1)] = (float)x.y();
-            xyz[(size_t)(3 * i + 2)] = (float)x.z();
-        }
-        measure(r, xyz);
-    }
+    stepBulletFrames(world, *psb, b.substeps, r);
     world.removeSoftBody(psb);
     world.removeRigidBody(&ball);
     delete psb;

@@ -1,5 +1,7 @@
 #include "IMG_EXRioChunkWriter.h"
 
+#include "IMG_EXRioTask.h"
+
 #include <OpenEXR/IlmThreadPool.h>
 #include <OpenEXR/openexr.h>
 
@@ -154,18 +156,6 @@ splitValues(const unsigned char *from, int n, int64 width, unsigned char *const 
     }
 }
 
-class CompressTask : public IlmThread::Task
-{
-public:
-    CompressTask(IlmThread::TaskGroup *group, const std::function<void()> &job)
-        : IlmThread::Task(group), myJob(job)
-    {
-    }
-    void execute() override { myJob(); }
-
-private:
-    std::function<void()> myJob;
-};
 } // namespace
 
 IMG_EXRioChunkWriter::IMG_EXRioChunkWriter()
@@ -437,7 +427,7 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
             s.pending = true;
         }
         Slot *slot = &s;
-        IlmThread::ThreadPool::addGlobalTask(new CompressTask(&myGroup->tasks, [this, slot] {
+        IlmThread::ThreadPool::addGlobalTask(new IMG_EXRioTask(&myGroup->tasks, [this, slot] {
             // What the caller set before handing the slot over is seen here.
             {
                 std::lock_guard<std::mutex> seen(myMutex);

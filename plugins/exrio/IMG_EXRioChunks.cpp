@@ -2,6 +2,8 @@
 
 #include "IMG_EXRioStream.h"
 
+#include "IMG_EXRioTask.h"
+
 #include <OpenEXR/IlmThreadPool.h>
 #include <OpenEXR/openexr.h>
 
@@ -189,19 +191,6 @@ interleaveValues(const unsigned char *const from[4], int n, int64 width, unsigne
     }
 }
 
-// One chunk decoded on a thread of the pool.
-class DecodeTask : public IlmThread::Task
-{
-public:
-    DecodeTask(IlmThread::TaskGroup *group, const std::function<void()> &job)
-        : IlmThread::Task(group), myJob(job)
-    {
-    }
-    void execute() override { myJob(); }
-
-private:
-    std::function<void()> myJob;
-};
 } // namespace
 
 IMG_EXRioChunks::IMG_EXRioChunks()
@@ -388,7 +377,7 @@ IMG_EXRioChunks::schedule(Slot &s, int64 chunk)
         ++myPending;
     }
     Slot *slot = &s;
-    IlmThread::ThreadPool::addGlobalTask(new DecodeTask(&myGroup->tasks, [this, slot] {
+    IlmThread::ThreadPool::addGlobalTask(new IMG_EXRioTask(&myGroup->tasks, [this, slot] {
         // What the caller set before handing the slot over is seen here.
         {
             std::lock_guard<std::mutex> seen(myMutex);
