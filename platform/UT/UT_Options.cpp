@@ -1486,11 +1486,21 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
         }
     } release{shared};
     theOutInUse = true;
+    if (!appendSaved(name, out, binary))
+        return false;
+    os.write(out.data(), (std::streamsize)out.size());
+    return !os.fail();
+}
+
+bool
+UT_Options::appendSaved(const char *name, std::string &out, bool binary) const
+{
+    const size_t start = out.size();
     if (binary)
     {
         // The header goes first; its payload size is filled in at the end.
-        const size_t head = 8;
-        out.reserve(256);
+        const size_t head = start + 8;
+        out.reserve(start + 256);
         out.append((const char *)theMagic, 4);
         put32(out, 0);
         bool ok = putText(out, name);
@@ -1505,10 +1515,13 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
             ok = ok && out.size() - head <= theMaxPayload;
         }
         if (!ok || out.size() - head > theMaxPayload)
+        {
+            out.resize(start);
             return false;
+        }
         const uint32 size = (uint32)(out.size() - head);
         for (int b = 0; b < 4; ++b)
-            out[4 + b] = (char)(size >> (8 * (3 - b)));
+            out[start + 4 + b] = (char)(size >> (8 * (3 - b)));
     }
     else
     {
@@ -1528,8 +1541,7 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
         }
         out += "}\n";
     }
-    os.write(out.data(), (std::streamsize)out.size());
-    return !os.fail();
+    return true;
 }
 
 bool

@@ -1400,15 +1400,37 @@ SIM_Data::loadMadeData(UT_IStream &is)
     return ok;
 }
 
+namespace
+{
+// A bytes buffer kept from packet to packet, trimmed when a large one was
+// made in it.
+const size_t theKeptBody = 1 << 20;
+
+// The entry of an option packet whose body is made already: its header
+// written whole, then the body.
+bool
+writeOptionEntry(std::ostream &os, const char *name, const std::string &body)
+{
+    if (UT_CPIO::writeSizedHeader(os, name, body.size()) != 0)
+        return false;
+    os.write(body.data(), (std::streamsize)body.size());
+    return !os.fail();
+}
+} // namespace
+
 bool
 SIM_Data::saveOptionPacket(std::ostream &os, const char *name, const SIM_Options *opts) const
 {
-    UT_TaintCPIO cpio;
-    if (cpio.open(os, name, 0) != 0)
-        return false;
+    // Options too large to save leave the body empty.
+    static thread_local std::string theBody;
+    std::string &body = theBody;
+    body.clear();
     if (opts)
-        opts->save(name, os);
-    return cpio.close(os) == 0;
+        opts->appendSaved(name, body);
+    const bool ok = writeOptionEntry(os, name, body);
+    if (body.capacity() > theKeptBody)
+        std::string().swap(body);
+    return ok;
 }
 
 bool
@@ -1463,15 +1485,41 @@ SIM_Data::saveSubclass(std::ostream &os) const
     if (OP_Node *node = getCreatorNode())
         node->getFullPath(creator);
 
-    // Set anew for every item: the slots and their order stay, so that
-    // each save does not build and free a set of its own.
-    static thread_local SIM_Options theBase;
-    SIM_Options &base = theBase;
-    base.setOptionS("creatorid", creator.nonNullBuffer());
-    base.setOptionI("creatorindex", myCreatorIndex);
-    base.setOptionF("creationtime", (fpreal32)myCreationTime);
-    base.setOptionI("numsubdata", count);
-    saveOptionPacket(os, "SIM_Data", &base);
+    // Items mostly share these values (no creator, one time): the packet
+    // of the last ones is written again while they repeat.  Set anew for
+    // other values, the set keeps its slots and their order.
+    struct BasePacket
+    {
+        SIM_Options mySet;
+        bool myValid = false;
+        std::string myCreator;
+        int myIndex = 0;
+        uint32 myTimeBits = 0;
+        int myCount = 0;
+        std::string myBody;
+    };
+    static thread_local BasePacket theLast;
+    BasePacket &last = theLast;
+    const fpreal32 time = (fpreal32)myCreationTime;
+    uint32 timebits;
+    std::memcpy(&timebits, &time, sizeof(timebits));
+    if (!last.myValid || last.myIndex != myCreatorIndex || last.myTimeBits != timebits ||
+        last.myCount != count || last.myCreator != creator.nonNullBuffer())
+    {
+        SIM_Options &base = last.mySet;
+        base.setOptionS("creatorid", creator.nonNullBuffer());
+        base.setOptionI("creatorindex", myCreatorIndex);
+        base.setOptionF("creationtime", time);
+        base.setOptionI("numsubdata", count);
+        last.myBody.clear();
+        base.appendSaved("SIM_Data", last.myBody);
+        last.myCreator = creator.nonNullBuffer();
+        last.myIndex = myCreatorIndex;
+        last.myTimeBits = timebits;
+        last.myCount = count;
+        last.myValid = true;
+    }
+    writeOptionEntry(os, "SIM_Data", last.myBody);
 
     // Each entry holds the 16 bytes of the item's unique id.
     for (int i = 0; i < numsub; ++i)

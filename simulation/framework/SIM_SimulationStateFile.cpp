@@ -339,6 +339,18 @@ SIM_SimulationState::applyCreatorId(SIM_Data &root, int creatorid, bool forcecre
 bool
 SIM_SimulationState::save(std::ostream &os) const
 {
+    return saveRecords(os, false);
+}
+
+bool
+SIM_SimulationState::saveScratch(std::ostream &os) const
+{
+    return saveRecords(os, true);
+}
+
+bool
+SIM_SimulationState::saveRecords(std::ostream &os, bool members) const
+{
     // The held items belong to the file being written: they are renewed.
     SIM_SimulationState *self = const_cast<SIM_SimulationState *>(this);
     self->clearCantBeSavedToDiskData();
@@ -403,7 +415,8 @@ SIM_SimulationState::save(std::ostream &os) const
 
     bool ok = true;
     {
-        sim_GZipStreamBuf gzbuf(os);
+        sim_GZipStreamBuf gzbuf(os, members ? sim_GZipStreamBuf::MEMBERS
+                                            : sim_GZipStreamBuf::ONE_MEMBER);
         std::ostream out(&gzbuf);
         // One memory stream serves every record in turn.
         UT_OStrStream *rec = nullptr;
