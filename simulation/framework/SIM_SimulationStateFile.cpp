@@ -536,7 +536,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             ok = false;
         else
         {
-            reserveFor(count, buf.mySize);
+            // Room for the objects too, which come later and uncounted: a
+            // state seldom has more of them than a quarter of its items.
+            reserveFor(count + count / 4, buf.mySize);
             scanIds(buf.myData, (int64)buf.mySize, rec->tellg(), count, ahead);
         }
         // Every entry takes bytes, so a count beyond the data ends at the
