@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -911,7 +912,8 @@ readEither(const UT_OptionEntry *e)
 // ---- the set ------------------------------------------------------------------------
 
 UT_Options::UT_Options()
-    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0)
+    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0),
+      myNameBlock(nullptr), myNameBlockSize(0)
 {
 }
 
@@ -948,12 +950,15 @@ UT_Options::freeAll()
     for (int i = 0; i < held; ++i)
     {
         delete mySlots[i].myEntry;
-        std::free(mySlots[i].myName);
+        freeName(mySlots[i].myName);
     }
     std::free(mySlots);
     std::free(myIndex);
+    std::free(myNameBlock);
     mySlots = nullptr;
     myIndex = nullptr;
+    myNameBlock = nullptr;
+    myNameBlockSize = 0;
     myCount = myCapacity = myRetired = 0;
     myIndexMask = 0;
 }
@@ -964,7 +969,7 @@ UT_Options::dropRetired()
     for (int i = 0; i < myRetired; ++i)
     {
         delete mySlots[i].myEntry;
-        std::free(mySlots[i].myName);
+        freeName(mySlots[i].myName);
     }
     myRetired = 0;
 }
@@ -1011,6 +1016,17 @@ UT_Options::swapContents(UT_Options &other)
     std::swap(myCapacity, other.myCapacity);
     std::swap(myRetired, other.myRetired);
     std::swap(myIndexMask, other.myIndexMask);
+    std::swap(myNameBlock, other.myNameBlock);
+    std::swap(myNameBlockSize, other.myNameBlockSize);
+}
+
+void
+UT_Options::freeName(char *name)
+{
+    // Names a copy made lie in one block, freed with the set.
+    const uintptr_t at = (uintptr_t)name, block = (uintptr_t)myNameBlock;
+    if (at < block || at >= block + myNameBlockSize)
+        std::free(name);
 }
 
 void
@@ -1020,13 +1036,20 @@ UT_Options::copyFrom(const UT_Options &src)
         return;
     mySlots = (Slot *)std::malloc(sizeof(Slot) * (size_t)src.myCount);
     myCapacity = src.myCount;
+    // The names go in one block: a copy of defaults is made for every item.
+    size_t bytes = 0;
+    for (int i = 0; i < src.myCount; ++i)
+        bytes += src.mySlots[i].myLength + 1;
+    myNameBlock = (char *)std::malloc(bytes);
+    myNameBlockSize = bytes;
+    char *name = myNameBlock;
     for (int i = 0; i < src.myCount; ++i)
     {
         const Slot &s = src.mySlots[i];
         UT_OptionEntry *e = s.myEntry->clone();
-        char *name = (char *)std::malloc(s.myLength + 1);
         std::memcpy(name, s.myName, s.myLength + 1);
         mySlots[myCount++] = {name, e, s.myHash, s.myLength};
+        name += s.myLength + 1;
     }
     if (myCount > theLinearLimit)
         rebuildIndex();
@@ -1182,7 +1205,7 @@ UT_Options::removeLastSlot()
 {
     Slot &s = mySlots[myCount - 1];
     delete s.myEntry;
-    std::free(s.myName);
+    freeName(s.myName);
     --myCount;
     if (myIndex)
         rebuildIndex();
@@ -1195,7 +1218,7 @@ UT_Options::removeOption(const char *name)
     if (slot < 0)
         return false;
     delete mySlots[slot].myEntry;
-    std::free(mySlots[slot].myName);
+    freeName(mySlots[slot].myName);
     for (int i = slot + 1; i < myCount; ++i)
         mySlots[i - 1] = mySlots[i];
     --myCount;

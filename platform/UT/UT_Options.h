@@ -173,6 +173,8 @@ private:
     void setValueAt(int slot, const V &value);
     // Frees the slots a clear kept.
     void dropRetired();
+    // Frees a slot's name unless it lies in the name block.
+    void freeName(char *name);
     // A merge of src into this empty set through the slots a clear kept,
     // when they hold src's names in src's order; false otherwise.
     bool reuseRetired(const UT_Options &src);
@@ -189,6 +191,9 @@ private:
     // is empty.
     int myRetired;
     uint32 myIndexMask;
+    // The names copyFrom made, side by side; others are each their own.
+    char *myNameBlock;
+    size_t myNameBlockSize;
 };
 
 #endif

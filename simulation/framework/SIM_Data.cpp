@@ -1447,6 +1447,39 @@ SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) 
     return ok;
 }
 
+bool
+SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid)
+{
+    // Items mostly repeat the packet read last: while the bytes are the
+    // same, so are the values the set holds.  Otherwise the packet is read
+    // as loadOptionPacket reads it.
+    UT_TaintCPIO cpio;
+    const char *entry;
+    if (cpio.openView(is, entry) != 0)
+        return false;
+    bool ok = entry && UTsameText("SIM_Data", entry);
+    if (ok)
+    {
+        const int64 start = is.tellg();
+        const int64 length = cpio.getBodyLength();
+        const char *body = length > 0 ? is.viewBytes(length) : nullptr;
+        if (!body || !valid || (size_t)length != bytes.size() ||
+            std::memcmp(body, bytes.data(), (size_t)length) != 0)
+        {
+            valid = false;
+            if (body)
+            {
+                bytes.assign(body, (size_t)length);
+                ok = is.seekg(start, 0);
+            }
+            ok = ok && base.load("SIM_Data", is);
+            valid = ok && body;
+        }
+    }
+    cpio.close(is);
+    return ok;
+}
+
 void
 SIM_Data::saveSubclass(std::ostream &os) const
 {
@@ -1560,6 +1593,9 @@ SIM_Data::loadSubclass(UT_IStream &is)
         // Set while an item's entries are attached (attaching could load
         // another item): a load meanwhile gathers its own.
         bool myInUse = false;
+        // The body of the "SIM_Data" packet last read into myBase.
+        std::string myBaseBytes;
+        bool myBaseValid = false;
     };
     // Reached once per call: the compiler would otherwise ask for the
     // thread's copy at every use.
@@ -1567,7 +1603,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
     Scratch &scratch = *[]() __attribute__((noinline)) { return &theScratch; }();
     SIM_Options &base = scratch.myBase;
     int *const theSlots = scratch.mySlots;
-    if (!loadOptionPacket(is, "SIM_Data", &base))
+    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid))
         return false;
     bool ok = true;
     const SIM_Engine &engine = getEngine();
@@ -1656,24 +1692,32 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (mySubData->myNames.capacity() < want)
             mySubData->myNames.resize(want);
     }
+    // The next item is looked up one entry ahead, to fetch it.  It is
+    // looked up again at its turn only when attaching removed an entry,
+    // which may have freed it; an attach that only appends frees nothing.
+    SIM_Data *ahead = nullptr;
+    bool aheadholds = false;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        // The next item is looked up now only to fetch it; it is looked up
-        // again when its turn comes, as attaching this one may free it.
         if (i + 2 < entries.size() && entries[i + 2].myHasId)
             engine.prefetchDataWithId(entries[i + 2].myId, true);
+        SIM_Data *next = nullptr;
         if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if (const SIM_Data *next = engine.getConstDataWithId(entries[i + 1].myId))
+            if ((next = engine.getDataWithId(entries[i + 1].myId)))
                 next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        SIM_Data *data = aheadholds ? ahead : e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        aheadholds = true;
         if (data)
         {
+            const int before = getNumSubData();
             bool needsinit = data->myNeedsInitialization;
             setNamedSubData(e.myNameAt == std::string::npos ? nullptr : names.c_str() + e.myNameAt,
                             data, 0);
             data->myNeedsInitialization = needsinit;
+            aheadholds = getNumSubData() == before + 1;
         }
+        ahead = next;
     }
     scratch.myInUse = nested;
     if (myOptions && ok)
