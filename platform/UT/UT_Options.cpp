@@ -952,7 +952,8 @@ UT_Options::freeAll()
         delete mySlots[i].myEntry;
         freeName(mySlots[i].myName);
     }
-    std::free(mySlots);
+    if ((void *)mySlots != (void *)myNameBlock)
+        std::free(mySlots);
     std::free(myIndex);
     std::free(myNameBlock);
     mySlots = nullptr;
@@ -1034,15 +1035,17 @@ UT_Options::copyFrom(const UT_Options &src)
 {
     if (!src.myCount)
         return;
-    mySlots = (Slot *)std::malloc(sizeof(Slot) * (size_t)src.myCount);
-    myCapacity = src.myCount;
-    // The names go in one block: a copy of defaults is made for every item.
-    size_t bytes = 0;
+    // The slots and their names go in one block: a copy of defaults is
+    // made for every item.
+    const size_t slots = sizeof(Slot) * (size_t)src.myCount;
+    size_t bytes = slots;
     for (int i = 0; i < src.myCount; ++i)
         bytes += src.mySlots[i].myLength + 1;
     myNameBlock = (char *)std::malloc(bytes);
     myNameBlockSize = bytes;
-    char *name = myNameBlock;
+    mySlots = (Slot *)myNameBlock;
+    myCapacity = src.myCount;
+    char *name = myNameBlock + slots;
     for (int i = 0; i < src.myCount; ++i)
     {
         const Slot &s = src.mySlots[i];
@@ -1186,7 +1189,15 @@ UT_Options::findOrAddSlot(const char *name)
     if (myCount == myCapacity)
     {
         int cap = myCapacity < 8 ? 8 : myCapacity * 2;
-        mySlots = (Slot *)std::realloc(mySlots, sizeof(Slot) * (size_t)cap);
+        if (myNameBlock && (void *)mySlots == (void *)myNameBlock)
+        {
+            // The block keeps the names; the slots move out of it.
+            Slot *grown = (Slot *)std::malloc(sizeof(Slot) * (size_t)cap);
+            std::memcpy((void *)grown, (const void *)mySlots, sizeof(Slot) * (size_t)myCount);
+            mySlots = grown;
+        }
+        else
+            mySlots = (Slot *)std::realloc(mySlots, sizeof(Slot) * (size_t)cap);
         myCapacity = cap;
     }
     char *copy = (char *)std::malloc(len + 1);

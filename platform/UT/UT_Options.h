@@ -191,7 +191,8 @@ private:
     // is empty.
     int myRetired;
     uint32 myIndexMask;
-    // The names copyFrom made, side by side; others are each their own.
+    // What copyFrom made: its slots (until they grow) and then their names
+    // side by side.  Other names are each their own.
     char *myNameBlock;
     size_t myNameBlockSize;
 };
