@@ -581,6 +581,10 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     // they hold.
     for (size_t i = 0; ok && i < items.size(); ++i)
     {
+        // The items were made long before their records come: a few are
+        // fetched ahead.
+        if (i + 4 < items.size() && items[i + 4].myData)
+            items[i + 4].myData->prefetch();
         if (!openIStream(gz, rec, buf))
         {
             ok = false;
