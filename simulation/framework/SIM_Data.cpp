@@ -771,27 +771,31 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     const bool shared = data->getReferenceCount() > 0;
     // The entry being replaced may be what holds the item.
     HoldData hold(data);
-    // The name is copied where it may go with the entry it replaces, or
-    // is made unique.
+    // A given name is interned at once: that reference keeps it while the
+    // entry it replaces goes, and becomes the new entry's.  A unique name
+    // is made first.
     UT_String usename(UT_String::ALWAYS_DEEP);
-    const char *use = name;
+    const char *key = nullptr;
     if (!(flags & SIM_SUBDATA_UNIQUE_NAME))
     {
-        int i = findSubDataIndex(name);
-        if (i >= 0)
+        key = internName(name);
+        for (int i = 0; i < getNumSubData(); ++i)
         {
+            if (mySubData->myNames(i) != key)
+                continue;
             if (mySubData->myData(i) == data)
+            {
+                releaseName(key);
                 return;
-            usename.harden(name);
-            use = usename.nonNullBuffer();
+            }
             removeSubData(i);
+            break;
         }
     }
     else
     {
         usename.harden(name);
         createUniqueSubDataName(data, usename);
-        use = usename.nonNullBuffer();
     }
 
     SIM_Data *attach = const_cast<SIM_Data *>(data);
@@ -800,11 +804,12 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         if (shared)
         {
             SIM_Data *copy = getEngine().newData(data->getDataType());
-            if (!copy)
-                return;
-            if (!copy->getIsAlternateRepresentation())
+            if (!copy || !copy->getIsAlternateRepresentation())
             {
-                getEngine().deleteData(copy);
+                if (copy)
+                    getEngine().deleteData(copy);
+                if (key)
+                    releaseName(key);
                 return;
             }
             copy->makeEqualSubclass(data);
@@ -818,7 +823,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         mySubData = new SubData();
     attach->incrementReferenceCount();
     mySubData->myData.append(attach);
-    const char *key = internName(use);
+    if (!key)
+        key = internName(usename.nonNullBuffer());
     mySubData->myNames.append(key);
     setNamedSubDataSubclass(key, attach);
 }
