@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -912,8 +913,7 @@ readEither(const UT_OptionEntry *e)
 // ---- the set ------------------------------------------------------------------------
 
 UT_Options::UT_Options()
-    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0),
-      myNameBlock(nullptr), myNameBlockSize(0)
+    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0)
 {
 }
 
@@ -952,14 +952,10 @@ UT_Options::freeAll()
         delete mySlots[i].myEntry;
         freeName(mySlots[i].myName);
     }
-    if ((void *)mySlots != (void *)myNameBlock)
-        std::free(mySlots);
+    std::free(mySlots);
     std::free(myIndex);
-    std::free(myNameBlock);
     mySlots = nullptr;
     myIndex = nullptr;
-    myNameBlock = nullptr;
-    myNameBlockSize = 0;
     myCount = myCapacity = myRetired = 0;
     myIndexMask = 0;
 }
@@ -1017,16 +1013,21 @@ UT_Options::swapContents(UT_Options &other)
     std::swap(myCapacity, other.myCapacity);
     std::swap(myRetired, other.myRetired);
     std::swap(myIndexMask, other.myIndexMask);
-    std::swap(myNameBlock, other.myNameBlock);
-    std::swap(myNameBlockSize, other.myNameBlockSize);
+}
+
+bool
+UT_Options::inSlotBlock(const char *name) const
+{
+    // Only names that copyFrom put behind the slots lie in their block.
+    const uintptr_t at = (uintptr_t)name, block = (uintptr_t)mySlots;
+    return mySlots && at >= block && at < block + malloc_usable_size(mySlots);
 }
 
 void
 UT_Options::freeName(char *name)
 {
-    // Names a copy made lie in one block, freed with the set.
-    const uintptr_t at = (uintptr_t)name, block = (uintptr_t)myNameBlock;
-    if (at < block || at >= block + myNameBlockSize)
+    // Names a copy made lie behind the slots, freed with them.
+    if (!inSlotBlock(name))
         std::free(name);
 }
 
@@ -1041,11 +1042,10 @@ UT_Options::copyFrom(const UT_Options &src)
     size_t bytes = slots;
     for (int i = 0; i < src.myCount; ++i)
         bytes += src.mySlots[i].myLength + 1;
-    myNameBlock = (char *)std::malloc(bytes);
-    myNameBlockSize = bytes;
-    mySlots = (Slot *)myNameBlock;
+    char *block = (char *)std::malloc(bytes);
+    mySlots = (Slot *)block;
     myCapacity = src.myCount;
-    char *name = myNameBlock + slots;
+    char *name = block + slots;
     for (int i = 0; i < src.myCount; ++i)
     {
         const Slot &s = src.mySlots[i];
@@ -1189,15 +1189,20 @@ UT_Options::findOrAddSlot(const char *name)
     if (myCount == myCapacity)
     {
         int cap = myCapacity < 8 ? 8 : myCapacity * 2;
-        if (myNameBlock && (void *)mySlots == (void *)myNameBlock)
+        // Names behind the slots (a copy's) get blocks of their own first,
+        // as the slots move.
+        Slot *grown = (Slot *)std::malloc(sizeof(Slot) * (size_t)cap);
+        for (int k = 0; k < myCount; ++k)
         {
-            // The block keeps the names; the slots move out of it.
-            Slot *grown = (Slot *)std::malloc(sizeof(Slot) * (size_t)cap);
-            std::memcpy((void *)grown, (const void *)mySlots, sizeof(Slot) * (size_t)myCount);
-            mySlots = grown;
+            grown[k] = mySlots[k];
+            if (inSlotBlock(mySlots[k].myName))
+            {
+                grown[k].myName = (char *)std::malloc(mySlots[k].myLength + 1);
+                std::memcpy(grown[k].myName, mySlots[k].myName, mySlots[k].myLength + 1);
+            }
         }
-        else
-            mySlots = (Slot *)std::realloc(mySlots, sizeof(Slot) * (size_t)cap);
+        std::free(mySlots);
+        mySlots = grown;
         myCapacity = cap;
     }
     char *copy = (char *)std::malloc(len + 1);

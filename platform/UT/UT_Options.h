@@ -173,7 +173,10 @@ private:
     void setValueAt(int slot, const V &value);
     // Frees the slots a clear kept.
     void dropRetired();
-    // Frees a slot's name unless it lies in the name block.
+    // copyFrom puts the names behind the slots, in their block; other
+    // names are each their own.  True for a name in the slots' block.
+    bool inSlotBlock(const char *name) const;
+    // Frees a slot's name unless it lies in the slots' block.
     void freeName(char *name);
     // A merge of src into this empty set through the slots a clear kept,
     // when they hold src's names in src's order; false otherwise.
@@ -191,10 +194,6 @@ private:
     // is empty.
     int myRetired;
     uint32 myIndexMask;
-    // What copyFrom made: its slots (until they grow) and then their names
-    // side by side.  Other names are each their own.
-    char *myNameBlock;
-    size_t myNameBlockSize;
 };
 
 #endif
