@@ -8,8 +8,9 @@
 // processor time (ours: every thread of the process; the peer's: the
 // shell and the program).  Beside them, in the same rounds, the floors
 // each side stands on: zlib deflating the same bytes at the same level in
-// one call, and our gzip reader inflating the spilled file to its end
-// without parsing it.  Then 200 steps
+// one call, libdeflate at that level on each 1 MB of them (how a spill
+// file is packed), and our gzip reader inflating the spilled file to its
+// end without parsing it.  Then 200 steps
 // with caching on (no limit), 200 steps with a limit of 0 bytes and
 // spilling to disk, and every spilled state sought back: microseconds per
 // object-step and bytes per cached state.  "bench_simcache state" runs the
@@ -41,8 +42,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
+#include <libdeflate.h>
 #include <vector>
+#include <zlib.h>
 
 // Moves every object's position by one step in x.
 class SIM_BenchSolver : public SIM_Solver
@@ -195,6 +197,24 @@ deflateAlone(const std::string &raw)
     return status == Z_STREAM_END ? seconds(t0) : -1;
 }
 
+// libdeflate at level 6 on each 1 MB of the bytes, as a spill packs them.
+double
+membersAlone(const std::string &raw)
+{
+    Clock::time_point t0 = Clock::now();
+    const size_t block = 1 << 20;
+    libdeflate_compressor *c = libdeflate_alloc_compressor(6);
+    if (!c)
+        return -1;
+    std::vector<char> out(libdeflate_gzip_compress_bound(c, block));
+    bool ok = true;
+    for (size_t at = 0; ok && at < raw.size(); at += block)
+        ok = libdeflate_gzip_compress(c, raw.data() + at, std::min(block, raw.size() - at),
+                                      out.data(), out.size()) > 0;
+    libdeflate_free_compressor(c);
+    return ok ? seconds(t0) : -1;
+}
+
 // Our gzip reader inflating a file to its end, its bytes dropped.
 double
 inflateAlone(const std::string &path)
@@ -216,7 +236,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
 {
     const std::string base = "/tmp/bench_simcache_" + std::to_string(::getpid());
     const std::string rawpath = base + ".raw", gzpath = base + ".raw.gz";
-    std::vector<double> spill, load, gzip, gunzip, cspill, cload, cgzip, cgunzip, dfl, ifl;
+    std::vector<double> spill, load, gzip, gunzip, cspill, cload, cgzip, cgunzip, dfl, mfl, ifl;
     std::string raw;
     int64 packed = 0, gzsize = 0;
     for (int r = 0; r < rounds; ++r)
@@ -251,6 +271,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
         gunzip.push_back(timeCommand("gunzip -c " + gzpath + " > " + rawpath + ".out", cpu));
         cgunzip.push_back(cpu);
         dfl.push_back(deflateAlone(raw));
+        mfl.push_back(membersAlone(raw));
         ifl.push_back(inflateAlone(path));
         SIM_Engine fresh(nullptr);
         {
@@ -285,10 +306,11 @@ spillAndReload(SIM_Engine &engine, int rounds)
     std::printf("processor time: spill %.1f ms, gzip -6 %.1f ms, ours/peer %.2f; "
                 "reload %.1f ms, gunzip %.1f ms, ours/peer %.2f\n",
                 cs * 1e3, cz * 1e3, cs / cz, cl * 1e3, cu * 1e3, cl / cu);
-    const double td = bench::median(dfl), ti = bench::median(ifl);
+    const double td = bench::median(dfl), tm = bench::median(mfl), ti = bench::median(ifl);
     std::printf("floors: zlib deflate -6 of the records in one call %.1f ms (%.2f of gzip -6); "
+                "libdeflate -6 in members of 1 MB %.1f ms (%.2f); "
                 "inflating the spilled file alone %.1f ms (%.2f of gunzip)\n",
-                td * 1e3, td / tz, ti * 1e3, ti / tu);
+                td * 1e3, td / tz, tm * 1e3, tm / tz, ti * 1e3, ti / tu);
     return true;
 }
 

@@ -90,13 +90,14 @@ private:
     void popOutput();
 
     // Most objects open one entry at a time: the outermost is kept here,
-    // the ones inside it in myOutput.
-    OutEntry myOutFirst{};
+    // the ones inside it in myOutput.  Set when pushed, so not cleared at
+    // construction (objects are made for every entry).
+    OutEntry myOutFirst;
     int myNumOutput = 0;
     std::vector<OutEntry> myOutput;
     // Entries open for reading: the first few here, deeper ones in myInput.
     static const int theInFirst = 4;
-    InEntry myInFirst[theInFirst]{};
+    InEntry myInFirst[theInFirst];
     int myNumInput = 0;
     std::vector<InEntry> myInput;
     // The name of the last entry opened for reading.

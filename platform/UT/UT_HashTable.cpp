@@ -390,6 +390,56 @@ UT_HashTable::traverseConst(TraverseFunc func, void *data) const
 }
 
 int
+UT_HashTable::traverseAsIs(TraverseFunc func, void *data) const
+{
+    if (!func)
+        return 1;
+    ++myWalkDepth;
+    int result = 1;
+    const int ahead = 8;
+    for (int b = 0; result && b < mySize; ++b)
+    {
+        if (b + ahead < mySize && myBuckets[b + ahead])
+            __builtin_prefetch(myBuckets[b + ahead]);
+        for (Entry *e = myBuckets[b]; e; e = e->next)
+        {
+            if (!e->dead && !func(e->value, *e->key, data))
+            {
+                result = 0;
+                break;
+            }
+        }
+    }
+    endWalk();
+    return result;
+}
+
+bool
+UT_HashTable::walksBefore(const UT_Hash &a, const UT_Hash &b) const
+{
+    // A walk first gives back reserved room: its buckets are the growth
+    // size's, visited in order, each chain as linked.
+    const uint32 size = (uint32)myGrowthSize;
+    if (!size)
+        return false;
+    const uint32 ha = a.hash(), hb = b.hash();
+    if (ha % size != hb % size)
+        return ha % size < hb % size;
+    const int c = a.compare(b);
+    if (myOrdered || c == 0)
+        return c < 0;
+    // Unordered chains are never over-reserved: the chain itself tells.
+    for (const Entry *e = myBuckets[ha % (uint32)mySize]; e; e = e->next)
+    {
+        if (e->hash == ha && a.compare(*e->key) == 0)
+            return true;
+        if (e->hash == hb && b.compare(*e->key) == 0)
+            return false;
+    }
+    return false;
+}
+
+int
 UT_HashTable::traverse(TraverseFunc func, void *data)
 {
     const int result = traverseConst(func, data);

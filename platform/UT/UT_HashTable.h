@@ -52,6 +52,12 @@ public:
     // not resized until the walk ends.
     int traverseConst(TraverseFunc func, void *data) const;
     int traverse(TraverseFunc func, void *data);
+    // As traverseConst, but in no set order, and room that a reserve made
+    // is kept (not relinked first).
+    int traverseAsIs(TraverseFunc func, void *data) const;
+    // True when traverseConst visits key a before key b; both must be in
+    // the table.
+    bool walksBefore(const UT_Hash &a, const UT_Hash &b) const;
 
     // Asks the memory for where key would be, ahead of a lookup: with
     // chain false its bucket, with chain true (the bucket fetched
@@ -63,7 +69,7 @@ public:
     // with ordered lists: there a walk's order depends on the keys and the
     // bucket count alone. Room not taken by the time of the next walk is
     // given back first, so walks see the table exactly as growth alone
-    // would have made it.
+    // would have made it (traverseAsIs keeps it).
     void reserve(int64 count);
 
     // Deletes every entry and the buckets.

@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <malloc.h>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -948,7 +950,7 @@ UT_Options::freeAll()
     for (int i = 0; i < held; ++i)
     {
         delete mySlots[i].myEntry;
-        std::free(mySlots[i].myName);
+        freeName(mySlots[i].myName);
     }
     std::free(mySlots);
     std::free(myIndex);
@@ -964,7 +966,7 @@ UT_Options::dropRetired()
     for (int i = 0; i < myRetired; ++i)
     {
         delete mySlots[i].myEntry;
-        std::free(mySlots[i].myName);
+        freeName(mySlots[i].myName);
     }
     myRetired = 0;
 }
@@ -1013,20 +1015,44 @@ UT_Options::swapContents(UT_Options &other)
     std::swap(myIndexMask, other.myIndexMask);
 }
 
+bool
+UT_Options::inSlotBlock(const char *name) const
+{
+    // Only names that copyFrom put behind the slots lie in their block.
+    const uintptr_t at = (uintptr_t)name, block = (uintptr_t)mySlots;
+    return mySlots && at >= block && at < block + malloc_usable_size(mySlots);
+}
+
+void
+UT_Options::freeName(char *name)
+{
+    // Names a copy made lie behind the slots, freed with them.
+    if (!inSlotBlock(name))
+        std::free(name);
+}
+
 void
 UT_Options::copyFrom(const UT_Options &src)
 {
     if (!src.myCount)
         return;
-    mySlots = (Slot *)std::malloc(sizeof(Slot) * (size_t)src.myCount);
+    // The slots and their names go in one block: a copy of defaults is
+    // made for every item.
+    const size_t slots = sizeof(Slot) * (size_t)src.myCount;
+    size_t bytes = slots;
+    for (int i = 0; i < src.myCount; ++i)
+        bytes += src.mySlots[i].myLength + 1;
+    char *block = (char *)std::malloc(bytes);
+    mySlots = (Slot *)block;
     myCapacity = src.myCount;
+    char *name = block + slots;
     for (int i = 0; i < src.myCount; ++i)
     {
         const Slot &s = src.mySlots[i];
         UT_OptionEntry *e = s.myEntry->clone();
-        char *name = (char *)std::malloc(s.myLength + 1);
         std::memcpy(name, s.myName, s.myLength + 1);
         mySlots[myCount++] = {name, e, s.myHash, s.myLength};
+        name += s.myLength + 1;
     }
     if (myCount > theLinearLimit)
         rebuildIndex();
@@ -1163,7 +1189,20 @@ UT_Options::findOrAddSlot(const char *name)
     if (myCount == myCapacity)
     {
         int cap = myCapacity < 8 ? 8 : myCapacity * 2;
-        mySlots = (Slot *)std::realloc(mySlots, sizeof(Slot) * (size_t)cap);
+        // Names behind the slots (a copy's) get blocks of their own first,
+        // as the slots move.
+        Slot *grown = (Slot *)std::malloc(sizeof(Slot) * (size_t)cap);
+        for (int k = 0; k < myCount; ++k)
+        {
+            grown[k] = mySlots[k];
+            if (inSlotBlock(mySlots[k].myName))
+            {
+                grown[k].myName = (char *)std::malloc(mySlots[k].myLength + 1);
+                std::memcpy(grown[k].myName, mySlots[k].myName, mySlots[k].myLength + 1);
+            }
+        }
+        std::free(mySlots);
+        mySlots = grown;
         myCapacity = cap;
     }
     char *copy = (char *)std::malloc(len + 1);
@@ -1182,7 +1221,7 @@ UT_Options::removeLastSlot()
 {
     Slot &s = mySlots[myCount - 1];
     delete s.myEntry;
-    std::free(s.myName);
+    freeName(s.myName);
     --myCount;
     if (myIndex)
         rebuildIndex();
@@ -1195,7 +1234,7 @@ UT_Options::removeOption(const char *name)
     if (slot < 0)
         return false;
     delete mySlots[slot].myEntry;
-    std::free(mySlots[slot].myName);
+    freeName(mySlots[slot].myName);
     for (int i = slot + 1; i < myCount; ++i)
         mySlots[i - 1] = mySlots[i];
     --myCount;
@@ -1486,11 +1525,21 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
         }
     } release{shared};
     theOutInUse = true;
+    if (!appendSaved(name, out, binary))
+        return false;
+    os.write(out.data(), (std::streamsize)out.size());
+    return !os.fail();
+}
+
+bool
+UT_Options::appendSaved(const char *name, std::string &out, bool binary) const
+{
+    const size_t start = out.size();
     if (binary)
     {
         // The header goes first; its payload size is filled in at the end.
-        const size_t head = 8;
-        out.reserve(256);
+        const size_t head = start + 8;
+        out.reserve(start + 256);
         out.append((const char *)theMagic, 4);
         put32(out, 0);
         bool ok = putText(out, name);
@@ -1505,10 +1554,13 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
             ok = ok && out.size() - head <= theMaxPayload;
         }
         if (!ok || out.size() - head > theMaxPayload)
+        {
+            out.resize(start);
             return false;
+        }
         const uint32 size = (uint32)(out.size() - head);
         for (int b = 0; b < 4; ++b)
-            out[4 + b] = (char)(size >> (8 * (3 - b)));
+            out[start + 4 + b] = (char)(size >> (8 * (3 - b)));
     }
     else
     {
@@ -1528,8 +1580,7 @@ UT_Options::save(const char *name, std::ostream &os, bool binary) const
         }
         out += "}\n";
     }
-    os.write(out.data(), (std::streamsize)out.size());
-    return !os.fail();
+    return true;
 }
 
 bool

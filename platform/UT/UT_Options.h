@@ -50,6 +50,7 @@
 #include "UT_VectorTypes.h"
 
 #include <iosfwd>
+#include <string>
 
 class UT_IStream;
 class UT_OptionEntry;
@@ -135,6 +136,9 @@ public:
     // Writes the set under a name (null allowed) in the binary or the
     // text form; true when the stream took it.
     bool save(const char *name, std::ostream &os, bool binary = true) const;
+    // The bytes save would write, appended to out; false (out as it was)
+    // when the set is too large to save.
+    bool appendSaved(const char *name, std::string &out, bool binary = true) const;
     // Reads either form at the stream's position.  A given name must
     // match the saved one exactly (null: any name).  On success the set
     // holds exactly what was saved; on failure it is unchanged.
@@ -169,6 +173,11 @@ private:
     void setValueAt(int slot, const V &value);
     // Frees the slots a clear kept.
     void dropRetired();
+    // copyFrom puts the names behind the slots, in their block; other
+    // names are each their own.  True for a name in the slots' block.
+    bool inSlotBlock(const char *name) const;
+    // Frees a slot's name unless it lies in the slots' block.
+    void freeName(char *name);
     // A merge of src into this empty set through the slots a clear kept,
     // when they hold src's names in src's order; false otherwise.
     bool reuseRetired(const UT_Options &src);

@@ -53,11 +53,12 @@ SIM_CacheEntry::saveToDisk(std::string *error)
         addCacheFile(name.buffer());
         bool ok = false;
         {
-            // A new scratch file: written in place, every write checked.
+            // A new scratch file: written in place, every write checked;
+            // only this process reads it.
             FS_Writer writer(name.buffer(), false);
             std::ostream *os = writer.getStream();
             if (os && !os->fail())
-                ok = myState.save(*os);
+                ok = myState.saveScratch(*os);
             ok = writer.close() && ok;
             if (!ok && error)
                 *error = std::string(name.buffer()) + " (" +

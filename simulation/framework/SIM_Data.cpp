@@ -771,27 +771,31 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     const bool shared = data->getReferenceCount() > 0;
     // The entry being replaced may be what holds the item.
     HoldData hold(data);
-    // The name is copied where it may go with the entry it replaces, or
-    // is made unique.
+    // A given name is interned at once: that reference keeps it while the
+    // entry it replaces goes, and becomes the new entry's.  A unique name
+    // is made first.
     UT_String usename(UT_String::ALWAYS_DEEP);
-    const char *use = name;
+    const char *key = nullptr;
     if (!(flags & SIM_SUBDATA_UNIQUE_NAME))
     {
-        int i = findSubDataIndex(name);
-        if (i >= 0)
+        key = internName(name);
+        for (int i = 0; i < getNumSubData(); ++i)
         {
+            if (mySubData->myNames(i) != key)
+                continue;
             if (mySubData->myData(i) == data)
+            {
+                releaseName(key);
                 return;
-            usename.harden(name);
-            use = usename.nonNullBuffer();
+            }
             removeSubData(i);
+            break;
         }
     }
     else
     {
         usename.harden(name);
         createUniqueSubDataName(data, usename);
-        use = usename.nonNullBuffer();
     }
 
     SIM_Data *attach = const_cast<SIM_Data *>(data);
@@ -800,11 +804,12 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         if (shared)
         {
             SIM_Data *copy = getEngine().newData(data->getDataType());
-            if (!copy)
-                return;
-            if (!copy->getIsAlternateRepresentation())
+            if (!copy || !copy->getIsAlternateRepresentation())
             {
-                getEngine().deleteData(copy);
+                if (copy)
+                    getEngine().deleteData(copy);
+                if (key)
+                    releaseName(key);
                 return;
             }
             copy->makeEqualSubclass(data);
@@ -818,7 +823,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
         mySubData = new SubData();
     attach->incrementReferenceCount();
     mySubData->myData.append(attach);
-    const char *key = internName(use);
+    if (!key)
+        key = internName(usename.nonNullBuffer());
     mySubData->myNames.append(key);
     setNamedSubDataSubclass(key, attach);
 }
@@ -1400,15 +1406,37 @@ SIM_Data::loadMadeData(UT_IStream &is)
     return ok;
 }
 
+namespace
+{
+// A bytes buffer kept from packet to packet, trimmed when a large one was
+// made in it.
+const size_t theKeptBody = 1 << 20;
+
+// The entry of an option packet whose body is made already: its header
+// written whole, then the body.
+bool
+writeOptionEntry(std::ostream &os, const char *name, const std::string &body)
+{
+    if (UT_CPIO::writeSizedHeader(os, name, body.size()) != 0)
+        return false;
+    os.write(body.data(), (std::streamsize)body.size());
+    return !os.fail();
+}
+} // namespace
+
 bool
 SIM_Data::saveOptionPacket(std::ostream &os, const char *name, const SIM_Options *opts) const
 {
-    UT_TaintCPIO cpio;
-    if (cpio.open(os, name, 0) != 0)
-        return false;
+    // Options too large to save leave the body empty.
+    static thread_local std::string theBody;
+    std::string &body = theBody;
+    body.clear();
     if (opts)
-        opts->save(name, os);
-    return cpio.close(os) == 0;
+        opts->appendSaved(name, body);
+    const bool ok = writeOptionEntry(os, name, body);
+    if (body.capacity() > theKeptBody)
+        std::string().swap(body);
+    return ok;
 }
 
 bool
@@ -1421,6 +1449,39 @@ SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) 
     bool ok = (!name && !entry) || (name && entry && UTsameText(name, entry));
     if (ok && opts)
         ok = opts->load(name, is);
+    cpio.close(is);
+    return ok;
+}
+
+bool
+SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid)
+{
+    // Items mostly repeat the packet read last: while the bytes are the
+    // same, so are the values the set holds.  Otherwise the packet is read
+    // as loadOptionPacket reads it.
+    UT_TaintCPIO cpio;
+    const char *entry;
+    if (cpio.openView(is, entry) != 0)
+        return false;
+    bool ok = entry && UTsameText("SIM_Data", entry);
+    if (ok)
+    {
+        const int64 start = is.tellg();
+        const int64 length = cpio.getBodyLength();
+        const char *body = length > 0 ? is.viewBytes(length) : nullptr;
+        if (!body || !valid || (size_t)length != bytes.size() ||
+            std::memcmp(body, bytes.data(), (size_t)length) != 0)
+        {
+            valid = false;
+            if (body)
+            {
+                bytes.assign(body, (size_t)length);
+                ok = is.seekg(start, 0);
+            }
+            ok = ok && base.load("SIM_Data", is);
+            valid = ok && body;
+        }
+    }
     cpio.close(is);
     return ok;
 }
@@ -1463,15 +1524,41 @@ SIM_Data::saveSubclass(std::ostream &os) const
     if (OP_Node *node = getCreatorNode())
         node->getFullPath(creator);
 
-    // Set anew for every item: the slots and their order stay, so that
-    // each save does not build and free a set of its own.
-    static thread_local SIM_Options theBase;
-    SIM_Options &base = theBase;
-    base.setOptionS("creatorid", creator.nonNullBuffer());
-    base.setOptionI("creatorindex", myCreatorIndex);
-    base.setOptionF("creationtime", (fpreal32)myCreationTime);
-    base.setOptionI("numsubdata", count);
-    saveOptionPacket(os, "SIM_Data", &base);
+    // Items mostly share these values (no creator, one time): the packet
+    // of the last ones is written again while they repeat.  Set anew for
+    // other values, the set keeps its slots and their order.
+    struct BasePacket
+    {
+        SIM_Options mySet;
+        bool myValid = false;
+        std::string myCreator;
+        int myIndex = 0;
+        uint32 myTimeBits = 0;
+        int myCount = 0;
+        std::string myBody;
+    };
+    static thread_local BasePacket theLast;
+    BasePacket &last = theLast;
+    const fpreal32 time = (fpreal32)myCreationTime;
+    uint32 timebits;
+    std::memcpy(&timebits, &time, sizeof(timebits));
+    if (!last.myValid || last.myIndex != myCreatorIndex || last.myTimeBits != timebits ||
+        last.myCount != count || last.myCreator != creator.nonNullBuffer())
+    {
+        SIM_Options &base = last.mySet;
+        base.setOptionS("creatorid", creator.nonNullBuffer());
+        base.setOptionI("creatorindex", myCreatorIndex);
+        base.setOptionF("creationtime", time);
+        base.setOptionI("numsubdata", count);
+        last.myBody.clear();
+        base.appendSaved("SIM_Data", last.myBody);
+        last.myCreator = creator.nonNullBuffer();
+        last.myIndex = myCreatorIndex;
+        last.myTimeBits = timebits;
+        last.myCount = count;
+        last.myValid = true;
+    }
+    writeOptionEntry(os, "SIM_Data", last.myBody);
 
     // Each entry holds the 16 bytes of the item's unique id.
     for (int i = 0; i < numsub; ++i)
@@ -1512,6 +1599,9 @@ SIM_Data::loadSubclass(UT_IStream &is)
         // Set while an item's entries are attached (attaching could load
         // another item): a load meanwhile gathers its own.
         bool myInUse = false;
+        // The body of the "SIM_Data" packet last read into myBase.
+        std::string myBaseBytes;
+        bool myBaseValid = false;
     };
     // Reached once per call: the compiler would otherwise ask for the
     // thread's copy at every use.
@@ -1519,7 +1609,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
     Scratch &scratch = *[]() __attribute__((noinline)) { return &theScratch; }();
     SIM_Options &base = scratch.myBase;
     int *const theSlots = scratch.mySlots;
-    if (!loadOptionPacket(is, "SIM_Data", &base))
+    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid))
         return false;
     bool ok = true;
     const SIM_Engine &engine = getEngine();
@@ -1608,24 +1698,32 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (mySubData->myNames.capacity() < want)
             mySubData->myNames.resize(want);
     }
+    // The next item is looked up one entry ahead, to fetch it.  It is
+    // looked up again at its turn only when attaching removed an entry,
+    // which may have freed it; an attach that only appends frees nothing.
+    SIM_Data *ahead = nullptr;
+    bool aheadholds = false;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        // The next item is looked up now only to fetch it; it is looked up
-        // again when its turn comes, as attaching this one may free it.
         if (i + 2 < entries.size() && entries[i + 2].myHasId)
             engine.prefetchDataWithId(entries[i + 2].myId, true);
+        SIM_Data *next = nullptr;
         if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if (const SIM_Data *next = engine.getConstDataWithId(entries[i + 1].myId))
+            if ((next = engine.getDataWithId(entries[i + 1].myId)))
                 next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        SIM_Data *data = aheadholds ? ahead : e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        aheadholds = true;
         if (data)
         {
+            const int before = getNumSubData();
             bool needsinit = data->myNeedsInitialization;
             setNamedSubData(e.myNameAt == std::string::npos ? nullptr : names.c_str() + e.myNameAt,
                             data, 0);
             data->myNeedsInitialization = needsinit;
+            aheadholds = getNumSubData() == before + 1;
         }
+        ahead = next;
     }
     scratch.myInUse = nested;
     if (myOptions && ok)

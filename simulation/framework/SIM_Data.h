@@ -18,6 +18,7 @@
 #include "UT_String.h"
 
 #include <iosfwd>
+#include <string>
 
 class CHOP_Node;
 class COP2_Node;
@@ -343,6 +344,10 @@ private:
     // load() for an item its factory has just made, and so initialised,
     // that nothing has changed since: it is not reset again.
     bool loadMadeData(UT_IStream &is);
+    // Reads the "SIM_Data" option packet into base, as loadOptionPacket
+    // does; bytes and valid remember the body that base holds, which is
+    // not read again.
+    static bool loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid);
 
     static UT_SymbolTable &subDataNames();
     static const char *internName(const char *name);

@@ -32,9 +32,11 @@
 #include "UT_StringArray.h"
 #include "UT_WorkBuffer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -365,9 +367,12 @@ SIM_Engine::getNumLiveData() const
 void
 SIM_Engine::purgeUnusedData() const
 {
+    // The table is walked as it stands, so that room a load reserved is
+    // not given back here; the unused items are then put in the order of
+    // a full walk, and deleted last first as before.
     UT_PtrArray<SIM_Data *> all;
-    myLiveData.traverseConst(collectLiveData, &all);
-    UT_PtrArray<SIM_Data *> unused;
+    myLiveData.traverseAsIs(collectLiveData, &all);
+    std::vector<SIM_Data *> unused;
     // The walk meets the items in no order of memory: they are fetched ahead.
     const unsigned ahead = 8;
     for (unsigned i = 0; i < all.entries(); ++i)
@@ -376,10 +381,13 @@ SIM_Engine::purgeUnusedData() const
             all(i + ahead)->prefetch();
         if (all(i)->getReferenceCount() == 0 &&
             !SIM_Data::castConstPointerToType(all(i), "SIM_RootData"))
-            unused.append(all(i));
+            unused.push_back(all(i));
     }
-    for (int i = (int)unused.entries() - 1; i >= 0; --i)
-        deleteData(unused(i));
+    std::sort(unused.begin(), unused.end(), [this](const SIM_Data *a, const SIM_Data *b) {
+        return myLiveData.walksBefore(UT_GuidHash(a->getUniqueId()), UT_GuidHash(b->getUniqueId()));
+    });
+    for (size_t i = unused.size(); i-- > 0;)
+        deleteData(unused[i]);
 }
 
 void

@@ -466,7 +466,9 @@ void
 SIM_Object::saveSubclass(std::ostream &os) const
 {
     SIM_RootData::saveSubclass(os);
-    SIM_Options opts;
+    // One set per thread, set anew: it keeps its slots and their order.
+    static thread_local SIM_Options theOpts;
+    SIM_Options &opts = theOpts;
     opts.setOptionI("uniqueid", myObjectId);
     opts.setOptionS("name", getName().nonNullBuffer());
     opts.setOptionB("baked", myIsBaked);

@@ -80,6 +80,9 @@ public:
     // Items that cannot be saved are held in memory instead.  True when
     // every byte reached the stream.
     bool save(std::ostream &os) const;
+    // The same records for a scratch file that this process reads back (a
+    // cache spill): the gzip data in several members, quicker to write.
+    bool saveScratch(std::ostream &os) const;
     // Adds what the stream holds to this (empty) state.  Roots whose
     // creator id is negative, or all with force set, get creatorid.  A bad
     // stream reports code 8 and leaves the state empty; false then.
@@ -149,6 +152,8 @@ private:
     // Drops the relationship's back references and frees it.
     void releaseRelationship(SIM_Relationship *rel) const;
 
+    // save and saveScratch: one gzip member, or several.
+    bool saveRecords(std::ostream &os, bool members) const;
     // Records of the state file.
     static void openOStream(UT_OStrStream *&os, UT_TaintCPIO *cpio, int64 count);
     // With keep the memory stream is left for the next openOStream.

@@ -339,6 +339,18 @@ SIM_SimulationState::applyCreatorId(SIM_Data &root, int creatorid, bool forcecre
 bool
 SIM_SimulationState::save(std::ostream &os) const
 {
+    return saveRecords(os, false);
+}
+
+bool
+SIM_SimulationState::saveScratch(std::ostream &os) const
+{
+    return saveRecords(os, true);
+}
+
+bool
+SIM_SimulationState::saveRecords(std::ostream &os, bool members) const
+{
     // The held items belong to the file being written: they are renewed.
     SIM_SimulationState *self = const_cast<SIM_SimulationState *>(this);
     self->clearCantBeSavedToDiskData();
@@ -403,7 +415,8 @@ SIM_SimulationState::save(std::ostream &os) const
 
     bool ok = true;
     {
-        sim_GZipStreamBuf gzbuf(os);
+        sim_GZipStreamBuf gzbuf(os, members ? sim_GZipStreamBuf::MEMBERS
+                                            : sim_GZipStreamBuf::ONE_MEMBER);
         std::ostream out(&gzbuf);
         // One memory stream serves every record in turn.
         UT_OStrStream *rec = nullptr;
@@ -523,7 +536,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             ok = false;
         else
         {
-            reserveFor(count, buf.mySize);
+            // Room for the objects too, which come later and uncounted: a
+            // state seldom has more of them than a quarter of its items.
+            reserveFor(count + count / 4, buf.mySize);
             scanIds(buf.myData, (int64)buf.mySize, rec->tellg(), count, ahead);
         }
         // Every entry takes bytes, so a count beyond the data ends at the
@@ -566,6 +581,10 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     // they hold.
     for (size_t i = 0; ok && i < items.size(); ++i)
     {
+        // The items were made long before their records come: a few are
+        // fetched ahead.
+        if (i + 4 < items.size() && items[i + 4].myData)
+            items[i + 4].myData->prefetch();
         if (!openIStream(gz, rec, buf))
         {
             ok = false;

@@ -3,6 +3,8 @@
 #include "UT_ThreadedAlgorithm.h"
 #include "ut_Crc32.h"
 
+#include <libdeflate.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -19,6 +21,10 @@ namespace
 // record written at once.
 const size_t theInBlock = 1 << 17;
 const size_t theOutBlock = 1 << 16;
+// Packed in members, each 1 MB of input is one member: enough to lose
+// little against one member, and few of them queue.
+const size_t theMemberBlock = 1 << 20;
+const int theMemberRing = 4;
 
 // The member's header: deflate, no flags, time 0, no extra flags (level
 // 6), system unknown.
@@ -39,8 +45,9 @@ struct sim_GZipStreamBuf::Pipe
     std::atomic<bool> myFailed{false};
 };
 
-sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os)
-    : myStream(&os), myFill(0), myOut(theOutBlock), myCrc(0), myLength(0), myPipe(nullptr),
+sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os, Packing packing)
+    : myStream(&os), myPacker(nullptr), myBlockSize(theInBlock), myRing(theNumBlocks),
+      myWroteMember(false), myFill(0), myCrc(0), myLength(0), myPipe(nullptr),
       myTriedThread(false), myInit(false), myWroteHeader(false), myFinished(false),
       myFailed(false)
 {
@@ -50,23 +57,41 @@ sim_GZipStreamBuf::sim_GZipStreamBuf(std::ostream &os)
         myLengths[i] = 0;
         myFlushes[i] = Z_NO_FLUSH;
     }
-    myBlocks[0].resize(theInBlock);
-    // Raw deflate with 15 window bits: the gzip header and trailer are
-    // written here, the CRC-32 folded by ut_Crc32 rather than zlib's.
-    if (deflateInit2(&myZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
-        Z_OK)
+    if (packing == MEMBERS)
     {
-        myFailed = true;
-        return;
+        myBlockSize = theMemberBlock;
+        myRing = theMemberRing;
+        myPacker = libdeflate_alloc_compressor(6);
+        if (!myPacker)
+        {
+            myFailed = true;
+            return;
+        }
+        myOut.resize(libdeflate_deflate_compress_bound(myPacker, myBlockSize));
+    }
+    else
+    {
+        myOut.resize(theOutBlock);
+        // Raw deflate with 15 window bits: the gzip header and trailer are
+        // written here, the CRC-32 folded by ut_Crc32 rather than zlib's.
+        if (deflateInit2(&myZ, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) !=
+            Z_OK)
+        {
+            myFailed = true;
+            return;
+        }
     }
     myInit = true;
-    setp(myBlocks[0].data(), myBlocks[0].data() + theInBlock);
+    myBlocks[0].resize(myBlockSize);
+    setp(myBlocks[0].data(), myBlocks[0].data() + myBlockSize);
 }
 
 sim_GZipStreamBuf::~sim_GZipStreamBuf()
 {
     stopWorker(true);
-    if (myInit)
+    if (myPacker)
+        libdeflate_free_compressor(myPacker);
+    else if (myInit)
         deflateEnd(&myZ);
 }
 
@@ -123,6 +148,36 @@ sim_GZipStreamBuf::deflateBytes(const char *s, size_t n, int flush)
 }
 
 bool
+sim_GZipStreamBuf::packMember(const char *s, size_t n)
+{
+    const size_t size = libdeflate_deflate_compress(myPacker, s, n, myOut.data(), myOut.size());
+    if (size == 0)
+        return false;
+    const uint32 crc = ut_Crc32::update(0, reinterpret_cast<const uint8 *>(s), n);
+    char tail[8];
+    for (int b = 0; b < 4; ++b)
+    {
+        tail[b] = (char)((crc >> (8 * b)) & 0xff);
+        tail[4 + b] = (char)(((uint64_t)n >> (8 * b)) & 0xff);
+    }
+    myWroteMember = true;
+    return myStream->write(theHeader, sizeof(theHeader)) &&
+           myStream->write(myOut.data(), (std::streamsize)size) &&
+           myStream->write(tail, sizeof(tail));
+}
+
+bool
+sim_GZipStreamBuf::compressBlock(const char *s, size_t n, int flush)
+{
+    if (!myPacker)
+        return deflateBytes(s, n, flush);
+    // An empty last block makes no member, unless the data would have none.
+    if (n == 0 && (flush != Z_FINISH || myWroteMember))
+        return true;
+    return packMember(s, n);
+}
+
+bool
 sim_GZipStreamBuf::startWorker()
 {
     myTriedThread = true;
@@ -161,10 +216,10 @@ sim_GZipStreamBuf::workerLoop(Pipe *pipe)
         // After a failure the blocks are only taken, so the caller never
         // waits for room in vain.
         if (!pipe->myFailed.load(std::memory_order_relaxed) &&
-            !deflateBytes(myBlocks[at].data(), n, flush))
+            !compressBlock(myBlocks[at].data(), n, flush))
             pipe->myFailed.store(true, std::memory_order_release);
         hold.lock();
-        pipe->myHead = (at + 1) % theNumBlocks;
+        pipe->myHead = (at + 1) % myRing;
         --pipe->myQueued;
         pipe->myRoom.notify_one();
         if (flush == Z_FINISH)
@@ -201,10 +256,10 @@ sim_GZipStreamBuf::handOver(int flush)
         startWorker();
     if (!myPipe)
     {
-        const bool ok = deflateBytes(pbase(), n, flush);
+        const bool ok = compressBlock(pbase(), n, flush);
         if (!ok)
             myFailed = true;
-        setp(myBlocks[0].data(), myBlocks[0].data() + theInBlock);
+        setp(myBlocks[0].data(), myBlocks[0].data() + myBlockSize);
         return ok;
     }
     Pipe *pipe = myPipe;
@@ -216,14 +271,14 @@ sim_GZipStreamBuf::handOver(int flush)
         pipe->myWork.notify_one();
         if (flush == Z_FINISH)
             return true;
-        while (pipe->myQueued == theNumBlocks)
+        while (pipe->myQueued == myRing)
             pipe->myRoom.wait(hold);
-        myFill = (pipe->myHead + pipe->myQueued) % theNumBlocks;
+        myFill = (pipe->myHead + pipe->myQueued) % myRing;
     }
     // Blocks are made as the queue first grows that long.
     if (myBlocks[myFill].empty())
-        myBlocks[myFill].resize(theInBlock);
-    setp(myBlocks[myFill].data(), myBlocks[myFill].data() + theInBlock);
+        myBlocks[myFill].resize(myBlockSize);
+    setp(myBlocks[myFill].data(), myBlocks[myFill].data() + myBlockSize);
     return !pipe->myFailed.load(std::memory_order_acquire);
 }
 

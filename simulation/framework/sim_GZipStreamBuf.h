@@ -1,13 +1,16 @@
 #ifndef SIM_GZIPSTREAMBUF_H
 #define SIM_GZIPSTREAMBUF_H
 
-// Internal: an output buffer that compresses what it is given into one
-// gzip member on another stream (level 6, no name, time 0, unknown
-// system).  Writes to that stream stop at the first one that fails and
-// failed() says so; the compressed bytes do not depend on how the input
-// was split.  finish() ends the member; a buffer destroyed unfinished
-// writes nothing more.  flush() only hands on what was written: the data
-// stays in the compressor until finish().
+// Internal: an output buffer that compresses what it is given into gzip
+// data on another stream (level 6, no name, time 0, unknown system):
+// packed ONE_MEMBER, one member through zlib; packed MEMBERS, one member
+// per 1 MB of input through libdeflate, quicker to make, for files that
+// only a reader of concatenated members (UT_IGZStream, gunzip) reads back.
+// Writes to that stream stop at the first one that fails and failed()
+// says so; the compressed bytes do not depend on how the input was split.
+// finish() ends the data; a buffer destroyed unfinished writes nothing
+// more.  flush() only hands on what was written: the data stays in the
+// compressor until finish().
 //
 // Once a first input block is full, compressing and writing move to a
 // worker thread that takes full blocks while the caller fills the next
@@ -23,11 +26,19 @@
 #include <streambuf>
 #include <vector>
 
+struct libdeflate_compressor;
+
 class sim_GZipStreamBuf : public std::streambuf
 {
 public:
-    // A buffer writing its gzip member to os (which must outlive it).
-    explicit sim_GZipStreamBuf(std::ostream &os);
+    enum Packing
+    {
+        ONE_MEMBER,
+        MEMBERS
+    };
+
+    // A buffer writing its gzip data to os (which must outlive it).
+    explicit sim_GZipStreamBuf(std::ostream &os, Packing packing = ONE_MEMBER);
     ~sim_GZipStreamBuf() override;
 
     // Not copyable.
@@ -55,6 +66,11 @@ private:
     // Z_FINISH), writing out every full output block; false when the
     // compressor or a write fails.
     bool deflateBytes(const char *s, size_t n, int flush);
+    // The n bytes at s as one member of their own; false when a write
+    // fails.
+    bool packMember(const char *s, size_t n);
+    // The block's bytes compressed as the packing asks.
+    bool compressBlock(const char *s, size_t n, int flush);
     // Hands the block being filled on (compressing it here when there is
     // no worker) and starts filling a free one; false once anything failed.
     bool handOver(int flush);
@@ -66,6 +82,12 @@ private:
 
     std::ostream *myStream;
     z_stream myZ;
+    // MEMBERS: the compressor, null otherwise.
+    libdeflate_compressor *myPacker;
+    // Input block size, and how many blocks the ring holds.
+    size_t myBlockSize;
+    int myRing;
+    bool myWroteMember;
     // Input blocks, each made when the queue first reaches it.
     std::vector<char> myBlocks[theNumBlocks];
     int myFill;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -222,16 +223,38 @@ TEST(UT_HashTable, ReserveKeepsTheWalkOrderOfGrowth)
     {
         UT_HashTable table;
         fill(table, c[0], c[1]);
+        // Walked as it stands, the room stays; put in walking order, the
+        // entries are those of the full walk.
+        const int size = table.getTableSize();
+        Visits asis;
+        table.traverseAsIs(record, &asis);
+        EXPECT_EQ(table.getTableSize(), size);
+        std::sort(asis.begin(), asis.end(), [&table](const auto &a, const auto &b) {
+            return table.walksBefore(UT_Hash_Int(a.first), UT_Hash_Int(b.first));
+        });
+        EXPECT_EQ(asis, expect) << c[0] << " " << c[1];
         Visits visits;
         table.traverseConst(record, &visits);
         EXPECT_EQ(visits, expect) << c[0] << " " << c[1];
         EXPECT_EQ(table.getTableSize(), grown.getTableSize()) << c[0] << " " << c[1];
     }
 
-    // Plain lists keep the order of their operations; there it does nothing.
+    // Plain lists keep the order of their operations; there it does nothing,
+    // and the chains tell the walking order.
     UT_HashTable plain;
     plain.reserve(n);
     EXPECT_EQ(plain.getMemUsage(), UT_HashTable().getMemUsage());
+    const int collide[] = {90, 12, 55, 3, 77, 41, 18, 64, 29, 36, 8, 50, 71, 23, 95};
+    for (int k : collide)
+        plain.addSymbol(UT_Hash_Int(k), UT_Thing(k));
+    Visits walked, sorted;
+    plain.traverseConst(record, &walked);
+    plain.traverseAsIs(record, &sorted);
+    std::reverse(sorted.begin(), sorted.end());
+    std::sort(sorted.begin(), sorted.end(), [&plain](const auto &a, const auto &b) {
+        return plain.walksBefore(UT_Hash_Int(a.first), UT_Hash_Int(b.first));
+    });
+    EXPECT_EQ(sorted, walked);
 }
 
 struct Editor

@@ -417,6 +417,62 @@ TEST(UT_Options, ClearedSetsStartOver)
     expectSameSet(full, copy);
 }
 
+// A copied set's names, made together, survive the set growing past them,
+// losing some of them, clearing and being assigned, as a set built name
+// by name does.
+TEST(UT_Options, CopiedNamesSurviveGrowthRemovalAndClearing)
+{
+    UT_Options src;
+    src.setOptionI("a", 1);
+    src.setOptionS("bb", "two");
+    src.setOptionF("ccc", 3.5);
+    src.setOptionV3("dddd", UT_Vector3(4, 4, 4));
+    struct Step
+    {
+        const char *what;
+        void (*apply)(UT_Options &);
+    };
+    const Step steps[] = {
+        {"grown", [](UT_Options &o) {
+             char name[16];
+             for (int i = 0; i < 30; ++i)
+             {
+                 std::snprintf(name, sizeof(name), "n%d", i);
+                 o.setOptionI(name, i);
+             }
+         }},
+        {"removed", [](UT_Options &o) {
+             o.removeOption("bb");
+             o.removeOption("n3");
+             o.removeOption("a");
+         }},
+        {"set again", [](UT_Options &o) { o.setOptionS("ccc", "now a string"); }},
+        {"cleared, another name", [](UT_Options &o) {
+             o.clear();
+             o.setOptionI("other", 9);
+         }},
+    };
+    UT_Options copy(src), built;
+    for (int i = 0; i < src.getNumOptions(); ++i)
+        built.setOptionEntry(src.getOptionName(i), src.getOptionEntry(i)->clone());
+    for (const Step &step : steps)
+    {
+        step.apply(copy);
+        step.apply(built);
+        expectSameSet(built, copy);
+        for (int i = 0; i < copy.getNumOptions(); ++i)
+            EXPECT_STREQ(copy.getOptionName(i), built.getOptionName(i)) << step.what;
+    }
+    // Assigned over and copied again.
+    UT_Options again(src);
+    again = built;
+    expectSameSet(built, again);
+    UT_Options third(src);
+    third.clear();
+    third.merge(src);
+    expectSameSet(src, third);
+}
+
 TEST(UT_Options, EntriesCloneAndAdopt)
 {
     UT_Options o;

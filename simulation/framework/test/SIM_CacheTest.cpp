@@ -1,3 +1,4 @@
+#include "SimTestStreams.h"
 #include "SimTestTypes.h"
 
 #include "SIM_BaseCache.h"
@@ -294,6 +295,38 @@ TEST_F(SIM_CacheTest, FailedSpillKeepsTheStateInMemory)
     }
     EXPECT_EQ(SIM_CacheEntry::getNumCacheFiles(), 0);
     EXPECT_EQ(print(myCache->getOldestEntry()->getState()), before);
+}
+
+// A spill file holds the records of the state file, in gzip members of
+// 1 MB of records each, and loads back to the same state.
+TEST_F(SIM_CacheTest, LargeSpillHoldsTheStateFileRecordsInMembers)
+{
+    std::string text(3500000, 'a');
+    uint32 x = 5;
+    for (char &c : text)
+    {
+        x = x * 1103515245u + 12345u;
+        c = (char)('a' + (x >> 16) % 26);
+    }
+    options(myCache->getCurrentSimulationObjects().getObjects()(2)->getNamedSubData("Value"))
+        .setOptionS("text", text.c_str());
+    const std::string printed = print(myCache->getCurrentSimulationObjects());
+    setOptions(true, 0, true);
+    step();
+    SIM_CacheEntry *first = entries()[0];
+    ASSERT_FALSE(first->getIsInMemory());
+    std::ifstream in(first->getCacheFile().buffer(), std::ios::binary);
+    const std::string spilled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int members = 0, one = 0;
+    const std::string records = simtest::inflateMembers(spilled, &members);
+    EXPECT_EQ(records, simtest::inflateMembers(printed, &one));
+    EXPECT_EQ(one, 1);
+    EXPECT_EQ(members, (int)((records.size() + (1 << 20) - 1) >> 20));
+    EXPECT_GE(members, 3);
+
+    myCache->setCurrentTime(0);
+    EXPECT_TRUE(first->getIsInMemory());
+    EXPECT_EQ(print(myCache->getCurrentSimulationObjects()), printed);
 }
 
 // A spilled state whose file is gone or damaged is reported and the cache

@@ -13,6 +13,8 @@
 #include "UT_Vector4.h"
 
 #include <cerrno>
+#include <iterator>
+#include <utility>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -342,6 +344,101 @@ TEST_F(SIM_DataPacketTest, FullPacketLinksSubDataById)
     }
     EXPECT_TRUE(loadPacket(inner, bytesOf(os)));
     EXPECT_EQ(inner->getNumSubData(), 0);
+}
+
+// Items in a row with equal or different base packets each take their own
+// values, a damaged one among them too.
+TEST_F(SIM_DataPacketTest, BasePacketsInARowLoadTheirOwnValues)
+{
+    SIM_Data *writer = make("SIM_Container");
+    auto craft = [&](int index, double time, const char *name) {
+        UT_OStrStream os;
+        UT_TaintCPIO cpio;
+        cpio.open(os, "SIM_Container", 0);
+        SIM_Options base;
+        base.setOptionS("creatorid", "");
+        base.setOptionI("creatorindex", index);
+        base.setOptionF("creationtime", time);
+        base.setOptionI(name, 0);
+        writer->saveOptionPacket(os, "SIM_Data", &base);
+        cpio.close(os);
+        return bytesOf(os);
+    };
+    struct Case
+    {
+        int index;
+        double time;
+        const char *name;  // of the count; another one of the same length damages it
+        bool ok;
+    };
+    const Case cases[] = {
+        {4, 0.5, "numsubdata", true},  {4, 0.5, "numsubdata", true}, {5, 0.5, "numsubdata", true},
+        {4, 0.5, "numsubdata", true},  {4, 0.25, "numsubdata", true}, {7, 0.25, "numsubdatX", true},
+        {4, 0.25, "numsubdata", true}, {4, 0.25, "numsubdata", true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        const Case &c = cases[i];
+        SIM_Data *item = make("SIM_Container");
+        EXPECT_EQ(loadPacket(item, craft(c.index, c.time, c.name)), c.ok) << i;
+        EXPECT_EQ(item->getCreatorIndex(), c.index) << i;
+        EXPECT_EQ(item->getCreationTime(), c.time) << i;
+    }
+    // A body that is not an option set fails, and the next equal packet
+    // is read again.
+    SIM_Data *item = make("SIM_Container");
+    UT_OStrStream os;
+    {
+        UT_TaintCPIO cpio;
+        cpio.open(os, "SIM_Container", 0);
+        cpio.open(os, "SIM_Data", 0);
+        os.write("\x89OPT\0\0\0\x40garbage", 15);
+        cpio.close(os);
+        cpio.close(os);
+    }
+    EXPECT_FALSE(loadPacket(item, bytesOf(os)));
+    EXPECT_TRUE(loadPacket(item, craft(4, 0.25, "numsubdata")));
+    EXPECT_EQ(item->getCreatorIndex(), 4);
+    EXPECT_EQ(item->getCreationTime(), 0.25);
+}
+
+// An entry that replaces an earlier one of its name frees the item it held:
+// a later entry naming that item finds nothing.
+TEST_F(SIM_DataPacketTest, ReplacedSubDataIsLookedUpAgain)
+{
+    SIM_Data *first = myEngine->newData("SIM_EmptyData");
+    SIM_Data *second = myEngine->newData("SIM_EmptyData");
+    SIM_Data *third = myEngine->newData("SIM_EmptyData");
+    ASSERT_TRUE(first && second && third);
+    const UT_Guid one = first->getUniqueId(), two = second->getUniqueId(),
+                  three = third->getUniqueId();
+    const std::pair<const char *, UT_Guid> entries[] = {
+        {"A", one}, {"A", two}, {"B", one}, {"C", three}};
+    SIM_Data *holder = make("SIM_Container");
+    UT_OStrStream os;
+    {
+        UT_TaintCPIO cpio;
+        cpio.open(os, "SIM_Container", 0);
+        SIM_Options base;
+        base.setOptionS("creatorid", "");
+        base.setOptionI("creatorindex", -1);
+        base.setOptionF("creationtime", 0);
+        base.setOptionI("numsubdata", (int64)std::size(entries));
+        holder->saveOptionPacket(os, "SIM_Data", &base);
+        for (const auto &e : entries)
+        {
+            cpio.open(os, e.first, 0);
+            e.second.writeBinary(os);
+            cpio.close(os);
+        }
+        cpio.close(os);
+    }
+    EXPECT_TRUE(loadPacket(holder, bytesOf(os)));
+    EXPECT_EQ(myEngine->getDataWithId(one), nullptr);
+    ASSERT_EQ(holder->getNumSubData(), 2);
+    EXPECT_EQ(holder->getConstNamedSubData("A"), second);
+    EXPECT_EQ(holder->getConstNamedSubData("C"), third);
+    EXPECT_EQ(holder->getConstNamedSubData("B"), nullptr);
 }
 
 TEST_F(SIM_DataPacketTest, HostilePacketsEndCleanly)

@@ -2,7 +2,8 @@
 #define SIMTESTSTREAMS_H
 
 // Helpers shared by the gzip stream tests: one gzip member made by zlib in a
-// single call, and the number of threads the process is running.
+// single call, zlib inflating concatenated members, and the number of
+// threads the process is running.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <dirent.h>
 
 #include <string>
+#include <vector>
 
 namespace simtest
 {
@@ -33,6 +35,42 @@ zlibOneShot(const std::string &in)
     EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
     out.resize(out.size() - z.avail_out);
     deflateEnd(&z);
+    return out;
+}
+
+// zlib inflating every member in turn, each checked against its trailer;
+// members counts them.
+inline std::string
+inflateMembers(const std::string &gz, int *members = nullptr)
+{
+    z_stream z{};
+    EXPECT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+    std::string out;
+    std::vector<char> block(1 << 16);
+    z.next_in = (Bytef *)gz.data();
+    z.avail_in = (uInt)gz.size();
+    int status;
+    int count = 0;
+    do
+    {
+        do
+        {
+            z.next_out = (Bytef *)block.data();
+            z.avail_out = (uInt)block.size();
+            status = inflate(&z, Z_NO_FLUSH);
+            out.append(block.data(), block.size() - z.avail_out);
+        } while (status == Z_OK);
+        EXPECT_EQ(status, Z_STREAM_END);
+        ++count;
+        if (status == Z_STREAM_END && z.avail_in > 0)
+        {
+            EXPECT_EQ(inflateReset(&z), Z_OK);
+        }
+    } while (status == Z_STREAM_END && z.avail_in > 0);
+    EXPECT_EQ(z.avail_in, 0u);
+    inflateEnd(&z);
+    if (members)
+        *members = count;
     return out;
 }
 

@@ -3,12 +3,15 @@
 #include "SimTestStreams.h"
 
 #include "SYS_Types.h"
+#include "UT_IGZStream.h"
+#include "UT_IStream.h"
 #include "UT_ThreadedAlgorithm.h"
 
 #include <gtest/gtest.h>
 
 #include <boost/iostreams/filter/gzip.hpp>
 #include <boost/iostreams/filtering_stream.hpp>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <sys/resource.h>
@@ -39,10 +42,11 @@ sample(size_t n)
 // The input written in pieces of the given sizes (cycled), a flush after
 // each piece when asked.
 std::string
-compress(const std::string &in, const std::vector<size_t> &pieces, bool flush)
+compress(const std::string &in, const std::vector<size_t> &pieces, bool flush,
+         sim_GZipStreamBuf::Packing packing = sim_GZipStreamBuf::ONE_MEMBER)
 {
     std::ostringstream os;
-    sim_GZipStreamBuf buf(os);
+    sim_GZipStreamBuf buf(os, packing);
     std::ostream out(&buf);
     size_t at = 0;
     for (size_t k = 0; at < in.size(); ++k)
@@ -77,6 +81,28 @@ boostGzip(const std::string &in)
     return os.str();
 }
 
+// What packing in members gives: libdeflate's own gzip writer at level 6
+// on each 1 MB of the input in turn (one empty member for no input).
+std::string
+libdeflateMembers(const std::string &in)
+{
+    const size_t block = 1 << 20;
+    libdeflate_compressor *c = libdeflate_alloc_compressor(6);
+    std::string out;
+    std::vector<char> member(libdeflate_gzip_compress_bound(c, block));
+    size_t at = 0;
+    do
+    {
+        const size_t n = std::min(block, in.size() - at);
+        const size_t got = libdeflate_gzip_compress(c, in.data() + at, n, member.data(), member.size());
+        EXPECT_GT(got, 0u);
+        out.append(member.data(), got);
+        at += n;
+    } while (at < in.size());
+    libdeflate_free_compressor(c);
+    return out;
+}
+
 // A sink that takes the first `limit` bytes and refuses the rest.
 class LimitedBuf : public std::streambuf
 {
@@ -102,26 +128,18 @@ private:
     size_t myTaken = 0;
 };
 
+// Our gzip reader (the state loader's) to the end of the data.
 std::string
-inflateAll(const std::string &gz)
+readBack(const std::string &gz)
 {
-    z_stream z{};
-    EXPECT_EQ(inflateInit2(&z, 15 + 16), Z_OK);
+    UT_IStream mem(gz.data(), (int64)gz.size(), UT_ISTREAM_BINARY);
+    UT_IGZStream unzip(mem);
     std::string out;
-    std::vector<char> block(1 << 16);
-    z.next_in = (Bytef *)gz.data();
-    z.avail_in = (uInt)gz.size();
-    int status;
-    do
-    {
-        z.next_out = (Bytef *)block.data();
-        z.avail_out = (uInt)block.size();
-        status = inflate(&z, Z_NO_FLUSH);
-        out.append(block.data(), block.size() - z.avail_out);
-    } while (status == Z_OK);
-    EXPECT_EQ(status, Z_STREAM_END);
-    EXPECT_EQ(z.avail_in, 0u);
-    inflateEnd(&z);
+    char block[65536];
+    int64 n;
+    while ((n = unzip.bread(block, sizeof(block))) > 0)
+        out.append(block, (size_t)n);
+    EXPECT_FALSE(unzip.isError());
     return out;
 }
 
@@ -184,28 +202,77 @@ TEST(sim_GZipStreamBufTest, BytesMatchTheEarlierWriterWhateverThePieces)
         const std::string gz = compress(in, c.pieces, c.flush);
         EXPECT_EQ(gz, boostGzip(in)) << c.name;
         EXPECT_EQ(gz, simtest::zlibOneShot(in)) << c.name;
-        EXPECT_EQ(inflateAll(gz), in) << c.name;
+        EXPECT_EQ(simtest::inflateMembers(gz), in) << c.name;
         // Header: deflate, no flags, time 0, no extra flags, system unknown.
         ASSERT_GE(gz.size(), 18u) << c.name;
         EXPECT_EQ(gz.substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10)) << c.name;
     }
 }
 
+TEST(sim_GZipStreamBufTest, MembersOfAMegabyteWhateverThePieces)
+{
+    const size_t mb = 1 << 20;
+    struct Case
+    {
+        const char *name;
+        size_t size;
+        std::vector<size_t> pieces;
+        bool flush;
+        int members;
+    };
+    const Case cases[] = {
+        {"empty", 0, {1}, false, 1},
+        {"one write", 300000, {300000}, false, 1},
+        {"bytes one by one", 70000, {1}, false, 1},
+        {"odd pieces, flushed", 300000, {7, 4, 1, 65536, 200000, 3}, true, 1},
+        {"one block exactly", mb, {mb}, false, 1},
+        {"a block and a byte", mb + 1, {65536}, true, 2},
+        // More blocks than the worker's ring holds, handed on while later
+        // ones are filled.
+        {"many blocks, odd pieces", 6 * mb + 5, {1, 131071, 17, 262144, 5, 999, 3 * mb}, false, 7},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string in = sample(c.size);
+        const std::string gz = compress(in, c.pieces, c.flush, sim_GZipStreamBuf::MEMBERS);
+        EXPECT_EQ(gz, libdeflateMembers(in)) << c.name;
+        int members = 0;
+        EXPECT_EQ(simtest::inflateMembers(gz, &members), in) << c.name;
+        EXPECT_EQ(members, c.members) << c.name;
+        EXPECT_EQ(readBack(gz), in) << c.name;
+        ASSERT_GE(gz.size(), 18u) << c.name;
+        EXPECT_EQ(gz.substr(0, 10), std::string("\x1f\x8b\x08\0\0\0\0\0\0\xff", 10)) << c.name;
+    }
+}
+
+const sim_GZipStreamBuf::Packing thePackings[] = {sim_GZipStreamBuf::ONE_MEMBER,
+                                                   sim_GZipStreamBuf::MEMBERS};
+
+// The finished data of either packing.
+std::string
+expectedOf(const std::string &in, sim_GZipStreamBuf::Packing packing)
+{
+    return packing == sim_GZipStreamBuf::MEMBERS ? libdeflateMembers(in) : simtest::zlibOneShot(in);
+}
+
 TEST(sim_GZipStreamBufTest, RefusedWriteFailsAndStops)
 {
-    std::ostringstream os;
-    os.setstate(std::ios_base::badbit);
-    sim_GZipStreamBuf buf(os);
-    std::ostream out(&buf);
-    const std::string in = sample(300000);
-    out.write(in.data(), (std::streamsize)in.size());
-    EXPECT_FALSE(buf.finish());
-    EXPECT_TRUE(buf.failed());
-    // The write may have been taken before the worker met the refusal;
-    // from finish() on every write fails.
-    out.write(in.data(), 10);
-    EXPECT_FALSE(out.good());
-    EXPECT_FALSE(buf.finish());
+    for (sim_GZipStreamBuf::Packing packing : thePackings)
+    {
+        std::ostringstream os;
+        os.setstate(std::ios_base::badbit);
+        sim_GZipStreamBuf buf(os, packing);
+        std::ostream out(&buf);
+        const std::string in = sample(3000000);
+        out.write(in.data(), (std::streamsize)in.size());
+        EXPECT_FALSE(buf.finish()) << packing;
+        EXPECT_TRUE(buf.failed()) << packing;
+        // The write may have been taken before the worker met the refusal;
+        // from finish() on every write fails.
+        out.write(in.data(), 10);
+        EXPECT_FALSE(out.good()) << packing;
+        EXPECT_FALSE(buf.finish()) << packing;
+    }
 }
 
 TEST(sim_GZipStreamBufTest, SinkFailingPartWayFailsFinish)
@@ -219,54 +286,61 @@ TEST(sim_GZipStreamBufTest, SinkFailingPartWayFailsFinish)
         x = x * 1103515245u + 12345u;
         ch = (char)(x >> 24);
     }
-    for (size_t limit : {size_t(0), size_t(100000), size_t(2000000)})
-    {
-        LimitedBuf sink(limit);
-        std::ostream os(&sink);
-        sim_GZipStreamBuf buf(os);
-        std::ostream out(&buf);
-        for (size_t at = 0; at < in.size(); at += 1000)
-            out.write(in.data() + at, 1000);
-        EXPECT_FALSE(buf.finish()) << limit;
-        EXPECT_TRUE(buf.failed()) << limit;
-        EXPECT_LE(sink.taken(), limit);
-        out.write("x", 1);
-        EXPECT_FALSE(out.good()) << limit;
-    }
+    for (sim_GZipStreamBuf::Packing packing : thePackings)
+        for (size_t limit : {size_t(0), size_t(100000), size_t(2000000)})
+        {
+            LimitedBuf sink(limit);
+            std::ostream os(&sink);
+            sim_GZipStreamBuf buf(os, packing);
+            std::ostream out(&buf);
+            for (size_t at = 0; at < in.size(); at += 1000)
+                out.write(in.data() + at, 1000);
+            EXPECT_FALSE(buf.finish()) << packing << " " << limit;
+            EXPECT_TRUE(buf.failed()) << packing << " " << limit;
+            EXPECT_LE(sink.taken(), limit);
+            out.write("x", 1);
+            EXPECT_FALSE(out.good()) << packing << " " << limit;
+        }
 }
 
 TEST(sim_GZipStreamBufTest, DestroyedUnfinishedWritesNothingMore)
 {
-    const std::string in = sample(2000000);
-    std::ostringstream os;
+    const std::string in = sample(3500000);
+    for (sim_GZipStreamBuf::Packing packing : thePackings)
     {
-        sim_GZipStreamBuf buf(os);
-        std::ostream out(&buf);
-        out.write(in.data(), (std::streamsize)in.size());
+        std::ostringstream os;
+        {
+            sim_GZipStreamBuf buf(os, packing);
+            std::ostream out(&buf);
+            out.write(in.data(), (std::streamsize)in.size());
+        }
+        // Whatever reached the stream is a prefix of the finished data.
+        const std::string whole = expectedOf(in, packing);
+        EXPECT_LT(os.str().size(), whole.size()) << packing;
+        EXPECT_EQ(os.str(), whole.substr(0, os.str().size())) << packing;
     }
-    // Whatever reached the stream is a prefix of the finished member.
-    const std::string whole = simtest::zlibOneShot(in);
-    EXPECT_LT(os.str().size(), whole.size());
-    EXPECT_EQ(os.str(), whole.substr(0, os.str().size()));
 }
 
 // With the job count pinned to one, the caller compresses: no thread, the
 // same bytes.
 TEST(sim_GZipStreamBufTest, OneJobCompressesOnTheCaller)
 {
-    const std::string in = sample(1000000);
+    const std::string in = sample(2500000);
     const int before = simtest::threadCount();
     UT_ThreadedAlgorithm::setMaxJobs(1);
-    std::ostringstream os;
+    for (sim_GZipStreamBuf::Packing packing : thePackings)
     {
-        sim_GZipStreamBuf buf(os);
-        std::ostream o(&buf);
-        o.write(in.data(), (std::streamsize)in.size());
-        EXPECT_EQ(simtest::threadCount(), before);
-        EXPECT_TRUE(buf.finish());
+        std::ostringstream os;
+        {
+            sim_GZipStreamBuf buf(os, packing);
+            std::ostream o(&buf);
+            o.write(in.data(), (std::streamsize)in.size());
+            EXPECT_EQ(simtest::threadCount(), before) << packing;
+            EXPECT_TRUE(buf.finish()) << packing;
+        }
+        EXPECT_EQ(os.str(), expectedOf(in, packing)) << packing;
     }
     UT_ThreadedAlgorithm::setMaxJobs(0);
-    EXPECT_EQ(os.str(), simtest::zlibOneShot(in));
 }
 
 TEST(sim_GZipStreamBufTest, NoThreadToBeHadCompressesOnTheCaller)
