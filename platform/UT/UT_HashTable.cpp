@@ -367,26 +367,7 @@ UT_HashTable::traverseConst(TraverseFunc func, void *data) const
     if (!func)
         return 1;
     settle();
-    ++myWalkDepth;
-    int result = 1;
-    // The entries lie all over memory: those a few buckets on are fetched
-    // early (the buckets do not move while the walk lasts).
-    const int ahead = 8;
-    for (int b = 0; result && b < mySize; ++b)
-    {
-        if (b + ahead < mySize && myBuckets[b + ahead])
-            __builtin_prefetch(myBuckets[b + ahead]);
-        for (Entry *e = myBuckets[b]; e; e = e->next)
-        {
-            if (!e->dead && !func(e->value, *e->key, data))
-            {
-                result = 0;
-                break;
-            }
-        }
-    }
-    endWalk();
-    return result;
+    return traverseAsIs(func, data);
 }
 
 int
@@ -396,6 +377,8 @@ UT_HashTable::traverseAsIs(TraverseFunc func, void *data) const
         return 1;
     ++myWalkDepth;
     int result = 1;
+    // The entries lie all over memory: those a few buckets on are fetched
+    // early (the buckets do not move while the walk lasts).
     const int ahead = 8;
     for (int b = 0; result && b < mySize; ++b)
     {

@@ -53,9 +53,6 @@ const bool theHostIsLittleEndian = true;
 #else
 const bool theHostIsLittleEndian = false;
 #endif
-// Rows being compressed or waiting to be written, per thread of the pool.
-const int64 theRowsAheadPerThread = 32;
-const int64 theMostSlots = 256;
 
 void
 quiet(exr_const_context_t, exr_result_t, const char *)
@@ -279,14 +276,9 @@ IMG_EXRioChunkWriter::create(const char *filename, const Header &header,
     w->myY1 = header.y1;
     w->myRowsPerChunk = rowsPerChunk;
     w->myCompression = header.compression;
-    int64 slots = 1;
+    const int64 slots = IMG_EXRioTask::slotsFor(threads, rowsPerChunk);
     if (threads > 1)
-    {
-        slots = std::min<int64>(theMostSlots, std::max<int64>(2 * threads,
-                                                               threads * theRowsAheadPerThread /
-                                                                   rowsPerChunk));
         w->myGroup.reset(new Group);
-    }
     for (int64 i = 0; i < slots; ++i)
         w->mySlots.emplace_back(new Slot);
     return w.release();

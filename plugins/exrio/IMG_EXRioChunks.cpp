@@ -51,9 +51,6 @@ const bool theHostIsLittleEndian = true;
 #else
 const bool theHostIsLittleEndian = false;
 #endif
-// Rows decoded ahead per thread of the pool.
-const int64 theRowsAheadPerThread = 32;
-const int64 theMostSlots = 256;
 
 int64_t
 readFile(exr_const_context_t, void *user, void *buffer, uint64_t size, uint64_t offset,
@@ -290,12 +287,7 @@ IMG_EXRioChunks::open(const IMG_EXRioStream &stream, int threads)
     r->myChunks = chunks;
     r->myCompression = int(compression);
     r->myThreads = std::max(1, threads);
-    int64 slots = 1;
-    if (r->myThreads > 1)
-        slots = std::min<int64>(theMostSlots,
-                                std::max<int64>(2 * r->myThreads,
-                                                r->myThreads * theRowsAheadPerThread /
-                                                    rowsPerChunk));
+    const int64 slots = IMG_EXRioTask::slotsFor(r->myThreads, rowsPerChunk);
     for (int64 i = 0; i < slots; ++i)
     {
         r->mySlots.emplace_back(new Slot);
