@@ -77,7 +77,7 @@ text(const std::string &s)
 }
 
 // How a test file is made.
-struct Spec
+struct Recipe
 {
     int width = 13, height = 9;
     int depth = 8;  // 8 or 16
@@ -95,9 +95,9 @@ samplesOf(int colour)
     return colour == 0 ? 1 : colour == 2 ? 3 : colour == 4 ? 2 : 4;
 }
 
-// The pixels of a spec, big-endian samples as in the file.
+// The pixels of a recipe, big-endian samples as in the file.
 Bytes
-pixelsOf(const Spec &s)
+pixelsOf(const Recipe &s)
 {
     const size_t n = size_t(s.width) * s.height * samplesOf(s.colour) * (s.depth / 8);
     Bytes p(n);
@@ -121,7 +121,7 @@ paethOf(int a, int b, int c)
 
 // Each row filtered with its filter byte in front.
 Bytes
-filtered(const Spec &s, const Bytes &pixels)
+filtered(const Recipe &s, const Bytes &pixels)
 {
     const size_t bpp = size_t(samplesOf(s.colour) * (s.depth / 8));
     const size_t rowBytes = size_t(s.width) * bpp;
@@ -161,7 +161,7 @@ deflated(const Bytes &data, int windowBits)
 }
 
 Bytes
-ihdr(const Spec &s)
+ihdr(const Recipe &s)
 {
     Bytes b;
     put32(b, uint32_t(s.width));
@@ -170,9 +170,9 @@ ihdr(const Spec &s)
     return chunk("IHDR", b);
 }
 
-// The file, with the deflated data given (or made from the spec).
+// The file, with the deflated data given (or made from the recipe).
 Bytes
-pngFile(const Spec &s, const Bytes *zdata = nullptr)
+pngFile(const Recipe &s, const Bytes *zdata = nullptr)
 {
     const Bytes z = zdata ? *zdata : deflated(filtered(s, pixelsOf(s)), s.windowBits);
     Bytes f = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -245,9 +245,9 @@ throughImageFile(const std::string &path)
     return o;
 }
 
-// The spec's pixels as the readers give them: samples in native order.
+// The recipe's pixels as the readers give them: samples in native order.
 Bytes
-nativePixels(const Spec &s)
+nativePixels(const Recipe &s)
 {
     Bytes p = pixelsOf(s);
     const uint16_t one = 1;
@@ -261,7 +261,7 @@ nativePixels(const Spec &s)
 
 // The reader's verdict on a file: whether it decodes it itself.
 bool
-decodesItself(const std::string &path, const Spec &s, Bytes *rows = nullptr)
+decodesItself(const std::string &path, const Recipe &s, Bytes *rows = nullptr)
 {
     img_PNGReader r;
     if (!r.open(path.c_str(), s.width, s.height, samplesOf(s.colour), s.depth / 8) || !r.decode())
@@ -283,7 +283,7 @@ TEST(img_PNGReader, DecodesWhatTheLibraryDecodes)
             for (int filter = -1; filter <= 4; ++filter)
                 for (size_t idat : {size_t(0), size_t(7)})
                 {
-                    Spec s;
+                    Recipe s;
                     s.colour = colour;
                     s.depth = depth;
                     s.filter = filter;
@@ -342,7 +342,7 @@ TEST(img_PNGReader, ChunksBesideTheImage)
     };
     for (const Case &c : cases)
     {
-        Spec s;
+        Recipe s;
         s.colour = c.colour;
         s.before = c.before;
         s.after = c.after;
@@ -364,7 +364,7 @@ TEST(img_PNGReader, ChunksBesideTheImage)
 // then does what the library does with it.
 TEST(img_PNGReader, FaultsGoToTheLibrary)
 {
-    Spec s;
+    Recipe s;
     s.idatSize = 64;
     const Bytes good = pngFile(s);
     const Bytes rows = filtered(s, pixelsOf(s));
@@ -386,7 +386,7 @@ TEST(img_PNGReader, FaultsGoToTheLibrary)
     Bytes badFilter = rows;
     badFilter[size_t(3) * (size_t(s.width) * 4 + 1)] = 5;
     badFilter = deflated(badFilter, 15);
-    Spec small = s;
+    Recipe small = s;
     small.windowBits = 9;
     Bytes trailing = good;
     trailing.insert(trailing.end(), {'j', 'u', 'n', 'k'});
@@ -435,9 +435,9 @@ TEST(img_PNGReader, FaultsGoToTheLibrary)
 // reader takes memory for it.
 TEST(img_PNGReader, RefusesAnImageItsDataCannotFill)
 {
-    Spec s;
+    Recipe s;
     const Bytes z = deflated(filtered(s, pixelsOf(s)), 15);
-    Spec huge = s;
+    Recipe huge = s;
     huge.width = huge.height = 60000;
     huge.colour = 0;
     const std::string path = save(pngFile(huge, &z), "huge.png");
@@ -451,7 +451,7 @@ TEST(img_PNGReader, RefusesAnImageItsDataCannotFill)
 // reader's rows are used in place) come out as written.
 TEST(img_PNGReader, RowsInAnyOrderAndConverted)
 {
-    Spec s;
+    Recipe s;
     s.colour = 2;
     s.depth = 16;
     const std::string path = save(pngFile(s), "rows.png");
