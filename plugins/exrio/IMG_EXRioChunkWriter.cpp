@@ -419,17 +419,8 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
             s.pending = true;
         }
         Slot *slot = &s;
-        IlmThread::ThreadPool::addGlobalTask(new IMG_EXRioTask(&myGroup->tasks, [this, slot] {
-            // What the caller set before handing the slot over is seen here.
-            {
-                std::lock_guard<std::mutex> seen(myMutex);
-            }
-            const bool ok = compress(*slot);
-            std::lock_guard<std::mutex> lock(myMutex);
-            slot->ok = ok;
-            slot->pending = false;
-            myDone.notify_all();
-        }));
+        IMG_EXRioTask::start(&myGroup->tasks, myMutex, myDone, s.ok, s.pending, nullptr,
+                             [this, slot] { return compress(*slot); });
     }
     else
         s.ok = compress(s);

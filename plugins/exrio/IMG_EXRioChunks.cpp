@@ -369,18 +369,8 @@ IMG_EXRioChunks::schedule(Slot &s, int64 chunk)
         ++myPending;
     }
     Slot *slot = &s;
-    IlmThread::ThreadPool::addGlobalTask(new IMG_EXRioTask(&myGroup->tasks, [this, slot] {
-        // What the caller set before handing the slot over is seen here.
-        {
-            std::lock_guard<std::mutex> seen(myMutex);
-        }
-        const bool ok = decode(*slot);
-        std::lock_guard<std::mutex> lock(myMutex);
-        slot->ok = ok;
-        slot->pending = false;
-        --myPending;
-        myDone.notify_all();
-    }));
+    IMG_EXRioTask::start(&myGroup->tasks, myMutex, myDone, s.ok, s.pending, &myPending,
+                         [this, slot] { return decode(*slot); });
 }
 
 IMG_EXRioChunks::Slot *
