@@ -35,7 +35,7 @@ struct IMG_EXRio::Handles
     Imf::InputFile *inputFile = nullptr;
     IMG_EXRioStream *inputStream = nullptr;
     Imf::OutputFile *outputFile = nullptr;
-    // Writing none, zips or zip: rows go to the chunk writer instead.
+    // Writing none, zips, zip or piz: rows go to the chunk writer instead.
     IMG_EXRioChunkWriter *chunkWriter = nullptr;
     Imf::FrameBuffer *frameBuffer = nullptr;
     // Per plane and component, its slice in frameBuffer (null: no channel).

@@ -27,12 +27,29 @@ struct IMG_EXRioChunkWriter::Slot
     {
         if (deflater)
             libdeflate_free_compressor(deflater);
+        release();
+    }
+
+    // Frees the pipeline; before the context ends.
+    void release()
+    {
+        if (!pipe)
+            return;
+        // The lines are ours, not the pipeline's.
+        pipe->packed_buffer = nullptr;
+        pipe->packed_alloc_size = 0;
+        exr_encoding_destroy(pipe->context, pipe.get());
+        pipe.reset();
     }
 
     std::vector<unsigned char> lines;   // in the file's layout
     std::vector<unsigned char> split;   // zip: bytes reordered, then predicted
     std::vector<unsigned char> packed;  // zip: deflated
     libdeflate_compressor *deflater = nullptr;
+    // piz: the library's pipeline, of which only the compress step runs;
+    // info is the chunk's, set before the compress.
+    std::unique_ptr<exr_encode_pipeline_t> pipe;
+    exr_chunk_info_t info{};
     int64 chunk = -1;
     int64 rows = 0;
     const unsigned char *data = nullptr; // what goes to the file
@@ -164,16 +181,7 @@ IMG_EXRioChunkWriter::IMG_EXRioChunkWriter()
 
 IMG_EXRioChunkWriter::~IMG_EXRioChunkWriter()
 {
-    if (myGroup)
-    {
-        std::unique_lock<std::mutex> lock(myMutex);
-        myDone.wait(lock, [this] {
-            for (const std::unique_ptr<Slot> &s : mySlots)
-                if (s->pending)
-                    return false;
-            return true;
-        });
-    }
+    settle();
     myGroup.reset();
     exr_context_t context = static_cast<exr_context_t>(myContext);
     if (context)
@@ -187,7 +195,7 @@ IMG_EXRioChunkWriter::takes(int compression)
 {
     return theHostIsLittleEndian &&
            (compression == EXR_COMPRESSION_NONE || compression == EXR_COMPRESSION_ZIPS ||
-            compression == EXR_COMPRESSION_ZIP);
+            compression == EXR_COMPRESSION_ZIP || compression == EXR_COMPRESSION_PIZ);
 }
 
 IMG_EXRioChunkWriter *
@@ -292,6 +300,8 @@ IMG_EXRioChunkWriter::compress(Slot &s)
     s.size = n;
     if (myCompression == EXR_COMPRESSION_NONE)
         return true;
+    if (myCompression == EXR_COMPRESSION_PIZ)
+        return compressPiz(s);
     if (!s.deflater && !(s.deflater = libdeflate_alloc_compressor(myLevel)))
         return false;
     if (s.split.size() < n)
@@ -308,6 +318,58 @@ IMG_EXRioChunkWriter::compress(Slot &s)
     {
         s.data = s.packed.data();
         s.size = packed;
+    }
+    return true;
+}
+
+bool
+IMG_EXRioChunkWriter::compressPiz(Slot &s)
+{
+    exr_const_context_t context = static_cast<exr_const_context_t>(myContext);
+    if (!s.pipe)
+    {
+        s.pipe.reset(new exr_encode_pipeline_t);
+        *s.pipe = exr_encode_pipeline_t{};
+        exr_encode_pipeline_t &p = *s.pipe;
+        if (exr_encoding_initialize(context, 0, &s.info, &p) != EXR_ERR_SUCCESS ||
+            p.channel_count != int(mySources.size()))
+            return false;
+        // Where each channel lies in the lines, for the routines' choice;
+        // the lines need no packing.
+        for (int c = 0; c < p.channel_count; ++c)
+        {
+            exr_coding_channel_info_t &ch = p.channels[c];
+            ch.user_pixel_stride = ch.bytes_per_element;
+            ch.user_line_stride = int32_t(myLineBytes);
+            ch.encode_from_ptr = s.lines.data() + mySources[size_t(c)].lineOffset;
+        }
+        if (exr_encoding_choose_default_routines(context, 0, &p) != EXR_ERR_SUCCESS)
+            return false;
+        for (int c = 0; c < p.channel_count; ++c)
+            p.channels[c].encode_from_ptr = nullptr;
+    }
+    else if (exr_encoding_update(context, 0, &s.info, s.pipe.get()) != EXR_ERR_SUCCESS)
+        return false;
+    exr_encode_pipeline_t &p = *s.pipe;
+    // The lines are packed already: only the compress step runs, and its
+    // bytes stay in the pipeline until written in order.
+    const size_t n = size_t(s.rows * myLineBytes);
+    if (p.chunk.unpacked_size != n || !p.compress_fn)
+        return false;
+    p.packed_buffer = s.lines.data();
+    p.packed_bytes = n;
+    p.packed_alloc_size = n;
+    const exr_result_t done = p.compress_fn(&p);
+    const bool kept = p.compressed_buffer && p.compressed_buffer != p.packed_buffer;
+    p.packed_buffer = nullptr;
+    p.packed_alloc_size = 0;
+    if (done != EXR_ERR_SUCCESS)
+        return false;
+    // Stored as they stand unless smaller.
+    if (kept && p.compressed_bytes > 0 && p.compressed_bytes < n)
+    {
+        s.data = static_cast<const unsigned char *>(p.compressed_buffer);
+        s.size = p.compressed_bytes;
     }
     return true;
 }
@@ -412,6 +474,17 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
         return true;
     // A full chunk: compressed meanwhile with threads, here without.
     ++myNextFill;
+    if (myCompression == EXR_COMPRESSION_PIZ)
+    {
+        const int64 y = myY1 + s.chunk * myRowsPerChunk;
+        if (y > INT_MAX ||
+            exr_write_scanline_chunk_info(static_cast<exr_context_t>(myContext), 0, int(y),
+                                          &s.info) != EXR_ERR_SUCCESS)
+        {
+            myFailed = true;
+            return false;
+        }
+    }
     if (myGroup)
     {
         {
@@ -427,6 +500,23 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
     return writeReady(false);
 }
 
+void
+IMG_EXRioChunkWriter::settle()
+{
+    if (myGroup)
+    {
+        std::unique_lock<std::mutex> lock(myMutex);
+        myDone.wait(lock, [this] {
+            for (const std::unique_ptr<Slot> &s : mySlots)
+                if (s->pending)
+                    return false;
+            return true;
+        });
+    }
+    for (const std::unique_ptr<Slot> &s : mySlots)
+        s->release();
+}
+
 bool
 IMG_EXRioChunkWriter::finish()
 {
@@ -435,6 +525,7 @@ IMG_EXRioChunkWriter::finish()
     myFinished = true;
     while (myNextWrite < myNextFill && !myFailed)
         writeReady(true);
+    settle();
     exr_context_t context = static_cast<exr_context_t>(myContext);
     myContext = nullptr;
     if (exr_finish(&context) != EXR_ERR_SUCCESS)

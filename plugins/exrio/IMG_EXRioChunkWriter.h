@@ -3,7 +3,8 @@
 
 // A scanline EXR file written chunk by chunk through the library's core
 // interface, for files compressed with none, zips or zip (deflated with
-// libdeflate at the library's zip level): each row handed in is copied
+// libdeflate at the library's zip level) or piz (the library's own
+// compressor, its bytes written here in order): each row handed in is copied
 // once, into its chunk's lines in the file's layout; with the library's
 // threads, full chunks are compressed as tasks of the library's thread
 // pool while the caller goes on, and written in order.
@@ -69,9 +70,12 @@ private:
     };
 
     bool compress(Slot &s);
+    bool compressPiz(Slot &s);
     // Writes the chunks compressed so far, in order; with wait, every one
     // handed out.
     bool writeReady(bool wait);
+    // Waits for the compressing tasks and frees their pipelines.
+    void settle();
 
     void *myContext;
     int myFd; // the file, written with pwrite
