@@ -3,6 +3,8 @@
 #include "IMG_EXRioTask.h"
 
 #include <OpenEXR/IlmThreadPool.h>
+#include <OpenEXR/ImfHuf.h>
+#include <OpenEXR/ImfWav.h>
 #include <OpenEXR/openexr.h>
 
 #include <libdeflate.h>
@@ -27,29 +29,17 @@ struct IMG_EXRioChunkWriter::Slot
     {
         if (deflater)
             libdeflate_free_compressor(deflater);
-        release();
     }
 
-    // Frees the pipeline; before the context ends.
-    void release()
-    {
-        if (!pipe)
-            return;
-        // The lines are ours, not the pipeline's.
-        pipe->packed_buffer = nullptr;
-        pipe->packed_alloc_size = 0;
-        exr_encoding_destroy(pipe->context, pipe.get());
-        pipe.reset();
-    }
-
-    std::vector<unsigned char> lines;   // in the file's layout
+    // In the file's layout; piz: each channel's lines together, in the
+    // channels' order.
+    std::vector<unsigned char> lines;
     std::vector<unsigned char> split;   // zip: bytes reordered, then predicted
-    std::vector<unsigned char> packed;  // zip: deflated
+    std::vector<unsigned char> packed;  // zip, piz: compressed
     libdeflate_compressor *deflater = nullptr;
-    // piz: the library's pipeline, of which only the compress step runs;
-    // info is the chunk's, set before the compress.
-    std::unique_ptr<exr_encode_pipeline_t> pipe;
-    exr_chunk_info_t info{};
+    std::vector<unsigned char> used;    // piz: which 16-bit values occur
+    std::vector<uint16> lut;            // piz: their ranks
+    std::vector<uint16> words;          // piz: ranks, then wavelet-coded
     int64 chunk = -1;
     int64 rows = 0;
     const unsigned char *data = nullptr; // what goes to the file
@@ -325,52 +315,103 @@ IMG_EXRioChunkWriter::compress(Slot &s)
 bool
 IMG_EXRioChunkWriter::compressPiz(Slot &s)
 {
-    exr_const_context_t context = static_cast<exr_const_context_t>(myContext);
-    if (!s.pipe)
-    {
-        s.pipe.reset(new exr_encode_pipeline_t);
-        *s.pipe = exr_encode_pipeline_t{};
-        exr_encode_pipeline_t &p = *s.pipe;
-        if (exr_encoding_initialize(context, 0, &s.info, &p) != EXR_ERR_SUCCESS ||
-            p.channel_count != int(mySources.size()))
-            return false;
-        // Where each channel lies in the lines, for the routines' choice;
-        // the lines need no packing.
-        for (int c = 0; c < p.channel_count; ++c)
-        {
-            exr_coding_channel_info_t &ch = p.channels[c];
-            ch.user_pixel_stride = ch.bytes_per_element;
-            ch.user_line_stride = int32_t(myLineBytes);
-            ch.encode_from_ptr = s.lines.data() + mySources[size_t(c)].lineOffset;
-        }
-        if (exr_encoding_choose_default_routines(context, 0, &p) != EXR_ERR_SUCCESS)
-            return false;
-        for (int c = 0; c < p.channel_count; ++c)
-            p.channels[c].encode_from_ptr = nullptr;
-    }
-    else if (exr_encoding_update(context, 0, &s.info, s.pipe.get()) != EXR_ERR_SUCCESS)
-        return false;
-    exr_encode_pipeline_t &p = *s.pipe;
-    // The lines are packed already: only the compress step runs, and its
-    // bytes stay in the pipeline until written in order.
     const size_t n = size_t(s.rows * myLineBytes);
-    if (p.chunk.unpacked_size != n || !p.compress_fn)
-        return false;
-    p.packed_buffer = s.lines.data();
-    p.packed_bytes = n;
-    p.packed_alloc_size = n;
-    const exr_result_t done = p.compress_fn(&p);
-    const bool kept = p.compressed_buffer && p.compressed_buffer != p.packed_buffer;
-    p.packed_buffer = nullptr;
-    p.packed_alloc_size = 0;
-    if (done != EXR_ERR_SUCCESS)
-        return false;
-    // Stored as they stand unless smaller.
-    if (kept && p.compressed_bytes > 0 && p.compressed_bytes < n)
+    const size_t count = n / 2;
+    // Within the library's Huffman coder's sizes; stored otherwise.
+    if (count > size_t(INT_MAX / 2 - 65536))
+        return storePlanes(s);
+    // The values' set: a bitmap of the nonzero ones and their ranks.
+    if (s.used.size() < 65536)
+        s.used.resize(65536);
+    if (s.lut.size() < 65536)
+        s.lut.resize(65536);
+    if (s.words.size() < count)
+        s.words.resize(count);
+    std::memset(s.used.data(), 0, 65536);
+    const unsigned char *in = s.lines.data();
+    unsigned char *used = s.used.data();
+    for (size_t i = 0; i < count; ++i)
     {
-        s.data = static_cast<const unsigned char *>(p.compressed_buffer);
-        s.size = p.compressed_bytes;
+        uint16 v;
+        std::memcpy(&v, in + 2 * i, 2);
+        used[v] = 1;
     }
+    unsigned char bitmap[8192];
+    std::memset(bitmap, 0, sizeof(bitmap));
+    for (size_t i = 1; i < 65536; ++i)
+        bitmap[i >> 3] = (unsigned char)(bitmap[i >> 3] | (used[i] << (i & 7)));
+    int low = 8191, high = 0;
+    for (int i = 0; i < 8192; ++i)
+        if (bitmap[i])
+        {
+            low = std::min(low, i);
+            high = i;
+        }
+    uint16 *lut = s.lut.data();
+    uint16 k = 0;
+    lut[0] = k++;
+    for (size_t i = 1; i < 65536; ++i)
+        lut[i] = used[i] ? k++ : 0;
+    const uint16 maxValue = uint16(k - 1);
+    uint16 *words = s.words.data();
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint16 v;
+        std::memcpy(&v, in + 2 * i, 2);
+        words[i] = lut[v];
+    }
+    // Each channel's plane, each 16-bit part of its values on its own.
+    for (const Source &c : mySources)
+    {
+        const int parts = c.size / 2;
+        uint16 *plane = words + size_t(s.rows) * size_t(c.lineOffset) / 2;
+        for (int j = 0; j < parts; ++j)
+            Imf::wav2Encode(plane + j, int(myWidth), parts, int(s.rows), int(myWidth) * parts,
+                            maxValue);
+    }
+    // The range of the bitmap, the bitmap's bytes in it, the coded length
+    // and the code.
+    const size_t room = 12 + sizeof(bitmap) + n + 65536;
+    if (s.packed.size() < room)
+        s.packed.resize(room);
+    unsigned char *out = s.packed.data();
+    const uint16 range[2] = {uint16(low), uint16(high)};
+    std::memcpy(out, range, 4);
+    out += 4;
+    if (low <= high)
+    {
+        std::memcpy(out, bitmap + low, size_t(high - low + 1));
+        out += high - low + 1;
+    }
+    const int coded = Imf::hufCompress(words, int(count), reinterpret_cast<char *>(out + 4));
+    const int32 length = coded;
+    std::memcpy(out, &length, 4);
+    out += 4 + coded;
+    const size_t size = size_t(out - s.packed.data());
+    // Kept only when smaller than the lines, which are stored otherwise.
+    if (coded < 0 || size >= n)
+        return storePlanes(s);
+    s.data = s.packed.data();
+    s.size = size;
+    return true;
+}
+
+bool
+IMG_EXRioChunkWriter::storePlanes(Slot &s)
+{
+    const size_t n = size_t(s.rows * myLineBytes);
+    if (s.packed.size() < n)
+        s.packed.resize(n);
+    for (const Source &c : mySources)
+    {
+        const size_t run = size_t(myWidth * c.size);
+        const unsigned char *from = s.lines.data() + size_t(s.rows) * size_t(c.lineOffset);
+        unsigned char *to = s.packed.data() + c.lineOffset;
+        for (int64 y = 0; y < s.rows; ++y, from += run, to += myLineBytes)
+            std::memcpy(to, from, run);
+    }
+    s.data = s.packed.data();
+    s.size = n;
     return true;
 }
 
@@ -419,7 +460,12 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
         if (s.lines.size() < size_t(s.rows * myLineBytes))
             s.lines.resize(size_t(s.rows * myLineBytes));
     }
-    unsigned char *to = s.lines.data() + line * myLineBytes;
+    // Where channel c's values of this row go.
+    const bool planes = myCompression == EXR_COMPRESSION_PIZ;
+    auto to = [&](const Source &c) {
+        return s.lines.data() + (planes ? c.lineOffset * s.rows + line * myWidth * c.size
+                                        : line * myLineBytes + c.lineOffset);
+    };
     const unsigned char *from = static_cast<const unsigned char *>(row);
     for (size_t i = 0; i < mySources.size(); ++i)
     {
@@ -445,7 +491,7 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
                 if (together)
                 {
                     seen |= 1u << j;
-                    lines[j] = to + m.lineOffset;
+                    lines[j] = to(m);
                 }
             }
             if (together)
@@ -458,7 +504,7 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
                 continue;
             }
         }
-        unsigned char *at = to + c.lineOffset;
+        unsigned char *at = to(c);
         const unsigned char *src = from + c.offset;
         if (c.xStride == c.size)
             std::memcpy(at, src, size_t(myWidth * c.size));
@@ -474,17 +520,6 @@ IMG_EXRioChunkWriter::writeRow(const void *row)
         return true;
     // A full chunk: compressed meanwhile with threads, here without.
     ++myNextFill;
-    if (myCompression == EXR_COMPRESSION_PIZ)
-    {
-        const int64 y = myY1 + s.chunk * myRowsPerChunk;
-        if (y > INT_MAX ||
-            exr_write_scanline_chunk_info(static_cast<exr_context_t>(myContext), 0, int(y),
-                                          &s.info) != EXR_ERR_SUCCESS)
-        {
-            myFailed = true;
-            return false;
-        }
-    }
     if (myGroup)
     {
         {
@@ -513,8 +548,6 @@ IMG_EXRioChunkWriter::settle()
             return true;
         });
     }
-    for (const std::unique_ptr<Slot> &s : mySlots)
-        s->release();
 }
 
 bool

@@ -3,9 +3,10 @@
 
 // A scanline EXR file written chunk by chunk through the library's core
 // interface, for files compressed with none, zips or zip (deflated with
-// libdeflate at the library's zip level) or piz (the library's own
-// compressor, its bytes written here in order): each row handed in is copied
-// once, into its chunk's lines in the file's layout; with the library's
+// libdeflate at the library's zip level) or piz (coded here with the
+// library's wavelet and Huffman coders): each row handed in is copied
+// once, into its chunk's lines in the file's layout (piz: into each
+// channel's lines of the chunk, as the coder takes them); with the library's
 // threads, full chunks are compressed as tasks of the library's thread
 // pool while the caller goes on, and written in order.
 
@@ -71,10 +72,12 @@ private:
 
     bool compress(Slot &s);
     bool compressPiz(Slot &s);
+    // piz: the planes stored as they stand, in the file's layout.
+    bool storePlanes(Slot &s);
     // Writes the chunks compressed so far, in order; with wait, every one
     // handed out.
     bool writeReady(bool wait);
-    // Waits for the compressing tasks and frees their pipelines.
+    // Waits for the compressing tasks.
     void settle();
 
     void *myContext;

@@ -1021,8 +1021,8 @@ TEST(IMG_EXRio, WriterOptionsAndDataWindow)
 // smooth rows (chunks that compress), all three pixel types, planes of
 // one, three and four components, a long channel name, a shifted data
 // window and an odd width, for the compressions written through the
-// chunks and for piz beside them, on one thread and on three, from runs
-// and from interleaved rows.
+// chunks, on one thread and on three, from runs and from interleaved rows;
+// piz chunks are also the library writer's bytes.
 TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
 {
     const int w = 41, h = 75, dx = 2, dy = 3;
@@ -1084,7 +1084,9 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
                                                : int64_t(chans[i].comp) * w + x) *
                                       s);
                 };
-                // Rows 0-15 and 48-63 are noise; the others change slowly.
+                // Rows 0-15 and 48-63 are noise, rows from 64 noise of every
+                // bit (which no compression makes smaller); the others
+                // change slowly.
                 std::vector<std::vector<unsigned char>> values(std::size(chans));
                 std::vector<unsigned char> row(size_t(os.bytesPerScanline()));
                 uint64_t seed = 777;
@@ -1098,8 +1100,9 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
                         {
                             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
                             const bool noise = y < 16 || (y >= 48 && y < 64);
-                            uint32_t bits = noise ? uint32_t(seed >> 32) & 0x3bff3bff
-                                                  : uint32_t(x / 5 + y + int(i));
+                            uint32_t bits = y >= 64 ? uint32_t(seed >> 32)
+                                            : noise ? uint32_t(seed >> 32) & 0x3bff3bff
+                                                    : uint32_t(x / 5 + y + int(i));
                             unsigned char *v = &values[i][(size_t(y) * w + size_t(x)) * s];
                             std::memcpy(v, &bits, s);
                             std::memcpy(row.data() + at(i, x), v, s);
@@ -1136,6 +1139,29 @@ TEST(IMG_EXRio, WrittenRowsReadInTheLibrary)
                     in.readPixels(dy, dy + h - 1);
                     for (size_t i = 0; i < values.size(); ++i)
                         EXPECT_TRUE(back[i] == values[i]) << chans[i].name;
+                    if (k.expected != Imf::PIZ_COMPRESSION)
+                        continue;
+                    // piz chunks are coded here: byte for byte as the
+                    // library's writer codes the same pixels.
+                    const std::string theirs = path + ".library.exr";
+                    {
+                        Imf::Header header(in.header());
+                        Imf::OutputFile lib(theirs.c_str(), header);
+                        lib.setFrameBuffer(fb);
+                        lib.writePixels(h);
+                    }
+                    Imf::InputFile other(theirs.c_str());
+                    for (int y = dy; y < dy + h; y += 32)
+                    {
+                        const char *ours = nullptr, *lib = nullptr;
+                        int ourSize = 0, libSize = 0;
+                        in.rawPixelData(y, ours, ourSize);
+                        const std::vector<char> kept(ours, ours + ourSize);
+                        other.rawPixelData(y, lib, libSize);
+                        EXPECT_TRUE(kept == std::vector<char>(lib, lib + libSize))
+                            << "chunk at row " << y;
+                    }
+                    std::remove(theirs.c_str());
                 }
                 catch (const std::exception &e)
                 {
