@@ -360,15 +360,6 @@ IMG_EXRioChunkWriter::compressPiz(Slot &s)
         std::memcpy(&v, in + 2 * i, 2);
         words[i] = lut[v];
     }
-    // Each channel's plane, each 16-bit part of its values on its own.
-    for (const Source &c : mySources)
-    {
-        const int parts = c.size / 2;
-        uint16 *plane = words + size_t(s.rows) * size_t(c.lineOffset) / 2;
-        for (int j = 0; j < parts; ++j)
-            Imf::wav2Encode(plane + j, int(myWidth), parts, int(s.rows), int(myWidth) * parts,
-                            maxValue);
-    }
     // The range of the bitmap, the bitmap's bytes in it, the coded length
     // and the code.
     const size_t room = 12 + sizeof(bitmap) + n + 65536;
@@ -383,13 +374,31 @@ IMG_EXRioChunkWriter::compressPiz(Slot &s)
         std::memcpy(out, bitmap + low, size_t(high - low + 1));
         out += high - low + 1;
     }
-    const int coded = Imf::hufCompress(words, int(count), reinterpret_cast<char *>(out + 4));
+    int coded = -1;
+    try
+    {
+        // Each channel's plane, each 16-bit part of its values on its own.
+        for (const Source &c : mySources)
+        {
+            const int parts = c.size / 2;
+            uint16 *plane = words + size_t(s.rows) * size_t(c.lineOffset) / 2;
+            for (int j = 0; j < parts; ++j)
+                Imf::wav2Encode(plane + j, int(myWidth), parts, int(s.rows),
+                                int(myWidth) * parts, maxValue);
+        }
+        coded = Imf::hufCompress(words, int(count), reinterpret_cast<char *>(out + 4));
+    }
+    catch (...)
+    {
+        return false;
+    }
+    // Kept only when smaller than the lines, which are stored otherwise.
+    if (coded < 0)
+        return storePlanes(s);
     const int32 length = coded;
     std::memcpy(out, &length, 4);
-    out += 4 + coded;
-    const size_t size = size_t(out - s.packed.data());
-    // Kept only when smaller than the lines, which are stored otherwise.
-    if (coded < 0 || size >= n)
+    const size_t size = size_t(out + 4 + coded - s.packed.data());
+    if (size >= n)
         return storePlanes(s);
     s.data = s.packed.data();
     s.size = size;
