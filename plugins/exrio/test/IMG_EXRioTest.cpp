@@ -1337,26 +1337,42 @@ TEST(IMG_EXRio, WriterBlocksBehind)
         }
     }
 
-    // 600 rows of 6 KB on a 1 MB disk: the first block of 64 rows fits.
+    // 600 rows of 6 KB of noise (which piz stores as it stands) on a 1 MB
+    // disk: the first block of 64 rows fits.
     progtest::SmallDisk disk(1024);
     if (!disk.ok())
         GTEST_SKIP() << "needs root to mount a small disk";
-    IMG_Stat big(512, 600, IMG_FLOAT, IMG_RGB);
-    IMG_FileParms parms;
-    parms.setOption("compression", "none");
-    const std::string target = disk.file("full.exr");
-    std::unique_ptr<IMG_File> out(IMG_File::create(target.c_str(), big, &parms,
-                                                   exrtest::format()));
-    ASSERT_TRUE(out);
-    std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()));
-    int taken = 0;
-    while (taken < 600 && out->write(taken, row.data()))
-        ++taken;
-    EXPECT_GE(taken, 64);
-    const bool closed = out->close();
-    EXPECT_FALSE(taken == 600 && closed);
-    EXPECT_TRUE(out->hasError());
-    out.reset();
-    EXPECT_FALSE(std::filesystem::exists(target));
-    EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
+    for (const char *compression : {"none", "piz"})
+    {
+        SCOPED_TRACE(compression);
+        IMG_Stat big(512, 600, IMG_FLOAT, IMG_RGB);
+        IMG_FileParms parms;
+        parms.setOption("compression", compression);
+        const std::string target = disk.file("full.exr");
+        std::unique_ptr<IMG_File> out(IMG_File::create(target.c_str(), big, &parms,
+                                                       exrtest::format()));
+        ASSERT_TRUE(out);
+        std::vector<unsigned char> row(size_t(out->getStat().bytesPerScanline()));
+        uint64_t seed = 99;
+        int taken = 0;
+        bool written = true;
+        while (taken < 600 && written)
+        {
+            for (size_t i = 0; i + 4 <= row.size(); i += 4)
+            {
+                seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+                const uint32_t bits = uint32_t(seed >> 32);
+                std::memcpy(row.data() + i, &bits, 4);
+            }
+            written = out->write(taken, row.data());
+            taken += written;
+        }
+        EXPECT_GE(taken, 64);
+        const bool closed = out->close();
+        EXPECT_FALSE(taken == 600 && closed);
+        EXPECT_TRUE(out->hasError());
+        out.reset();
+        EXPECT_FALSE(std::filesystem::exists(target));
+        EXPECT_TRUE(std::filesystem::is_empty(disk.path()));
+    }
 }
