@@ -5,6 +5,8 @@
 #include "IMG_EXRioTask.h"
 
 #include <OpenEXR/IlmThreadPool.h>
+#include <OpenEXR/ImfHuf.h>
+#include <OpenEXR/ImfWav.h>
 #include <OpenEXR/openexr.h>
 
 #include <libdeflate.h>
@@ -35,7 +37,9 @@ struct IMG_EXRioChunks::Slot
     bool initialized = false;
     libdeflate_decompressor *inflater = nullptr;
     std::vector<unsigned char> inflated; // zip: the inflated bytes
-    std::vector<unsigned char> own;      // zip: the chunk's lines
+    std::vector<unsigned char> own;      // zip, piz: the chunk's lines
+    std::vector<uint16> words;           // piz: the decoded values' ranks
+    std::vector<uint16> values;          // piz: the value of each rank
     bool ownLines = false;               // the lines are in own
     const unsigned char *lines = nullptr;
     int64 chunk = -1; // the chunk held or being decoded, -1: none
@@ -152,6 +156,103 @@ inflateChunk(exr_decode_pipeline_t *decode)
         return EXR_ERR_CORRUPT_CHUNK;
     undoPredictor(s.inflated.data(), size_t(n));
     interleaveHalves(s.inflated.data(), size_t(n), s.own.data());
+    s.ownLines = true;
+    return EXR_ERR_SUCCESS;
+}
+
+// The decompress step for piz: the bitmap of the values that occur, the
+// Huffman code (the library's decoder) and each channel's wavelet (the
+// library's), then every value put back in one pass into the slot's own
+// lines.  A chunk no smaller than its lines is stored as it stands.
+exr_result_t
+unpizChunk(exr_decode_pipeline_t *decode)
+{
+    IMG_EXRioChunks::Slot &s = *static_cast<IMG_EXRioChunks::Slot *>(decode->decoding_user_data);
+    const uint64_t n = decode->chunk.unpacked_size, packed = decode->chunk.packed_size;
+    if (packed >= n)
+        return EXR_ERR_SUCCESS;
+    const int64 width = decode->chunk.width, rows = decode->chunk.height;
+    int64 lineBytes = 0;
+    for (int c = 0; c < decode->channel_count; ++c)
+        lineBytes += width * decode->channels[c].bytes_per_element;
+    const uint64_t count = n / 2;
+    if (width < 1 || rows < 1 || uint64_t(lineBytes * rows) != n || n % 2 ||
+        count > uint64_t(INT_MAX) || !decode->packed_buffer)
+        return EXR_ERR_CORRUPT_CHUNK;
+    const unsigned char *in = static_cast<const unsigned char *>(decode->packed_buffer);
+    const unsigned char *end = in + packed;
+    if (end - in < 4)
+        return EXR_ERR_CORRUPT_CHUNK;
+    uint16 range[2];
+    std::memcpy(range, in, 4);
+    in += 4;
+    unsigned char bitmap[8192];
+    std::memset(bitmap, 0, sizeof(bitmap));
+    if (range[0] <= range[1])
+    {
+        const int64 bytes = int64(range[1]) - range[0] + 1;
+        if (range[1] >= 8192 || end - in < bytes)
+            return EXR_ERR_CORRUPT_CHUNK;
+        std::memcpy(bitmap + range[0], in, size_t(bytes));
+        in += bytes;
+    }
+    // The values in rank order; zero is always rank 0.
+    if (s.values.size() < 65536)
+        s.values.resize(65536);
+    uint16 *values = s.values.data();
+    size_t k = 0;
+    values[k++] = 0;
+    for (size_t v = 1; v < 65536; ++v)
+        if (bitmap[v >> 3] & (1u << (v & 7)))
+            values[k++] = uint16(v);
+    const uint16 maxValue = uint16(k - 1);
+    std::fill(values + k, values + 65536, uint16(0));
+    int32 length;
+    if (end - in < 4)
+        return EXR_ERR_CORRUPT_CHUNK;
+    std::memcpy(&length, in, 4);
+    in += 4;
+    if (length < 0 || end - in < length)
+        return EXR_ERR_CORRUPT_CHUNK;
+    if (s.words.size() < count)
+        s.words.resize(size_t(count));
+    uint16 *words = s.words.data();
+    try
+    {
+        Imf::hufUncompress(reinterpret_cast<const char *>(in), length, words, int(count));
+        size_t start = 0;
+        for (int c = 0; c < decode->channel_count; ++c)
+        {
+            const int parts = decode->channels[c].bytes_per_element / 2;
+            for (int j = 0; j < parts; ++j)
+                Imf::wav2Decode(words + start + size_t(j), int(width), parts, int(rows),
+                                int(width) * parts, maxValue);
+            start += size_t(width * rows * parts);
+        }
+    }
+    catch (...)
+    {
+        return EXR_ERR_CORRUPT_CHUNK;
+    }
+    if (s.own.size() < n)
+        s.own.resize(size_t(n));
+    // Each channel's plane back into its place in the lines.
+    const uint16 *from = words;
+    int64 lineOffset = 0;
+    for (int c = 0; c < decode->channel_count; ++c)
+    {
+        const int64 run = width * decode->channels[c].bytes_per_element / 2;
+        for (int64 y = 0; y < rows; ++y, from += run)
+        {
+            unsigned char *to = s.own.data() + y * lineBytes + lineOffset;
+            for (int64 x = 0; x < run; ++x)
+            {
+                const uint16 v = values[from[x]];
+                std::memcpy(to + 2 * x, &v, 2);
+            }
+        }
+        lineOffset += 2 * run;
+    }
     s.ownLines = true;
     return EXR_ERR_SUCCESS;
 }
@@ -348,6 +449,8 @@ IMG_EXRioChunks::decode(Slot &s)
     d.decoding_user_data = &s;
     if (myCompression == EXR_COMPRESSION_ZIP || myCompression == EXR_COMPRESSION_ZIPS)
         d.decompress_fn = inflateChunk;
+    else if (myCompression == EXR_COMPRESSION_PIZ)
+        d.decompress_fn = unpizChunk;
     if (exr_decoding_run(context, 0, &d) != EXR_ERR_SUCCESS)
         return false;
     if (s.ownLines)

@@ -2,7 +2,8 @@
 #define IMG_EXRIOCHUNKS_H
 
 // The scanline chunks of an open EXR file, decoded through the library's
-// core interface (zip and zips inflated with libdeflate), for reading row
+// core interface (zip and zips inflated with libdeflate, piz decoded with
+// the library's Huffman and wavelet decoders), for reading row
 // by row: a chunk is decoded once into a slot and each of its rows is
 // copied from there straight into the caller's row.  With the library's
 // threads, a caller moving down the image has the chunks after the one it

@@ -734,6 +734,126 @@ patchBox(const std::string &path, const char *attribute, const int box[4])
 } // namespace
 
 // Windows whose sizes or corners do not fit 32 bits are refused.
+// A piz chunk whose fields are damaged: rows it cannot give fail and are
+// recorded, the chunk after it reads as the library reads it, nothing is
+// read or written outside the buffers.
+TEST(IMG_EXRio, DamagedPizChunksFail)
+{
+    const int w = 40, h = 40;
+    const std::string good = exrtest::tempPath("piz_good.exr");
+    std::vector<uint16> halves(size_t(w) * h);
+    std::vector<float> floats(halves.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            halves[size_t(y * w + x)] = half(float(x / 3 + y) * 0.25f).bits();
+            floats[size_t(y * w + x)] = float(x / 4 + y) * 0.5f;
+        }
+    try
+    {
+        Imf::Header header(w, h, 1.0f, Imath::V2f(0, 0), 1.0f, Imf::INCREASING_Y,
+                           Imf::PIZ_COMPRESSION);
+        header.channels().insert("mask", Imf::Channel(Imf::HALF));
+        header.channels().insert("depth", Imf::Channel(Imf::FLOAT));
+        Imf::OutputFile out(good.c_str(), header);
+        Imf::FrameBuffer fb;
+        fb.insert("mask", Imf::Slice(Imf::HALF, reinterpret_cast<char *>(halves.data()), 2,
+                                     2 * size_t(w)));
+        fb.insert("depth", Imf::Slice(Imf::FLOAT, reinterpret_cast<char *>(floats.data()), 4,
+                                      4 * size_t(w)));
+        out.setFrameBuffer(fb);
+        out.writePixels(h);
+    }
+    catch (const std::exception &e)
+    {
+        FAIL() << e.what();
+    }
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The header's attributes, then the table of two chunk offsets.
+    size_t at = 8;
+    while (at < bytes.size() && bytes[at] != '\0')
+    {
+        at = bytes.find('\0', bytes.find('\0', at) + 1) + 1;
+        int32_t size;
+        std::memcpy(&size, bytes.data() + at, 4);
+        at += 4 + size_t(size);
+    }
+    uint64_t first;
+    std::memcpy(&first, bytes.data() + at + 1, 8);
+    // The chunk's y and size, then its data: the bitmap's range, the
+    // bitmap, the code's length and the code.
+    const size_t data = size_t(first) + 8;
+    ASSERT_LT(data + 40, bytes.size());
+    int32_t coded;
+    std::memcpy(&coded, bytes.data() + first + 4, 4);
+    ASSERT_LT(coded, 32 * w * 6); // coded, not stored
+    uint16_t range[2];
+    std::memcpy(range, bytes.data() + data, 4);
+    ASSERT_LE(range[0], range[1]);
+    const size_t length = data + 4 + range[1] - range[0] + 1;
+    struct Damage
+    {
+        const char *what;
+        size_t at;
+        std::string put;
+        bool fails;
+    };
+    const Damage damages[] = {
+        {"bitmap past its end", data + 2, std::string("\xff\xff", 2), true},
+        {"bitmap past the chunk", data, std::string("\x00\x00\xff\x1f", 4), true},
+        {"code longer than the chunk", length, std::string("\xff\xff\xff\x7f", 4), true},
+        {"negative code length", length, std::string("\x00\x00\x00\x80", 4), true},
+        {"code cut short", length, std::string("\x08\x00\x00\x00", 4), true},
+        {"chunk smaller than its fields", size_t(first) + 4, std::string("\x03\x00\x00\x00", 4),
+         true},
+        {"code table damaged", length + 4, std::string("\xff\xff\xff\xff", 4), false},
+        {"code damaged", length + 30, std::string("\x5a\xa5", 2), false},
+    };
+    for (const Damage &d : damages)
+    {
+        SCOPED_TRACE(d.what);
+        std::string v = bytes;
+        v.replace(d.at, d.put.size(), d.put);
+        const std::string path = exrtest::tempPath("piz_damaged.exr");
+        std::ofstream(path, std::ios::binary) << v;
+        for (int n : {0, 3})
+        {
+            LibraryThreads threads(n);
+            auto file = openNative(path);
+            ASSERT_TRUE(file);
+            const IMG_Stat &stat = file->getStat();
+            const int mask = stat.getPlaneIndex("mask"), depth = stat.getPlaneIndex("depth");
+            ASSERT_TRUE(mask >= 0 && depth >= 0);
+            std::vector<unsigned char> row(size_t(stat.bytesPerScanline()));
+            bool firstChunk = true;
+            for (int y = 0; y < h; ++y)
+            {
+                const bool ok = file->readIntoBuffer(y, row.data());
+                if (y < 32)
+                {
+                    firstChunk = firstChunk && ok;
+                    continue;
+                }
+                ASSERT_TRUE(ok) << "row " << y;
+                EXPECT_EQ(std::memcmp(row.data() + stat.planeOffset(mask),
+                                      &halves[size_t(y * w)], 2 * size_t(w)),
+                          0)
+                    << "row " << y;
+                EXPECT_EQ(std::memcmp(row.data() + stat.planeOffset(depth),
+                                      &floats[size_t(y * w)], 4 * size_t(w)),
+                          0)
+                    << "row " << y;
+            }
+            if (d.fails)
+            {
+                EXPECT_FALSE(firstChunk);
+            }
+            EXPECT_EQ(firstChunk, !file->hasError());
+        }
+    }
+}
+
 TEST(IMG_EXRio, OverflowingWindowsRefused)
 {
     struct Case
