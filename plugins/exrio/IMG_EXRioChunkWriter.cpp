@@ -392,7 +392,8 @@ IMG_EXRioChunkWriter::compressPiz(Slot &s)
     {
         return false;
     }
-    // Kept only when smaller than the lines, which are stored otherwise.
+    // Kept only when it worked and is smaller than the lines, which are
+    // stored otherwise.
     if (coded < 0)
         return storePlanes(s);
     const int32 length = coded;
