@@ -320,10 +320,12 @@ TEST_F(RBD_ColliderSDFTest, EveryMoveOfEitherBodyIsSeen)
 // The pair test that spares the search: two unit boxes, each with its own
 // implicit box as its field.  Far apart (the centre 1.5 outside the other
 // box, more than the half diagonal) the roots clear and nothing is found;
-// overlapping 0.1 (or 0.05) they do not and the depth is found; corner by corner
-// 0.05 apart the roots meet (0.78 < 0.87) though nothing is found; a
-// glued part or a sampled field never clears.  Over a sweep of offsets
-// a pair that clears never has a contact.
+// overlapping 0.1 (or 0.05) they do not and the depth is found; corner by
+// corner 0.05 apart the roots meet (0.78 < 0.87) but the boxes around the
+// points clear; turned 45 degrees about z, 0.013 off the other's face, the
+// first box's items meet the turned box's slabs and nothing is found.  A
+// glued part or a sampled field never clears.  Over a sweep of offsets a
+// pair that clears never has a contact.
 TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
 {
     const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
@@ -334,22 +336,25 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
     };
     RBD_Object *a = cube("a");
     RBD_Object *b = cube("b");
+    const UT_Quaternion none(0, 0, 0, 1), turned = quatAbout(UT_Vector3(0, 0, 1), 45);
     const struct
     {
         UT_Vector3 at;
+        UT_Quaternion q;
         bool clear;
         fpreal32 depth; // deepest found; 0: nothing
     } cases[] = {
-        {{2, 0, 0}, true, 0},
-        {{0, 0, 40}, true, 0},
-        {{0.9f, 0.2f, 0.2f}, false, -0.1f},
-        {{0.2f, -0.95f, 0.2f}, false, -0.05f},
-        {{1.05f, 1.05f, 0}, false, 0},
+        {{2, 0, 0}, none, true, 0},
+        {{0, 0, 40}, none, true, 0},
+        {{0.9f, 0.2f, 0.2f}, none, false, -0.1f},
+        {{0.2f, -0.95f, 0.2f}, none, false, -0.05f},
+        {{1.05f, 1.05f, 0}, none, true, 0},
+        {{0.5f + 0.5f * std::sqrt(2.0f) + 0.013f, 0, 0}, turned, false, 0},
     };
     for (const auto &c : cases)
     {
         place(a, UT_Vector3(0, 0, 0));
-        place(b, c.at);
+        place(b, c.at, UT_Vector3(0, 0, 0), c.q);
         EXPECT_EQ(RBD_ColliderSDF::rootsClear(*a, *b), c.clear) << c.at.x() << " " << c.at.y();
         EXPECT_EQ(RBD_ColliderSDF::rootsClear(*b, *a), c.clear) << c.at.x() << " " << c.at.y();
         run(a, b, false, false, 0, true);
@@ -367,7 +372,7 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
     for (int i = 0; i <= 60; ++i)
     {
         const fpreal32 x = 0.8f + 0.02f * (fpreal32)i;
-        place(b, UT_Vector3(x, 0.3f, -0.2f));
+        place(b, UT_Vector3(x, 0.3f, -0.2f), UT_Vector3(0, 0, 0), quatAbout(UT_Vector3(1, 1, 0), 30));
         const bool clear = RBD_ColliderSDF::rootsClear(*a, *b);
         run(a, b, false, false, 0, true);
         const bool any = !drain(myQueue).empty();
