@@ -4,11 +4,17 @@
 // Broad phase by bounding spheres: the finite objects' spheres about their
 // pivots in a point index; objects of infinite extent are candidates of
 // every query.  The index is rebuilt at the first query after a change.
+// A query keeps a wider answer for its object, and a later query from
+// close by picks its answer from it.
 
 #include "GEO_PointTree.h"
 #include "RBD_ObjectTree.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
 
 class RBD_ObjectTreeSphere : public RBD_ObjectTree
 {
@@ -27,7 +33,23 @@ protected:
 private:
     void rebuild();
 
+    // A wider answer (object indices, ascending) about a point, for the
+    // index it was found in.
+    struct Kept
+    {
+        uint64_t build = 0;
+        UT_Vector3 at;
+        fpreal32 radius = -1;
+        fpreal32 pad = 0;
+        UT_IntArray near;
+    };
+
     UT_PtrArray<RBD_Object *> myObjects;
+    // Per object index, the centre and radius the index holds.
+    std::vector<UT_Vector3> myCentres;
+    std::vector<fpreal32> myRadii;
+    std::unordered_map<const RBD_Object *, Kept> myKept;
+    uint64_t myBuild = 0;
     UT_IntArray myInfiniteIds;
     UT_IntArray myIds;
     GEO_PointTree mySphereIndex;
