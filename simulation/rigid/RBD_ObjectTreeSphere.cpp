@@ -53,11 +53,12 @@ RBD_ObjectTreeSphere::findOverlapIdxSubclass(const RBD_Object *object, UT_IntArr
         // squared, rounded, at most (r + their radius) squared), in index
         // order; a wider answer about a point at most a quarter of its
         // widening away holds all of them.
-        Kept &k = myKept[object];
-        const bool near = k.build == myBuild && k.radius == r &&
+        Kept &k = myKept;
+        const bool near = k.object == object && k.build == myBuild && k.radius == r &&
                           (p - k.at).length2() <= 0.0625f * k.pad * k.pad;
         if (!near)
         {
+            k.object = object;
             k.build = myBuild;
             k.at = p;
             k.radius = r;

@@ -4,8 +4,8 @@
 // Broad phase by bounding spheres: the finite objects' spheres about their
 // pivots in a point index; objects of infinite extent are candidates of
 // every query.  The index is rebuilt at the first query after a change.
-// A query keeps a wider answer for its object, and a later query from
-// close by picks its answer from it.
+// A query keeps a wider answer, and the next query of the same object
+// from close by picks its answer from it.
 
 #include "GEO_PointTree.h"
 #include "RBD_ObjectTree.h"
@@ -13,7 +13,6 @@
 #include "UT_PtrArray.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 class RBD_ObjectTreeSphere : public RBD_ObjectTree
@@ -34,9 +33,10 @@ private:
     void rebuild();
 
     // A wider answer (object indices, ascending) about a point, for the
-    // index it was found in.
+    // object and the index it was found for.
     struct Kept
     {
+        const RBD_Object *object = nullptr;
         uint64_t build = 0;
         UT_Vector3 at;
         fpreal32 radius = -1;
@@ -48,7 +48,7 @@ private:
     // Per object index, the centre and radius the index holds.
     std::vector<UT_Vector3> myCentres;
     std::vector<fpreal32> myRadii;
-    std::unordered_map<const RBD_Object *, Kept> myKept;
+    Kept myKept;
     uint64_t myBuild = 0;
     UT_IntArray myInfiniteIds;
     UT_IntArray myIds;
