@@ -217,6 +217,65 @@ RBD_ColliderSDF::collideObjectsSubclass(SIM_Engine &, SIM_Object &object, SIM_Ob
     return false;
 }
 
+bool
+RBD_ColliderSDF::rootClears(RBD_Object &search, RBD_Object &field)
+{
+    // An analytic field changes by at most the distance moved: a root sphere
+    // that clears it by more than rounding, carried into the field's frame
+    // through the world, finds nothing.
+    const SIM_SDF *fieldsdf = field.sdf;
+    if (!fieldsdf || !fieldsdf->getSDF().hasShape() || fieldsdf->getSDF().getVoxelArray())
+        return false;
+    UT_Vector3 centre;
+    fpreal32 radius;
+    if (!search.getWorldRootSphere(centre, radius))
+        return true;
+    const UT_Vector3 c = rowVecMult(centre, field.getStateInverseTransform());
+    const fpreal32 d = fieldsdf->getSDF().getDistance(c) - radius;
+    fpreal32 size = radius + std::fabs(d);
+    for (int a = 0; a < 3; ++a)
+        size += std::fabs(c[a]) + std::fabs(centre[a]);
+    return d - (1e-5f * size + 1e-6f) > 0;
+}
+
+bool
+RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
+{
+    // Every point the search reads lies in the items' box (an edge's inner
+    // points between its ends), and a box or sphere field is positive
+    // outside its slabs widened by its offset.
+    UT_Vector3 centre, half;
+    fpreal32 offset;
+    if (!field.sdf || !field.sdf->getSDF().getShapeSlabs(centre, half, offset))
+        return false;
+    const RBD_SphereTree *tree = search.getSphereTree();
+    UT_Vector3 lo, hi;
+    if (!tree || !tree->getItemBounds(lo, hi))
+        return false;
+    const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
+    fpreal64 gap = -std::numeric_limits<fpreal64>::max();
+    fpreal64 size = std::fabs(offset);
+    for (int j = 0; j < 3; ++j)
+    {
+        fpreal64 c = m(3, j), h = 0;
+        for (int i = 0; i < 3; ++i)
+        {
+            c += 0.5 * ((fpreal64)lo[i] + hi[i]) * m(i, j);
+            h += 0.5 * ((fpreal64)hi[i] - lo[i]) * std::fabs(m(i, j));
+        }
+        gap = std::max(gap, std::fabs(c - centre[j]) - h - half[j] - offset);
+        size += std::fabs(c) + h + std::fabs(centre[j]) + half[j];
+    }
+    return gap - (1e-5 * size + 1e-6) > 0;
+}
+
+bool
+RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b)
+{
+    return a.getNumGlueSubObjects() == 0 && b.getNumGlueSubObjects() == 0 &&
+           (rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a));
+}
+
 void
 RBD_ColliderSDF::trimToDeepest(RBD_IsectQueue &queue)
 {
@@ -256,25 +315,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                 fieldIndex == -1 ? k : fieldIndex);
 
     const SIM_SDF *fieldsdf = field.sdf;
-    if (!fieldsdf)
+    if (!fieldsdf || rootClears(search, field) || boundsClear(search, field))
         return;
-    // An analytic field changes by at most the distance moved: a root sphere
-    // that clears it by more than rounding, carried into the field's frame
-    // through the world, finds nothing.
-    if (fieldsdf->getSDF().hasShape() && !fieldsdf->getSDF().getVoxelArray())
-    {
-        UT_Vector3 centre;
-        fpreal32 radius;
-        if (!search.getWorldRootSphere(centre, radius))
-            return;
-        const UT_Vector3 c = rowVecMult(centre, field.getStateInverseTransform());
-        const fpreal32 d = fieldsdf->getSDF().getDistance(c) - radius;
-        fpreal32 size = radius + std::fabs(d);
-        for (int a = 0; a < 3; ++a)
-            size += std::fabs(c[a]) + std::fabs(centre[a]);
-        if (d - (1e-5f * size + 1e-6f) > 0)
-            return;
-    }
     const RBD_SphereTree *tree = search.getSphereTree();
     if (!tree)
         return;

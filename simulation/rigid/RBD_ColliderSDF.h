@@ -38,6 +38,17 @@ public:
                                  fpreal32 tolerance, bool ignoreVelocity, bool volumeVelocity,
                                  bool pointVelocity, int searchIndex, int fieldIndex) const;
 
+    // Whether findVertexIntersections of search against field surely finds nothing because
+    // field's volume is analytic and search's root sphere, carried into field's frame, clears
+    // it by more than rounding (or search has no tree).
+    static bool rootClears(RBD_Object &search, RBD_Object &field);
+    // The same when the box around search's tree items, carried into field's frame, lies
+    // outside the slabs of field's analytic box or sphere by more than rounding.
+    static bool boundsClear(RBD_Object &search, RBD_Object &field);
+    // Whether intersectRBDObjects surely finds nothing for a and b: neither has glued parts
+    // and each root sphere or item box clears the other's analytic volume.
+    static bool rootsClear(RBD_Object &a, RBD_Object &b);
+
     // Removes and deletes all but the deepest record.
     static void trimToDeepest(RBD_IsectQueue &queue);
 

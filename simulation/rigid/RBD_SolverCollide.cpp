@@ -103,8 +103,12 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
     const SIM_Collider *collider = a->getCollider(*b->object);
     RBD_IsectQueue queue;
     if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
+    {
+        if (RBD_ColliderSDF::rootsClear(*a, *b))
+            return false;
         sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
                                  getUsePointVelocity());
+    }
     else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
         bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
                                  SIM_Collider::SIM_IMPACTAPPLY_BOTH, 0, -1, -1);
@@ -215,6 +219,10 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
         }
         return hit;
     }
+    // A pair whose root spheres clear each other's analytic volumes finds
+    // nothing.
+    if (sdf && RBD_ColliderSDF::rootsClear(*a, *b))
+        return false;
     // A contact pass tests a pair again whenever another pair of its level
     // moved; when neither of the two changed since a test that resolved
     // nothing, the answer stands.  Glued compounds are left out: their
@@ -242,7 +250,7 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     bool hit = false;
     myIsectDepth = sdf != nullptr;
     myPairShift = 0;
-    if (patch)
+    if (patch && !queue.isEmpty())
         hit = collidePatch(a, b, bfixed, queue, e);
     while (!queue.isEmpty())
     {

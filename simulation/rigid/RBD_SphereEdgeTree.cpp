@@ -11,6 +11,8 @@
 #include "SIM_Geometry.h"
 #include "UT_HashTable.h"
 
+#include <algorithm>
+
 namespace
 {
 // Collects the edges of one detail, skipping disabled end points.
@@ -161,6 +163,7 @@ RBD_SphereEdgeTree::buildSphereEdgeTree(const SIM_Geometry *geometry)
         }
     }
     myRoot = new RBD_SphereEdgeTreeNode(*this, edges);
+    forgetItemBounds();
     setNeedsToRecalculateMemorySize();
 }
 
@@ -170,6 +173,28 @@ RBD_SphereEdgeTree::initializeSubclass()
     RBD_SphereTree::initializeSubclass();
     delete myRoot;
     myRoot = nullptr;
+    forgetItemBounds();
+}
+
+void
+RBD_SphereEdgeTree::addNodeItems(const RBD_SphereTreeNode &node, UT_Vector3 &lo,
+                                 UT_Vector3 &hi, bool &any) const
+{
+    // An index out of range reads the origin, as the searches do.
+    const UT_RefArray<rbd_sphereedge> &edges =
+        static_cast<const RBD_SphereEdgeTreeNode &>(node).getEdges();
+    for (unsigned i = 0; i < edges.entries(); ++i)
+        for (const int k : {edges(i).p0, edges(i).p1})
+        {
+            const UT_Vector3 p =
+                k >= 0 && unsigned(k) < myPoints.entries() ? myPoints(unsigned(k)) : UT_Vector3(0, 0, 0);
+            for (int a = 0; a < 3; ++a)
+            {
+                lo[a] = any ? std::min(lo[a], p[a]) : p[a];
+                hi[a] = any ? std::max(hi[a], p[a]) : p[a];
+            }
+            any = true;
+        }
 }
 
 int64

@@ -7,6 +7,8 @@
 #include "SIM_DopDescription.h"
 #include "SIM_Geometry.h"
 
+#include <algorithm>
+
 RBD_SpherePointTree::RBD_SpherePointTree(const SIM_DataFactory *factory)
     : RBD_SphereTree(factory), SIM_OptionsUser(this), myRoot(nullptr)
 {
@@ -26,6 +28,7 @@ RBD_SpherePointTree::buildSpherePointTree(const UT_Vector3Array &points)
 {
     delete myRoot;
     myRoot = new RBD_SpherePointTreeNode(points);
+    forgetItemBounds();
     setNeedsToRecalculateMemorySize();
 }
 
@@ -35,6 +38,24 @@ RBD_SpherePointTree::initializeSubclass()
     RBD_SphereTree::initializeSubclass();
     delete myRoot;
     myRoot = nullptr;
+    forgetItemBounds();
+}
+
+void
+RBD_SpherePointTree::addNodeItems(const RBD_SphereTreeNode &node, UT_Vector3 &lo,
+                                  UT_Vector3 &hi, bool &any) const
+{
+    const UT_Vector3Array &points = static_cast<const RBD_SpherePointTreeNode &>(node).getPoints();
+    for (unsigned i = 0; i < points.entries(); ++i)
+    {
+        const UT_Vector3 &p = points(i);
+        for (int a = 0; a < 3; ++a)
+        {
+            lo[a] = any ? std::min(lo[a], p[a]) : p[a];
+            hi[a] = any ? std::max(hi[a], p[a]) : p[a];
+        }
+        any = true;
+    }
 }
 
 int64

@@ -31,6 +31,8 @@ protected:
     void initializeSubclass() override;
     int64 getMemorySizeSubclass() const override;
     bool getIsAlternateRepresentationSubclass() const override { return true; }
+    void addNodeItems(const RBD_SphereTreeNode &node, UT_Vector3 &lo, UT_Vector3 &hi,
+                      bool &any) const override;
     void initAlternateRepresentationSubclass(const SIM_Data &parent) override;
 
     // The factory's hooks (make, delete, register) and the type name casts compare.

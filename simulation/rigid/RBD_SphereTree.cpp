@@ -3,14 +3,45 @@
 #include "PRM_Shared.h"
 #include "PRM_Template.h"
 
+#include <algorithm>
+#include <vector>
+
 RBD_SphereTree::RBD_SphereTree(const SIM_DataFactory *factory) : SIM_Data(factory) {}
 
 RBD_SphereTree::~RBD_SphereTree() {}
 
 bool
+RBD_SphereTree::getItemBounds(UT_Vector3 &lo, UT_Vector3 &hi) const
+{
+    const RBD_SphereTreeNode *root = getRoot();
+    if (!root)
+        return false;
+    if (!myBoundsKnown)
+    {
+        bool any = false;
+        std::vector<const RBD_SphereTreeNode *> stack{root};
+        while (!stack.empty())
+        {
+            const RBD_SphereTreeNode *n = stack.back();
+            stack.pop_back();
+            addNodeItems(*n, myLo, myHi, any);
+            for (const RBD_SphereTreeNode *c : {n->getChild1(), n->getChild2()})
+                if (c)
+                    stack.push_back(c);
+        }
+        myBoundsFound = any;
+        myBoundsKnown = true;
+    }
+    lo = myLo;
+    hi = myHi;
+    return myBoundsFound;
+}
+
+bool
 RBD_SphereTree::loadSubclass(UT_IStream &is)
 {
     const bool ok = SIM_Data::loadSubclass(is);
+    forgetItemBounds();
     setNeedsInitialization(true);
     return ok;
 }

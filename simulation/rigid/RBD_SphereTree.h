@@ -17,6 +17,9 @@ public:
     // Rebuilds the tree when its geometry changed; null when none could be
     // built.
     virtual const RBD_SphereTreeNode *getRoot() const = 0;
+    // The box (m, the geometry's space) around every point the searches read: the points of a
+    // point tree, the end points of an edge tree's edges.  False without a root or items.
+    bool getItemBounds(UT_Vector3 &lo, UT_Vector3 &hi) const;
 
 protected:
     // Made and destroyed by the data factory of a kind of tree only.
@@ -30,11 +33,23 @@ protected:
     // The kind and the parameters are saved, so that a load builds the same
     // tree as the scene gave rather than the default point tree.
     bool getCanBeSavedToDiskSubclass() const override { return true; }
+    // The tree was built again or emptied: its item bounds are found anew.
+    void forgetItemBounds() { myBoundsKnown = false; }
+    // Widens lo .. hi by every point the searches read of node's own items (any: one was
+    // seen).
+    virtual void addNodeItems(const RBD_SphereTreeNode &node, UT_Vector3 &lo, UT_Vector3 &hi,
+                              bool &any) const = 0;
+
     // Reads the parameters, then marks the tree as to be built from its geometry.
     bool loadSubclass(UT_IStream &is) override;
 
     // The type name casts compare.
     SIM_DECLARE_CLASSTYPE(RBD_SphereTree)
+
+private:
+    mutable bool myBoundsKnown = false;
+    mutable bool myBoundsFound = false;
+    mutable UT_Vector3 myLo, myHi;
 };
 
 #endif

@@ -317,6 +317,86 @@ TEST_F(RBD_ColliderSDFTest, EveryMoveOfEitherBodyIsSeen)
     }
 }
 
+// The pair test that spares the search: two unit boxes, each with its own
+// implicit box as its field.  Far apart (the centre 1.5 outside the other
+// box, more than the half diagonal) the roots clear and nothing is found;
+// overlapping 0.1 (or 0.05) they do not and the depth is found; corner by
+// corner 0.05 apart the roots meet (0.78 < 0.87) but the boxes around the
+// points clear; turned 45 degrees about z, 0.013 off the other's face, the
+// first box's items meet the turned box's slabs and nothing is found.  A
+// glued part or a sampled field never clears.  Over a sweep of offsets a
+// pair that clears never has a contact.
+TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
+{
+    const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
+    auto cube = [&](const char *name) {
+        RBD_Object *r = body(name, makeBoxMesh(lo, hi));
+        r->sdf = boxVolume(lo, hi);
+        return r;
+    };
+    RBD_Object *a = cube("a");
+    RBD_Object *b = cube("b");
+    const UT_Quaternion none(0, 0, 0, 1), turned = quatAbout(UT_Vector3(0, 0, 1), 45);
+    const struct
+    {
+        UT_Vector3 at;
+        UT_Quaternion q;
+        bool clear;
+        fpreal32 depth; // deepest found; 0: nothing
+    } cases[] = {
+        {{2, 0, 0}, none, true, 0},
+        {{0, 0, 40}, none, true, 0},
+        {{0.9f, 0.2f, 0.2f}, none, false, -0.1f},
+        {{0.2f, -0.95f, 0.2f}, none, false, -0.05f},
+        {{1.05f, 1.05f, 0}, none, true, 0},
+        {{0.5f + 0.5f * std::sqrt(2.0f) + 0.013f, 0, 0}, turned, false, 0},
+    };
+    for (const auto &c : cases)
+    {
+        place(a, UT_Vector3(0, 0, 0));
+        place(b, c.at, UT_Vector3(0, 0, 0), c.q);
+        EXPECT_EQ(RBD_ColliderSDF::rootsClear(*a, *b), c.clear) << c.at.x() << " " << c.at.y();
+        EXPECT_EQ(RBD_ColliderSDF::rootsClear(*b, *a), c.clear) << c.at.x() << " " << c.at.y();
+        run(a, b, false, false, 0, true);
+        const std::vector<SIM_Isect> r = drain(myQueue);
+        if (c.depth == 0)
+            EXPECT_TRUE(r.empty()) << c.at.x() << " " << c.at.y();
+        else
+        {
+            ASSERT_FALSE(r.empty()) << c.at.x() << " " << c.at.y();
+            EXPECT_NEAR(r.front().depth, c.depth, 1e-5);
+        }
+    }
+    // a sweep through touching: clear and found never together
+    int cleared = 0, found = 0;
+    for (int i = 0; i <= 60; ++i)
+    {
+        const fpreal32 x = 0.8f + 0.02f * (fpreal32)i;
+        place(b, UT_Vector3(x, 0.3f, -0.2f), UT_Vector3(0, 0, 0), quatAbout(UT_Vector3(1, 1, 0), 30));
+        const bool clear = RBD_ColliderSDF::rootsClear(*a, *b);
+        run(a, b, false, false, 0, true);
+        const bool any = !drain(myQueue).empty();
+        EXPECT_FALSE(clear && any) << x;
+        cleared += clear;
+        found += any;
+    }
+    EXPECT_GT(cleared, 0);
+    EXPECT_GT(found, 0);
+    // a glued part: the compound is searched part by part
+    place(b, UT_Vector3(2, 0, 0));
+    RBD_Object *part = cube("part");
+    a->addGlueSubObject(part);
+    EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*a, *b));
+    EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*b, *a));
+    // a sampled field: its inside is not the analytic box
+    RBD_Object *c = body("c", makeBoxMesh(lo, hi));
+    c->sdf = attachVolume(c, 0);
+    ASSERT_NE(c->sdf, nullptr);
+    ASSERT_NE(c->sdf->getSDF().getVoxelArray(), nullptr);
+    place(c, UT_Vector3(0, 0, 40));
+    EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*b, *c));
+}
+
 // Through the generic interface nothing is recorded: empty impact data
 // appear on both objects and the answer is false.
 TEST_F(RBD_ColliderSDFTest, GenericInterfaceRecordsNothing)

@@ -147,6 +147,54 @@ TEST_F(RBD_ObjectTreeTest, SphereCandidatesAndThePlane)
     EXPECT_EQ(ids(result), (std::vector<int>{0}));
 }
 
+// A query object moving in small steps and in jumps, between rebuilds,
+// gets every sphere within its radius of the spheres' own, in the order
+// they were added, and the plane after them.
+TEST_F(RBD_ObjectTreeTest, SphereAnswersFollowAMovingQuery)
+{
+    std::mt19937 rng(60);
+    std::uniform_real_distribution<fpreal32> pos(-6, 6), rad(0.2f, 1.5f), step(-0.02f, 0.02f);
+    RBD_ObjectTreeSphere tree;
+    std::vector<RBD_Object *> spheres;
+    for (int i = 0; i < 60; ++i)
+    {
+        spheres.push_back(sphereRecord(UT_Vector3(pos(rng), pos(rng), pos(rng)), rad(rng)));
+        tree.appendObject(spheres.back(), 10 + i);
+    }
+    RBD_Object *ground = groundRecord(UT_Vector3(0, 0, -1000));
+    tree.appendObject(ground, 5);
+    RBD_Object *probe = sphereRecord(UT_Vector3(0, 0, 0), 1.2f);
+    UT_Vector3 at(0, 0, 0);
+    int hits = 0;
+    for (int k = 0; k < 400; ++k)
+    {
+        if (k % 50 == 0)
+            at = UT_Vector3(pos(rng), pos(rng), pos(rng));
+        else
+            at += UT_Vector3(step(rng), step(rng), step(rng)) * (fpreal32)(k % 7);
+        place(probe, at);
+        if (k % 120 == 60)
+        {
+            place(spheres[(size_t)k % spheres.size()], at);
+            tree.setDirty();
+        }
+        std::vector<int> expect;
+        for (size_t i = 0; i < spheres.size(); ++i)
+        {
+            const RBD_Object *o = spheres[i];
+            const UT_Vector3 c = o->state->cachedT() + o->state->cachedP();
+            if ((c - at).length() <= 1.2f + o->radius)
+                expect.push_back(10 + (int)i);
+        }
+        hits += (int)expect.size();
+        expect.push_back(5);
+        UT_IntArray result;
+        tree.findOverlapIdx(probe, result);
+        EXPECT_EQ(ids(result), expect) << k;
+    }
+    EXPECT_GT(hits, 100);
+}
+
 // The index is built lazily: an append makes the next query see the new
 // object; a move without setDirty is not seen until setDirty.
 TEST_F(RBD_ObjectTreeTest, RebuildOnAppendAndSetDirtyOnly)

@@ -466,6 +466,44 @@ TEST_F(RBD_SphereTreeTest, RebuiltFromItsGeometryAndNotSaved)
     EXPECT_EQ(built->getMemorySize(), base + 1);
 }
 
+// The box around a tree's items: the points of a point tree, the edge
+// ends of an edge tree in the geometry's frame; a rebuilt tree gives its
+// new box; no items, no box.
+TEST_F(RBD_SphereTreeTest, ItemBoundsHoldEveryItemAndFollowARebuild)
+{
+    UT_Vector3 lo, hi;
+    RBD_SpherePointTree *pt = pointTree();
+    EXPECT_FALSE(pt->getItemBounds(lo, hi));
+    UT_Vector3Array six;
+    for (int i = 0; i < 6; ++i)
+        six.append(UT_Vector3(fpreal32(i), fpreal32(-i % 3), 0.5f * fpreal32(i % 2)));
+    pt->buildSpherePointTree(six);
+    ASSERT_TRUE(pt->getItemBounds(lo, hi));
+    expectNear(lo, UT_Vector3(0, -2, 0));
+    expectNear(hi, UT_Vector3(5, 0, 0.5f));
+    UT_Vector3Array two;
+    two.append(UT_Vector3(-1, 4, 2));
+    two.append(UT_Vector3(3, 7, -2));
+    pt->buildSpherePointTree(two);
+    ASSERT_TRUE(pt->getItemBounds(lo, hi));
+    expectNear(lo, UT_Vector3(-1, 4, -2));
+    expectNear(hi, UT_Vector3(3, 7, 2));
+
+    // a 9 x 7 mesh of points (i % 7, i / 7, 0), scaled (2, 1, 0.5) and moved (1, 2, 3)
+    SIM_Geometry *geo = attachGeometry(newObject(), mesh(9, 7, 1, 0));
+    UT_DMatrix4 *xform = new UT_DMatrix4(1.0);
+    xform->scale(2, 1, 0.5);
+    xform->translate(1, 2, 3);
+    geo->setOwnTransform(xform);
+    RBD_SphereEdgeTree *et = edgeTree();
+    et->buildSphereEdgeTree(nullptr);
+    EXPECT_FALSE(et->getItemBounds(lo, hi));
+    et->buildSphereEdgeTree(geo);
+    ASSERT_TRUE(et->getItemBounds(lo, hi));
+    expectNear(lo, UT_Vector3(1, 2, 3));
+    expectNear(hi, UT_Vector3(13, 10, 3));
+}
+
 // A saved tree keeps its kind and parameters but not the tree: loaded, it
 // is built anew from its geometry on first use.
 TEST_F(RBD_SphereTreeTest, SavedAsKindAndParametersOnly)
