@@ -315,7 +315,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
 }
 
 // "spill N" or "reload N": only that half, N times, for a profiler; prints
-// the median time of one (for a reload, the load alone).
+// the median time of one (for a reload, the load alone), wall and processor.
 int
 profileOnly(const char *what, int rounds)
 {
@@ -325,29 +325,34 @@ profileOnly(const char *what, int rounds)
     if (!entry.saveToDisk())
         return 1;
     const bool spill = std::string(what) == "spill";
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int r = 0; r < rounds; ++r)
     {
         Clock::time_point t0 = Clock::now();
+        double c0 = cpuSeconds(RUSAGE_SELF);
         if (spill)
         {
             SIM_CacheEntry again(engine, engine->getSimulationTime(), engine->getSimulationObjects());
             if (!again.saveToDisk())
                 return 1;
             times.push_back(seconds(t0));
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         }
         else
         {
             SIM_Engine fresh(nullptr);
             SIM_SimulationState state(&fresh);
             t0 = Clock::now();
+            c0 = cpuSeconds(RUSAGE_SELF);
             UT_IFStream file(entry.getCacheFile().buffer(), UT_ISTREAM_BINARY);
             if (!state.load(file, -1, false))
                 return 1;
             times.push_back(seconds(t0));
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         }
     }
-    std::printf("%s: median %.1f ms of %d\n", what, bench::median(times) * 1e3, rounds);
+    std::printf("%s: median %.1f ms of %d, processor time %.1f ms\n", what,
+                bench::median(times) * 1e3, rounds, bench::median(cpu) * 1e3);
     delete engine;
     return 0;
 }

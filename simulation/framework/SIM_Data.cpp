@@ -179,7 +179,7 @@ SIM_Data::getSubDataNameCount(const char *name)
 SIM_Data::SIM_Data(const SIM_DataFactory *factory)
     : myFactory(factory), mySubData(nullptr), myOptions(nullptr), myCreatorId(-1),
       myCreatorIndex(-1), myCreationTime(0), myHookGuard(false),
-      mySelectionRepresentsObject(false), myMemorySize(-1), myReferenceCount(0),
+      mySelectionRepresentsObject(false), myIsUnheld(false), myMemorySize(-1), myReferenceCount(0),
       myBacklogSlot(-1), myQueryObject(nullptr), myGuideObject(nullptr), myAltParent(nullptr),
       myNeedsInitialization(false), myBuildingQuery(false), myBuildingGuide(false),
       myDoingSimplifiedSaveLoad(false), mySelected(false)
@@ -215,6 +215,19 @@ SIM_Data::decrementReferenceCount() const
 {
     if (--myReferenceCount < 1)
         getEngine().deleteData(const_cast<SIM_Data *>(this));
+}
+
+void
+SIM_Data::decrementReferenceCountNoDelete() const
+{
+    if (--myReferenceCount == 0 && myFactory)
+        getEngine().noteUnheldData(this);
+}
+
+void
+SIM_Data::noteHeld() const
+{
+    getEngine().noteHeldData(this);
 }
 
 void

@@ -128,6 +128,11 @@ public:
     int64 getTotalMemorySize() const;
     // Deletes every live item nobody holds, root data excepted.
     void purgeUnusedData() const;
+    // An item's count fell to 0 without deleting it (noteUnheldData), or
+    // rose to 1 from there (noteHeldData): the purge skips its walk while
+    // no live item that is not root data has a count of 0 or less.
+    void noteUnheldData(const SIM_Data *data) const;
+    void noteHeldData(const SIM_Data *data) const;
     // The number of live data items.
     int getNumLiveData() const;
     // Appends the selected live items; clearSelection deselects them all.
@@ -312,6 +317,8 @@ protected:
                                   const char *msg, UT_ErrorSeverity severity) const;
 
 private:
+    // Whether the item is root data (objects, relationships), never purged.
+    static bool isRootData(const SIM_Data *data);
     void addToBacklog(const SIM_Data *data) const;
     // False when the item was not in the backlog.
     bool removeFromBacklog(const SIM_Data *data) const;
@@ -341,6 +348,8 @@ private:
     mutable std::vector<const SIM_Data *> myMemoryBacklog;
     mutable UT_PtrArraySorted<OP_Node *> myInterests;
     mutable int64 myMemoryTotal;
+    // Live items that are not root data with a count of 0 or less.
+    mutable int64 myNumUnheld;
     bool myProvideDataHints;
     bool myNeedsFirstReset;
     bool myInterrupted;

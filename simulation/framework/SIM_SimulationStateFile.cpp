@@ -27,7 +27,7 @@
 #include "UT_TaintCPIO.h"
 
 #include "sim_GZipStreamBuf.h"
-#include "sim_ReadAheadStream.h"
+#include "sim_InflateStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -510,9 +510,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
 {
     clearObjectNameTable();
     const SIM_Engine &engine = getEngine();
-    UT_IGZStream unzip(is);
-    // Inflating and its checksum run beside the parsing.
-    sim_ReadAheadStream gz(unzip);
+    // A spill's members are inflated whole; other files stream, their
+    // inflate running beside the parsing.
+    sim_InflateStream gz(is);
     UT_IStream *rec = nullptr;
     RecordBytes buf;
     bool ok = true;
