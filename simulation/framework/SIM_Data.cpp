@@ -37,6 +37,7 @@
 #include "UT_TaintCPIO.h"
 
 #include "sim_GZipStreamBuf.h"
+#include "sim_LoadedIds.h"
 
 #include <cerrno>
 #include <cstring>
@@ -1695,7 +1696,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
                 ok = read;
             e.myHasId = read;
             if (read)
-                engine.prefetchDataWithId(e.myId, false);
+                sim_LoadedIds::prefetch(engine, e.myId, false);
         }
         cpio.close(is);
         entries.push_back(e);
@@ -1719,13 +1720,13 @@ SIM_Data::loadSubclass(UT_IStream &is)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (i + 2 < entries.size() && entries[i + 2].myHasId)
-            engine.prefetchDataWithId(entries[i + 2].myId, true);
+            sim_LoadedIds::prefetch(engine, entries[i + 2].myId, true);
         SIM_Data *next = nullptr;
         if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if ((next = engine.getDataWithId(entries[i + 1].myId)))
+            if ((next = sim_LoadedIds::find(engine, entries[i + 1].myId)))
                 next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = aheadholds ? ahead : e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        SIM_Data *data = aheadholds ? ahead : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
         aheadholds = true;
         if (data)
         {

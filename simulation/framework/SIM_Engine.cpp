@@ -83,7 +83,7 @@ compareNodes(OP_Node *const *a, OP_Node *const *b)
 SIM_Engine::SIM_Engine(OP_Node *owner)
     : myBaseCache(nullptr), myTimeStep(1.0 / 30.0), myOwner(owner), myMaxFeedbackIterations(10),
       myFeedbackIteration(-1), myCurrentCreatorId(-1), myCurrentCreatorIndex(-1),
-      myInterests(compareNodes), myMemoryTotal(0), myNumUnheld(0), myProvideDataHints(true),
+      myInterests(compareNodes), myMemoryTotal(0), myNumUnheld(0), myLiveDataChanges(0), myProvideDataHints(true),
       myNeedsFirstReset(true), myInterrupted(false)
 {
     myLiveData.useOrderedLists(true);
@@ -263,7 +263,9 @@ SIM_Engine::deleteFactories()
 void
 SIM_Engine::registerNewData(SIM_Data *data) const
 {
-    myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data));
+    // An id given again replaces what the table held under it.
+    if (myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data)) != 1)
+        ++myLiveDataChanges;
     addToBacklog(data);
     if (data->getReferenceCount() <= 0 && !data->myIsUnheld && !isRootData(data))
     {
@@ -348,6 +350,7 @@ SIM_Engine::unregisterDeletedData(SIM_Data *data) const
     if (!removeFromBacklog(data))
         myMemoryTotal -= data->getMemorySize();
     myLiveData.deleteSymbol(UT_GuidHash(data->getUniqueId()));
+    ++myLiveDataChanges;
 }
 
 SIM_Data *
@@ -375,6 +378,7 @@ void
 SIM_Engine::changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const
 {
     myLiveData.moveSymbol(UT_GuidHash(data->getUniqueId()), UT_GuidHash(newid));
+    ++myLiveDataChanges;
 }
 
 void

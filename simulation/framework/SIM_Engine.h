@@ -122,6 +122,8 @@ public:
     const SIM_Data *getConstDataWithId(const UT_Guid &id) const;
     // Moves the item's table entry to its new unique id (before the item takes it).
     void changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const;
+    // Counts the entries the table dropped, moved or replaced so far.
+    int64 getLiveDataChanges() const { return myLiveDataChanges; }
     // The item's memory size changed: it is counted again on the next total (null: nothing).
     void setNeedsToRecalculateMemorySize(const SIM_Data *data) const;
     // Bytes of every live item plus 36 per item of the table.
@@ -350,6 +352,7 @@ private:
     mutable int64 myMemoryTotal;
     // Live items that are not root data with a count of 0 or less.
     mutable int64 myNumUnheld;
+    mutable int64 myLiveDataChanges;
     bool myProvideDataHints;
     bool myNeedsFirstReset;
     bool myInterrupted;
