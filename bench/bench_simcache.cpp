@@ -9,8 +9,8 @@
 // shell and the program).  Beside them, in the same rounds, the floors
 // each side stands on: zlib deflating the same bytes at the same level in
 // one call, libdeflate at that level on each 1 MB of them (how a spill
-// file is packed), and our gzip reader inflating the spilled file to its
-// end without parsing it.  Then 200 steps
+// file is packed), and the reload's gzip reader inflating the spilled file
+// to its end without parsing it.  Then 200 steps
 // with caching on (no limit), 200 steps with a limit of 0 bytes and
 // spilling to disk, and every spilled state sought back: microseconds per
 // object-step and bytes per cached state.  "bench_simcache state" runs the
@@ -33,6 +33,7 @@
 #include "UT_IFStream.h"
 #include "UT_IGZStream.h"
 #include "UT_Vector3.h"
+#include "sim_InflateStream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,13 +216,13 @@ membersAlone(const std::string &raw)
     return ok ? seconds(t0) : -1;
 }
 
-// Our gzip reader inflating a file to its end, its bytes dropped.
+// The reload's gzip reader inflating a file to its end, its bytes dropped.
 double
 inflateAlone(const std::string &path)
 {
     Clock::time_point t0 = Clock::now();
     UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
-    UT_IGZStream gz(file);
+    sim_InflateStream gz(file);
     static char buf[1 << 16];
     while (gz.bread(buf, sizeof(buf)) > 0)
     {
