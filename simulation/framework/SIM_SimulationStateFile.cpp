@@ -20,7 +20,6 @@
 #include "SIM_ObjectAtTime.h"
 #include "SIM_Relationship.h"
 #include "UT_Guid.h"
-#include "UT_IGZStream.h"
 #include "UT_IStream.h"
 #include "UT_OStrStream.h"
 #include "UT_String.h"
