@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstring>
 #include <libdeflate.h>
+#include <memory>
 #include <vector>
 
 namespace
@@ -120,7 +121,7 @@ protected:
         while (n < count && !myDelegate && acquire())
         {
             const int64 take = std::min<int64>(count - n, myOutLength - myOutPos);
-            std::memcpy(dest + n, myOut.data() + myOutPos, (size_t)take);
+            std::memcpy(dest + n, myOut.get() + myOutPos, (size_t)take);
             myOutPos += take;
             n += take;
         }
@@ -151,7 +152,7 @@ protected:
             end = (int)myOutLength;
             myPosition += end - start;
             myOutPos = myOutLength;
-            return myOut.data();
+            return myOut.get();
         }
         if (!myDelegate)
             return nullptr;
@@ -192,11 +193,13 @@ private:
     UT_IStreamBuf *mySrc;
     UT_ISTREAM_READTYPE myType;
     libdeflate_decompressor *myDecompressor = nullptr;
-    std::vector<char> myIn;
+    // Not cleared when made: only bytes written are read.
+    std::unique_ptr<char[]> myIn;
+    size_t myInSize = 0;
     size_t myInStart = 0;
     size_t myInEnd = 0;
     bool mySrcDone = false;
-    std::vector<char> myOut;
+    std::unique_ptr<char[]> myOut;
     int64 myOutLength = 0;
     int64 myOutPos = 0;
     int64 myPosition = 0;
@@ -216,17 +219,23 @@ sim_InflateStream::Buf::fillInput()
     // What is left moves to the front once the used part outgrows it.
     if (myInStart > 0 && myInStart >= myInEnd - myInStart)
     {
-        std::memmove(myIn.data(), myIn.data() + myInStart, myInEnd - myInStart);
+        std::memmove(myIn.get(), myIn.get() + myInStart, myInEnd - myInStart);
         myInEnd -= myInStart;
         myInStart = 0;
     }
     const size_t want = myInStart + (size_t)theMaxInput;
-    if (myIn.size() < want)
-        myIn.resize(want);
+    if (myInSize < want)
+    {
+        std::unique_ptr<char[]> bigger(new char[want]);
+        if (myInEnd > myInStart)
+            std::memcpy(bigger.get() + myInStart, myIn.get() + myInStart, myInEnd - myInStart);
+        myIn.swap(bigger);
+        myInSize = want;
+    }
     while (!mySrcDone && myInEnd < want)
     {
         const int64 ask = (int64)(want - myInEnd);
-        const int64 n = mySrc->bread(myIn.data() + myInEnd, ask);
+        const int64 n = mySrc->bread(myIn.get() + myInEnd, ask);
         if (n > 0)
             myInEnd += (size_t)n;
         if (n < ask)
@@ -243,7 +252,7 @@ sim_InflateStream::Buf::acquire()
             return false;
         fillInput();
         const size_t avail = myInEnd - myInStart;
-        const unsigned char *in = (const unsigned char *)myIn.data() + myInStart;
+        const unsigned char *in = (const unsigned char *)myIn.get() + myInStart;
         if (!myFirst && !mySrc->isError())
         {
             // Another member follows only when the next bytes are a gzip magic.
@@ -255,11 +264,11 @@ sim_InflateStream::Buf::acquire()
         }
         if (!myDecompressor)
             myDecompressor = libdeflate_alloc_decompressor();
-        if (myOut.size() < (size_t)theMaxMember)
-            myOut.resize((size_t)theMaxMember);
+        if (!myOut)
+            myOut.reset(new char[(size_t)theMaxMember]);
         size_t used = 0, made = 0;
         if (!myDecompressor || avail < 2 ||
-            libdeflate_gzip_decompress_ex(myDecompressor, in, avail, myOut.data(), myOut.size(),
+            libdeflate_gzip_decompress_ex(myDecompressor, in, avail, myOut.get(), (size_t)theMaxMember,
                                           &used, &made) != LIBDEFLATE_SUCCESS)
         {
             startStreaming();
@@ -279,9 +288,10 @@ sim_InflateStream::Buf::startStreaming()
     // The output is spent: all of it was handed out.
     myOutLength = myOutPos = 0;
     myPrefix = new UT_IStream(
-        new PrefixBuf(myIn.data() + myInStart, myInEnd - myInStart, mySrc), myType);
-    std::vector<char>().swap(myIn);
-    std::vector<char>().swap(myOut);
+        new PrefixBuf(myIn.get() + myInStart, myInEnd - myInStart, mySrc), myType);
+    myIn.reset();
+    myInSize = 0;
+    myOut.reset();
     myInStart = myInEnd = 0;
     myUnzip = new UT_IGZStream(*myPrefix);
     myAhead = new sim_ReadAheadStream(*myUnzip);
