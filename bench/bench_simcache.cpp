@@ -9,8 +9,8 @@
 // shell and the program).  Beside them, in the same rounds, the floors
 // each side stands on: zlib deflating the same bytes at the same level in
 // one call, libdeflate at that level on each 1 MB of them (how a spill
-// file is packed), and our gzip reader inflating the spilled file to its
-// end without parsing it.  Then 200 steps
+// file is packed), and the reload's gzip reader inflating the spilled file
+// to its end without parsing it.  Then 200 steps
 // with caching on (no limit), 200 steps with a limit of 0 bytes and
 // spilling to disk, and every spilled state sought back: microseconds per
 // object-step and bytes per cached state.  "bench_simcache state" runs the
@@ -33,6 +33,7 @@
 #include "UT_IFStream.h"
 #include "UT_IGZStream.h"
 #include "UT_Vector3.h"
+#include "sim_InflateStream.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,13 +216,13 @@ membersAlone(const std::string &raw)
     return ok ? seconds(t0) : -1;
 }
 
-// Our gzip reader inflating a file to its end, its bytes dropped.
+// The reload's gzip reader inflating a file to its end, its bytes dropped.
 double
 inflateAlone(const std::string &path)
 {
     Clock::time_point t0 = Clock::now();
     UT_IFStream file(path.c_str(), UT_ISTREAM_BINARY);
-    UT_IGZStream gz(file);
+    sim_InflateStream gz(file);
     static char buf[1 << 16];
     while (gz.bread(buf, sizeof(buf)) > 0)
     {
@@ -315,7 +316,7 @@ spillAndReload(SIM_Engine &engine, int rounds)
 }
 
 // "spill N" or "reload N": only that half, N times, for a profiler; prints
-// the median time of one (for a reload, the load alone).
+// the median time of one (for a reload, the load alone), wall and processor.
 int
 profileOnly(const char *what, int rounds)
 {
@@ -325,29 +326,34 @@ profileOnly(const char *what, int rounds)
     if (!entry.saveToDisk())
         return 1;
     const bool spill = std::string(what) == "spill";
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int r = 0; r < rounds; ++r)
     {
         Clock::time_point t0 = Clock::now();
+        double c0 = cpuSeconds(RUSAGE_SELF);
         if (spill)
         {
             SIM_CacheEntry again(engine, engine->getSimulationTime(), engine->getSimulationObjects());
             if (!again.saveToDisk())
                 return 1;
             times.push_back(seconds(t0));
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         }
         else
         {
             SIM_Engine fresh(nullptr);
             SIM_SimulationState state(&fresh);
             t0 = Clock::now();
+            c0 = cpuSeconds(RUSAGE_SELF);
             UT_IFStream file(entry.getCacheFile().buffer(), UT_ISTREAM_BINARY);
             if (!state.load(file, -1, false))
                 return 1;
             times.push_back(seconds(t0));
+            cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         }
     }
-    std::printf("%s: median %.1f ms of %d\n", what, bench::median(times) * 1e3, rounds);
+    std::printf("%s: median %.1f ms of %d, processor time %.1f ms\n", what,
+                bench::median(times) * 1e3, rounds, bench::median(cpu) * 1e3);
     delete engine;
     return 0;
 }

@@ -37,6 +37,7 @@
 #include "UT_TaintCPIO.h"
 
 #include "sim_GZipStreamBuf.h"
+#include "sim_LoadedIds.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,7 +180,7 @@ SIM_Data::getSubDataNameCount(const char *name)
 SIM_Data::SIM_Data(const SIM_DataFactory *factory)
     : myFactory(factory), mySubData(nullptr), myOptions(nullptr), myCreatorId(-1),
       myCreatorIndex(-1), myCreationTime(0), myHookGuard(false),
-      mySelectionRepresentsObject(false), myMemorySize(-1), myReferenceCount(0),
+      mySelectionRepresentsObject(false), myIsUnheld(false), myMemorySize(-1), myReferenceCount(0),
       myBacklogSlot(-1), myQueryObject(nullptr), myGuideObject(nullptr), myAltParent(nullptr),
       myNeedsInitialization(false), myBuildingQuery(false), myBuildingGuide(false),
       myDoingSimplifiedSaveLoad(false), mySelected(false)
@@ -215,6 +216,19 @@ SIM_Data::decrementReferenceCount() const
 {
     if (--myReferenceCount < 1)
         getEngine().deleteData(const_cast<SIM_Data *>(this));
+}
+
+void
+SIM_Data::decrementReferenceCountNoDelete() const
+{
+    if (--myReferenceCount == 0 && myFactory)
+        getEngine().noteUnheldData(this);
+}
+
+void
+SIM_Data::noteHeld() const
+{
+    getEngine().noteHeldData(this);
 }
 
 void
@@ -1682,7 +1696,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
                 ok = read;
             e.myHasId = read;
             if (read)
-                engine.prefetchDataWithId(e.myId, false);
+                sim_LoadedIds::prefetch(engine, e.myId, false);
         }
         cpio.close(is);
         entries.push_back(e);
@@ -1706,13 +1720,13 @@ SIM_Data::loadSubclass(UT_IStream &is)
     for (size_t i = 0; i < entries.size(); ++i)
     {
         if (i + 2 < entries.size() && entries[i + 2].myHasId)
-            engine.prefetchDataWithId(entries[i + 2].myId, true);
+            sim_LoadedIds::prefetch(engine, entries[i + 2].myId, true);
         SIM_Data *next = nullptr;
         if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if ((next = engine.getDataWithId(entries[i + 1].myId)))
+            if ((next = sim_LoadedIds::find(engine, entries[i + 1].myId)))
                 next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = aheadholds ? ahead : e.myHasId ? engine.getDataWithId(e.myId) : nullptr;
+        SIM_Data *data = aheadholds ? ahead : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
         aheadholds = true;
         if (data)
         {

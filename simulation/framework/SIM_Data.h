@@ -89,12 +89,16 @@ public:
         __builtin_prefetch(&myReferenceCount);
     }
     // Holds the item once more.
-    void incrementReferenceCount() const { ++myReferenceCount; }
+    void incrementReferenceCount() const
+    {
+        if (++myReferenceCount == 1 && myIsUnheld)
+            noteHeld();
+    }
     // The release that takes the count below 1 deletes the item.
     void decrementReferenceCount() const;
     // Drops one reference but never deletes (a purge deletes what nothing
     // holds afterwards).
-    void decrementReferenceCountNoDelete() const { --myReferenceCount; }
+    void decrementReferenceCountNoDelete() const;
 
     // The node id and output index that created the item (-1: none) and the time it was made
     // (s).
@@ -341,6 +345,9 @@ private:
     friend class SIM_SimulationState;
     friend class SIM_Engine;
 
+    // Tells the engine that an unheld item is held again.
+    void noteHeld() const;
+
     // load() for an item its factory has just made, and so initialised,
     // that nothing has changed since: it is not reset again.
     bool loadMadeData(UT_IStream &is);
@@ -376,6 +383,9 @@ private:
     SIM_Time myCreationTime;
     bool myHookGuard;
     bool mySelectionRepresentsObject;
+    // Counted by the engine among the live items nobody holds (not root
+    // data, count 0 or less).
+    mutable bool myIsUnheld;
     mutable int64 myMemorySize;
     mutable int myReferenceCount;
     // Place in the engine's memory-size backlog; -1 when not in it.

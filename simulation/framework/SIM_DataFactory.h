@@ -52,6 +52,8 @@ public:
     void setSourceCreator(const SIM_DataFactoryCreator *creator) { mySource = creator; }
 
 private:
+    friend class SIM_Engine;
+
     SIM_Data *makeData(const UT_Guid *id) const;
 
     UT_String myDataType;
@@ -61,6 +63,8 @@ private:
     const SIM_DopDescription *myDopDescription;
     const SIM_Engine *myEngine;
     const SIM_DataFactoryCreator *mySource;
+    // Whether its items are root data: -1 until the engine asks.
+    mutable signed char myMakesRootData = -1;
 };
 
 #endif

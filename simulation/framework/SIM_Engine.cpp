@@ -83,7 +83,7 @@ compareNodes(OP_Node *const *a, OP_Node *const *b)
 SIM_Engine::SIM_Engine(OP_Node *owner)
     : myBaseCache(nullptr), myTimeStep(1.0 / 30.0), myOwner(owner), myMaxFeedbackIterations(10),
       myFeedbackIteration(-1), myCurrentCreatorId(-1), myCurrentCreatorIndex(-1),
-      myInterests(compareNodes), myMemoryTotal(0), myProvideDataHints(true),
+      myInterests(compareNodes), myMemoryTotal(0), myNumUnheld(0), myLiveDataChanges(0), myProvideDataHints(true),
       myNeedsFirstReset(true), myInterrupted(false)
 {
     myLiveData.useOrderedLists(true);
@@ -263,8 +263,51 @@ SIM_Engine::deleteFactories()
 void
 SIM_Engine::registerNewData(SIM_Data *data) const
 {
-    myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data));
+    // An id given again replaces what the table held under it.
+    if (myLiveData.addSymbol(UT_GuidHash(data->getUniqueId()), UT_Thing(data)) != 1)
+        ++myLiveDataChanges;
     addToBacklog(data);
+    if (data->getReferenceCount() <= 0 && !data->myIsUnheld && !isRootData(data))
+    {
+        data->myIsUnheld = true;
+        ++myNumUnheld;
+    }
+}
+
+bool
+SIM_Engine::isRootData(const SIM_Data *data)
+{
+    // A factory makes items of one kind: asked once per factory.
+    const SIM_DataFactory *factory = data->getFactory();
+    if (!factory)
+        return SIM_Data::castConstPointerToType(data, "SIM_RootData") != nullptr;
+    if (factory->myMakesRootData < 0)
+        factory->myMakesRootData =
+            SIM_Data::castConstPointerToType(data, "SIM_RootData") != nullptr ? 1 : 0;
+    return factory->myMakesRootData > 0;
+}
+
+void
+SIM_Engine::noteUnheldData(const SIM_Data *data) const
+{
+    if (data->myIsUnheld || data->getReferenceCount() > 0 || isRootData(data))
+        return;
+    // Only items in the table count.
+    UT_Thing value;
+    if (!myLiveData.findSymbol(UT_GuidHash(data->getUniqueId()), &value) ||
+        value.asPointer<SIM_Data>() != data)
+        return;
+    data->myIsUnheld = true;
+    ++myNumUnheld;
+}
+
+void
+SIM_Engine::noteHeldData(const SIM_Data *data) const
+{
+    if (!data->myIsUnheld)
+        return;
+    data->myIsUnheld = false;
+    --myNumUnheld;
 }
 
 void
@@ -303,9 +346,11 @@ SIM_Engine::reserveNewData(int64 count) const
 void
 SIM_Engine::unregisterDeletedData(SIM_Data *data) const
 {
+    noteHeldData(data);
     if (!removeFromBacklog(data))
         myMemoryTotal -= data->getMemorySize();
     myLiveData.deleteSymbol(UT_GuidHash(data->getUniqueId()));
+    ++myLiveDataChanges;
 }
 
 SIM_Data *
@@ -333,6 +378,7 @@ void
 SIM_Engine::changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const
 {
     myLiveData.moveSymbol(UT_GuidHash(data->getUniqueId()), UT_GuidHash(newid));
+    ++myLiveDataChanges;
 }
 
 void
@@ -367,6 +413,9 @@ SIM_Engine::getNumLiveData() const
 void
 SIM_Engine::purgeUnusedData() const
 {
+    // Nothing to find.
+    if (myNumUnheld == 0)
+        return;
     // The table is walked as it stands, so that room a load reserved is
     // not given back here; the unused items are then put in the order of
     // a full walk, and deleted last first as before.

@@ -122,12 +122,19 @@ public:
     const SIM_Data *getConstDataWithId(const UT_Guid &id) const;
     // Moves the item's table entry to its new unique id (before the item takes it).
     void changeDataUniqueId(const SIM_Data *data, const UT_Guid &newid) const;
+    // Counts the entries the table dropped, moved or replaced so far.
+    int64 getLiveDataChanges() const { return myLiveDataChanges; }
     // The item's memory size changed: it is counted again on the next total (null: nothing).
     void setNeedsToRecalculateMemorySize(const SIM_Data *data) const;
     // Bytes of every live item plus 36 per item of the table.
     int64 getTotalMemorySize() const;
     // Deletes every live item nobody holds, root data excepted.
     void purgeUnusedData() const;
+    // An item's count fell to 0 without deleting it (noteUnheldData), or
+    // rose to 1 from there (noteHeldData): the purge skips its walk while
+    // no live item that is not root data has a count of 0 or less.
+    void noteUnheldData(const SIM_Data *data) const;
+    void noteHeldData(const SIM_Data *data) const;
     // The number of live data items.
     int getNumLiveData() const;
     // Appends the selected live items; clearSelection deselects them all.
@@ -312,6 +319,8 @@ protected:
                                   const char *msg, UT_ErrorSeverity severity) const;
 
 private:
+    // Whether the item is root data (objects, relationships), never purged.
+    static bool isRootData(const SIM_Data *data);
     void addToBacklog(const SIM_Data *data) const;
     // False when the item was not in the backlog.
     bool removeFromBacklog(const SIM_Data *data) const;
@@ -341,6 +350,9 @@ private:
     mutable std::vector<const SIM_Data *> myMemoryBacklog;
     mutable UT_PtrArraySorted<OP_Node *> myInterests;
     mutable int64 myMemoryTotal;
+    // Live items that are not root data with a count of 0 or less.
+    mutable int64 myNumUnheld;
+    mutable int64 myLiveDataChanges;
     bool myProvideDataHints;
     bool myNeedsFirstReset;
     bool myInterrupted;

@@ -20,14 +20,14 @@
 #include "SIM_ObjectAtTime.h"
 #include "SIM_Relationship.h"
 #include "UT_Guid.h"
-#include "UT_IGZStream.h"
 #include "UT_IStream.h"
 #include "UT_OStrStream.h"
 #include "UT_String.h"
 #include "UT_TaintCPIO.h"
 
 #include "sim_GZipStreamBuf.h"
-#include "sim_ReadAheadStream.h"
+#include "sim_InflateStream.h"
+#include "sim_LoadedIds.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -510,9 +510,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
 {
     clearObjectNameTable();
     const SIM_Engine &engine = getEngine();
-    UT_IGZStream unzip(is);
-    // Inflating and its checksum run beside the parsing.
-    sim_ReadAheadStream gz(unzip);
+    // A spill's members are inflated whole; other files stream, their
+    // inflate running beside the parsing.
+    sim_InflateStream gz(is);
     UT_IStream *rec = nullptr;
     RecordBytes buf;
     bool ok = true;
@@ -523,6 +523,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         bool myIsNew;
     };
     std::vector<Item> items;
+    // What the data list found or made, for the records after it.
+    std::unique_ptr<sim_LoadedIds> loaded;
 
     // Data list.
     if (!openIStream(gz, rec, buf) || !rec)
@@ -540,6 +542,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             // state seldom has more of them than a quarter of its items.
             reserveFor(count + count / 4, buf.mySize);
             scanIds(buf.myData, (int64)buf.mySize, rec->tellg(), count, ahead);
+            loaded.reset(new sim_LoadedIds(engine, ahead.size()));
         }
         // Every entry takes bytes, so a count beyond the data ends at the
         // first entry that is not there.
@@ -548,7 +551,10 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             // The table lies all over memory: its places for the ids a
             // few entries on are fetched now.
             if ((size_t)i + theBucketAhead < ahead.size())
+            {
                 engine.prefetchDataWithId(ahead[(size_t)i + theBucketAhead], false);
+                loaded->prefetchAdd(ahead[(size_t)i + theBucketAhead]);
+            }
             if ((size_t)i + theChainAhead < ahead.size())
                 engine.prefetchDataWithId(ahead[(size_t)i + theChainAhead], true);
             UT_TaintCPIO entry;
@@ -568,6 +574,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                     item.myData = engine.newData(type, id);
                     item.myIsNew = item.myData != nullptr;
                 }
+                if (loaded)
+                    loaded->add(id, item.myData);
             }
             entry.close(*rec);
             items.push_back(item);

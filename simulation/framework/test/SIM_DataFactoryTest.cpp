@@ -84,6 +84,45 @@ TEST_F(SIM_DataFactoryTest, PurgeDeletesUnheldDataOnly)
     EXPECT_EQ(myEngine->getDataWithId(unheldroot->getUniqueId()), unheldroot);
 }
 
+// Whatever way an item came to be held by nobody, the purge finds it;
+// items held again, or deleted meanwhile, it leaves alone.
+TEST_F(SIM_DataFactoryTest, PurgeFindsEveryItemLetGo)
+{
+    const int deleted = SimTestCounts::theDeleted;
+    SIM_Data *root = make("SIM_Container");
+    SIM_Data *kept = myEngine->newData("SIM_TestCounted");
+    SIM_Data *letgo = myEngine->newData("SIM_TestCounted");
+    SIM_Data *dropped = myEngine->newData("SIM_TestCounted");
+    ASSERT_TRUE(kept && letgo && dropped);
+    root->setNamedSubData("kept", kept, 0);
+    letgo->incrementReferenceCount();
+    dropped->incrementReferenceCount();
+    dropped->decrementReferenceCount();
+    EXPECT_EQ(SimTestCounts::theDeleted, deleted + 1);
+    myEngine->purgeUnusedData();
+    EXPECT_EQ(SimTestCounts::theDeleted, deleted + 1);
+
+    // Held by a count alone, then let go without deleting.
+    const UT_Guid id = letgo->getUniqueId();
+    letgo->decrementReferenceCountNoDelete();
+    EXPECT_EQ(myEngine->getDataWithId(id), letgo);
+    myEngine->purgeUnusedData();
+    EXPECT_EQ(SimTestCounts::theDeleted, deleted + 2);
+    EXPECT_EQ(myEngine->getDataWithId(id), nullptr);
+
+    // Let go twice over (count -1) the purge leaves it; back at 0 it goes.
+    SIM_Data *twice = myEngine->newData("SIM_TestCounted");
+    twice->incrementReferenceCount();
+    twice->decrementReferenceCountNoDelete();
+    twice->decrementReferenceCountNoDelete();
+    myEngine->purgeUnusedData();
+    EXPECT_EQ(SimTestCounts::theDeleted, deleted + 2);
+    twice->incrementReferenceCount();
+    myEngine->purgeUnusedData();
+    EXPECT_EQ(SimTestCounts::theDeleted, deleted + 3);
+    EXPECT_EQ(myEngine->getDataWithId(kept->getUniqueId()), kept);
+}
+
 TEST_F(SIM_DataFactoryTest, LookupsAliasesAndTypeLists)
 {
     EXPECT_EQ(myEngine->newData("NoSuchType"), nullptr);

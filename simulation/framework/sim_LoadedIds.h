@@ -1,0 +1,72 @@
+#ifndef SIM_LOADEDIDS_H
+#define SIM_LOADEDIDS_H
+
+// Internal: the items a state load found or made for the ids of its data
+// list, so that the records after it find them without the engine's table.
+// While one lives it is the thread's current one (the one before it
+// returns at its end).  It answers only what the engine's table would: it
+// falls silent once the table dropped, moved or replaced any entry after
+// it was made.
+
+#include "SYS_Types.h"
+#include "UT_Guid.h"
+
+#include <vector>
+
+class SIM_Data;
+class SIM_Engine;
+
+class sim_LoadedIds
+{
+public:
+    sim_LoadedIds(const SIM_Engine &engine, size_t expect);
+    ~sim_LoadedIds();
+
+    sim_LoadedIds(const sim_LoadedIds &) = delete;
+    sim_LoadedIds &operator=(const sim_LoadedIds &) = delete;
+
+    // The item the table holds under id now (null: none).
+    void add(const UT_Guid &id, SIM_Data *data);
+    // A hint ahead of add(id).
+    void prefetchAdd(const UT_Guid &id) const
+    {
+        __builtin_prefetch(&mySlots[home(high(id), low(id))], 1);
+    }
+
+    // The live item of that id for the engine: from the thread's current
+    // set when it knows the id, else from the engine's table.
+    static SIM_Data *find(const SIM_Engine &engine, const UT_Guid &id);
+    // A hint ahead of find(id), as SIM_Engine::prefetchDataWithId gives
+    // (chain: the second, later one; nothing is left for it here).
+    static void prefetch(const SIM_Engine &engine, const UT_Guid &id, bool chain);
+
+private:
+    struct Slot
+    {
+        uint64 myHigh;
+        uint64 myLow;
+        SIM_Data *myData;
+    };
+
+    // The current set when it speaks for the engine, else null.
+    static const sim_LoadedIds *usable(const SIM_Engine &engine);
+    static uint64 high(const UT_Guid &id) { return ((uint64)id.getWord(3) << 32) | id.getWord(2); }
+    static uint64 low(const UT_Guid &id) { return ((uint64)id.getWord(1) << 32) | id.getWord(0); }
+    // The top bits of the product depend on every bit of the id.
+    size_t home(uint64 hi, uint64 lo) const
+    {
+        return (size_t)(((hi ^ (lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> myShift);
+    }
+    const Slot *lookup(const UT_Guid &id) const;
+
+    const SIM_Engine &myEngine;
+    int64 myChanges;
+    bool myValid;
+    std::vector<Slot> mySlots;
+    size_t myMask;
+    int myShift;
+    size_t myCount;
+    sim_LoadedIds *myPrevious;
+};
+
+#endif
