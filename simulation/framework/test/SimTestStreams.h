@@ -2,8 +2,11 @@
 #define SIMTESTSTREAMS_H
 
 // Helpers shared by the gzip stream tests: one gzip member made by zlib in a
-// single call, zlib inflating concatenated members, and the number of
-// threads the process is running.
+// single call, zlib inflating concatenated members, a stream read to its end
+// in reads of cycled sizes, and the number of threads the process is running.
+
+#include "SYS_Types.h"
+#include "UT_IStream.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +19,37 @@
 
 namespace simtest
 {
+
+// Everything the stream gives, in reads of the sizes cycled (0 stands for
+// getc), checking the position after each read.
+inline std::string
+readAll(UT_IStream &in, const std::vector<int64> &sizes)
+{
+    const int64 start = in.tellg();
+    std::string out;
+    std::vector<char> buf;
+    for (size_t k = 0;; ++k)
+    {
+        const int64 want = sizes[k % sizes.size()];
+        if (want == 0)
+        {
+            const int c = in.getc();
+            if (c < 0)
+                break;
+            out.push_back((char)c);
+        }
+        else
+        {
+            buf.resize((size_t)want);
+            const int64 n = in.bread(buf.data(), want);
+            out.append(buf.data(), (size_t)(n > 0 ? n : 0));
+            if (n < want)
+                break;
+        }
+        EXPECT_EQ(in.tellg(), start + (int64)out.size());
+    }
+    return out;
+}
 
 // The whole input given to zlib in one call, level 6, OS byte 255 (unknown),
 // as the stream writer does.

@@ -60,36 +60,6 @@ members(const std::vector<int> &sizes, std::string &raw)
     return gz;
 }
 
-// Everything the stream gives, in reads of the sizes cycled (0: getc),
-// checking the position after each read.
-std::string
-readAll(UT_IStream &in, const std::vector<int64> &sizes)
-{
-    std::string out;
-    std::vector<char> buf;
-    for (size_t k = 0;; ++k)
-    {
-        const int64 want = sizes[k % sizes.size()];
-        if (want == 0)
-        {
-            const int c = in.getc();
-            if (c < 0)
-                break;
-            out.push_back((char)c);
-        }
-        else
-        {
-            buf.resize((size_t)want);
-            const int64 n = in.bread(buf.data(), want);
-            out.append(buf.data(), (size_t)(n > 0 ? n : 0));
-            if (n < want)
-                break;
-        }
-        EXPECT_EQ(in.tellg(), (int64)out.size());
-    }
-    return out;
-}
-
 } // namespace
 
 // The bytes zlib inflates from every member, whatever the reads: small
@@ -119,7 +89,7 @@ TEST(sim_InflateStreamTest, DeliversWhatZlibInflatesFromEveryMember)
         {
             UT_IStream src(gz.data(), (int64)gz.size(), UT_ISTREAM_BINARY);
             sim_InflateStream in(src);
-            const std::string got = readAll(in, sizes);
+            const std::string got = simtest::readAll(in, sizes);
             EXPECT_TRUE(got == raw) << c.what << ": " << got.size() << " of " << raw.size();
             EXPECT_FALSE(in.isError()) << c.what;
             EXPECT_TRUE(in.isEof()) << c.what;
@@ -168,7 +138,7 @@ TEST(sim_InflateStreamTest, EndsAtForeignBytesAndFailsOnDamage)
     {
         UT_IStream src(c.data.data(), (int64)c.data.size(), UT_ISTREAM_BINARY);
         sim_InflateStream in(src);
-        const std::string got = readAll(in, {1 << 16});
+        const std::string got = simtest::readAll(in, {1 << 16});
         EXPECT_EQ(in.isError(), c.fails) << c.what;
         EXPECT_GE(got.size(), c.whole) << c.what;
         const size_t same = c.garbles ? std::min(got.size(), c.whole) : got.size();

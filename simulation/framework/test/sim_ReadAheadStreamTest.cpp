@@ -28,37 +28,6 @@ sample(size_t n)
     return s;
 }
 
-// Everything the stream gives, in reads of the sizes cycled (0 stands for
-// getc), checking the position after each read.
-std::string
-readAll(UT_IStream &in, const std::vector<int64> &sizes)
-{
-    const int64 start = in.tellg();
-    std::string out;
-    std::vector<char> buf;
-    for (size_t k = 0;; ++k)
-    {
-        const int64 want = sizes[k % sizes.size()];
-        if (want == 0)
-        {
-            const int c = in.getc();
-            if (c < 0)
-                break;
-            out.push_back((char)c);
-        }
-        else
-        {
-            buf.resize((size_t)want);
-            const int64 n = in.bread(buf.data(), want);
-            out.append(buf.data(), (size_t)(n > 0 ? n : 0));
-            if (n < want)
-                break;
-        }
-        EXPECT_EQ(in.tellg(), start + (int64)out.size());
-    }
-    return out;
-}
-
 class sim_ReadAheadStreamTest : public ::testing::TestWithParam<int>
 {
 protected:
@@ -83,7 +52,7 @@ TEST_P(sim_ReadAheadStreamTest, DeliversTheSourceBytesAndEnd)
         sim_ReadAheadStream in(gz);
         EXPECT_FALSE(in.isEof());
         EXPECT_EQ(in.isThreaded(), GetParam() != 1);
-        const std::string got = readAll(in, sizes);
+        const std::string got = simtest::readAll(in, sizes);
         EXPECT_TRUE(got == data) << "pattern starting " << sizes[0];
         EXPECT_TRUE(in.isEof());
         EXPECT_FALSE(in.isError());
@@ -99,7 +68,7 @@ TEST_P(sim_ReadAheadStreamTest, AShortStreamStartsNoWorker)
     UT_IStream file(packed.data(), (int64)packed.size(), UT_ISTREAM_BINARY);
     UT_IGZStream gz(file);
     sim_ReadAheadStream in(gz);
-    EXPECT_TRUE(readAll(in, {100, 1 << 20}) == data);
+    EXPECT_TRUE(simtest::readAll(in, {100, 1 << 20}) == data);
     EXPECT_TRUE(in.isEof());
     EXPECT_FALSE(in.isThreaded());
 }
@@ -142,20 +111,20 @@ TEST_P(sim_ReadAheadStreamTest, SourceFailureArrivesWhereItHappened)
     {
         UT_IStream plainfile(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
         UT_IGZStream plain(plainfile);
-        const std::string expect = readAll(plain, {65536});
+        const std::string expect = simtest::readAll(plain, {65536});
         EXPECT_TRUE(plain.isError());
 
         UT_IStream file(bad.data(), (int64)bad.size(), UT_ISTREAM_BINARY);
         UT_IGZStream gz(file);
         sim_ReadAheadStream in(gz);
-        const std::string got = readAll(in, {1000, 0, 65536});
+        const std::string got = simtest::readAll(in, {1000, 0, 65536});
         EXPECT_TRUE(in.isError());
         EXPECT_TRUE(got == expect);
     }
     UT_IStream file(badcrc.data(), (int64)badcrc.size(), UT_ISTREAM_BINARY);
     UT_IGZStream gz(file);
     sim_ReadAheadStream in(gz);
-    EXPECT_TRUE(readAll(in, {4096}) == data);
+    EXPECT_TRUE(simtest::readAll(in, {4096}) == data);
     EXPECT_TRUE(in.isError());
 }
 
@@ -175,7 +144,7 @@ TEST_P(sim_ReadAheadStreamTest, SeeksReadFromTheNewPlace)
     EXPECT_EQ(std::string(buf.data(), 10), data.substr(100, 10));
     ASSERT_TRUE(in.seekg(500000, 1));
     EXPECT_EQ(in.tellg(), 500110);
-    const std::string rest = readAll(in, {333333});
+    const std::string rest = simtest::readAll(in, {333333});
     EXPECT_TRUE(rest == data.substr(500110));
     EXPECT_TRUE(in.isEof());
     EXPECT_FALSE(in.isError());
