@@ -303,18 +303,22 @@ private:
     mutable const SIM_Motion *cachedMotion;
     mutable bool positionKnown;
     mutable int hasConstraintsAnswer = -1;
-    // Affector object id and collider, in the order first asked for.
+    // Affector object id and collider, open addressing by the id (a power
+    // of two of slots, at most half of them taken; free slots hold -1).
     mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
+    mutable size_t colliderCount = 0;
     void castSphereTree() const;
     mutable const RBD_SpherePointTree *spherePointTree;
     mutable const RBD_SphereEdgeTree *sphereEdgeTree;
     mutable const RBD_SphereTree *sphereTreeCast; // the tree cast
-    void updatePose() const;
+    // Each of the three kept by itself, with the pose revision it was found
+    // at (transform, inverse, rotation).
     mutable UT_DMatrix4 stateTransform;
     mutable UT_DMatrix4 stateInverseTransform;
     mutable UT_Matrix3 stateRotation;
-    mutable uint64_t poseRevision;
-    mutable bool poseKnown;
+    mutable uint64_t poseRevision[3] = {0, 0, 0};
+    mutable bool poseKnown[3] = {false, false, false};
+    bool poseHeld(int piece) const;
     mutable UT_Vector3 worldRootCentre = UT_Vector3(0, 0, 0);
     mutable fpreal32 worldRootRadius = 0;
     mutable uint64_t worldRootRevision = 0;
