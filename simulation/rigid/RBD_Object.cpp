@@ -15,6 +15,8 @@
 #include "RBD_State.h"
 #include "SIM_ColliderInfo.h"
 #include "SIM_Constraint.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
@@ -100,6 +102,27 @@ RBD_Object::getMotion() const
 {
     getPosition();
     return cachedMotion;
+}
+
+const std::vector<const SIM_Force *> &
+RBD_Object::getForces() const
+{
+    if (forcesKnown && state && state->isHeld())
+        return forces;
+    forces.clear();
+    if (object)
+    {
+        SIM_DataFilterByType byType("SIM_Force");
+        SIM_DataFilterNone none;
+        SIM_ConstDataArray found;
+        object->filterConstSubData(found, nullptr, byType, "Forces", none);
+        for (unsigned i = 0; i < found.entries(); ++i)
+            if (const SIM_Force *f = static_cast<const SIM_Force *>(
+                    SIM_Data::castConstPointerToType(found(i), "SIM_Force")))
+                forces.push_back(f);
+    }
+    forcesKnown = state && state->isHeld();
+    return forces;
 }
 
 UT_Vector3

@@ -178,7 +178,7 @@ struct rbd_PatchPoint
 // faces are flat, so that a normal off every face axis is a blend of two
 // faces where the point is as deep under both.
 bool
-flatFaced(const RBD_Object *o)
+findFlatFaced(const RBD_Object *o)
 {
     if (!o->sdf)
         return false;
@@ -193,6 +193,14 @@ flatFaced(const RBD_Object *o)
         return false;
     // a sphere's slab corner lies outside it, a box's on it
     return sdf.getDistance(centre + half) <= 1e-4f * half.length() - offset;
+}
+
+bool
+flatFaced(RBD_Object *o)
+{
+    if (o->flatFaced < 0)
+        o->flatFaced = findFlatFaced(o) ? 1 : 0;
+    return o->flatFaced != 0;
 }
 
 // Whether n lies along an axis of the rotation's frame.

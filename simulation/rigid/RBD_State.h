@@ -56,6 +56,7 @@ public:
     // itensorlocalinv after a turn, to releaseModifications (or to the
     // first read of cachedInverseTensor).
     void holdModifications() { myHeld = true; }
+    bool isHeld() const { return myHeld; }
     // Recomputes a pending itensorlocalinv and reports a held modification.
     void releaseModifications();
 
