@@ -105,6 +105,8 @@ public:
     // name often keeps it; it is updated when the name sits elsewhere).
     void setOptionV3(const char *name, const UT_Vector3 &value, int &slotHint);
     void setOptionQ(const char *name, const UT_Quaternion &value, int &slotHint);
+    void setOptionM3(const char *name, const UT_Matrix3 &value, int &slotHint);
+    void setOptionF(const char *name, fpreal64 value, int &slotHint);
     void setOptionM3(const char *name, const UT_Matrix3 &value);
     void setOptionM4(const char *name, const UT_Matrix4 &value);
     void setOptionUV(const char *name, const UT_Vector2 &value);

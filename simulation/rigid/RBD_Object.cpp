@@ -15,6 +15,8 @@
 #include "RBD_State.h"
 #include "SIM_ColliderInfo.h"
 #include "SIM_Constraint.h"
+#include "SIM_DataFilterByType.h"
+#include "SIM_DataFilterNone.h"
 #include "SIM_Engine.h"
 #include "SIM_Geometry.h"
 #include "SIM_Impacts.h"
@@ -38,7 +40,7 @@ RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
       hasConstrainedDOF(false), stashedPivot(0, 0, 0), pivotShift(0, 0, 0),
       glueParent(nullptr), initializedFromGeometry(false), cachedPosition(nullptr),
       cachedMotion(nullptr), positionKnown(false), spherePointTree(nullptr),
-      sphereEdgeTree(nullptr), sphereTreeCast(nullptr), poseRevision(0), poseKnown(false),
+      sphereEdgeTree(nullptr), sphereTreeCast(nullptr),
       motionVelocity(0, 0, 0), motionAngularVelocity(0, 0, 0), motionCentre(0, 0, 0),
       motionRevision(0), motionKnown(false)
 {
@@ -102,6 +104,27 @@ RBD_Object::getMotion() const
     return cachedMotion;
 }
 
+const std::vector<const SIM_Force *> &
+RBD_Object::getForces() const
+{
+    if (forcesKnown && state && state->isHeld())
+        return forces;
+    forces.clear();
+    if (object)
+    {
+        SIM_DataFilterByType byType("SIM_Force");
+        SIM_DataFilterNone none;
+        SIM_ConstDataArray found;
+        object->filterConstSubData(found, nullptr, byType, "Forces", none);
+        for (unsigned i = 0; i < found.entries(); ++i)
+            if (const SIM_Force *f = static_cast<const SIM_Force *>(
+                    SIM_Data::castConstPointerToType(found(i), "SIM_Force")))
+                forces.push_back(f);
+    }
+    forcesKnown = state && state->isHeld();
+    return forces;
+}
+
 UT_Vector3
 RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
                                   bool pointVelocity) const
@@ -114,36 +137,38 @@ RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocit
     return v + cross(w, worldPos - c);
 }
 
-void
-RBD_Object::updatePose() const
+bool
+RBD_Object::poseHeld(int piece) const
 {
-    if (poseKnown && poseRevision == state->getPoseRevision())
-        return;
-    state->getTransform(stateTransform);
-    state->getInverseTransform(stateInverseTransform);
-    state->cachedOrient().getRotationMatrix(stateRotation);
-    poseRevision = state->getPoseRevision();
-    poseKnown = true;
+    const uint64_t revision = state->getPoseRevision();
+    if (poseKnown[piece] && poseRevision[piece] == revision)
+        return true;
+    poseRevision[piece] = revision;
+    poseKnown[piece] = true;
+    return false;
 }
 
 const UT_DMatrix4 &
 RBD_Object::getStateTransform() const
 {
-    updatePose();
+    if (!poseHeld(0))
+        state->getTransform(stateTransform);
     return stateTransform;
 }
 
 const UT_DMatrix4 &
 RBD_Object::getStateInverseTransform() const
 {
-    updatePose();
+    if (!poseHeld(1))
+        state->getInverseTransform(stateInverseTransform);
     return stateInverseTransform;
 }
 
 const UT_Matrix3 &
 RBD_Object::getStateRotation() const
 {
-    updatePose();
+    if (!poseHeld(2))
+        state->cachedOrient().getRotationMatrix(stateRotation);
     return stateRotation;
 }
 
@@ -220,15 +245,52 @@ RBD_Object::hasConstraintRelationships() const
     return hasConstraintsAnswer != 0;
 }
 
+namespace
+{
+size_t
+colliderSlot(int id, size_t mask)
+{
+    const uint32_t h = (uint32_t)id * 0x9e3779b1u;
+    return (size_t)(h >> 8) & mask;
+}
+} // namespace
+
 const SIM_Collider *
 RBD_Object::getCollider(const SIM_Object &affector) const
 {
     const int id = affector.getObjectId();
-    for (const std::pair<int, const SIM_Collider *> &c : colliderCache)
-        if (c.first == id)
-            return c.second;
+    size_t mask = colliderCache.size() - 1;
+    if (!colliderCache.empty())
+        for (size_t i = colliderSlot(id, mask);; i = (i + 1) & mask)
+        {
+            if (colliderCache[i].first == id)
+                return colliderCache[i].second;
+            if (colliderCache[i].first == -1)
+                break;
+        }
     const SIM_Collider *collider = object->getCollider(affector);
-    colliderCache.emplace_back(id, collider);
+    if (id == -1)
+        return collider;
+    if (2 * (colliderCount + 1) > colliderCache.size())
+    {
+        std::vector<std::pair<int, const SIM_Collider *>> old;
+        old.swap(colliderCache);
+        colliderCache.assign(old.empty() ? 16 : 2 * old.size(), {-1, nullptr});
+        mask = colliderCache.size() - 1;
+        for (const auto &e : old)
+            if (e.first != -1)
+            {
+                size_t i = colliderSlot(e.first, mask);
+                while (colliderCache[i].first != -1)
+                    i = (i + 1) & mask;
+                colliderCache[i] = e;
+            }
+    }
+    size_t i = colliderSlot(id, mask);
+    while (colliderCache[i].first != -1)
+        i = (i + 1) & mask;
+    colliderCache[i] = {id, collider};
+    ++colliderCount;
     return collider;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 class RBD_SharedAffectorList;
+class SIM_Force;
 class RBD_Solver;
 class RBD_SphereEdgeTree;
 class RBD_SpherePointTree;
@@ -92,6 +93,9 @@ public:
     const SIM_Position *getPosition() const;
     // The object's rigid motion, or null.
     const SIM_Motion *getMotion() const;
+    // The object's forces (SIM_Force data under "Forces"); kept while a
+    // solve holds the state (the solve adds and removes none).
+    const std::vector<const SIM_Force *> &getForces() const;
     // The velocity (m/s) at worldPos (m), the same as SIM_Object::getVelocityAtPosition.
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
                                      bool pointVelocity) const;
@@ -289,6 +293,9 @@ public:
         // Whether the other record was held fixed in the test.
         bool bfixed;
     };
+    // Whether the volume is an analytic box or plane, as the contact patch
+    // asks (-1 not asked yet); the volume stands for the solve.
+    signed char flatFaced = -1;
     // The contact tests found quiet in this pass, looked up before testing again.
     std::vector<QuietContact> quietContacts;
     // The last broad-phase answer of the record's shared list.
@@ -303,18 +310,24 @@ private:
     mutable const SIM_Motion *cachedMotion;
     mutable bool positionKnown;
     mutable int hasConstraintsAnswer = -1;
-    // Affector object id and collider, in the order first asked for.
+    mutable std::vector<const SIM_Force *> forces;
+    mutable bool forcesKnown = false;
+    // Affector object id and collider, open addressing by the id (a power
+    // of two of slots, at most half of them taken; free slots hold -1).
     mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
+    mutable size_t colliderCount = 0;
     void castSphereTree() const;
     mutable const RBD_SpherePointTree *spherePointTree;
     mutable const RBD_SphereEdgeTree *sphereEdgeTree;
     mutable const RBD_SphereTree *sphereTreeCast; // the tree cast
-    void updatePose() const;
+    // Each of the three kept by itself, with the pose revision it was found
+    // at (transform, inverse, rotation).
     mutable UT_DMatrix4 stateTransform;
     mutable UT_DMatrix4 stateInverseTransform;
     mutable UT_Matrix3 stateRotation;
-    mutable uint64_t poseRevision;
-    mutable bool poseKnown;
+    mutable uint64_t poseRevision[3] = {0, 0, 0};
+    mutable bool poseKnown[3] = {false, false, false};
+    bool poseHeld(int piece) const;
     mutable UT_Vector3 worldRootCentre = UT_Vector3(0, 0, 0);
     mutable fpreal32 worldRootRadius = 0;
     mutable uint64_t worldRootRevision = 0;

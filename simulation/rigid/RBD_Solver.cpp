@@ -169,7 +169,7 @@ RBD_Solver::getImpulseMassMatrixSubclass(const SIM_Object &object, const UT_Vect
     const UT_Vector3 r = pos - c;
     UT_DMatrix3 d;
     r.getDual(d);
-    const UT_DMatrix3 iinv(opt.getOptionM3("itensorlocalinv"));
+    const UT_DMatrix3 iinv(state->cachedInverseTensor());
     matrix = d.transposed() * iinv * d;
     for (int i = 0; i < 3; ++i)
         matrix(i, i) += 1.0 / m;

@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -176,7 +178,7 @@ struct rbd_PatchPoint
 // faces are flat, so that a normal off every face axis is a blend of two
 // faces where the point is as deep under both.
 bool
-flatFaced(const RBD_Object *o)
+findFlatFaced(const RBD_Object *o)
 {
     if (!o->sdf)
         return false;
@@ -193,6 +195,14 @@ flatFaced(const RBD_Object *o)
     return sdf.getDistance(centre + half) <= 1e-4f * half.length() - offset;
 }
 
+bool
+flatFaced(RBD_Object *o)
+{
+    if (o->flatFaced < 0)
+        o->flatFaced = findFlatFaced(o) ? 1 : 0;
+    return o->flatFaced != 0;
+}
+
 // Whether n lies along an axis of the rotation's frame.
 bool
 onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
@@ -201,32 +211,61 @@ onAxis(const UT_Vector3 &n, const UT_Matrix3 &rotation)
     return std::max(std::fabs(l.x()), std::max(std::fabs(l.y()), std::fabs(l.z()))) > 0.999f;
 }
 
+// The most points a patch takes.
+const size_t thePatchPoints = 32;
+
+// A patch's points, held in place without allocating.
+class rbd_PatchPoints
+{
+public:
+    size_t size() const { return myCount; }
+    bool empty() const { return myCount == 0; }
+    rbd_PatchPoint &operator[](size_t i) { return data()[i]; }
+    const rbd_PatchPoint &operator[](size_t i) const { return data()[i]; }
+    rbd_PatchPoint *begin() { return data(); }
+    rbd_PatchPoint *end() { return data() + myCount; }
+    const rbd_PatchPoint *begin() const { return data(); }
+    const rbd_PatchPoint *end() const { return data() + myCount; }
+    // A fresh point at the end (the caller keeps within thePatchPoints).
+    rbd_PatchPoint &append() { return *new (data() + myCount++) rbd_PatchPoint(); }
+    // Drops the points from n on.
+    void truncate(size_t n) { myCount = n; }
+
+private:
+    static_assert(std::is_trivially_destructible<rbd_PatchPoint>::value,
+                  "points are dropped without destruction");
+    rbd_PatchPoint *data() { return reinterpret_cast<rbd_PatchPoint *>(myStore); }
+    const rbd_PatchPoint *data() const { return reinterpret_cast<const rbd_PatchPoint *>(myStore); }
+    alignas(rbd_PatchPoint) unsigned char myStore[thePatchPoints * sizeof(rbd_PatchPoint)];
+    size_t myCount = 0;
+};
+
 // Keeps of the points that press along one normal only the corners of
 // their outline in the plane across it: a rigid pair's points inside
 // the outline hold nothing the corners do not, and they slow the sweeps.
 void
-keepOutlines(std::vector<rbd_PatchPoint> &points)
+keepOutlines(rbd_PatchPoints &points)
 {
     const size_t n = points.size();
     if (n <= 4)
         return;
-    std::vector<char> keep(n, 0), done(n, 0);
-    std::vector<size_t> group, hull;
+    char keep[thePatchPoints] = {}, done[thePatchPoints] = {};
+    size_t group[thePatchPoints], hull[2 * thePatchPoints];
     for (size_t i = 0; i < n; ++i)
     {
         if (done[i])
             continue;
-        group.clear();
+        size_t count = 0;
         for (size_t k = i; k < n; ++k)
             if (!done[k] && dot(points[k].n, points[i].n) > 0.9999f)
             {
-                group.push_back(k);
+                group[count++] = k;
                 done[k] = 1;
             }
-        if (group.size() <= 3)
+        if (count <= 3)
         {
-            for (size_t k : group)
-                keep[k] = 1;
+            for (size_t g = 0; g < count; ++g)
+                keep[group[g]] = 1;
             continue;
         }
         const UT_Vector3 &nn = points[i].n;
@@ -238,22 +277,21 @@ keepOutlines(std::vector<rbd_PatchPoint> &points)
         const UT_Vector3 w = cross(nn, u);
         auto x = [&](size_t k) { return dot(points[k].pos, u); };
         auto y = [&](size_t k) { return dot(points[k].pos, w); };
-        std::sort(group.begin(), group.end(), [&](size_t a, size_t b) {
+        std::sort(group, group + count, [&](size_t a, size_t b) {
             return x(a) < x(b) || (x(a) == x(b) && y(a) < y(b));
         });
         // Andrew's monotone chain; points on an edge of the outline go.
         auto turn = [&](size_t o, size_t a, size_t b) {
             return (x(a) - x(o)) * (y(b) - y(o)) - (y(a) - y(o)) * (x(b) - x(o));
         };
-        hull.assign(2 * group.size(), 0);
         size_t m = 0;
-        for (size_t k = 0; k < group.size(); ++k)
+        for (size_t k = 0; k < count; ++k)
         {
             while (m >= 2 && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
                 --m;
             hull[m++] = group[k];
         }
-        for (size_t k = group.size() - 1, lower = m + 1; k-- > 0;)
+        for (size_t k = count - 1, lower = m + 1; k-- > 0;)
         {
             while (m >= lower && turn(hull[m - 2], hull[m - 1], group[k]) <= 1e-9f)
                 --m;
@@ -265,20 +303,83 @@ keepOutlines(std::vector<rbd_PatchPoint> &points)
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i)
         if (keep[i])
-            points[kept++] = points[i];
-    points.resize(kept);
+        {
+            if (kept != i)
+                points[kept] = points[i];
+            ++kept;
+        }
+    points.truncate(kept);
 }
 
 // The most sweeps over a patch's points, and the velocity error (m/s)
 // within which a point is resolved.
 const int thePatchSweeps = 24;
 const fpreal32 thePatchTolerance = 1e-5f;
-// The most points a patch takes.
-const size_t thePatchPoints = 32;
 // The depth (m) a resting point may keep, and the time (s) over which the
 // contacts lead the rest out.
 const fpreal32 theInsideSlop = 0.005f;
 const fpreal32 theLeadOutTime = 0.4f;
+// Projected Gauss-Seidel over a patch's points: each normal impulse is
+// kept non-negative, each friction impulse within its point's cone.  It
+// ends when a sweep finds every point within the tolerance (m/s).  Without
+// moving (a body left still), B's part is left out.
+template <bool moving>
+void
+sweepPatch(rbd_PatchPoints &points, rbd_PatchBody &ba, rbd_PatchBody &bb, fpreal32 tolerance)
+{
+    auto velocity = [&](const rbd_PatchPoint &q) {
+        return moving ? q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb) : q.v0 + ba.velocity(q.ra);
+    };
+    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
+    {
+        fpreal32 worst = 0;
+        for (rbd_PatchPoint &q : points)
+        {
+            UT_Vector3 v = velocity(q);
+            const fpreal32 gap = dot(v, q.n) - q.target;
+            worst = std::max(worst, q.lambda > 0 ? std::fabs(gap) : gap);
+            const fpreal32 lambda = std::max(q.lambda + gap / q.kn, 0.0f);
+            const fpreal32 dl = lambda - q.lambda;
+            if (dl != 0)
+            {
+                q.lambda = lambda;
+                ba.add(q.la[0], q.aa[0], -dl);
+                if (moving)
+                    bb.add(q.lb[0], q.ab[0], dl);
+                v = velocity(q);
+            }
+            // One step towards sticking, the same along both tangents so
+            // that a sliding point's friction ends against its slip; the
+            // impulse is held within the cone.
+            const fpreal32 u1 = dot(v, q.t1), u2 = dot(v, q.t2);
+            fpreal32 f1 = q.f1 - u1 / q.kt, f2 = q.f2 - u2 / q.kt;
+            const fpreal32 f = std::sqrt(f1 * f1 + f2 * f2);
+            if (!(f > q.mu * q.lambda))
+                worst = std::max(worst, std::sqrt(u1 * u1 + u2 * u2));
+            else
+            {
+                const fpreal32 s = q.muk * q.lambda / f;
+                f1 *= s;
+                f2 *= s;
+            }
+            const fpreal32 d1 = f1 - q.f1, d2 = f2 - q.f2;
+            if (d1 != 0 || d2 != 0)
+            {
+                q.f1 = f1;
+                q.f2 = f2;
+                ba.add(q.la[1], q.aa[1], d1);
+                ba.add(q.la[2], q.aa[2], d2);
+                if (moving)
+                {
+                    bb.add(q.lb[1], q.ab[1], -d1);
+                    bb.add(q.lb[2], q.ab[2], -d2);
+                }
+            }
+        }
+        if (worst <= tolerance)
+            break;
+    }
+}
 } // namespace
 
 bool
@@ -294,11 +395,11 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     const bool volvel = getUseVolumeVelocity(), ptvel = getUsePointVelocity();
     const fpreal32 merge2 = getContactGroupTol() * getContactGroupTol();
     rbd_PatchBody ba(a, false), bb(b, bfixed);
-    std::vector<rbd_PatchPoint> points;
+    rbd_PatchPoints points;
     while (!queue.isEmpty())
     {
         SIM_Isect *x = queue.remove(0);
-        rbd_PatchPoint q;
+        rbd_PatchPoint &q = points.append();
         q.pos = x->first.position;
         q.posb = x->second.position;
         q.n = x->normal;
@@ -307,22 +408,23 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         q.subb = x->second.objectId;
         delete x;
         const fpreal32 l2 = q.n.length2();
-        if (!(l2 > 0))
-            continue;
-        q.n /= std::sqrt(l2);
         // Corners that several edges end at come more than once: the
         // deepest stands for them.
-        bool seen = false;
-        for (const rbd_PatchPoint &o : points)
-            if ((o.pos - q.pos).length2() <= merge2 && dot(o.n, q.n) > 0.99f)
-            {
-                seen = true;
-                break;
-            }
-        if (!seen)
-            points.push_back(q);
+        bool drop = !(l2 > 0);
+        if (!drop)
+        {
+            q.n /= std::sqrt(l2);
+            for (size_t i = 0; i + 1 < points.size(); ++i)
+                if ((points[i].pos - q.pos).length2() <= merge2 && dot(points[i].n, q.n) > 0.99f)
+                {
+                    drop = true;
+                    break;
+                }
+        }
+        if (drop)
+            points.truncate(points.size() - 1);
         // The deepest points stand for a deep overlap of fine sampling.
-        if (points.size() == thePatchPoints)
+        else if (points.size() == thePatchPoints)
             break;
     }
     RBD_Solver::drainQueue(queue);
@@ -334,7 +436,7 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     if (points.size() > 1 && flatFaced(a) && flatFaced(b))
     {
         const UT_Matrix3 &ra = a->getStateRotation(), &rb = b->getStateRotation();
-        std::vector<char> face(points.size());
+        char face[thePatchPoints];
         for (size_t i = 0; i < points.size(); ++i)
             face[i] = onAxis(points[i].n, ra) || onAxis(points[i].n, rb);
         for (size_t i = 0; i < points.size(); ++i)
@@ -352,9 +454,11 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         }
     }
     keepOutlines(points);
+    // The motion at each point first: a patch that nowhere approaches is
+    // done with.
     bool approach = false;
     fpreal32 fastest = 0;
-    size_t kept = 0;
+    const fpreal32 h = (fpreal32)mySubstepLength;
     for (rbd_PatchPoint &q : points)
     {
         q.v0 = a->getVelocityAtPosition(q.pos, volvel, ptvel) -
@@ -368,10 +472,19 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         // its depth over a fixed time: nothing else would lift a body
         // resting where a landing left it.  The speed does not grow with
         // the substeps, which would ask for more substeps in turn.
-        const fpreal32 h = (fpreal32)mySubstepLength;
         const fpreal32 inside = -(q.depth + vn * h) - theInsideSlop;
         if (inside > 0 && h > 0)
             q.target = std::min(q.target, -inside / std::max(theLeadOutTime, h));
+    }
+    if (!approach)
+        return false;
+    // A body that does not move adds nothing at any point: the sweeps leave
+    // it out (its offsets finite, its velocity change stays exactly zero).
+    bool still = !bb.moves;
+    size_t kept = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        rbd_PatchPoint &q = points[i];
         q.mu = a->getObjectProperty(q.pos, SIM_PROPERTY_FRICTION) *
                b->getObjectProperty(q.posb, SIM_PROPERTY_FRICTION);
         fpreal32 dyn = a->getObjectProperty(q.pos, SIM_PROPERTY_DYNAMICFRICTION) *
@@ -397,62 +510,23 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         q.kn = k[0];
         q.kt = 0.5f * (k[1] + k[2]);
         if (q.kn > 0 && q.kt > 0)
-            points[kept++] = q;
+        {
+            still = still && std::isfinite(q.rb.x()) && std::isfinite(q.rb.y()) &&
+                    std::isfinite(q.rb.z());
+            if (kept != i)
+                points[kept] = q;
+            ++kept;
+        }
     }
-    points.resize(kept);
+    points.truncate(kept);
+    if (points.empty())
+        return false;
     // Resolved within a ten-thousandth of the pair's speeds, and 1e-5 m/s.
     const fpreal32 tolerance = std::max(thePatchTolerance, 1e-4f * fastest);
-    if (!approach || points.empty())
-        return false;
-
-    // Projected Gauss-Seidel over the points: each normal impulse is kept
-    // non-negative, each friction impulse within its point's cone.  It
-    // ends when a sweep finds every point within the tolerance.
-    for (int sweep = 0; sweep < thePatchSweeps; ++sweep)
-    {
-        fpreal32 worst = 0;
-        for (rbd_PatchPoint &q : points)
-        {
-            UT_Vector3 v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
-            const fpreal32 gap = dot(v, q.n) - q.target;
-            worst = std::max(worst, q.lambda > 0 ? std::fabs(gap) : gap);
-            const fpreal32 lambda = std::max(q.lambda + gap / q.kn, 0.0f);
-            const fpreal32 dl = lambda - q.lambda;
-            if (dl != 0)
-            {
-                q.lambda = lambda;
-                ba.add(q.la[0], q.aa[0], -dl);
-                bb.add(q.lb[0], q.ab[0], dl);
-                v = q.v0 + ba.velocity(q.ra) - bb.velocity(q.rb);
-            }
-            // One step towards sticking, the same along both tangents so
-            // that a sliding point's friction ends against its slip; the
-            // impulse is held within the cone.
-            const fpreal32 u1 = dot(v, q.t1), u2 = dot(v, q.t2);
-            fpreal32 f1 = q.f1 - u1 / q.kt, f2 = q.f2 - u2 / q.kt;
-            const fpreal32 f = std::sqrt(f1 * f1 + f2 * f2);
-            if (!(f > q.mu * q.lambda))
-                worst = std::max(worst, std::sqrt(u1 * u1 + u2 * u2));
-            else
-            {
-                const fpreal32 s = q.muk * q.lambda / f;
-                f1 *= s;
-                f2 *= s;
-            }
-            const fpreal32 d1 = f1 - q.f1, d2 = f2 - q.f2;
-            if (d1 != 0 || d2 != 0)
-            {
-                q.f1 = f1;
-                q.f2 = f2;
-                ba.add(q.la[1], q.aa[1], d1);
-                ba.add(q.la[2], q.aa[2], d2);
-                bb.add(q.lb[1], q.ab[1], -d1);
-                bb.add(q.lb[2], q.ab[2], -d2);
-            }
-        }
-        if (worst <= tolerance)
-            break;
-    }
+    if (still)
+        sweepPatch<false>(points, ba, bb, tolerance);
+    else
+        sweepPatch<true>(points, ba, bb, tolerance);
 
     // The impulses go on as the point impulses do, glue and all; the patch
     // is recorded as one impact at its centre of pressure.

@@ -182,6 +182,10 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         }
     };
 
+    // The states' own writes report their modification once, at the end.
+    for (unsigned i = 0; i < records.entries(); ++i)
+        if (records(i)->state)
+            records(i)->state->holdModifications();
     for (int k = 0; k < nsteps; ++k)
     {
         UT_PtrArray<RBD_SharedAffectorList *> shared;
@@ -271,6 +275,9 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         if (interrupted(boss))
             break;
     }
+    for (unsigned i = 0; i < records.entries(); ++i)
+        if (records(i)->state)
+            records(i)->state->releaseModifications();
 
     for (unsigned i = 0; i < records.entries(); ++i)
     {

@@ -108,7 +108,16 @@ RBD_State::writeInverseTensor(const UT_Matrix3 &value)
 {
     myPending = thePendingInverseTensor;
     myPendingM3 = value;
-    getOptions().setOptionM3("itensorlocalinv", value);
+    getOptions().setOptionM3("itensorlocalinv", value, mySlotHints[thePendingInverseTensor]);
+    myPending = thePendingNone;
+}
+
+void
+RBD_State::writeGlueImpulse(fpreal64 value)
+{
+    myPending = thePendingGlueImpulse;
+    myPendingF = value;
+    getOptions().setOptionF("glueimpulse", value, mySlotHints[thePendingGlueImpulse]);
     myPending = thePendingNone;
 }
 
@@ -118,7 +127,10 @@ RBD_State::ownOptionChanged(Pending kind, const char *name)
     if (kind == thePendingT || kind == thePendingOrient)
         ++myPoseRevision;
     const bool valid = myCache.revision == myRevision;
-    ++myRevision;
+    // A held state's tensor follows its turns whenever it is read: its
+    // write is no change of its own to those that watch the revision.
+    if (!(myHeld && kind == thePendingInverseTensor))
+        ++myRevision;
     if (valid)
     {
         switch (kind)
@@ -135,6 +147,9 @@ RBD_State::ownOptionChanged(Pending kind, const char *name)
         case thePendingAngVel:
             myCache.angvel = myPendingV3;
             break;
+        case thePendingGlueImpulse:
+            myCache.glueimpulse = myPendingF;
+            break;
         case thePendingInverseTensor:
             myCache.itensorlocalinv = myPendingM3;
             break;
@@ -143,9 +158,32 @@ RBD_State::ownOptionChanged(Pending kind, const char *name)
         }
         myCache.revision = myRevision;
     }
+    if (myHeld)
+    {
+        myModified = true;
+        if (kind == thePendingOrient)
+            myTensorPending = true;
+        return;
+    }
     SIM_PositionSimple::optionChangedSubclass(name);
     if (kind == thePendingOrient)
         updateInertialTensor();
+}
+
+void
+RBD_State::releaseModifications()
+{
+    if (!myHeld)
+        return;
+    if (myTensorPending)
+        updateInertialTensor();
+    myHeld = false;
+    if (myModified)
+    {
+        myModified = false;
+        // what the base does for any option but "r"
+        SIM_OptionsUser::optionChangedSubclass(nullptr);
+    }
 }
 
 void
@@ -161,7 +199,7 @@ RBD_State::optionChangedSubclass(const char *name)
     }
     // name may belong to an option that the base class removes.  Only
     // names of cached or tensor options start with one of these letters.
-    const bool known = !name || (name[0] && std::strchr("tpvaomi", name[0]));
+    const bool known = !name || (name[0] && std::strchr("tpvaomig", name[0]));
     const bool tensor = !name || (known && (std::strcmp(name, "itensor") == 0 ||
                                             std::strcmp(name, "mass") == 0 ||
                                             std::strcmp(name, "inertialtensorstiffness") == 0));
@@ -180,6 +218,9 @@ RBD_State::optionChangedSubclass(const char *name)
     }
     if (tensor)
         myTensorInverseValid = false;
+    // A value written from outside stands until the next turn.
+    if (known && name && std::strcmp(name, "itensorlocalinv") == 0)
+        myTensorPending = false;
     SIM_PositionSimple::optionChangedSubclass(name);
     if (tensor || orient)
         updateInertialTensor();
@@ -196,6 +237,7 @@ RBD_State::refreshCache() const
     myCache.angvel = opts.getOptionV3("angvel");
     myCache.orient = opts.getOptionQ("orient");
     myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+    myCache.glueimpulse = opts.getOptionF("glueimpulse");
     myCache.revision = myRevision;
 }
 
@@ -217,6 +259,8 @@ RBD_State::updateCachedOption(const char *name) const
         myCache.mass = opts.getOptionF("mass");
     else if (std::strcmp(name, "itensorlocalinv") == 0)
         myCache.itensorlocalinv = opts.getOptionM3("itensorlocalinv");
+    else if (std::strcmp(name, "glueimpulse") == 0)
+        myCache.glueimpulse = opts.getOptionF("glueimpulse");
 }
 
 void
@@ -259,14 +303,25 @@ static_assert(sizeof(UT_Vector3) == 3 * sizeof(fpreal32), "a vector is its three
 static_assert(sizeof(UT_Quaternion) == 4 * sizeof(fpreal32), "a quaternion is its four floats");
 
 bool
+RBD_State::hasOwnType(Pending kind, const char *name, UT_OptionType type) const
+{
+    const SIM_Options &opts = getOptions();
+    const int hint = mySlotHints[kind];
+    const char *at = opts.getOptionName(hint);
+    if (at && std::strcmp(at, name) == 0)
+        return opts.getOptionType(hint) == type;
+    return opts.getOptionType(name) == type;
+}
+
+bool
 RBD_State::holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const
 {
     const Cache &c = cached();
     // A removed option (no notification) is caught by its type.
     return std::memcmp(&c.t, &t, sizeof(t)) == 0 &&
            std::memcmp(&c.orient, &orient, sizeof(orient)) == 0 &&
-           getOptions().getOptionType("t") == UT_OPTION_VECTOR3 &&
-           getOptions().getOptionType("orient") == UT_OPTION_QUATERNION;
+           hasOwnType(thePendingT, "t", UT_OPTION_VECTOR3) &&
+           hasOwnType(thePendingOrient, "orient", UT_OPTION_QUATERNION);
 }
 
 bool
@@ -275,13 +330,14 @@ RBD_State::holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) c
     const Cache &c = cached();
     return std::memcmp(&c.vel, &vel, sizeof(vel)) == 0 &&
            std::memcmp(&c.angvel, &angvelDegrees, sizeof(angvelDegrees)) == 0 &&
-           getOptions().getOptionType("vel") == UT_OPTION_VECTOR3 &&
-           getOptions().getOptionType("angvel") == UT_OPTION_VECTOR3;
+           hasOwnType(thePendingVel, "vel", UT_OPTION_VECTOR3) &&
+           hasOwnType(thePendingAngVel, "angvel", UT_OPTION_VECTOR3);
 }
 
 void
 RBD_State::updateInertialTensor()
 {
+    myTensorPending = false;
     const SIM_Options &opts = getOptions();
     if (!myTensorInverseValid)
     {
@@ -349,8 +405,7 @@ RBD_State::predictPose(const UT_Vector3 &t0, const UT_Quaternion &q0, const UT_V
 void
 RBD_State::accumulateGlueImpulse(fpreal32 impulse)
 {
-    getOptions().setOptionF("glueimpulse",
-                            getOptions().getOptionF("glueimpulse") + std::fabs(impulse));
+    writeGlueImpulse(cachedGlueImpulse() + std::fabs(impulse));
 }
 
 void

@@ -50,6 +50,16 @@ public:
                             const UT_Vector3 &angvelDegrees, fpreal32 h, UT_Vector3 &t,
                             UT_Quaternion &orient);
 
+    // While held (through one solve), the state's own writes of its pose,
+    // motion and glue impulse keep the options' values current but leave
+    // the item's modification, and the recomputing of the derived
+    // itensorlocalinv after a turn, to releaseModifications (or to the
+    // first read of cachedInverseTensor).
+    void holdModifications() { myHeld = true; }
+    bool isHeld() const { return myHeld; }
+    // Recomputes a pending itensorlocalinv and reports a held modification.
+    void releaseModifications();
+
     // Adds an impulse's size (N s) to "glueimpulse", which decayGlueImpulse halves every
     // "glueimpulsehalflife" (s) of the time step (s) (0 with no half-life).
     void accumulateGlueImpulse(fpreal32 impulse);
@@ -189,8 +199,16 @@ public:
     const UT_Vector3 &cachedVel() const { return cached().vel; } // "vel" (m/s)
     const UT_Vector3 &cachedAngVel() const { return cached().angvel; } // "angvel" (degrees/s)
     const UT_Quaternion &cachedOrient() const { return cached().orient; } // "orient"
-    // "itensorlocalinv" (1/(kg m^2)).
-    const UT_Matrix3 &cachedInverseTensor() const { return cached().itensorlocalinv; }
+    // "itensorlocalinv" (1/(kg m^2)), brought up to date first when a turn
+    // of a held state left it pending.
+    const UT_Matrix3 &cachedInverseTensor() const
+    {
+        if (myTensorPending)
+            const_cast<RBD_State *>(this)->updateInertialTensor();
+        return cached().itensorlocalinv;
+    }
+    // "glueimpulse" (N s).
+    fpreal64 cachedGlueImpulse() const { return cached().glueimpulse; }
 
 protected:
     // Made and destroyed by the data factory only.
@@ -213,6 +231,7 @@ private:
     {
         uint64_t revision = ~uint64_t(0);
         fpreal64 mass = 0;
+        fpreal64 glueimpulse = 0;
         UT_Vector3 t, p, vel, angvel;
         UT_Quaternion orient;
         UT_Matrix3 itensorlocalinv;
@@ -229,10 +248,11 @@ private:
     // A write of one of the cached options by this class: the notification
     // that follows takes the value from here instead of looking it up.
     enum Pending { thePendingNone, thePendingT, thePendingOrient, thePendingVel,
-                   thePendingAngVel, thePendingInverseTensor };
+                   thePendingAngVel, thePendingGlueImpulse, thePendingInverseTensor };
     void writeV3(Pending kind, const char *name, const UT_Vector3 &value);
     void writeOrient(const UT_Quaternion &value);
     void writeInverseTensor(const UT_Matrix3 &value);
+    void writeGlueImpulse(fpreal64 value);
     // The notification of a write of ours.
     void ownOptionChanged(Pending kind, const char *name);
     // True when t and orient hold exactly these values (bit for bit) and
@@ -240,6 +260,9 @@ private:
     bool holdsPose(const UT_Vector3 &t, const UT_Quaternion &orient) const;
     // The same for vel and angvel (degrees).
     bool holdsMotion(const UT_Vector3 &vel, const UT_Vector3 &angvelDegrees) const;
+    // Whether the option our writes of kind keep (named name) has the type,
+    // found at the slot of the last write when it is still there.
+    bool hasOwnType(Pending kind, const char *name, UT_OptionType type) const;
 
     uint64_t myPoseRevision = 0;
     uint64_t myRevision = 0;
@@ -249,7 +272,13 @@ private:
     bool myTensorInverseValid = false;
     Pending myPending = thePendingNone;
     // Where each of our own writes found its option last.
-    int mySlotHints[thePendingInverseTensor + 1] = {-1, -1, -1, -1, -1, -1};
+    mutable int mySlotHints[thePendingInverseTensor + 1] = {-1, -1, -1, -1, -1, -1, -1};
+    // Held by a solve; a held modification not yet reported; a turn not
+    // yet carried into itensorlocalinv.
+    bool myHeld = false;
+    bool myModified = false;
+    bool myTensorPending = false;
+    fpreal64 myPendingF = 0;
     UT_Vector3 myPendingV3;
     UT_Quaternion myPendingQ;
     UT_Matrix3 myPendingM3;

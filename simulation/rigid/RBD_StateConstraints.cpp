@@ -167,7 +167,7 @@ RBD_State::constrainAccordingToPositions(const UT_Vector3Array &current,
         if (m != 0)
         {
             dx = j / m;
-            dtheta = colVecMult(opt.getOptionM3("itensorlocalinv"), r.cross(j));
+            dtheta = colVecMult(cachedInverseTensor(), r.cross(j));
         }
         else
             dx = j;

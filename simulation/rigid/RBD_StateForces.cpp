@@ -81,17 +81,8 @@ RBD_State::calculateForceForces(const RBD_Object *object, const UT_Vector3 &posi
                                 UT_Vector3 &force, UT_Vector3 &torque,
                                 UT_Matrix &positionJacobian, UT_Matrix &velocityJacobian) const
 {
-    SIM_DataFilterByType forces("SIM_Force");
-    SIM_DataFilterNone none;
-    SIM_ConstDataArray found;
-    object->object->filterConstSubData(found, nullptr, forces, "Forces", none);
-    for (unsigned i = 0; i < found.entries(); ++i)
-    {
-        const SIM_Force *f =
-            static_cast<const SIM_Force *>(SIM_Data::castConstPointerToType(found(i), "SIM_Force"));
-        if (f)
-            sampleForce(object, position, f, force, torque, positionJacobian, velocityJacobian);
-    }
+    for (const SIM_Force *f : object->getForces())
+        sampleForce(object, position, f, force, torque, positionJacobian, velocityJacobian);
 }
 
 void

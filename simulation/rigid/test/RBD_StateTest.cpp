@@ -246,3 +246,45 @@ TEST_F(RBD_StateTest, MovesKeepOptionsAndPoseTogether)
     EXPECT_EQ(o.getOptionType("vel"), UT_OPTION_VECTOR3);
     expectNear(o.getOptionV3("vel"), UT_Vector3(0, -1, 0));
 }
+
+TEST_F(RBD_StateTest, HeldStateKeepsItsOptionsAndTensorCurrent)
+{
+    RBD_State *s = makeState();
+    SIM_Options &o = s->getOptions();
+    o.setOptionM3("itensor", UT_Matrix3(2, 0, 0, 0, 4, 0, 0, 0, 8));
+    o.setOptionF("mass", 0.5);
+    const UT_Matrix3 unturned(1, 0, 0, 0, 0.5f, 0, 0, 0, 0.25f);
+    const UT_Matrix3 quarter(0.5f, 0, 0, 0, 1, 0, 0, 0, 0.25f);
+
+    s->holdModifications();
+    // the pose, motion and glue impulse are in the options at once
+    const uint64_t rev = s->getRevision();
+    s->changePosition(nullptr, UT_Vector3(1, 2, 3), quatAbout(UT_Vector3(0, 0, 1), 90));
+    s->changeVelocity(nullptr, UT_Vector3(0, -1, 0), UT_Vector3(0, 0, 0));
+    s->accumulateGlueImpulse(-0.25f);
+    EXPECT_GT(s->getRevision(), rev);
+    expectNear(o.getOptionV3("t"), UT_Vector3(1, 2, 3));
+    expectNear(o.getOptionV3("vel"), UT_Vector3(0, -1, 0));
+    EXPECT_DOUBLE_EQ(o.getOptionF("glueimpulse"), 0.25);
+    EXPECT_DOUBLE_EQ(s->cachedGlueImpulse(), 0.25);
+    // the world tensor follows the turn where it is read, and at the end
+    expectNear(s->cachedInverseTensor(), quarter);
+    s->changePosition(nullptr, UT_Vector3(1, 2, 3), quatAbout(UT_Vector3(0, 0, 1), 180));
+    s->releaseModifications();
+    EXPECT_FALSE(s->isHeld());
+    expectNear(o.getOptionM3("itensorlocalinv"), unturned);
+
+    // a tensor written from outside after a turn stands, as it does unheld
+    const UT_Matrix3 given(3, 0, 0, 0, 3, 0, 0, 0, 3);
+    for (bool held : {false, true})
+    {
+        if (held)
+            s->holdModifications();
+        s->changePosition(nullptr, UT_Vector3(1, 2, 3),
+                          quatAbout(UT_Vector3(0, 0, 1), held ? 90.0f : 270.0f));
+        o.setOptionM3("itensorlocalinv", given);
+        s->releaseModifications();
+        expectNear(o.getOptionM3("itensorlocalinv"), given);
+        expectNear(s->cachedInverseTensor(), given);
+    }
+}
