@@ -30,6 +30,19 @@ filteredResidual(CLO_Vector &out, const CLO_PackedMatrix &A, const CLO_Vector &b
     S.multVec(out);
 }
 
+// next = cur + alpha c, entry by entry as CLO_Vector::addScaledVec adds.
+void
+addScaled(CLO_Vector &next, const CLO_Vector &cur, float alpha, const CLO_Vector &c)
+{
+    const unsigned n = cur.entries();
+    UT_Vector3 *o = next.array();
+    const UT_Vector3 *a = cur.array();
+    const UT_Vector3 *d = c.array();
+    for (unsigned i = 0; i < n; ++i)
+        o[i] = UT_Vector3(a[i][0] + alpha * d[i][0], a[i][1] + alpha * d[i][1],
+                          a[i][2] + alpha * d[i][2]);
+}
+
 // sum of t_i^T M_i t_i
 float
 weightedNorm(const CLO_Vector &t, const CLO_DiagonalMatrix &M)
@@ -120,6 +133,17 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
                      const CLO_Vector &z, int &iterations, bool lastChance,
                      bool filteredStart) const
 {
+    CLO_PackedMatrix packed;
+    packed.pack(A);
+    return mpcg(x, r, A, packed, b, type, S, y, z, iterations, lastChance, filteredStart);
+}
+
+int
+CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
+                     const CLO_PackedMatrix &packed, const CLO_Vector &b, CLO_PreconType type,
+                     const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
+                     int &iterations, bool lastChance, bool filteredStart) const
+{
     const int n = (int)b.entries();
     float tol = (float)getOptions().getOptionF("tolerance");
     if (!(tol > 0))
@@ -129,8 +153,7 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
 
     CLO_DiagonalMatrix P(n), Pinv(n);
     calcPrecon(P, Pinv, type, A, S);
-    CLO_PackedMatrix packed, packedS, packedPinv;
-    packed.pack(A);
+    CLO_PackedMatrix packedS, packedPinv;
     packedS.pack(S);
     packedPinv.pack(Pinv);
 
@@ -155,7 +178,21 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     Pinv.multVec(rho, c);
     S.multVec(c);
     float delta = (float)rho.dot(c);
-    CLO_Vector best = x;
+    // The iterate, the best one so far (at first the same) and the one the
+    // next step writes, never either of the others: no iterate is copied.
+    CLO_Vector spare[2];
+    CLO_Vector *cur = &x, *best = &x;
+    auto unused = [&]() {
+        CLO_Vector *v = &x;
+        for (CLO_Vector *w : {&spare[0], &spare[1]})
+            if (v == cur || v == best)
+                v = w;
+        return v;
+    };
+    auto finish = [&](CLO_Vector *v) {
+        if (v != &x)
+            x = *v;
+    };
     float deltaBest = delta;
 
     // A system that is not finite has no solution to stop at: the tolerance
@@ -170,38 +207,43 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     {
         if (boss && boss->opInterrupt(-1))
         {
-            x = best;
+            finish(best);
             return 2;
         }
         const float alpha = delta / (float)packed.multVecDot(c, q, &packedS);
-        x.addScaledVec(alpha, c);
+        CLO_Vector *next = unused();
         ++it;
         const float deltaOld = delta;
 
+        next->entries(cur->entries());
+        addScaled(*next, *cur, alpha, c);
+        cur = next;
         if (it % 50 == 0)
-            filteredResidual(rho, packed, b, x, S);
+            filteredResidual(rho, packed, b, *cur, S);
         else
             rho.addScaledVec(-alpha, q);
         delta = (float)packedPinv.multDiagonalDot(rho, s);
         if (delta < 0)
         {
-            filteredResidual(rho, packed, b, x, S);
+            filteredResidual(rho, packed, b, *cur, S);
             delta = (float)packedPinv.multDiagonalDot(rho, s);
             if (delta < 0 && !lastChance)
             {
                 iterations += it - 1;
+                finish(cur);
                 return 1;
             }
         }
         if (!std::isfinite(delta))
         {
             iterations += it;
+            finish(cur);
             return 1;
         }
         if (delta >= 0 && delta < deltaBest)
         {
             deltaBest = delta;
-            best = x;
+            best = cur;
         }
         const float beta = delta / deltaOld;
         // c = S (s + beta c)
@@ -216,8 +258,11 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     }
     iterations += it;
     if (atLimit && !lastChance)
+    {
+        finish(cur);
         return 1;
-    x = best;
+    }
+    finish(best);
     packed.multVec(x, r);
     r -= b;
     return 3;
@@ -229,6 +274,15 @@ CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const
                         const CLO_Vector &z, int &iterations, bool lastChance) const
 {
     return mpcg(x, r, A, b, type, S, y, z, iterations, lastChance, true);
+}
+
+int
+CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
+                        const CLO_PackedMatrix &packedA, const CLO_Vector &b,
+                        CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
+                        const CLO_Vector &z, int &iterations, bool lastChance) const
+{
+    return mpcg(x, r, A, packedA, b, type, S, y, z, iterations, lastChance, true);
 }
 
 int

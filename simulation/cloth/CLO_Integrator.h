@@ -11,6 +11,7 @@
 
 class CLO_DiagonalMatrix;
 class CLO_Matrix;
+class CLO_PackedMatrix;
 class CLO_SolverInstance;
 class CLO_Vector;
 class PRM_Template;
@@ -71,6 +72,17 @@ protected:
     // Made by the data factory only.
     explicit CLO_Integrator(const SIM_DataFactory *factory);
     ~CLO_Integrator() override;
+
+    // mpcg and mpcg_ab on packedA, a packed copy of A made once for the
+    // solves of one system.
+    int mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CLO_PackedMatrix &packedA,
+             const CLO_Vector &b, CLO_PreconType type, const CLO_DiagonalMatrix &S,
+             const CLO_Vector &y, const CLO_Vector &z, int &iterations, bool lastChance,
+             bool filteredStart) const;
+    int mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
+                const CLO_PackedMatrix &packedA, const CLO_Vector &b, CLO_PreconType type,
+                const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
+                int &iterations, bool lastChance) const;
 
     // What integrate does, written by each integrator.
     virtual int integrateSubclass(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,

@@ -4,6 +4,7 @@
 #include "CLO_Forces_Output.h"
 #include "CLO_Matrix.h"
 #include "CLO_MatrixPool.h"
+#include "CLO_PackedMatrix.h"
 #include "CLO_SolverInstance.h"
 #include "CLO_Vector.h"
 #include "PRM_Template.h"
@@ -73,6 +74,9 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
     A->addMatrix(*out.dfdv);
     A->multScalar(-h);
     A->addMatrix(CLO_DiagonalMatrix(instance.masses));
+    // A stays as it is through every solve below
+    CLO_PackedMatrix packedA;
+    packedA.pack(*A);
 
     CLO_Vector y(a);
     y *= h;
@@ -111,7 +115,7 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
                 z -= v;
                 P.multVec(z);
                 const int before = iterations;
-                result = mpcg_ab(dv, r, *A, b, CLO_PRECON_BLOCKDIAG, instance.dofFilter, y, z,
+                result = mpcg_ab(dv, r, *A, packedA, b, CLO_PRECON_BLOCKDIAG, instance.dofFilter, y, z,
                                  iterations, instance.atMaxSubsteps);
                 if (result != 3)
                     break;
