@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 const char *const CLOpreconTokens[5] = {"none", "diag", "invdiag", "blockdiag", "blockinvdiag"};
 const char *const CLOpreconLabels[5] = {"None", "Diagonal", "Inverse Diagonal", "Block Diagonal",
@@ -41,6 +42,44 @@ addScaled(CLO_Vector &next, const CLO_Vector &cur, float alpha, const CLO_Vector
     for (unsigned i = 0; i < n; ++i)
         o[i] = UT_Vector3(a[i][0] + alpha * d[i][0], a[i][1] + alpha * d[i][1],
                           a[i][2] + alpha * d[i][2]);
+}
+
+// Row i of calcPrecon: its preconditioner block and the inverse, from the
+// diagonal block D and the filter block Si.
+void
+preconBlock(UT_Matrix3 &Pi, UT_Matrix3 &Pinvi, CLO_PreconType type, const UT_Matrix3 &D,
+            const UT_Matrix3 &Si)
+{
+    const UT_Matrix3 I(1.0f);
+    UT_Matrix3 B;
+    switch (type)
+    {
+    case CLO_PRECON_DIAG:
+    case CLO_PRECON_INVDIAG:
+        B(0, 0) = D(0, 0);
+        B(1, 1) = D(1, 1);
+        B(2, 2) = D(2, 2);
+        break;
+    case CLO_PRECON_BLOCKDIAG:
+    case CLO_PRECON_BLOCKINVDIAG:
+        B = Si * D + (I - Si);
+        break;
+    default:
+        B = I;
+        break;
+    }
+    UT_Matrix3 inv = B;
+    inv.invert();
+    if (type == CLO_PRECON_INVDIAG || type == CLO_PRECON_BLOCKINVDIAG)
+    {
+        Pi = inv;
+        Pinvi = B;
+    }
+    else
+    {
+        Pi = B;
+        Pinvi = inv;
+    }
 }
 
 // sum of t_i^T M_i t_i
@@ -91,40 +130,8 @@ CLO_Integrator::calcPrecon(CLO_DiagonalMatrix &P, CLO_DiagonalMatrix &Pinv, CLO_
 {
     P.zero();
     const int n = A.rows();
-    const UT_Matrix3 I(1.0f);
     for (int i = 0; i < n; ++i)
-    {
-        const UT_Matrix3 &D = A.getDiagonal(i);
-        UT_Matrix3 B;
-        switch (type)
-        {
-        case CLO_PRECON_DIAG:
-        case CLO_PRECON_INVDIAG:
-            B(0, 0) = D(0, 0);
-            B(1, 1) = D(1, 1);
-            B(2, 2) = D(2, 2);
-            break;
-        case CLO_PRECON_BLOCKDIAG:
-        case CLO_PRECON_BLOCKINVDIAG:
-            B = S(i) * D + (I - S(i));
-            break;
-        default:
-            B = I;
-            break;
-        }
-        UT_Matrix3 inv = B;
-        inv.invert();
-        if (type == CLO_PRECON_INVDIAG || type == CLO_PRECON_BLOCKINVDIAG)
-        {
-            P(i) = inv;
-            Pinv(i) = B;
-        }
-        else
-        {
-            P(i) = B;
-            Pinv(i) = inv;
-        }
-    }
+        preconBlock(P(i), Pinv(i), type, A.getDiagonal(i), S(i));
 }
 
 int
@@ -133,17 +140,18 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
                      const CLO_Vector &z, int &iterations, bool lastChance,
                      bool filteredStart) const
 {
-    CLO_PackedMatrix packed;
-    packed.pack(A);
-    return mpcg(x, r, A, packed, b, type, S, y, z, iterations, lastChance, filteredStart);
+    clo_SystemCache cache;
+    cache.packedA.pack(A);
+    return mpcg(x, r, A, cache, b, type, S, y, z, iterations, lastChance, filteredStart);
 }
 
 int
 CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
-                     const CLO_PackedMatrix &packed, const CLO_Vector &b, CLO_PreconType type,
+                     clo_SystemCache &cache, const CLO_Vector &b, CLO_PreconType type,
                      const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
                      int &iterations, bool lastChance, bool filteredStart) const
 {
+    const CLO_PackedMatrix &packed = cache.packedA;
     const int n = (int)b.entries();
     float tol = (float)getOptions().getOptionF("tolerance");
     if (!(tol > 0))
@@ -151,8 +159,25 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
     const int maxiter =
         mpcgIterationLimit(tol, (float)getOptions().getOptionF("maxiterscale"), n, lastChance);
 
-    CLO_DiagonalMatrix P(n), Pinv(n);
-    calcPrecon(P, Pinv, type, A, S);
+    // The last solve's blocks where the filter block is the same.
+    const int rows = A.rows();
+    const bool reuse = cache.hasPrecon && cache.type == type && cache.S.entries() == rows &&
+                       S.entries() >= rows && cache.P.entries() == n && n >= rows;
+    if (!reuse)
+    {
+        cache.P.initialize(n);
+        cache.Pinv.initialize(n);
+        cache.P.zero();
+    }
+    CLO_DiagonalMatrix &P = cache.P, &Pinv = cache.Pinv;
+    for (int i = 0; i < rows; ++i)
+        if (!reuse || std::memcmp(S(i).data(), cache.S(i).data(), sizeof(float) * 9) != 0)
+            preconBlock(P(i), Pinv(i), type, A.getDiagonal(i), S(i));
+    cache.hasPrecon = true;
+    cache.type = type;
+    cache.S.initialize(rows);
+    for (int i = 0; i < rows; ++i)
+        cache.S(i) = S(i);
     CLO_PackedMatrix packedS, packedPinv;
     packedS.pack(S);
     packedPinv.pack(Pinv);
@@ -278,11 +303,11 @@ CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const
 
 int
 CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
-                        const CLO_PackedMatrix &packedA, const CLO_Vector &b,
-                        CLO_PreconType type, const CLO_DiagonalMatrix &S, const CLO_Vector &y,
-                        const CLO_Vector &z, int &iterations, bool lastChance) const
+                        clo_SystemCache &cache, const CLO_Vector &b, CLO_PreconType type,
+                        const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
+                        int &iterations, bool lastChance) const
 {
-    return mpcg(x, r, A, packedA, b, type, S, y, z, iterations, lastChance, true);
+    return mpcg(x, r, A, cache, b, type, S, y, z, iterations, lastChance, true);
 }
 
 int

@@ -139,12 +139,11 @@ CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
     // each point's three components, each in all four lanes
     const unsigned nx = x.entries();
     myBroadcast.resize(3 * (size_t)nx);
-    float *bx = myBroadcast.data()->v;
+    float *bx = nx ? myBroadcast.data()->v : nullptr;
+#if defined(__SSE2__)
     for (unsigned j = 0; j < nx; ++j)
         for (int c = 0; c < 3; ++c)
-            for (int l = 0; l < 4; ++l)
-                bx[12 * j + 4 * c + l] = xs[j][c];
-#if defined(__SSE2__)
+            _mm_store_ps(bx + 12 * (size_t)j + 4 * c, _mm_set1_ps(xs[j][c]));
     auto term = [&](int k) {
         const float *b = bx + cols[k];
         return blockTimes(e + 9 * (size_t)k, _mm_load_ps(b), _mm_load_ps(b + 4),
@@ -183,6 +182,10 @@ CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
         store(o, ys[i]);
     }
 #else
+    for (unsigned j = 0; j < nx; ++j)
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 4; ++l)
+                bx[12 * (size_t)j + 4 * c + l] = xs[j][c];
     for (int i = 0; i < n; ++i)
     {
         UT_Vector3 o(0, 0, 0);

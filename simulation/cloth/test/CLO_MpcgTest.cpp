@@ -32,13 +32,14 @@ class TestIntegrator : public CLO_Integrator
 {
 public:
     // The solve on a matrix packed once by the caller.
-    int mpcgPacked(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
-                   const CLO_PackedMatrix &packedA, const CLO_Vector &b, CLO_PreconType type,
-                   const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
-                   int &iterations, bool lastChance) const
+    int mpcgCached(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, clo_SystemCache &cache,
+                   const CLO_Vector &b, CLO_PreconType type, const CLO_DiagonalMatrix &S,
+                   const CLO_Vector &y, const CLO_Vector &z, int &iterations,
+                   bool lastChance) const
     {
-        return mpcg_ab(x, r, A, packedA, b, type, S, y, z, iterations, lastChance);
+        return mpcg_ab(x, r, A, cache, b, type, S, y, z, iterations, lastChance);
     }
+    using CLO_Integrator::clo_SystemCache;
 
     static const SIM_DopDescription *getDescription()
     {
@@ -436,16 +437,16 @@ TEST_F(CloMpcgTest, FiltersHoldConstrainedDirections)
     }
 }
 
-// One packed copy serves several solves of the same matrix (new right
-// sides and filters, converged, stopped at the limit, with the residual
-// refreshed every 50 steps) exactly as solves that pack it themselves.
-TEST_F(CloMpcgTest, APackedMatrixSolvesAsTheMatrixBitForBit)
+// One cache serves several solves of the same matrix (new right sides and
+// filters, converged, stopped at the limit, with the residual refreshed
+// every 50 steps) exactly as solves that pack the matrix themselves.
+TEST_F(CloMpcgTest, ACachedSystemSolvesAsTheMatrixBitForBit)
 {
     const int n = 400;
     System s;
     randomSystem(s, n, 0.01f, 31, true);
-    CLO_PackedMatrix packed;
-    packed.pack(s.A);
+    TestIntegrator::clo_SystemCache cache;
+    cache.packedA.pack(s.A);
     std::mt19937 rng(6);
     std::uniform_real_distribution<float> u(-1, 1);
     auto same = [](const CLO_Vector &a, const CLO_Vector &b) {
@@ -456,27 +457,30 @@ TEST_F(CloMpcgTest, APackedMatrixSolvesAsTheMatrixBitForBit)
     {
         double tol, scale;
         bool lastChance;
+        int fixedEvery; // every so many points fixed
         int result;
-    } const cases[] = {{1e-6, 100, false, 3}, {1e-6, 0.5, false, 1}, {1e-6, 0.5, true, 3},
-                       {0.01, 5, false, 3}};
+    } const cases[] = {{1e-6, 100, false, 7, 3}, {1e-6, 100, false, 7, 3},
+                       {1e-6, 0.5, false, 5, 1}, {1e-6, 0.5, true, 5, 3},
+                       {0.01, 5, false, 9, 3}};
     for (const Case &c : cases)
     {
         setParms(c.tol, c.scale);
         CLO_DiagonalMatrix S = identity(n);
-        for (int i = 0; i < n; i += 7)
-            S(i).zero();
         CLO_Vector b(n), y(n), z(n);
         for (int i = 0; i < n; ++i)
         {
+            const bool fixed = i % c.fixedEvery == 0;
+            if (fixed)
+                S(i).zero();
             b(i) = UT_Vector3(u(rng), u(rng), u(rng));
             y(i) = UT_Vector3(u(rng), u(rng), u(rng));
-            z(i) = i % 7 ? UT_Vector3(0, 0, 0) : UT_Vector3(u(rng), u(rng), u(rng));
+            z(i) = fixed ? UT_Vector3(u(rng), u(rng), u(rng)) : UT_Vector3(0, 0, 0);
         }
         CLO_Vector x1, r1, x2, r2;
         int it1 = 0, it2 = 0;
         const int res1 =
             myInt->mpcg_ab(x1, r1, s.A, b, CLO_PRECON_BLOCKDIAG, S, y, z, it1, c.lastChance);
-        const int res2 = myInt->mpcgPacked(x2, r2, s.A, packed, b, CLO_PRECON_BLOCKDIAG, S, y, z,
+        const int res2 = myInt->mpcgCached(x2, r2, s.A, cache, b, CLO_PRECON_BLOCKDIAG, S, y, z,
                                            it2, c.lastChance);
         EXPECT_EQ(res1, c.result) << c.tol << " " << c.scale;
         EXPECT_EQ(res2, res1);
@@ -488,7 +492,7 @@ TEST_F(CloMpcgTest, APackedMatrixSolvesAsTheMatrixBitForBit)
         }
         if (c.tol < 1e-5 && c.scale > 1)
         {
-            EXPECT_GT(it1, 50) << it1;
+            EXPECT_GT(it1, 50);
         }
     }
 }
