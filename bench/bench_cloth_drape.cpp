@@ -14,7 +14,9 @@
 // stretch (any frame, last frame), the mean edge stretch at the end, the
 // deepest point inside the sphere (negative: the closest stays outside),
 // the points resting within 20 mm of it and the lowest point at the end;
-// ours also the frame whose solve aborted, when one did.
+// ours also the frame whose solve aborted, when one did; and a hash of the
+// last frame's coordinates, equal when two builds' runs end bit for bit
+// alike.
 
 #include "CLO_Initialize.h"
 #include "GEO_Point.h"
@@ -49,7 +51,9 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,6 +84,7 @@ struct Result
     int64 iterations = 0; // all frames: ours CG, classic position iterations
     bool finite = true;
     int abortedAt = 0;    // ours: the frame whose solve was aborted, 0 none
+    uint64_t hash = 0;    // FNV-1a of the last frame's coordinates' bits
 };
 
 double
@@ -145,6 +150,14 @@ measure(Result &r, const std::vector<float> &xyz)
             }
         }
     r.stretch = std::max(r.stretch, r.endStretch);
+    r.hash = 14695981039346656037ull;
+    for (const float c : xyz)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &c, sizeof bits);
+        for (int k = 0; k < 4; ++k)
+            r.hash = (r.hash ^ ((bits >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    }
     r.meanStretch = (float)(sum / std::max(1, edges));
     if (!r.finite)
         r.stretch = r.endStretch = r.meanStretch = r.deepest = 1e30f;
@@ -546,10 +559,10 @@ printResult(const char *side, const Result &r)
         std::snprintf(aborted, sizeof aborted, "  ABORTED at frame %d", r.abortedAt);
     std::snprintf(line, sizeof line,
                   "%-44s cpu ms/frame %8.1f (wall %8.1f)  stretch max %.3g end %.3g mean %.4f  "
-                  "deepest mm %7.1f  resting %4d  lowest y %.3f  substeps %d%s%s",
+                  "deepest mm %7.1f  resting %4d  lowest y %.3f  substeps %d  hash %016llx%s%s",
                   side, r.ms / theFrames, r.wallMs / theFrames, r.stretch, r.endStretch,
                   r.meanStretch, 1000 * r.deepest, r.resting, r.lowest, r.substeps,
-                  r.finite ? "" : "  NOT FINITE", aborted);
+                  (unsigned long long)r.hash, r.finite ? "" : "  NOT FINITE", aborted);
     return line;
 }
 

@@ -13,6 +13,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 const char *const CLOpreconTokens[5] = {"none", "diag", "invdiag", "blockdiag", "blockinvdiag"};
 const char *const CLOpreconLabels[5] = {"None", "Diagonal", "Inverse Diagonal", "Block Diagonal",
@@ -28,6 +29,57 @@ filteredResidual(CLO_Vector &out, const CLO_PackedMatrix &A, const CLO_Vector &b
     A.multVec(x, out);
     out.negPlus(b);
     S.multVec(out);
+}
+
+// next = cur + alpha c, entry by entry as CLO_Vector::addScaledVec adds.
+void
+addScaled(CLO_Vector &next, const CLO_Vector &cur, float alpha, const CLO_Vector &c)
+{
+    const unsigned n = cur.entries();
+    UT_Vector3 *o = next.array();
+    const UT_Vector3 *a = cur.array();
+    const UT_Vector3 *d = c.array();
+    for (unsigned i = 0; i < n; ++i)
+        o[i] = UT_Vector3(a[i][0] + alpha * d[i][0], a[i][1] + alpha * d[i][1],
+                          a[i][2] + alpha * d[i][2]);
+}
+
+// Row i of calcPrecon: its preconditioner block and the inverse, from the
+// diagonal block D and the filter block Si.
+void
+preconBlock(UT_Matrix3 &Pi, UT_Matrix3 &Pinvi, CLO_PreconType type, const UT_Matrix3 &D,
+            const UT_Matrix3 &Si)
+{
+    const UT_Matrix3 I(1.0f);
+    UT_Matrix3 B;
+    switch (type)
+    {
+    case CLO_PRECON_DIAG:
+    case CLO_PRECON_INVDIAG:
+        B(0, 0) = D(0, 0);
+        B(1, 1) = D(1, 1);
+        B(2, 2) = D(2, 2);
+        break;
+    case CLO_PRECON_BLOCKDIAG:
+    case CLO_PRECON_BLOCKINVDIAG:
+        B = Si * D + (I - Si);
+        break;
+    default:
+        B = I;
+        break;
+    }
+    UT_Matrix3 inv = B;
+    inv.invert();
+    if (type == CLO_PRECON_INVDIAG || type == CLO_PRECON_BLOCKINVDIAG)
+    {
+        Pi = inv;
+        Pinvi = B;
+    }
+    else
+    {
+        Pi = B;
+        Pinvi = inv;
+    }
 }
 
 // sum of t_i^T M_i t_i
@@ -78,40 +130,8 @@ CLO_Integrator::calcPrecon(CLO_DiagonalMatrix &P, CLO_DiagonalMatrix &Pinv, CLO_
 {
     P.zero();
     const int n = A.rows();
-    const UT_Matrix3 I(1.0f);
     for (int i = 0; i < n; ++i)
-    {
-        const UT_Matrix3 &D = A.getDiagonal(i);
-        UT_Matrix3 B;
-        switch (type)
-        {
-        case CLO_PRECON_DIAG:
-        case CLO_PRECON_INVDIAG:
-            B(0, 0) = D(0, 0);
-            B(1, 1) = D(1, 1);
-            B(2, 2) = D(2, 2);
-            break;
-        case CLO_PRECON_BLOCKDIAG:
-        case CLO_PRECON_BLOCKINVDIAG:
-            B = S(i) * D + (I - S(i));
-            break;
-        default:
-            B = I;
-            break;
-        }
-        UT_Matrix3 inv = B;
-        inv.invert();
-        if (type == CLO_PRECON_INVDIAG || type == CLO_PRECON_BLOCKINVDIAG)
-        {
-            P(i) = inv;
-            Pinv(i) = B;
-        }
-        else
-        {
-            P(i) = B;
-            Pinv(i) = inv;
-        }
-    }
+        preconBlock(P(i), Pinv(i), type, A.getDiagonal(i), S(i));
 }
 
 int
@@ -120,6 +140,18 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
                      const CLO_Vector &z, int &iterations, bool lastChance,
                      bool filteredStart) const
 {
+    clo_SystemCache cache;
+    cache.packedA.pack(A);
+    return mpcg(x, r, A, cache, b, type, S, y, z, iterations, lastChance, filteredStart);
+}
+
+int
+CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
+                     clo_SystemCache &cache, const CLO_Vector &b, CLO_PreconType type,
+                     const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
+                     int &iterations, bool lastChance, bool filteredStart) const
+{
+    const CLO_PackedMatrix &packed = cache.packedA;
     const int n = (int)b.entries();
     float tol = (float)getOptions().getOptionF("tolerance");
     if (!(tol > 0))
@@ -127,10 +159,26 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     const int maxiter =
         mpcgIterationLimit(tol, (float)getOptions().getOptionF("maxiterscale"), n, lastChance);
 
-    CLO_DiagonalMatrix P(n), Pinv(n);
-    calcPrecon(P, Pinv, type, A, S);
-    CLO_PackedMatrix packed, packedS, packedPinv;
-    packed.pack(A);
+    // The last solve's blocks where the filter block is the same.
+    const int rows = A.rows();
+    const bool reuse = cache.hasPrecon && cache.type == type && cache.S.entries() == rows &&
+                       S.entries() >= rows && cache.P.entries() == n && n >= rows;
+    if (!reuse)
+    {
+        cache.P.initialize(n);
+        cache.Pinv.initialize(n);
+        cache.P.zero();
+    }
+    CLO_DiagonalMatrix &P = cache.P, &Pinv = cache.Pinv;
+    for (int i = 0; i < rows; ++i)
+        if (!reuse || std::memcmp(S(i).data(), cache.S(i).data(), sizeof(float) * 9) != 0)
+            preconBlock(P(i), Pinv(i), type, A.getDiagonal(i), S(i));
+    cache.hasPrecon = true;
+    cache.type = type;
+    cache.S.initialize(rows);
+    for (int i = 0; i < rows; ++i)
+        cache.S(i) = S(i);
+    CLO_PackedMatrix packedS, packedPinv;
     packedS.pack(S);
     packedPinv.pack(Pinv);
 
@@ -155,7 +203,21 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     Pinv.multVec(rho, c);
     S.multVec(c);
     float delta = (float)rho.dot(c);
-    CLO_Vector best = x;
+    // The iterate, the best one so far (at first the same) and the one the
+    // next step writes, never either of the others: no iterate is copied.
+    CLO_Vector spare[2];
+    CLO_Vector *cur = &x, *best = &x;
+    auto unused = [&]() {
+        CLO_Vector *v = &x;
+        for (CLO_Vector *w : {&spare[0], &spare[1]})
+            if (v == cur || v == best)
+                v = w;
+        return v;
+    };
+    auto finish = [&](CLO_Vector *v) {
+        if (v != &x)
+            x = *v;
+    };
     float deltaBest = delta;
 
     // A system that is not finite has no solution to stop at: the tolerance
@@ -170,38 +232,43 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     {
         if (boss && boss->opInterrupt(-1))
         {
-            x = best;
+            finish(best);
             return 2;
         }
         const float alpha = delta / (float)packed.multVecDot(c, q, &packedS);
-        x.addScaledVec(alpha, c);
+        CLO_Vector *next = unused();
         ++it;
         const float deltaOld = delta;
 
+        next->entries(cur->entries());
+        addScaled(*next, *cur, alpha, c);
+        cur = next;
         if (it % 50 == 0)
-            filteredResidual(rho, packed, b, x, S);
+            filteredResidual(rho, packed, b, *cur, S);
         else
             rho.addScaledVec(-alpha, q);
         delta = (float)packedPinv.multDiagonalDot(rho, s);
         if (delta < 0)
         {
-            filteredResidual(rho, packed, b, x, S);
+            filteredResidual(rho, packed, b, *cur, S);
             delta = (float)packedPinv.multDiagonalDot(rho, s);
             if (delta < 0 && !lastChance)
             {
                 iterations += it - 1;
+                finish(cur);
                 return 1;
             }
         }
         if (!std::isfinite(delta))
         {
             iterations += it;
+            finish(cur);
             return 1;
         }
         if (delta >= 0 && delta < deltaBest)
         {
             deltaBest = delta;
-            best = x;
+            best = cur;
         }
         const float beta = delta / deltaOld;
         // c = S (s + beta c)
@@ -216,8 +283,11 @@ CLO_Integrator::mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const CL
     }
     iterations += it;
     if (atLimit && !lastChance)
+    {
+        finish(cur);
         return 1;
-    x = best;
+    }
+    finish(best);
     packed.multVec(x, r);
     r -= b;
     return 3;
@@ -229,6 +299,15 @@ CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, const
                         const CLO_Vector &z, int &iterations, bool lastChance) const
 {
     return mpcg(x, r, A, b, type, S, y, z, iterations, lastChance, true);
+}
+
+int
+CLO_Integrator::mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A,
+                        clo_SystemCache &cache, const CLO_Vector &b, CLO_PreconType type,
+                        const CLO_DiagonalMatrix &S, const CLO_Vector &y, const CLO_Vector &z,
+                        int &iterations, bool lastChance) const
+{
+    return mpcg(x, r, A, cache, b, type, S, y, z, iterations, lastChance, true);
 }
 
 int

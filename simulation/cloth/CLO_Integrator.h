@@ -5,11 +5,12 @@
 // parameters and the filtered (modified) preconditioned conjugate gradient
 // that every integrator solves with.
 
+#include "CLO_DiagonalMatrix.h"
+#include "CLO_PackedMatrix.h"
 #include "SIM_DataUtils.h"
 #include "SIM_OptionsUser.h"
 #include "SIM_Time.h"
 
-class CLO_DiagonalMatrix;
 class CLO_Matrix;
 class CLO_SolverInstance;
 class CLO_Vector;
@@ -71,6 +72,26 @@ protected:
     // Made by the data factory only.
     explicit CLO_Integrator(const SIM_DataFactory *factory);
     ~CLO_Integrator() override;
+
+    // What the solves of one system A share: A packed once, and the last
+    // solve's filter and preconditioner, whose blocks serve again the rows
+    // whose filter block has not changed.
+    struct clo_SystemCache
+    {
+        CLO_PackedMatrix packedA;
+        bool hasPrecon = false;
+        CLO_PreconType type = CLO_PRECON_NONE;
+        CLO_DiagonalMatrix S, P, Pinv;
+    };
+    // mpcg and mpcg_ab on A with its cache (packedA packed from A).
+    int mpcg(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, clo_SystemCache &cache,
+             const CLO_Vector &b, CLO_PreconType type, const CLO_DiagonalMatrix &S,
+             const CLO_Vector &y, const CLO_Vector &z, int &iterations, bool lastChance,
+             bool filteredStart) const;
+    int mpcg_ab(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, clo_SystemCache &cache,
+                const CLO_Vector &b, CLO_PreconType type, const CLO_DiagonalMatrix &S,
+                const CLO_Vector &y, const CLO_Vector &z, int &iterations,
+                bool lastChance) const;
 
     // What integrate does, written by each integrator.
     virtual int integrateSubclass(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vector &v,

@@ -73,10 +73,15 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
     A->addMatrix(*out.dfdv);
     A->multScalar(-h);
     A->addMatrix(CLO_DiagonalMatrix(instance.masses));
+    // A stays as it is through every solve below
+    clo_SystemCache cache;
+    cache.packedA.pack(*A);
 
     CLO_Vector y(a);
     y *= h;
     CLO_Vector dv((unsigned)n), r((unsigned)n), vnew(v), f, b, z, fx;
+    // df/dx and v stay as they are through the passes
+    out.dfdx->multVec(v, fx);
     int result = 3;
     const int cap = maxCycles(n);
     for (int pass = 0; pass < 3 && result == 3; ++pass)
@@ -97,7 +102,6 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
             {
                 out.calcNetForce(f);
                 // b = h (f + h df/dx v)
-                out.dfdx->multVec(v, fx);
                 b = f;
                 b.addScaledVec(h, fx);
                 b *= h;
@@ -111,7 +115,7 @@ CLO_Integrator_BW::calcVel(CLO_SolverInstance &instance, CLO_Vector &x, CLO_Vect
                 z -= v;
                 P.multVec(z);
                 const int before = iterations;
-                result = mpcg_ab(dv, r, *A, b, CLO_PRECON_BLOCKDIAG, instance.dofFilter, y, z,
+                result = mpcg_ab(dv, r, *A, cache, b, CLO_PRECON_BLOCKDIAG, instance.dofFilter, y, z,
                                  iterations, instance.atMaxSubsteps);
                 if (result != 3)
                     break;

@@ -63,7 +63,7 @@ dotTerm(const UT_Vector3 &a, const UT_Vector3 &b)
 void
 CLO_PackedMatrix::packBlock(size_t k, int column, const float *rowMajor)
 {
-    myColumns[k] = column;
+    myColumns[k] = 12 * (unsigned)column;
     float *e = &myEntries[9 * k];
     for (int c = 0; c < 3; ++c)
         for (int l = 0; l < 3; ++l)
@@ -130,13 +130,25 @@ CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
     y.entries((unsigned)n);
     UT_Vector3 *ys = y.array();
     const UT_Vector3 *xs = x.array();
-    const int *cols = myColumns.data();
+    const unsigned *cols = myColumns.data();
     const int *start = myRowStart.data();
     const float *e = myEntries.data();
     const float *f = filter ? filter->myEntries.data() : nullptr;
     // rows past the filter's end stay unfiltered
     const int fn = filter ? std::min(n, filter->rows()) : 0;
+    // each point's three components, each in all four lanes
+    const unsigned nx = x.entries();
+    myBroadcast.resize(3 * (size_t)nx);
+    float *bx = nx ? myBroadcast.data()->v : nullptr;
 #if defined(__SSE2__)
+    for (unsigned j = 0; j < nx; ++j)
+        for (int c = 0; c < 3; ++c)
+            _mm_store_ps(bx + 12 * (size_t)j + 4 * c, _mm_set1_ps(xs[j][c]));
+    auto term = [&](int k) {
+        const float *b = bx + cols[k];
+        return blockTimes(e + 9 * (size_t)k, _mm_load_ps(b), _mm_load_ps(b + 4),
+                          _mm_load_ps(b + 8));
+    };
     // two rows at a time, each still in its own order
     int i = 0;
     for (; i + 1 < n; i += 2)
@@ -144,52 +156,52 @@ CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
         int k0 = start[i], k1 = start[i + 1];
         const int e0 = k1, e1 = start[i + 2];
         __m128 o0 = _mm_setzero_ps(), o1 = _mm_setzero_ps();
-        for (; k0 < e0 && k1 < e1; ++k0, ++k1)
+        for (const int both = k0 + std::min(e0 - k0, e1 - k1); k0 < both; ++k0, ++k1)
         {
-            o0 = _mm_add_ps(o0, blockTimes(e + 9 * (size_t)k0, xs[cols[k0]]));
-            o1 = _mm_add_ps(o1, blockTimes(e + 9 * (size_t)k1, xs[cols[k1]]));
+            o0 = _mm_add_ps(o0, term(k0));
+            o1 = _mm_add_ps(o1, term(k1));
         }
         for (; k0 < e0; ++k0)
-            o0 = _mm_add_ps(o0, blockTimes(e + 9 * (size_t)k0, xs[cols[k0]]));
+            o0 = _mm_add_ps(o0, term(k0));
         for (; k1 < e1; ++k1)
-            o1 = _mm_add_ps(o1, blockTimes(e + 9 * (size_t)k1, xs[cols[k1]]));
+            o1 = _mm_add_ps(o1, term(k1));
         if (i < fn)
             o0 = blockTimes(f + 9 * (size_t)i, o0);
         if (i + 1 < fn)
             o1 = blockTimes(f + 9 * (size_t)(i + 1), o1);
         store(o0, ys[i]);
         store(o1, ys[i + 1]);
-        if (DOT)
-        {
-            sum += dotTerm(xs[i], ys[i]);
-            sum += dotTerm(xs[i + 1], ys[i + 1]);
-        }
     }
     for (; i < n; ++i)
     {
         __m128 o = _mm_setzero_ps();
         for (int k = start[i]; k < start[i + 1]; ++k)
-            o = _mm_add_ps(o, blockTimes(e + 9 * (size_t)k, xs[cols[k]]));
+            o = _mm_add_ps(o, term(k));
         if (i < fn)
             o = blockTimes(f + 9 * (size_t)i, o);
         store(o, ys[i]);
-        if (DOT)
-            sum += dotTerm(xs[i], ys[i]);
     }
 #else
+    for (unsigned j = 0; j < nx; ++j)
+        for (int c = 0; c < 3; ++c)
+            for (int l = 0; l < 4; ++l)
+                bx[12 * (size_t)j + 4 * c + l] = xs[j][c];
     for (int i = 0; i < n; ++i)
     {
         UT_Vector3 o(0, 0, 0);
         for (int k = start[i]; k < start[i + 1]; ++k)
         {
-            const UT_Vector3 p = blockTimes(e + 9 * (size_t)k, xs[cols[k]]);
+            const float *b = bx + cols[k];
+            const UT_Vector3 p = blockTimes(e + 9 * (size_t)k, UT_Vector3(b[0], b[4], b[8]));
             o = UT_Vector3(o[0] + p[0], o[1] + p[1], o[2] + p[2]);
         }
         ys[i] = i < fn ? blockTimes(f + 9 * (size_t)i, o) : o;
-        if (DOT)
-            sum += dotTerm(xs[i], ys[i]);
     }
 #endif
+    // summed apart: an x87 load of a component just stored waits for the store
+    if (DOT)
+        for (int i = 0; i < n; ++i)
+            sum += dotTerm(xs[i], ys[i]);
     return (double)sum;
 }
 
@@ -229,12 +241,10 @@ CLO_PackedMatrix::multDiagonalDot(const CLO_Vector &x, CLO_Vector &y) const
 #else
         ys[i] = blockTimes(e + 9 * (size_t)i, xs[i]);
 #endif
-        sum += dotTerm(xs[i], ys[i]);
     }
     for (unsigned i = (unsigned)n; i < all; ++i)
-    {
         ys[i] = xs[i];
+    for (unsigned i = 0; i < all; ++i)
         sum += dotTerm(xs[i], ys[i]);
-    }
     return (double)sum;
 }

@@ -35,8 +35,14 @@ private:
     void packBlock(size_t k, int column, const float *rowMajor);
 
     std::vector<int> myRowStart{0}; // first block of each row, and the end
-    std::vector<int> myColumns;     // the column of each block
+    std::vector<unsigned> myColumns; // each block's column's place in myBroadcast, in floats
     std::vector<float> myEntries;   // 9 a block, column-major, then 3 of padding
+    // A product's x, each component in all four lanes.
+    struct alignas(16) clo_Lanes
+    {
+        float v[4];
+    };
+    mutable std::vector<clo_Lanes> myBroadcast;
 };
 
 #endif

@@ -19,6 +19,8 @@
 #include "UT_Vector2Array.h"
 #include "UT_Vector3.h"
 
+#include <memory>
+
 class CLO_Forces;
 class CLO_Forces_Output;
 class CLO_GeometryHandle;
@@ -27,6 +29,7 @@ class CLO_MatrixPool;
 class CLO_PhysicalParms;
 class CLO_Solver;
 class CLO_State;
+struct clo_LimitStrainEdges;
 class GU_Detail;
 class SIM_Engine;
 class SIM_Impacts;
@@ -239,6 +242,8 @@ public:
     CLO_Vector dofVelocity;                // per point: hardVelocity with the contacts' (m/s)
     UT_RefArray<UT_RefArray<SIM_ColliderInfo>> colliderInfos; // per object: its collider entries
     UT_RefArray<clo_SpringCon> springCons; // the spring constraints of the last evaluation
+    // The edge data strain limiting takes from the merged geometry, made at its first call.
+    std::shared_ptr<clo_LimitStrainEdges> strainEdges;
 
     // m v for a column vector v.
     static UT_Vector3 colMult(const UT_Matrix3 &m, const UT_Vector3 &v)

@@ -680,9 +680,11 @@ CLO_SolverInstance::limitStrain(const CLO_Vector &x, CLO_Vector &v, const SIM_Ti
     const float rate = (float)o.getOptionF("strainrate");
     const int rateIters = full ? (int)o.getOptionI("strainrateiter") : 1;
     const int strainIters = full && !rateOnly ? (int)o.getOptionI("strainiter") : 0;
+    if (!strainEdges)
+        strainEdges = std::make_shared<clo_LimitStrainEdges>();
     clo_LimitStrain limiter(geometryHandle, springCons, forceModels, masses, materialCoords,
                             dofFilter, x, v, constraintForce, h, strainIters, rateIters, rate,
-                            full && forceint, forceint);
+                            full && forceint, forceint, strainEdges.get());
     int si = 0, ri = 0;
     bool ok = limiter.doAllEdgesStrainAndRate(si, ri);
     if (full)

@@ -51,7 +51,7 @@ clo_LimitStrain::clo_LimitStrain(CLO_GeometryHandle &handle,
                                  const CLO_DiagonalMatrix &filter, const CLO_Vector &x_,
                                  CLO_Vector &v_, CLO_Vector &cf, double h_, int strainIters_,
                                  int rateIters_, float strainRate_, bool fix_,
-                                 bool attribsforceint)
+                                 bool attribsforceint, clo_LimitStrainEdges *edges)
     : geometryHandle(handle), forceModels(forces), masses(masses_), materialCoords(mc),
       dofFilter(filter), h(h_), compressMaxOffset(-1), stretchMaxOffset(-1),
       strainRate(strainRate_), fix(fix_), strainIters(strainIters_), rateIters(rateIters_), x(x_),
@@ -77,6 +77,14 @@ clo_LimitStrain::clo_LimitStrain(CLO_GeometryHandle &handle,
         biphasicStretch.append((float)o.getOptionF("biphasicstretch"));
     }
     const int E = geometryHandle.getNumEdges();
+    if (edges && edges->ready)
+    {
+        edgeInfos = edges->edgeInfos;
+        firstEntry = edges->firstEntry;
+        restLengths = edges->restLengths;
+        appendSpringRestLengths();
+        return;
+    }
     edgeInfos.entries((unsigned)E);
     for (int e = 0; e < E; ++e)
     {
@@ -90,6 +98,14 @@ clo_LimitStrain::clo_LimitStrain(CLO_GeometryHandle &handle,
                                                        d.myPoint1);
     }
     initRestLengths();
+    if (edges)
+    {
+        edges->edgeInfos = edgeInfos;
+        edges->firstEntry = firstEntry;
+        edges->restLengths = restLengths;
+        edges->restLengths.entries((unsigned)E);
+        edges->ready = true;
+    }
 }
 
 clo_LimitStrain::~clo_LimitStrain() {}
@@ -126,6 +142,12 @@ clo_LimitStrain::initRestLengths()
         }
         restLengths.append(L * s);
     }
+    appendSpringRestLengths();
+}
+
+void
+clo_LimitStrain::appendSpringRestLengths()
+{
     const float hf = (float)h;
     for (int j = 0; j < (int)springCons.entries(); ++j)
     {

@@ -9,6 +9,7 @@
 #include "UT_IntArray.h"
 
 class CLO_DiagonalMatrix;
+struct clo_LimitStrainEdges;
 
 class clo_LimitStrain
 {
@@ -31,14 +32,16 @@ public:
     // the reaction to constraintForce (N); strainIters and rateIters passes at most, strainRate the
     // allowed change of length over the substep (a fraction of it), fix applies corrections (else
     // only marks), attribsforceint adds "fstretchbiphasic".  Everything is kept by reference for
-    // the object's life.
+    // the object's life.  edges, when given, keeps the edge data of the merged geometry from one
+    // call to the next (filled by the first).
     clo_LimitStrain(CLO_GeometryHandle &handle,
                     const UT_RefArray<CLO_SolverInstance::clo_SpringCon> &springCons,
                     const UT_PtrArray<const CLO_Forces *> &forceModels,
                     const UT_FloatArray &masses, const UT_Vector2Array &materialCoords,
                     const CLO_DiagonalMatrix &dofFilter, const CLO_Vector &x, CLO_Vector &v,
                     CLO_Vector &constraintForce, double h, int strainIters, int rateIters,
-                    float strainRate, bool fix, bool attribsforceint);
+                    float strainRate, bool fix, bool attribsforceint,
+                    clo_LimitStrainEdges *edges = nullptr);
     // Nothing to release: everything is borrowed.
     ~clo_LimitStrain();
 
@@ -65,6 +68,8 @@ public:
 
 private:
     void predict();
+    // The springs' rest lengths after the edges' (their lengths at the end of the substep).
+    void appendSpringRestLengths();
 
     CLO_GeometryHandle &geometryHandle;
     const UT_PtrArray<const CLO_Forces *> &forceModels;
@@ -92,6 +97,16 @@ private:
     UT_FloatArray biphasicStretch;
     UT_FloatArray biphasicCompress;
     UT_FloatArray firstEntry;
+};
+
+// What a strain-limiting call reads from the merged geometry's edges and
+// primitives alone: the same for every call of one solver instance.
+struct clo_LimitStrainEdges
+{
+    bool ready = false;
+    UT_RefArray<clo_LimitStrain::EdgeInfo> edgeInfos;
+    UT_FloatArray firstEntry;
+    UT_FloatArray restLengths; // the edges' only
 };
 
 #endif

@@ -7,6 +7,7 @@
 #include "CLO_Integrator.h"
 #include "CLO_Matrix.h"
 #include "CLO_MatrixPattern.h"
+#include "CLO_PackedMatrix.h"
 #include "CLO_Vector.h"
 #include "PRM_Template.h"
 #include "SIM_DataUtils.h"
@@ -18,6 +19,7 @@
 #include <Eigen/Sparse>
 
 #include <climits>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -29,6 +31,16 @@ namespace
 class TestIntegrator : public CLO_Integrator
 {
 public:
+    // The solve on a matrix packed once by the caller.
+    int mpcgCached(CLO_Vector &x, CLO_Vector &r, const CLO_Matrix &A, clo_SystemCache &cache,
+                   const CLO_Vector &b, CLO_PreconType type, const CLO_DiagonalMatrix &S,
+                   const CLO_Vector &y, const CLO_Vector &z, int &iterations,
+                   bool lastChance) const
+    {
+        return mpcg_ab(x, r, A, cache, b, type, S, y, z, iterations, lastChance);
+    }
+    using CLO_Integrator::clo_SystemCache;
+
     static const SIM_DopDescription *getDescription()
     {
         static const PRM_Template theTemplates[] = {*mpcgTolTemplate(), *mpcgMaxIterTemplate(),
@@ -102,9 +114,10 @@ protected:
         myInt->getOptions().setOptionF("maxiterscale", scale);
     }
 
-    // n points, each coupled to a few random others by symmetric positive
-    // semi-definite blocks G G^T, plus mass * I on the diagonal.
-    void randomSystem(System &s, int n, float mass, unsigned seed)
+    // n points, each coupled to its neighbour in a chain and to a few random
+    // others (none: a chain alone) by symmetric positive semi-definite
+    // blocks G G^T, plus mass * I on the diagonal.
+    void randomSystem(System &s, int n, float mass, unsigned seed, bool chainOnly = false)
     {
         std::mt19937 rng(seed);
         std::uniform_real_distribution<float> u(-1, 1);
@@ -112,7 +125,7 @@ protected:
         std::vector<std::pair<int, int>> edges;
         for (int i = 1; i < n; ++i)
             edges.emplace_back(i - 1, i);
-        for (int k = 0; k < 2 * n; ++k)
+        for (int k = 0; k < (chainOnly ? 0 : 2 * n); ++k)
         {
             const int a = pick(rng), b = pick(rng);
             if (a != b)
@@ -421,5 +434,65 @@ TEST_F(CloMpcgTest, FiltersHoldConstrainedDirections)
         EXPECT_LT(relErr(dense(x), expect), 1e-6) << type;
         for (int i = 2; i < n; i += 3)
             EXPECT_EQ(x(i), z(i)) << i;
+    }
+}
+
+// One cache serves several solves of the same matrix (new right sides and
+// filters, converged, stopped at the limit, with the residual refreshed
+// every 50 steps) exactly as solves that pack the matrix themselves.
+TEST_F(CloMpcgTest, ACachedSystemSolvesAsTheMatrixBitForBit)
+{
+    const int n = 400;
+    System s;
+    randomSystem(s, n, 0.01f, 31, true);
+    TestIntegrator::clo_SystemCache cache;
+    cache.packedA.pack(s.A);
+    std::mt19937 rng(6);
+    std::uniform_real_distribution<float> u(-1, 1);
+    auto same = [](const CLO_Vector &a, const CLO_Vector &b) {
+        return a.entries() == b.entries() &&
+               std::memcmp(a.array(), b.array(), sizeof(UT_Vector3) * a.entries()) == 0;
+    };
+    struct Case
+    {
+        double tol, scale;
+        bool lastChance;
+        int fixedEvery; // every so many points fixed
+        int result;
+    } const cases[] = {{1e-6, 100, false, 7, 3}, {1e-6, 100, false, 7, 3},
+                       {1e-6, 0.5, false, 5, 1}, {1e-6, 0.5, true, 5, 3},
+                       {0.01, 5, false, 9, 3}};
+    for (const Case &c : cases)
+    {
+        setParms(c.tol, c.scale);
+        CLO_DiagonalMatrix S = identity(n);
+        CLO_Vector b(n), y(n), z(n);
+        for (int i = 0; i < n; ++i)
+        {
+            const bool fixed = i % c.fixedEvery == 0;
+            if (fixed)
+                S(i).zero();
+            b(i) = UT_Vector3(u(rng), u(rng), u(rng));
+            y(i) = UT_Vector3(u(rng), u(rng), u(rng));
+            z(i) = fixed ? UT_Vector3(u(rng), u(rng), u(rng)) : UT_Vector3(0, 0, 0);
+        }
+        CLO_Vector x1, r1, x2, r2;
+        int it1 = 0, it2 = 0;
+        const int res1 =
+            myInt->mpcg_ab(x1, r1, s.A, b, CLO_PRECON_BLOCKDIAG, S, y, z, it1, c.lastChance);
+        const int res2 = myInt->mpcgCached(x2, r2, s.A, cache, b, CLO_PRECON_BLOCKDIAG, S, y, z,
+                                           it2, c.lastChance);
+        EXPECT_EQ(res1, c.result) << c.tol << " " << c.scale;
+        EXPECT_EQ(res2, res1);
+        EXPECT_EQ(it2, it1);
+        EXPECT_TRUE(same(x1, x2)) << c.tol << " " << c.scale;
+        if (res1 == 3)
+        {
+            EXPECT_TRUE(same(r1, r2));
+        }
+        if (c.tol < 1e-5 && c.scale > 1)
+        {
+            EXPECT_GT(it1, 50);
+        }
     }
 }
