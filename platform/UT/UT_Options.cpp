@@ -1284,41 +1284,42 @@ void UT_Options::setOptionV3(const char *n, const UT_Vector3 &v) { setValue<UT_O
 void UT_Options::setOptionV4(const char *n, const UT_Vector4 &v) { setValue<UT_OptionVector4>(n, v); }
 void UT_Options::setOptionQ(const char *n, const UT_Quaternion &v) { setValue<UT_OptionQuaternion>(n, v); }
 
-void
-UT_Options::setOptionV3(const char *n, const UT_Vector3 &v, int &slotHint)
+int
+UT_Options::hintedSlot(const char *n, int &slotHint)
 {
     if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
         slotHint = findOrAddSlot(n);
-    if (slotHint >= 0)
+    return slotHint;
+}
+
+void
+UT_Options::setOptionV3(const char *n, const UT_Vector3 &v, int &slotHint)
+{
+    if (hintedSlot(n, slotHint) >= 0)
         setValueAt<UT_OptionVector3>(slotHint, v);
 }
 
 void
 UT_Options::setOptionQ(const char *n, const UT_Quaternion &v, int &slotHint)
 {
-    if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
-        slotHint = findOrAddSlot(n);
-    if (slotHint >= 0)
+    if (hintedSlot(n, slotHint) >= 0)
         setValueAt<UT_OptionQuaternion>(slotHint, v);
 }
 
 void
 UT_Options::setOptionM3(const char *n, const UT_Matrix3 &v, int &slotHint)
 {
-    if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
-        slotHint = findOrAddSlot(n);
-    if (slotHint >= 0)
+    if (hintedSlot(n, slotHint) >= 0)
         setValueAt<UT_OptionMatrix3>(slotHint, v);
 }
 
 void
 UT_Options::setOptionF(const char *n, fpreal64 v, int &slotHint)
 {
-    if (!n || slotHint < 0 || slotHint >= myCount || std::strcmp(mySlots[slotHint].myName, n) != 0)
-        slotHint = findOrAddSlot(n);
-    if (slotHint >= 0)
+    if (hintedSlot(n, slotHint) >= 0)
         setValueAt<UT_OptionFpreal>(slotHint, v);
 }
+
 void UT_Options::setOptionM3(const char *n, const UT_Matrix3 &v) { setValue<UT_OptionMatrix3>(n, v); }
 void UT_Options::setOptionM4(const char *n, const UT_Matrix4 &v) { setValue<UT_OptionMatrix4>(n, v); }
 void UT_Options::setOptionUV(const char *n, const UT_Vector2 &v) { setValue<UT_OptionUV>(n, v); }

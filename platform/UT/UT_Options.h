@@ -163,6 +163,9 @@ private:
     int findSlot(const char *name, uint32 hash, uint32 length) const;
     // The slot of name, added with a null entry when missing; -1 for null.
     int findOrAddSlot(const char *name);
+    // The slot of name: slotHint when it still names it, else found or added
+    // and kept in slotHint.
+    int hintedSlot(const char *name, int &slotHint);
     void addToIndex(int slot);
     void rebuildIndex();
     void freeAll();
