@@ -275,9 +275,9 @@ hashThroughOpenImageIO(const std::string &dir, int frames)
         auto in = OIIO::ImageInput::open(frameName(dir, f, "png"), &config);
         if (!in)
             return h;
-        const OIIO::ImageSpec &spec = in->spec();
-        image.resize(spec.image_bytes());
-        if (!in->read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc::UINT8, image.data()))
+        const OIIO::ImageSpec &header = in->spec();
+        image.resize(header.image_bytes());
+        if (!in->read_image(0, 0, 0, header.nchannels, OIIO::TypeDesc::UINT8, image.data()))
             return h;
         h.add(image.data(), image.size());
     }

@@ -219,10 +219,10 @@ throughLibrary(const std::string &path)
         return o;
     }
     o.opened = true;
-    const OIIO::ImageSpec &spec = in->spec();
-    o.channels = spec.nchannels;
-    o.pixels.resize(spec.image_bytes());
-    o.read = in->read_image(0, 0, 0, spec.nchannels, spec.format, o.pixels.data());
+    const OIIO::ImageSpec &header = in->spec();
+    o.channels = header.nchannels;
+    o.pixels.resize(header.image_bytes());
+    o.read = in->read_image(0, 0, 0, header.nchannels, header.format, o.pixels.data());
     if (!o.read)
         in->geterror();
     in->close();
