@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <time.h>
 
 namespace bench
 {
@@ -40,6 +41,26 @@ msSince(std::chrono::steady_clock::time_point t0)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
         .count();
+}
+
+// Milliseconds on a CPU-time clock (CLOCK_PROCESS_CPUTIME_ID or
+// CLOCK_THREAD_CPUTIME_ID).
+inline double
+clockMs(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
+}
+
+// Milliseconds of one call of f on that clock.
+template <typename F>
+double
+clockMs(clockid_t clock, const F &f)
+{
+    const double t0 = clockMs(clock);
+    f();
+    return clockMs(clock) - t0;
 }
 
 // Milliseconds of one call of f.

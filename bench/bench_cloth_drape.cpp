@@ -18,6 +18,8 @@
 // last frame's coordinates, equal when two builds' runs end bit for bit
 // alike.
 
+#include "bench_alternate.h"
+
 #include "CLO_Initialize.h"
 #include "GEO_Point.h"
 #include "GEO_PrimPoly.h"
@@ -98,9 +100,7 @@ nowMs()
 double
 cpuMs()
 {
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return 1e3 * (double)t.tv_sec + 1e-6 * (double)t.tv_nsec;
+    return bench::clockMs(CLOCK_PROCESS_CPUTIME_ID);
 }
 
 // Point (i, j) of the grid: i along x, j along z, row j = 99 at z = +1.
@@ -360,6 +360,39 @@ stepBulletFrames(btDynamicsWorld &world, const btSoftBody &psb, int substeps, Re
     }
 }
 
+// The sphere as a static Bullet body, friction 0.9.
+struct BulletBall
+{
+    btSphereShape shape{theRadius};
+    btRigidBody body{info(shape)};
+
+    static btRigidBody::btRigidBodyConstructionInfo
+    info(btSphereShape &sphere)
+    {
+        btRigidBody::btRigidBodyConstructionInfo i(0, nullptr, &sphere);
+        i.m_startWorldTransform.setIdentity();
+        i.m_startWorldTransform.setOrigin(btVector3(theCentre[0], theCentre[1], theCentre[2]));
+        i.m_friction = 0.9;
+        return i;
+    }
+};
+
+// The sheet as a Bullet patch over the grid's corners, with diagonals;
+// fixeds are CreatePatch's corner flags.
+btSoftBody *
+createSheet(btSoftBodyWorldInfo &wi, int fixeds)
+{
+    float c00[3], c10[3], c01[3], c11[3];
+    gridPoint(0, 0, c00);
+    gridPoint(theSide - 1, 0, c10);
+    gridPoint(0, theSide - 1, c01);
+    gridPoint(theSide - 1, theSide - 1, c11);
+    return btSoftBodyHelpers::CreatePatch(
+        wi, btVector3(c00[0], c00[1], c00[2]), btVector3(c10[0], c10[1], c10[2]),
+        btVector3(c01[0], c01[1], c01[2]), btVector3(c11[0], c11[1], c11[2]), theSide, theSide,
+        fixeds, true);
+}
+
 // The settings of Bullet's side.
 struct BulletSettings
 {
@@ -401,26 +434,11 @@ runBullet(const BulletSettings &b)
     // Euler step (one conjugate-gradient solve a substep).  Its Newton mode
     // (setImplicit(true)) leaves the nodes where they are in this release.
 
-    btSphereShape sphere(theRadius);
-    btTransform place;
-    place.setIdentity();
-    place.setOrigin(btVector3(theCentre[0], theCentre[1], theCentre[2]));
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &sphere);
-    info.m_startWorldTransform = place;
-    info.m_friction = 0.9;
-    btRigidBody ball(info);
-    world.addRigidBody(&ball);
+    BulletBall ball;
+    world.addRigidBody(&ball.body);
 
-    float c00[3], c10[3], c01[3], c11[3];
-    gridPoint(0, 0, c00);
-    gridPoint(theSide - 1, 0, c10);
-    gridPoint(0, theSide - 1, c01);
-    gridPoint(theSide - 1, theSide - 1, c11);
     // fixed corners: 4 is corner01, 8 corner11 (the edge at z = +1)
-    btSoftBody *psb = btSoftBodyHelpers::CreatePatch(
-        world.getWorldInfo(), btVector3(c00[0], c00[1], c00[2]),
-        btVector3(c10[0], c10[1], c10[2]), btVector3(c01[0], c01[1], c01[2]),
-        btVector3(c11[0], c11[1], c11[2]), theSide, theSide, 4 + 8, true);
+    btSoftBody *psb = createSheet(world.getWorldInfo(), 4 + 8);
     psb->getCollisionShape()->setMargin((btScalar)b.margin);
     psb->generateBendingConstraints(2);
     psb->setTotalMass(theMass);
@@ -440,7 +458,7 @@ runBullet(const BulletSettings &b)
     r.substeps = b.substeps;
     stepBulletFrames(world, *psb, b.substeps, r);
     world.removeSoftBody(psb);
-    world.removeRigidBody(&ball);
+    world.removeRigidBody(&ball.body);
     delete psb;
     return r;
 }
@@ -475,25 +493,10 @@ runClassic(const ClassicSettings &b)
     wi.m_sparsesdf.setDefaultVoxelsz((btScalar)b.voxel);
     wi.m_sparsesdf.Reset();
 
-    btSphereShape sphere(theRadius);
-    btTransform place;
-    place.setIdentity();
-    place.setOrigin(btVector3(theCentre[0], theCentre[1], theCentre[2]));
-    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, &sphere);
-    info.m_startWorldTransform = place;
-    info.m_friction = 0.9;
-    btRigidBody ball(info);
-    world.addRigidBody(&ball);
+    BulletBall ball;
+    world.addRigidBody(&ball.body);
 
-    float c00[3], c10[3], c01[3], c11[3];
-    gridPoint(0, 0, c00);
-    gridPoint(theSide - 1, 0, c10);
-    gridPoint(0, theSide - 1, c01);
-    gridPoint(theSide - 1, theSide - 1, c11);
-    btSoftBody *psb = btSoftBodyHelpers::CreatePatch(
-        wi, btVector3(c00[0], c00[1], c00[2]), btVector3(c10[0], c10[1], c10[2]),
-        btVector3(c01[0], c01[1], c01[2]), btVector3(c11[0], c11[1], c11[2]), theSide, theSide,
-        0, true);
+    btSoftBody *psb = createSheet(wi, 0);
     psb->getCollisionShape()->setMargin((btScalar)b.margin);
     if (b.bendLST > 0)
     {
@@ -519,7 +522,7 @@ runClassic(const ClassicSettings &b)
     r.iterations = (int64)b.piterations * b.substeps * theFrames;
     stepBulletFrames(world, *psb, b.substeps, r);
     world.removeSoftBody(psb);
-    world.removeRigidBody(&ball);
+    world.removeRigidBody(&ball.body);
     delete psb;
     return r;
 }

@@ -227,11 +227,7 @@ template <typename F>
 double
 cpuMs(const F &f)
 {
-    timespec a, b;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    f();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return 1e3 * double(b.tv_sec - a.tv_sec) + 1e-6 * double(b.tv_nsec - a.tv_nsec);
+    return bench::clockMs(CLOCK_THREAD_CPUTIME_ID, f);
 }
 
 // A checksum of the records' content in their order (FNV-1a over each

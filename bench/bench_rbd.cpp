@@ -282,14 +282,7 @@ template <typename F>
 double
 cpuMs(const F &f)
 {
-    auto now = [] {
-        timespec ts;
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-        return 1e3 * double(ts.tv_sec) + 1e-6 * double(ts.tv_nsec);
-    };
-    const double t0 = now();
-    f();
-    return now() - t0;
+    return bench::clockMs(CLOCK_PROCESS_CPUTIME_ID, f);
 }
 
 // Seconds a side of ours may step before it stops.

@@ -36,9 +36,7 @@ input()
 double
 cpuMs()
 {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    return bench::clockMs(CLOCK_THREAD_CPUTIME_ID);
 }
 
 // Copies the input into work, then times sort(work) in thread CPU time

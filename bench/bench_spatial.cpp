@@ -150,14 +150,7 @@ const std::vector<UT_Vector3> &queries()
 template <typename F>
 double threadCpuMs(const F &f)
 {
-    auto now = [] {
-        timespec t;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return 1e3 * double(t.tv_sec) + 1e-6 * double(t.tv_nsec);
-    };
-    const double t0 = now();
-    f();
-    return now() - t0;
+    return bench::clockMs(CLOCK_THREAD_CPUTIME_ID, f);
 }
 
 typedef nanoflann::KDTreeSingleIndexAdaptor<nanoflann::L2_Simple_Adaptor<float, Cloud>, Cloud, 3>

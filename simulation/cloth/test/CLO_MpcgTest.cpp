@@ -114,6 +114,17 @@ protected:
         myInt->getOptions().setOptionF("maxiterscale", scale);
     }
 
+    // Two uncoupled points with blocks 1 I and second I.
+    void twoPoints(CLO_Matrix &A, float second)
+    {
+        CLO_MatrixPattern *p = makePattern();
+        p->initDiagonal(2, 2);
+        A.initialize(p);
+        A.zero();
+        A.addBlock(0, 0, UT_Matrix3(1));
+        A.addBlock(1, 1, UT_Matrix3(second));
+    }
+
     // n points, each coupled to its neighbour in a chain and to a few random
     // others (none: a chain alone) by symmetric positive semi-definite
     // blocks G G^T, plus mass * I on the diagonal.
@@ -257,13 +268,8 @@ TEST_F(CloMpcgTest, IterationLimitResults)
 {
     // Two points with blocks 1 I and 3 I: two distinct eigenvalues, so the
     // unpreconditioned iteration is exact after its second step.
-    CLO_MatrixPattern *p = makePattern();
-    p->initDiagonal(2, 2);
     CLO_Matrix A;
-    A.initialize(p);
-    A.zero();
-    A.addBlock(0, 0, UT_Matrix3(1));
-    A.addBlock(1, 1, UT_Matrix3(3));
+    twoPoints(A, 3);
     CLO_Vector b(2), z(2), x, r;
     b(0) = UT_Vector3(1, 2, 3);
     b(1) = UT_Vector3(3, 6, -3);
@@ -351,13 +357,8 @@ TEST_F(CloMpcgTest, NonFiniteSystemsFail)
     setParms(0.005, 5);
     for (const Case &c : cases)
     {
-        CLO_MatrixPattern *p = makePattern();
-        p->initDiagonal(2, 2);
         CLO_Matrix A;
-        A.initialize(p);
-        A.zero();
-        A.addBlock(0, 0, UT_Matrix3(1));
-        A.addBlock(1, 1, UT_Matrix3(c.aValue));
+        twoPoints(A, c.aValue);
         CLO_Vector b(2), y(2), z(2), x, r;
         b(0) = UT_Vector3(1, 2, 3);
         b(1) = UT_Vector3(c.bValue, 1, 1);
