@@ -1677,9 +1677,10 @@ SIM_Data::loadSubclass(UT_IStream &is)
     entries.clear();
     names.clear();
     scratch.myInUse = true;
+    // One reader serves every entry in turn.
+    UT_TaintCPIO cpio;
     for (int64 i = 0; i < count; ++i)
     {
-        UT_TaintCPIO cpio;
         const char *name;
         if (cpio.openView(is, name) != 0)
             break;

@@ -32,7 +32,12 @@ SIM_DataFactory::makeData(const UT_Guid *id) const
     if (!data)
         return nullptr;
     myEngine->prefetchDataWithId(id ? *id : data->getUniqueId(), false);
+    // A new item is told of its modification once, after its defaults
+    // are set, rather than for each of them.
+    data->myHookGuard = true;
     data->initialize(SIM_SUBDATA_CLEAR_AND_SHARE);
+    data->myHookGuard = false;
+    data->handleModification(-1);
     if (id)
         data->setUniqueId(*id);
     myEngine->registerNewData(data);

@@ -16,6 +16,7 @@
 
 #include "SIM_SimulationState.h"
 
+#include "SIM_DataFactory.h"
 #include "SIM_Engine.h"
 #include "SIM_ObjectAtTime.h"
 #include "SIM_Relationship.h"
@@ -178,9 +179,10 @@ scanIds(const char *bytes, int64 size, int64 pos, int64 count, std::vector<UT_Gu
     if (pos < 0 || !ahead.seekg(pos, 0))
         return;
     ids.reserve((size_t)std::min(count, size / 16));
+    // One reader serves every entry in turn.
+    UT_TaintCPIO entry;
     while ((int64)ids.size() < count)
     {
-        UT_TaintCPIO entry;
         const char *type;
         UT_Guid id;
         if (entry.openView(ahead, type) != 0 || entry.getBodyLength() != 16 || !id.readBinary(ahead))
@@ -189,6 +191,45 @@ scanIds(const char *bytes, int64 size, int64 pos, int64 count, std::vector<UT_Gu
         ids.push_back(id);
     }
 }
+
+// The factories of the types a data list names.  The types repeat in
+// turn (the items of each object were made together): the one after the
+// last found is tried first.
+class TypeFactories
+{
+public:
+    const SIM_DataFactory *find(const SIM_Engine &engine, const char *type)
+    {
+        const size_t n = myTypes.size();
+        for (size_t k = 0; k < n; ++k)
+        {
+            const size_t i = (myLast + 1 + k) % n;
+            if (myTypes[i].myType == type)
+            {
+                myLast = i;
+                return myTypes[i].myFactory;
+            }
+        }
+        // Only found ones are kept: a type with no factory is asked again.
+        const SIM_DataFactory *factory = engine.getDataFactory(type);
+        if (factory && n < theMaxTypes)
+        {
+            myTypes.push_back(Type{type, factory});
+            myLast = n;
+        }
+        return factory;
+    }
+
+private:
+    static const size_t theMaxTypes = 64;
+    struct Type
+    {
+        std::string myType;
+        const SIM_DataFactory *myFactory;
+    };
+    std::vector<Type> myTypes;
+    size_t myLast = 0;
+};
 
 // How far ahead of a lookup its bucket, then its first entry, are fetched.
 const size_t theBucketAhead = 16;
@@ -422,8 +463,11 @@ SIM_SimulationState::saveRecords(std::ostream &os, bool members) const
         UT_OStrStream *rec = nullptr;
         UT_TaintCPIO packet;
         openOStream(rec, &packet, (int64)items.size());
-        for (const SIM_Data *d : items)
+        for (size_t i = 0; i < items.size(); ++i)
         {
+            const SIM_Data *d = items[i];
+            if (i + 8 < items.size())
+                __builtin_prefetch(items[i + 8]);
             UT_CPIO::writeSizedHeader(*rec, d->getDataType().nonNullBuffer(), 16);
             d->getUniqueId().writeBinary(*rec);
         }
@@ -534,6 +578,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         UT_TaintCPIO packet;
         int64 count = 0;
         std::vector<UT_Guid> ahead;
+        TypeFactories factories;
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
         else
@@ -545,19 +590,17 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             loaded.reset(new sim_LoadedIds(engine, ahead.size()));
         }
         // Every entry takes bytes, so a count beyond the data ends at the
-        // first entry that is not there.
+        // first entry that is not there.  One reader serves every entry in
+        // turn (each is closed before the next opens).
+        UT_TaintCPIO entry;
         for (int64 i = 0; ok && i < count; ++i)
         {
             // The table lies all over memory: its places for the ids a
             // few entries on are fetched now.
             if ((size_t)i + theBucketAhead < ahead.size())
-            {
                 engine.prefetchDataWithId(ahead[(size_t)i + theBucketAhead], false);
-                loaded->prefetchAdd(ahead[(size_t)i + theBucketAhead]);
-            }
             if ((size_t)i + theChainAhead < ahead.size())
                 engine.prefetchDataWithId(ahead[(size_t)i + theChainAhead], true);
-            UT_TaintCPIO entry;
             const char *type;
             if (entry.openView(*rec, type) != 0)
             {
@@ -571,7 +614,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                 item.myData = engine.getDataWithId(id);
                 if (!item.myData && type)
                 {
-                    item.myData = engine.newData(type, id);
+                    const SIM_DataFactory *factory = factories.find(engine, type);
+                    item.myData = factory ? factory->newData(id) : nullptr;
                     item.myIsNew = item.myData != nullptr;
                 }
                 if (loaded)
@@ -587,6 +631,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
 
     // Data records: only items made here are filled; live ones keep what
     // they hold.
+    UT_TaintCPIO record;
     for (size_t i = 0; ok && i < items.size(); ++i)
     {
         // The items were made long before their records come: a few are
@@ -600,9 +645,8 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         }
         if (!rec)
             continue;
-        UT_TaintCPIO entry;
         const char *type;
-        if (entry.openView(*rec, type) != 0)
+        if (record.openView(*rec, type) != 0)
             ok = false;
         else
         {
@@ -610,7 +654,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             // Made by the data list above and only attached since.
             if (d && items[i].myIsNew && d->getDataType() == type)
                 d->loadMadeData(*rec);
-            entry.close(*rec);
+            record.close(*rec);
         }
         closeIStream(rec, buf);
     }

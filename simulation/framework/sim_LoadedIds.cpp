@@ -3,24 +3,18 @@
 #include "SIM_Data.h"
 #include "SIM_Engine.h"
 
+#include <utility>
+
 namespace
 {
 thread_local sim_LoadedIds *theCurrent = nullptr;
 } // namespace
 
 sim_LoadedIds::sim_LoadedIds(const SIM_Engine &engine, size_t expect)
-    : myEngine(engine), myChanges(engine.getLiveDataChanges()), myValid(true), myMask(0),
-      myShift(58), myCount(0), myPrevious(theCurrent)
+    : myEngine(engine), myChanges(engine.getLiveDataChanges()), myValid(true), myRising(true),
+      myLast(0), myOther(0), myMask(0), myShift(58), myPrevious(theCurrent)
 {
-    // At most half full.
-    size_t n = 64;
-    while (n < expect * 2)
-    {
-        n *= 2;
-        --myShift;
-    }
-    mySlots.assign(n, Slot{0, 0, nullptr});
-    myMask = n - 1;
+    myList.reserve(expect);
     theCurrent = this;
 }
 
@@ -34,54 +28,112 @@ sim_LoadedIds::add(const UT_Guid &id, SIM_Data *data)
 {
     if (!data || !myValid)
         return;
-    if (myEngine.getLiveDataChanges() != myChanges || (myCount + 1) * 2 > mySlots.size())
+    if (myEngine.getLiveDataChanges() != myChanges)
     {
         // Something before this item may have gone: nothing is answered.
         myValid = false;
         return;
     }
     const uint64 hi = high(id), lo = low(id);
-    for (size_t i = home(hi, lo);; i = (i + 1) & myMask)
-    {
-        Slot &s = mySlots[i];
-        if (!s.myData)
-        {
-            s = Slot{hi, lo, data};
-            ++myCount;
-            return;
-        }
-        if (s.myHigh == hi && s.myLow == lo)
-        {
-            s.myData = data;
-            return;
-        }
-    }
+    if (!myList.empty() && !myList.back().before(hi, lo))
+        myRising = false;
+    myList.push_back(Slot{hi, lo, data});
+    // Added after the hash was made: made again at the next lookup.
+    mySlots.clear();
 }
 
-const sim_LoadedIds *
+sim_LoadedIds *
 sim_LoadedIds::usable(const SIM_Engine &engine)
 {
-    const sim_LoadedIds *ids = theCurrent;
+    sim_LoadedIds *ids = theCurrent;
     if (!ids || !ids->myValid || &ids->myEngine != &engine)
         return nullptr;
     if (engine.getLiveDataChanges() != ids->myChanges)
     {
-        theCurrent->myValid = false;
+        ids->myValid = false;
         return nullptr;
     }
     return ids;
 }
 
 const sim_LoadedIds::Slot *
-sim_LoadedIds::lookup(const UT_Guid &id) const
+sim_LoadedIds::search(uint64 hi, uint64 lo) const
 {
-    const uint64 hi = high(id), lo = low(id);
+    size_t first = 0, count = myList.size();
+    while (count > 0)
+    {
+        const size_t half = count / 2;
+        if (myList[first + half].before(hi, lo))
+        {
+            first += half + 1;
+            count -= half + 1;
+        }
+        else
+            count = half;
+    }
+    return first < myList.size() && myList[first].is(hi, lo) ? &myList[first] : nullptr;
+}
+
+void
+sim_LoadedIds::makeHash()
+{
+    // At most half full; a later entry of an id replaces an earlier one.
+    size_t n = 64;
+    myShift = 58;
+    while (n < myList.size() * 2)
+    {
+        n *= 2;
+        --myShift;
+    }
+    mySlots.assign(n, Slot{0, 0, nullptr});
+    myMask = n - 1;
+    for (const Slot &e : myList)
+        for (size_t i = home(e.myHigh, e.myLow);; i = (i + 1) & myMask)
+        {
+            Slot &s = mySlots[i];
+            if (!s.myData || s.is(e.myHigh, e.myLow))
+            {
+                s = e;
+                break;
+            }
+        }
+}
+
+const sim_LoadedIds::Slot *
+sim_LoadedIds::lookup(uint64 hi, uint64 lo)
+{
+    if (myRising)
+    {
+        // Mostly the entry after one of the last two found, or one of them
+        // again.
+        for (size_t *at : {&myLast, &myOther})
+        {
+            const size_t a = *at;
+            if (a + 1 < myList.size() && myList[a + 1].is(hi, lo))
+            {
+                if (at != &myLast)
+                    std::swap(myLast, myOther);
+                return &myList[++myLast];
+            }
+            if (a < myList.size() && myList[a].is(hi, lo))
+                return &myList[a];
+        }
+        const Slot *s = search(hi, lo);
+        if (s)
+        {
+            myOther = myLast;
+            myLast = (size_t)(s - myList.data());
+        }
+        return s;
+    }
+    if (mySlots.empty())
+        makeHash();
     for (size_t i = home(hi, lo);; i = (i + 1) & myMask)
     {
         const Slot &s = mySlots[i];
         if (!s.myData)
             return nullptr;
-        if (s.myHigh == hi && s.myLow == lo)
+        if (s.is(hi, lo))
             return &s;
     }
 }
@@ -89,8 +141,8 @@ sim_LoadedIds::lookup(const UT_Guid &id) const
 SIM_Data *
 sim_LoadedIds::find(const SIM_Engine &engine, const UT_Guid &id)
 {
-    if (const sim_LoadedIds *ids = usable(engine))
-        if (const Slot *s = ids->lookup(id))
+    if (sim_LoadedIds *ids = usable(engine))
+        if (const Slot *s = ids->lookup(high(id), low(id)))
             return s->myData;
     return engine.getDataWithId(id);
 }
@@ -98,9 +150,10 @@ sim_LoadedIds::find(const SIM_Engine &engine, const UT_Guid &id)
 void
 sim_LoadedIds::prefetch(const SIM_Engine &engine, const UT_Guid &id, bool chain)
 {
-    if (const sim_LoadedIds *ids = usable(engine))
+    // A list in order is read in order; a hash is fetched where it is.
+    if (sim_LoadedIds *ids = usable(engine))
     {
-        if (!chain)
+        if (!ids->myRising && !chain && !ids->mySlots.empty())
             __builtin_prefetch(&ids->mySlots[ids->home(high(id), low(id))]);
     }
     else

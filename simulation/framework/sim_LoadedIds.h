@@ -7,6 +7,12 @@
 // returns at its end).  It answers only what the engine's table would: it
 // falls silent once the table dropped, moved or replaced any entry after
 // it was made.
+//
+// A data list comes in id order, and records name their sub-data mostly
+// in that order too: the items are kept in a list, found next to the last
+// two found (or by halving) while the ids came in rising order; ids that
+// came in any other order are found through a hash table made at the
+// first lookup.
 
 #include "SYS_Types.h"
 #include "UT_Guid.h"
@@ -27,17 +33,12 @@ public:
 
     // The item the table holds under id now (null: none).
     void add(const UT_Guid &id, SIM_Data *data);
-    // A hint ahead of add(id).
-    void prefetchAdd(const UT_Guid &id) const
-    {
-        __builtin_prefetch(&mySlots[home(high(id), low(id))], 1);
-    }
 
     // The live item of that id for the engine: from the thread's current
     // set when it knows the id, else from the engine's table.
     static SIM_Data *find(const SIM_Engine &engine, const UT_Guid &id);
     // A hint ahead of find(id), as SIM_Engine::prefetchDataWithId gives
-    // (chain: the second, later one; nothing is left for it here).
+    // (chain: the second, later one).
     static void prefetch(const SIM_Engine &engine, const UT_Guid &id, bool chain);
 
 private:
@@ -46,10 +47,17 @@ private:
         uint64 myHigh;
         uint64 myLow;
         SIM_Data *myData;
+
+        bool before(uint64 hi, uint64 lo) const
+        {
+            return myHigh != hi ? myHigh < hi : myLow < lo;
+        }
+        bool is(uint64 hi, uint64 lo) const { return myHigh == hi && myLow == lo; }
     };
 
     // The current set when it speaks for the engine, else null.
-    static const sim_LoadedIds *usable(const SIM_Engine &engine);
+    static sim_LoadedIds *usable(const SIM_Engine &engine);
+    // Word 3 first, as the saved data list orders them.
     static uint64 high(const UT_Guid &id) { return ((uint64)id.getWord(3) << 32) | id.getWord(2); }
     static uint64 low(const UT_Guid &id) { return ((uint64)id.getWord(1) << 32) | id.getWord(0); }
     // The top bits of the product depend on every bit of the id.
@@ -57,15 +65,24 @@ private:
     {
         return (size_t)(((hi ^ (lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> myShift);
     }
-    const Slot *lookup(const UT_Guid &id) const;
+    // Where the list holds the id, or null.
+    const Slot *lookup(uint64 hi, uint64 lo);
+    const Slot *search(uint64 hi, uint64 lo) const;
+    void makeHash();
 
     const SIM_Engine &myEngine;
     int64 myChanges;
     bool myValid;
+    // Every add in rising id order, so no id twice.
+    bool myRising;
+    std::vector<Slot> myList;
+    // The last two entries found.
+    size_t myLast;
+    size_t myOther;
+    // Made when the ids did not rise: the list's last entry of each id.
     std::vector<Slot> mySlots;
     size_t myMask;
     int myShift;
-    size_t myCount;
     sim_LoadedIds *myPrevious;
 };
 

@@ -92,3 +92,64 @@ TEST_F(sim_LoadedIdsTest, NestedSetsAndOtherEngines)
     EXPECT_EQ(sim_LoadedIds::find(*myEngine, a->getUniqueId()), a);
     EXPECT_EQ(sim_LoadedIds::find(other, c->getUniqueId()), c);
 }
+
+// Ids added in rising order, as a saved data list has them, and in any
+// other order (one of them twice: the later item stands), each looked up
+// in order, backwards, strided and again: every answer is the item added
+// last under that id; an id between the added ones is not known.
+TEST_F(sim_LoadedIdsTest, AnyOrderOfAddsAndLookups)
+{
+    std::vector<SIM_Data *> items;
+    for (int i = 0; i < 40; ++i)
+        items.push_back(make("SIM_Container"));
+    // Made in id order: every third one is left out of the set.
+    std::vector<size_t> rising, shuffled;
+    for (size_t i = 0; i < items.size(); ++i)
+        if (i % 3 != 1)
+            rising.push_back(i);
+    for (size_t k = 0; k < rising.size(); ++k)
+        shuffled.push_back(rising[(k * 7) % rising.size()]);
+    struct Order
+    {
+        const char *what;
+        const std::vector<size_t> *adds;
+        bool twice;
+    };
+    const Order orders[] = {{"rising", &rising, false},
+                            {"shuffled", &shuffled, false},
+                            {"rising, one id again", &rising, true}};
+    for (const Order &o : orders)
+    {
+        sim_LoadedIds loaded(*myEngine, o.adds->size());
+        // A stand-in under the first id, replaced by its own item after.
+        std::vector<SIM_Data *> answer(items.size(), nullptr);
+        if (o.twice)
+            loaded.add(items[(*o.adds)[0]]->getUniqueId(), items[1]);
+        for (size_t i : *o.adds)
+        {
+            loaded.add(items[i]->getUniqueId(), items[i]);
+            answer[i] = items[i];
+        }
+        if (o.twice)
+        {
+            loaded.add(items[(*o.adds)[0]]->getUniqueId(), items[4]);
+            answer[(*o.adds)[0]] = items[4];
+        }
+        std::vector<size_t> lookups;
+        for (size_t i = 0; i < items.size(); ++i)
+            lookups.push_back(i);
+        for (size_t i = items.size(); i-- > 0;)
+            lookups.push_back(i);
+        for (size_t i = 0; i < items.size(); i += 5)
+            lookups.push_back(i);
+        for (size_t i : lookups)
+        {
+            // Left out of the set: the engine's table answers.
+            SIM_Data *want = answer[i] ? answer[i] : items[i];
+            sim_LoadedIds::prefetch(*myEngine, items[i]->getUniqueId(), false);
+            EXPECT_EQ(sim_LoadedIds::find(*myEngine, items[i]->getUniqueId()), want)
+                << o.what << ", item " << i;
+        }
+        EXPECT_EQ(sim_LoadedIds::find(*myEngine, UT_Guid()), nullptr) << o.what;
+    }
+}
