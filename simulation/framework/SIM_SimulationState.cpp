@@ -141,8 +141,13 @@ SIM_SimulationState::clear(bool releaseheld)
     for (unsigned i = 0; i < myRelationships.entries(); ++i)
         freeRelationship(myRelationships(i));
     myRelationships.entries(0);
+    // The objects lie anywhere in memory: each is asked for a few ahead.
     for (unsigned i = 0; i < myObjects.entries(); ++i)
+    {
+        if (i + 4 < myObjects.entries())
+            __builtin_prefetch(myObjects(i + 4));
         freeObject(myObjects(i));
+    }
     myObjects.entries(0);
     clearSubStepObjects();
 }

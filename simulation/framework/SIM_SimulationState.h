@@ -14,6 +14,7 @@
 #include "SIM_RelationshipArray.h"
 #include "UT_PtrArraySorted.h"
 
+#include <cstdlib>
 #include <iosfwd>
 #include <memory>
 #include <vector>
@@ -161,9 +162,14 @@ private:
                              bool keep = false);
     // A record's bytes: in place in the stream that is read when they lie
     // whole in its buffer (until the next read of it), else a copy.
+    struct FreeBytes
+    {
+        void operator()(char *p) const { std::free(p); }
+    };
     struct RecordBytes
     {
-        std::unique_ptr<char[]> myCopy;
+        // Grown by realloc: a large block moves its pages, not its bytes.
+        std::unique_ptr<char, FreeBytes> myCopy;
         size_t myCapacity = 0;
         const char *myData = nullptr;
         size_t mySize = 0;

@@ -323,10 +323,15 @@ SIM_SimulationState::openIStream(UT_IStream &in, UT_IStream *&record, RecordByte
             if (need > bytes.myCapacity)
             {
                 const size_t room = std::max(need, std::min((size_t)length, bytes.myCapacity * 2));
-                std::unique_ptr<char[]> grown(new char[room]);
-                if (have)
-                    std::memcpy(grown.get(), bytes.myCopy.get(), (size_t)have);
-                bytes.myCopy.swap(grown);
+                char *grown = static_cast<char *>(std::realloc(bytes.myCopy.get(), room));
+                if (!grown)
+                {
+                    bytes.myCopy.reset();
+                    bytes.myCapacity = 0;
+                    return false;
+                }
+                (void)bytes.myCopy.release();
+                bytes.myCopy.reset(grown);
                 bytes.myCapacity = room;
             }
             if (in.bread(bytes.myCopy.get() + have, piece) != piece)
@@ -681,13 +686,20 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             SIM_Object *object = allocObject();
             object->load(*rec);
             const int id = object->getObjectId();
+            // Saved in id order: an id past the last one listed goes at the
+            // end, with no search through the list.
+            const unsigned n = myObjects.entries();
+            const bool last = n == 0 || myObjects(n - 1)->getObjectId() < id;
             // An id twice, or one the id counter cannot pass, is dropped.
-            if (id < 0 || id == INT_MAX || myObjects.findObjectById(id))
+            if (id < 0 || id == INT_MAX || (!last && myObjects.findObjectById(id)))
                 freeObject(object);
             else
             {
                 applyCreatorId(*object, creatorid, forcecreator);
-                myObjects.uniqueSortedInsert(object);
+                if (last)
+                    myObjects.append(object);
+                else
+                    myObjects.uniqueSortedInsert(object);
             }
             entry.close(*rec);
         }

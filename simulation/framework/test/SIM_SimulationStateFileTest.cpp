@@ -284,6 +284,94 @@ TEST_F(SIM_SimulationStateFileTest, ReloadsIntoFreshEngineWithIdsSharingAndTimes
     back.clear(true);
 }
 
+// The entries of a counted packet (each whole, header and body).
+std::vector<std::string>
+packetEntries(const std::string &payload)
+{
+    std::vector<std::string> out;
+    auto be = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int b = 0; b < n; ++b)
+            v = (v << 8) | (unsigned char)payload[at + b];
+        return v;
+    };
+    // The packet's own header, then its entries one after another.
+    size_t pos = 8 + be(4, 4) + 8;
+    while (pos + 8 <= payload.size())
+    {
+        const uint64_t name = be(pos + 4, 4);
+        const size_t head = 8 + (size_t)(name == 0xFFFFFFFFu ? 0 : name) + 8;
+        const size_t size = head + (size_t)be(pos + head - 8, 8);
+        out.push_back(payload.substr(pos, size));
+        pos += size;
+    }
+    return out;
+}
+
+// Objects listed out of id order or with an id twice come back sorted by
+// id; of two with one id, the first listed stands.
+TEST_F(SIM_SimulationStateFileTest, ObjectsInAnyOrderComeBackByIdFirstOneStanding)
+{
+    SIM_SimulationState state(myEngine);
+    fill(state);
+    std::vector<std::string> recs = records(gunzipped(saveState(state)));
+    const size_t objrec = recs.size() - 4;
+    // Entries of objects 0 ("ball"), 3 ("box"), 7 ("floor"); a second
+    // object 3 ("twin") from another state, without sub-data.
+    const std::vector<std::string> own = packetEntries(recs[objrec]);
+    ASSERT_EQ(own.size(), 3u);
+    std::string twin;
+    {
+        SIM_SimulationState other(myEngine);
+        other.newObject(false, 3)->setName("twin");
+        std::vector<std::string> r = records(gunzipped(saveState(other)));
+        const std::vector<std::string> e = packetEntries(r[r.size() - 4]);
+        ASSERT_EQ(e.size(), 1u);
+        twin = e[0];
+        other.clear(true);
+    }
+    const std::string entries[] = {own[0], own[1], own[2], twin};
+    struct Case
+    {
+        std::vector<int> order;
+        const char *box;   // the name object 3 comes back with
+    };
+    const Case cases[] = {
+        {{0, 1, 2}, "box"},    {{2, 0, 1}, "box"},    {{2, 1, 0}, "box"},
+        {{0, 1, 3, 2}, "box"}, {{0, 3, 1, 2}, "twin"}, {{2, 1, 3, 0}, "box"},
+        {{3, 2, 0, 1}, "twin"},
+    };
+    for (const Case &c : cases)
+    {
+        std::ostringstream body;
+        UT_TaintCPIO packet;
+        packet.open(body, std::to_string(c.order.size()).c_str(), 0);
+        for (int k : c.order)
+            body << entries[k];
+        packet.close(body);
+        std::string raw;
+        for (size_t i = 0; i < recs.size(); ++i)
+            raw += record(i == objrec ? body.str() : recs[i]);
+        SimTestEngine fresh;
+        SIM_SimulationState back(&fresh);
+        ASSERT_TRUE(loadState(&fresh, back, gzipped(raw))) << c.box;
+        const SIM_ObjectArray &objs = back.getObjects();
+        ASSERT_EQ(objs.entries(), 3u);
+        const int ids[] = {0, 3, 7};
+        const char *names[] = {"ball", c.box, "floor"};
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(objs(i)->getObjectId(), ids[i]);
+            EXPECT_STREQ(objs(i)->getName().buffer(), names[i]);
+            EXPECT_EQ(objs.findObjectById(ids[i]), objs(i));
+        }
+        // The first object 3 listed keeps its shared shape.
+        EXPECT_EQ(objs(1)->getConstNamedSubData("Shape") != nullptr, std::strcmp(c.box, "box") == 0);
+        EXPECT_EQ(back.getNextObjectId(), 8);
+        back.clear(true);
+    }
+}
+
 TEST_F(SIM_SimulationStateFileTest, ItemsAreListedByIdWordThreeFirst)
 {
     // Ids made in one run differ only in their counter: give the items of a
