@@ -8,9 +8,11 @@
 // box-box detector (a box shape for every cube and for the ground), its
 // sequential-impulse solver at 10 iterations, one thread and steps of
 // 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
-// substeps, with face contacts averaged (contact grouping 2), and with the
-// sphere edge tree, contact grouping 2, 14 contact and 6 shock passes
-// ("edges": what stands tall columns of offset cubes).  Every side prints
+// substeps, with face contacts averaged (contact grouping 2), with contact
+// grouping 2 and 2 sub-passes to each contact pass ("light": what a layer on
+// the ground needs) and with the sphere edge tree, contact grouping 2, 14
+// contact and 6 shock passes ("edges": what stands tall columns of offset
+// cubes).  Every side prints
 // its ms per frame, the frame after which the kinetic energy stays below
 // 1 J (settled, -1 when it never does), the deepest contact (a cube below
 // the ground or into another, over all frames) and the cubes not standing
@@ -632,6 +634,7 @@ BM_Cubes(benchmark::State &state)
     } sides[] = {{"default", {}, false},
                  {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
                  {"grouped", {{"contactgroupmethod", 2}}, false},
+                 {"light", {{"contactgroupmethod", 2}, {"subcontactiterations", 2}}, false},
                  {"edges",
                   {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
                   true}};

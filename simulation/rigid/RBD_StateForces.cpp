@@ -21,6 +21,7 @@
 #include "UT_VoxelArrayIterator.h"
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -74,6 +75,12 @@ voxelPosition(const GU_SDF &sdf, int x, int y, int z)
     sdf.getVoxelArray()->indexToPos(x, y, z, p);
     return sdf.getOrig() + sdf.getSize() * p;
 }
+
+struct rbd_JacobianScratch
+{
+    UT_Matrix jx{1, 6, 1, 6}, jv{1, 6, 1, 6};
+    bool busy = false;
+};
 } // namespace
 
 void
@@ -251,46 +258,70 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     if (m == 0)
         return;
 
+    // The Jacobians' storage is kept per thread; a nested call makes its own.
+    thread_local rbd_JacobianScratch scratch;
+    std::unique_ptr<rbd_JacobianScratch> own;
+    rbd_JacobianScratch *js = &scratch;
+    if (scratch.busy)
+    {
+        own.reset(new rbd_JacobianScratch());
+        js = own.get();
+    }
+    js->busy = true;
+    UT_Matrix &jx = js->jx, &jv = js->jv;
     UT_Vector3 f(0, 0, 0), tq(0, 0, 0);
-    UT_Matrix jx(1, 6, 1, 6), jv(1, 6, 1, 6);
     jx.zero();
     jv.zero();
     calculateForceForces(object, position, f, tq, jx, jv);
     calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
     calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
+    js->busy = false;
 
     const UT_Matrix3 iinv = cachedInverseTensor();
-    UT_Matrix minv(1, 6, 1, 6);
-    minv.zero();
-    for (int i = 1; i <= 3; ++i)
-        minv(i, i) = 1.0 / m;
-    minv.setSubmatrix3(4, 4, UT_DMatrix3(iinv));
+    const UT_DMatrix3 diinv(iinv);
+    fpreal64 minv[6][6] = {};
+    for (int i = 0; i < 3; ++i)
+        minv[i][i] = 1.0 / m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            minv[3 + i][3 + j] = diinv(i, j);
 
     bool still = true; // no Jacobian: the system is the identity
     for (int i = 1; i <= 6 && still; ++i)
         for (int j = 1; j <= 6 && still; ++j)
             still = jx(i, j) == 0 && jv(i, j) == 0;
 
-    UT_Vector x(1, 6), fv(1, 6), jxx(1, 6), b(1, 6);
+    // The products in the order UT_Matrix forms them.
+    fpreal64 x[6], fv[6], b[6];
     for (int i = 0; i < 3; ++i)
     {
-        x(i + 1) = v0(i);
-        x(i + 4) = w0(i);
-        fv(i + 1) = f(i);
-        fv(i + 4) = tq(i);
+        x[i] = v0(i);
+        x[i + 3] = w0(i);
+        fv[i] = f(i);
+        fv[i + 3] = tq(i);
     }
-    jx.postMult(x, jxx);
-    fv.addScaledVec(h, jxx);
-    minv.postMult(fv, b);
-    b *= h;
+    for (int i = 0; i < 6; ++i)
+    {
+        fpreal64 s = 0;
+        for (int k = 0; k < 6; ++k)
+            s += jx(i + 1, k + 1) * x[k];
+        fv[i] += h * s;
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        fpreal64 s = 0;
+        for (int k = 0; k < 6; ++k)
+            s += minv[i][k] * fv[k];
+        b[i] = s;
+    }
+    for (int i = 0; i < 6; ++i)
+        b[i] *= h;
 
     if (still)
     {
         // The identity's substitutions subtract zero products, done here
         // as the solve does them, so that the signs of zeros come out alike.
-        fpreal64 y[6];
-        for (int i = 0; i < 6; ++i)
-            y[i] = b(i + 1);
+        fpreal64 *y = b;
         for (int i = 1; i < 6; ++i)
             for (int j = 0; j < i; ++j)
                 y[i] -= 0.0 * y[j];
@@ -307,20 +338,27 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
         }
         return;
     }
-    UT_Matrix a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    UT_Matrix mi(1, 6, 1, 6), a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    UT_Vector bv(1, 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        bv(i + 1) = b[i];
+        for (int j = 0; j < 6; ++j)
+            mi(i + 1, j + 1) = minv[i][j];
+    }
     a.makeIdentity();
-    minv.postMult(jv, tmp);
+    mi.postMult(jv, tmp);
     a.addScaledMatrix(tmp, -h);
-    minv.postMult(jx, tmp);
+    mi.postMult(jx, tmp);
     a.addScaledMatrix(tmp, -h * h);
     UT_Permutation perm(1, 6);
     if (UT_MatrixSolver::LUDecomp(a, perm, 1e-20))
     {
-        UT_MatrixSolver::LUBackSub(a, perm, b);
+        UT_MatrixSolver::LUBackSub(a, perm, bv);
         for (int i = 0; i < 3; ++i)
         {
-            vel(i) = v0(i) + (fpreal32)b(i + 1);
-            angvel(i) = w0(i) + (fpreal32)b(i + 4);
+            vel(i) = v0(i) + (fpreal32)bv(i + 1);
+            angvel(i) = w0(i) + (fpreal32)bv(i + 4);
         }
         return;
     }
