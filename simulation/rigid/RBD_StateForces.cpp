@@ -273,7 +273,8 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     jx.zero();
     jv.zero();
     calculateForceForces(object, position, f, tq, jx, jv);
-    calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
+    if (object->hasConstraintRelationships())
+        calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
     calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
     js->busy = false;
 
