@@ -117,8 +117,11 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
             }
         list.append(records(i));
     }
-    for (unsigned i = 0; i < list.entries(); ++i)
-        list(i)->initForCollisions();
+    {
+        RBD_PrimitiveSpheres spheres;
+        for (unsigned i = 0; i < list.entries(); ++i)
+            list(i)->initForCollisions(&spheres);
+    }
 
     fpreal32 h = 1e18f;
     fpreal64 v = 0;

@@ -76,10 +76,31 @@ voxelPosition(const GU_SDF &sdf, int x, int y, int z)
     return sdf.getOrig() + sdf.getSize() * p;
 }
 
-struct rbd_JacobianScratch
+// Two 6 x 6 matrices kept per thread for one use at a time.
+struct rbd_MatrixPair
 {
-    UT_Matrix jx{1, 6, 1, 6}, jv{1, 6, 1, 6};
+    UT_Matrix x{1, 6, 1, 6}, v{1, 6, 1, 6};
     bool busy = false;
+};
+
+// The kept pair while it is free, else a pair of its own (a nested use).
+class rbd_MatrixLease
+{
+public:
+    explicit rbd_MatrixLease(rbd_MatrixPair &kept)
+        : myOwn(kept.busy ? new rbd_MatrixPair() : nullptr), myPair(myOwn ? *myOwn : kept)
+    {
+        myPair.busy = true;
+    }
+    ~rbd_MatrixLease() { myPair.busy = false; }
+    rbd_MatrixLease(const rbd_MatrixLease &) = delete;
+    rbd_MatrixLease &operator=(const rbd_MatrixLease &) = delete;
+    UT_Matrix &x() { return myPair.x; }
+    UT_Matrix &v() { return myPair.v; }
+
+private:
+    std::unique_ptr<rbd_MatrixPair> myOwn;
+    rbd_MatrixPair &myPair;
 };
 } // namespace
 
@@ -125,7 +146,9 @@ RBD_State::samplePointForce(const RBD_Object *object, const UT_Vector3 &position
     const UT_Vector3 v = getVelocityAtPosition(position);
     UT_Vector3 f(0, 0, 0), t(0, 0, 0);
     force->getForce(*object->object, position, v, w, m, f, t);
-    UT_Matrix jx, jv;
+    thread_local rbd_MatrixPair kept;
+    rbd_MatrixLease lease(kept);
+    UT_Matrix &jx = lease.x(), &jv = lease.v();
     force->getForceJacobian(*object->object, position, v, w, m, jx, jv);
     positionJacobian.addScaledMatrix(jx, 1);
     velocityJacobian.addScaledMatrix(jv, 1);
@@ -258,17 +281,9 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     if (m == 0)
         return;
 
-    // The Jacobians' storage is kept per thread; a nested call makes its own.
-    thread_local rbd_JacobianScratch scratch;
-    std::unique_ptr<rbd_JacobianScratch> own;
-    rbd_JacobianScratch *js = &scratch;
-    if (scratch.busy)
-    {
-        own.reset(new rbd_JacobianScratch());
-        js = own.get();
-    }
-    js->busy = true;
-    UT_Matrix &jx = js->jx, &jv = js->jv;
+    thread_local rbd_MatrixPair kept;
+    rbd_MatrixLease jacobians(kept);
+    UT_Matrix &jx = jacobians.x(), &jv = jacobians.v();
     UT_Vector3 f(0, 0, 0), tq(0, 0, 0);
     jx.zero();
     jv.zero();
@@ -276,7 +291,6 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     if (object->hasConstraintRelationships())
         calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
     calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
-    js->busy = false;
 
     const UT_Matrix3 iinv = cachedInverseTensor();
     const UT_DMatrix3 diinv(iinv);
