@@ -312,6 +312,22 @@ public:
     uint64_t overlapGeneration = 0;
     // The pose revision that answer was found at.
     uint64_t overlapPoseRevision = 0;
+    // The state's last velocity update and the inputs it was made from, for
+    // a body under plain gravity alone (RBD_State::getNewVelocity).
+    struct VelocityUpdate
+    {
+        bool valid = false;
+        UT_Vector3 position, t, p, vel, angvel;
+        UT_Quaternion orient;
+        fpreal64 mass = 0;
+        UT_Matrix3 inverseTensor;
+        SIM_Time time, timestep;
+        UT_Vector3 newVel, newAngVel;
+    };
+    VelocityUpdate velocityUpdate;
+    // Whether every force is plain gravity (-1 not asked yet); asked while
+    // the state is held, when the forces stand.
+    signed char gravityOnly = -1;
 
 private:
     mutable const SIM_Position *cachedPosition;

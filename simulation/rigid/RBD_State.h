@@ -243,6 +243,12 @@ private:
         return myCache;
     }
     void refreshCache() const;
+    // The backward-Euler step of getNewVelocity itself.
+    void solveNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                          const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const;
+    // Whether the step of object depends on nothing but the state, position
+    // and times: plain gravity alone, no constraints, glue or feedback.
+    bool hasPlainStep(RBD_Object *object) const;
     // Reads the one cached option that name is, if it is one.
     void updateCachedOption(const char *name) const;
     // A write of one of the cached options by this class: the notification

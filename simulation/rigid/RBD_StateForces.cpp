@@ -21,6 +21,7 @@
 #include "UT_VoxelArrayIterator.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -267,9 +268,82 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     getNewVelocity(object, time, timestep, cachedT() + cachedP(), vel, angvel);
 }
 
+bool
+RBD_State::hasPlainStep(RBD_Object *object) const
+{
+    if (!myHeld || !object || !object->object || object->getNumGlueSubObjects() > 0 ||
+        object->isGlueChild || object->hasConstraintRelationships())
+        return false;
+    if (object->gravityOnly < 0)
+    {
+        bool plain = true;
+        for (const SIM_Force *f : object->getForces())
+            plain = plain && f->getNumSubData() == 0 &&
+                    SIM_Data::castConstPointerToType(f, "SIM_ForceGravity");
+        object->gravityOnly = plain ? 1 : 0;
+    }
+    if (!object->gravityOnly)
+        return false;
+    const SIM_Impacts *feedback = static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+        object->object->getConstNamedSubData("Feedback"), "SIM_Impacts"));
+    return !feedback || feedback->getNumImpacts() == 0;
+}
+
+namespace
+{
+template <typename T>
+bool
+sameBits(const T &a, const T &b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
 void
 RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                           const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
+{
+    // The same inputs give the same step: the collision pass, the contact
+    // graph and the integration each ask it of a body that has not changed.
+    if (!hasPlainStep(object))
+    {
+        solveNewVelocity(object, time, timestep, position, vel, angvel);
+        return;
+    }
+    RBD_Object::VelocityUpdate &u = object->velocityUpdate;
+    const Cache &c = cached();
+    const fpreal64 mass = c.mass;
+    const UT_Matrix3 iinv = cachedInverseTensor();
+    const fpreal64 t0 = time, h0 = timestep;
+    const fpreal64 ut = u.time, uh = u.timestep;
+    if (u.valid && sameBits(u.position, position) && sameBits(u.t, c.t) && sameBits(u.p, c.p) &&
+        sameBits(u.vel, c.vel) && sameBits(u.angvel, c.angvel) && sameBits(u.orient, c.orient) &&
+        sameBits(u.mass, mass) &&
+        sameBits(u.inverseTensor, iinv) && sameBits(ut, t0) && sameBits(uh, h0))
+    {
+        vel = u.newVel;
+        angvel = u.newAngVel;
+        return;
+    }
+    solveNewVelocity(object, time, timestep, position, vel, angvel);
+    u.valid = true;
+    u.position = position;
+    u.t = c.t;
+    u.p = c.p;
+    u.vel = c.vel;
+    u.angvel = c.angvel;
+    u.orient = c.orient;
+    u.mass = mass;
+    u.inverseTensor = iinv;
+    u.time = time;
+    u.timestep = timestep;
+    u.newVel = vel;
+    u.newAngVel = angvel;
+}
+
+void
+RBD_State::solveNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                            const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
 {
     const fpreal64 h = timestep;
     const UT_Vector3 v0 = getVelocityAtPosition(position);
