@@ -313,10 +313,12 @@ public:
     // The pose revision that answer was found at.
     uint64_t overlapPoseRevision = 0;
     // The state's last velocity update and the inputs it was made from, for
-    // a body under plain gravity alone (RBD_State::getNewVelocity).
+    // a body under plain gravity alone (RBD_State::getNewVelocity); the
+    // forces stand while the state is held, so it holds for one hold only.
     struct VelocityUpdate
     {
         bool valid = false;
+        uint64_t hold = 0;
         UT_Vector3 position, t, p, vel, angvel;
         UT_Quaternion orient;
         fpreal64 mass = 0;
@@ -325,9 +327,10 @@ public:
         UT_Vector3 newVel, newAngVel;
     };
     VelocityUpdate velocityUpdate;
-    // Whether every force is plain gravity (-1 not asked yet); asked while
-    // the state is held, when the forces stand.
+    // Whether every force is plain gravity (-1 not asked yet), asked in the
+    // state's hold gravityOnlyHold, while the forces stand.
     signed char gravityOnly = -1;
+    uint64_t gravityOnlyHold = 0;
 
 private:
     mutable const SIM_Position *cachedPosition;

@@ -55,7 +55,14 @@ public:
     // the item's modification, and the recomputing of the derived
     // itensorlocalinv after a turn, to releaseModifications (or to the
     // first read of cachedInverseTensor).
-    void holdModifications() { myHeld = true; }
+    void holdModifications()
+    {
+        if (!myHeld)
+            ++myHolds;
+        myHeld = true;
+    }
+    // Counts the holds begun, so that what stands within one is known.
+    uint64_t getHolds() const { return myHolds; }
     bool isHeld() const { return myHeld; }
     // Recomputes a pending itensorlocalinv and reports a held modification.
     void releaseModifications();
@@ -282,6 +289,7 @@ private:
     // Held by a solve; a held modification not yet reported; a turn not
     // yet carried into itensorlocalinv.
     bool myHeld = false;
+    uint64_t myHolds = 0;
     bool myModified = false;
     bool myTensorPending = false;
     fpreal64 myPendingF = 0;

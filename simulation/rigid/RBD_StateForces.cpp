@@ -274,8 +274,9 @@ RBD_State::hasPlainStep(RBD_Object *object) const
     if (!myHeld || !object || !object->object || object->getNumGlueSubObjects() > 0 ||
         object->isGlueChild || object->hasConstraintRelationships())
         return false;
-    if (object->gravityOnly < 0)
+    if (object->gravityOnly < 0 || object->gravityOnlyHold != myHolds)
     {
+        object->gravityOnlyHold = myHolds;
         bool plain = true;
         for (const SIM_Force *f : object->getForces())
             plain = plain && f->getNumSubData() == 0 &&
@@ -307,6 +308,8 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     // graph and the integration each ask it of a body that has not changed.
     if (!hasPlainStep(object))
     {
+        if (object)
+            object->velocityUpdate.valid = false;
         solveNewVelocity(object, time, timestep, position, vel, angvel);
         return;
     }
@@ -316,7 +319,7 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     const UT_Matrix3 iinv = cachedInverseTensor();
     const fpreal64 t0 = time, h0 = timestep;
     const fpreal64 ut = u.time, uh = u.timestep;
-    if (u.valid && sameBits(u.position, position) && sameBits(u.t, c.t) && sameBits(u.p, c.p) &&
+    if (u.valid && u.hold == myHolds && sameBits(u.position, position) && sameBits(u.t, c.t) && sameBits(u.p, c.p) &&
         sameBits(u.vel, c.vel) && sameBits(u.angvel, c.angvel) && sameBits(u.orient, c.orient) &&
         sameBits(u.mass, mass) &&
         sameBits(u.inverseTensor, iinv) && sameBits(ut, t0) && sameBits(uh, h0))
@@ -327,6 +330,7 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     }
     solveNewVelocity(object, time, timestep, position, vel, angvel);
     u.valid = true;
+    u.hold = myHolds;
     u.position = position;
     u.t = c.t;
     u.p = c.p;
