@@ -70,7 +70,7 @@ constrainToEnd(RBD_Object *x, const SIM_Time &t, const SIM_Time &dt)
         return;
     UT_Vector3 pos;
     UT_Quaternion orient;
-    x->state->constrainPosition(*x->object, t + dt, dt, pos, orient);
+    x->state->constrainPosition(*x->object, t + dt, dt, pos, orient, x);
     x->state->changePosition(x, pos, orient);
 }
 

@@ -49,11 +49,11 @@ constrainPositionAndVelocity(RBD_Object *x, const SIM_ObjectArray *objects, cons
     UT_Quaternion q;
     if (!objects)
     {
-        x->state->constrainPosition(*x->object, t1, dt, a, q);
+        x->state->constrainPosition(*x->object, t1, dt, a, q, x);
         x->state->changePosition(x, a, q);
         return;
     }
-    x->state->constrainVelocity(*x->object, *objects, t1, dt, a, b);
+    x->state->constrainVelocity(*x->object, *objects, t1, dt, a, b, x);
     x->state->changeVelocity(x, a, b);
 }
 } // namespace

@@ -114,9 +114,12 @@ public:
                                    const UT_Vector3Array &velocities);
 
     // ---- constraints ----------------------------------------------------------
-    // The position (m) and orientation the hard constraints allow.
+    // The position (m) and orientation the hard constraints allow (record,
+    // when given, is the object's record: one without constraints is asked
+    // for none).
     void constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM_Time &timestep,
-                           UT_Vector3 &t, UT_Quaternion &orient) const;
+                           UT_Vector3 &t, UT_Quaternion &orient,
+                           const RBD_Object *record = nullptr) const;
     // The rigid move (t in m) that carries the current world points (m) onto the goal
     // ones (the filter applies to a single point only).
     void constrainAccordingToPositions(const UT_Vector3Array &current,
@@ -131,10 +134,10 @@ public:
     // given one.
     UT_Vector3 solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocityChange) const;
     // The velocity (m/s) and angular velocity (rad/s) the hard
-    // constraints to the world allow.
+    // constraints to the world allow (record as for constrainPosition).
     void constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedObjects,
                            const SIM_Time &time, const SIM_Time &timestep, UT_Vector3 &vel,
-                           UT_Vector3 &angvel) const;
+                           UT_Vector3 &angvel, const RBD_Object *record = nullptr) const;
     // Adds the spring constraints' forces (N), torques (N m) and 6x6 Jacobians.
     void calculateConstraintForces(SIM_Object &object, const UT_Vector3 &position,
                                    const SIM_Time &time, const SIM_Time &timestep,
