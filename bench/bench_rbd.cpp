@@ -8,24 +8,25 @@
 // box-box detector (a box shape for every cube and for the ground), its
 // sequential-impulse solver at 10 iterations, one thread and steps of
 // 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
-// substeps, with face contacts averaged (contact grouping 2), and with the
-// sphere edge tree, contact grouping 2, 14 contact and 6 shock passes
-// ("edges": what stands tall columns of offset cubes).  Every side prints
-// its ms per frame, the frame after which the kinetic energy stays below
-// 1 J (settled, -1 when it never does), the deepest contact (a cube below
-// the ground or into another, over all frames) and the cubes not standing
-// at the end (more than 2 cm from a rest height or 5 degrees from
-// upright); ratio_* is ours / Bullet's ms per frame, ratio_equal_step that
-// of 10 substeps (Bullet's step), ratio_equal_settling that of the fastest
-// side of ours that stands every cube and settles (for the columns, 1 and
-// 3 cubes wide, only when Bullet stands them all too); each line printed
-// also says what each side did.
-// A side of ours stops
-// once its frames have taken CORVANE_BENCH_RBD_SECONDS (default 300) and
-// reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when set, names the
-// sides of ours that run (e.g. "default,edges"); CORVANE_BENCH_RBD_OPTIONS
-// ("name=value,...") adds a side "custom" with those solver options (and
-// the sphere edge tree when CORVANE_BENCH_RBD_EDGES is set);
+// substeps, with face contacts averaged (contact grouping 2), with contact
+// grouping 2 and 2 sub-passes to each contact pass ("light": what a layer on
+// the ground needs) and with the sphere edge tree, contact grouping 2, 14
+// contact and 6 shock passes ("edges": what stands tall columns of offset
+// cubes).  Every side prints its ms per frame, the frame after which the
+// kinetic energy stays below 1 J (settled, -1 when it never does), the
+// deepest contact (a cube below the ground or into another, over all
+// frames) and the cubes not standing at the end (more than 2 cm from a rest
+// height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
+// frame, ratio_equal_step that of 10 substeps (Bullet's step),
+// ratio_equal_settling that of the fastest side of ours that stands every
+// cube and settles (for the columns, 1 and 3 cubes wide, only when Bullet
+// stands them all too); each line printed also says what each side did.
+// A side of ours stops once its frames have taken CORVANE_BENCH_RBD_SECONDS
+// (default 300) and reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when
+// set, names the sides of ours that run (e.g. "default,edges");
+// CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom" with
+// those solver options (and the sphere edge tree when CORVANE_BENCH_RBD_EDGES
+// is set);
 // CORVANE_BENCH_RBD_TRACE prints every frame's deepest contact, kinetic
 // energy and lowest and highest centre to standard error, and
 // CORVANE_BENCH_RBD_HASH a hash of every frame's transforms and velocities
@@ -632,6 +633,7 @@ BM_Cubes(benchmark::State &state)
     } sides[] = {{"default", {}, false},
                  {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
                  {"grouped", {{"contactgroupmethod", 2}}, false},
+                 {"light", {{"contactgroupmethod", 2}, {"subcontactiterations", 2}}, false},
                  {"edges",
                   {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
                   true}};

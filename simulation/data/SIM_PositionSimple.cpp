@@ -7,7 +7,6 @@
 #include "UT_XformOrder.h"
 
 #include <cstring>
-#include <string>
 
 SIM_PositionSimple::SIM_PositionSimple(const SIM_DataFactory *factory)
     : SIM_Position(factory), SIM_OptionsUser(this)
@@ -70,8 +69,6 @@ SIM_PositionSimple::worldToSelfSubclass(const UT_Vector3 &y) const
 void
 SIM_PositionSimple::optionChangedSubclass(const char *name)
 {
-    // name may be the option's own key, which removing "r" frees
-    const std::string held(name ? name : "");
     if ((!name || std::strcmp(name, "r") == 0) && getOptions().hasOption("r"))
     {
         UT_Vector3 r = getOptions().getOptionV3("r");
@@ -82,8 +79,11 @@ SIM_PositionSimple::optionChangedSubclass(const char *name)
         q.updateFromEuler(r, order);
         getOptions().removeOption("r");
         getOptions().setOptionQ("orient", q);
+        // name may have been the option's own key, which the removal freed
+        if (name)
+            name = "r";
     }
-    SIM_OptionsUser::optionChangedSubclass(name ? held.c_str() : nullptr);
+    SIM_OptionsUser::optionChangedSubclass(name);
 }
 
 const SIM_DopDescription *

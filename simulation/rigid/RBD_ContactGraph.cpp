@@ -188,11 +188,11 @@ RBD_ContactGraph::build(const UT_PtrArray<RBD_Object *> &list, const SIM_ObjectA
         UT_Quaternion orient;
         state->getNewVelocity(x, t, dt, vel, angvel);
         state->changeVelocity(x, vel, angvel);
-        state->constrainVelocity(*x->object, objects, t1, dt, vel, angvel);
+        state->constrainVelocity(*x->object, objects, t1, dt, vel, angvel, x);
         state->changeVelocity(x, vel, angvel);
         state->getNewPosition(*x->object, t, dt, pos, orient);
         state->changePosition(x, pos, orient);
-        state->constrainPosition(*x->object, t1, dt, pos, orient);
+        state->constrainPosition(*x->object, t1, dt, pos, orient, x);
         state->changePosition(x, pos, orient);
 
         tree->findOverlapIdx(x, overlaps);

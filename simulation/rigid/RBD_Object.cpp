@@ -575,7 +575,7 @@ RBD_Object::canShiftStash() const
 // ---- collision set-up -------------------------------------------------------------
 
 void
-RBD_Object::initForCollisions()
+RBD_Object::initForCollisions(RBD_PrimitiveSpheres *spheres)
 {
     UT_String label;
     object->getColliderLabel(label);
@@ -584,7 +584,7 @@ RBD_Object::initForCollisions()
         initFromGeometry();
     else
         initSDF();
-    initRadius();
+    initRadius(spheres);
     initBBox(!thinPlate);
 }
 
@@ -646,7 +646,7 @@ geometryStretch(const UT_DMatrix4 &g)
 } // namespace
 
 void
-RBD_Object::initRadius()
+RBD_Object::initRadius(RBD_PrimitiveSpheres *spheres)
 {
     if (radius >= 0)
         return;
@@ -672,10 +672,34 @@ RBD_Object::initRadius()
             ginv = g;
             ginv.invert();
             const UT_Vector3 cg = rowVecMult(rowVecMult(c, sinv), ginv);
+            const int n = gdp->getNumPrimitives();
+            const std::vector<UT_BoundingSphere> *kept = nullptr;
+            if (spheres)
+            {
+                for (const auto &entry : *spheres)
+                    if (entry.first == gdp && entry.second.size() == (size_t)n)
+                        kept = &entry.second;
+                if (!kept)
+                {
+                    spheres->emplace_back(gdp, std::vector<UT_BoundingSphere>((size_t)n));
+                    std::vector<UT_BoundingSphere> &made = spheres->back().second;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        made[(size_t)i].initialize(1);
+                        GEO_PrimBBox::enlargeSphere(*gdp->primitives()(i), made[(size_t)i]);
+                    }
+                    kept = &made;
+                }
+            }
             fpreal32 rg = 0;
             UT_BoundingSphere sphere;
-            for (int i = 0; i < gdp->getNumPrimitives(); ++i)
+            for (int i = 0; i < n; ++i)
             {
+                if (kept)
+                {
+                    rg = std::max(rg, (*kept)[(size_t)i].computeRadius(cg));
+                    continue;
+                }
                 sphere.initialize(1);
                 GEO_PrimBBox::enlargeSphere(*gdp->primitives()(i), sphere);
                 rg = std::max(rg, sphere.computeRadius(cg));

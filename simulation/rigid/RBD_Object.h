@@ -11,6 +11,7 @@
 #include "SIM_Property.h"
 #include "SIM_Time.h"
 #include "UT_BoundingBox.h"
+#include "UT_BoundingSphere.h"
 #include "UT_DMatrix3.h"
 #include "UT_IntArray.h"
 #include "UT_Matrix3.h"
@@ -38,9 +39,15 @@ class SIM_Impacts;
 class SIM_Motion;
 class SIM_Object;
 class SIM_Position;
+class GU_Detail;
 class SIM_SDF;
 class SIM_Solver;
 class UT_HashTable;
+
+// The bounding sphere of each primitive of the geometries met, kept while
+// one loop sets up records that share geometry.
+typedef std::vector<std::pair<const GU_Detail *, std::vector<UT_BoundingSphere>>>
+    RBD_PrimitiveSpheres;
 
 class RBD_Object : public SIM_ObjectSolveInfo
 {
@@ -62,14 +69,15 @@ public:
     void getBBox(UT_BoundingBox &box) const { box = bbox; }
     // The volume is a field of unbounded extent (a plane).
     bool isInfiniteExtent() const;
-    // Collision set-up: volume or geometry physical values, radius, box.
-    void initForCollisions();
+    // Collision set-up: volume or geometry physical values, radius, box
+    // (with the primitives' spheres kept in spheres when given).
+    void initForCollisions(RBD_PrimitiveSpheres *spheres = nullptr);
     // Finds the object's volume (sdf) for collisions and mass properties.
     void initSDF();
     // Computes the physical values (mass in kg, centre in m, inertia) from the geometry once.
     void initFromGeometry();
     // Computes radius (m) about the pivot over the glue subtree.
-    void initRadius();
+    void initRadius(RBD_PrimitiveSpheres *spheres = nullptr);
     // Computes bbox (m) from the volume (useSDF) or the geometry, over the glue subtree.
     void initBBox(bool useSDF);
 
@@ -304,6 +312,25 @@ public:
     uint64_t overlapGeneration = 0;
     // The pose revision that answer was found at.
     uint64_t overlapPoseRevision = 0;
+    // The state's last velocity update and the inputs it was made from, for
+    // a body under plain gravity alone (RBD_State::getNewVelocity); the
+    // forces stand while the state is held, so it holds for one hold only.
+    struct VelocityUpdate
+    {
+        bool valid = false;
+        uint64_t hold = 0;
+        UT_Vector3 position, t, p, vel, angvel;
+        UT_Quaternion orient;
+        fpreal64 mass = 0;
+        UT_Matrix3 inverseTensor;
+        SIM_Time time, timestep;
+        UT_Vector3 newVel, newAngVel;
+    };
+    VelocityUpdate velocityUpdate;
+    // Whether every force is plain gravity (-1 not asked yet), asked in the
+    // state's hold gravityOnlyHold, while the forces stand.
+    signed char gravityOnly = -1;
+    uint64_t gravityOnlyHold = 0;
 
 private:
     mutable const SIM_Position *cachedPosition;

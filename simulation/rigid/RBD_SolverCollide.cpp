@@ -147,7 +147,7 @@ RBD_Solver::resolveElasticCollisions(UT_PtrArray<RBD_Object *> &list, const SIM_
             continue;
         UT_Vector3 pos;
         UT_Quaternion orient;
-        x->state->constrainPosition(*x->object, t1, dt, pos, orient);
+        x->state->constrainPosition(*x->object, t1, dt, pos, orient, x);
         x->state->changePosition(x, pos, orient);
     }
     for (unsigned i = 0; i < n; ++i)

@@ -49,11 +49,11 @@ constrainPositionAndVelocity(RBD_Object *x, const SIM_ObjectArray *objects, cons
     UT_Quaternion q;
     if (!objects)
     {
-        x->state->constrainPosition(*x->object, t1, dt, a, q);
+        x->state->constrainPosition(*x->object, t1, dt, a, q, x);
         x->state->changePosition(x, a, q);
         return;
     }
-    x->state->constrainVelocity(*x->object, *objects, t1, dt, a, b);
+    x->state->constrainVelocity(*x->object, *objects, t1, dt, a, b, x);
     x->state->changeVelocity(x, a, b);
 }
 } // namespace
@@ -117,8 +117,11 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
             }
         list.append(records(i));
     }
-    for (unsigned i = 0; i < list.entries(); ++i)
-        list(i)->initForCollisions();
+    {
+        RBD_PrimitiveSpheres spheres;
+        for (unsigned i = 0; i < list.entries(); ++i)
+            list(i)->initForCollisions(&spheres);
+    }
 
     fpreal32 h = 1e18f;
     fpreal64 v = 0;

@@ -55,7 +55,14 @@ public:
     // the item's modification, and the recomputing of the derived
     // itensorlocalinv after a turn, to releaseModifications (or to the
     // first read of cachedInverseTensor).
-    void holdModifications() { myHeld = true; }
+    void holdModifications()
+    {
+        if (!myHeld)
+            ++myHolds;
+        myHeld = true;
+    }
+    // Counts the holds begun, so that what stands within one is known.
+    uint64_t getHolds() const { return myHolds; }
     bool isHeld() const { return myHeld; }
     // Recomputes a pending itensorlocalinv and reports a held modification.
     void releaseModifications();
@@ -107,9 +114,12 @@ public:
                                    const UT_Vector3Array &velocities);
 
     // ---- constraints ----------------------------------------------------------
-    // The position (m) and orientation the hard constraints allow.
+    // The position (m) and orientation the hard constraints allow (record,
+    // when given, is the object's record: one without constraints is asked
+    // for none).
     void constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM_Time &timestep,
-                           UT_Vector3 &t, UT_Quaternion &orient) const;
+                           UT_Vector3 &t, UT_Quaternion &orient,
+                           const RBD_Object *record = nullptr) const;
     // The rigid move (t in m) that carries the current world points (m) onto the goal
     // ones (the filter applies to a single point only).
     void constrainAccordingToPositions(const UT_Vector3Array &current,
@@ -124,10 +134,10 @@ public:
     // given one.
     UT_Vector3 solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocityChange) const;
     // The velocity (m/s) and angular velocity (rad/s) the hard
-    // constraints to the world allow.
+    // constraints to the world allow (record as for constrainPosition).
     void constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedObjects,
                            const SIM_Time &time, const SIM_Time &timestep, UT_Vector3 &vel,
-                           UT_Vector3 &angvel) const;
+                           UT_Vector3 &angvel, const RBD_Object *record = nullptr) const;
     // Adds the spring constraints' forces (N), torques (N m) and 6x6 Jacobians.
     void calculateConstraintForces(SIM_Object &object, const UT_Vector3 &position,
                                    const SIM_Time &time, const SIM_Time &timestep,
@@ -243,6 +253,12 @@ private:
         return myCache;
     }
     void refreshCache() const;
+    // The backward-Euler step of getNewVelocity itself.
+    void solveNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                          const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const;
+    // Whether the step of object depends on nothing but the state, position
+    // and times: plain gravity alone, no constraints, glue or feedback.
+    bool hasPlainStep(RBD_Object *object) const;
     // Reads the one cached option that name is, if it is one.
     void updateCachedOption(const char *name) const;
     // A write of one of the cached options by this class: the notification
@@ -276,6 +292,7 @@ private:
     // Held by a solve; a held modification not yet reported; a turn not
     // yet carried into itensorlocalinv.
     bool myHeld = false;
+    uint64_t myHolds = 0;
     bool myModified = false;
     bool myTensorPending = false;
     fpreal64 myPendingF = 0;

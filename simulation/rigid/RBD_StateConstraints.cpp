@@ -3,6 +3,7 @@
 
 #include "RBD_State.h"
 
+#include "RBD_Object.h"
 #include "SIM_ConAnchorRotational.h"
 #include "SIM_ConAnchorSpatial.h"
 #include "SIM_ConRel.h"
@@ -86,11 +87,14 @@ rigidTransform(const UT_Quaternion &orient, const UT_Vector3 &p, const UT_Vector
 
 void
 RBD_State::constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM_Time &,
-                             UT_Vector3 &t, UT_Quaternion &orient) const
+                             UT_Vector3 &t, UT_Quaternion &orient,
+                             const RBD_Object *record) const
 {
     const SIM_Options &opt = getOptions();
     t = opt.getOptionV3("t");
     orient = opt.getOptionQ("orient");
+    if (record && !record->hasConstraintRelationships())
+        return;
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
     SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, rbdConstraintTime(*this));
@@ -277,11 +281,13 @@ RBD_State::solveForImpulse(const UT_Vector3 &position, const UT_Vector3 &velocit
 void
 RBD_State::constrainVelocity(SIM_Object &object, const SIM_ObjectArray &solvedObjects,
                              const SIM_Time &time, const SIM_Time &, UT_Vector3 &vel,
-                             UT_Vector3 &angvel) const
+                             UT_Vector3 &angvel, const RBD_Object *record) const
 {
     vel = cachedVel();
     angvel = cachedAngVel();
     angvel.degToRad();
+    if (record && !record->hasConstraintRelationships())
+        return;
     const fpreal64 m = cachedMass();
     const UT_Matrix3 iinv = cachedInverseTensor();
     const UT_Vector3 c = cachedT() + cachedP();

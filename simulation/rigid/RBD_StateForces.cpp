@@ -21,6 +21,8 @@
 #include "UT_VoxelArrayIterator.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace
 {
@@ -74,6 +76,33 @@ voxelPosition(const GU_SDF &sdf, int x, int y, int z)
     sdf.getVoxelArray()->indexToPos(x, y, z, p);
     return sdf.getOrig() + sdf.getSize() * p;
 }
+
+// Two 6 x 6 matrices kept per thread for one use at a time.
+struct rbd_MatrixPair
+{
+    UT_Matrix x{1, 6, 1, 6}, v{1, 6, 1, 6};
+    bool busy = false;
+};
+
+// The kept pair while it is free, else a pair of its own (a nested use).
+class rbd_MatrixLease
+{
+public:
+    explicit rbd_MatrixLease(rbd_MatrixPair &kept)
+        : myOwn(kept.busy ? new rbd_MatrixPair() : nullptr), myPair(myOwn ? *myOwn : kept)
+    {
+        myPair.busy = true;
+    }
+    ~rbd_MatrixLease() { myPair.busy = false; }
+    rbd_MatrixLease(const rbd_MatrixLease &) = delete;
+    rbd_MatrixLease &operator=(const rbd_MatrixLease &) = delete;
+    UT_Matrix &x() { return myPair.x; }
+    UT_Matrix &v() { return myPair.v; }
+
+private:
+    std::unique_ptr<rbd_MatrixPair> myOwn;
+    rbd_MatrixPair &myPair;
+};
 } // namespace
 
 void
@@ -118,7 +147,9 @@ RBD_State::samplePointForce(const RBD_Object *object, const UT_Vector3 &position
     const UT_Vector3 v = getVelocityAtPosition(position);
     UT_Vector3 f(0, 0, 0), t(0, 0, 0);
     force->getForce(*object->object, position, v, w, m, f, t);
-    UT_Matrix jx, jv;
+    thread_local rbd_MatrixPair kept;
+    rbd_MatrixLease lease(kept);
+    UT_Matrix &jx = lease.x(), &jv = lease.v();
     force->getForceJacobian(*object->object, position, v, w, m, jx, jv);
     positionJacobian.addScaledMatrix(jx, 1);
     velocityJacobian.addScaledMatrix(jv, 1);
@@ -237,9 +268,86 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     getNewVelocity(object, time, timestep, cachedT() + cachedP(), vel, angvel);
 }
 
+bool
+RBD_State::hasPlainStep(RBD_Object *object) const
+{
+    if (!myHeld || !object || !object->object || object->getNumGlueSubObjects() > 0 ||
+        object->isGlueChild || object->hasConstraintRelationships())
+        return false;
+    if (object->gravityOnly < 0 || object->gravityOnlyHold != myHolds)
+    {
+        object->gravityOnlyHold = myHolds;
+        bool plain = true;
+        for (const SIM_Force *f : object->getForces())
+            plain = plain && f->getNumSubData() == 0 &&
+                    SIM_Data::castConstPointerToType(f, "SIM_ForceGravity");
+        object->gravityOnly = plain ? 1 : 0;
+    }
+    if (!object->gravityOnly)
+        return false;
+    const SIM_Impacts *feedback = static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+        object->object->getConstNamedSubData("Feedback"), "SIM_Impacts"));
+    return !feedback || feedback->getNumImpacts() == 0;
+}
+
+namespace
+{
+template <typename T>
+bool
+sameBits(const T &a, const T &b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+} // namespace
+
 void
 RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
                           const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
+{
+    // The same inputs give the same step: the collision pass, the contact
+    // graph and the integration each ask it of a body that has not changed.
+    if (!hasPlainStep(object))
+    {
+        if (object)
+            object->velocityUpdate.valid = false;
+        solveNewVelocity(object, time, timestep, position, vel, angvel);
+        return;
+    }
+    RBD_Object::VelocityUpdate &u = object->velocityUpdate;
+    const Cache &c = cached();
+    const fpreal64 mass = c.mass;
+    const UT_Matrix3 iinv = cachedInverseTensor();
+    const fpreal64 t0 = time, h0 = timestep;
+    const fpreal64 ut = u.time, uh = u.timestep;
+    if (u.valid && u.hold == myHolds && sameBits(u.position, position) && sameBits(u.t, c.t) && sameBits(u.p, c.p) &&
+        sameBits(u.vel, c.vel) && sameBits(u.angvel, c.angvel) && sameBits(u.orient, c.orient) &&
+        sameBits(u.mass, mass) &&
+        sameBits(u.inverseTensor, iinv) && sameBits(ut, t0) && sameBits(uh, h0))
+    {
+        vel = u.newVel;
+        angvel = u.newAngVel;
+        return;
+    }
+    solveNewVelocity(object, time, timestep, position, vel, angvel);
+    u.valid = true;
+    u.hold = myHolds;
+    u.position = position;
+    u.t = c.t;
+    u.p = c.p;
+    u.vel = c.vel;
+    u.angvel = c.angvel;
+    u.orient = c.orient;
+    u.mass = mass;
+    u.inverseTensor = iinv;
+    u.time = time;
+    u.timestep = timestep;
+    u.newVel = vel;
+    u.newAngVel = angvel;
+}
+
+void
+RBD_State::solveNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Time &timestep,
+                            const UT_Vector3 &position, UT_Vector3 &vel, UT_Vector3 &angvel) const
 {
     const fpreal64 h = timestep;
     const UT_Vector3 v0 = getVelocityAtPosition(position);
@@ -251,46 +359,62 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
     if (m == 0)
         return;
 
+    thread_local rbd_MatrixPair kept;
+    rbd_MatrixLease jacobians(kept);
+    UT_Matrix &jx = jacobians.x(), &jv = jacobians.v();
     UT_Vector3 f(0, 0, 0), tq(0, 0, 0);
-    UT_Matrix jx(1, 6, 1, 6), jv(1, 6, 1, 6);
     jx.zero();
     jv.zero();
     calculateForceForces(object, position, f, tq, jx, jv);
-    calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
+    if (object->hasConstraintRelationships())
+        calculateConstraintForces(*object->object, position, time, timestep, f, tq, jx, jv);
     calculateImpactForces(object, position, time, timestep, "Feedback", f, tq);
 
     const UT_Matrix3 iinv = cachedInverseTensor();
-    UT_Matrix minv(1, 6, 1, 6);
-    minv.zero();
-    for (int i = 1; i <= 3; ++i)
-        minv(i, i) = 1.0 / m;
-    minv.setSubmatrix3(4, 4, UT_DMatrix3(iinv));
+    const UT_DMatrix3 diinv(iinv);
+    fpreal64 minv[6][6] = {};
+    for (int i = 0; i < 3; ++i)
+        minv[i][i] = 1.0 / m;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            minv[3 + i][3 + j] = diinv(i, j);
 
     bool still = true; // no Jacobian: the system is the identity
     for (int i = 1; i <= 6 && still; ++i)
         for (int j = 1; j <= 6 && still; ++j)
             still = jx(i, j) == 0 && jv(i, j) == 0;
 
-    UT_Vector x(1, 6), fv(1, 6), jxx(1, 6), b(1, 6);
+    // The products in the order UT_Matrix forms them.
+    fpreal64 x[6], fv[6], b[6];
     for (int i = 0; i < 3; ++i)
     {
-        x(i + 1) = v0(i);
-        x(i + 4) = w0(i);
-        fv(i + 1) = f(i);
-        fv(i + 4) = tq(i);
+        x[i] = v0(i);
+        x[i + 3] = w0(i);
+        fv[i] = f(i);
+        fv[i + 3] = tq(i);
     }
-    jx.postMult(x, jxx);
-    fv.addScaledVec(h, jxx);
-    minv.postMult(fv, b);
-    b *= h;
+    for (int i = 0; i < 6; ++i)
+    {
+        fpreal64 s = 0;
+        for (int k = 0; k < 6; ++k)
+            s += jx(i + 1, k + 1) * x[k];
+        fv[i] += h * s;
+    }
+    for (int i = 0; i < 6; ++i)
+    {
+        fpreal64 s = 0;
+        for (int k = 0; k < 6; ++k)
+            s += minv[i][k] * fv[k];
+        b[i] = s;
+    }
+    for (int i = 0; i < 6; ++i)
+        b[i] *= h;
 
     if (still)
     {
         // The identity's substitutions subtract zero products, done here
         // as the solve does them, so that the signs of zeros come out alike.
-        fpreal64 y[6];
-        for (int i = 0; i < 6; ++i)
-            y[i] = b(i + 1);
+        fpreal64 *y = b;
         for (int i = 1; i < 6; ++i)
             for (int j = 0; j < i; ++j)
                 y[i] -= 0.0 * y[j];
@@ -307,20 +431,27 @@ RBD_State::getNewVelocity(RBD_Object *object, const SIM_Time &time, const SIM_Ti
         }
         return;
     }
-    UT_Matrix a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    UT_Matrix mi(1, 6, 1, 6), a(1, 6, 1, 6), tmp(1, 6, 1, 6);
+    UT_Vector bv(1, 6);
+    for (int i = 0; i < 6; ++i)
+    {
+        bv(i + 1) = b[i];
+        for (int j = 0; j < 6; ++j)
+            mi(i + 1, j + 1) = minv[i][j];
+    }
     a.makeIdentity();
-    minv.postMult(jv, tmp);
+    mi.postMult(jv, tmp);
     a.addScaledMatrix(tmp, -h);
-    minv.postMult(jx, tmp);
+    mi.postMult(jx, tmp);
     a.addScaledMatrix(tmp, -h * h);
     UT_Permutation perm(1, 6);
     if (UT_MatrixSolver::LUDecomp(a, perm, 1e-20))
     {
-        UT_MatrixSolver::LUBackSub(a, perm, b);
+        UT_MatrixSolver::LUBackSub(a, perm, bv);
         for (int i = 0; i < 3; ++i)
         {
-            vel(i) = v0(i) + (fpreal32)b(i + 1);
-            angvel(i) = w0(i) + (fpreal32)b(i + 4);
+            vel(i) = v0(i) + (fpreal32)bv(i + 1);
+            angvel(i) = w0(i) + (fpreal32)bv(i + 4);
         }
         return;
     }

@@ -18,6 +18,7 @@
 #include "SIM_Relationship.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -175,6 +176,67 @@ TEST_F(RBD_MechanicsTest, VelocityUpdate)
     expectNear(z->state->getNewVelocity(2, UT_Vector3(1, 0, 0)), UT_Vector3(1, 1, 1));
     expectNear(z->state->getNewAngularVelocity(2, UT_Vector3(1, 0, 0), UT_Vector3(0, 1, 0)),
                UT_Vector3(0, 0, 0));
+}
+
+TEST_F(RBD_MechanicsTest, HeldVelocityUpdateFollowsEveryInput)
+{
+    // Under gravity alone a held state may reuse its last update: every
+    // input changed in turn must show in the next one (v0 + h g exactly,
+    // the velocity taken at the position asked).
+    const fpreal32 g = 9.80665f;
+    RBD_Object *r = body("a", 2);
+    SIM_Data *gravity = r->object->createNamedSubData("Forces/Gravity", "SIM_ForceGravity", 0);
+    opts(r).setOptionV3("vel", UT_Vector3(1, 2, 3));
+    fpreal64 h = 0.1;
+    UT_Vector3 at(0, 0, 0);
+    const struct
+    {
+        const char *change;
+        std::function<void()> apply;
+        UT_Vector3 v, w;
+    } steps[] = {
+        {"first", [] {}, UT_Vector3(1, 2 - 0.1f * g, 3), UT_Vector3(0, 0, 0)},
+        {"again", [] {}, UT_Vector3(1, 2 - 0.1f * g, 3), UT_Vector3(0, 0, 0)},
+        {"velocity", [&] { r->state->changeVelocity(r, UT_Vector3(0, 5, 0), UT_Vector3(0, 0, 0)); },
+         UT_Vector3(0, 5 - 0.1f * g, 0), UT_Vector3(0, 0, 0)},
+        {"step", [&] { h = 0.2; }, UT_Vector3(0, 5 - 0.2f * g, 0), UT_Vector3(0, 0, 0)},
+        {"spin",
+         [&] { r->state->changeVelocity(r, UT_Vector3(0, 5, 0), UT_Vector3(0, 0, (fpreal32)M_PI)); },
+         UT_Vector3(0, 5 - 0.2f * g, 0), UT_Vector3(0, 0, (fpreal32)M_PI)},
+        {"position", [&] { at = UT_Vector3(1, 0, 0); },
+         UT_Vector3(0, 5 + (fpreal32)M_PI - 0.2f * g, 0), UT_Vector3(0, 0, (fpreal32)M_PI)},
+        {"pose", [&] { r->state->changePosition(r, UT_Vector3(1, 0, 0), UT_Quaternion(0, 0, 0, 1)); },
+         UT_Vector3(0, 5 - 0.2f * g, 0), UT_Vector3(0, 0, (fpreal32)M_PI)},
+        {"feedback",
+         [&] {
+             SIM_Impacts *fb = static_cast<SIM_Impacts *>(
+                 r->object->createNamedSubData("Feedback", "SIM_Impacts", 0));
+             fb->addPositionImpact(UT_Vector3(1, 0, 0), UT_Vector3(1, 0, 0), 0.4f, -1, -1, -1, 0,
+                                   0, 0.2, 0);
+         },
+         UT_Vector3(0.2f, 5 - 0.2f * g, 0), UT_Vector3(0, 0, (fpreal32)M_PI)},
+        {"gravity in a new hold",
+         [&] {
+             r->object->removeNamedSubData("Feedback");
+             r->state->releaseModifications();
+             SIM_Options o;
+             o.setOptionV3("force", UT_Vector3(0, -1, 0));
+             gravity->setParameters(o);
+             r->state->holdModifications();
+         },
+         UT_Vector3(0, 5 - 0.2f, 0), UT_Vector3(0, 0, (fpreal32)M_PI)},
+    };
+    r->state->holdModifications();
+    for (const auto &step : steps)
+    {
+        step.apply();
+        UT_Vector3 v, w;
+        r->state->getNewVelocity(r, 0, h, at, v, w);
+        SCOPED_TRACE(step.change);
+        expectNear(v, step.v, 1e-5f);
+        expectNear(w, step.w, 1e-5f);
+    }
+    r->state->releaseModifications();
 }
 
 TEST_F(RBD_MechanicsTest, WorldPinsConstrainPositionAndVelocity)
