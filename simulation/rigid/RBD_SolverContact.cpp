@@ -599,10 +599,10 @@ RBD_Solver::resolveContactForces(const RBD_ContactGraph &graph, UT_PtrArray<RBD_
     bool result = false;
     bool abort = false;
     UT_IntArray overlaps;
-    const int m = getSubContactIterations();
     for (int l0 = 0; l0 < graph.getNumLevels() && !abort; ++l0)
     {
         bool any = false;
+        const int m = getSubContactIterations();
         bool more = m > 1;
         for (int k = 0; k < m && !abort; ++k)
         {
@@ -688,11 +688,11 @@ RBD_Solver::resolvePenetrations(const RBD_ContactGraph &graph, UT_PtrArray<RBD_O
     bool result = false;
     bool abort = false;
     UT_IntArray overlaps;
-    const int m = getSubContactIterations();
     for (int l0 = 0; l0 < graph.getNumLevels() && !abort; ++l0)
     {
         bool any = false;
-        for (int k = 0; k < m && !abort; ++k)
+        const int m = getSubContactIterations();
+        for (int k = 0; k < getSubContactIterations() && !abort; ++k)
         {
             const fpreal32 f = getPenetrationFraction(k, m);
             for (int i = 0; i < graph.getNumObjects(l0) && !abort; ++i)
