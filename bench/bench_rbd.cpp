@@ -12,7 +12,7 @@
 // grouping 2 and 2 sub-passes to each contact pass ("light": what a layer on
 // the ground needs) and with the sphere edge tree, contact grouping 2, 14
 // contact and 6 shock passes ("edges": what stands tall columns of offset
-// cubes).  Every side prints its ms per frame, the frame after which the
+// cubes), and the same with 3 sub-passes ("edges3").  Every side prints its ms per frame, the frame after which the
 // kinetic energy stays below 1 J (settled, -1 when it never does), the
 // deepest contact (a cube below the ground or into another, over all
 // frames) and the cubes not standing at the end (more than 2 cm from a rest
@@ -636,6 +636,12 @@ BM_Cubes(benchmark::State &state)
                  {"light", {{"contactgroupmethod", 2}, {"subcontactiterations", 2}}, false},
                  {"edges",
                   {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
+                  true},
+                 {"edges3",
+                  {{"contactgroupmethod", 2},
+                   {"contactiterations", 14},
+                   {"shockpropagation", 6},
+                   {"subcontactiterations", 3}},
                   true}};
     const char *only = std::getenv("CORVANE_BENCH_RBD_SIDES");
     const int n = (int)state.range(0), layers = (int)state.range(1);
