@@ -17,6 +17,7 @@
 #include "UT_Quaternion.h"
 #include "rbd_nodeentryCompare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -278,7 +279,46 @@ bool
 RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b)
 {
     return a.getNumGlueSubObjects() == 0 && b.getNumGlueSubObjects() == 0 &&
-           (rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a));
+           (rootSpheresApart(a, b) ||
+            ((rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a))));
+}
+
+bool
+RBD_ColliderSDF::rootSpheresApart(RBD_Object &a, RBD_Object &b)
+{
+    // A box or sphere volume lies within |half| + offset of its centre, so
+    // within its reach of the root centre: the other's root sphere, farther
+    // off than that by several times rootClears' rounding room, clears it
+    // there too.
+    for (RBD_Object *o : {&a, &b})
+        if (o->rootReachKnown < 0)
+        {
+            o->rootReachKnown = 0;
+            const RBD_SphereTree *tree = o->getSphereTree();
+            const RBD_SphereTreeNode *root = tree ? tree->getRoot() : nullptr;
+            UT_Vector3 centre, half;
+            fpreal32 offset;
+            if (root && o->sdf && o->sdf->getSDF().getShapeSlabs(centre, half, offset))
+            {
+                const UT_Vector3 &c = root->getCenter();
+                o->rootReach = (c - centre).length() + half.length() + offset;
+                o->rootReachSize = std::fabs(offset);
+                for (int i = 0; i < 3; ++i)
+                    o->rootReachSize += std::fabs(c[i]) + std::fabs(centre[i]) + half[i];
+                o->rootReachKnown = 1;
+            }
+        }
+    UT_Vector3 ca, cb;
+    fpreal32 ra, rb;
+    if (a.rootReachKnown != 1 || b.rootReachKnown != 1 || !a.getWorldRootSphere(ca, ra) ||
+        !b.getWorldRootSphere(cb, rb))
+        return false;
+    const fpreal32 apart = (ca - cb).length();
+    fpreal32 size = apart + std::fabs(ra) + std::fabs(rb) + std::fabs(a.rootReach) +
+                    std::fabs(b.rootReach) + a.rootReachSize + b.rootReachSize;
+    for (int i = 0; i < 3; ++i)
+        size += std::fabs(ca[i]) + std::fabs(cb[i]);
+    return apart - std::max(ra + b.rootReach, rb + a.rootReach) - (1e-4f * size + 1e-5f) > 0;
 }
 
 void
