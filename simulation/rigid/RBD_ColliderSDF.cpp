@@ -17,6 +17,7 @@
 #include "UT_Quaternion.h"
 #include "rbd_nodeentryCompare.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -127,12 +128,14 @@ struct rbd_Slabs
 // The smallest distance along segment a b (with distances da and db at its
 // ends) of a convex field, when it is below bound: the lower end when the
 // field does not fall away from it, else a golden-section search over the
-// whole segment, which a convex field's single valley allows.
+// whole segment, which a convex field's single valley allows.  end tells
+// which end pt is (0 a, 1 b), -1 when it is neither.
 bool
-smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Vector3 &a,
-                     const UT_Vector3 &b, float da, float db, float bound,
+smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
+                     const UT_Vector3 &a, const UT_Vector3 &b, float da, float db, float bound,
                      const rbd_Slabs *slabs)
 {
+    end = -1;
     const UT_Vector3 ab = b - a;
     // Rising (or level) away from the lower end: that end is the smallest.
     const float step = 1e-4f;
@@ -143,6 +146,7 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Ve
             return false;
         dist = fromA ? da : db;
         pt = fromA ? a : b;
+        end = fromA ? 0 : 1;
         return true;
     }
     // Every value the search below takes lies above the slabs' smallest.
@@ -191,6 +195,8 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, const UT_Ve
         return false;
     dist = bestd;
     pt = bestt == 1 ? b : a + ab * bestt;
+    if (bestt == 1)
+        end = 1;
     return true;
 }
 
@@ -273,7 +279,46 @@ bool
 RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b)
 {
     return a.getNumGlueSubObjects() == 0 && b.getNumGlueSubObjects() == 0 &&
-           (rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a));
+           (rootSpheresApart(a, b) ||
+            ((rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a))));
+}
+
+bool
+RBD_ColliderSDF::rootSpheresApart(RBD_Object &a, RBD_Object &b)
+{
+    // A box or sphere volume lies within |half| + offset of its centre, so
+    // within its reach of the root centre: the other's root sphere, farther
+    // off than that by several times rootClears' rounding room, clears it
+    // there too.
+    for (RBD_Object *o : {&a, &b})
+        if (o->rootReachKnown < 0)
+        {
+            o->rootReachKnown = 0;
+            const RBD_SphereTree *tree = o->getSphereTree();
+            const RBD_SphereTreeNode *root = tree ? tree->getRoot() : nullptr;
+            UT_Vector3 centre, half;
+            fpreal32 offset;
+            if (root && o->sdf && o->sdf->getSDF().getShapeSlabs(centre, half, offset))
+            {
+                const UT_Vector3 &c = root->getCenter();
+                o->rootReach = (c - centre).length() + half.length() + offset;
+                o->rootReachSize = std::fabs(offset);
+                for (int i = 0; i < 3; ++i)
+                    o->rootReachSize += std::fabs(c[i]) + std::fabs(centre[i]) + half[i];
+                o->rootReachKnown = 1;
+            }
+        }
+    UT_Vector3 ca, cb;
+    fpreal32 ra, rb;
+    if (a.rootReachKnown != 1 || b.rootReachKnown != 1 || !a.getWorldRootSphere(ca, ra) ||
+        !b.getWorldRootSphere(cb, rb))
+        return false;
+    const fpreal32 apart = (ca - cb).length();
+    fpreal32 size = apart + std::fabs(ra) + std::fabs(rb) + std::fabs(a.rootReach) +
+                    std::fabs(b.rootReach) + a.rootReachSize + b.rootReachSize;
+    for (int i = 0; i < 3; ++i)
+        size += std::fabs(ca[i]) + std::fabs(cb[i]);
+    return apart - std::max(ra + b.rootReach, rb + a.rootReach) - (1e-4f * size + 1e-5f) > 0;
 }
 
 void
@@ -368,6 +413,30 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         fpreal32 pos[theKept][3];
         fpreal32 dist[theKept];
         uint64_t known = 0; // bit i: entry i is set
+        // The world position and the normal at end i once a contact was
+        // found there (several edges end at one corner).
+        fpreal32 world[theKept][3];
+        fpreal32 normal[theKept][3];
+        uint64_t contact = 0; // bit i: world and normal i are set
+        bool contactAt(int i, UT_Vector3 &w, UT_Vector3 &n) const
+        {
+            if (i < 0 || i >= theKept || !(contact >> i & 1))
+                return false;
+            w.assign(world[i][0], world[i][1], world[i][2]);
+            n.assign(normal[i][0], normal[i][1], normal[i][2]);
+            return true;
+        }
+        void keepContact(int i, const UT_Vector3 &w, const UT_Vector3 &n)
+        {
+            if (i < 0 || i >= theKept || !(known >> i & 1))
+                return;
+            for (int a = 0; a < 3; ++a)
+            {
+                world[i][a] = w[a];
+                normal[i][a] = n[a];
+            }
+            contact |= uint64_t(1) << i;
+        }
         void at(int i, UT_Vector3 &p, fpreal32 &d)
         {
             const bool kept = i >= 0 && i < theKept;
@@ -429,6 +498,8 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         {
             UT_Vector3 p;
             float d;
+            // The tree point that p is, when it is one of an edge's ends.
+            int corner = -1;
             if (pointtree)
             {
                 p = rowVecMult(static_cast<const RBD_SpherePointTreeNode *>(node)->getPoints()(
@@ -478,22 +549,32 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     p = da < db ? pa : (db < da ? pb : 0.5f * (pa + pb));
                     if (!(d < bound))
                         continue;
+                    corner = da < db ? e.p0 : (db < da ? e.p1 : -1);
                 }
                 else if (convex)
                 {
-                    if (!smallestOnConvexEdge(sdf, d, p, pa, pb, da, db, bound,
+                    int end;
+                    if (!smallestOnConvexEdge(sdf, d, p, end, pa, pb, da, db, bound,
                                               slabs ? &slabShape : nullptr))
                         continue;
+                    corner = end == 0 ? e.p0 : (end == 1 ? e.p1 : -1);
                 }
                 else if (!sdf.findSmallestOnEdge(d, p, pa, pb, bound) || !(d < bound))
                     continue;
             }
 
-            UT_Vector3 n = -(sdf.getGradient(p) * rf);
-            const float len2 = n.length2();
-            if (len2 > theSmallestNormal && len2 != 1.0f)
-                n /= std::sqrt(len2);
-            const UT_Vector3 w = rowVecMult(p, tf);
+            // The normal and the world position are the same at every edge
+            // that ends at a corner: found once there.
+            UT_Vector3 n, w;
+            if (!ends.contactAt(corner, w, n))
+            {
+                n = -(sdf.getGradient(p) * rf);
+                const float len2 = n.length2();
+                if (len2 > theSmallestNormal && len2 != 1.0f)
+                    n /= std::sqrt(len2);
+                w = rowVecMult(p, tf);
+                ends.keepContact(corner, w, n);
+            }
             if (!ignoreVelocity)
             {
                 const UT_Vector3 vs =

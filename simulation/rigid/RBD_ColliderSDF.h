@@ -48,6 +48,10 @@ public:
     // Whether intersectRBDObjects surely finds nothing for a and b: neither has glued parts
     // and each root sphere or item box clears the other's analytic volume.
     static bool rootsClear(RBD_Object &a, RBD_Object &b);
+    // Whether the world root spheres of a and b lie so far apart that each
+    // clears the other's analytic box or sphere volume by more than rounding
+    // (rootClears holds both ways); false when either has no such volume.
+    static bool rootSpheresApart(RBD_Object &a, RBD_Object &b);
 
     // Removes and deletes all but the deepest record.
     static void trimToDeepest(RBD_IsectQueue &queue);

@@ -304,6 +304,13 @@ public:
     // Whether the volume is an analytic box or plane, as the contact patch
     // asks (-1 not asked yet); the volume stands for the solve.
     signed char flatFaced = -1;
+    // How far the analytic box or sphere volume reaches from the sphere
+    // tree's root centre (m), and the size of the values that went into it,
+    // as RBD_ColliderSDF::rootsClear asks: -1 not asked yet, 0 no such
+    // volume or no root, 1 known; the volume and the tree stand for the solve.
+    signed char rootReachKnown = -1;
+    fpreal32 rootReach = 0;
+    fpreal32 rootReachSize = 0;
     // The contact tests found quiet in this pass, looked up before testing again.
     std::vector<QuietContact> quietContacts;
     // The last broad-phase answer of the record's shared list.

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 class RBD_ColliderSDFTest : public RbdCollideTest
@@ -395,6 +396,92 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
     ASSERT_NE(c->sdf->getSDF().getVoxelArray(), nullptr);
     place(c, UT_Vector3(0, 0, 40));
     EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*b, *c));
+}
+
+// Unit cubes whose root spheres (radius sqrt(3) / 2 about the centre, the
+// box's own circumsphere) lie apart by more than rounding: then each root
+// clears the other's box both ways.  Closer, the test gives up (1.6 apart
+// the roots still clear the boxes, 1.2 apart they do not), as it does for a
+// sampled field and far from the origin within its rounding room.  Over
+// random turns and offsets through touching, apart never comes with a
+// contact or a root that does not clear.
+TEST_F(RBD_ColliderSDFTest, RootSpheresApartOnlyWhereBothRootsClear)
+{
+    const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
+    auto cube = [&](const char *name) {
+        RBD_Object *r = body(name, makeBoxMesh(lo, hi));
+        r->sdf = boxVolume(lo, hi);
+        return r;
+    };
+    RBD_Object *a = cube("a");
+    RBD_Object *b = cube("b");
+    const fpreal32 reach = std::sqrt(3.0f); // both circumradii
+    const struct
+    {
+        UT_Vector3 from, to;
+        bool apart;
+    } cases[] = {
+        {{0, 0, 0}, {reach + 0.05f, 0, 0}, true},
+        {{0, 0, 0}, {2, 2, 2}, true},
+        {{0, 0, 0}, {0, -40, 0}, true},
+        {{0, 0, 0}, {1.6f, 0, 0}, false},
+        {{0, 0, 0}, {1.2f, 0.3f, 0}, false},
+        {{1000, 0, 0}, {1000 + reach + 0.01f, 0, 0}, false},
+        {{1000, 0, 0}, {1003, 0, 0}, true},
+    };
+    for (const auto &c : cases)
+    {
+        place(a, c.from);
+        place(b, c.to, UT_Vector3(0, 0, 0), quatAbout(UT_Vector3(1, 2, 3), 25));
+        EXPECT_EQ(RBD_ColliderSDF::rootSpheresApart(*a, *b), c.apart) << c.to.x();
+        EXPECT_EQ(RBD_ColliderSDF::rootSpheresApart(*b, *a), c.apart) << c.to.x();
+        if (c.apart)
+        {
+            EXPECT_TRUE(RBD_ColliderSDF::rootClears(*a, *b)) << c.to.x();
+            EXPECT_TRUE(RBD_ColliderSDF::rootClears(*b, *a)) << c.to.x();
+        }
+    }
+    // 1.6 apart: not apart, yet both roots clear the boxes
+    place(a, UT_Vector3(0, 0, 0));
+    place(b, UT_Vector3(1.6f, 0, 0));
+    EXPECT_TRUE(RBD_ColliderSDF::rootsClear(*a, *b));
+    // random turns and offsets about touching
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return (fpreal32)(seed >> 8) / (fpreal32)(1u << 24);
+    };
+    int apart = 0, found = 0;
+    for (int i = 0; i < 200; ++i)
+    {
+        const UT_Vector3 dir(next() - 0.5f, next() - 0.5f, next() - 0.5f);
+        const fpreal32 len = dir.length();
+        if (!(len > 0.01f))
+            continue;
+        const fpreal32 dist = 0.9f + 1.0f * next();
+        place(b, dir * (dist / len), UT_Vector3(0, 0, 0),
+              quatAbout(UT_Vector3(next(), next(), next() + 0.1f), 360 * next()));
+        const bool isApart = RBD_ColliderSDF::rootSpheresApart(*a, *b);
+        run(a, b, false, false, 0, true);
+        const bool any = !drain(myQueue).empty();
+        EXPECT_FALSE(isApart && any) << i;
+        if (isApart)
+        {
+            EXPECT_TRUE(RBD_ColliderSDF::rootClears(*a, *b)) << i;
+            EXPECT_TRUE(RBD_ColliderSDF::rootClears(*b, *a)) << i;
+        }
+        apart += isApart;
+        found += any;
+    }
+    EXPECT_GT(apart, 0);
+    EXPECT_GT(found, 0);
+    // a sampled field has no analytic reach
+    RBD_Object *c = body("c", makeBoxMesh(lo, hi));
+    c->sdf = attachVolume(c, 0);
+    ASSERT_NE(c->sdf, nullptr);
+    place(c, UT_Vector3(0, 0, 40));
+    EXPECT_FALSE(RBD_ColliderSDF::rootSpheresApart(*a, *c));
+    EXPECT_FALSE(RBD_ColliderSDF::rootSpheresApart(*c, *a));
 }
 
 // Through the generic interface nothing is recorded: empty impact data
