@@ -84,8 +84,9 @@ public:
     void getDivisions(int &x, int &y, int &z) const;
 
     inline fpreal32 getDistance(const UT_Vector3 &p) const;
-    // The gradient of the distance (central differences of half a voxel
-    // for grids, exact for shapes); about unit length off the medial axis.
+    // The gradient of the distance by central differences: half a voxel
+    // for grids, 1e-3 of the voxel diameter for shapes; about unit length
+    // off the medial axis.
     UT_Vector3 getGradient(const UT_Vector3 &p) const;
 
     // The point of segment a b with the smallest distance, when that
