@@ -178,6 +178,18 @@ GB_AttributeDict::matchLayout(const GB_AttributeDict &model)
         else
             moves.push_back({myAttribs[i], myAttribs[i]->getOffset(), myAttribs[i]->getSize()});
     }
+    // Already in the model's order: a relayout would copy every record as it is.
+    bool same = drop.empty() && moves.size() == myAttribs.size();
+    int off = 0;
+    for (size_t i = 0; same && i < moves.size(); ++i)
+    {
+        const Move &m = moves[i];
+        same = m.myAttrib == myAttribs[i] && m.myOldOffset == off &&
+               slotSize(m.myOldSize) == m.myOldSize;
+        off += m.myOldSize;
+    }
+    if (same && off == mySize)
+        return;
     relayout(moves);
     for (GB_Attribute *a : drop)
         delete a;

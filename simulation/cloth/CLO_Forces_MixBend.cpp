@@ -5,8 +5,6 @@
 
 #include "CLO_Matrix.h"
 #include "CLO_Vector.h"
-#include "SIM_DerScalar.h"
-#include "SIM_DerVector3.h"
 
 #include <cmath>
 
@@ -32,44 +30,238 @@ outer(float s, const UT_Vector3 &a, const UT_Vector3 &b)
     return m;
 }
 
-// The hinge quantities of one evaluation with derivatives by one point.
-struct BendEval
+// Values with their derivatives by each of the hinge's four points, the
+// operations of SIM_DerScalar and SIM_DerVector3 with each value computed
+// once for the four.
+struct DerS
 {
-    SIM_DerVector3 u[4];
-    SIM_DerScalar edgeLen, scale, rate;
+    float v = 0;
+    UT_Vector3 d[4] = {};
 };
 
-SIM_DerScalar
-bendScale(float restAngle, const SIM_DerVector3 &N1, const SIM_DerVector3 &N2,
-          const SIM_DerVector3 &E, const SIM_DerScalar &l1, const SIM_DerScalar &l2,
-          const SIM_DerScalar &le)
+struct DerV
 {
-    const SIM_DerScalar cosphi = dot(N1, N2) / (l1 * l2);
-    const SIM_DerScalar half = (SIM_DerScalar(1.0f) - cosphi) * SIM_DerScalar(0.5f);
-    SIM_DerScalar sigma = half.v() > 0 ? half.sqrtGuarded(1e-5f) : SIM_DerScalar(0.0f);
-    if (dropDerivV3(cross(N1, N2)).dot(E.v()) * sigma.v() < 0)
-        sigma = -sigma;
-    const float e2 = le.v() * le.v();
-    const SIM_DerScalar q =
-        (sigma - SIM_DerScalar(std::sin(restAngle * 0.5f))) / (l1 + l2);
-    return SIM_DerScalar(e2 * q.v(), e2 * q.d());
+    UT_Vector3 v{0, 0, 0};
+    UT_Matrix3 d[4];
+};
+
+DerS
+constant(float v)
+{
+    DerS r;
+    r.v = v;
+    return r;
 }
 
-// Points (o0, o1, b, a); point `which` carries the derivative.
-BendEval
-evalBend(const CLO_Vector &pos, const CLO_Vector &vel, const int pts[4], int which,
+DerS
+operator+(const DerS &a, const DerS &b)
+{
+    DerS r;
+    r.v = a.v + b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] + b.d[k];
+    return r;
+}
+
+DerS
+operator-(const DerS &a, const DerS &b)
+{
+    DerS r;
+    r.v = a.v - b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] - b.d[k];
+    return r;
+}
+
+DerS
+operator-(const DerS &a)
+{
+    DerS r;
+    r.v = -a.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = -a.d[k];
+    return r;
+}
+
+DerS
+operator*(const DerS &a, const DerS &b)
+{
+    DerS r;
+    r.v = a.v * b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = b.v * a.d[k] + a.v * b.d[k];
+    return r;
+}
+
+DerS
+operator/(const DerS &a, const DerS &b)
+{
+    const float inv = 1.0f / b.v;
+    DerS r;
+    r.v = a.v * inv;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = (a.d[k] - (a.v * inv) * b.d[k]) * inv;
+    return r;
+}
+
+DerS
+sqrtGuarded(const DerS &a, float minimum)
+{
+    DerS r;
+    r.v = std::sqrt(a.v);
+    if (!(r.v >= minimum))
+        return r;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] * (0.5f / r.v);
+    return r;
+}
+
+// m^T v
+UT_Vector3
+tmul(const UT_Matrix3 &m, const UT_Vector3 &v)
+{
+    return UT_Vector3(m(0, 0) * v[0] + m(1, 0) * v[1] + m(2, 0) * v[2],
+                      m(0, 1) * v[0] + m(1, 1) * v[1] + m(2, 1) * v[2],
+                      m(0, 2) * v[0] + m(1, 2) * v[1] + m(2, 2) * v[2]);
+}
+
+UT_Matrix3
+skew(const UT_Vector3 &a)
+{
+    return UT_Matrix3(0, -a[2], a[1], a[2], 0, -a[0], -a[1], a[0], 0);
+}
+
+DerV
+operator-(const DerV &a, const DerV &b)
+{
+    DerV r;
+    r.v = a.v - b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] - b.d[k];
+    return r;
+}
+
+DerV
+operator+(const DerV &a, const DerV &b)
+{
+    DerV r;
+    r.v = a.v + b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] + b.d[k];
+    return r;
+}
+
+DerV
+operator-(const DerV &a)
+{
+    DerV r;
+    r.v = -a.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] * -1.0f;
+    return r;
+}
+
+DerV
+operator*(const DerS &s, const DerV &a)
+{
+    DerV r;
+    for (int k = 0; k < 4; ++k)
+    {
+        r.d[k] = a.d[k] * s.v;
+        r.d[k].outerproductUpdate(1.0f, a.v, s.d[k]);
+    }
+    r.v = a.v * s.v;
+    return r;
+}
+
+DerS
+dot(const DerV &a, const DerV &b)
+{
+    DerS r;
+    r.v = a.v.dot(b.v);
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = tmul(a.d[k], b.v) + tmul(b.d[k], a.v);
+    return r;
+}
+
+// a . c for a constant c
+DerS
+dotConstant(const DerV &a, const UT_Vector3 &c)
+{
+    DerS r;
+    r.v = a.v.dot(c);
+    const UT_Vector3 none = tmul(UT_Matrix3(), a.v);
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = tmul(a.d[k], c) + none;
+    return r;
+}
+
+DerV
+cross(const DerV &a, const DerV &b)
+{
+    // d(a x b) = [a]x Db - [b]x Da
+    DerV r;
+    r.v = a.v.cross(b.v);
+    const UT_Matrix3 sa = skew(a.v), sb = skew(b.v);
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = sa * b.d[k] - sb * a.d[k];
+    return r;
+}
+
+DerS
+lengthGuarded(const DerV &a, float minimum)
+{
+    DerS r;
+    r.v = a.v.length();
+    if (!(r.v >= minimum))
+        return r;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = tmul(a.d[k], a.v) * (1.0f / r.v);
+    return r;
+}
+
+// The hinge quantities with derivatives by each point.
+struct BendEval
+{
+    DerV u[4];
+    DerS edgeLen, scale, rate;
+};
+
+DerS
+bendScale(float restAngle, const DerV &N1, const DerV &N2, const DerV &E, const DerS &l1,
+          const DerS &l2, const DerS &le)
+{
+    const DerS cosphi = dot(N1, N2) / (l1 * l2);
+    const DerS half = (constant(1.0f) - cosphi) * constant(0.5f);
+    DerS sigma = half.v > 0 ? sqrtGuarded(half, 1e-5f) : constant(0.0f);
+    if (N1.v.cross(N2.v).dot(E.v) * sigma.v < 0)
+        sigma = -sigma;
+    const float e2 = le.v * le.v;
+    const DerS q = (sigma - constant(std::sin(restAngle * 0.5f))) / (l1 + l2);
+    DerS r;
+    r.v = e2 * q.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = e2 * q.d[k];
+    return r;
+}
+
+// Points (o0, o1, b, a).
+void
+evalBend(BendEval &r, const CLO_Vector &pos, const CLO_Vector &vel, const int pts[4],
          float restAngle)
 {
-    SIM_DerVector3 x[4];
+    DerV x[4];
     for (int i = 0; i < 4; ++i)
-        x[i] = i == which ? SIM_DerVector3::seed(pos(pts[i])) : SIM_DerVector3(pos(pts[i]));
-    const SIM_DerVector3 N1 = cross(x[2] - x[0], x[3] - x[0]);
-    const SIM_DerVector3 N2 = cross(x[3] - x[1], x[2] - x[1]);
-    const SIM_DerVector3 E = x[3] - x[2];
-    const SIM_DerScalar l1 = N1.lengthGuarded(1e-5f), l2 = N2.lengthGuarded(1e-5f),
-                        le = E.lengthGuarded(1e-5f);
-    const SIM_DerScalar n1sq = l1 * l1, n2sq = l2 * l2;
-    BendEval r;
+    {
+        x[i].v = pos(pts[i]);
+        x[i].d[i] = UT_Matrix3(1);
+    }
+    const DerV N1 = cross(x[2] - x[0], x[3] - x[0]);
+    const DerV N2 = cross(x[3] - x[1], x[2] - x[1]);
+    const DerV E = x[3] - x[2];
+    const DerS l1 = lengthGuarded(N1, 1e-5f), l2 = lengthGuarded(N2, 1e-5f),
+               le = lengthGuarded(E, 1e-5f);
+    const DerS n1sq = l1 * l1, n2sq = l2 * l2;
     r.u[0] = (le / n1sq) * N1;
     r.u[1] = (le / n2sq) * N2;
     r.u[2] = (dot(x[0] - x[3], E) / (le * n1sq)) * N1 + (dot(x[1] - x[3], E) / (le * n2sq)) * N2;
@@ -77,10 +269,9 @@ evalBend(const CLO_Vector &pos, const CLO_Vector &vel, const int pts[4], int whi
              ((dot(x[1] - x[2], E) / (le * n2sq)) * N2);
     r.edgeLen = le;
     r.scale = bendScale(restAngle, N1, N2, E, l1, l2, le);
-    r.rate = SIM_DerScalar(0.0f);
+    r.rate = constant(0.0f);
     for (int i = 0; i < 4; ++i)
-        r.rate = r.rate + dot(r.u[i], SIM_DerVector3(vel(pts[i])));
-    return r;
+        r.rate = r.rate + dotConstant(r.u[i], vel(pts[i]));
 }
 } // namespace
 
@@ -198,33 +389,31 @@ CLO_Forces_Mix::calcBend_BMF(float &energy, CLO_Vector &force, CLO_Vector *dampF
     // A face without area or an edge without length has no angle.
     if (!(N1.length2() > theTiny) || !(N2.length2() > theTiny) || !(E.length2() > theTiny))
         return;
-    const BendEval first = evalBend(pos, vel, pts, 0, restAngle);
-    const float B = first.scale.v(), le = first.edgeLen.v(), rho = first.rate.v();
+    BendEval ev;
+    evalBend(ev, pos, vel, pts, restAngle);
+    const float B = ev.scale.v, le = ev.edgeLen.v, rho = ev.rate.v;
     for (int i = 0; i < 4; ++i)
     {
-        force(pts[i]) += (k * B) * first.u[i].v();
+        force(pts[i]) += (k * B) * ev.u[i].v;
         if (dampForce)
-            (*dampForce)(pts[i]) += (-c * le * rho) * first.u[i].v();
+            (*dampForce)(pts[i]) += (-c * le * rho) * ev.u[i].v;
     }
     energy = 0.5f * k * B * B;
     if (dfdv && dampForce)
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
                 // d f_i / d v_j
-                dfdv->addBlock(pts[i], pts[j], outer(-c * le, first.u[i].v(), first.u[j].v()));
+                dfdv->addBlock(pts[i], pts[j], outer(-c * le, ev.u[i].v, ev.u[j].v));
     if (!dfdx)
         return;
+    DerS S = constant(k) * ev.scale;
+    if (dampForce)
+        S = S - constant(c) * ev.edgeLen * ev.rate;
     for (int m = 0; m < 4; ++m)
-    {
-        const BendEval ev = m == 0 ? first : evalBend(pos, vel, pts, m, restAngle);
-        SIM_DerScalar S = SIM_DerScalar(k) * ev.scale;
-        if (dampForce)
-            S = S - SIM_DerScalar(c) * ev.edgeLen * ev.rate;
         for (int n = 0; n < 4; ++n)
         {
-            UT_Matrix3 blk = ev.u[n].d() * S.v();
-            blk.outerproductUpdate(1.0f, ev.u[n].v(), S.d());
+            UT_Matrix3 blk = ev.u[n].d[m] * S.v;
+            blk.outerproductUpdate(1.0f, ev.u[n].v, S.d[m]);
             dfdx->addBlock(pts[m], pts[n], blk);
         }
-    }
 }

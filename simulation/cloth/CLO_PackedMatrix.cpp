@@ -5,9 +5,14 @@
 #include "CLO_Vector.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define CLO_PAIRED 1
 #endif
 
 // Each product component adds its block's three products left to right,
@@ -58,6 +63,77 @@ dotTerm(const UT_Vector3 &a, const UT_Vector3 &b)
 {
     return (long double)a[0] * b[0] + (long double)a[1] * b[1] + (long double)a[2] * b[2];
 }
+
+#if defined(CLO_PAIRED)
+bool
+hasAvx()
+{
+    static const bool theAvx = __builtin_cpu_supports("avx");
+    return theAvx;
+}
+
+// The paired layout's product: the same operations as the 128-bit one, two
+// rows in the two halves of each 256-bit vector while both have blocks.
+__attribute__((target("avx"))) void
+pairedProduct(const float *pairs, const size_t *pairStart, const int *start,
+              const unsigned *cols, const float *bx, const float *f, int fn, int n,
+              UT_Vector3 *ys)
+{
+    auto tail = [&](__m128 o, const float *&m, int k, int end) {
+        for (; k < end; ++k, m += 12)
+        {
+            const float *b = bx + cols[k];
+            const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_load_ps(m), _mm_load_ps(b)),
+                                        _mm_mul_ps(_mm_load_ps(m + 4), _mm_load_ps(b + 4)));
+            o = _mm_add_ps(o, _mm_add_ps(p, _mm_mul_ps(_mm_load_ps(m + 8), _mm_load_ps(b + 8))));
+        }
+        return o;
+    };
+    auto finish = [&](__m128 o, int i) {
+        if (i < fn)
+        {
+            const float *g = f + 9 * (size_t)i;
+            const __m128 x0 = _mm_shuffle_ps(o, o, 0x00), x1 = _mm_shuffle_ps(o, o, 0x55),
+                         x2 = _mm_shuffle_ps(o, o, 0xaa);
+            const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(g), x0),
+                                        _mm_mul_ps(_mm_loadu_ps(g + 3), x1));
+            o = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(g + 6), x2));
+        }
+        float out[4];
+        _mm_storeu_ps(out, o);
+        ys[i] = UT_Vector3(out[0], out[1], out[2]);
+    };
+    for (int i = 0; i < n; i += 2)
+    {
+        const float *m = pairs + 8 * pairStart[i / 2];
+        if (i + 1 == n)
+        {
+            finish(tail(_mm_setzero_ps(), m, start[i], start[i + 1]), i);
+            break;
+        }
+        int k0 = start[i], k1 = start[i + 1];
+        const int e0 = k1, e1 = start[i + 2];
+        __m256 o = _mm256_setzero_ps();
+        for (const int both = k0 + std::min(e0 - k0, e1 - k1); k0 < both; ++k0, ++k1, m += 24)
+        {
+            const float *b0 = bx + cols[k0], *b1 = bx + cols[k1];
+            const __m256 x0 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(b0)),
+                                                   _mm_load_ps(b1), 1);
+            const __m256 x1 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(b0 + 4)),
+                                                   _mm_load_ps(b1 + 4), 1);
+            const __m256 x2 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_load_ps(b0 + 8)),
+                                                   _mm_load_ps(b1 + 8), 1);
+            const __m256 p = _mm256_add_ps(_mm256_mul_ps(_mm256_load_ps(m), x0),
+                                           _mm256_mul_ps(_mm256_load_ps(m + 8), x1));
+            o = _mm256_add_ps(o, _mm256_add_ps(p, _mm256_mul_ps(_mm256_load_ps(m + 16), x2)));
+        }
+        const __m128 o0 = tail(_mm256_castps256_ps128(o), m, k0, e0);
+        const __m128 o1 = tail(_mm256_extractf128_ps(o, 1), m, k1, e1);
+        finish(o0, i);
+        finish(o1, i + 1);
+    }
+}
+#endif
 } // namespace
 
 void
@@ -89,6 +165,53 @@ CLO_PackedMatrix::pack(const CLO_Matrix &a)
             packBlock(k, r.getColumn((int)j), r.getEntry((int)j).data());
     }
     myRowStart[(size_t)n] = (int)k;
+    packPairs();
+}
+
+void
+CLO_PackedMatrix::packPairs()
+{
+    myPairs.clear();
+    myPairStart.clear();
+#if defined(CLO_PAIRED)
+    if (!hasAvx())
+        return;
+    const int n = rows();
+    myPairStart.reserve((size_t)(n + 1) / 2 + 1);
+    std::vector<float> out;
+    for (int i = 0; i < n; i += 2)
+    {
+        myPairStart.push_back(out.size() / 8);
+        int k0 = myRowStart[(size_t)i];
+        const int e0 = myRowStart[(size_t)i + 1];
+        int k1 = e0, e1 = e0;
+        if (i + 1 < n)
+            e1 = myRowStart[(size_t)i + 2];
+        auto column = [&](int k, int c) {
+            const float *e = &myEntries[9 * (size_t)k + 3 * (size_t)c];
+            out.insert(out.end(), {e[0], e[1], e[2], 0.0f});
+        };
+        if (i + 1 < n)
+            for (const int both = k0 + std::min(e0 - k0, e1 - k1); k0 < both; ++k0, ++k1)
+                for (int c = 0; c < 3; ++c)
+                {
+                    column(k0, c);
+                    column(k1, c);
+                }
+        for (; k0 < e0; ++k0)
+            for (int c = 0; c < 3; ++c)
+                column(k0, c);
+        for (; k1 < e1; ++k1)
+            for (int c = 0; c < 3; ++c)
+                column(k1, c);
+        out.resize((out.size() + 7) / 8 * 8, 0.0f);
+    }
+    myPairStart.push_back(out.size() / 8);
+    myPairs.resize(out.size() / 8);
+    if (!out.empty())
+        std::memcpy(myPairs.data()->v, out.data(), out.size() * sizeof(float));
+    std::vector<float>().swap(myEntries);
+#endif
 }
 
 void
@@ -98,6 +221,8 @@ CLO_PackedMatrix::pack(const CLO_DiagonalMatrix &d)
     myRowStart.resize((size_t)n + 1);
     myColumns.resize((size_t)n);
     myEntries.assign(9 * (size_t)n + 3, 0.0f);
+    myPairs.clear();
+    myPairStart.clear();
     for (int i = 0; i < n; ++i)
     {
         myRowStart[(size_t)i] = i;
@@ -144,6 +269,17 @@ CLO_PackedMatrix::product(const CLO_Vector &x, CLO_Vector &y,
     for (unsigned j = 0; j < nx; ++j)
         for (int c = 0; c < 3; ++c)
             _mm_store_ps(bx + 12 * (size_t)j + 4 * c, _mm_set1_ps(xs[j][c]));
+#if defined(CLO_PAIRED)
+    if (!myPairStart.empty())
+    {
+        pairedProduct(myPairs.empty() ? nullptr : myPairs.data()->v, myPairStart.data(), start,
+                      cols, bx, f, fn, n, ys);
+        if (DOT)
+            for (int i = 0; i < n; ++i)
+                sum += dotTerm(xs[i], ys[i]);
+        return (double)sum;
+    }
+#endif
     auto term = [&](int k) {
         const float *b = bx + cols[k];
         return blockTimes(e + 9 * (size_t)k, _mm_load_ps(b), _mm_load_ps(b + 4),

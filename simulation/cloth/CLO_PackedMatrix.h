@@ -33,10 +33,24 @@ private:
     template <bool DOT>
     double product(const CLO_Vector &x, CLO_Vector &y, const CLO_PackedMatrix *filter) const;
     void packBlock(size_t k, int column, const float *rowMajor);
+    void packPairs();
+
+    // Eight floats, for the paired layout's 256-bit loads.
+    struct alignas(32) clo_Octet
+    {
+        float v[8];
+    };
 
     std::vector<int> myRowStart{0}; // first block of each row, and the end
     std::vector<unsigned> myColumns; // each block's column's place in myBroadcast, in floats
     std::vector<float> myEntries;   // 9 a block, column-major, then 3 of padding
+    // With 256-bit vectors, a block-sparse matrix's rows two by two instead
+    // (myEntries then empty): first the blocks both rows have, each pair of
+    // columns side by side (column c of the first row's block in lanes 0-3,
+    // of the second row's in lanes 4-7, the fourth lane of each zero), then
+    // each row's remaining blocks, each column in four floats.
+    std::vector<clo_Octet> myPairs;
+    std::vector<size_t> myPairStart; // each pair of rows' first octet, and the end
     // A product's x, each component in all four lanes.
     struct alignas(16) clo_Lanes
     {

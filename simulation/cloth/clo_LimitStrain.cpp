@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace
 {
@@ -201,6 +203,22 @@ clo_LimitStrain::doAllEdgesStrainAndRate(int &strainIterCount, int &rateIterCoun
     return ok;
 }
 
+void
+clo_LimitStrain::itemPoints(int k, int &p0, int &p1) const
+{
+    const int E = geometryHandle.getNumEdges();
+    if (k < E)
+    {
+        p0 = geometryHandle.getEdge(k).myPoint0;
+        p1 = geometryHandle.getEdge(k).myPoint1;
+    }
+    else
+    {
+        p0 = springCons(k - E).point;
+        p1 = springCons(k - E).otherPoint;
+    }
+}
+
 bool
 clo_LimitStrain::doAllEdges(int &iterCount, clols_Action action, int maxIter, bool jacobi)
 {
@@ -211,10 +229,30 @@ clo_LimitStrain::doAllEdges(int &iterCount, clols_Action action, int maxIter, bo
         predict();
     float maxMeasure = 0;
     int iter = 0;
+    // Jacobi sweeps: an item left alone (no correction) whose points'
+    // predicted positions are bitwise those it was measured with measures
+    // the same again; its measure is kept instead.
+    std::vector<char> kept, moved;
+    std::vector<float> keptMeasure;
+    std::vector<UT_Vector3> before;
+    if (jacobi)
+    {
+        kept.assign((size_t)items, 0);
+        keptMeasure.assign((size_t)items, 0.0f);
+        moved.assign((size_t)n, 1);
+    }
     while (iter < maxIter)
     {
         if (jacobi)
+        {
+            if (iter > 0)
+                before.assign(predicted.array(), predicted.array() + n);
             predict();
+            if (iter > 0)
+                for (int i = 0; i < n; ++i)
+                    moved[(size_t)i] =
+                        std::memcmp(&before[(size_t)i], &predicted(i), sizeof(UT_Vector3)) != 0;
+        }
         maxMeasure = 0;
         bool changed = false;
         corrections.zero();
@@ -222,8 +260,27 @@ clo_LimitStrain::doAllEdges(int &iterCount, clols_Action action, int maxIter, bo
         for (int k = 0; k < items; ++k)
         {
             float strain, measure;
+            if (jacobi && kept[(size_t)k])
+            {
+                int p0, p1;
+                itemPoints(k, p0, p1);
+                if (!moved[(size_t)p0] && (p1 < 0 || !moved[(size_t)p1]))
+                {
+                    measure = keptMeasure[(size_t)k];
+                    maxMeasure = std::isnan(measure) ? INFINITY : std::max(maxMeasure, measure);
+                    continue;
+                }
+            }
             const int r = doEdge(k, strain, measure, action, fix);
             maxMeasure = std::isnan(measure) ? INFINITY : std::max(maxMeasure, measure);
+            if (jacobi)
+            {
+                int p0, p1;
+                itemPoints(k, p0, p1);
+                // only items whose points are in range are kept
+                kept[(size_t)k] = r != 2 && r != 3 && p0 >= 0 && p0 < n && p1 < n;
+                keptMeasure[(size_t)k] = measure;
+            }
             if (r != 2 && r != 3)
                 continue;
             changed = true;

@@ -58,6 +58,8 @@ public:
     // correction could not be distributed, 2 compressed and 3 stretched (corrected), 4 beyond
     // limits (marked in "clotherror").
     int doEdge(int k, float &strain, float &measure, clols_Action action, bool fix);
+    // The two points item k joins (p1 -1 for a goal).
+    void itemPoints(int k, int &p0, int &p1) const;
 
     // True when, with the velocities v, some edge would end the substep longer than 101 times
     // its rest length (or not finite): a stretch that is never corrected.

@@ -272,6 +272,20 @@ TEST(GU_Detail, SortAllAttributesAndMemory)
     EXPECT_EQ(obj.pointAttribs().getOffset("mine", 4, GB_ATTRIB_FLOAT), 16);
     EXPECT_EQ(obj.points()(0)->castAttribData<fpreal32>(4)[2], 5);
     EXPECT_EQ(*obj.points()(0)->castAttribData<fpreal32>(16), 7);
+    // Sorted again (already in order) and after the model gains an attribute.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        if (pass == 1)
+            model.pointAttribs().append("c", 8, GB_ATTRIB_INT, nullptr);
+        obj.points()(0)->castAttribData<fpreal32>(4)[2] = 6.0f + pass;
+        obj.sortAllAttributes(model);
+        EXPECT_EQ(obj.pointAttribs().getOffset("b", 12, GB_ATTRIB_FLOAT), 4) << pass;
+        EXPECT_EQ(obj.pointAttribs().getOffset("c", 8, GB_ATTRIB_INT), pass ? 16 : -1);
+        EXPECT_EQ(obj.pointAttribs().getOffset("mine", 4, GB_ATTRIB_FLOAT), pass ? 24 : 16);
+        EXPECT_EQ(obj.pointAttribs().getAllocSize(), pass ? 28 : 20);
+        EXPECT_EQ(obj.points()(0)->castAttribData<fpreal32>(4)[2], 6.0f + pass);
+        EXPECT_EQ(*obj.points()(0)->castAttribData<fpreal32>(pass ? 24 : 16), 7);
+    }
 
     const int64 small = model.getMemoryUsage();
     strip(model, 1000);

@@ -13,6 +13,7 @@
 #include <Eigen/Dense>
 
 #include <cstring>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -316,6 +317,49 @@ TEST_F(CloMatrixTest, PackedProductsEqualTheMatricesBitForBit)
     EXPECT_EQ(none.rows(), 0);
     none.multVec(x, got);
     EXPECT_EQ(got.entries(), 0u);
+}
+
+// Rows two by two in the packed product: neighbours of unequal and equal
+// lengths, an odd last row, infinities and negative zeros in the blocks.
+TEST_F(CloMatrixTest, PackedRowsOfAnyLengthEqualTheMatrixBitForBit)
+{
+    std::mt19937 rng(11);
+    for (const int n : {1, 2, 7, 12})
+    {
+        CLO_MatrixPattern *p = makePattern();
+        p->initDiagonal(n, n);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (i != j && (i * 7 + j * 3) % (2 + i % 4) == 0)
+                    p->addEntry(i, j);
+        p->createPool();
+        CLO_Matrix a;
+        a.initialize(p);
+        fillRandom(a, rng);
+        a.row(0).getEntry(0)(0, 1) = -0.0f;
+        a.row(n - 1).getEntry(0)(2, 2) = std::numeric_limits<float>::infinity();
+        CLO_DiagonalMatrix s(n);
+        for (int i = 0; i < n; ++i)
+            s(i) = randomBlock(rng);
+        const CLO_Vector x = randomVector(rng, n);
+        CLO_PackedMatrix pa, ps;
+        pa.pack(a);
+        ps.pack(s);
+        CLO_Vector want, got;
+        a.multVec(x, want);
+        pa.multVec(x, got);
+        ASSERT_EQ(got.entries(), want.entries()) << n;
+        EXPECT_EQ(std::memcmp(want.array(), got.array(), sizeof(UT_Vector3) * n), 0) << n;
+        s.multVec(want);
+        const double dots[2] = {pa.multVecDot(x, got, &ps), x.dot(want)};
+        EXPECT_EQ(std::memcmp(&dots[0], &dots[1], sizeof(double)), 0) << n;
+        EXPECT_EQ(std::memcmp(want.array(), got.array(), sizeof(UT_Vector3) * n), 0) << n;
+        // the same object packed again as a diagonal
+        pa.pack(s);
+        s.multVec(x, want);
+        pa.multVec(x, got);
+        EXPECT_EQ(std::memcmp(want.array(), got.array(), sizeof(UT_Vector3) * n), 0) << n;
+    }
 }
 
 TEST_F(CloMatrixTest, SymmetryAndMissingColumns)
