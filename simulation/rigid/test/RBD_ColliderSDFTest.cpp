@@ -48,6 +48,14 @@ protected:
         r->sdf = field;
         return r;
     }
+    // A unit cube about the origin whose field is its own implicit box.
+    RBD_Object *unitCube(const char *name)
+    {
+        const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
+        RBD_Object *r = body(name, makeBoxMesh(lo, hi));
+        r->sdf = boxVolume(lo, hi);
+        return r;
+    }
     // The ground: the box [-2, 2] x [-2, 2] x [-1, 0].
     SIM_SDF *ground() { return boxVolume(UT_Vector3(-2, -2, -1), UT_Vector3(2, 2, 0)); }
 
@@ -330,13 +338,8 @@ TEST_F(RBD_ColliderSDFTest, EveryMoveOfEitherBodyIsSeen)
 TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
 {
     const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
-    auto cube = [&](const char *name) {
-        RBD_Object *r = body(name, makeBoxMesh(lo, hi));
-        r->sdf = boxVolume(lo, hi);
-        return r;
-    };
-    RBD_Object *a = cube("a");
-    RBD_Object *b = cube("b");
+    RBD_Object *a = unitCube("a");
+    RBD_Object *b = unitCube("b");
     const UT_Quaternion none(0, 0, 0, 1), turned = quatAbout(UT_Vector3(0, 0, 1), 45);
     const struct
     {
@@ -385,7 +388,7 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
     EXPECT_GT(found, 0);
     // a glued part: the compound is searched part by part
     place(b, UT_Vector3(2, 0, 0));
-    RBD_Object *part = cube("part");
+    RBD_Object *part = unitCube("part");
     a->addGlueSubObject(part);
     EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*a, *b));
     EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*b, *a));
@@ -408,13 +411,8 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
 TEST_F(RBD_ColliderSDFTest, RootSpheresApartOnlyWhereBothRootsClear)
 {
     const UT_Vector3 lo(-0.5f, -0.5f, -0.5f), hi(0.5f, 0.5f, 0.5f);
-    auto cube = [&](const char *name) {
-        RBD_Object *r = body(name, makeBoxMesh(lo, hi));
-        r->sdf = boxVolume(lo, hi);
-        return r;
-    };
-    RBD_Object *a = cube("a");
-    RBD_Object *b = cube("b");
+    RBD_Object *a = unitCube("a");
+    RBD_Object *b = unitCube("b");
     const fpreal32 reach = std::sqrt(3.0f); // both circumradii
     const struct
     {
