@@ -380,13 +380,13 @@ SIM_Object::getCollider(const SIM_Object &affector) const
     SIM_Data *defaults = mySolver->getOrCreateAlternateRepresentation("Colliders", "SIM_ContainerAlt");
     if (!defaults)
         return nullptr;
-    UT_String type;
-    bool reverse = false;
-    mySolver->getDefaultCollider(*this, label, type, reverse);
     const SIM_Data *existing = defaults->getConstNamedSubData(label);
     if (const SIM_Collider *collider =
             static_cast<const SIM_Collider *>(castConstPointerToType(existing, "SIM_Collider")))
         return collider;
+    UT_String type;
+    bool reverse = false;
+    mySolver->getDefaultCollider(*this, label, type, reverse);
     SIM_Data *made = defaults->createNamedSubData(label, type, 0);
     SIM_Collider *collider = static_cast<SIM_Collider *>(castPointerToType(made, "SIM_Collider"));
     if (collider)
