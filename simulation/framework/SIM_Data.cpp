@@ -942,6 +942,13 @@ SIM_Data::removeSubData(int index)
 void
 SIM_Data::removeNamedSubData(const char *path)
 {
+    if (path && *path && !std::strchr(path, '/'))
+    {
+        const int i = findSubDataIndex(path);
+        if (i >= 0)
+            removeSubData(i);
+        return;
+    }
     SIM_Data *cur = this;
     std::string name;
     const char *rest = path;

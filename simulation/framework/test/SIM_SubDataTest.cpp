@@ -103,6 +103,8 @@ TEST_F(SIM_SubDataTest, PathsCreateContainersAndNormaliseSlashes)
     EXPECT_EQ(root->getNamedSubData("c"), nullptr);
     EXPECT_EQ(root->getConstNamedSubData(nullptr), nullptr);
 
+    root->removeNamedSubData("c");
+    EXPECT_EQ(ab->getNumSubData(), 1);
     root->removeNamedSubData("a//b/c");
     EXPECT_EQ(ab->getNumSubData(), 0);
 }
