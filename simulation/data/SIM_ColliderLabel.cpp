@@ -3,6 +3,7 @@
 #include "PRM_Template.h"
 #include "SIM_DopDescription.h"
 #include "SIM_PRMShared.h"
+#include "UT_OptionEntryImpl.h"
 
 SIM_ColliderLabel::SIM_ColliderLabel(const SIM_DataFactory *factory)
     : SIM_Data(factory), SIM_OptionsUser(this)
@@ -26,3 +27,12 @@ SIM_ColliderLabel::getColliderLabelDopDescription()
 
 SIM_IMPLEMENT_DATATYPE(SIM_ColliderLabel, SIM_Data, "Collider Label",
                        getColliderLabelDopDescription())
+
+const char *
+SIM_ColliderLabel::getColliderLabelText() const
+{
+    const UT_OptionEntry *e = getOptions().getOptionEntry("colliderlabel");
+    if (!e || e->getType() != UT_OPTION_STRING)
+        return nullptr;
+    return static_cast<const UT_OptionString *>(e)->getValue().buffer();
+}

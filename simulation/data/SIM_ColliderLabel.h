@@ -15,6 +15,9 @@ public:
     {
         getOptions().getOptionS("colliderlabel", label);
     }
+    // The same label without a copy: the option's own text, null when the
+    // option is unset or not a string.  Valid until the option changes.
+    const char *getColliderLabelText() const;
 
     // The type's description: its name, label and parameters with their defaults.
     static const SIM_DopDescription *getColliderLabelDopDescription();

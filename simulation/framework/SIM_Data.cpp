@@ -678,6 +678,12 @@ SIM_Data::makeSubDataModifiable(int index)
 const SIM_Data *
 SIM_Data::getConstNamedSubData(const char *path) const
 {
+    // A plain name needs no split.
+    if (path && *path && !std::strchr(path, '/'))
+    {
+        const int i = findSubDataIndex(path);
+        return i < 0 ? nullptr : getConstSubData(i);
+    }
     const SIM_Data *cur = this;
     std::string name;
     const char *rest = path;
@@ -698,6 +704,11 @@ SIM_Data::getConstNamedSubData(const char *path) const
 SIM_Data *
 SIM_Data::getNamedSubData(const char *path)
 {
+    if (path && *path && !std::strchr(path, '/'))
+    {
+        const int i = findSubDataIndex(path);
+        return i < 0 ? nullptr : getSubData(i);
+    }
     SIM_Data *cur = this;
     std::string name;
     const char *rest = path;
@@ -931,6 +942,13 @@ SIM_Data::removeSubData(int index)
 void
 SIM_Data::removeNamedSubData(const char *path)
 {
+    if (path && *path && !std::strchr(path, '/'))
+    {
+        const int i = findSubDataIndex(path);
+        if (i >= 0)
+            removeSubData(i);
+        return;
+    }
     SIM_Data *cur = this;
     std::string name;
     const char *rest = path;

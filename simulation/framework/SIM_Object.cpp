@@ -361,13 +361,22 @@ SIM_Object::getColliderLabel(UT_String &label) const
 const SIM_Collider *
 SIM_Object::getCollider(const SIM_Object &affector) const
 {
-    UT_String label;
-    if (affector.getObjectId() == myObjectId)
-        label.harden("Self");
-    else
-        affector.getColliderLabel(label);
-    if (!label.isstring())
+    // The affector's label, copied only when the solver supplies it.
+    const char *text = "Self";
+    UT_String fromsolver;
+    if (affector.getObjectId() != myObjectId)
+    {
+        if (affector.myColliderLabel)
+            text = affector.myColliderLabel->getColliderLabelText();
+        else
+        {
+            affector.getColliderLabel(fromsolver);
+            text = fromsolver.buffer();
+        }
+    }
+    if (!text || !*text)
         return nullptr;
+    const UT_String label(text);
     if (myColliderLabel)
     {
         const SIM_Data *c = myColliderLabel->getConstNamedSubData(label);
@@ -380,13 +389,13 @@ SIM_Object::getCollider(const SIM_Object &affector) const
     SIM_Data *defaults = mySolver->getOrCreateAlternateRepresentation("Colliders", "SIM_ContainerAlt");
     if (!defaults)
         return nullptr;
-    UT_String type;
-    bool reverse = false;
-    mySolver->getDefaultCollider(*this, label, type, reverse);
     const SIM_Data *existing = defaults->getConstNamedSubData(label);
     if (const SIM_Collider *collider =
             static_cast<const SIM_Collider *>(castConstPointerToType(existing, "SIM_Collider")))
         return collider;
+    UT_String type;
+    bool reverse = false;
+    mySolver->getDefaultCollider(*this, label, type, reverse);
     SIM_Data *made = defaults->createNamedSubData(label, type, 0);
     SIM_Collider *collider = static_cast<SIM_Collider *>(castPointerToType(made, "SIM_Collider"));
     if (collider)

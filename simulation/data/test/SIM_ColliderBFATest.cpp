@@ -4,6 +4,7 @@
 #include "SIM_BVTree.h"
 #include "SIM_BVTreeStructure.h"
 #include "SIM_ColliderInfo.h"
+#include "SIM_ColliderLabel.h"
 #include "SIM_ColliderNone.h"
 #include "SIM_Impacts.h"
 #include "SIM_TriangulatedGeometry.h"
@@ -602,6 +603,15 @@ TEST_F(SIM_ColliderBFATest, RecordsLabelsAndTheDefaultCollider)
     EXPECT_NE(c->getConstPointerToType("SIM_ColliderNone"), nullptr);
     const SIM_ColliderInfo stored(bare, c, SIM_Collider::SIM_IMPACTAPPLY_BOTH, 2);
     EXPECT_EQ(stored.getCollider(labelled), c);
+    // The label's text read in place; an empty label asks for no collider.
+    SIM_ColliderLabel *cl = static_cast<SIM_ColliderLabel *>(
+        SIM_Data::castPointerToType(labelled->getNamedSubData("Colliders"), "SIM_ColliderLabel"));
+    ASSERT_NE(cl, nullptr);
+    EXPECT_STREQ(cl->getColliderLabelText(), "None");
+    EXPECT_NE(solved->getCollider(*labelled), nullptr);
+    cl->getOptions().setOptionS("colliderlabel", "");
+    EXPECT_STREQ(cl->getColliderLabelText(), "");
+    EXPECT_EQ(solved->getCollider(*labelled), nullptr);
 }
 
 // Rigid geometry placed by the four transforms: the trees are built in the

@@ -94,10 +94,17 @@ TEST_F(SIM_SubDataTest, PathsCreateContainersAndNormaliseSlashes)
         const char *path;
         bool found;
     } cases[] = {{"a/b/c", true}, {"a//b///c", true}, {"a/b/c/", true},
-                 {"/a/b/c", false}, {"a/x/c", false}, {"", false}};
+                 {"/a/b/c", false}, {"a/x/c", false}, {"", false}, {"c", false}};
     for (const Case &k : cases)
         EXPECT_EQ(root->getConstNamedSubData(k.path) == item, k.found) << k.path;
+    // plain names: only the holder's own entries
+    EXPECT_EQ(ab->getConstNamedSubData("c"), item);
+    EXPECT_EQ(root->getConstNamedSubData("b"), nullptr);
+    EXPECT_EQ(root->getNamedSubData("c"), nullptr);
+    EXPECT_EQ(root->getConstNamedSubData(nullptr), nullptr);
 
+    root->removeNamedSubData("c");
+    EXPECT_EQ(ab->getNumSubData(), 1);
     root->removeNamedSubData("a//b/c");
     EXPECT_EQ(ab->getNumSubData(), 0);
 }
