@@ -30,9 +30,8 @@ outer(float s, const UT_Vector3 &a, const UT_Vector3 &b)
     return m;
 }
 
-// Values with their derivatives by each of the hinge's four points, the
-// operations of SIM_DerScalar and SIM_DerVector3 with each value computed
-// once for the four.
+// Values with their derivatives by each of the hinge's four points, each
+// value computed once for the four.
 struct DerS
 {
     float v = 0;
@@ -45,6 +44,29 @@ struct DerV
     UT_Matrix3 d[4];
 };
 
+// Sums and differences, value and each derivative alike.
+template <typename D>
+D
+added(const D &a, const D &b)
+{
+    D r;
+    r.v = a.v + b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] + b.d[k];
+    return r;
+}
+
+template <typename D>
+D
+subtracted(const D &a, const D &b)
+{
+    D r;
+    r.v = a.v - b.v;
+    for (int k = 0; k < 4; ++k)
+        r.d[k] = a.d[k] - b.d[k];
+    return r;
+}
+
 DerS
 constant(float v)
 {
@@ -53,25 +75,9 @@ constant(float v)
     return r;
 }
 
-DerS
-operator+(const DerS &a, const DerS &b)
-{
-    DerS r;
-    r.v = a.v + b.v;
-    for (int k = 0; k < 4; ++k)
-        r.d[k] = a.d[k] + b.d[k];
-    return r;
-}
+DerS operator+(const DerS &a, const DerS &b) { return added(a, b); }
 
-DerS
-operator-(const DerS &a, const DerS &b)
-{
-    DerS r;
-    r.v = a.v - b.v;
-    for (int k = 0; k < 4; ++k)
-        r.d[k] = a.d[k] - b.d[k];
-    return r;
-}
+DerS operator-(const DerS &a, const DerS &b) { return subtracted(a, b); }
 
 DerS
 operator-(const DerS &a)
@@ -131,25 +137,9 @@ skew(const UT_Vector3 &a)
     return UT_Matrix3(0, -a[2], a[1], a[2], 0, -a[0], -a[1], a[0], 0);
 }
 
-DerV
-operator-(const DerV &a, const DerV &b)
-{
-    DerV r;
-    r.v = a.v - b.v;
-    for (int k = 0; k < 4; ++k)
-        r.d[k] = a.d[k] - b.d[k];
-    return r;
-}
+DerV operator-(const DerV &a, const DerV &b) { return subtracted(a, b); }
 
-DerV
-operator+(const DerV &a, const DerV &b)
-{
-    DerV r;
-    r.v = a.v + b.v;
-    for (int k = 0; k < 4; ++k)
-        r.d[k] = a.d[k] + b.d[k];
-    return r;
-}
+DerV operator+(const DerV &a, const DerV &b) { return added(a, b); }
 
 DerV
 operator-(const DerV &a)

@@ -91,17 +91,8 @@ pairedProduct(const float *pairs, const size_t *pairStart, const int *start,
     };
     auto finish = [&](__m128 o, int i) {
         if (i < fn)
-        {
-            const float *g = f + 9 * (size_t)i;
-            const __m128 x0 = _mm_shuffle_ps(o, o, 0x00), x1 = _mm_shuffle_ps(o, o, 0x55),
-                         x2 = _mm_shuffle_ps(o, o, 0xaa);
-            const __m128 p = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(g), x0),
-                                        _mm_mul_ps(_mm_loadu_ps(g + 3), x1));
-            o = _mm_add_ps(p, _mm_mul_ps(_mm_loadu_ps(g + 6), x2));
-        }
-        float out[4];
-        _mm_storeu_ps(out, o);
-        ys[i] = UT_Vector3(out[0], out[1], out[2]);
+            o = blockTimes(f + 9 * (size_t)i, o);
+        store(o, ys[i]);
     };
     for (int i = 0; i < n; i += 2)
     {
