@@ -9,18 +9,21 @@
 // sequential-impulse solver at 10 iterations, one thread and steps of
 // 1/300 s.  Ours runs at its defaults (one substep a frame), at 10
 // substeps, with face contacts averaged (contact grouping 2), with contact
-// grouping 2 and 2 sub-passes to each contact pass ("light": what a layer on
-// the ground needs) and with the sphere edge tree, contact grouping 2, 14
-// contact and 6 shock passes ("edges": what stands tall columns of offset
-// cubes), and the same with 3 sub-passes ("edges3").  Every side prints its ms per frame, the frame after which the
+// grouping 2 and 2 sub-passes to each contact pass ("light") or 1 ("light1":
+// what a layer on the ground needs) and with the sphere edge tree, contact
+// grouping 2, 14 contact and 6 shock passes ("edges": what stands tall
+// columns of offset cubes), and the same with 3 sub-passes ("edges3").
+// Every side prints its ms per frame, the frame after which the
 // kinetic energy stays below 1 J (settled, -1 when it never does), the
 // deepest contact (a cube below the ground or into another, over all
 // frames) and the cubes not standing at the end (more than 2 cm from a rest
 // height or 5 degrees from upright); ratio_* is ours / Bullet's ms per
 // frame, ratio_equal_step that of 10 substeps (Bullet's step),
 // ratio_equal_settling that of the fastest side of ours that stands every
-// cube and settles (for the columns, 1 and 3 cubes wide, only when Bullet
-// stands them all too); each line printed also says what each side did.
+// cube, settles no later than Bullet (when Bullet settles) and goes no
+// deeper than Bullet's deepest contact or 1 cm (for the columns, 1 and 3
+// cubes wide, only when Bullet stands them all too); each line printed also
+// says what each side did.
 // A side of ours stops once its frames have taken CORVANE_BENCH_RBD_SECONDS
 // (default 300) and reports the frames it ran; CORVANE_BENCH_RBD_SIDES, when
 // set, names the sides of ours that run (e.g. "default,edges");
@@ -580,6 +583,18 @@ stands(const Result &r)
     return r.ok && r.fallen == 0 && r.settled() > 0;
 }
 
+// Standing, settled as soon as Bullet (when Bullet settles at all) and no
+// deeper into the ground or another cube than Bullet went, or 1 cm.
+bool
+settlesAsWell(const Result &mine, const Result &peer)
+{
+    if (!stands(mine) || mine.frames != theFrames)
+        return false;
+    if (peer.settled() > 0 && mine.settled() > peer.settled())
+        return false;
+    return mine.peak <= std::max(peer.peak, 0.01);
+}
+
 std::string
 describe(const Result &r)
 {
@@ -634,6 +649,7 @@ BM_Cubes(benchmark::State &state)
                  {"sub10", {{"minimumsubsteps", 10}, {"maximumsubsteps", 10}}, false},
                  {"grouped", {{"contactgroupmethod", 2}}, false},
                  {"light", {{"contactgroupmethod", 2}, {"subcontactiterations", 2}}, false},
+                 {"light1", {{"contactgroupmethod", 2}, {"subcontactiterations", 1}}, false},
                  {"edges",
                   {{"contactgroupmethod", 2}, {"contactiterations", 14}, {"shockpropagation", 6}},
                   true},
@@ -647,8 +663,9 @@ BM_Cubes(benchmark::State &state)
     const int n = (int)state.range(0), layers = (int)state.range(1);
     std::printf("%dx%dx%d: bullet (h = 1/300, 10 iterations) %.3f ms/frame, %s\n", n, layers,
                 n, peerms, describe(peer).c_str());
-    // equal settling: the fastest side of ours that settles with every cube
-    // standing, against Bullet when Bullet stands them too
+    // equal settling: the fastest side of ours that settles as soon and as
+    // shallow as Bullet with every cube standing, against Bullet when Bullet
+    // stands them too
     const char *settlingSide = nullptr;
     double settlingMs = 0;
     for (const auto &side : sides)
@@ -667,7 +684,7 @@ BM_Cubes(benchmark::State &state)
             std::printf("  equal step (h = 1/300): ours/peer %.2f\n", ms / peerms);
             state.counters["ratio_equal_step"] = ms / peerms;
         }
-        if (stands(mine) && mine.frames == theFrames && (!settlingSide || ms < settlingMs))
+        if (settlesAsWell(mine, peer) && (!settlingSide || ms < settlingMs))
         {
             settlingSide = side.name;
             settlingMs = ms;
@@ -689,7 +706,7 @@ BM_Cubes(benchmark::State &state)
     }
     else
         std::printf("  equal settling: no ratio (%s)\n",
-                    !settlingSide ? "no side of ours stands them all"
+                    !settlingSide ? "no side of ours stands them all as soon and as shallow"
                                   : "Bullet does not stand them all");
     std::fflush(stdout);
     // CORVANE_BENCH_RBD_OPTIONS ("name=value,...") adds a side "custom".
