@@ -278,9 +278,29 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
 bool
 RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b)
 {
-    return a.getNumGlueSubObjects() == 0 && b.getNumGlueSubObjects() == 0 &&
-           (rootSpheresApart(a, b) ||
-            ((rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a))));
+    unsigned open;
+    return rootsClear(a, b, open);
+}
+
+bool
+RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b, unsigned &open)
+{
+    open = 0;
+    if (a.getNumGlueSubObjects() != 0 || b.getNumGlueSubObjects() != 0)
+        return false;
+    if (rootSpheresApart(a, b))
+        return true;
+    if (!rootClears(a, b) && !boundsClear(a, b))
+    {
+        open = 1;
+        return false;
+    }
+    if (!rootClears(b, a) && !boundsClear(b, a))
+    {
+        open = 2;
+        return false;
+    }
+    return true;
 }
 
 bool
@@ -332,12 +352,14 @@ void
 RBD_ColliderSDF::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
                                      bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
                                      bool ignoreVelocity, bool volumeVelocity,
-                                     bool pointVelocity) const
+                                     bool pointVelocity, unsigned open) const
 {
     findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
+                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                            (open & 1) != 0);
     findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
+                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                            (open & 2) != 0);
 }
 
 void
@@ -346,7 +368,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                          bool deepestOnly, fpreal32 tolerance,
                                          bool ignoreVelocity, bool volumeVelocity,
                                          bool pointVelocity, int searchIndex,
-                                         int fieldIndex) const
+                                         int fieldIndex, bool knownOpen) const
 {
     for (int k = 0; k < search.getNumGlueSubObjects(); ++k)
         findVertexIntersections(queue, *search.getNthGlueSubObject(k), field, reversed,
@@ -360,7 +382,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                 fieldIndex == -1 ? k : fieldIndex);
 
     const SIM_SDF *fieldsdf = field.sdf;
-    if (!fieldsdf || rootClears(search, field) || boundsClear(search, field))
+    if (!fieldsdf || (!knownOpen && (rootClears(search, field) || boundsClear(search, field))))
         return;
     const RBD_SphereTree *tree = search.getSphereTree();
     if (!tree)

@@ -104,10 +104,11 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
     RBD_IsectQueue queue;
     if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
     {
-        if (RBD_ColliderSDF::rootsClear(*a, *b))
+        unsigned open;
+        if (RBD_ColliderSDF::rootsClear(*a, *b, open))
             return false;
         sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
-                                 getUsePointVelocity());
+                                 getUsePointVelocity(), open);
     }
     else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
         bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
@@ -221,7 +222,8 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     }
     // A pair whose root spheres clear each other's analytic volumes finds
     // nothing.
-    if (sdf && RBD_ColliderSDF::rootsClear(*a, *b))
+    unsigned open = 0;
+    if (sdf && RBD_ColliderSDF::rootsClear(*a, *b, open))
         return false;
     // A contact pass tests a pair again whenever another pair of its level
     // moved; when neither of the two changed since a test that resolved
@@ -243,7 +245,7 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     RBD_IsectQueue queue;
     if (sdf)
         sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch, volvel,
-                                 ptvel);
+                                 ptvel, open);
     else
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 
