@@ -249,17 +249,22 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
 {
     // Every point the search reads lies in the items' box (an edge's inner
     // points between its ends), and a box or sphere field is positive
-    // outside its slabs widened by its offset.
-    UT_Vector3 centre, half;
-    fpreal32 offset;
-    if (!field.sdf || !field.sdf->getSDF().getShapeSlabs(centre, half, offset))
+    // outside its slabs widened by its offset, a plane's field above its
+    // offset.
+    UT_Vector3 centre, half, normal;
+    fpreal32 offset, sign = 1;
+    if (!field.sdf)
+        return false;
+    const GU_SDF &sdf = field.sdf->getSDF();
+    const bool slabs = sdf.getShapeSlabs(centre, half, offset);
+    if (!slabs && !sdf.getShapePlane(centre, normal, sign, offset))
         return false;
     const RBD_SphereTree *tree = search.getSphereTree();
     UT_Vector3 lo, hi;
     if (!tree || !tree->getItemBounds(lo, hi))
         return false;
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
-    fpreal64 gap = -std::numeric_limits<fpreal64>::max();
+    fpreal64 gap = slabs ? -std::numeric_limits<fpreal64>::max() : -(fpreal64)offset;
     fpreal64 size = std::fabs(offset);
     for (int j = 0; j < 3; ++j)
     {
@@ -269,8 +274,17 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
             c += 0.5 * ((fpreal64)lo[i] + hi[i]) * m(i, j);
             h += 0.5 * ((fpreal64)hi[i] - lo[i]) * std::fabs(m(i, j));
         }
-        gap = std::max(gap, std::fabs(c - centre[j]) - h - half[j] - offset);
-        size += std::fabs(c) + h + std::fabs(centre[j]) + half[j];
+        if (slabs)
+        {
+            gap = std::max(gap, std::fabs(c - centre[j]) - h - half[j] - offset);
+            size += std::fabs(c) + h + std::fabs(centre[j]) + half[j];
+        }
+        else
+        {
+            // the plane's lowest over the box
+            gap += sign * (c - centre[j]) * normal[j] - h * std::fabs(normal[j]);
+            size += (std::fabs(c) + h + std::fabs(centre[j])) * (1 + std::fabs(normal[j]));
+        }
     }
     return gap - (1e-5 * size + 1e-6) > 0;
 }
@@ -297,7 +311,7 @@ RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b, unsigned &open)
     }
     if (!rootClears(b, a) && !boundsClear(b, a))
     {
-        open = 2;
+        open = 2 | 4;
         return false;
     }
     return true;
@@ -354,9 +368,11 @@ RBD_ColliderSDF::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_O
                                      bool ignoreVelocity, bool volumeVelocity,
                                      bool pointVelocity, unsigned open) const
 {
-    findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
-                            (open & 1) != 0);
+    // a's search found clear finds nothing
+    if (!(open & 4))
+        findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
+                                ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                                (open & 1) != 0);
     findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
                             ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
                             (open & 2) != 0);

@@ -46,14 +46,16 @@ public:
     // it by more than rounding (or search has no tree).
     static bool rootClears(RBD_Object &search, RBD_Object &field);
     // The same when the box around search's tree items, carried into field's frame, lies
-    // outside the slabs of field's analytic box or sphere by more than rounding.
+    // outside the slabs of field's analytic box or sphere, or above field's analytic plane, by
+    // more than rounding.
     static bool boundsClear(RBD_Object &search, RBD_Object &field);
     // Whether intersectRBDObjects surely finds nothing for a and b: neither has glued parts
     // and each root sphere or item box clears the other's analytic volume.
     static bool rootsClear(RBD_Object &a, RBD_Object &b);
-    // The same, telling in open which searches were found not to clear when the answer is
-    // false: bit 0 a's items against b's volume, bit 1 b's against a's.  open passed on to
-    // intersectRBDObjects at the same poses spares those tests there.
+    // The same, telling in open what it found of the two searches when the answer is false:
+    // bit 0 a's items against b's volume do not clear, bit 1 b's against a's do not, bit 2
+    // a's clear.  open passed on to intersectRBDObjects at the same poses spares those tests
+    // there.
     static bool rootsClear(RBD_Object &a, RBD_Object &b, unsigned &open);
     // Whether the world root spheres of a and b lie so far apart that each
     // clears the other's analytic box or sphere volume by more than rounding
