@@ -65,6 +65,7 @@ RBD_ObjectTreeSphere::rebuild()
     }
     ++myEpoch;
     myDrift = 0;
+    myNear.clear();
     myRefObjects.assign(myObjects.array(), myObjects.array() + n);
     myRefCentres = myCentres;
     myRefRadii = myRadii;
@@ -127,17 +128,27 @@ RBD_ObjectTreeSphere::findOverlapIdxSubclass(const RBD_Object *object, UT_IntArr
                           k.drift + myDrift <= 0.125f * k.pad;
         if (!near)
         {
+            // Stale answers' room is given back at the next reference, or
+            // when it grows too large: then every kept answer goes.
+            if (myNear.size() > 64 * (size_t(myObjects.entries()) + 16))
+            {
+                ++myEpoch;
+                myNear.clear();
+            }
             k.epoch = myEpoch;
             k.drift = myDrift;
             k.at = p;
             k.radius = r;
             k.pad = 0.25f * r + 1e-3f +
                     1e-5f * (r + std::fabs(p.x()) + std::fabs(p.y()) + std::fabs(p.z()));
-            mySphereIndex.findAllCloseIdx(p, r + k.pad, k.near);
+            mySphereIndex.findAllCloseIdx(p, r + k.pad, myFound);
+            k.first = myNear.size();
+            k.count = myFound.entries();
+            myNear.insert(myNear.end(), myFound.array(), myFound.array() + myFound.entries());
         }
-        for (unsigned n = 0; n < k.near.entries(); ++n)
+        for (size_t n = k.first; n < k.first + k.count; ++n)
         {
-            const int i = k.near(n);
+            const int i = myNear[n];
             const fpreal32 reach = r + myRadii[size_t(i)];
             if (distance2(p, myCentres[size_t(i)]) <= reach * reach)
                 result.append(myIds(i));

@@ -33,7 +33,7 @@ protected:
 private:
     void rebuild();
 
-    // A wider answer (object indices, ascending) about a point, found in
+    // A wider answer (object indices, ascending, in myNear) about a point, found in
     // the index of a build of the reference epoch that lay drift (m) from
     // the reference centres.
     struct Kept
@@ -44,7 +44,8 @@ private:
         UT_Vector3 at;
         fpreal32 radius = -1;
         fpreal32 pad = 0;
-        UT_IntArray near;
+        // where in myNear
+        size_t first = 0, count = 0;
     };
 
     UT_PtrArray<RBD_Object *> myObjects;
@@ -58,6 +59,9 @@ private:
     Kept &kept(const RBD_Object *object);
     std::vector<Kept> myKept;
     std::vector<uint32_t> myKeptSlots;
+    // The kept answers' object indices, and the index's last answer.
+    std::vector<int> myNear;
+    UT_IntArray myFound;
     // The reference build: its objects, centres and radii, and the epoch
     // that counts the references; the farthest any centre of the current
     // build lies from its reference centre (m).
