@@ -229,15 +229,17 @@ RBD_ColliderSDF::rootClears(RBD_Object &search, RBD_Object &field)
     // An analytic field changes by at most the distance moved: a root sphere
     // that clears it by more than rounding, carried into the field's frame
     // through the world, finds nothing.
-    const SIM_SDF *fieldsdf = field.sdf;
-    if (!fieldsdf || !fieldsdf->getSDF().hasShape() || fieldsdf->getSDF().getVoxelArray())
+    if (!field.sdf)
+        return false;
+    const GU_SDF &sdf = field.sdf->getSDF();
+    if (!sdf.hasShape() || sdf.getVoxelArray())
         return false;
     UT_Vector3 centre;
     fpreal32 radius;
     if (!search.getWorldRootSphere(centre, radius))
         return true;
     const UT_Vector3 c = rowVecMult(centre, field.getStateInverseTransform());
-    const fpreal32 d = fieldsdf->getSDF().getDistance(c) - radius;
+    const fpreal32 d = sdf.getDistance(c) - radius;
     fpreal32 size = radius + std::fabs(d);
     for (int a = 0; a < 3; ++a)
         size += std::fabs(c[a]) + std::fabs(centre[a]);
