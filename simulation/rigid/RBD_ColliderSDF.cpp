@@ -357,6 +357,38 @@ RBD_ColliderSDF::rootSpheresApart(RBD_Object &a, RBD_Object &b)
     return apart - std::max(ra + b.rootReach, rb + a.rootReach) - (1e-4f * size + 1e-5f) > 0;
 }
 
+bool
+RBD_ColliderSDF::surelySeparating(const RBD_Object &search, const RBD_Object &field)
+{
+    UT_Vector3 rc;
+    fpreal32 rr;
+    for (const RBD_Object *o : {&search, &field})
+        if (o->getNumGlueSubObjects() != 0 || o->glueParent)
+            return false;
+    if (!search.getWorldRootSphere(rc, rr))
+        return false;
+    // A point x of the search's root sphere moves at most |v| + |w| |x - c|
+    // in either motion; the test keeps a point whose velocities differ
+    // along the (unit) normal by more than the separating speed.
+    fpreal64 bound = 0, size = 0;
+    for (const RBD_Object *o : {&search, &field})
+    {
+        UT_Vector3 v, w, c;
+        o->getRigidMotion(v, w, c);
+        fpreal64 d2 = 0, room = rr;
+        for (int i = 0; i < 3; ++i)
+        {
+            const fpreal64 d = (fpreal64)rc[i] - c[i];
+            d2 += d * d;
+            room += std::fabs(rc[i]) + std::fabs(c[i]);
+        }
+        const fpreal64 wl = UT_Vector3D(w).length();
+        bound += UT_Vector3D(v).length() + wl * (std::sqrt(d2) + rr);
+        size += wl * room;
+    }
+    return bound + 1e-4 * bound + 1e-6 * size < theSeparatingSpeed;
+}
+
 void
 RBD_ColliderSDF::trimToDeepest(RBD_IsectQueue &queue)
 {
@@ -370,14 +402,15 @@ RBD_ColliderSDF::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_O
                                      bool ignoreVelocity, bool volumeVelocity,
                                      bool pointVelocity, unsigned open) const
 {
-    // a's search found clear finds nothing
+    // a search found clear or separating finds nothing
     if (!(open & 4))
         findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
                                 ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
                                 (open & 1) != 0);
-    findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
-                            (open & 2) != 0);
+    if (!(open & 8))
+        findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
+                                ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                                (open & 2) != 0);
 }
 
 void

@@ -55,12 +55,18 @@ public:
     // The same, telling in open what it found of the two searches when the answer is false:
     // bit 0 a's items against b's volume do not clear, bit 1 b's against a's do not, bit 2
     // a's clear.  open passed on to intersectRBDObjects at the same poses spares those tests
-    // there.
+    // there (bit 3 there: b's search finds nothing either).
     static bool rootsClear(RBD_Object &a, RBD_Object &b, unsigned &open);
     // Whether the world root spheres of a and b lie so far apart that each
     // clears the other's analytic box or sphere volume by more than rounding
     // (rootClears holds both ways); false when either has no such volume.
     static bool rootSpheresApart(RBD_Object &a, RBD_Object &b);
+
+    // Whether findVertexIntersections of search against field with the velocity test (and
+    // velocities from neither the volumes nor the points) surely finds nothing: neither has
+    // glued parts and the two rigid motions, bounded over search's root sphere where every
+    // point searched lies, cannot bring any point together faster than the separating speed.
+    static bool surelySeparating(const RBD_Object &search, const RBD_Object &field);
 
     // Removes and deletes all but the deepest record.
     static void trimToDeepest(RBD_IsectQueue &queue);

@@ -38,6 +38,16 @@ asThinPlateCollider(const SIM_Collider *c)
         SIM_Data::castConstPointerToType(c, "RBD_ColliderBFA"));
 }
 
+// The searches of a pair that the velocity test surely empties, as bits
+// 2 (a's items against b's volume) and 3 (b's against a's) of the mask
+// RBD_ColliderSDF::intersectRBDObjects takes.
+unsigned
+separatingSearches(const RBD_Object *a, const RBD_Object *b)
+{
+    return (RBD_ColliderSDF::surelySeparating(*a, *b) ? 4u : 0u) |
+           (RBD_ColliderSDF::surelySeparating(*b, *a) ? 8u : 0u);
+}
+
 UT_Vector3
 centreOf(const RBD_Object *o)
 {
@@ -107,8 +117,12 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
         unsigned open;
         if (RBD_ColliderSDF::rootsClear(*a, *b, open))
             return false;
-        sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
-                                 getUsePointVelocity(), open);
+        const bool volvel = getUseVolumeVelocity(), ptvel = getUsePointVelocity();
+        if (!volvel && !ptvel)
+            open |= separatingSearches(a, b);
+        if ((open & 12) != 12)
+            sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, volvel, ptvel,
+                                     open);
     }
     else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
         bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
@@ -243,9 +257,16 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     // A contact pass takes all of a pair's points on a volume together.
     const bool patch = contact && sdf && canSolvePatch(a, b);
     RBD_IsectQueue queue;
+    // With the velocity test a search of bodies that surely separate there
+    // finds nothing.
     if (sdf)
-        sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch, volvel,
-                                 ptvel, open);
+    {
+        if (!patch && !volvel && !ptvel)
+            open |= separatingSearches(a, b);
+        if ((open & 12) != 12)
+            sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch,
+                                     volvel, ptvel, open);
+    }
     else
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 

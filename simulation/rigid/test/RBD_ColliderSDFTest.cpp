@@ -455,6 +455,57 @@ TEST_F(RBD_ColliderSDFTest, BoundsClearAPlaneOnlyAboveIt)
     EXPECT_GT(found, 0);
 }
 
+// A unit cube 1 mm into the plane z = 0: the velocity test keeps its
+// bottom corners when they approach faster than 1e-5 m/s.  Still, or
+// sinking at 4e-6 m/s, or turning at 3e-6 rad/s (its corners, within 0.87
+// m of its centre, at most 2.6e-6 m/s), its search surely separates and
+// nothing is found; sinking at 2e-5 m/s or turning at 3e-5 rad/s about x
+// (the bottom corners then sink at 1.5e-5 m/s) it does not, and the
+// corners are found.  The floor's search, over its own root sphere 70 m
+// wide, separates only while the cube moves slowly even 70 m off.  A
+// glued part is never taken as separating.
+TEST_F(RBD_ColliderSDFTest, SurelySeparatingOnlyWhereTheVelocityTestKeepsNothing)
+{
+    RBD_Object *cube = unitCube("cube");
+    RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
+                                                  {-50, 50, 0}},
+                                                 {{0, 1, 2, 3}}));
+    floor->sdf = attachVolume(floor, 4);
+    ASSERT_NE(floor->sdf, nullptr);
+    const fpreal32 deg = 180 / (fpreal32)M_PI;
+    const struct
+    {
+        UT_Vector3 vel, angvel; // m/s, rad/s
+        bool cube, floor;       // whose search separates
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, true, true},
+        {{0, 0, -4e-6f}, {0, 0, 0}, true, true},
+        {{0, 0, 0}, {3e-6f, 0, 0}, true, false},
+        {{0, 0, 0}, {1e-8f, 0, 0}, true, true},
+        {{0, 0, -2e-5f}, {0, 0, 0}, false, false},
+        {{0, 0, 0}, {3e-5f, 0, 0}, false, false},
+    };
+    for (const auto &c : cases)
+    {
+        place(cube, UT_Vector3(0, 0, 0.499f));
+        cube->state->getOptions().setOptionV3("vel", c.vel);
+        cube->state->getOptions().setOptionV3("angvel", c.angvel * deg);
+        EXPECT_EQ(RBD_ColliderSDF::surelySeparating(*cube, *floor), c.cube)
+            << c.vel.z() << " " << c.angvel.x();
+        EXPECT_EQ(RBD_ColliderSDF::surelySeparating(*floor, *cube), c.floor)
+            << c.vel.z() << " " << c.angvel.x();
+        run(cube, floor, false, false, 0, false);
+        const std::vector<SIM_Isect> r = drain(myQueue);
+        EXPECT_EQ(r.empty(), c.cube) << c.vel.z() << " " << c.angvel.x();
+    }
+    place(cube, UT_Vector3(0, 0, 0.499f));
+    cube->state->getOptions().setOptionV3("vel", UT_Vector3(0, 0, 0));
+    cube->state->getOptions().setOptionV3("angvel", UT_Vector3(0, 0, 0));
+    cube->addGlueSubObject(unitCube("part"));
+    EXPECT_FALSE(RBD_ColliderSDF::surelySeparating(*cube, *floor));
+    EXPECT_FALSE(RBD_ColliderSDF::surelySeparating(*floor, *cube));
+}
+
 // Unit cubes whose root spheres (radius sqrt(3) / 2 about the centre, the
 // box's own circumsphere) lie apart by more than rounding: then each root
 // clears the other's box both ways.  Closer, the test gives up (1.6 apart
