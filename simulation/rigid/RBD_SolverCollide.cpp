@@ -111,8 +111,14 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
                              const SIM_Time &dt) const
 {
     const SIM_Collider *collider = a->getCollider(*b->object);
+    if (!collider || collider != myCastCollider)
+    {
+        myCastSDF = asVolumeCollider(collider);
+        myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
+        myCastCollider = collider;
+    }
     RBD_IsectQueue queue;
-    if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
+    if (const RBD_ColliderSDF *sdf = myCastSDF)
     {
         unsigned open;
         if (RBD_ColliderSDF::rootsClear(*a, *b, open))
@@ -124,7 +130,7 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
             sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, volvel, ptvel,
                                      open);
     }
-    else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
+    else if (const RBD_ColliderBFA *bfa = myCastBFA)
         bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
                                  SIM_Collider::SIM_IMPACTAPPLY_BOTH, 0, -1, -1);
     const bool hit = !queue.isEmpty();
