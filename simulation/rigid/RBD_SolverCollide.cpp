@@ -509,17 +509,9 @@ RBD_Solver::applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpr
                                   const SIM_Time &time, int suba, int subb,
                                   bool immovable) const
 {
-    UT_Vector3 j = impulse * scale;
     fpreal32 m;
-    UT_Vector3 u = j;
-    const fpreal32 l2 = j.length2();
-    if (l2 > theMinNormal && l2 != 1.0f)
-    {
-        m = std::sqrt(l2);
-        u = j / m;
-    }
-    else
-        m = l2;
+    UT_Vector3 u;
+    splitImpulse(scale, impulse, m, u);
 
     bool breakA = false, breakB = false;
     RBD_Object *ca = nullptr, *cb = nullptr;
@@ -580,6 +572,22 @@ RBD_Solver::applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpr
         return;
     b->applyImpulse(pos, -m, u);
     breakOrAccumulate(b, cb, breakB);
+}
+
+void
+RBD_Solver::splitImpulse(fpreal32 scale, const UT_Vector3 &impulse, fpreal32 &size,
+                         UT_Vector3 &direction)
+{
+    const UT_Vector3 j = impulse * scale;
+    direction = j;
+    const fpreal32 l2 = j.length2();
+    if (l2 > theMinNormal && l2 != 1.0f)
+    {
+        size = std::sqrt(l2);
+        direction = j / size;
+    }
+    else
+        size = l2;
 }
 
 bool
