@@ -76,6 +76,20 @@ public:
         return true;
     }
 
+    // For an analytic plane (and no grid): the distance at p is
+    // sign ((p - centre) . normal) - offset.  False otherwise.
+    bool getShapePlane(UT_Vector3 &centre, UT_Vector3 &normal, fpreal32 &sign,
+                       fpreal32 &offset) const
+    {
+        if (myVoxels || !myShape || myShape->mode != GU_SDFParms::IMPLICIT_PLANE)
+            return false;
+        centre = myShape->centre;
+        normal = myShape->normal;
+        sign = myShape->sign;
+        offset = myShape->offset;
+        return true;
+    }
+
     const UT_Vector3 &getOrig() const { return myOrig; }
     const UT_Vector3 &getSize() const { return mySize; }
     const UT_Vector3 &getVoxelSize() const { return myVoxelSize; }

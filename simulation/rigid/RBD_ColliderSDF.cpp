@@ -229,15 +229,17 @@ RBD_ColliderSDF::rootClears(RBD_Object &search, RBD_Object &field)
     // An analytic field changes by at most the distance moved: a root sphere
     // that clears it by more than rounding, carried into the field's frame
     // through the world, finds nothing.
-    const SIM_SDF *fieldsdf = field.sdf;
-    if (!fieldsdf || !fieldsdf->getSDF().hasShape() || fieldsdf->getSDF().getVoxelArray())
+    if (!field.sdf)
+        return false;
+    const GU_SDF &sdf = field.sdf->getSDF();
+    if (!sdf.hasShape() || sdf.getVoxelArray())
         return false;
     UT_Vector3 centre;
     fpreal32 radius;
     if (!search.getWorldRootSphere(centre, radius))
         return true;
     const UT_Vector3 c = rowVecMult(centre, field.getStateInverseTransform());
-    const fpreal32 d = fieldsdf->getSDF().getDistance(c) - radius;
+    const fpreal32 d = sdf.getDistance(c) - radius;
     fpreal32 size = radius + std::fabs(d);
     for (int a = 0; a < 3; ++a)
         size += std::fabs(c[a]) + std::fabs(centre[a]);
@@ -249,17 +251,22 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
 {
     // Every point the search reads lies in the items' box (an edge's inner
     // points between its ends), and a box or sphere field is positive
-    // outside its slabs widened by its offset.
-    UT_Vector3 centre, half;
-    fpreal32 offset;
-    if (!field.sdf || !field.sdf->getSDF().getShapeSlabs(centre, half, offset))
+    // outside its slabs widened by its offset, a plane's field above its
+    // offset.
+    UT_Vector3 centre, half, normal;
+    fpreal32 offset, sign = 1;
+    if (!field.sdf)
+        return false;
+    const GU_SDF &sdf = field.sdf->getSDF();
+    const bool slabs = sdf.getShapeSlabs(centre, half, offset);
+    if (!slabs && !sdf.getShapePlane(centre, normal, sign, offset))
         return false;
     const RBD_SphereTree *tree = search.getSphereTree();
     UT_Vector3 lo, hi;
     if (!tree || !tree->getItemBounds(lo, hi))
         return false;
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
-    fpreal64 gap = -std::numeric_limits<fpreal64>::max();
+    fpreal64 gap = slabs ? -std::numeric_limits<fpreal64>::max() : -(fpreal64)offset;
     fpreal64 size = std::fabs(offset);
     for (int j = 0; j < 3; ++j)
     {
@@ -269,8 +276,17 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
             c += 0.5 * ((fpreal64)lo[i] + hi[i]) * m(i, j);
             h += 0.5 * ((fpreal64)hi[i] - lo[i]) * std::fabs(m(i, j));
         }
-        gap = std::max(gap, std::fabs(c - centre[j]) - h - half[j] - offset);
-        size += std::fabs(c) + h + std::fabs(centre[j]) + half[j];
+        if (slabs)
+        {
+            gap = std::max(gap, std::fabs(c - centre[j]) - h - half[j] - offset);
+            size += std::fabs(c) + h + std::fabs(centre[j]) + half[j];
+        }
+        else
+        {
+            // the plane's lowest over the box
+            gap += sign * (c - centre[j]) * normal[j] - h * std::fabs(normal[j]);
+            size += (std::fabs(c) + h + std::fabs(centre[j])) * (1 + std::fabs(normal[j]));
+        }
     }
     return gap - (1e-5 * size + 1e-6) > 0;
 }
@@ -278,9 +294,29 @@ RBD_ColliderSDF::boundsClear(RBD_Object &search, RBD_Object &field)
 bool
 RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b)
 {
-    return a.getNumGlueSubObjects() == 0 && b.getNumGlueSubObjects() == 0 &&
-           (rootSpheresApart(a, b) ||
-            ((rootClears(a, b) || boundsClear(a, b)) && (rootClears(b, a) || boundsClear(b, a))));
+    unsigned open;
+    return rootsClear(a, b, open);
+}
+
+bool
+RBD_ColliderSDF::rootsClear(RBD_Object &a, RBD_Object &b, unsigned &open)
+{
+    open = 0;
+    if (a.getNumGlueSubObjects() != 0 || b.getNumGlueSubObjects() != 0)
+        return false;
+    if (rootSpheresApart(a, b))
+        return true;
+    if (!rootClears(a, b) && !boundsClear(a, b))
+    {
+        open = 1;
+        return false;
+    }
+    if (!rootClears(b, a) && !boundsClear(b, a))
+    {
+        open = 2 | 4;
+        return false;
+    }
+    return true;
 }
 
 bool
@@ -321,6 +357,38 @@ RBD_ColliderSDF::rootSpheresApart(RBD_Object &a, RBD_Object &b)
     return apart - std::max(ra + b.rootReach, rb + a.rootReach) - (1e-4f * size + 1e-5f) > 0;
 }
 
+bool
+RBD_ColliderSDF::surelySeparating(const RBD_Object &search, const RBD_Object &field)
+{
+    UT_Vector3 rc;
+    fpreal32 rr;
+    for (const RBD_Object *o : {&search, &field})
+        if (o->getNumGlueSubObjects() != 0 || o->glueParent)
+            return false;
+    if (!search.getWorldRootSphere(rc, rr))
+        return false;
+    // A point x of the search's root sphere moves at most |v| + |w| |x - c|
+    // in either motion; the test keeps a point whose velocities differ
+    // along the (unit) normal by more than the separating speed.
+    fpreal64 bound = 0, size = 0;
+    for (const RBD_Object *o : {&search, &field})
+    {
+        UT_Vector3 v, w, c;
+        o->getRigidMotion(v, w, c);
+        fpreal64 d2 = 0, room = rr;
+        for (int i = 0; i < 3; ++i)
+        {
+            const fpreal64 d = (fpreal64)rc[i] - c[i];
+            d2 += d * d;
+            room += std::fabs(rc[i]) + std::fabs(c[i]);
+        }
+        const fpreal64 wl = UT_Vector3D(w).length();
+        bound += UT_Vector3D(v).length() + wl * (std::sqrt(d2) + rr);
+        size += wl * room;
+    }
+    return bound + 1e-4 * bound + 1e-6 * size < theSeparatingSpeed;
+}
+
 void
 RBD_ColliderSDF::trimToDeepest(RBD_IsectQueue &queue)
 {
@@ -332,12 +400,17 @@ void
 RBD_ColliderSDF::intersectRBDObjects(RBD_IsectQueue &queue, RBD_Object &a, RBD_Object &b,
                                      bool stopAtFirst, bool deepestOnly, fpreal32 tolerance,
                                      bool ignoreVelocity, bool volumeVelocity,
-                                     bool pointVelocity) const
+                                     bool pointVelocity, unsigned open) const
 {
-    findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
-    findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
-                            ignoreVelocity, volumeVelocity, pointVelocity, -1, -1);
+    // a search found clear or separating finds nothing
+    if (!(open & 4))
+        findVertexIntersections(queue, a, b, false, stopAtFirst, deepestOnly, tolerance,
+                                ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                                (open & 1) != 0);
+    if (!(open & 8))
+        findVertexIntersections(queue, b, a, true, stopAtFirst, deepestOnly, tolerance,
+                                ignoreVelocity, volumeVelocity, pointVelocity, -1, -1,
+                                (open & 2) != 0);
 }
 
 void
@@ -346,7 +419,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                          bool deepestOnly, fpreal32 tolerance,
                                          bool ignoreVelocity, bool volumeVelocity,
                                          bool pointVelocity, int searchIndex,
-                                         int fieldIndex) const
+                                         int fieldIndex, bool knownOpen) const
 {
     for (int k = 0; k < search.getNumGlueSubObjects(); ++k)
         findVertexIntersections(queue, *search.getNthGlueSubObject(k), field, reversed,
@@ -360,7 +433,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                                 fieldIndex == -1 ? k : fieldIndex);
 
     const SIM_SDF *fieldsdf = field.sdf;
-    if (!fieldsdf || rootClears(search, field) || boundsClear(search, field))
+    if (!fieldsdf || (!knownOpen && (rootClears(search, field) || boundsClear(search, field))))
         return;
     const RBD_SphereTree *tree = search.getSphereTree();
     if (!tree)

@@ -57,7 +57,8 @@ RBD_ContactGraph::destroyGraph()
 void
 RBD_ContactGraph::forwardDepthFirstSearch(int index)
 {
-    std::vector<std::pair<int, unsigned>> stack;
+    std::vector<std::pair<int, unsigned>> &stack = searchStack;
+    stack.clear();
     ++searchCounter;
     visited(index) = 1;
     stack.emplace_back(index, 0u);
@@ -90,7 +91,8 @@ RBD_ContactGraph::forwardDepthFirstSearch(int index)
 void
 RBD_ContactGraph::backwardDepthFirstSearch(int index, UT_IntArray &component)
 {
-    std::vector<std::pair<int, unsigned>> stack;
+    std::vector<std::pair<int, unsigned>> &stack = searchStack;
+    stack.clear();
     visited(index) = 1;
     component.append(index);
     stack.emplace_back(index, 0u);

@@ -10,6 +10,9 @@
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
 
+#include <utility>
+#include <vector>
+
 class RBD_Object;
 class RBD_Solver;
 class SIM_ObjectArray;
@@ -63,6 +66,8 @@ private:
     UT_IntArray visited;
     UT_IntArray finishTimes;
     int searchCounter;
+    // The searches' stack of (record, next edge), kept between searches.
+    std::vector<std::pair<int, unsigned>> searchStack;
     UT_PtrArray<UT_PtrArray<RBD_Object *> *> levels;
 };
 

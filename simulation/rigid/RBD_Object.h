@@ -198,6 +198,10 @@ public:
                                RBD_Object *other) const;
     // Applies the impulse scale * dir (N s) at world position pos (m), through the pins.
     void applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3 &dir);
+    // Applies the n impulses scale[k] * dir[k] (N s) at pos[k] (m) in turn, as applyImpulse
+    // would one after another, writing the state's motion once at the end.
+    void applyImpulses(int n, const UT_Vector3 *pos, const fpreal32 *scale,
+                       const UT_Vector3 *dir);
     // Applies the impulses of impacts within [startTime, startTime + timeStep] (s); a glue child
     // passes them to its parent.
     void applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,

@@ -182,6 +182,46 @@ RBD_Object::applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3
 }
 
 void
+RBD_Object::applyImpulses(int n, const UT_Vector3 *pos, const fpreal32 *scale,
+                          const UT_Vector3 *dir)
+{
+    // Pins and glued children take their share one impulse at a time.
+    const fpreal32 m = n > 1 ? (fpreal32)state->cachedMass() : 0;
+    if (n <= 1 || m == 0 || findPin(pinObjects) >= 0 || hasGlueSubObjects())
+    {
+        for (int k = 0; k < n; ++k)
+            applyImpulse(pos[k], scale[k], dir[k]);
+        return;
+    }
+    // The motion the state would hold after each impulse: the velocity and
+    // the angular velocity in degrees, as each write would keep them.
+    UT_Vector3 v = state->cachedVel();
+    UT_Vector3 degrees = state->cachedAngVel();
+    UT_Vector3 w;
+    for (int k = 0; k < n; ++k)
+    {
+        const UT_Vector3 j = scale[k] * dir[k];
+        w = degrees;
+        w.degToRad();
+        UT_Vector3 dv = j * (1.0f / m);
+        if (hasConstrainedDOF)
+            dv = filtered(dv, constrainedLinearDOF);
+        const UT_Vector3 r = pos[k] - state->cachedT() - state->cachedP();
+        UT_Vector3 tau = r.cross(j);
+        if (hasConstrainedDOF)
+            tau = filtered(tau, constrainedAngularDOF);
+        UT_Vector3 dw = colVecMult(state->cachedInverseTensor(), tau);
+        if (hasConstrainedDOF)
+            dw = filtered(dw, constrainedAngularDOF);
+        v = v + dv;
+        w = w + dw;
+        degrees = w;
+        degrees.radToDeg();
+    }
+    state->changeVelocity(this, v, w);
+}
+
+void
 RBD_Object::applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,
                          const SIM_Time &timeStep)
 {

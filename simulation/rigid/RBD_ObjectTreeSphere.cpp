@@ -2,7 +2,9 @@
 
 #include "RBD_Object.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 RBD_ObjectTreeSphere::RBD_ObjectTreeSphere() : myDirty(true) {}
 
@@ -22,14 +24,18 @@ RBD_ObjectTreeSphere::rebuild()
     myDirty = false;
     mySphereIndex.clear();
     myInfiniteIds.entries(0);
-    ++myBuild;
-    myCentres.assign(myObjects.entries(), UT_Vector3(0, 0, 0));
-    myRadii.assign(myObjects.entries(), 0);
-    for (unsigned i = 0; i < myObjects.entries(); ++i)
+    const size_t n = myObjects.entries();
+    myCentres.assign(n, UT_Vector3(0, 0, 0));
+    myRadii.assign(n, 0);
+    for (unsigned i = 0; i < n; ++i)
     {
         const RBD_Object &o = *myObjects(i);
         if (o.isInfiniteExtent())
+        {
+            // a negative radius marks it in the reference
+            myRadii[i] = -1;
             myInfiniteIds.append(myIds(i));
+        }
         else
         {
             myCentres[i] = getCentre(o);
@@ -37,6 +43,68 @@ RBD_ObjectTreeSphere::rebuild()
             mySphereIndex.appendPtRadius(myCentres[i], (int)i, myRadii[i]);
         }
     }
+    // The same objects and radii as the reference: the kept answers stand
+    // while the centres stay close to the reference ones.  A new reference
+    // is taken once they strayed by a sixteenth of the smallest sphere's
+    // widening (smaller queries find less kept).
+    bool same = myEpoch != 0 && myRefObjects.size() == n;
+    fpreal32 drift = 0, smallest = std::numeric_limits<fpreal32>::max();
+    for (size_t i = 0; same && i < n; ++i)
+    {
+        const fpreal32 d = (myCentres[i] - myRefCentres[i]).length();
+        same = myRefObjects[i] == myObjects((unsigned)i) && myRefRadii[i] == myRadii[i] &&
+               d <= std::numeric_limits<fpreal32>::max();
+        drift = std::max(drift, d);
+        if (myRadii[i] >= 0)
+            smallest = std::min(smallest, myRadii[i]);
+    }
+    if (same && drift <= 0.0625f * (0.25f * smallest + 1e-3f))
+    {
+        myDrift = drift;
+        return;
+    }
+    ++myEpoch;
+    myDrift = 0;
+    myNear.clear();
+    myRefObjects.assign(myObjects.array(), myObjects.array() + n);
+    myRefCentres = myCentres;
+    myRefRadii = myRadii;
+}
+
+RBD_ObjectTreeSphere::Kept &
+RBD_ObjectTreeSphere::kept(const RBD_Object *object)
+{
+    auto home = [](const RBD_Object *o, size_t mask) {
+        return size_t((uintptr_t(o) >> 4) * 0x9e3779b97f4a7c15ull) & mask;
+    };
+    if (2 * (myKept.size() + 1) > myKeptSlots.size())
+    {
+        size_t size = 64;
+        while (size < 2 * (myKept.size() + 1) || size < 2 * (myObjects.entries() + 1))
+            size *= 2;
+        myKeptSlots.assign(size, 0);
+        myKept.reserve(size / 2);
+        for (size_t k = 0; k < myKept.size(); ++k)
+        {
+            size_t i = home(myKept[k].object, size - 1);
+            while (myKeptSlots[i])
+                i = (i + 1) & (size - 1);
+            myKeptSlots[i] = uint32_t(k + 1);
+        }
+    }
+    const size_t mask = myKeptSlots.size() - 1;
+    size_t i = home(object, mask);
+    while (myKeptSlots[i])
+    {
+        Kept &k = myKept[myKeptSlots[i] - 1];
+        if (k.object == object)
+            return k;
+        i = (i + 1) & mask;
+    }
+    myKept.emplace_back();
+    myKept.back().object = object;
+    myKeptSlots[i] = uint32_t(myKept.size());
+    return myKept.back();
 }
 
 void
@@ -52,23 +120,35 @@ RBD_ObjectTreeSphere::findOverlapIdxSubclass(const RBD_Object *object, UT_IntArr
         // The index lists the spheres within r of p (their distance
         // squared, rounded, at most (r + their radius) squared), in index
         // order; a wider answer about a point at most a quarter of its
-        // widening away holds all of them.
-        Kept &k = myKept;
-        const bool near = k.object == object && k.build == myBuild && k.radius == r &&
-                          (p - k.at).length2() <= 0.0625f * k.pad * k.pad;
+        // widening away, found where every sphere lay at most an eighth of
+        // the widening from where it lies now, holds all of them.
+        Kept &k = kept(object);
+        const bool near = k.epoch == myEpoch && k.radius == r &&
+                          (p - k.at).length2() <= 0.0625f * k.pad * k.pad &&
+                          k.drift + myDrift <= 0.125f * k.pad;
         if (!near)
         {
-            k.object = object;
-            k.build = myBuild;
+            // Stale answers' room is given back at the next reference, or
+            // when it grows too large: then every kept answer goes.
+            if (myNear.size() > 64 * (size_t(myObjects.entries()) + 16))
+            {
+                ++myEpoch;
+                myNear.clear();
+            }
+            k.epoch = myEpoch;
+            k.drift = myDrift;
             k.at = p;
             k.radius = r;
             k.pad = 0.25f * r + 1e-3f +
                     1e-5f * (r + std::fabs(p.x()) + std::fabs(p.y()) + std::fabs(p.z()));
-            mySphereIndex.findAllCloseIdx(p, r + k.pad, k.near);
+            mySphereIndex.findAllCloseIdx(p, r + k.pad, myFound);
+            k.first = myNear.size();
+            k.count = myFound.entries();
+            myNear.insert(myNear.end(), myFound.array(), myFound.array() + myFound.entries());
         }
-        for (unsigned n = 0; n < k.near.entries(); ++n)
+        for (size_t n = k.first; n < k.first + k.count; ++n)
         {
-            const int i = k.near(n);
+            const int i = myNear[n];
             const fpreal32 reach = r + myRadii[size_t(i)];
             if (distance2(p, myCentres[size_t(i)]) <= reach * reach)
                 result.append(myIds(i));

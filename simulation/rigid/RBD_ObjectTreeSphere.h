@@ -4,8 +4,9 @@
 // Broad phase by bounding spheres: the finite objects' spheres about their
 // pivots in a point index; objects of infinite extent are candidates of
 // every query.  The index is rebuilt at the first query after a change.
-// A query keeps a wider answer, and the next query of the same object
-// from close by picks its answer from it.
+// Each querying object keeps a wider answer, and its next query from close
+// by picks its answer from it, also after rebuilds that moved the spheres
+// by little.
 
 #include "GEO_PointTree.h"
 #include "RBD_ObjectTree.h"
@@ -32,24 +33,43 @@ protected:
 private:
     void rebuild();
 
-    // A wider answer (object indices, ascending) about a point, for the
-    // object and the index it was found for.
+    // A wider answer (object indices, ascending, in myNear) about a point, found in
+    // the index of a build of the reference epoch that lay drift (m) from
+    // the reference centres.
     struct Kept
     {
         const RBD_Object *object = nullptr;
-        uint64_t build = 0;
+        uint64_t epoch = 0;
+        fpreal32 drift = 0;
         UT_Vector3 at;
         fpreal32 radius = -1;
         fpreal32 pad = 0;
-        UT_IntArray near;
+        // where in myNear
+        size_t first = 0, count = 0;
     };
 
     UT_PtrArray<RBD_Object *> myObjects;
     // Per object index, the centre and radius the index holds.
     std::vector<UT_Vector3> myCentres;
     std::vector<fpreal32> myRadii;
-    Kept myKept;
-    uint64_t myBuild = 0;
+    // The answer kept for object, made empty when it has none: the answers
+    // in the order of their objects' first queries, found by open
+    // addressing on the pointer over a power of two of slots (at most half
+    // of them taken; 0 free, else the answer's index + 1).
+    Kept &kept(const RBD_Object *object);
+    std::vector<Kept> myKept;
+    std::vector<uint32_t> myKeptSlots;
+    // The kept answers' object indices, and the index's last answer.
+    std::vector<int> myNear;
+    UT_IntArray myFound;
+    // The reference build: its objects, centres and radii, and the epoch
+    // that counts the references; the farthest any centre of the current
+    // build lies from its reference centre (m).
+    std::vector<const RBD_Object *> myRefObjects;
+    std::vector<UT_Vector3> myRefCentres;
+    std::vector<fpreal32> myRefRadii;
+    uint64_t myEpoch = 0;
+    fpreal32 myDrift = 0;
     UT_IntArray myInfiniteIds;
     UT_IntArray myIds;
     GEO_PointTree mySphereIndex;

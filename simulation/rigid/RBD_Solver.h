@@ -117,6 +117,9 @@ public:
                                const UT_Vector3 &pos, const UT_Vector3 &impulse,
                                const SIM_Time &time, int suba, int subb,
                                bool immovable) const;
+    // The size (N s) and direction applyCollisionImpulse splits scale * impulse into.
+    static void splitImpulse(fpreal32 scale, const UT_Vector3 &impulse, fpreal32 &size,
+                             UT_Vector3 &direction);
     // The record of o's glue subtree nearest to pos (m), or the one of sub-object index; best and
     // dist (m) in and out; true when it found a closer one.
     bool findClosestChild(RBD_Object *o, const UT_Vector3 &pos, RBD_Object *&best,

@@ -38,6 +38,16 @@ asThinPlateCollider(const SIM_Collider *c)
         SIM_Data::castConstPointerToType(c, "RBD_ColliderBFA"));
 }
 
+// The searches of a pair that the velocity test surely empties, as bits
+// 2 (a's items against b's volume) and 3 (b's against a's) of the mask
+// RBD_ColliderSDF::intersectRBDObjects takes.
+unsigned
+separatingSearches(const RBD_Object *a, const RBD_Object *b)
+{
+    return (RBD_ColliderSDF::surelySeparating(*a, *b) ? 4u : 0u) |
+           (RBD_ColliderSDF::surelySeparating(*b, *a) ? 8u : 0u);
+}
+
 UT_Vector3
 centreOf(const RBD_Object *o)
 {
@@ -101,15 +111,26 @@ RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
                              const SIM_Time &dt) const
 {
     const SIM_Collider *collider = a->getCollider(*b->object);
-    RBD_IsectQueue queue;
-    if (const RBD_ColliderSDF *sdf = asVolumeCollider(collider))
+    if (!collider || collider != myCastCollider)
     {
-        if (RBD_ColliderSDF::rootsClear(*a, *b))
-            return false;
-        sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, getUseVolumeVelocity(),
-                                 getUsePointVelocity());
+        myCastSDF = asVolumeCollider(collider);
+        myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
+        myCastCollider = collider;
     }
-    else if (const RBD_ColliderBFA *bfa = asThinPlateCollider(collider))
+    RBD_IsectQueue queue;
+    if (const RBD_ColliderSDF *sdf = myCastSDF)
+    {
+        unsigned open;
+        if (RBD_ColliderSDF::rootsClear(*a, *b, open))
+            return false;
+        const bool volvel = getUseVolumeVelocity(), ptvel = getUsePointVelocity();
+        if (!volvel && !ptvel)
+            open |= separatingSearches(a, b);
+        if ((open & 12) != 12)
+            sdf->intersectRBDObjects(queue, *a, *b, true, false, 0, false, volvel, ptvel,
+                                     open);
+    }
+    else if (const RBD_ColliderBFA *bfa = myCastBFA)
         bfa->intersectRBDObjects(queue, *a, *b, true, false, 0, t, t + dt,
                                  SIM_Collider::SIM_IMPACTAPPLY_BOTH, 0, -1, -1);
     const bool hit = !queue.isEmpty();
@@ -221,7 +242,8 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     }
     // A pair whose root spheres clear each other's analytic volumes finds
     // nothing.
-    if (sdf && RBD_ColliderSDF::rootsClear(*a, *b))
+    unsigned open = 0;
+    if (sdf && RBD_ColliderSDF::rootsClear(*a, *b, open))
         return false;
     // A contact pass tests a pair again whenever another pair of its level
     // moved; when neither of the two changed since a test that resolved
@@ -241,9 +263,16 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
     // A contact pass takes all of a pair's points on a volume together.
     const bool patch = contact && sdf && canSolvePatch(a, b);
     RBD_IsectQueue queue;
+    // With the velocity test a search of bodies that surely separate there
+    // finds nothing.
     if (sdf)
-        sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch, volvel,
-                                 ptvel);
+    {
+        if (!patch && !volvel && !ptvel)
+            open |= separatingSearches(a, b);
+        if ((open & 12) != 12)
+            sdf->intersectRBDObjects(queue, *a, *b, false, contact && !patch, tol, patch,
+                                     volvel, ptvel, open);
+    }
     else
         bfa->intersectRBDObjects(queue, *a, *b, false, contact, tol, t, t + dt, type, 0, -1, -1);
 
@@ -480,17 +509,9 @@ RBD_Solver::applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpr
                                   const SIM_Time &time, int suba, int subb,
                                   bool immovable) const
 {
-    UT_Vector3 j = impulse * scale;
     fpreal32 m;
-    UT_Vector3 u = j;
-    const fpreal32 l2 = j.length2();
-    if (l2 > theMinNormal && l2 != 1.0f)
-    {
-        m = std::sqrt(l2);
-        u = j / m;
-    }
-    else
-        m = l2;
+    UT_Vector3 u;
+    splitImpulse(scale, impulse, m, u);
 
     bool breakA = false, breakB = false;
     RBD_Object *ca = nullptr, *cb = nullptr;
@@ -551,6 +572,22 @@ RBD_Solver::applyCollisionImpulse(RBD_Object *a, RBD_Object *b, int otherid, fpr
         return;
     b->applyImpulse(pos, -m, u);
     breakOrAccumulate(b, cb, breakB);
+}
+
+void
+RBD_Solver::splitImpulse(fpreal32 scale, const UT_Vector3 &impulse, fpreal32 &size,
+                         UT_Vector3 &direction)
+{
+    const UT_Vector3 j = impulse * scale;
+    direction = j;
+    const fpreal32 l2 = j.length2();
+    if (l2 > theMinNormal && l2 != 1.0f)
+    {
+        size = std::sqrt(l2);
+        direction = j / size;
+    }
+    else
+        size = l2;
 }
 
 bool

@@ -536,13 +536,29 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     bool hit = false;
     UT_Vector3 total(0, 0, 0), centre(0, 0, 0);
     fpreal32 weight = 0;
+    // Without glue no impulse breaks a bond or moves another record: each
+    // body takes its impulses in turn and writes its motion once.
+    RBD_Object *other = bfixed ? nullptr : b;
+    const bool together = !myRepeatPass && !a->hasGlueSubObjects() &&
+                          !(other && other->hasGlueSubObjects());
+    UT_Vector3 at[thePatchPoints], dir[thePatchPoints];
+    fpreal32 size[thePatchPoints], opposite[thePatchPoints];
+    int applied = 0;
     for (const rbd_PatchPoint &q : points)
     {
         const UT_Vector3 j = q.impulse();
         if (!(j.length2() > 0))
             continue;
-        applyCollisionImpulse(a, bfixed ? nullptr : b, ob.getObjectId(), 1.0f, q.pos, j,
-                              mySubstepStart, q.suba, q.subb, false);
+        if (together)
+        {
+            at[applied] = q.pos;
+            splitImpulse(1.0f, j, size[applied], dir[applied]);
+            opposite[applied] = -size[applied];
+            ++applied;
+        }
+        else
+            applyCollisionImpulse(a, other, ob.getObjectId(), 1.0f, q.pos, j, mySubstepStart,
+                                  q.suba, q.subb, false);
         hit = true;
         total += j;
         const fpreal32 w = q.lambda > 0 ? q.lambda : j.length();
@@ -550,6 +566,16 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         weight += w;
         if (myRepeatPass)
             break;
+    }
+    if (applied)
+    {
+        a->applyImpulses(applied, at, size, dir);
+        a->state->accumulateGlueImpulses(applied, size);
+        if (other)
+        {
+            other->applyImpulses(applied, at, opposite, dir);
+            other->state->accumulateGlueImpulses(applied, size);
+        }
     }
     myRecordImpacts = record;
     if (hit && record)

@@ -409,6 +409,17 @@ RBD_State::accumulateGlueImpulse(fpreal32 impulse)
 }
 
 void
+RBD_State::accumulateGlueImpulses(int n, const fpreal32 *impulse)
+{
+    if (n <= 0)
+        return;
+    fpreal64 g = cachedGlueImpulse();
+    for (int k = 0; k < n; ++k)
+        g = g + std::fabs(impulse[k]);
+    writeGlueImpulse(g);
+}
+
+void
 RBD_State::decayGlueImpulse(SIM_Time timestep)
 {
     const fpreal64 g = getOptions().getOptionF("glueimpulse");

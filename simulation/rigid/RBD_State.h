@@ -70,6 +70,8 @@ public:
     // Adds an impulse's size (N s) to "glueimpulse", which decayGlueImpulse halves every
     // "glueimpulsehalflife" (s) of the time step (s) (0 with no half-life).
     void accumulateGlueImpulse(fpreal32 impulse);
+    // The same for n impulses in turn, written once.
+    void accumulateGlueImpulses(int n, const fpreal32 *impulse);
     // Halves "glueimpulse" once per "glueimpulsehalflife" (s) of timestep (s).
     void decayGlueImpulse(SIM_Time timestep);
 

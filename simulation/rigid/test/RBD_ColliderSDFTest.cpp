@@ -401,6 +401,111 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
     EXPECT_FALSE(RBD_ColliderSDF::rootsClear(*b, *c));
 }
 
+// A unit cube turned by 30 degrees about x over the plane z = 0: its
+// lowest corner lies 0.5 (cos 30 + sin 30) below its centre.  Its items'
+// box clears the plane from 2 mm above it on; below, its corners are
+// found at their depth.  Far from the origin the rounding room grows and
+// 2 mm no longer clears.  A pair that clears never has a contact.
+TEST_F(RBD_ColliderSDFTest, BoundsClearAPlaneOnlyAboveIt)
+{
+    RBD_Object *cube = unitCube("cube");
+    RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
+                                                  {-50, 50, 0}},
+                                                 {{0, 1, 2, 3}}));
+    floor->sdf = attachVolume(floor, 4);
+    ASSERT_NE(floor->sdf, nullptr);
+    const UT_Quaternion tilt = quatAbout(UT_Vector3(1, 0, 0), 30);
+    const fpreal32 reach = 0.5f * (std::cos((fpreal32)M_PI / 6) + std::sin((fpreal32)M_PI / 6));
+    const struct
+    {
+        fpreal32 x, gap; // the lowest corner's height (m)
+        bool clear;
+    } cases[] = {
+        {0, 0.5f, true}, {0, 0.002f, true}, {3, 0.01f, true}, {0, -0.001f, false},
+        {0, -0.2f, false}, {900, 0.002f, false}, {900, 0.1f, true},
+    };
+    for (const auto &c : cases)
+    {
+        place(cube, UT_Vector3(c.x, 0, reach + c.gap), UT_Vector3(0, 0, 0), tilt);
+        EXPECT_EQ(RBD_ColliderSDF::boundsClear(*cube, *floor), c.clear) << c.x << " " << c.gap;
+        run(cube, floor, false, false, 0, true);
+        const std::vector<SIM_Isect> r = drain(myQueue);
+        if (c.gap > 0)
+            EXPECT_TRUE(r.empty()) << c.x << " " << c.gap;
+        else
+        {
+            ASSERT_FALSE(r.empty()) << c.gap;
+            EXPECT_NEAR(r.front().depth, c.gap, 1e-4);
+        }
+    }
+    int cleared = 0, found = 0;
+    for (int i = 0; i <= 80; ++i)
+    {
+        const fpreal32 z = reach - 0.02f + 0.0005f * (fpreal32)i;
+        place(cube, UT_Vector3(0.3f, -0.2f, z), UT_Vector3(0, 0, 0),
+              quatAbout(UT_Vector3(1, 2, 0), 17 + (fpreal32)i));
+        const bool clear = RBD_ColliderSDF::boundsClear(*cube, *floor);
+        run(cube, floor, false, false, 0, true);
+        const bool any = !drain(myQueue).empty();
+        EXPECT_FALSE(clear && any) << z;
+        cleared += clear;
+        found += any;
+    }
+    EXPECT_GT(cleared, 0);
+    EXPECT_GT(found, 0);
+}
+
+// A unit cube 1 mm into the plane z = 0: the velocity test keeps its
+// bottom corners when they approach faster than 1e-5 m/s.  Still, or
+// sinking at 4e-6 m/s, or turning at 3e-6 rad/s (its corners, within 0.87
+// m of its centre, at most 2.6e-6 m/s), its search surely separates and
+// nothing is found; sinking at 2e-5 m/s or turning at 3e-5 rad/s about x
+// (the bottom corners then sink at 1.5e-5 m/s) it does not, and the
+// corners are found.  The floor's search, over its own root sphere 70 m
+// wide, separates only while the cube moves slowly even 70 m off.  A
+// glued part is never taken as separating.
+TEST_F(RBD_ColliderSDFTest, SurelySeparatingOnlyWhereTheVelocityTestKeepsNothing)
+{
+    RBD_Object *cube = unitCube("cube");
+    RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
+                                                  {-50, 50, 0}},
+                                                 {{0, 1, 2, 3}}));
+    floor->sdf = attachVolume(floor, 4);
+    ASSERT_NE(floor->sdf, nullptr);
+    const fpreal32 deg = 180 / (fpreal32)M_PI;
+    const struct
+    {
+        UT_Vector3 vel, angvel; // m/s, rad/s
+        bool cube, floor;       // whose search separates
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 0}, true, true},
+        {{0, 0, -4e-6f}, {0, 0, 0}, true, true},
+        {{0, 0, 0}, {3e-6f, 0, 0}, true, false},
+        {{0, 0, 0}, {1e-8f, 0, 0}, true, true},
+        {{0, 0, -2e-5f}, {0, 0, 0}, false, false},
+        {{0, 0, 0}, {3e-5f, 0, 0}, false, false},
+    };
+    for (const auto &c : cases)
+    {
+        place(cube, UT_Vector3(0, 0, 0.499f));
+        cube->state->getOptions().setOptionV3("vel", c.vel);
+        cube->state->getOptions().setOptionV3("angvel", c.angvel * deg);
+        EXPECT_EQ(RBD_ColliderSDF::surelySeparating(*cube, *floor), c.cube)
+            << c.vel.z() << " " << c.angvel.x();
+        EXPECT_EQ(RBD_ColliderSDF::surelySeparating(*floor, *cube), c.floor)
+            << c.vel.z() << " " << c.angvel.x();
+        run(cube, floor, false, false, 0, false);
+        const std::vector<SIM_Isect> r = drain(myQueue);
+        EXPECT_EQ(r.empty(), c.cube) << c.vel.z() << " " << c.angvel.x();
+    }
+    place(cube, UT_Vector3(0, 0, 0.499f));
+    cube->state->getOptions().setOptionV3("vel", UT_Vector3(0, 0, 0));
+    cube->state->getOptions().setOptionV3("angvel", UT_Vector3(0, 0, 0));
+    cube->addGlueSubObject(unitCube("part"));
+    EXPECT_FALSE(RBD_ColliderSDF::surelySeparating(*cube, *floor));
+    EXPECT_FALSE(RBD_ColliderSDF::surelySeparating(*floor, *cube));
+}
+
 // Unit cubes whose root spheres (radius sqrt(3) / 2 about the centre, the
 // box's own circumsphere) lie apart by more than rounding: then each root
 // clears the other's box both ways.  Closer, the test gives up (1.6 apart

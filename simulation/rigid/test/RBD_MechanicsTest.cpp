@@ -109,6 +109,72 @@ TEST_F(RBD_MechanicsTest, ImpulsesOnAFreeBody)
     EXPECT_EQ(k, UT_DMatrix3());
 }
 
+// Impulses taken together: a body of mass 2 and unit inertia given
+// (0, 2, 0) at the pivot, (0, 2, 0) one unit off along x and (3, 0, 0) one
+// unit off along y moves at (1.5, 2, 0) and spins at (0, 0, 2 - 3) rad/s,
+// and its glue impulse grows by 2 + 2 + 3.  With turned, uneven impulses
+// the result is bit for bit that of the impulses one after another, also
+// for a body held in a constrained direction; a massless body takes none.
+TEST_F(RBD_MechanicsTest, ImpulsesTogetherAsOneAfterAnother)
+{
+    RBD_Object *r = body("a", 2);
+    const UT_Vector3 at[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const fpreal32 size[3] = {2, 2, 3};
+    const UT_Vector3 dir[3] = {{0, 1, 0}, {0, 1, 0}, {1, 0, 0}};
+    r->applyImpulses(3, at, size, dir);
+    r->state->accumulateGlueImpulses(3, size);
+    expectNear(vel(r), UT_Vector3(1.5f, 2, 0));
+    expectNear(angvelRad(r), UT_Vector3(0, 0, -1));
+    EXPECT_NEAR(opts(r).getOptionF("glueimpulse"), 7, 1e-9);
+
+    UT_Vector3 pos[5], d[5];
+    fpreal32 s[5];
+    for (int k = 0; k < 5; ++k)
+    {
+        pos[k] = UT_Vector3(0.37f * k - 0.61f, 0.13f + 0.29f * k * k, -0.47f * k);
+        d[k] = UT_Vector3(0.3f + k, -1.7f, 0.11f * k);
+        d[k].normalize();
+        s[k] = (k % 2 ? -1.0f : 1.0f) * (0.731f + 0.113f * k);
+    }
+    for (bool dof : {false, true})
+    {
+        RBD_Object *one = body("one", 1.7f, UT_Vector3(0.2f, -0.4f, 1.1f), 0.83f);
+        RBD_Object *all = body("all", 1.7f, UT_Vector3(0.2f, -0.4f, 1.1f), 0.83f);
+        for (RBD_Object *x : {one, all})
+        {
+            opts(x).setOptionV3("vel", UT_Vector3(0.3f, -0.01f, 2.2f));
+            opts(x).setOptionV3("angvel", UT_Vector3(11.3f, -7.9f, 0.7f));
+            x->hasConstrainedDOF = dof;
+            x->constrainedLinearDOF = UT_Matrix3(0.0f);
+            x->constrainedAngularDOF = UT_Matrix3(0.0f);
+            x->constrainedLinearDOF(1, 1) = 1;
+            x->constrainedAngularDOF(0, 0) = 1;
+        }
+        for (int k = 0; k < 5; ++k)
+        {
+            one->applyImpulse(pos[k], s[k], d[k]);
+            one->state->accumulateGlueImpulse(s[k]);
+        }
+        all->applyImpulses(5, pos, s, d);
+        all->state->accumulateGlueImpulses(5, s);
+        const UT_Vector3 v1 = vel(one), v5 = vel(all);
+        const UT_Vector3 w1 = opts(one).getOptionV3("angvel"), w5 = opts(all).getOptionV3("angvel");
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(v1[i], v5[i]) << dof << " " << i;
+            EXPECT_EQ(w1[i], w5[i]) << dof << " " << i;
+        }
+        EXPECT_EQ(opts(one).getOptionF("glueimpulse"), opts(all).getOptionF("glueimpulse"));
+        if (dof)
+        {
+            EXPECT_EQ(v5.y(), -0.01f) << "the held direction keeps its velocity";
+        }
+    }
+    RBD_Object *z = body("z", 0);
+    z->applyImpulses(3, at, size, dir);
+    expectNear(vel(z), UT_Vector3(0, 0, 0));
+}
+
 TEST_F(RBD_MechanicsTest, PinnedBodiesShareThePinVelocity)
 {
     RBD_Object *a = body("a", 1, UT_Vector3(-1, 0, 0));

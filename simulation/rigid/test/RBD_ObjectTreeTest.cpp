@@ -11,6 +11,7 @@
 #include "UT_Matrix3.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -193,6 +194,69 @@ TEST_F(RBD_ObjectTreeTest, SphereAnswersFollowAMovingQuery)
         EXPECT_EQ(ids(result), expect) << k;
     }
     EXPECT_GT(hits, 100);
+}
+
+// Every sphere drifting a little between rebuilds, now and then one
+// jumping or changing its radius, several objects asking in turn: members,
+// and a still outsider far smaller than all of them that the first sphere,
+// swinging by less than it takes to drop what the index keeps, passes in
+// and out of again and again.  Each answer holds exactly the spheres within
+// reach at the current centres, in the order they were added, and the
+// plane.
+TEST_F(RBD_ObjectTreeTest, SphereAnswersFollowDriftingSpheres)
+{
+    std::mt19937 rng(61);
+    std::uniform_real_distribution<fpreal32> pos(-3, 3), rad(1.0f, 2.0f), step(-2e-4f, 2e-4f);
+    RBD_ObjectTreeSphere tree;
+    std::vector<RBD_Object *> spheres;
+    std::vector<UT_Vector3> at;
+    for (int i = 0; i < 40; ++i)
+    {
+        at.emplace_back(pos(rng), pos(rng), pos(rng));
+        spheres.push_back(sphereRecord(at.back(), rad(rng)));
+        tree.appendObject(spheres.back(), 20 + i);
+    }
+    tree.appendObject(groundRecord(UT_Vector3(0, 0, -1000)), 3);
+    const UT_Vector3 swingFrom = at[0];
+    RBD_Object *outsider =
+        sphereRecord(swingFrom + UT_Vector3(spheres[0]->radius + 0.01f, 0, 0), 0.01f);
+    int hits = 0, outsiderHits = 0;
+    for (int k = 0; k < 300; ++k)
+    {
+        at[0] = swingFrom + UT_Vector3(0.006f * std::sin(0.3f * (fpreal32)k), 0, 0);
+        for (size_t i = 1; i < spheres.size(); ++i)
+            at[i] += UT_Vector3(step(rng), step(rng), step(rng));
+        if (k % 97 == 60)
+            at[1 + (size_t)k % (at.size() - 1)] = UT_Vector3(pos(rng), pos(rng), pos(rng));
+        for (size_t i = 0; i < spheres.size(); ++i)
+            place(spheres[i], at[i]);
+        if (k % 113 == 80)
+            spheres[1 + (size_t)(k / 3) % (spheres.size() - 1)]->radius = rad(rng);
+        tree.setDirty();
+        for (size_t q = 0; q < 6; ++q)
+        {
+            const RBD_Object *probe =
+                q == 5 ? outsider : spheres[(q * 7 + (size_t)k % 3) % spheres.size()];
+            const UT_Vector3 p = probe->state->cachedT() + probe->state->cachedP();
+            std::vector<int> expect;
+            for (size_t i = 0; i < spheres.size(); ++i)
+            {
+                const UT_Vector3 c = spheres[i]->state->cachedT() + spheres[i]->state->cachedP();
+                if ((c - p).length() <= probe->radius + spheres[i]->radius)
+                    expect.push_back(20 + (int)i);
+            }
+            hits += (int)expect.size();
+            if (q == 5 && !expect.empty() && expect[0] == 20)
+                ++outsiderHits;
+            expect.push_back(3);
+            UT_IntArray result;
+            tree.findOverlapIdx(probe, result);
+            EXPECT_EQ(ids(result), expect) << k << " " << q;
+        }
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_GT(outsiderHits, 50);
+    EXPECT_LT(outsiderHits, 250);
 }
 
 // The index is built lazily: an append makes the next query see the new
