@@ -192,6 +192,22 @@ SIM_Impacts::mergeImpacts(const SIM_Impacts &o)
 }
 
 void
+SIM_Impacts::fitRecords()
+{
+    bool cut = false;
+#define SIM_FIT(A)                                                                          \
+    if (A.capacity() != A.entries())                                                        \
+    {                                                                                       \
+        A.resize(A.entries());                                                              \
+        cut = true;                                                                         \
+    }
+    SIM_FOR_EACH_ARRAY(SIM_FIT);
+#undef SIM_FIT
+    if (cut)
+        setNeedsToRecalculateMemorySize();
+}
+
+void
 SIM_Impacts::mergeImpactsInTimeRange(const SIM_Impacts &o, const SIM_Time &start,
                                      const SIM_Time &end)
 {
