@@ -8,6 +8,7 @@
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"
+#include "RBD_ColliderMemo.h"
 #include "RBD_SphereEdgeTree.h"
 #include "RBD_SpherePointTree.h"
 #include "RBD_SphereTree.h"
@@ -268,7 +269,8 @@ RBD_Object::getCollider(const SIM_Object &affector) const
             if (colliderCache[i].first == -1)
                 break;
         }
-    const SIM_Collider *collider = object->getCollider(affector);
+    const SIM_Collider *collider =
+        colliderMemo ? colliderMemo->getCollider(*object, affector) : object->getCollider(affector);
     if (id == -1)
         return collider;
     if (2 * (colliderCount + 1) > colliderCache.size())

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class RBD_ColliderMemo;
 class RBD_SharedAffectorList;
 class SIM_Force;
 class RBD_Solver;
@@ -107,7 +108,8 @@ public:
     // The velocity (m/s) at worldPos (m), the same as SIM_Object::getVelocityAtPosition.
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
                                      bool pointVelocity) const;
-    // The object's collider for an affector, looked up once per affector.
+    // The object's collider for an affector, looked up once per affector
+    // (through colliderMemo when the solve gives one).
     const SIM_Collider *getCollider(const SIM_Object &affector) const;
     // The collider of a collider list entry: its own, else getCollider.
     const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
@@ -228,6 +230,8 @@ public:
     SIM_Impacts *impacts;
     // The affector list shared with objects of the same collide relationships.
     RBD_SharedAffectorList *sharedAffectors;
+    // The colliders found in this solve, shared by its records (null: none).
+    RBD_ColliderMemo *colliderMemo = nullptr;
     // The record's place in the solve's list, -1 before the collision pass numbers it.
     int solveIndex;
     // The object's geometry (null when it has none).
