@@ -8,9 +8,9 @@
 // object's answer with the same solver.  The affectors' labels stand for
 // the solve, as each record's own lookup table takes them to.
 
-#include <cstdint>
+#include <cstddef>
 #include <mutex>
-#include <unordered_map>
+#include <vector>
 
 class SIM_Collider;
 class SIM_Object;
@@ -28,28 +28,20 @@ public:
     const SIM_Collider *getCollider(const SIM_Object &object, const SIM_Object &affector);
 
 private:
-    struct Key
+    // Open addressing by solver, affector id and self flag: a power of two
+    // of slots, at most half of them taken; a free slot has no solver.
+    struct Entry
     {
-        const SIM_Solver *mySolver;
-        // The affector's id, and whether the object asks about itself.
-        int myAffectorId;
-        bool mySelf;
-        bool operator==(const Key &o) const
-        {
-            return mySolver == o.mySolver && myAffectorId == o.myAffectorId &&
-                   mySelf == o.mySelf;
-        }
+        const SIM_Solver *mySolver = nullptr;
+        int myAffectorId = 0;
+        bool mySelf = false;
+        const SIM_Collider *myCollider = nullptr;
     };
-    struct KeyHash
-    {
-        size_t operator()(const Key &k) const
-        {
-            uint64_t h = (uint64_t)(uintptr_t)k.mySolver * 0x9e3779b97f4a7c15ull;
-            h ^= ((uint64_t)(uint32_t)k.myAffectorId << 1) | (k.mySelf ? 1u : 0u);
-            return (size_t)(h * 0xff51afd7ed558ccdull >> 16);
-        }
-    };
-    std::unordered_map<Key, const SIM_Collider *, KeyHash> myColliders;
+    static size_t slot(const SIM_Solver *solver, int id, bool self, size_t mask);
+    void insert(const Entry &e);
+
+    std::vector<Entry> myEntries;
+    size_t myCount = 0;
     std::mutex myLock;
 };
 

@@ -458,14 +458,27 @@ void
 RBD_Object::reloadImpacts(SIM_Collider::SIM_ImpactApplyType type)
 {
     impacts = nullptr;
-    const char *name = nullptr;
-    if (type == SIM_Collider::SIM_IMPACTAPPLY_BOTH)
-        name = "NewImpacts";
-    else if (type == SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK)
-        name = "Feedback";
-    if (!name || !object)
+    impactsWanted = false;
+    if (!object)
         return;
-    SIM_Data *d = object->createNamedSubData(name, "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
+    // A list that gets no records would be made only to be taken away.
+    if (type == SIM_Collider::SIM_IMPACTAPPLY_BOTH)
+    {
+        impactsWanted = true;
+        return;
+    }
+    if (type != SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK)
+        return;
+    SIM_Data *d = object->createNamedSubData("Feedback", "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
+    impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(d, "SIM_Impacts"));
+}
+
+void
+RBD_Object::takeNewImpacts()
+{
+    impactsWanted = false;
+    SIM_Data *d =
+        object->createNamedSubData("NewImpacts", "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
     impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(d, "SIM_Impacts"));
 }
 
@@ -475,6 +488,7 @@ RBD_Object::preserveImpacts(SIM_Engine *engine)
     if (object && engine)
         object->preserveImpacts(*engine);
     impacts = nullptr;
+    impactsWanted = false;
 }
 
 // ---- glue hierarchy -----------------------------------------------------------

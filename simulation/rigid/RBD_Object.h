@@ -134,9 +134,15 @@ public:
 
     // ---- impacts -----------------------------------------------------------
     // The impacts list being filled (see reloadImpacts), or null.
-    SIM_Impacts *getImpacts() { return impacts; }
+    SIM_Impacts *getImpacts()
+    {
+        if (!impacts && impactsWanted)
+            takeNewImpacts();
+        return impacts;
+    }
     // Takes the object's "NewImpacts" (both objects apply) or "Feedback" (feedback only) as the
-    // list to fill, made when missing; null for any other type.
+    // list to fill, made when missing; null for any other type.  "NewImpacts", which
+    // preserveImpacts takes away again, is taken when first asked for.
     void reloadImpacts(SIM_Collider::SIM_ImpactApplyType type);
     // Keeps the object's new impacts for the current time (SIM_Object::preserveImpacts) and lets go
     // of the list.
@@ -228,6 +234,8 @@ public:
     RBD_State *state;
     // The impacts list being filled, or null.
     SIM_Impacts *impacts;
+    // "NewImpacts" is the list to fill, not taken yet.
+    bool impactsWanted = false;
     // The affector list shared with objects of the same collide relationships.
     RBD_SharedAffectorList *sharedAffectors;
     // The colliders found in this solve, shared by its records (null: none).
@@ -355,6 +363,7 @@ private:
     mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
     mutable size_t colliderCount = 0;
     void castSphereTree() const;
+    void takeNewImpacts();
     mutable const RBD_SpherePointTree *spherePointTree;
     mutable const RBD_SphereEdgeTree *sphereEdgeTree;
     mutable const RBD_SphereTree *sphereTreeCast; // the tree cast

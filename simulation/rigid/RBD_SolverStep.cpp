@@ -289,13 +289,13 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
     for (unsigned i = 0; i < records.entries(); ++i)
     {
         SIM_Options &opt = records(i)->state->getOptions();
-        const fpreal64 g = opt.getOptionF("glueimpulse");
-        if (g != 0)
+        const fpreal64 g = records(i)->state->cachedGlueImpulse();
+        const fpreal64 s = g != 0 ? opt.getOptionF("gluethreshold") : -1;
+        if (s >= 0 && g > s)
         {
-            const fpreal64 s = opt.getOptionF("gluethreshold");
             UT_String glue;
             opt.getOptionS("glueobject", glue);
-            if (s >= 0 && g > s && glue.isstring())
+            if (glue.isstring())
             {
                 opt.setOptionS("glueobject", "");
                 opt.setOptionF("glueimpulse", 0);
