@@ -31,6 +31,8 @@
 #include "UT_Matrix4.h"
 #include "UT_String.h"
 
+#include <cstring>
+
 RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
     : SIM_ObjectSolveInfo(solver, obj), visiting(false), object(obj), state(nullptr),
       impacts(nullptr), sharedAffectors(nullptr), solveIndex(-1), geometry(nullptr),
@@ -643,6 +645,26 @@ worldPivot(const RBD_State &state)
 
 // How far the geometry transform stretches, probed along the rows and
 // columns of a basis made from it.
+const UT_DMatrix4 &
+identity()
+{
+    static const UT_DMatrix4 theIdentity(1.0);
+    return theIdentity;
+}
+
+// What inverting the identity gives, found once (geometry transforms are
+// mostly the identity).
+const UT_DMatrix4 &
+identityInverse()
+{
+    static const UT_DMatrix4 theInverse = [] {
+        UT_DMatrix4 m(1.0);
+        m.invert();
+        return m;
+    }();
+    return theInverse;
+}
+
 fpreal64
 geometryStretch(const UT_DMatrix4 &g)
 {
@@ -685,8 +707,14 @@ RBD_Object::initRadius(RBD_PrimitiveSpheres *spheres)
             UT_DMatrix4 sinv, g, ginv;
             state->getInverseTransform(sinv);
             geometry->getTransform(g);
-            ginv = g;
-            ginv.invert();
+            const bool plain = std::memcmp(&g, &identity(), sizeof(g)) == 0;
+            if (plain)
+                ginv = identityInverse();
+            else
+            {
+                ginv = g;
+                ginv.invert();
+            }
             const UT_Vector3 cg = rowVecMult(rowVecMult(c, sinv), ginv);
             const int n = gdp->getNumPrimitives();
             const std::vector<UT_BoundingSphere> *kept = nullptr;
@@ -720,7 +748,8 @@ RBD_Object::initRadius(RBD_PrimitiveSpheres *spheres)
                 GEO_PrimBBox::enlargeSphere(*gdp->primitives()(i), sphere);
                 rg = std::max(rg, sphere.computeRadius(cg));
             }
-            const fpreal32 r = (fpreal32)(rg * geometryStretch(g));
+            static const fpreal64 theIdentityStretch = geometryStretch(identity());
+            const fpreal32 r = (fpreal32)(rg * (plain ? theIdentityStretch : geometryStretch(g)));
             if (r > radius)
                 radius = r;
             gdh.unlock(gdp);
