@@ -19,6 +19,7 @@ class SIM_Solver;
 class RBD_ColliderMemo
 {
 public:
+    // An empty table; not copyable (it holds a lock).
     RBD_ColliderMemo() = default;
     RBD_ColliderMemo(const RBD_ColliderMemo &) = delete;
     RBD_ColliderMemo &operator=(const RBD_ColliderMemo &) = delete;
