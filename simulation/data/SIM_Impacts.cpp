@@ -46,10 +46,11 @@ SIM_Impacts::appendRecord(const UT_Vector3 &pos, const UT_Vector3 &normal, fprea
                           fpreal32 otherobjprimu, fpreal32 otherobjprimv, const SIM_Time &time)
 {
     // A solver adds records by the hundred a step: the arrays grow together
-    // and by doubling, not a few slots at a time.
+    // and by doubling, not a few slots at a time; most lists of a step hold
+    // a record or two, and a kept one is cut to its records.
     const unsigned n = myPositionArray.entries();
     if (n >= myPositionArray.capacity())
-        reserveRecords(n < 8 ? 16 : 2 * n);
+        reserveRecords(n < 2 ? 2 : 2 * n);
     myPositionArray.append(pos);
     myNormalArray.append(normal);
     myImpulseArray.append(impulse);
@@ -189,6 +190,22 @@ SIM_Impacts::mergeImpacts(const SIM_Impacts &o)
     SIM_FOR_EACH_ARRAY(SIM_APPEND);
 #undef SIM_APPEND
     handleModification(-1);
+}
+
+void
+SIM_Impacts::fitRecords()
+{
+    bool cut = false;
+#define SIM_FIT(A)                                                                          \
+    if (A.capacity() != A.entries())                                                        \
+    {                                                                                       \
+        A.resize(A.entries());                                                              \
+        cut = true;                                                                         \
+    }
+    SIM_FOR_EACH_ARRAY(SIM_FIT);
+#undef SIM_FIT
+    if (cut)
+        setNeedsToRecalculateMemorySize();
 }
 
 void

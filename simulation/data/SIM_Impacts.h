@@ -68,6 +68,9 @@ public:
     void removeLastImpact();
     // Appends every record of the other list.
     void mergeImpacts(const SIM_Impacts &other);
+    // Cuts every array's storage to its records, the room a list merged
+    // into an empty one has.
+    void fitRecords();
     // The other list's records with start < time <= end (1e-5 tolerance).
     void mergeImpactsInTimeRange(const SIM_Impacts &other, const SIM_Time &start,
                                  const SIM_Time &end);

@@ -416,7 +416,19 @@ SIM_Object::preserveImpacts(SIM_Engine &engine)
         // Held: removing the first name below may release it.
         if (fresh)
             fresh->incrementReferenceCount();
-        if (counterpart && fresh && fresh->getNumImpacts() > 0)
+        if (counterpart == this && fresh && fresh->getNumImpacts() > 0 &&
+            fresh->getReferenceCount() == 2 && !getConstNamedSubData(pair[1]) &&
+            fresh->getCreatorId() == engine.getCurrentCreatorId() &&
+            fresh->getCreatorIndex() == engine.getCurrentCreatorIndex() &&
+            fresh->getCreationTime() == engine.getSimulationTime())
+        {
+            // Nothing kept yet and nobody else holds the new list: it becomes
+            // the kept one as a copy into a new list would be, storage cut to
+            // its records.
+            const_cast<SIM_Impacts *>(fresh)->fitRecords();
+            setNamedSubData(pair[1], fresh, 0);
+        }
+        else if (counterpart && fresh && fresh->getNumImpacts() > 0)
         {
             SIM_Impacts *kept = static_cast<SIM_Impacts *>(castPointerToType(
                 counterpart->createNamedSubData(pair[1], "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING),

@@ -8,6 +8,7 @@
 #include "GU_Detail.h"
 #include "GU_DetailHandle.h"
 #include "GU_SDF.h"
+#include "RBD_ColliderMemo.h"
 #include "RBD_SphereEdgeTree.h"
 #include "RBD_SpherePointTree.h"
 #include "RBD_SphereTree.h"
@@ -29,6 +30,8 @@
 #include "UT_BoundingSphere.h"
 #include "UT_Matrix4.h"
 #include "UT_String.h"
+
+#include <cstring>
 
 RBD_Object::RBD_Object(const SIM_Solver *solver, SIM_Object *obj)
     : SIM_ObjectSolveInfo(solver, obj), visiting(false), object(obj), state(nullptr),
@@ -268,7 +271,8 @@ RBD_Object::getCollider(const SIM_Object &affector) const
             if (colliderCache[i].first == -1)
                 break;
         }
-    const SIM_Collider *collider = object->getCollider(affector);
+    const SIM_Collider *collider =
+        colliderMemo ? colliderMemo->getCollider(*object, affector) : object->getCollider(affector);
     if (id == -1)
         return collider;
     if (2 * (colliderCount + 1) > colliderCache.size())
@@ -456,14 +460,27 @@ void
 RBD_Object::reloadImpacts(SIM_Collider::SIM_ImpactApplyType type)
 {
     impacts = nullptr;
-    const char *name = nullptr;
-    if (type == SIM_Collider::SIM_IMPACTAPPLY_BOTH)
-        name = "NewImpacts";
-    else if (type == SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK)
-        name = "Feedback";
-    if (!name || !object)
+    impactsWanted = false;
+    if (!object)
         return;
-    SIM_Data *d = object->createNamedSubData(name, "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
+    // A list that gets no records would be made only to be taken away.
+    if (type == SIM_Collider::SIM_IMPACTAPPLY_BOTH)
+    {
+        impactsWanted = true;
+        return;
+    }
+    if (type != SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK)
+        return;
+    SIM_Data *d = object->createNamedSubData("Feedback", "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
+    impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(d, "SIM_Impacts"));
+}
+
+void
+RBD_Object::takeNewImpacts()
+{
+    impactsWanted = false;
+    SIM_Data *d =
+        object->createNamedSubData("NewImpacts", "SIM_Impacts", SIM_SUBDATA_RETURN_EXISTING);
     impacts = static_cast<SIM_Impacts *>(SIM_Data::castPointerToType(d, "SIM_Impacts"));
 }
 
@@ -473,6 +490,7 @@ RBD_Object::preserveImpacts(SIM_Engine *engine)
     if (object && engine)
         object->preserveImpacts(*engine);
     impacts = nullptr;
+    impactsWanted = false;
 }
 
 // ---- glue hierarchy -----------------------------------------------------------
@@ -627,6 +645,26 @@ worldPivot(const RBD_State &state)
 
 // How far the geometry transform stretches, probed along the rows and
 // columns of a basis made from it.
+const UT_DMatrix4 &
+identity()
+{
+    static const UT_DMatrix4 theIdentity(1.0);
+    return theIdentity;
+}
+
+// What inverting the identity gives, found once (geometry transforms are
+// mostly the identity).
+const UT_DMatrix4 &
+identityInverse()
+{
+    static const UT_DMatrix4 theInverse = [] {
+        UT_DMatrix4 m(1.0);
+        m.invert();
+        return m;
+    }();
+    return theInverse;
+}
+
 fpreal64
 geometryStretch(const UT_DMatrix4 &g)
 {
@@ -669,8 +707,14 @@ RBD_Object::initRadius(RBD_PrimitiveSpheres *spheres)
             UT_DMatrix4 sinv, g, ginv;
             state->getInverseTransform(sinv);
             geometry->getTransform(g);
-            ginv = g;
-            ginv.invert();
+            const bool plain = std::memcmp(&g, &identity(), sizeof(g)) == 0;
+            if (plain)
+                ginv = identityInverse();
+            else
+            {
+                ginv = g;
+                ginv.invert();
+            }
             const UT_Vector3 cg = rowVecMult(rowVecMult(c, sinv), ginv);
             const int n = gdp->getNumPrimitives();
             const std::vector<UT_BoundingSphere> *kept = nullptr;
@@ -704,7 +748,8 @@ RBD_Object::initRadius(RBD_PrimitiveSpheres *spheres)
                 GEO_PrimBBox::enlargeSphere(*gdp->primitives()(i), sphere);
                 rg = std::max(rg, sphere.computeRadius(cg));
             }
-            const fpreal32 r = (fpreal32)(rg * geometryStretch(g));
+            static const fpreal64 theIdentityStretch = geometryStretch(identity());
+            const fpreal32 r = (fpreal32)(rg * (plain ? theIdentityStretch : geometryStretch(g)));
             if (r > radius)
                 radius = r;
             gdh.unlock(gdp);

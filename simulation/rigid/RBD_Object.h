@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class RBD_ColliderMemo;
 class RBD_SharedAffectorList;
 class SIM_Force;
 class RBD_Solver;
@@ -107,7 +108,8 @@ public:
     // The velocity (m/s) at worldPos (m), the same as SIM_Object::getVelocityAtPosition.
     UT_Vector3 getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocity,
                                      bool pointVelocity) const;
-    // The object's collider for an affector, looked up once per affector.
+    // The object's collider for an affector, looked up once per affector
+    // (through colliderMemo when the solve gives one).
     const SIM_Collider *getCollider(const SIM_Object &affector) const;
     // The collider of a collider list entry: its own, else getCollider.
     const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
@@ -132,9 +134,15 @@ public:
 
     // ---- impacts -----------------------------------------------------------
     // The impacts list being filled (see reloadImpacts), or null.
-    SIM_Impacts *getImpacts() { return impacts; }
+    SIM_Impacts *getImpacts()
+    {
+        if (!impacts && impactsWanted)
+            takeNewImpacts();
+        return impacts;
+    }
     // Takes the object's "NewImpacts" (both objects apply) or "Feedback" (feedback only) as the
-    // list to fill, made when missing; null for any other type.
+    // list to fill, made when missing; null for any other type.  "NewImpacts", which
+    // preserveImpacts takes away again, is taken when first asked for.
     void reloadImpacts(SIM_Collider::SIM_ImpactApplyType type);
     // Keeps the object's new impacts for the current time (SIM_Object::preserveImpacts) and lets go
     // of the list.
@@ -230,8 +238,12 @@ public:
     RBD_State *state;
     // The impacts list being filled, or null.
     SIM_Impacts *impacts;
+    // "NewImpacts" is the list to fill, not taken yet.
+    bool impactsWanted = false;
     // The affector list shared with objects of the same collide relationships.
     RBD_SharedAffectorList *sharedAffectors;
+    // The colliders found in this solve, shared by its records (null: none).
+    RBD_ColliderMemo *colliderMemo = nullptr;
     // The record's place in the solve's list, -1 before the collision pass numbers it.
     int solveIndex;
     // The object's geometry (null when it has none).
@@ -355,6 +367,7 @@ private:
     mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
     mutable size_t colliderCount = 0;
     void castSphereTree() const;
+    void takeNewImpacts();
     mutable const RBD_SpherePointTree *spherePointTree;
     mutable const RBD_SphereEdgeTree *sphereEdgeTree;
     mutable const RBD_SphereTree *sphereTreeCast; // the tree cast

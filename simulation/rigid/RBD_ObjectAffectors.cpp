@@ -56,6 +56,7 @@ RBD_Object::rebuildAffectorList(const RBD_Solver *solver, SIM_Engine &engine,
             continue;
         }
         RBD_Object *record = new RBD_Object(solver, e);
+        record->colliderMemo = colliderMemo;
         record->initForCollisions();
         SIM_Object *s = engine.getAffectorAtTime(*a, startTime, true);
         if (!s)

@@ -4,6 +4,7 @@
 #include "RBD_Solver.h"
 
 #include "GU_SDF.h"
+#include "RBD_ColliderMemo.h"
 #include "RBD_ContactGraph.h"
 #include "RBD_Object.h"
 #include "RBD_SharedAffectorList.h"
@@ -79,6 +80,8 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
         SIM_ConstraintIterator::initConstraints(*newobjects(i), end);
     SIM_Random *random = createRandomData();
 
+    // Outlives every use of the records: the framework deletes them after the solve.
+    RBD_ColliderMemo colliders;
     UT_PtrArray<RBD_Object *> records;
     bool stopped = false;
     for (unsigned i = 0; i < objects.entries(); ++i)
@@ -89,6 +92,7 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
             break;
         }
         records.append(new RBD_Object(this, objects(i)));
+        records.last()->colliderMemo = &colliders;
         SIM_ConstraintIterator::initConstraints(*objects(i), end);
     }
     if (stopped || interrupted(boss))
@@ -285,13 +289,13 @@ RBD_Solver::solveStackObjects(SIM_ObjectArray &objects, SIM_ObjectArray &newobje
     for (unsigned i = 0; i < records.entries(); ++i)
     {
         SIM_Options &opt = records(i)->state->getOptions();
-        const fpreal64 g = opt.getOptionF("glueimpulse");
-        if (g != 0)
+        const fpreal64 g = records(i)->state->cachedGlueImpulse();
+        const fpreal64 s = g != 0 ? opt.getOptionF("gluethreshold") : -1;
+        if (s >= 0 && g > s)
         {
-            const fpreal64 s = opt.getOptionF("gluethreshold");
             UT_String glue;
             opt.getOptionS("glueobject", glue);
-            if (s >= 0 && g > s && glue.isstring())
+            if (glue.isstring())
             {
                 opt.setOptionS("glueobject", "");
                 opt.setOptionF("glueimpulse", 0);

@@ -422,11 +422,11 @@ RBD_State::accumulateGlueImpulses(int n, const fpreal32 *impulse)
 void
 RBD_State::decayGlueImpulse(SIM_Time timestep)
 {
-    const fpreal64 g = getOptions().getOptionF("glueimpulse");
+    const fpreal64 g = cachedGlueImpulse();
     if (g == 0)
         return;
     const fpreal64 tau = getOptions().getOptionF("glueimpulsehalflife");
-    getOptions().setOptionF("glueimpulse", tau > 0.00001 ? g * std::pow(0.5, timestep / tau) : 0.0);
+    writeGlueImpulse(tau > 0.00001 ? g * std::pow(0.5, timestep / tau) : 0.0);
 }
 
 void

@@ -489,4 +489,85 @@ TEST_F(SIM_ImpactsTest, PreserveCarriesNewImpactsOver)
     EXPECT_EQ(mine->getOtherObjId(0), other->getObjectId());
 }
 
+// The kept list holds each record of the new one field for field, its storage
+// cut to the records (14 arrays: two of three floats, twelve of four bytes);
+// a list kept already gets the new records after its own; a new list that
+// something else holds too is copied, and the other holder's records stay
+// as they were.
+TEST_F(SIM_ImpactsTest, PreservedRecordsAndTheirStorage)
+{
+    myEngine->setSimulationTime(0, false, false);
+    SIM_SimulationState &state = myEngine->getSimulationObjects();
+    const SIM_Data *empty = myEngine->newData("SIM_Impacts");
+    ASSERT_NE(empty, nullptr);
+    const int64 bare = empty->getMemorySize();
+    myEngine->deleteData(const_cast<SIM_Data *>(empty));
+    const int n = 3;
+    auto fill = [&](SIM_Object *o, int first) {
+        SIM_Impacts *fresh =
+            static_cast<SIM_Impacts *>(o->createNamedSubData("NewImpacts", "SIM_Impacts", 0));
+        for (int i = first; i < first + n; ++i)
+            fresh->addPrimitiveImpact(UT_Vector3(i, 2 * i, 3 * i), UT_Vector3(0, 1, 0),
+                                      0.5f * (fpreal32)i, 10 + i, 0.25f, 0.75f, 20 + i, 30 + i,
+                                      40 + i, 0.125f, 0.375f, 0.0, i);
+        return fresh;
+    };
+    auto expectRecords = [&](const SIM_Impacts *l, int at, int first) {
+        for (int i = first; i < first + n; ++i, ++at)
+        {
+            EXPECT_EQ(l->getPosition(at), UT_Vector3(i, 2 * i, 3 * i));
+            EXPECT_EQ(l->getNormal(at), UT_Vector3(0, 1, 0));
+            EXPECT_EQ(l->getImpulse(at), 0.5f * (fpreal32)i);
+            EXPECT_EQ(l->getPrimitiveNumber(at), 10 + i);
+            EXPECT_EQ(l->getPointNumber(at), -1);
+            EXPECT_EQ(l->getPrimitiveU(at), 0.25f);
+            EXPECT_EQ(l->getPrimitiveV(at), 0.75f);
+            EXPECT_EQ(l->getOtherObjId(at), 20 + i);
+            EXPECT_EQ(l->getOtherObjPointNumber(at), 30 + i);
+            EXPECT_EQ(l->getOtherObjPrimitiveNumber(at), 40 + i);
+            EXPECT_EQ(l->getOtherObjPrimitiveU(at), 0.125f);
+            EXPECT_EQ(l->getOtherObjPrimitiveV(at), 0.375f);
+            EXPECT_EQ(l->getTime(at), 0.0);
+            EXPECT_EQ(l->getFlags(at), i);
+        }
+    };
+    auto keptOf = [](const SIM_Object *o) {
+        return static_cast<const SIM_Impacts *>(
+            SIM_Data::castConstPointerToType(o->getConstNamedSubData("Impacts"), "SIM_Impacts"));
+    };
+
+    SIM_Object *o = state.newObject(false, -1);
+    fill(o, 0);
+    o->preserveImpacts(*myEngine);
+    EXPECT_EQ(o->getConstNamedSubData("NewImpacts"), nullptr);
+    const SIM_Impacts *kept = keptOf(o);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->getNumImpacts(), n);
+    expectRecords(kept, 0, 0);
+    EXPECT_EQ(kept->getMemorySize(), bare + (2 * 12 + 12 * 4) * n);
+
+    // A second step's records follow the first's.
+    fill(o, n);
+    o->preserveImpacts(*myEngine);
+    kept = keptOf(o);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->getNumImpacts(), 2 * n);
+    expectRecords(kept, 0, 0);
+    expectRecords(kept, n, n);
+
+    SIM_Object *shared = state.newObject(false, -1);
+    SIM_Impacts *held = fill(shared, 0);
+    SIM_Object *holder = state.newObject(false, -1);
+    holder->setNamedSubData("Seen", held, 0);
+    shared->preserveImpacts(*myEngine);
+    kept = keptOf(shared);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_NE(kept, held);
+    ASSERT_EQ(kept->getNumImpacts(), n);
+    expectRecords(kept, 0, 0);
+    ASSERT_EQ(holder->getConstNamedSubData("Seen"), held);
+    ASSERT_EQ(held->getNumImpacts(), n);
+    expectRecords(held, 0, 0);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "RBD_Object.h"
 #include "RBD_State.h"
 #include "SIM_Geometry.h"
+#include "SIM_Impacts.h"
 #include "SIM_Object.h"
 #include "SIM_PhysicalParms.h"
 #include "UT_Matrix4.h"
@@ -266,4 +267,34 @@ TEST_F(RBD_ObjectTest, ReloadImpactsByType)
                       r->object->getConstNamedSubData(c.name));
         }
     }
+}
+
+// A new impacts list is there once asked for: a step that records nothing
+// leaves the object with neither list, one record is kept for the step.
+TEST_F(RBD_ObjectTest, NewImpactsKeptOnlyWhenRecorded)
+{
+    RBD_Object *r = newRecord();
+    r->reloadImpacts(SIM_Collider::SIM_IMPACTAPPLY_BOTH);
+    r->preserveImpacts(myEngine);
+    EXPECT_EQ(r->object->getConstNamedSubData("NewImpacts"), nullptr);
+    EXPECT_EQ(r->object->getConstNamedSubData("Impacts"), nullptr);
+    EXPECT_EQ(r->getImpacts(), nullptr);
+
+    r->reloadImpacts(SIM_Collider::SIM_IMPACTAPPLY_BOTH);
+    SIM_Impacts *fresh = r->getImpacts();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(r->object->getConstNamedSubData("NewImpacts"), fresh);
+    EXPECT_EQ(r->getImpacts(), fresh);
+    fresh->addPositionImpact(UT_Vector3(1, 2, 3), UT_Vector3(0, 1, 0), 4, 7, -1, -1, 0, 0,
+                             myEngine->getSimulationTime(), 0);
+    r->preserveImpacts(myEngine);
+    EXPECT_EQ(r->object->getConstNamedSubData("NewImpacts"), nullptr);
+    EXPECT_EQ(r->getImpacts(), nullptr);
+    const SIM_Impacts *kept = static_cast<const SIM_Impacts *>(SIM_Data::castConstPointerToType(
+        r->object->getConstNamedSubData("Impacts"), "SIM_Impacts"));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->getNumImpacts(), 1);
+    EXPECT_EQ(kept->getPosition(0), UT_Vector3(1, 2, 3));
+    EXPECT_EQ(kept->getImpulse(0), 4.0f);
+    EXPECT_EQ(kept->getOtherObjId(0), 7);
 }

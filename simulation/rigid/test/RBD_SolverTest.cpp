@@ -5,9 +5,12 @@
 
 #include "PRM_ChoiceList.h"
 #include "PRM_Template.h"
+#include "RBD_ColliderMemo.h"
 #include "RBD_Initialize.h"
 #include "RBD_ObjectTree.h"
 #include "RBD_Solver.h"
+#include "SIM_Collider.h"
+#include "SIM_ColliderLabel.h"
 #include "SIM_DataFactory.h"
 #include "SIM_DataFactoryCreator.h"
 #include "SIM_DopDescription.h"
@@ -18,8 +21,10 @@
 #include "UT_HashTable.h"
 #include "UT_TokenString.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 namespace
@@ -322,6 +327,69 @@ TEST_F(RBD_SolverTest, TokenStringKey)
     std::unique_ptr<UT_Hash> dup(ka.copy());
     EXPECT_EQ(dup->compare(ka), 0);
     EXPECT_EQ(dup->hash(), ka.hash());
+}
+
+// The colliders one solve shares between its records are those each
+// object's own lookup gives, whatever order the pairs are asked in: the
+// affector's label, the object itself, its own label's colliders and its
+// solver all tell them apart.
+TEST_F(RBD_SolverTest, SharedColliderLookupsAnswerAsEachObjectsOwn)
+{
+    RBD_Solver *solver = newSolver();
+    RBD_Solver *other = newSolver();
+    ASSERT_NE(solver, nullptr);
+    ASSERT_NE(other, nullptr);
+    auto body = [&](const char *label, RBD_Solver *s) {
+        SIM_Object *o = myEngine->addSimulationObject(false);
+        o->setNamedSubData("Solver", s, 0);
+        SIM_ColliderLabel *cl = static_cast<SIM_ColliderLabel *>(SIM_Data::castPointerToType(
+            o->createNamedSubData("Colliders", "SIM_ColliderLabel", 0), "SIM_ColliderLabel"));
+        if (cl)
+            cl->getOptions().setOptionS("colliderlabel", label);
+        return o;
+    };
+    const std::vector<SIM_Object *> objects = {body("Volume", solver), body("Volume", solver),
+                                               body("Particle", solver), body("Volume", solver),
+                                               body("Volume", other), body("", solver)};
+    // The fourth one's own label holds a collider for "Volume".
+    SIM_Data *ownlabel = objects[3]->getNamedSubData("Colliders");
+    ASSERT_NE(ownlabel, nullptr);
+    ASSERT_NE(ownlabel->createNamedSubData("Volume", "SIM_ColliderNone", 0), nullptr);
+
+    std::mt19937 rng(5);
+    std::vector<std::pair<size_t, size_t>> pairs;
+    for (size_t i = 0; i < objects.size(); ++i)
+        for (size_t j = 0; j < objects.size(); ++j)
+            pairs.emplace_back(i, j);
+    for (int round = 0; round < 3; ++round)
+    {
+        std::shuffle(pairs.begin(), pairs.end(), rng);
+        RBD_ColliderMemo memo;
+        for (int pass = 0; pass < 2; ++pass)
+            for (const auto &p : pairs)
+            {
+                const SIM_Object &o = *objects[p.first];
+                const SIM_Object &a = *objects[p.second];
+                EXPECT_EQ(memo.getCollider(o, a), o.getCollider(a)) << p.first << " " << p.second;
+            }
+    }
+    const SIM_Object &a = *objects[0], &b = *objects[1], &c = *objects[2], &d = *objects[3],
+                     &e = *objects[4], &f = *objects[5];
+    const SIM_Collider *volume = a.getCollider(b);
+    ASSERT_NE(volume, nullptr);
+    EXPECT_NE(volume->getConstPointerToType("RBD_ColliderSDF"), nullptr);
+    EXPECT_EQ(b.getCollider(a), volume);
+    const SIM_Collider *particle = a.getCollider(c);
+    ASSERT_NE(particle, nullptr);
+    EXPECT_NE(particle->getConstPointerToType("SIM_ColliderPoint"), nullptr);
+    const SIM_Collider *self = a.getCollider(a);
+    ASSERT_NE(self, nullptr);
+    EXPECT_NE(self->getConstPointerToType("SIM_ColliderNone"), nullptr);
+    EXPECT_NE(self, volume);
+    EXPECT_EQ(d.getCollider(a), ownlabel->getConstNamedSubData("Volume"));
+    EXPECT_NE(e.getCollider(a), nullptr);
+    EXPECT_NE(e.getCollider(a), volume);
+    EXPECT_EQ(a.getCollider(f), nullptr);
 }
 
 } // namespace
