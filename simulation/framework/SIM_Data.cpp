@@ -1621,6 +1621,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
         size_t myNameAt;  // in names; npos for no name
         bool myHasId;
         UT_Guid myId;
+        SIM_Data *myData;
     };
     struct Scratch
     {
@@ -1702,7 +1703,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
         const char *name;
         if (cpio.openView(is, name) != 0)
             break;
-        Entry e{std::string::npos, false, UT_Guid()};
+        Entry e{std::string::npos, false, UT_Guid(), nullptr};
         if (name)
         {
             e.myNameAt = names.size();
@@ -1731,22 +1732,21 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (mySubData->myNames.capacity() < want)
             mySubData->myNames.resize(want);
     }
-    // The next item is looked up one entry ahead, to fetch it.  It is
-    // looked up again at its turn only when attaching removed an entry,
-    // which may have freed it; an attach that only appends frees nothing.
-    SIM_Data *ahead = nullptr;
-    bool aheadholds = false;
+    // Every entry's item is looked up first and all of them are fetched at
+    // once: they lie anywhere in memory.  One is looked up again at its turn
+    // only when an attach before it removed an entry, which may have freed
+    // it; an attach that only appends frees nothing.
+    for (Entry &e : entries)
+    {
+        e.myData = e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
+        if (e.myData)
+            e.myData->prefetch();
+    }
+    bool found = true;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (i + 2 < entries.size() && entries[i + 2].myHasId)
-            sim_LoadedIds::prefetch(engine, entries[i + 2].myId, true);
-        SIM_Data *next = nullptr;
-        if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if ((next = sim_LoadedIds::find(engine, entries[i + 1].myId)))
-                next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = aheadholds ? ahead : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
-        aheadholds = true;
+        SIM_Data *data = found ? e.myData : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
         if (data)
         {
             const int before = getNumSubData();
@@ -1754,9 +1754,8 @@ SIM_Data::loadSubclass(UT_IStream &is)
             setNamedSubData(e.myNameAt == std::string::npos ? nullptr : names.c_str() + e.myNameAt,
                             data, 0);
             data->myNeedsInitialization = needsinit;
-            aheadholds = getNumSubData() == before + 1;
+            found = found && getNumSubData() == before + 1;
         }
-        ahead = next;
     }
     scratch.myInUse = nested;
     if (myOptions && ok)
