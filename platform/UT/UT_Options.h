@@ -132,6 +132,17 @@ public:
     UT_Vector2 getOptionUV(const char *name) const;
     UT_Vector3 getOptionUVW(const char *name) const;
 
+    // A hint that the set is read soon: its slots, or (entries) the
+    // values they point to, which lie elsewhere.
+    void prefetch(bool entries) const
+    {
+        if (!entries)
+            __builtin_prefetch(mySlots);
+        else
+            for (int i = 0; i < myCount; ++i)
+                __builtin_prefetch(mySlots[i].myEntry);
+    }
+
     // Heap bytes held by the set (not counting the set object itself).
     int64 getMemoryUsage() const;
 
