@@ -979,9 +979,23 @@ UT_Options::beginChange()
         dropSnapshot();
     if (!myShared)
         return;
+    Shared *s = myShared;
     UT_Options own;
-    own.copyOwned(myShared->mySet);
-    releaseShared();
+    if (s->myRefs.load(std::memory_order_acquire) == 1)
+    {
+        // The last holder takes the copy itself: names and entries stay
+        // where they are (a name passed in may be one of them).
+        myShared = nullptr;
+        mySlots = nullptr;
+        myCount = myCapacity = 0;
+        own.swapContents(s->mySet);
+        delete s;
+    }
+    else
+    {
+        own.copyOwned(s->mySet);
+        releaseShared();
+    }
     swapContents(own);
 }
 
@@ -1437,6 +1451,13 @@ UT_Options::setOptionEntry(const char *name, UT_OptionEntry *entry)
 {
     if (!entry)
         return;
+    // An entry of the shared copy stays with it.
+    for (int k = 0; myShared && k < myCount; ++k)
+        if (mySlots[k].myEntry == entry)
+        {
+            entry = entry->clone();
+            break;
+        }
     int i = findOrAddSlot(name);
     if (i < 0)
     {

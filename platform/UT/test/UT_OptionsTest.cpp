@@ -613,6 +613,24 @@ TEST(UT_Options, CopiesOfASmallSetComeApartAtTheirFirstChange)
             }
         }
     }
+    // The last copy standing, changed through its own names.
+    UT_Options source;
+    fill(source);
+    UT_Options last(source);
+    source.setOptionI("n", 0);
+    last.setOptionI(last.getOptionName(0), 9);
+    EXPECT_EQ(last.getOptionI("n"), 9);
+    UT_Options other(last);
+    UT_Options lastAgain(other);
+    other.clear();
+    last.setOptionI("n", 10);
+    EXPECT_TRUE(lastAgain.removeOption(lastAgain.getOptionName(1)));
+    lastAgain.setOptionI(lastAgain.getOptionName(0), 11);
+    EXPECT_EQ(lastAgain.getNumOptions(), 3);
+    EXPECT_FALSE(lastAgain.hasOption("s"));
+    EXPECT_EQ(lastAgain.getOptionI("n"), 11);
+    EXPECT_EQ(last.getNumOptions(), 4);
+    EXPECT_EQ(last.getOptionI("n"), 10);
 }
 
 // Loading over copies of a small set: the bytes they hold already leave
