@@ -136,12 +136,32 @@ SIM_Data::subDataNames()
     return *theSubDataNames;
 }
 
+namespace
+{
+// The names interned last, with their counts in the table: items mostly
+// name their sub-data alike.  Dropped when a name leaves the table.
+struct RecentName
+{
+    const char *myKey;
+    UT_Thing *myCount;
+};
+RecentName theRecentNames[4];
+unsigned theNextRecent = 0;
+} // namespace
+
 const char *
 SIM_Data::internName(const char *name)
 {
+    for (RecentName &r : theRecentNames)
+        if (r.myKey && std::strcmp(r.myKey, name) == 0)
+        {
+            *r.myCount = UT_Thing(r.myCount->asInt() + 1);
+            return r.myKey;
+        }
     UT_Thing *count;
     const char *key = subDataNames().getStringReference(name, count);
     *count = UT_Thing(count->asInt() + 1);
+    theRecentNames[theNextRecent++ % 4] = {key, count};
     return key;
 }
 
@@ -160,7 +180,11 @@ SIM_Data::releaseName(const char *name)
         return;
     int count = value.asInt() - 1;
     if (count <= 0)
+    {
+        for (RecentName &r : theRecentNames)
+            r = RecentName{nullptr, nullptr};
         table.deleteSymbol(name);
+    }
     else
         table.addSymbol(name, UT_Thing(count));
 }
