@@ -138,30 +138,40 @@ SIM_Data::subDataNames()
 
 namespace
 {
-// The names interned last, with their counts in the table: items mostly
-// name their sub-data alike.  Dropped when a name leaves the table.
+// The names interned last, with their counts in the table, by a hash of
+// the name: items mostly name their sub-data alike.  Dropped when a name
+// leaves the table.
 struct RecentName
 {
     const char *myKey;
     UT_Thing *myCount;
 };
-RecentName theRecentNames[4];
-unsigned theNextRecent = 0;
+RecentName theRecentNames[64];
+
+// FNV-1a's top bits.
+unsigned
+recentSlot(const char *name)
+{
+    uint32 h = 2166136261u;
+    for (const char *p = name; *p; ++p)
+        h = (h ^ (unsigned char)*p) * 16777619u;
+    return h >> 26;
+}
 } // namespace
 
 const char *
 SIM_Data::internName(const char *name)
 {
-    for (RecentName &r : theRecentNames)
-        if (r.myKey && std::strcmp(r.myKey, name) == 0)
-        {
-            *r.myCount = UT_Thing(r.myCount->asInt() + 1);
-            return r.myKey;
-        }
+    RecentName &r = theRecentNames[recentSlot(name)];
+    if (r.myKey && std::strcmp(r.myKey, name) == 0)
+    {
+        *r.myCount = UT_Thing(r.myCount->asInt() + 1);
+        return r.myKey;
+    }
     UT_Thing *count;
     const char *key = subDataNames().getStringReference(name, count);
     *count = UT_Thing(count->asInt() + 1);
-    theRecentNames[theNextRecent++ % 4] = {key, count};
+    r = RecentName{key, count};
     return key;
 }
 
