@@ -352,8 +352,9 @@ profileOnly(const char *what, int rounds)
             cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
         }
     }
-    std::printf("%s: median %.1f ms of %d, processor time %.1f ms\n", what,
-                bench::median(times) * 1e3, rounds, bench::median(cpu) * 1e3);
+    std::printf("%s: median %.1f ms of %d, processor time %.1f ms (least %.1f ms)\n", what,
+                bench::median(times) * 1e3, rounds, bench::median(cpu) * 1e3,
+                *std::min_element(cpu.begin(), cpu.end()) * 1e3);
     delete engine;
     return 0;
 }

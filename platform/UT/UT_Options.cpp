@@ -17,7 +17,7 @@
 
 namespace
 {
-// Sets at most this small are searched linearly.
+// Sets at most this small are searched linearly (and shared by copies).
 constexpr int theLinearLimit = 8;
 constexpr uint32 theNullText = 0xFFFFFFFFu;
 constexpr uint32 theMaxPayload = 1u << 30;
@@ -912,8 +912,18 @@ readEither(const UT_OptionEntry *e)
 
 // ---- the set ------------------------------------------------------------------------
 
+// A frozen copy shared by sets: a set of its own that nothing changes,
+// and its saved options after the set name (what load compares).
+struct UT_Options::Shared
+{
+    std::atomic<int> myRefs{1};
+    UT_Options mySet;
+    std::string mySaved;
+};
+
 UT_Options::UT_Options()
-    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0)
+    : mySlots(nullptr), myIndex(nullptr), myCount(0), myCapacity(0), myRetired(0), myIndexMask(0),
+      myShared(nullptr), mySnapshot(nullptr)
 {
 }
 
@@ -944,8 +954,61 @@ UT_Options::optionChanged(const char *)
 }
 
 void
+UT_Options::dropSnapshot()
+{
+    Shared *s = mySnapshot.exchange(nullptr, std::memory_order_acq_rel);
+    if (s && s->myRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete s;
+}
+
+void
+UT_Options::releaseShared()
+{
+    Shared *s = myShared;
+    myShared = nullptr;
+    mySlots = nullptr;
+    myCount = myCapacity = 0;
+    if (s->myRefs.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete s;
+}
+
+void
+UT_Options::beginChange()
+{
+    if (mySnapshot.load(std::memory_order_relaxed))
+        dropSnapshot();
+    if (!myShared)
+        return;
+    Shared *s = myShared;
+    UT_Options own;
+    if (s->myRefs.load(std::memory_order_acquire) == 1)
+    {
+        // The last holder takes the copy itself: names and entries stay
+        // where they are (a name passed in may be one of them).
+        myShared = nullptr;
+        mySlots = nullptr;
+        myCount = myCapacity = 0;
+        own.swapContents(s->mySet);
+        delete s;
+    }
+    else
+    {
+        own.copyOwned(s->mySet);
+        releaseShared();
+    }
+    swapContents(own);
+}
+
+void
 UT_Options::freeAll()
 {
+    if (mySnapshot.load(std::memory_order_relaxed))
+        dropSnapshot();
+    if (myShared)
+    {
+        releaseShared();
+        return;
+    }
     const int held = std::max(myCount, myRetired);
     for (int i = 0; i < held; ++i)
     {
@@ -974,7 +1037,7 @@ UT_Options::dropRetired()
 bool
 UT_Options::reuseRetired(const UT_Options &src)
 {
-    if (myCount || myRetired != src.myCount)
+    if (myCount || myRetired != src.myCount || myShared)
         return false;
     for (int i = 0; i < myRetired; ++i)
     {
@@ -1007,6 +1070,12 @@ UT_Options::reuseRetired(const UT_Options &src)
 void
 UT_Options::swapContents(UT_Options &other)
 {
+    // A frozen copy was of the contents before.
+    if (mySnapshot.load(std::memory_order_relaxed))
+        dropSnapshot();
+    if (other.mySnapshot.load(std::memory_order_relaxed))
+        other.dropSnapshot();
+    std::swap(myShared, other.myShared);
     std::swap(mySlots, other.mySlots);
     std::swap(myIndex, other.myIndex);
     std::swap(myCount, other.myCount);
@@ -1018,7 +1087,8 @@ UT_Options::swapContents(UT_Options &other)
 bool
 UT_Options::inSlotBlock(const char *name) const
 {
-    // Only names that copyFrom put behind the slots lie in their block.
+    // Only names that copyOwned put behind the slots lie in their block
+    // (a shared set frees no names of its own).
     const uintptr_t at = (uintptr_t)name, block = (uintptr_t)mySlots;
     return mySlots && at >= block && at < block + malloc_usable_size(mySlots);
 }
@@ -1033,6 +1103,45 @@ UT_Options::freeName(char *name)
 
 void
 UT_Options::copyFrom(const UT_Options &src)
+{
+    if (!src.myCount)
+        return;
+    Shared *s = src.myShared;
+    if (!s && src.myCount <= theLinearLimit)
+    {
+        // The source's frozen copy, made by the first copy of it; a copy
+        // made at the same time on another thread gives way.
+        s = src.mySnapshot.load(std::memory_order_acquire);
+        if (!s)
+        {
+            Shared *made = new Shared;
+            made->mySet.copyOwned(src);
+            std::string saved;
+            if (made->mySet.appendSaved(nullptr, saved))
+                made->mySaved.assign(saved, 12, std::string::npos);
+            Shared *expected = nullptr;
+            if (src.mySnapshot.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+                s = made;
+            else
+            {
+                delete made;
+                s = expected;
+            }
+        }
+    }
+    if (!s)
+    {
+        copyOwned(src);
+        return;
+    }
+    s->myRefs.fetch_add(1, std::memory_order_relaxed);
+    myShared = s;
+    mySlots = s->mySet.mySlots;
+    myCount = myCapacity = s->mySet.myCount;
+}
+
+void
+UT_Options::copyOwned(const UT_Options &src)
 {
     if (!src.myCount)
         return;
@@ -1063,6 +1172,14 @@ UT_Options::clear()
 {
     if (!myCount)
         return;
+    if (mySnapshot.load(std::memory_order_relaxed))
+        dropSnapshot();
+    if (myShared)
+    {
+        releaseShared();
+        optionChanged(nullptr);
+        return;
+    }
     // The slots stay for a merge of the same names (reuseRetired).
     std::free(myIndex);
     myIndex = nullptr;
@@ -1077,6 +1194,7 @@ UT_Options::merge(const UT_Options &src)
 {
     if (this == &src || !src.myCount)
         return;
+    beginChange();
     if (!myCount)
     {
         // Into an empty set: the slots a clear kept take the values when
@@ -1179,6 +1297,7 @@ UT_Options::findOrAddSlot(const char *name)
 {
     if (!name)
         return -1;
+    beginChange();
     uint32 len;
     uint32 h = hashName(name, len);
     int i = findSlot(name, h, len);
@@ -1233,6 +1352,7 @@ UT_Options::removeOption(const char *name)
     const int slot = findSlot(name);
     if (slot < 0)
         return false;
+    beginChange();
     delete mySlots[slot].myEntry;
     freeName(mySlots[slot].myName);
     for (int i = slot + 1; i < myCount; ++i)
@@ -1257,6 +1377,7 @@ template <typename IMPL, typename V>
 void
 UT_Options::setValueAt(int i, const V &value)
 {
+    beginChange();
     UT_OptionEntry *&entry = mySlots[i].myEntry;
     if (entry && entry->getType() == IMPL::theType)
         static_cast<IMPL *>(entry)->setValue(value);
@@ -1330,12 +1451,20 @@ UT_Options::setOptionEntry(const char *name, UT_OptionEntry *entry)
 {
     if (!entry)
         return;
+    // An entry of the shared copy stays with it.
+    for (int k = 0; myShared && k < myCount; ++k)
+        if (mySlots[k].myEntry == entry)
+        {
+            entry = entry->clone();
+            break;
+        }
     int i = findOrAddSlot(name);
     if (i < 0)
     {
         delete entry;
         return;
     }
+    beginChange();
     if (mySlots[i].myEntry != entry)
     {
         delete mySlots[i].myEntry;
@@ -1605,6 +1734,10 @@ UT_Options::appendSaved(const char *name, std::string &out, bool binary) const
 bool
 UT_Options::loadInPlace(const char *data, size_t size)
 {
+    // A shared set that holds these very bytes stays shared.
+    if (myShared && size == myShared->mySaved.size() &&
+        std::memcmp(data, myShared->mySaved.data(), size) == 0)
+        return true;
     ut_Cursor in(data, size);
     const uint32 count = in.get32();
     if (!in.ok() || !myCount || count != (uint32)myCount)
@@ -1627,6 +1760,7 @@ UT_Options::loadInPlace(const char *data, size_t size)
     }
     if (!check.atEnd())
         return false;
+    beginChange();
     for (int i = 0; i < myCount; ++i)
     {
         in.bytes(4 + (size_t)mySlots[i].myLength);

@@ -49,12 +49,16 @@
 #include "UT_OptionType.h"
 #include "UT_VectorTypes.h"
 
+#include <atomic>
 #include <iosfwd>
 #include <string>
 
 class UT_IStream;
 class UT_OptionEntry;
 class UT_String;
+
+// Small sets are copied by sharing one frozen copy of the source: the
+// first change of a copy (or of the source) makes it a copy of its own.
 
 class UT_Options
 {
@@ -132,6 +136,17 @@ public:
     UT_Vector2 getOptionUV(const char *name) const;
     UT_Vector3 getOptionUVW(const char *name) const;
 
+    // A hint that the set is read soon: its slots, or (entries) the
+    // values they point to, which lie elsewhere.
+    void prefetch(bool entries) const
+    {
+        if (!entries)
+            __builtin_prefetch(mySlots);
+        else
+            for (int i = 0; i < myCount; ++i)
+                __builtin_prefetch(mySlots[i].myEntry);
+    }
+
     // Heap bytes held by the set (not counting the set object itself).
     int64 getMemoryUsage() const;
 
@@ -150,6 +165,7 @@ public:
     virtual void optionChanged(const char *name);
 
 private:
+    struct Shared;
     struct Slot
     {
         char *myName;
@@ -169,7 +185,16 @@ private:
     void addToIndex(int slot);
     void rebuildIndex();
     void freeAll();
+    // Into this empty set: shares src's frozen copy when src is small,
+    // else copies (copyOwned).
     void copyFrom(const UT_Options &src);
+    void copyOwned(const UT_Options &src);
+    // Before any change: the frozen copy this set gave out is let go, and
+    // a shared set becomes a copy of its own.
+    void beginChange();
+    void dropSnapshot();
+    // Lets go of the shared copy; the set is then empty.
+    void releaseShared();
     void swapContents(UT_Options &other);
 
     void removeLastSlot();
@@ -199,6 +224,10 @@ private:
     // is empty.
     int myRetired;
     uint32 myIndexMask;
+    // The frozen copy this set's contents are (null: its own).
+    Shared *myShared;
+    // The frozen copy of this set given to its copies (null: none yet).
+    mutable std::atomic<Shared *> mySnapshot;
 };
 
 #endif

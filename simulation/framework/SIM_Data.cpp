@@ -136,12 +136,42 @@ SIM_Data::subDataNames()
     return *theSubDataNames;
 }
 
+namespace
+{
+// The names interned last, with their counts in the table, by a hash of
+// the name: items mostly name their sub-data alike.  Dropped when a name
+// leaves the table.
+struct RecentName
+{
+    const char *myKey;
+    UT_Thing *myCount;
+};
+RecentName theRecentNames[64];
+
+// FNV-1a's top bits.
+unsigned
+recentSlot(const char *name)
+{
+    uint32 h = 2166136261u;
+    for (const char *p = name; *p; ++p)
+        h = (h ^ (unsigned char)*p) * 16777619u;
+    return h >> 26;
+}
+} // namespace
+
 const char *
 SIM_Data::internName(const char *name)
 {
+    RecentName &r = theRecentNames[recentSlot(name)];
+    if (r.myKey && std::strcmp(r.myKey, name) == 0)
+    {
+        *r.myCount = UT_Thing(r.myCount->asInt() + 1);
+        return r.myKey;
+    }
     UT_Thing *count;
     const char *key = subDataNames().getStringReference(name, count);
     *count = UT_Thing(count->asInt() + 1);
+    r = RecentName{key, count};
     return key;
 }
 
@@ -160,7 +190,11 @@ SIM_Data::releaseName(const char *name)
         return;
     int count = value.asInt() - 1;
     if (count <= 0)
+    {
+        for (RecentName &r : theRecentNames)
+            r = RecentName{nullptr, nullptr};
         table.deleteSymbol(name);
+    }
     else
         table.addSymbol(name, UT_Thing(count));
 }
@@ -1621,6 +1655,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
         size_t myNameAt;  // in names; npos for no name
         bool myHasId;
         UT_Guid myId;
+        SIM_Data *myData;
     };
     struct Scratch
     {
@@ -1702,7 +1737,7 @@ SIM_Data::loadSubclass(UT_IStream &is)
         const char *name;
         if (cpio.openView(is, name) != 0)
             break;
-        Entry e{std::string::npos, false, UT_Guid()};
+        Entry e{std::string::npos, false, UT_Guid(), nullptr};
         if (name)
         {
             e.myNameAt = names.size();
@@ -1731,22 +1766,21 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (mySubData->myNames.capacity() < want)
             mySubData->myNames.resize(want);
     }
-    // The next item is looked up one entry ahead, to fetch it.  It is
-    // looked up again at its turn only when attaching removed an entry,
-    // which may have freed it; an attach that only appends frees nothing.
-    SIM_Data *ahead = nullptr;
-    bool aheadholds = false;
+    // Every entry's item is looked up first and all of them are fetched at
+    // once: they lie anywhere in memory.  One is looked up again at its turn
+    // only when an attach before it removed an entry, which may have freed
+    // it; an attach that only appends frees nothing.
+    for (Entry &e : entries)
+    {
+        e.myData = e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
+        if (e.myData)
+            e.myData->prefetch();
+    }
+    bool found = true;
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        if (i + 2 < entries.size() && entries[i + 2].myHasId)
-            sim_LoadedIds::prefetch(engine, entries[i + 2].myId, true);
-        SIM_Data *next = nullptr;
-        if (i + 1 < entries.size() && entries[i + 1].myHasId)
-            if ((next = sim_LoadedIds::find(engine, entries[i + 1].myId)))
-                next->prefetch();
         const Entry &e = entries[i];
-        SIM_Data *data = aheadholds ? ahead : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
-        aheadholds = true;
+        SIM_Data *data = found ? e.myData : e.myHasId ? sim_LoadedIds::find(engine, e.myId) : nullptr;
         if (data)
         {
             const int before = getNumSubData();
@@ -1754,9 +1788,8 @@ SIM_Data::loadSubclass(UT_IStream &is)
             setNamedSubData(e.myNameAt == std::string::npos ? nullptr : names.c_str() + e.myNameAt,
                             data, 0);
             data->myNeedsInitialization = needsinit;
-            aheadholds = getNumSubData() == before + 1;
+            found = found && getNumSubData() == before + 1;
         }
-        ahead = next;
     }
     scratch.myInUse = nested;
     if (myOptions && ok)

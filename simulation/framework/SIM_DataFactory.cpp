@@ -31,7 +31,9 @@ SIM_DataFactory::makeData(const UT_Guid *id) const
     SIM_Data *data = myNewFunc(this);
     if (!data)
         return nullptr;
-    myEngine->prefetchDataWithId(id ? *id : data->getUniqueId(), false);
+    // A given id comes from a state load, which fetched its place ahead.
+    if (!id)
+        myEngine->prefetchDataWithId(data->getUniqueId(), false);
     // A new item is told of its modification once, after its defaults
     // are set, rather than for each of them.
     data->myHookGuard = true;

@@ -19,6 +19,7 @@
 #include "SIM_DataFactory.h"
 #include "SIM_Engine.h"
 #include "SIM_ObjectAtTime.h"
+#include "SIM_Options.h"
 #include "SIM_Relationship.h"
 #include "UT_Guid.h"
 #include "UT_IStream.h"
@@ -640,9 +641,15 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     for (size_t i = 0; ok && i < items.size(); ++i)
     {
         // The items were made long before their records come: a few are
-        // fetched ahead.
+        // fetched ahead, then their options' slots, then the values.
+        if (i + 8 < items.size() && items[i + 8].myData)
+            items[i + 8].myData->prefetch();
         if (i + 4 < items.size() && items[i + 4].myData)
-            items[i + 4].myData->prefetch();
+            if (const SIM_Options *opts = items[i + 4].myData->getOptionsPointer())
+                opts->prefetch(false);
+        if (i + 2 < items.size() && items[i + 2].myData)
+            if (const SIM_Options *opts = items[i + 2].myData->getOptionsPointer())
+                opts->prefetch(true);
         if (!openIStream(gz, rec, buf))
         {
             ok = false;

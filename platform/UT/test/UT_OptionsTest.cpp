@@ -544,6 +544,124 @@ TEST(UT_Options, MemoryUsageFollowsContents)
     EXPECT_EQ(o.getMemoryUsage(), 0);
 }
 
+// Copies of a small set come apart at the first change of any of them
+// (the source, a copy, a copy of a copy): each change shows only where it
+// was made, as on a set built name by name; unchanged ones keep the
+// values, and a copy's memory does not depend on whether it was changed.
+TEST(UT_Options, CopiesOfASmallSetComeApartAtTheirFirstChange)
+{
+    auto fill = [](UT_Options &o) {
+        o.setOptionI("n", 3);
+        o.setOptionS("s", "text");
+        o.setOptionV3("t", UT_Vector3(1, 2, 3));
+        o.setOptionB("b", true);
+    };
+    struct Change
+    {
+        const char *what;
+        void (*apply)(UT_Options &);
+    };
+    const Change changes[] = {
+        {"set in place", [](UT_Options &o) { o.setOptionI("n", 4); }},
+        {"retyped", [](UT_Options &o) { o.setOptionS("n", "four"); }},
+        {"added", [](UT_Options &o) { o.setOptionF("f", 0.5); }},
+        {"hinted", [](UT_Options &o) {
+             int hint = 2;
+             o.setOptionV3("t", UT_Vector3(7, 8, 9), hint);
+         }},
+        {"adopted", [](UT_Options &o) { o.setOptionEntry("s", new UT_OptionString("other")); }},
+        {"removed", [](UT_Options &o) { o.removeOption("s"); }},
+        {"cleared", [](UT_Options &o) { o.clear(); }},
+        {"merged", [](UT_Options &o) {
+             UT_Options m;
+             m.setOptionI("n", -1);
+             m.setOptionI("z", 26);
+             o.merge(m);
+         }},
+        {"assigned", [](UT_Options &o) {
+             UT_Options m;
+             m.setOptionI("only", 1);
+             o = m;
+         }},
+    };
+    UT_Options original;
+    fill(original);
+    for (const Change &c : changes)
+    {
+        for (int which = 0; which < 3; ++which)
+        {
+            SCOPED_TRACE(std::string(c.what) + " in set " + std::to_string(which));
+            UT_Options source;
+            fill(source);
+            UT_Options copy(source);
+            UT_Options copyOfCopy(copy);
+            UT_Options *sets[3] = {&source, &copy, &copyOfCopy};
+            const int64 shared = copy.getMemoryUsage();
+            c.apply(*sets[which]);
+            UT_Options expected;
+            fill(expected);
+            c.apply(expected);
+            for (int k = 0; k < 3; ++k)
+                expectSameSet(k == which ? expected : original, *sets[k]);
+            // A copy made apart from the others by a change that leaves
+            // its values as they were.
+            UT_Options alone(copy);
+            alone.setOptionI("n", alone.getOptionI("n"));
+            if (which != 1)
+            {
+                EXPECT_EQ(alone.getMemoryUsage(), shared);
+            }
+        }
+    }
+    // The last copy standing, changed through its own names.
+    UT_Options source;
+    fill(source);
+    UT_Options last(source);
+    source.setOptionI("n", 0);
+    last.setOptionI(last.getOptionName(0), 9);
+    EXPECT_EQ(last.getOptionI("n"), 9);
+    UT_Options other(last);
+    UT_Options lastAgain(other);
+    other.clear();
+    last.setOptionI("n", 10);
+    EXPECT_TRUE(lastAgain.removeOption(lastAgain.getOptionName(1)));
+    lastAgain.setOptionI(lastAgain.getOptionName(0), 11);
+    EXPECT_EQ(lastAgain.getNumOptions(), 3);
+    EXPECT_FALSE(lastAgain.hasOption("s"));
+    EXPECT_EQ(lastAgain.getOptionI("n"), 11);
+    EXPECT_EQ(last.getNumOptions(), 4);
+    EXPECT_EQ(last.getOptionI("n"), 10);
+}
+
+// Loading over copies of a small set: the bytes they hold already leave
+// them as they were (and still notify once), other bytes change only the
+// copy loaded; a failed load changes none.
+TEST(UT_Options, LoadOverCopiesOfASmallSet)
+{
+    UT_Options source;
+    source.setOptionI("n", 3);
+    source.setOptionV3("t", UT_Vector3(1, 2, 3));
+    UT_Options changed(source);
+    changed.setOptionV3("t", UT_Vector3(1, 2, -0.0f));
+    const std::string same = saved(source, "x", true), other = saved(changed, "x", true);
+
+    RecordingOptions a, b;
+    a.merge(source);
+    b.merge(source);
+    a.myChanges.clear();
+    ASSERT_TRUE(loadFrom(a, "x", same));
+    EXPECT_EQ(a.myChanges, (std::vector<std::string>{"<all>"}));
+    expectSameSet(source, a);
+    ASSERT_TRUE(loadFrom(a, "x", other));
+    expectSameSet(changed, a);
+    expectSameSet(source, b);
+    EXPECT_EQ(source.getOptionV3("t").z(), 3.0f);
+    ASSERT_FALSE(loadFrom(b, "x", other.substr(0, other.size() - 1)));
+    expectSameSet(source, b);
+    ASSERT_TRUE(loadFrom(b, "x", same));
+    expectSameSet(source, b);
+}
+
 // Both forms restore every type bit for bit, the set name included.
 TEST(UT_Options, SaveAndLoadRoundTripEveryTypeExactly)
 {

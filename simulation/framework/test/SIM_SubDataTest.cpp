@@ -186,6 +186,15 @@ TEST_F(SIM_SubDataTest, UniqueNamesAndTheNameTable)
     EXPECT_EQ(other->getNumSubData(), 0);
     other->createNamedSubData("again", "SIM_Container", 0);
     EXPECT_EQ(other->getNumSubData(), 1);
+    // A name that left the table counts from one when it comes back.
+    other->createNamedSubData("SharedName", "SIM_Container", 0);
+    EXPECT_EQ(SIM_Data::getSubDataNameCount("SharedName"), 1);
+    holder->createNamedSubData("SharedName", "SIM_Container", 0);
+    EXPECT_EQ(SIM_Data::getSubDataNameCount("SharedName"), 2);
+    EXPECT_EQ(other->getConstNamedSubData("SharedName")->getNumSubData(), 0);
+    other->removeNamedSubData("SharedName");
+    holder->removeNamedSubData("SharedName");
+    EXPECT_EQ(SIM_Data::getSubDataNameCount("SharedName"), 0);
 }
 
 TEST_F(SIM_SubDataTest, AttachingUnderOwnDescendantIsRefused)
