@@ -26,8 +26,10 @@
 #include "UT_TokenString.h"
 
 #include <cstring>
-#include <map>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 SIM_Object::SIM_Object(const SIM_SimulationState *state)
     : SIM_RootData(state), myState(state), myMetaObject(nullptr), mySubStepSource(nullptr),
@@ -114,6 +116,46 @@ SIM_Object::removeNamedSubDataSubclass(const char *name)
         myPhysicalParms = nullptr;
 }
 
+namespace {
+// "/" dir "/" path with "." and ".." taken out, as UT_String::collapseAbsolutePath
+// does, into buf; false when it climbs above the root or does not fit.
+bool
+collapseJoined(const char *dir, const char *path, char *buf, size_t size, size_t &len)
+{
+    len = 0;
+    const char *parts[2] = {dir, path};
+    for (const char *p : parts)
+        while (*p)
+        {
+            while (*p == '/')
+                ++p;
+            if (!*p)
+                break;
+            const char *b = p;
+            while (*p && *p != '/')
+                ++p;
+            const size_t n = (size_t)(p - b);
+            if (n == 1 && b[0] == '.')
+                continue;
+            if (n == 2 && b[0] == '.' && b[1] == '.')
+            {
+                if (len == 0)
+                    return false;
+                while (buf[--len] != '/')
+                    ;
+                continue;
+            }
+            if (len + 1 + n >= size)
+                return false;
+            buf[len++] = '/';
+            std::memcpy(buf + len, b, n);
+            len += n;
+        }
+    buf[len] = '\0';
+    return true;
+}
+} // namespace
+
 const SIM_Position *
 SIM_Object::getPositionForGeometry(const char *geometryname) const
 {
@@ -126,8 +168,19 @@ SIM_Object::getPositionForGeometry(const char *geometryname) const
     if (!path.isstring())
         return nullptr;
     UT_String full;
+    char joined[256];
+    size_t length = 0;
     if (UTisAbsolutePath(path))
         full.harden(path);
+    else if (collapseJoined(geometryname ? geometryname : "", path.nonNullBuffer(), joined,
+                            sizeof(joined), length))
+    {
+        const char *rest = joined;
+        while (*rest == '/')
+            ++rest;
+        return static_cast<const SIM_Position *>(
+            castConstPointerToType(getConstNamedSubData(rest), "SIM_Position"));
+    }
     else
     {
         std::string text = std::string("/") + (geometryname ? geometryname : "") + "/" +
@@ -293,9 +346,23 @@ void
 SIM_Object::getColliderInfo(UT_RefArray<SIM_ColliderInfo> &list) const
 {
     list.entries(0);
-    std::map<int, unsigned> index;
     const SIM_Time now = getEngine().getSimulationTime();
     const SIM_RelationshipArray &rels = getRelationshipArray(true);
+    // Open addressing from object id to the entry in list; sized for every
+    // affector of every relationship at most half full.
+    size_t total = 0;
+    for (unsigned r = 0; r < rels.entries(); ++r)
+        total += rels(r)->getAffGroup().entries();
+    size_t buckets = 16;
+    while (buckets < 2 * total)
+        buckets *= 2;
+    std::vector<std::pair<int, unsigned>> index(buckets, {0, ~0u});
+    auto slot = [&](int id) -> std::pair<int, unsigned> & {
+        size_t h = ((uint32_t)id * 2654435761u) & (buckets - 1);
+        while (index[h].second != ~0u && index[h].first != id)
+            h = (h + 1) & (buckets - 1);
+        return index[h];
+    };
     for (unsigned r = 0; r < rels.entries(); ++r)
     {
         const SIM_RelationshipCollide *collide = static_cast<const SIM_RelationshipCollide *>(
@@ -325,14 +392,14 @@ SIM_Object::getColliderInfo(UT_RefArray<SIM_ColliderInfo> &list) const
             else
                 apply = SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK;
             SIM_ColliderInfo info(aff, collider, apply, priority);
-            auto it = index.find(aff->getObjectId());
-            if (it == index.end())
+            std::pair<int, unsigned> &at = slot(aff->getObjectId());
+            if (at.second == ~0u)
             {
-                index[aff->getObjectId()] = list.entries();
+                at = {aff->getObjectId(), list.entries()};
                 list.append(info);
             }
-            else if (priority > list(it->second).getPriority())
-                list(it->second) = info;
+            else if (priority > list(at.second).getPriority())
+                list(at.second) = info;
         }
     }
 }

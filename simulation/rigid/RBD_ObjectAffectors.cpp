@@ -17,9 +17,9 @@ RBD_Object::rebuildAffectorList(const RBD_Solver *solver, SIM_Engine &engine,
                                 UT_PtrArray<RBD_SharedAffectorList *> &sharedLists,
                                 UT_HashTable &table)
 {
-    UT_TokenString token;
-    object->getColliderInfoTokenString(token);
-    UT_Hash_TokenString key(token.duplicate());
+    UT_TokenString *token = new UT_TokenString();
+    object->getColliderInfoTokenString(*token);
+    UT_Hash_TokenString key(token);
 
     UT_Thing found;
     if (table.findSymbol(key, &found))

@@ -189,6 +189,8 @@ RBD_State::releaseModifications()
 void
 RBD_State::optionChangedSubclass(const char *name)
 {
+    if (!name || name[0] == 'c' || std::strcmp(name, "inheritvelocity") == 0)
+        myNoRequests = false;
     // A write of ours names its option (a nested one sets its own).
     const Pending pending = myPending;
     myPending = thePendingNone;
@@ -499,10 +501,15 @@ RBD_State::updatePhysicalValues(RBD_Object *object, const GU_SDF *sdf,
     if (!object || !object->object ||
         object->object->getSolveState() != SIM_Object::SIM_SOLVESTATE_SOLVING)
         return;
+    if (myNoRequests)
+        return;
     SIM_Options &opts = getOptions();
     if (!opts.getOptionB("computecom") && !opts.getOptionB("computemass") &&
         !opts.getOptionB("computeinertialtensor") && !opts.getOptionB("inheritvelocity"))
+    {
+        myNoRequests = true;
         return;
+    }
     const int n = object->getNumGlueSubObjects();
 
     if (opts.getOptionB("computemass"))

@@ -297,6 +297,9 @@ private:
     uint64_t myHolds = 0;
     bool myModified = false;
     bool myTensorPending = false;
+    // None of computecom, computemass, computeinertialtensor and
+    // inheritvelocity is set: known since the last change of any of them.
+    bool myNoRequests = false;
     fpreal64 myPendingF = 0;
     UT_Vector3 myPendingV3;
     UT_Quaternion myPendingQ;

@@ -90,11 +90,11 @@ RBD_State::constrainPosition(SIM_Object &object, const SIM_Time &time, const SIM
                              UT_Vector3 &t, UT_Quaternion &orient,
                              const RBD_Object *record) const
 {
-    const SIM_Options &opt = getOptions();
-    t = opt.getOptionV3("t");
-    orient = opt.getOptionQ("orient");
+    t = cachedT();
+    orient = cachedOrient();
     if (record && !record->hasConstraintRelationships())
         return;
+    const SIM_Options &opt = getOptions();
 
     SIM_DataFilterByType anchors("SIM_ConAnchor");
     SIM_ConstraintIterator it(object, nullptr, &anchors, &anchors, rbdConstraintTime(*this));

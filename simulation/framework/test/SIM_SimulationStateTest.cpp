@@ -2,6 +2,7 @@
 
 #include "SIM_ActiveValue.h"
 #include "SIM_ColliderInfo.h"
+#include "SIM_Geometry.h"
 #include "SIM_MetaObject.h"
 #include "SIM_Object.h"
 #include "SIM_ObjectSolveInfo.h"
@@ -313,6 +314,48 @@ TEST_F(SIM_SimulationStateTest, StaticObjectsAndStandardSubData)
     SIM_ObjectSolveInfo::clearAllSolveInfo();
     EXPECT_EQ(o->getSolveInfo(), nullptr);
     EXPECT_EQ(SIM_ObjectSolveInfo::getNumSolveInfos(), 0);
+}
+
+TEST_F(SIM_SimulationStateTest, PositionThroughTheGeometrysPositionPath)
+{
+    SIM_Object *o = myState->newObject(false, -1);
+    SIM_Geometry *geo = static_cast<SIM_Geometry *>(SIM_Data::castPointerToType(
+        o->createNamedSubData("Geometry", "SIM_GeometryCopy", 0), "SIM_Geometry"));
+    ASSERT_NE(geo, nullptr);
+    const SIM_Data *top = o->createNamedSubData("Position", "SIM_PositionSimple", 0);
+    const SIM_Data *inner = o->createNamedSubData("Geometry/Inner", "SIM_PositionSimple", 0);
+    const SIM_Data *deep = o->createNamedSubData("Other/Deep", "SIM_PositionSimple", 0);
+    o->createNamedSubData("Plain", "SIM_EmptyData", 0);
+    std::string longPath = "..";
+    while (longPath.size() < 400)
+        longPath += "/Other/./../";
+    longPath += "Position";
+    struct Case
+    {
+        std::string path;
+        const SIM_Data *found;
+    } cases[] = {{"../Position", top},
+                 {"./.././Position", top},
+                 {"..//Position/", top},
+                 {"Inner", inner},
+                 {"./Inner/", inner},
+                 {"Inner/../Inner", inner},
+                 {"../Other//Deep", deep},
+                 {"../Other/Deep/../Deep", deep},
+                 {"../Plain", nullptr},
+                 {"../Missing", nullptr},
+                 {"../../Position", nullptr},
+                 {"../..", nullptr},
+                 {longPath, top}};
+    for (const Case &c : cases)
+    {
+        geo->getOptions().setOptionS("positionpath", c.path.c_str());
+        EXPECT_EQ((const SIM_Data *)o->getPositionForGeometry("Geometry"), c.found) << c.path;
+    }
+    // Without a position along the path, the object's own "Position".
+    geo->getOptions().setOptionS("positionpath", "");
+    EXPECT_EQ((const SIM_Data *)o->getPositionForGeometry("Geometry"), nullptr);
+    EXPECT_EQ((const SIM_Data *)o->getPosition(), top);
 }
 
 TEST_F(SIM_SimulationStateTest, AssignmentSharesDataAndRebuildsGroups)

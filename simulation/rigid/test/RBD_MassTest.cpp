@@ -91,6 +91,35 @@ TEST_F(RBD_MassTest, CubeOfSixSquares)
     }
 }
 
+TEST_F(RBD_MassTest, RequestsMadeAfterServedOnesAreServedToo)
+{
+    RBD_Object *r = withGeometry(makeCubeSquares());
+    SIM_Options &o = r->state->getOptions();
+    r->state->updatePhysicalValues(r, nullptr, r->geometry, false);
+    ASSERT_FLOAT_EQ(o.getOptionF("mass"), 6.0f);
+    // no request: a mass set by hand stays
+    o.setOptionF("mass", 99);
+    r->state->updatePhysicalValues(r, nullptr, r->geometry, false);
+    EXPECT_FLOAT_EQ(o.getOptionF("mass"), 99.0f);
+    // a request by name: the six unit squares again
+    o.setOptionB("computemass", true);
+    r->state->updatePhysicalValues(r, nullptr, r->geometry, false);
+    EXPECT_FLOAT_EQ(o.getOptionF("mass"), 6.0f);
+    EXPECT_FALSE(o.getOptionB("computemass"));
+    // requests that come with all options at once
+    o.setOptionF("mass", 99);
+    r->state->updatePhysicalValues(r, nullptr, r->geometry, false);
+    SIM_Options all;
+    all.setOptionB("computemass", true);
+    all.setOptionB("computecom", true);
+    all.setOptionV3("p", UT_Vector3(0, 0, 0));
+    all.setOptionV3("t", UT_Vector3(0, 0, 0));
+    o = all;
+    r->state->updatePhysicalValues(r, nullptr, r->geometry, false);
+    EXPECT_FLOAT_EQ(o.getOptionF("mass"), 6.0f);
+    expectNear(o.getOptionV3("p"), UT_Vector3(0.5f, 0.5f, 0.5f));
+}
+
 TEST_F(RBD_MassTest, BoundingBoxTensor)
 {
     const UT_DMatrix3 expect(52.0 / 12, 0, 0, 0, 40.0 / 12, 0, 0, 0, 20.0 / 12);
