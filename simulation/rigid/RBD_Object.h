@@ -210,6 +210,10 @@ public:
     // would one after another, writing the state's motion once at the end.
     void applyImpulses(int n, const UT_Vector3 *pos, const fpreal32 *scale,
                        const UT_Vector3 *dir);
+    // The velocity change dv (m/s) and angular velocity change dw (rad/s) of the impulse j (N s)
+    // at pos (m) on a body of mass m (kg), within its free degrees of freedom.
+    void impulseResponse(const UT_Vector3 &pos, const UT_Vector3 &j, fpreal32 m, UT_Vector3 &dv,
+                         UT_Vector3 &dw) const;
     // Applies the impulses of impacts within [startTime, startTime + timeStep] (s); a glue child
     // passes them to its parent.
     void applyImpacts(const SIM_Impacts *impacts, const SIM_Time &startTime,

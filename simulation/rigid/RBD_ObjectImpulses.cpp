@@ -167,18 +167,26 @@ RBD_Object::applyImpulse(const UT_Vector3 &pos, fpreal32 scale, const UT_Vector3
     const UT_Vector3 v = state->cachedVel();
     UT_Vector3 w = state->cachedAngVel();
     w.degToRad();
-    UT_Vector3 dv = j * (1.0f / m);
+    UT_Vector3 dv, dw;
+    impulseResponse(pos, j, m, dv, dw);
+    state->changeVelocity(this, v + dv, w + dw);
+    visiting = wasVisiting;
+}
+
+void
+RBD_Object::impulseResponse(const UT_Vector3 &pos, const UT_Vector3 &j, fpreal32 m,
+                            UT_Vector3 &dv, UT_Vector3 &dw) const
+{
+    dv = j * (1.0f / m);
     if (hasConstrainedDOF)
         dv = filtered(dv, constrainedLinearDOF);
     const UT_Vector3 r = pos - state->cachedT() - state->cachedP();
     UT_Vector3 tau = r.cross(j);
     if (hasConstrainedDOF)
         tau = filtered(tau, constrainedAngularDOF);
-    UT_Vector3 dw = colVecMult(state->cachedInverseTensor(), tau);
+    dw = colVecMult(state->cachedInverseTensor(), tau);
     if (hasConstrainedDOF)
         dw = filtered(dw, constrainedAngularDOF);
-    state->changeVelocity(this, v + dv, w + dw);
-    visiting = wasVisiting;
 }
 
 void
@@ -203,16 +211,8 @@ RBD_Object::applyImpulses(int n, const UT_Vector3 *pos, const fpreal32 *scale,
         const UT_Vector3 j = scale[k] * dir[k];
         w = degrees;
         w.degToRad();
-        UT_Vector3 dv = j * (1.0f / m);
-        if (hasConstrainedDOF)
-            dv = filtered(dv, constrainedLinearDOF);
-        const UT_Vector3 r = pos[k] - state->cachedT() - state->cachedP();
-        UT_Vector3 tau = r.cross(j);
-        if (hasConstrainedDOF)
-            tau = filtered(tau, constrainedAngularDOF);
-        UT_Vector3 dw = colVecMult(state->cachedInverseTensor(), tau);
-        if (hasConstrainedDOF)
-            dw = filtered(dw, constrainedAngularDOF);
+        UT_Vector3 dv, dw;
+        impulseResponse(pos[k], j, m, dv, dw);
         v = v + dv;
         w = w + dw;
         degrees = w;

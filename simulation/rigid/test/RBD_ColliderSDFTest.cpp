@@ -66,6 +66,26 @@ protected:
                                         ignoreVelocity, false, false);
     }
 
+    // Poses a..b through touching (pose(i), i = 0..n): a pair a clearance
+    // test finds clear never has a contact, and both answers occur.
+    template <typename POSE, typename CLEAR>
+    void sweepThroughTouching(RBD_Object *a, RBD_Object *b, int n, POSE pose, CLEAR clear)
+    {
+        int cleared = 0, found = 0;
+        for (int i = 0; i <= n; ++i)
+        {
+            pose(i);
+            const bool isClear = clear();
+            run(a, b, false, false, 0, true);
+            const bool any = !drain(myQueue).empty();
+            EXPECT_FALSE(isClear && any) << i;
+            cleared += isClear;
+            found += any;
+        }
+        EXPECT_GT(cleared, 0);
+        EXPECT_GT(found, 0);
+    }
+
     RBD_ColliderSDF *myCollider;
     RBD_IsectQueue myQueue;
 };
@@ -372,20 +392,13 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
         }
     }
     // a sweep through touching: clear and found never together
-    int cleared = 0, found = 0;
-    for (int i = 0; i <= 60; ++i)
-    {
-        const fpreal32 x = 0.8f + 0.02f * (fpreal32)i;
-        place(b, UT_Vector3(x, 0.3f, -0.2f), UT_Vector3(0, 0, 0), quatAbout(UT_Vector3(1, 1, 0), 30));
-        const bool clear = RBD_ColliderSDF::rootsClear(*a, *b);
-        run(a, b, false, false, 0, true);
-        const bool any = !drain(myQueue).empty();
-        EXPECT_FALSE(clear && any) << x;
-        cleared += clear;
-        found += any;
-    }
-    EXPECT_GT(cleared, 0);
-    EXPECT_GT(found, 0);
+    sweepThroughTouching(
+        a, b, 60,
+        [&](int i) {
+            place(b, UT_Vector3(0.8f + 0.02f * (fpreal32)i, 0.3f, -0.2f), UT_Vector3(0, 0, 0),
+                  quatAbout(UT_Vector3(1, 1, 0), 30));
+        },
+        [&] { return RBD_ColliderSDF::rootsClear(*a, *b); });
     // a glued part: the compound is searched part by part
     place(b, UT_Vector3(2, 0, 0));
     RBD_Object *part = unitCube("part");
@@ -438,21 +451,13 @@ TEST_F(RBD_ColliderSDFTest, BoundsClearAPlaneOnlyAboveIt)
             EXPECT_NEAR(r.front().depth, c.gap, 1e-4);
         }
     }
-    int cleared = 0, found = 0;
-    for (int i = 0; i <= 80; ++i)
-    {
-        const fpreal32 z = reach - 0.02f + 0.0005f * (fpreal32)i;
-        place(cube, UT_Vector3(0.3f, -0.2f, z), UT_Vector3(0, 0, 0),
-              quatAbout(UT_Vector3(1, 2, 0), 17 + (fpreal32)i));
-        const bool clear = RBD_ColliderSDF::boundsClear(*cube, *floor);
-        run(cube, floor, false, false, 0, true);
-        const bool any = !drain(myQueue).empty();
-        EXPECT_FALSE(clear && any) << z;
-        cleared += clear;
-        found += any;
-    }
-    EXPECT_GT(cleared, 0);
-    EXPECT_GT(found, 0);
+    sweepThroughTouching(
+        cube, floor, 80,
+        [&](int i) {
+            place(cube, UT_Vector3(0.3f, -0.2f, reach - 0.02f + 0.0005f * (fpreal32)i),
+                  UT_Vector3(0, 0, 0), quatAbout(UT_Vector3(1, 2, 0), 17 + (fpreal32)i));
+        },
+        [&] { return RBD_ColliderSDF::boundsClear(*cube, *floor); });
 }
 
 // A unit cube 1 mm into the plane z = 0: the velocity test keeps its
