@@ -116,46 +116,6 @@ SIM_Object::removeNamedSubDataSubclass(const char *name)
         myPhysicalParms = nullptr;
 }
 
-namespace {
-// "/" dir "/" path with "." and ".." taken out, as UT_String::collapseAbsolutePath
-// does, into buf; false when it climbs above the root or does not fit.
-bool
-collapseJoined(const char *dir, const char *path, char *buf, size_t size, size_t &len)
-{
-    len = 0;
-    const char *parts[2] = {dir, path};
-    for (const char *p : parts)
-        while (*p)
-        {
-            while (*p == '/')
-                ++p;
-            if (!*p)
-                break;
-            const char *b = p;
-            while (*p && *p != '/')
-                ++p;
-            const size_t n = (size_t)(p - b);
-            if (n == 1 && b[0] == '.')
-                continue;
-            if (n == 2 && b[0] == '.' && b[1] == '.')
-            {
-                if (len == 0)
-                    return false;
-                while (buf[--len] != '/')
-                    ;
-                continue;
-            }
-            if (len + 1 + n >= size)
-                return false;
-            buf[len++] = '/';
-            std::memcpy(buf + len, b, n);
-            len += n;
-        }
-    buf[len] = '\0';
-    return true;
-}
-} // namespace
-
 const SIM_Position *
 SIM_Object::getPositionForGeometry(const char *geometryname) const
 {
@@ -170,10 +130,10 @@ SIM_Object::getPositionForGeometry(const char *geometryname) const
     UT_String full;
     char joined[256];
     size_t length = 0;
+    const char *parts[2] = {geometryname, path.nonNullBuffer()};
     if (UTisAbsolutePath(path))
         full.harden(path);
-    else if (collapseJoined(geometryname ? geometryname : "", path.nonNullBuffer(), joined,
-                            sizeof(joined), length))
+    else if (UT_String::collapsePathParts(parts, 2, joined, sizeof(joined), length))
     {
         const char *rest = joined;
         while (*rest == '/')

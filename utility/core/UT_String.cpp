@@ -2813,38 +2813,61 @@ UT_String::format(int width)
 // ===========================================================================
 
 bool
+UT_String::collapsePathParts(const char *const *parts, int count, char *buf, size_t size,
+                             size_t &len)
+{
+    len = 0;
+    if (!size)
+        return false;
+    for (int k = 0; k < count; ++k)
+    {
+        const char *p = parts[k] ? parts[k] : "";
+        while (*p)
+        {
+            while (*p == '/')
+                ++p;
+            if (!*p)
+                break;
+            const char *b = p;
+            while (*p && *p != '/')
+                ++p;
+            const size_t n = (size_t)(p - b);
+            if (n == 1 && b[0] == '.')
+                continue;
+            if (n == 2 && b[0] == '.' && b[1] == '.')
+            {
+                if (len == 0)
+                    return false;
+                while (buf[--len] != '/')
+                    ;
+                continue;
+            }
+            if (len + 1 + n >= size)
+                return false;
+            buf[len++] = '/';
+            std::memcpy(buf + len, b, n);
+            len += n;
+        }
+    }
+    buf[len] = '\0';
+    return true;
+}
+
+bool
 UT_String::collapseAbsolutePath(bool)
 {
     if (!myData || myData[0] != '/')
         return false;
-    std::string out;
-    out.reserve(::strlen(myData) + 1);
-    const char *p = myData;
-    while (*p)
-    {
-        while (*p == '/')
-            ++p;
-        if (!*p)
-            break;
-        const char *b = p;
-        while (*p && *p != '/')
-            ++p;
-        size_t n = (size_t)(p - b);
-        if (n == 1 && b[0] == '.')
-            continue;
-        if (n == 2 && b[0] == '.' && b[1] == '.')
-        {
-            if (out.empty())
-                return false;
-            out.erase(out.rfind('/'));
-            continue;
-        }
-        out += '/';
-        out.append(b, n);
-    }
-    if (out.empty())
-        out = "/";
-    harden(out.c_str(), (int)out.size());
+    // The result is never longer than the path.
+    const size_t size = ::strlen(myData) + 2;
+    std::string out(size, '\0');
+    size_t len = 0;
+    const char *parts[1] = {myData};
+    if (!collapsePathParts(parts, 1, &out[0], size, len))
+        return false;
+    if (len == 0)
+        out[len++] = '/';
+    harden(out.c_str(), (int)len);
     return true;
 }
 

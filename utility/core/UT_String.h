@@ -198,6 +198,11 @@ public:
 
     // ---- paths -------------------------------------------------------------
     bool collapseAbsolutePath(bool ignored = false);
+    // The parts joined after a '/' each, with "." and ".." taken out, into
+    // buf (len: its length, without the '\0'); false when a ".." climbs above
+    // the root or the result does not fit in size bytes.
+    static bool collapsePathParts(const char *const *parts, int count, char *buf, size_t size,
+                                  size_t &len);
     void getRelativePath(const char *fromDir, const char *toPath);
     UT_String pathUpToExtension() const;
     void splitPath(UT_String &dir, UT_String &file) const;
