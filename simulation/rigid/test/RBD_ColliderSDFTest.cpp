@@ -56,6 +56,15 @@ protected:
         r->sdf = boxVolume(lo, hi);
         return r;
     }
+    // A 100 m square in the plane z = 0 with an analytic plane's field.
+    RBD_Object *planeFloor()
+    {
+        RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
+                                                      {-50, 50, 0}},
+                                                     {{0, 1, 2, 3}}));
+        floor->sdf = attachVolume(floor, 4);
+        return floor;
+    }
     // The ground: the box [-2, 2] x [-2, 2] x [-1, 0].
     SIM_SDF *ground() { return boxVolume(UT_Vector3(-2, -2, -1), UT_Vector3(2, 2, 0)); }
 
@@ -422,10 +431,7 @@ TEST_F(RBD_ColliderSDFTest, RootsClearOnlyWhereNothingIsFound)
 TEST_F(RBD_ColliderSDFTest, BoundsClearAPlaneOnlyAboveIt)
 {
     RBD_Object *cube = unitCube("cube");
-    RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
-                                                  {-50, 50, 0}},
-                                                 {{0, 1, 2, 3}}));
-    floor->sdf = attachVolume(floor, 4);
+    RBD_Object *floor = planeFloor();
     ASSERT_NE(floor->sdf, nullptr);
     const UT_Quaternion tilt = quatAbout(UT_Vector3(1, 0, 0), 30);
     const fpreal32 reach = 0.5f * (std::cos((fpreal32)M_PI / 6) + std::sin((fpreal32)M_PI / 6));
@@ -472,10 +478,7 @@ TEST_F(RBD_ColliderSDFTest, BoundsClearAPlaneOnlyAboveIt)
 TEST_F(RBD_ColliderSDFTest, SurelySeparatingOnlyWhereTheVelocityTestKeepsNothing)
 {
     RBD_Object *cube = unitCube("cube");
-    RBD_Object *floor = body("floor", makeDetail({{-50, -50, 0}, {50, -50, 0}, {50, 50, 0},
-                                                  {-50, 50, 0}},
-                                                 {{0, 1, 2, 3}}));
-    floor->sdf = attachVolume(floor, 4);
+    RBD_Object *floor = planeFloor();
     ASSERT_NE(floor->sdf, nullptr);
     const fpreal32 deg = 180 / (fpreal32)M_PI;
     const struct
