@@ -1,5 +1,7 @@
 #include "SIM_PositionSimple.h"
 
+#include "SIM_DataFactory.h"
+
 #include "PRM_Shared.h"
 #include "PRM_SpareData.h"
 #include "SIM_DopDescription.h"
@@ -84,6 +86,24 @@ SIM_PositionSimple::optionChangedSubclass(const char *name)
             name = "r";
     }
     SIM_OptionsUser::optionChangedSubclass(name);
+}
+
+void
+SIM_PositionSimple::initializeSubclass()
+{
+    // A type with other defaults (a subclass) takes the long way.
+    if (!getFactory() || getFactory()->getDopDescription() != getPositionSimpleDopDescription())
+    {
+        SIM_Position::initializeSubclass();
+        return;
+    }
+    // The first one takes the long way and the rest copy its result.
+    static const UT_Options theStart = [this] {
+        SIM_Position::initializeSubclass();
+        return UT_Options(getOptions());
+    }();
+    getOptions().clear();
+    getOptions().merge(theStart);
 }
 
 const SIM_DopDescription *

@@ -29,6 +29,8 @@ protected:
     UT_Vector3 selfToWorldSubclass(const UT_Vector3 &p) const override;
     UT_Vector3 worldToSelfSubclass(const UT_Vector3 &p) const override;
     void optionChangedSubclass(const char *name) override;
+    // The type's defaults with "r" already turned into "orient", made once.
+    void initializeSubclass() override;
 
     // The factory's hooks (make, delete, register) and the type name casts compare.
     SIM_DECLARE_DATATYPE(SIM_PositionSimple)

@@ -144,10 +144,22 @@ TEST_F(SIM_PositionTest, EulerRotationBecomesOrientAtOnce)
     a->getTransform(m);
     expectNear(m, rotationX(90) * translation(1, 0, 0));
 
-    // A new item holds orient (the identity) and no r.
-    SIM_PositionSimple *fresh = makeAs<SIM_PositionSimple>("SIM_PositionSimple");
-    EXPECT_FALSE(fresh->getOptions().hasOption("r"));
-    EXPECT_EQ(fresh->getOptions().getOptionQ("orient"), UT_Quaternion());
+    // Every new item holds t and p at zero and orient (the identity) in
+    // that order, and no r, however the items before it were changed.
+    for (int k = 0; k < 3; ++k)
+    {
+        SIM_PositionSimple *fresh = makeAs<SIM_PositionSimple>("SIM_PositionSimple");
+        const SIM_Options &o = fresh->getOptions();
+        ASSERT_EQ(o.getNumOptions(), 3) << k;
+        EXPECT_STREQ(o.getOptionName(0), "t");
+        EXPECT_STREQ(o.getOptionName(1), "p");
+        EXPECT_STREQ(o.getOptionName(2), "orient");
+        EXPECT_EQ(o.getOptionV3("t"), UT_Vector3(0, 0, 0)) << k;
+        EXPECT_EQ(o.getOptionV3("p"), UT_Vector3(0, 0, 0)) << k;
+        EXPECT_EQ(o.getOptionQ("orient"), UT_Quaternion()) << k;
+        fresh->getOptions().setOptionV3("t", UT_Vector3(1, 2, 3));
+        fresh->getOptions().setOptionV3("r", UT_Vector3(0, 90, 0));
+    }
 }
 
 TEST_F(SIM_PositionTest, CompositeOperations)
