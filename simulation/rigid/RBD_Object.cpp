@@ -643,8 +643,6 @@ worldPivot(const RBD_State &state)
     return state.getOptions().getOptionV3("t") + state.getOptions().getOptionV3("p");
 }
 
-// How far the geometry transform stretches, probed along the rows and
-// columns of a basis made from it.
 const UT_DMatrix4 &
 identity()
 {
@@ -665,6 +663,8 @@ identityInverse()
     return theInverse;
 }
 
+// How far the geometry transform stretches, probed along the rows and
+// columns of a basis made from it.
 fpreal64
 geometryStretch(const UT_DMatrix4 &g)
 {

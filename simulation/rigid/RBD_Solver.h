@@ -233,7 +233,9 @@ private:
     mutable bool myIsectDepth = true;
     // How far the pair being collided was moved together at its start.
     mutable fpreal32 myPairShift = 0;
-    // The last collider elasticCollide cast to the two kinds (one solve).
+    // Casts collider to the two kinds into myCastSDF and myCastBFA, kept
+    // for the next pair with the same collider (one solve).
+    void castCollider(const SIM_Collider *collider) const;
     mutable const SIM_Collider *myCastCollider = nullptr;
     mutable const RBD_ColliderSDF *myCastSDF = nullptr;
     mutable const RBD_ColliderBFA *myCastBFA = nullptr;

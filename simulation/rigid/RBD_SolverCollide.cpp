@@ -106,17 +106,22 @@ RBD_Solver::drainQueue(RBD_IsectQueue &queue)
         delete queue.remove(0);
 }
 
+void
+RBD_Solver::castCollider(const SIM_Collider *collider) const
+{
+    if (collider && collider == myCastCollider)
+        return;
+    myCastSDF = asVolumeCollider(collider);
+    // a volume collider is never a thin-plate one
+    myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
+    myCastCollider = collider;
+}
+
 bool
 RBD_Solver::doObjectsCollide(RBD_Object *a, RBD_Object *b, const SIM_Time &t,
                              const SIM_Time &dt) const
 {
-    const SIM_Collider *collider = a->getCollider(*b->object);
-    if (!collider || collider != myCastCollider)
-    {
-        myCastSDF = asVolumeCollider(collider);
-        myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
-        myCastCollider = collider;
-    }
+    castCollider(a->getCollider(*b->object));
     RBD_IsectQueue queue;
     if (const RBD_ColliderSDF *sdf = myCastSDF)
     {
@@ -219,13 +224,7 @@ RBD_Solver::elasticCollide(RBD_Object *a, RBD_Object *b, bool bfixed, fpreal32 e
                            const SIM_Collider *collider,
                            SIM_Collider::SIM_ImpactApplyType type) const
 {
-    if (!collider || collider != myCastCollider)
-    {
-        myCastSDF = asVolumeCollider(collider);
-        // a volume collider is never a thin-plate one
-        myCastBFA = myCastSDF ? nullptr : asThinPlateCollider(collider);
-        myCastCollider = collider;
-    }
+    castCollider(collider);
     const RBD_ColliderSDF *sdf = myCastSDF;
     const RBD_ColliderBFA *bfa = myCastBFA;
     if (!sdf && !bfa)

@@ -189,6 +189,8 @@ RBD_State::releaseModifications()
 void
 RBD_State::optionChangedSubclass(const char *name)
 {
+    // computecom, computemass, computeinertialtensor (any name from 'c'
+    // on) or inheritvelocity: updatePhysicalValues looks again.
     if (!name || name[0] == 'c' || std::strcmp(name, "inheritvelocity") == 0)
         myNoRequests = false;
     // A write of ours names its option (a nested one sets its own).
