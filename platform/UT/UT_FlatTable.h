@@ -92,6 +92,8 @@ public:
     // Drops every entry and gives the slots back.
     void clear()
     {
+        if (mySlots.empty())
+            return;
         std::vector<Slot>().swap(mySlots);
         myCount = 0;
         myMask = 0;
@@ -124,8 +126,9 @@ private:
                 return &s;
         }
     }
-    // The entries placed again in slot order.
-    void resize(size_t size)
+    // The entries placed again in slot order; out of line, so that the
+    // probe loops inlined in callers stay small.
+    __attribute__((noinline)) void resize(size_t size)
     {
         std::vector<Slot> old(size, Traits::empty());
         old.swap(mySlots);

@@ -114,6 +114,13 @@ sim_LoadedIds::lookup(uint64 hi, uint64 lo)
         }
         return s;
     }
+    return hashed(hi, lo);
+}
+
+// Out of line: the walk of the list above keeps its registers.
+__attribute__((noinline)) const sim_LoadedIds::Slot *
+sim_LoadedIds::hashed(uint64 hi, uint64 lo)
+{
     if (myHash.entries() == 0)
         makeHash();
     return myHash.find(Id{hi, lo});

@@ -84,6 +84,8 @@ private:
     // Where the list holds the id, or null.
     const Slot *lookup(uint64 hi, uint64 lo);
     const Slot *search(uint64 hi, uint64 lo) const;
+    // Through the hash table, made at the first call.
+    const Slot *hashed(uint64 hi, uint64 lo);
     void makeHash();
 
     const SIM_Engine &myEngine;
