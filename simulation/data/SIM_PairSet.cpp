@@ -10,7 +10,7 @@ SIM_PairSet::reserve(size_t n)
 void
 SIM_PairSet::setFirstRange(size_t n, uint32_t width)
 {
-    if (myCount != 0 || n == 0 || n > UINT32_MAX || (width != 8 && width != 16 && width != 32))
+    if (size() != 0 || n == 0 || n > UINT32_MAX || (width != 8 && width != 16 && width != 32))
         return;
     const size_t bytes = width * sizeof(int32);
     myBlock.reset(std::calloc(n + 1, bytes));

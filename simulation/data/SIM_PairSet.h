@@ -32,14 +32,14 @@ public:
             {
                 k[n + 1] = b;
                 k[0] = n + 1;
-                ++myCount;
+                ++myBucketPairs;
                 return false;
             }
         }
         return testAndInsertTable(a, b);
     }
     // How many pairs the set holds.
-    size_t size() const { return myCount; }
+    size_t size() const { return myBucketPairs + myTable.entries(); }
     // Room in the table for n pairs in all, so that adding them grows nothing.
     void reserve(size_t n);
     // Buckets for the first values 0 to n - 1 on an empty set, each with
@@ -73,10 +73,7 @@ private:
 
     bool testAndInsertTable(int32 a, int32 b)
     {
-        if (!myTable.insert(uint64_t(uint32_t(a)) << 32 | uint32_t(b)).second)
-            return true;
-        ++myCount;
-        return false;
+        return !myTable.insert(uint64_t(uint32_t(a)) << 32 | uint32_t(b)).second;
     }
 
     // The buckets, each a count and the second values, on boundaries of
@@ -87,7 +84,7 @@ private:
     uint32_t myBucketCount = 0;
     uint32_t myStride = 0;
     UT_FlatTable<Slots> myTable;
-    size_t myCount = 0;
+    size_t myBucketPairs = 0;
 };
 
 #endif
