@@ -4,6 +4,7 @@
 #include "GEO_Detail.h"
 #include "GEO_Face.h"
 #include "GEO_Point.h"
+#include "UT_FlatTable.h"
 
 #include <unordered_map>
 #include <vector>
@@ -16,71 +17,22 @@ edgeKey(const GEO_Point *a, const GEO_Point *b)
     return uint64(uint32(a->getNum())) << 32 | uint64(uint32(b->getNum()));
 }
 
-// Sides waiting for a partner, by key: open addressing with linear probing,
-// a removal shifting the entries after it back.  At most one side per key.
-class OpenSides
+// Sides waiting for a partner, by key; at most one side per key.
+struct OpenSide
 {
-public:
-    OpenSides() : mySlots(1024), myCount(0), myShift(54) {}
-    // The slot holding key, or the empty slot where it would go.
-    size_t slot(uint64 key) const
-    {
-        const size_t mask = mySlots.size() - 1;
-        size_t i = home(key);
-        while (mySlots[i].myEdge && mySlots[i].myKey != key)
-            i = (i + 1) & mask;
-        return i;
-    }
-    GQ_Edge *at(size_t i) const { return mySlots[i].myEdge; }
-    void insertNew(uint64 key, GQ_Edge *e)
-    {
-        if (2 * (myCount + 1) > mySlots.size())
-            grow();
-        const size_t i = slot(key);
-        if (mySlots[i].myEdge)
-            return;
-        mySlots[i] = Slot{key, e};
-        ++myCount;
-    }
-    void erase(size_t i)
-    {
-        const size_t mask = mySlots.size() - 1;
-        for (size_t j = (i + 1) & mask; mySlots[j].myEdge; j = (j + 1) & mask)
-        {
-            // j may fill i when i lies between j's home and j
-            if (((j - home(mySlots[j].myKey)) & mask) >= ((j - i) & mask))
-            {
-                mySlots[i] = mySlots[j];
-                i = j;
-            }
-        }
-        mySlots[i].myEdge = nullptr;
-        --myCount;
-    }
-
-private:
-    struct Slot
-    {
-        uint64 myKey = 0;
-        GQ_Edge *myEdge = nullptr;
-    };
-    size_t home(uint64 key) const
-    {
-        return size_t((key * 0x9E3779B97F4A7C15ull) >> myShift);
-    }
-    void grow()
-    {
-        std::vector<Slot> old(mySlots.size() * 2);
-        old.swap(mySlots);
-        --myShift;
-        for (const Slot &s : old)
-            if (s.myEdge)
-                mySlots[slot(s.myKey)] = s;
-    }
-
-    std::vector<Slot> mySlots; // a power of two of them
-    size_t myCount;
-    int myShift; // 64 - log2 of the slot count
+    uint64 myKey;
+    GQ_Edge *myEdge;
+};
+struct OpenSideSlots
+{
+    typedef OpenSide Slot;
+    typedef uint64 Key;
+    static const bool theHighBits = true;
+    static uint64_t hash(uint64 key) { return key * 0x9E3779B97F4A7C15ull; }
+    static uint64 key(const OpenSide &s) { return s.myKey; }
+    static bool holds(const OpenSide &s, uint64 key) { return s.myKey == key; }
+    static bool isEmpty(const OpenSide &s) { return !s.myEdge; }
+    static OpenSide empty() { return OpenSide{0, nullptr}; }
 };
 } // namespace
 
@@ -89,7 +41,7 @@ GQ_Detail::GQ_Detail(GEO_Detail *gdp, const GB_PrimitiveGroup *group, fpreal32)
 {
     if (!gdp)
         return;
-    OpenSides open;
+    UT_FlatTable<OpenSideSlots> open(1024);
     for (int i = 0, n = gdp->getNumPrimitives(); i < n; ++i)
     {
         GEO_Primitive *prim = gdp->primitives()(i);
@@ -126,15 +78,15 @@ GQ_Detail::GQ_Detail(GEO_Detail *gdp, const GB_PrimitiveGroup *group, fpreal32)
         {
             GQ_Edge *e = &myEdges[first + size_t(v)];
             GEO_Point *to = e->myLNext->myOrg;
-            const size_t at = open.slot(edgeKey(to, e->myOrg));
-            if (GQ_Edge *partner = open.at(at))
+            if (OpenSide *side = open.find(edgeKey(to, e->myOrg)))
             {
+                GQ_Edge *partner = side->myEdge;
                 e->mySym = partner;
                 partner->mySym = e;
-                open.erase(at);
+                open.erase(side);
             }
             else
-                open.insertNew(edgeKey(e->myOrg, to), e);
+                open.insert(OpenSide{edgeKey(e->myOrg, to), e});
         }
     }
 

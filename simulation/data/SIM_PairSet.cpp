@@ -1,42 +1,16 @@
 #include "SIM_PairSet.h"
 
 void
-SIM_PairSet::grow()
-{
-    std::vector<uint64_t> old;
-    old.swap(mySlots);
-    mySlots.assign(old.empty() ? 64 : 2 * old.size(), theEmpty);
-    const size_t mask = mySlots.size() - 1;
-    for (uint64_t key : old)
-    {
-        if (key == theEmpty)
-            continue;
-        size_t i = slot(key, mask);
-        while (mySlots[i] != theEmpty)
-            i = (i + 1) & mask;
-        mySlots[i] = key;
-    }
-}
-
-void
 SIM_PairSet::reserve(size_t n)
 {
-    if (n == 0 || 2 * (n + 1) <= mySlots.size())
-        return;
-    size_t want = mySlots.empty() ? 64 : mySlots.size();
-    while (want < 2 * (n + 1))
-        want *= 2;
-    if (myTableCount == 0)
-        mySlots.assign(want, theEmpty);
-    else
-        while (mySlots.size() < want)
-            grow();
+    if (n != 0)
+        myTable.reserve(n + 1);
 }
 
 void
 SIM_PairSet::setFirstRange(size_t n, uint32_t width)
 {
-    if (myCount != 0 || n == 0 || n > UINT32_MAX || (width != 8 && width != 16 && width != 32))
+    if (size() != 0 || n == 0 || n > UINT32_MAX || (width != 8 && width != 16 && width != 32))
         return;
     const size_t bytes = width * sizeof(int32);
     myBlock.reset(std::calloc(n + 1, bytes));

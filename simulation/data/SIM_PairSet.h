@@ -9,11 +9,11 @@
 // grown as pairs are added.
 
 #include "SYS_Types.h"
+#include "UT_FlatTable.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 class SIM_PairSet
 {
@@ -32,14 +32,14 @@ public:
             {
                 k[n + 1] = b;
                 k[0] = n + 1;
-                ++myCount;
+                ++myBucketPairs;
                 return false;
             }
         }
         return testAndInsertTable(a, b);
     }
     // How many pairs the set holds.
-    size_t size() const { return myCount; }
+    size_t size() const { return myBucketPairs + myTable.entries(); }
     // Room in the table for n pairs in all, so that adding them grows nothing.
     void reserve(size_t n);
     // Buckets for the first values 0 to n - 1 on an empty set, each with
@@ -48,8 +48,24 @@ public:
     void setFirstRange(size_t n, uint32_t width);
 
 private:
-    // No pair of two non-negative ints reaches this key.
-    static constexpr uint64_t theEmpty = ~uint64_t(0);
+    // Pairs as (first << 32 | second); no pair of two non-negative ints
+    // reaches the free key.  The pairs of one first value share a cache
+    // line of slots, spread over it by the second value.
+    struct Slots
+    {
+        typedef uint64_t Slot;
+        typedef uint64_t Key;
+        static const bool theHighBits = false;
+        static uint64_t hash(uint64_t key)
+        {
+            const uint64_t a = key >> 32;
+            return (((a * 0x9E3779B97F4A7C15ull) >> 29) & ~uint64_t(7)) | (key & 7);
+        }
+        static uint64_t key(uint64_t s) { return s; }
+        static bool holds(uint64_t s, uint64_t key) { return s == key; }
+        static bool isEmpty(uint64_t s) { return s == ~uint64_t(0); }
+        static uint64_t empty() { return ~uint64_t(0); }
+    };
     struct FreeBlock
     {
         void operator()(void *p) const { std::free(p); }
@@ -57,31 +73,8 @@ private:
 
     bool testAndInsertTable(int32 a, int32 b)
     {
-        const uint64_t key = uint64_t(uint32_t(a)) << 32 | uint32_t(b);
-        if (2 * (myTableCount + 1) > mySlots.size())
-            grow();
-        const size_t mask = mySlots.size() - 1;
-        for (size_t i = slot(key, mask);; i = (i + 1) & mask)
-        {
-            if (mySlots[i] == key)
-                return true;
-            if (mySlots[i] == theEmpty)
-            {
-                mySlots[i] = key;
-                ++myTableCount;
-                ++myCount;
-                return false;
-            }
-        }
+        return !myTable.insert(uint64_t(uint32_t(a)) << 32 | uint32_t(b)).second;
     }
-    // The pairs of one first value share a cache line of slots, spread
-    // over it by the second value.
-    static size_t slot(uint64_t key, size_t mask)
-    {
-        const uint64_t a = key >> 32;
-        return size_t((((a * 0x9E3779B97F4A7C15ull) >> 29) & ~uint64_t(7)) | (key & 7)) & mask;
-    }
-    void grow();
 
     // The buckets, each a count and the second values, on boundaries of
     // their width in a zeroed block: the pages of buckets never used are
@@ -90,9 +83,8 @@ private:
     int32 *myBuckets = nullptr;
     uint32_t myBucketCount = 0;
     uint32_t myStride = 0;
-    std::vector<uint64_t> mySlots;
-    size_t myTableCount = 0;
-    size_t myCount = 0;
+    UT_FlatTable<Slots> myTable;
+    size_t myBucketPairs = 0;
 };
 
 #endif

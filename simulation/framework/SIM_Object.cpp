@@ -22,6 +22,7 @@
 #include "SIM_SimulationState.h"
 #include "SIM_Solver.h"
 #include "UT_AbsolutePath.h"
+#include "UT_FlatTable.h"
 #include "UT_StringCompare.h"
 #include "UT_TokenString.h"
 
@@ -302,27 +303,35 @@ SIM_Object::getIsAffector(const SIM_Object *other, const char *relationshiptype)
 // ---------------------------------------------------------------------------
 // Collisions
 
+namespace
+{
+// Object id and the index of its entry in a collider list.
+struct IdSlots
+{
+    typedef std::pair<int, unsigned> Slot;
+    typedef int Key;
+    static const bool theHighBits = false;
+    static uint64_t hash(int id) { return (uint32_t)id * 2654435761u; }
+    static int key(const Slot &s) { return s.first; }
+    static bool holds(const Slot &s, int id) { return s.first == id; }
+    static bool isEmpty(const Slot &s) { return s.second == ~0u; }
+    static Slot empty() { return Slot(0, ~0u); }
+};
+} // namespace
+
 void
 SIM_Object::getColliderInfo(UT_RefArray<SIM_ColliderInfo> &list) const
 {
     list.entries(0);
     const SIM_Time now = getEngine().getSimulationTime();
     const SIM_RelationshipArray &rels = getRelationshipArray(true);
-    // Open addressing from object id to the entry in list; sized for every
-    // affector of every relationship at most half full.
+    // From object id to the entry in list; room for every affector of
+    // every relationship.
     size_t total = 0;
     for (unsigned r = 0; r < rels.entries(); ++r)
         total += rels(r)->getAffGroup().entries();
-    size_t buckets = 16;
-    while (buckets < 2 * total)
-        buckets *= 2;
-    std::vector<std::pair<int, unsigned>> index(buckets, {0, ~0u});
-    auto slot = [&](int id) -> std::pair<int, unsigned> & {
-        size_t h = ((uint32_t)id * 2654435761u) & (buckets - 1);
-        while (index[h].second != ~0u && index[h].first != id)
-            h = (h + 1) & (buckets - 1);
-        return index[h];
-    };
+    UT_FlatTable<IdSlots> index(16);
+    index.reserve(total);
     for (unsigned r = 0; r < rels.entries(); ++r)
     {
         const SIM_RelationshipCollide *collide = static_cast<const SIM_RelationshipCollide *>(
@@ -352,14 +361,11 @@ SIM_Object::getColliderInfo(UT_RefArray<SIM_ColliderInfo> &list) const
             else
                 apply = SIM_Collider::SIM_IMPACTAPPLY_FEEDBACK;
             SIM_ColliderInfo info(aff, collider, apply, priority);
-            std::pair<int, unsigned> &at = slot(aff->getObjectId());
-            if (at.second == ~0u)
-            {
-                at = {aff->getObjectId(), list.entries()};
+            const auto at = index.insert({aff->getObjectId(), list.entries()});
+            if (at.second)
                 list.append(info);
-            }
-            else if (priority > list(at.second).getPriority())
-                list(at.second) = info;
+            else if (priority > list(at.first->second).getPriority())
+                list(at.first->second) = info;
         }
     }
 }

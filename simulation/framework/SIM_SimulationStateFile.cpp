@@ -21,6 +21,7 @@
 #include "SIM_ObjectAtTime.h"
 #include "SIM_Options.h"
 #include "SIM_Relationship.h"
+#include "UT_FlatTable.h"
 #include "UT_Guid.h"
 #include "UT_IStream.h"
 #include "UT_OStrStream.h"
@@ -72,53 +73,20 @@ struct IdKey
     bool sameId(const IdKey &k) const { return myHigh == k.myHigh && myLow == k.myLow; }
 };
 
-// A set of item addresses, open addressing: no node per item.
-class ItemSet
+// A set of item addresses in flat slots: no node per item.
+struct ItemSlots
 {
-public:
-    explicit ItemSet(size_t expect)
+    typedef const SIM_Data *Slot;
+    typedef const SIM_Data *Key;
+    static const bool theHighBits = false;
+    static uint64 hash(const SIM_Data *d)
     {
-        size_t n = 64;
-        while (n < expect * 2)
-            n *= 2;
-        mySlots.assign(n, nullptr);
+        return ((uintptr_t)d >> 4) * 0x9E3779B97F4A7C15ull >> 20;
     }
-    // True when d was not in the set yet.
-    bool insert(const SIM_Data *d)
-    {
-        if ((myCount + 1) * 2 > mySlots.size())
-            grow();
-        if (!place(mySlots, d))
-            return false;
-        ++myCount;
-        return true;
-    }
-
-private:
-    static bool place(std::vector<const SIM_Data *> &slots, const SIM_Data *d)
-    {
-        const size_t mask = slots.size() - 1;
-        size_t i = (size_t)(((uintptr_t)d >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
-        while (slots[i])
-        {
-            if (slots[i] == d)
-                return false;
-            i = (i + 1) & mask;
-        }
-        slots[i] = d;
-        return true;
-    }
-    void grow()
-    {
-        std::vector<const SIM_Data *> bigger(mySlots.size() * 2, nullptr);
-        for (const SIM_Data *d : mySlots)
-            if (d)
-                place(bigger, d);
-        mySlots.swap(bigger);
-    }
-
-    std::vector<const SIM_Data *> mySlots;
-    size_t myCount = 0;
+    static const SIM_Data *key(const SIM_Data *d) { return d; }
+    static bool holds(const SIM_Data *s, const SIM_Data *d) { return s == d; }
+    static bool isEmpty(const SIM_Data *s) { return !s; }
+    static const SIM_Data *empty() { return nullptr; }
 };
 
 // A packet name holding a count: decimal digits only, at most INT_MAX.
@@ -427,7 +395,8 @@ SIM_SimulationState::saveRecords(std::ostream &os, bool members) const
         expect += root ? (size_t)root->getNumSubData() : 0;
     std::vector<IdKey> keys;
     keys.reserve(expect);
-    ItemSet seen(expect);
+    UT_FlatTable<ItemSlots> seen;
+    seen.reserve(expect);
     std::vector<const SIM_Data *> stack;
     for (const SIM_Data *root : roots)
     {
@@ -441,7 +410,7 @@ SIM_SimulationState::saveRecords(std::ostream &os, bool members) const
             for (int i = d->getNumSubData() - 1; i >= 0; --i)
             {
                 const SIM_Data *c = d->getConstSubData(i);
-                if (c && seen.insert(c))
+                if (c && seen.insert(c).second)
                 {
                     keys.push_back(IdKey::of(c));
                     stack.push_back(c);

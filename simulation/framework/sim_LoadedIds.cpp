@@ -12,7 +12,7 @@ thread_local sim_LoadedIds *theCurrent = nullptr;
 
 sim_LoadedIds::sim_LoadedIds(const SIM_Engine &engine, size_t expect)
     : myEngine(engine), myChanges(engine.getLiveDataChanges()), myValid(true), myRising(true),
-      myLast(0), myOther(0), myMask(0), myShift(58), myPrevious(theCurrent)
+      myLast(0), myOther(0), myPrevious(theCurrent)
 {
     myList.reserve(expect);
     theCurrent = this;
@@ -39,7 +39,7 @@ sim_LoadedIds::add(const UT_Guid &id, SIM_Data *data)
         myRising = false;
     myList.push_back(Slot{hi, lo, data});
     // Added after the hash was made: made again at the next lookup.
-    mySlots.clear();
+    myHash.clear();
 }
 
 sim_LoadedIds *
@@ -77,26 +77,14 @@ sim_LoadedIds::search(uint64 hi, uint64 lo) const
 void
 sim_LoadedIds::makeHash()
 {
-    // At most half full; a later entry of an id replaces an earlier one.
-    size_t n = 64;
-    myShift = 58;
-    while (n < myList.size() * 2)
-    {
-        n *= 2;
-        --myShift;
-    }
-    mySlots.assign(n, Slot{0, 0, nullptr});
-    myMask = n - 1;
+    // A later entry of an id replaces an earlier one.
+    myHash.reserve(myList.size());
     for (const Slot &e : myList)
-        for (size_t i = home(e.myHigh, e.myLow);; i = (i + 1) & myMask)
-        {
-            Slot &s = mySlots[i];
-            if (!s.myData || s.is(e.myHigh, e.myLow))
-            {
-                s = e;
-                break;
-            }
-        }
+    {
+        const auto at = myHash.insert(e);
+        if (!at.second)
+            *at.first = e;
+    }
 }
 
 const sim_LoadedIds::Slot *
@@ -126,16 +114,16 @@ sim_LoadedIds::lookup(uint64 hi, uint64 lo)
         }
         return s;
     }
-    if (mySlots.empty())
+    return hashed(hi, lo);
+}
+
+// Out of line: the walk of the list above keeps its registers.
+__attribute__((noinline)) const sim_LoadedIds::Slot *
+sim_LoadedIds::hashed(uint64 hi, uint64 lo)
+{
+    if (myHash.entries() == 0)
         makeHash();
-    for (size_t i = home(hi, lo);; i = (i + 1) & myMask)
-    {
-        const Slot &s = mySlots[i];
-        if (!s.myData)
-            return nullptr;
-        if (s.is(hi, lo))
-            return &s;
-    }
+    return myHash.find(Id{hi, lo});
 }
 
 SIM_Data *
@@ -153,8 +141,8 @@ sim_LoadedIds::prefetch(const SIM_Engine &engine, const UT_Guid &id, bool chain)
     // A list in order is read in order; a hash is fetched where it is.
     if (sim_LoadedIds *ids = usable(engine))
     {
-        if (!ids->myRising && !chain && !ids->mySlots.empty())
-            __builtin_prefetch(&ids->mySlots[ids->home(high(id), low(id))]);
+        if (!ids->myRising && !chain)
+            ids->myHash.prefetch(Id{high(id), low(id)});
     }
     else
         engine.prefetchDataWithId(id, chain);

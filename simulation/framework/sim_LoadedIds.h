@@ -15,6 +15,7 @@
 // first lookup.
 
 #include "SYS_Types.h"
+#include "UT_FlatTable.h"
 #include "UT_Guid.h"
 
 #include <vector>
@@ -54,20 +55,37 @@ private:
         }
         bool is(uint64 hi, uint64 lo) const { return myHigh == hi && myLow == lo; }
     };
+    struct Id
+    {
+        uint64 myHigh;
+        uint64 myLow;
+    };
+    // The top bits of the product depend on every bit of the id.
+    struct Slots
+    {
+        typedef sim_LoadedIds::Slot Slot;
+        typedef Id Key;
+        static const bool theHighBits = true;
+        static uint64 hash(const Id &k)
+        {
+            return (k.myHigh ^ (k.myLow * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full;
+        }
+        static Id key(const Slot &s) { return Id{s.myHigh, s.myLow}; }
+        static bool holds(const Slot &s, const Id &k) { return s.is(k.myHigh, k.myLow); }
+        static bool isEmpty(const Slot &s) { return !s.myData; }
+        static Slot empty() { return Slot{0, 0, nullptr}; }
+    };
 
     // The current set when it speaks for the engine, else null.
     static sim_LoadedIds *usable(const SIM_Engine &engine);
     // Word 3 first, as the saved data list orders them.
     static uint64 high(const UT_Guid &id) { return ((uint64)id.getWord(3) << 32) | id.getWord(2); }
     static uint64 low(const UT_Guid &id) { return ((uint64)id.getWord(1) << 32) | id.getWord(0); }
-    // The top bits of the product depend on every bit of the id.
-    size_t home(uint64 hi, uint64 lo) const
-    {
-        return (size_t)(((hi ^ (lo * 0x9E3779B97F4A7C15ull)) * 0xC2B2AE3D27D4EB4Full) >> myShift);
-    }
     // Where the list holds the id, or null.
     const Slot *lookup(uint64 hi, uint64 lo);
     const Slot *search(uint64 hi, uint64 lo) const;
+    // Through the hash table, made at the first call.
+    const Slot *hashed(uint64 hi, uint64 lo);
     void makeHash();
 
     const SIM_Engine &myEngine;
@@ -80,9 +98,7 @@ private:
     size_t myLast;
     size_t myOther;
     // Made when the ids did not rise: the list's last entry of each id.
-    std::vector<Slot> mySlots;
-    size_t myMask;
-    int myShift;
+    UT_FlatTable<Slots> myHash;
     sim_LoadedIds *myPrevious;
 };
 

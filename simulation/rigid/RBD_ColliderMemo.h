@@ -8,9 +8,10 @@
 // object's answer with the same solver.  The affectors' labels stand for
 // the solve, as each record's own lookup table takes them to.
 
-#include <cstddef>
+#include "UT_FlatTable.h"
+
+#include <cstdint>
 #include <mutex>
-#include <vector>
 
 class SIM_Collider;
 class SIM_Object;
@@ -29,8 +30,8 @@ public:
     const SIM_Collider *getCollider(const SIM_Object &object, const SIM_Object &affector);
 
 private:
-    // Open addressing by solver, affector id and self flag: a power of two
-    // of slots, at most half of them taken; a free slot has no solver.
+    // Flat slots by solver, affector id and self flag; a free slot has no
+    // solver.
     struct Entry
     {
         const SIM_Solver *mySolver = nullptr;
@@ -38,11 +39,29 @@ private:
         bool mySelf = false;
         const SIM_Collider *myCollider = nullptr;
     };
-    static size_t slot(const SIM_Solver *solver, int id, bool self, size_t mask);
-    void insert(const Entry &e);
+    struct Slots
+    {
+        typedef Entry Slot;
+        typedef Entry Key;
+        static const bool theHighBits = false;
+        static uint64_t hash(const Entry &e)
+        {
+            uint64_t h = (uint64_t)(uintptr_t)e.mySolver * 0x9e3779b97f4a7c15ull;
+            h ^= ((uint64_t)(uint32_t)e.myAffectorId << 1) | (e.mySelf ? 1u : 0u);
+            h *= 0xff51afd7ed558ccdull;
+            return h >> 32;
+        }
+        static const Entry &key(const Entry &e) { return e; }
+        static bool holds(const Entry &s, const Entry &k)
+        {
+            return s.mySolver == k.mySolver && s.myAffectorId == k.myAffectorId &&
+                   s.mySelf == k.mySelf;
+        }
+        static bool isEmpty(const Entry &e) { return !e.mySolver; }
+        static Entry empty() { return Entry(); }
+    };
 
-    std::vector<Entry> myEntries;
-    size_t myCount = 0;
+    UT_FlatTable<Slots> myEntries;
     std::mutex myLock;
 };
 

@@ -248,53 +248,17 @@ RBD_Object::hasConstraintRelationships() const
     return hasConstraintsAnswer != 0;
 }
 
-namespace
-{
-size_t
-colliderSlot(int id, size_t mask)
-{
-    const uint32_t h = (uint32_t)id * 0x9e3779b1u;
-    return (size_t)(h >> 8) & mask;
-}
-} // namespace
-
 const SIM_Collider *
 RBD_Object::getCollider(const SIM_Object &affector) const
 {
     const int id = affector.getObjectId();
-    size_t mask = colliderCache.size() - 1;
-    if (!colliderCache.empty())
-        for (size_t i = colliderSlot(id, mask);; i = (i + 1) & mask)
-        {
-            if (colliderCache[i].first == id)
-                return colliderCache[i].second;
-            if (colliderCache[i].first == -1)
-                break;
-        }
+    if (const ColliderSlots::Slot *known = colliderCache.find(id))
+        return known->second;
     const SIM_Collider *collider =
         colliderMemo ? colliderMemo->getCollider(*object, affector) : object->getCollider(affector);
-    if (id == -1)
-        return collider;
-    if (2 * (colliderCount + 1) > colliderCache.size())
-    {
-        std::vector<std::pair<int, const SIM_Collider *>> old;
-        old.swap(colliderCache);
-        colliderCache.assign(old.empty() ? 16 : 2 * old.size(), {-1, nullptr});
-        mask = colliderCache.size() - 1;
-        for (const auto &e : old)
-            if (e.first != -1)
-            {
-                size_t i = colliderSlot(e.first, mask);
-                while (colliderCache[i].first != -1)
-                    i = (i + 1) & mask;
-                colliderCache[i] = e;
-            }
-    }
-    size_t i = colliderSlot(id, mask);
-    while (colliderCache[i].first != -1)
-        i = (i + 1) & mask;
-    colliderCache[i] = {id, collider};
-    ++colliderCount;
+    // An affector without an id is asked every time.
+    if (id != -1)
+        colliderCache.insert({id, collider});
     return collider;
 }
 

@@ -13,6 +13,7 @@
 #include "UT_BoundingBox.h"
 #include "UT_BoundingSphere.h"
 #include "UT_DMatrix3.h"
+#include "UT_FlatTable.h"
 #include "UT_IntArray.h"
 #include "UT_Matrix3.h"
 #include "UT_Matrix4.h"
@@ -366,10 +367,20 @@ private:
     mutable int hasConstraintsAnswer = -1;
     mutable std::vector<const SIM_Force *> forces;
     mutable bool forcesKnown = false;
-    // Affector object id and collider, open addressing by the id (a power
-    // of two of slots, at most half of them taken; free slots hold -1).
-    mutable std::vector<std::pair<int, const SIM_Collider *>> colliderCache;
-    mutable size_t colliderCount = 0;
+    // Affector object id and collider in flat slots by the id; free slots
+    // hold -1.
+    struct ColliderSlots
+    {
+        typedef std::pair<int, const SIM_Collider *> Slot;
+        typedef int Key;
+        static const bool theHighBits = false;
+        static uint64_t hash(int id) { return ((uint32_t)id * 0x9e3779b1u) >> 8; }
+        static int key(const Slot &s) { return s.first; }
+        static bool holds(const Slot &s, int id) { return s.first == id; }
+        static bool isEmpty(const Slot &s) { return s.first == -1; }
+        static Slot empty() { return Slot(-1, nullptr); }
+    };
+    mutable UT_FlatTable<ColliderSlots> colliderCache{16};
     void castSphereTree() const;
     void takeNewImpacts();
     mutable const RBD_SpherePointTree *spherePointTree;

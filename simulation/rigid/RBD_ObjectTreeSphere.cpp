@@ -25,6 +25,8 @@ RBD_ObjectTreeSphere::rebuild()
     mySphereIndex.clear();
     myInfiniteIds.entries(0);
     const size_t n = myObjects.entries();
+    // room for every object's answer
+    myKept.reserve(n + 1);
     myCentres.assign(n, UT_Vector3(0, 0, 0));
     myRadii.assign(n, 0);
     for (unsigned i = 0; i < n; ++i)
@@ -74,37 +76,9 @@ RBD_ObjectTreeSphere::rebuild()
 RBD_ObjectTreeSphere::Kept &
 RBD_ObjectTreeSphere::kept(const RBD_Object *object)
 {
-    auto home = [](const RBD_Object *o, size_t mask) {
-        return size_t((uintptr_t(o) >> 4) * 0x9e3779b97f4a7c15ull) & mask;
-    };
-    if (2 * (myKept.size() + 1) > myKeptSlots.size())
-    {
-        size_t size = 64;
-        while (size < 2 * (myKept.size() + 1) || size < 2 * (myObjects.entries() + 1))
-            size *= 2;
-        myKeptSlots.assign(size, 0);
-        myKept.reserve(size / 2);
-        for (size_t k = 0; k < myKept.size(); ++k)
-        {
-            size_t i = home(myKept[k].object, size - 1);
-            while (myKeptSlots[i])
-                i = (i + 1) & (size - 1);
-            myKeptSlots[i] = uint32_t(k + 1);
-        }
-    }
-    const size_t mask = myKeptSlots.size() - 1;
-    size_t i = home(object, mask);
-    while (myKeptSlots[i])
-    {
-        Kept &k = myKept[myKeptSlots[i] - 1];
-        if (k.object == object)
-            return k;
-        i = (i + 1) & mask;
-    }
-    myKept.emplace_back();
-    myKept.back().object = object;
-    myKeptSlots[i] = uint32_t(myKept.size());
-    return myKept.back();
+    Kept k = Kept();
+    k.object = object;
+    return *myKept.insert(k).first;
 }
 
 void

@@ -10,6 +10,7 @@
 
 #include "GEO_PointTree.h"
 #include "RBD_ObjectTree.h"
+#include "UT_FlatTable.h"
 #include "UT_IntArray.h"
 #include "UT_PtrArray.h"
 
@@ -52,13 +53,21 @@ private:
     // Per object index, the centre and radius the index holds.
     std::vector<UT_Vector3> myCentres;
     std::vector<fpreal32> myRadii;
-    // The answer kept for object, made empty when it has none: the answers
-    // in the order of their objects' first queries, found by open
-    // addressing on the pointer over a power of two of slots (at most half
-    // of them taken; 0 free, else the answer's index + 1).
+    // Kept answers by object pointer; a free slot has no object.
+    struct KeptSlots
+    {
+        typedef Kept Slot;
+        typedef const RBD_Object *Key;
+        static const bool theHighBits = false;
+        static uint64_t hash(const RBD_Object *o) { return (uintptr_t(o) >> 4) * 0x9e3779b97f4a7c15ull; }
+        static const RBD_Object *key(const Kept &k) { return k.object; }
+        static bool holds(const Kept &k, const RBD_Object *o) { return k.object == o; }
+        static bool isEmpty(const Kept &k) { return !k.object; }
+        static Kept empty() { return Kept(); }
+    };
+    // The answer kept for object, made empty when it has none.
     Kept &kept(const RBD_Object *object);
-    std::vector<Kept> myKept;
-    std::vector<uint32_t> myKeptSlots;
+    UT_FlatTable<KeptSlots> myKept;
     // The kept answers' object indices, and the index's last answer.
     std::vector<int> myNear;
     UT_IntArray myFound;

@@ -163,6 +163,31 @@ TEST(UT_IntArray, ConcatIncludingSelf)
     EXPECT_EQ(a.entries(), 8u);
 }
 
+// Room of 2 (4 slots, 2 entries): a shorter source fits and keeps the
+// capacity; one that fills the room or more makes it exactly capacity plus
+// the source's entries.
+TEST(UT_IntArray, ConcatGrowsOnlyWithoutRoomToSpare)
+{
+    const struct
+    {
+        std::vector<int> src;
+        unsigned capacity;
+    } cases[] = {{{}, 4}, {{7}, 4}, {{7, 8}, 6}, {{7, 8, 9}, 7}};
+    for (const auto &c : cases)
+    {
+        UT_IntArray a = make({1, 2});
+        ASSERT_EQ(a.capacity(), 4u);
+        UT_IntArray src;
+        for (int v : c.src)
+            src.append(v);
+        a.concat(src);
+        EXPECT_EQ(a.capacity(), c.capacity) << c.src.size() << " entries";
+        std::vector<int> want{1, 2};
+        want.insert(want.end(), c.src.begin(), c.src.end());
+        EXPECT_EQ(contents(a), want);
+    }
+}
+
 TEST(UT_IntArray, CompareIntsHasNoWrap)
 {
     const int cases[][3] = {{INT_MIN, 1, -1}, {1, INT_MIN, 1}, {INT_MAX, -1, 1},
