@@ -1520,8 +1520,10 @@ SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) 
 }
 
 bool
-SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid)
+SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid,
+                         bool &reread)
 {
+    reread = false;
     // Items mostly repeat the packet read last: while the bytes are the
     // same, so are the values the set holds.  Otherwise the packet is read
     // as loadOptionPacket reads it.
@@ -1539,6 +1541,7 @@ SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, 
             std::memcmp(body, bytes.data(), (size_t)length) != 0)
         {
             valid = false;
+            reread = true;
             if (body)
             {
                 bytes.assign(body, (size_t)length);
@@ -1669,6 +1672,12 @@ SIM_Data::loadSubclass(UT_IStream &is)
         // The body of the "SIM_Data" packet last read into myBase.
         std::string myBaseBytes;
         bool myBaseValid = false;
+        // What myBase holds, taken out of it once per packet read.
+        bool myValuesKnown = false;
+        const char *myCreator = nullptr;
+        int myIndex = 0;
+        fpreal64 myTime = 0;
+        int64 myCount = 0;
     };
     // Reached once per call: the compiler would otherwise ask for the
     // thread's copy at every use.
@@ -1676,10 +1685,13 @@ SIM_Data::loadSubclass(UT_IStream &is)
     Scratch &scratch = *[]() __attribute__((noinline)) { return &theScratch; }();
     SIM_Options &base = scratch.myBase;
     int *const theSlots = scratch.mySlots;
-    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid))
+    bool reread = false;
+    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid, reread))
         return false;
     bool ok = true;
     const SIM_Engine &engine = getEngine();
+    if (reread)
+        scratch.myValuesKnown = false;
 
     auto entryAt = [&base](int &slot, const char *name) -> const UT_OptionEntry * {
         const char *at = base.getOptionName(slot);
@@ -1700,10 +1712,23 @@ SIM_Data::loadSubclass(UT_IStream &is)
         return e && e->getType() == UT_OPTION_INT ? static_cast<const UT_OptionInt *>(e)->getValue()
                                                   : base.getOptionI(name);
     };
-    const UT_OptionEntry *path = entryAt(theSlots[0], "creatorid");
-    const char *creator = path && path->getType() == UT_OPTION_STRING
-                              ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
-                              : nullptr;
+    // Items mostly repeat the last packet: its values are taken out again
+    // only when it was read anew.
+    if (!scratch.myValuesKnown)
+    {
+        const UT_OptionEntry *path = entryAt(theSlots[0], "creatorid");
+        scratch.myCreator = path && path->getType() == UT_OPTION_STRING
+                                ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
+                                : nullptr;
+        scratch.myIndex = (int)intAt(theSlots[1], "creatorindex");
+        const UT_OptionEntry *when = entryAt(theSlots[2], "creationtime");
+        scratch.myTime = when && when->getType() == UT_OPTION_FPREAL
+                             ? static_cast<const UT_OptionFpreal *>(when)->getValue()
+                             : base.getOptionF("creationtime");
+        scratch.myCount = intAt(theSlots[3], "numsubdata");
+        scratch.myValuesKnown = true;
+    }
+    const char *creator = scratch.myCreator;
     myCreatorId = -1;
     if (OP_Node *owner = engine.getOwner())
     {
@@ -1711,12 +1736,9 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (node)
             myCreatorId = node->getUniqueId();
     }
-    myCreatorIndex = (int)intAt(theSlots[1], "creatorindex");
-    const UT_OptionEntry *when = entryAt(theSlots[2], "creationtime");
-    myCreationTime = when && when->getType() == UT_OPTION_FPREAL
-                         ? static_cast<const UT_OptionFpreal *>(when)->getValue()
-                         : base.getOptionF("creationtime");
-    int64 count = intAt(theSlots[3], "numsubdata");
+    myCreatorIndex = scratch.myIndex;
+    myCreationTime = scratch.myTime;
+    int64 count = scratch.myCount;
 
     // The entries are read first and their ids' places in the engine's
     // table fetched, then looked up and attached in order.  Every entry
@@ -1732,12 +1754,14 @@ SIM_Data::loadSubclass(UT_IStream &is)
     scratch.myInUse = true;
     // One reader serves every entry in turn.
     UT_TaintCPIO cpio;
+    // Copied into each entry: a made id would take a number for nothing.
+    static const UT_Guid theBlank;
     for (int64 i = 0; i < count; ++i)
     {
         const char *name;
         if (cpio.openView(is, name) != 0)
             break;
-        Entry e{std::string::npos, false, UT_Guid(), nullptr};
+        Entry e{std::string::npos, false, theBlank, nullptr};
         if (name)
         {
             e.myNameAt = names.size();
