@@ -729,6 +729,10 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             ok = false;
         else
             reserveFor(count, buf.mySize);
+        // A new object's id is new, so its place in the table is not in
+        // the cache: the next two objects are made ahead (not registered
+        // yet) and their places fetched.
+        SIM_Object *made[2] = {nullptr, nullptr};
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;
@@ -737,7 +741,14 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                 break;
             if (!named)
                 continue;
-            SIM_Object *object = allocObject();
+            SIM_Object *object = made[0] ? made[0] : new SIM_Object(this);
+            made[0] = made[1];
+            made[1] = i + 2 < count ? new SIM_Object(this) : nullptr;
+            if (made[1])
+                engine.prefetchDataWithId(made[1]->getUniqueId(), false);
+            if (made[0])
+                engine.prefetchDataWithId(made[0]->getUniqueId(), true);
+            engine.registerNewData(object);
             object->load(*rec);
             const int id = object->getObjectId();
             // Saved in id order: an id past the last one listed goes at the
@@ -757,6 +768,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             }
             entry.close(*rec);
         }
+        // Made for entries that were not there.
+        for (SIM_Object *object : made)
+            delete object;
         clearObjectNameTable();
     }
     closeIStream(rec, buf);
