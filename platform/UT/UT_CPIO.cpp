@@ -370,6 +370,69 @@ UT_CPIO::close(UT_IStream &is)
     return 0;
 }
 
+namespace
+{
+// The name's length from a header's first 8 bytes, when they start an
+// entry with a name; -1 otherwise.
+int64
+namedLength(const unsigned char *head)
+{
+    if (std::memcmp(head, theMagic, 4) != 0)
+        return -1;
+    const uint32 length = get32(head + 4);
+    return length <= theMaxName ? (int64)length : -1;
+}
+
+// The rest of such an header (name, then body length) and the body: true
+// when the name holds no NUL and the body is bodyLength bytes.
+bool
+isSizedRest(const unsigned char *rest, uint32 length, uint64 bodyLength)
+{
+    const uint64 field = ((uint64)get32(rest + length) << 32) | get32(rest + length + 4);
+    return field == bodyLength && !hasNul((const char *)rest, length);
+}
+} // namespace
+
+bool
+UT_CPIO::viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name, uint32 &length,
+                        const char *&body)
+{
+    const unsigned char *head = (const unsigned char *)is.viewBytes(8);
+    if (!head)
+        return false;
+    const int64 named = bodyLength <= theMaxBody ? namedLength(head) : -1;
+    const unsigned char *rest =
+        named >= 0 ? (const unsigned char *)is.viewBytes(named + 8 + (int64)bodyLength) : nullptr;
+    if (!rest || !isSizedRest(rest, (uint32)named, bodyLength))
+    {
+        // The bytes just taken lie in the window still.
+        is.unwind(rest ? (int)(16 + named + (int64)bodyLength) : 8);
+        return false;
+    }
+    name = (const char *)rest;
+    length = (uint32)named;
+    body = (const char *)rest + named + 8;
+    return true;
+}
+
+size_t
+UT_CPIO::sizedEntryAt(const char *data, size_t size, uint64 bodyLength, const char *&name,
+                      uint32 &length, const char *&body)
+{
+    if (size < theHeaderFixed || bodyLength > theMaxBody)
+        return 0;
+    const unsigned char *head = (const unsigned char *)data;
+    const int64 named = namedLength(head);
+    if (named < 0 || size - theHeaderFixed < (size_t)named ||
+        size - theHeaderFixed - (size_t)named < bodyLength ||
+        !isSizedRest(head + 8, (uint32)named, bodyLength))
+        return 0;
+    name = data + 8;
+    length = (uint32)named;
+    body = data + theHeaderFixed + named;
+    return theHeaderFixed + (size_t)named + (size_t)bodyLength;
+}
+
 int64
 UT_CPIO::getBodyLength() const
 {

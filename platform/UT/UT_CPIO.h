@@ -62,6 +62,18 @@ public:
     // success, -1 when the body is cut short (the stream is failed).
     int close(UT_IStream &is);
 
+    // The next entry, read whole in place when it lies in the stream's
+    // window, has a name and a body of exactly bodyLength bytes: its name
+    // (length bytes, no NUL after them) and its body stay valid until the
+    // next read.  For any other entry false, and nothing is read: open and
+    // close take it.  What open and close would give for such an entry.
+    static bool viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name,
+                               uint32 &length, const char *&body);
+    // The same for an entry at data (size bytes there): the bytes it takes,
+    // or 0 for any other entry.
+    static size_t sizedEntryAt(const char *data, size_t size, uint64 bodyLength,
+                               const char *&name, uint32 &length, const char *&body);
+
     // Body length of the innermost entry open for reading, or -1.
     int64 getBodyLength() const;
     int getNumOpenOutput() const { return myNumOutput; }

@@ -824,8 +824,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     if (!name || !*name)
         return;
     // Attaching an item under itself or its own descendant would make the
-    // tree a loop.
-    if (isInSubtreeOf(data))
+    // tree a loop.  (Only an item something holds can be a descendant.)
+    if (data == this || (myReferenceCount > 0 && isInSubtreeOf(data)))
         return;
     const bool shared = data->getReferenceCount() > 0;
     // The entry being replaced may be what holds the item.
@@ -838,7 +838,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     if (!(flags & SIM_SUBDATA_UNIQUE_NAME))
     {
         key = internName(name);
-        for (int i = 0; i < getNumSubData(); ++i)
+        const int numsub = getNumSubData();
+        for (int i = 0; i < numsub; ++i)
         {
             if (mySubData->myNames(i) != key)
                 continue;
@@ -1758,7 +1759,18 @@ SIM_Data::loadSubclass(UT_IStream &is)
     static const UT_Guid theBlank;
     for (int64 i = 0; i < count; ++i)
     {
-        const char *name;
+        // The usual entry, a name and an id, is read in place.
+        const char *name, *body;
+        uint32 length;
+        if (UT_CPIO::viewSizedEntry(is, 16, name, length, body))
+        {
+            Entry e{names.size(), true, theBlank, nullptr};
+            names.append(name, length).push_back('\0');
+            e.myId.readBinary((const unsigned char *)body);
+            sim_LoadedIds::prefetch(engine, e.myId, false);
+            entries.push_back(e);
+            continue;
+        }
         if (cpio.openView(is, name) != 0)
             break;
         Entry e{std::string::npos, false, theBlank, nullptr};

@@ -177,17 +177,10 @@ struct ListEntry
     UT_Guid myId;
 };
 
-uint32
-bigEndian32(const unsigned char *p)
-{
-    return ((uint32)p[0] << 24) | ((uint32)p[1] << 16) | ((uint32)p[2] << 8) | p[3];
-}
-
 // The next count entries of a record (size bytes, the entries starting at
-// pos) as UT_CPIO would open them, while each is named and holds an id: a
-// header whose name is no longer than UT_CPIO takes and holds no NUL, a
-// body of 16 bytes, all inside the record.  Stops at the first other one,
-// which the reading proper takes from the position returned.
+// pos) while each is named and holds an id, as UT_CPIO reads them; stops
+// at the first other one, which the reading proper takes from the
+// position returned.
 int64
 scanList(const char *bytes, int64 size, int64 pos, int64 count, std::vector<ListEntry> &list)
 {
@@ -195,25 +188,19 @@ scanList(const char *bytes, int64 size, int64 pos, int64 count, std::vector<List
     if (pos < 0 || pos > size)
         return pos;
     list.reserve((size_t)std::min(count, (size - pos) / 32));
-    static const unsigned char theMagic[4] = {0x8E, 'E', 'N', 'T'};
     // One id copied into every entry and overwritten: a made one would
     // take a number for nothing.
     static const UT_Guid theBlank;
-    while ((int64)list.size() < count && size - pos >= 16)
+    while ((int64)list.size() < count)
     {
-        const unsigned char *head = (const unsigned char *)bytes + pos;
-        if (std::memcmp(head, theMagic, 4) != 0)
+        const char *type, *body;
+        uint32 length;
+        const size_t used = UT_CPIO::sizedEntryAt(bytes + pos, (size_t)(size - pos), 16, type, length, body);
+        if (!used)
             break;
-        const uint32 length = bigEndian32(head + 4);
-        if (length > 65535 || size - pos < 32 + (int64)length)
-            break;
-        const unsigned char *len = head + 8 + length;
-        if (bigEndian32(len) != 0 || bigEndian32(len + 4) != 16 ||
-            std::memchr(head + 8, 0, length))
-            break;
-        list.push_back(ListEntry{(const char *)head + 8, length, theBlank});
-        list.back().myId.readBinary(len + 8);
-        pos += 32 + length;
+        list.push_back(ListEntry{type, length, theBlank});
+        list.back().myId.readBinary((const unsigned char *)body);
+        pos += (int64)used;
     }
     return pos;
 }
