@@ -21,6 +21,29 @@ hasNul(const char *text, uint32 n)
     return false;
 }
 
+// The same eight bytes at a time: up to 7 bytes past n are read.
+bool
+hasNulWords(const char *text, uint32 n)
+{
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    return hasNul(text, n);
+#else
+    for (uint32 i = 0; i < n; i += 8)
+    {
+        uint64 w;
+        std::memcpy(&w, text + i, 8);
+        // A high bit for each zero byte (exact up to the first one); the
+        // bytes past the name are masked off.
+        uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+        if (n - i < 8)
+            zero &= (1ull << (8 * (n - i))) - 1;
+        if (zero)
+            return true;
+    }
+    return false;
+#endif
+}
+
 // Copies an n-byte name eight bytes at a time; false at a NUL among its
 // bytes.  Up to 7 bytes past n are read at src and written at dst.
 bool
@@ -128,9 +151,8 @@ nameField(const char *name)
 }
 } // namespace
 
-UT_CPIO::UT_CPIO() = default;
-
-UT_CPIO::~UT_CPIO()
+void
+UT_CPIO::dropOutput()
 {
     while (OutEntry *top = outputTop())
     {
@@ -384,12 +406,13 @@ namedLength(const unsigned char *head)
 }
 
 // The rest of such an header (name, then body length) and the body: true
-// when the name holds no NUL and the body is bodyLength bytes.
+// when the name holds no NUL and the body is bodyLength bytes.  (The
+// word reads of the name stay inside the length field after it.)
 bool
 isSizedRest(const unsigned char *rest, uint32 length, uint64 bodyLength)
 {
     const uint64 field = ((uint64)get32(rest + length) << 32) | get32(rest + length + 4);
-    return field == bodyLength && !hasNul((const char *)rest, length);
+    return field == bodyLength && !hasNulWords((const char *)rest, length);
 }
 } // namespace
 

@@ -34,10 +34,15 @@ class UT_String;
 class UT_CPIO
 {
 public:
-    UT_CPIO();
+    // Readers are made for every packet: making and dropping one is cheap.
+    UT_CPIO() = default;
     // Entries still open for writing are dropped: a stream whose buffer
     // was swapped gets its own buffer back.
-    virtual ~UT_CPIO();
+    virtual ~UT_CPIO()
+    {
+        if (myNumOutput)
+            dropOutput();
+    }
 
     UT_CPIO(const UT_CPIO &) = delete;
     UT_CPIO &operator=(const UT_CPIO &) = delete;
@@ -98,6 +103,7 @@ private:
 
     // The innermost entry open for writing, or null.
     OutEntry *outputTop();
+    void dropOutput();
     void pushOutput(const OutEntry &e);
     void popOutput();
 
