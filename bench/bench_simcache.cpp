@@ -350,8 +350,6 @@ profileOnly(const char *what, int rounds)
                 return 1;
             times.push_back(seconds(t0));
             cpu.push_back(cpuSeconds(RUSAGE_SELF) - c0);
-            if (std::getenv("BENCH_EACH"))
-                std::fprintf(stderr, "%.1f ", cpu.back() * 1e3);
         }
     }
     std::printf("%s: median %.1f ms of %d, processor time %.1f ms (least %.1f ms)\n", what,

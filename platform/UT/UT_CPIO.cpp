@@ -438,6 +438,42 @@ UT_CPIO::viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name, ui
     return true;
 }
 
+bool
+UT_CPIO::viewEntry(UT_IStream &is, const char *&name, uint32 &length, const char *&body,
+                   uint64 &bodyLength)
+{
+    const unsigned char *head = (const unsigned char *)is.viewBytes(8);
+    if (!head)
+        return false;
+    const int64 named = namedLength(head);
+    const unsigned char *rest = named >= 0 ? (const unsigned char *)is.viewBytes(named + 8) : nullptr;
+    if (!rest)
+    {
+        is.unwind(8);
+        return false;
+    }
+    const uint64 field = ((uint64)get32(rest + named) << 32) | get32(rest + named + 4);
+    const char *bytes = field <= theMaxBody && !hasNulWords((const char *)rest, (uint32)named)
+                            ? is.viewBytes((int64)field)
+                            : nullptr;
+    if (!bytes)
+    {
+        is.unwind((int)(16 + named));
+        return false;
+    }
+    name = (const char *)rest;
+    length = (uint32)named;
+    body = bytes;
+    bodyLength = field;
+    return true;
+}
+
+void
+UT_CPIO::unwind(UT_IStream &is, uint32 length, uint64 bodyLength)
+{
+    is.unwind((int)(theHeaderFixed + length + bodyLength));
+}
+
 size_t
 UT_CPIO::sizedEntryAt(const char *data, size_t size, uint64 bodyLength, const char *&name,
                       uint32 &length, const char *&body)

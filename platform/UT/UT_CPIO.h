@@ -74,6 +74,12 @@ public:
     // close take it.  What open and close would give for such an entry.
     static bool viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name,
                                uint32 &length, const char *&body);
+    // The same for a named entry of any body length that lies whole in the
+    // window (bodyLength gets it); false, nothing read, otherwise.  unwind
+    // gives its bytes back while nothing else was read.
+    static bool viewEntry(UT_IStream &is, const char *&name, uint32 &length, const char *&body,
+                          uint64 &bodyLength);
+    static void unwind(UT_IStream &is, uint32 length, uint64 bodyLength);
     // The same for an entry at data (size bytes there): the bytes it takes,
     // or 0 for any other entry.
     static size_t sizedEntryAt(const char *data, size_t size, uint64 bodyLength,

@@ -1509,8 +1509,22 @@ SIM_Data::saveOptionPacket(std::ostream &os, const char *name, const SIM_Options
 bool
 SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) const
 {
+    // The usual packet, a named one holding exactly one saved set, is read
+    // in place; any other the long way.
+    const char *entry, *body;
+    uint32 length;
+    uint64 size;
+    if (UT_CPIO::viewEntry(is, entry, length, body, size))
+    {
+        if (!name || std::strlen(name) != length || !UTsameBytes(name, entry, length))
+            return false;
+        if (!opts)
+            return true;
+        if (UT_Options::isSavedBinary(body, (size_t)size))
+            return opts->loadBinary(name, body, (size_t)size);
+        UT_CPIO::unwind(is, length, size);
+    }
     UT_TaintCPIO cpio;
-    const char *entry;
     if (cpio.openView(is, entry) != 0)
         return false;
     bool ok = (!name && !entry) || (name && entry && UTsameText(name, entry));
@@ -1528,8 +1542,18 @@ SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, 
     // Items mostly repeat the packet read last: while the bytes are the
     // same, so are the values the set holds.  Otherwise the packet is read
     // as loadOptionPacket reads it.
+    // Read in place while the bytes are the same.
+    const char *entry, *body;
+    uint32 length;
+    uint64 size;
+    if (UT_CPIO::viewEntry(is, entry, length, body, size))
+    {
+        if (length == 8 && UTsameBytes(entry, "SIM_Data", 8) && valid && size > 0 &&
+            size == bytes.size() && std::memcmp(body, bytes.data(), (size_t)size) == 0)
+            return true;
+        UT_CPIO::unwind(is, length, size);
+    }
     UT_TaintCPIO cpio;
-    const char *entry;
     if (cpio.openView(is, entry) != 0)
         return false;
     bool ok = entry && UTsameText("SIM_Data", entry);

@@ -442,3 +442,53 @@ TEST(UT_CPIO, SizedEntriesInPlaceOrLeftForOpen)
         }
     }
 }
+
+// A named entry of any body length is read whole in place when it lies in
+// the stream's window, and given back whole by unwind.
+TEST(UT_CPIO, WholeEntriesInPlaceAndGivenBack)
+{
+    const std::string type = "SIM_Options", nul = std::string("a\0b", 3), empty;
+    struct Case
+    {
+        const char *what;
+        std::string entry;
+        bool whole;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"named", rawEntry(&type, "values", 6), true, "values"},
+        {"empty body", rawEntry(&type, "", 0), true, ""},
+        {"empty name", rawEntry(&empty, "x", 1), true, "x"},
+        {"no name", rawEntry(nullptr, "x", 1), false, ""},
+        {"NUL in the name", rawEntry(&nul, "x", 1), false, ""},
+        {"cut body", rawEntry(&type, "valu", 6), false, ""},
+        {"cut header", rawEntry(&type, "", 0).substr(0, 12), false, ""},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string bytes = "-" + c.entry;
+        UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+        ASSERT_EQ(is.getc(), '-');
+        const char *name = nullptr, *body = nullptr;
+        uint32 length = 0;
+        uint64 size = 0;
+        ASSERT_EQ(UT_CPIO::viewEntry(is, name, length, body, size), c.whole) << c.what;
+        if (!c.whole)
+        {
+            EXPECT_EQ(is.tellg(), 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(std::string(body, (size_t)size), c.body) << c.what;
+        EXPECT_EQ(name, bytes.data() + 9) << c.what;
+        EXPECT_EQ(is.tellg(), (int64)bytes.size()) << c.what;
+        UT_CPIO::unwind(is, length, size);
+        EXPECT_EQ(is.tellg(), 1) << c.what;
+        // open and close take it as before.
+        UT_CPIO in;
+        const char *view = nullptr;
+        ASSERT_EQ(in.openView(is, view), 0) << c.what;
+        EXPECT_EQ(in.getBodyLength(), (int64)c.body.size()) << c.what;
+        EXPECT_EQ(in.close(is), 0) << c.what;
+        EXPECT_EQ(is.tellg(), (int64)bytes.size()) << c.what;
+    }
+}
