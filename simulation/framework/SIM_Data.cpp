@@ -1540,9 +1540,8 @@ SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, 
 {
     reread = false;
     // Items mostly repeat the packet read last: while the bytes are the
-    // same, so are the values the set holds.  Otherwise the packet is read
-    // as loadOptionPacket reads it.
-    // Read in place while the bytes are the same.
+    // same (compared in the stream's window), so are the values the set
+    // holds.  Otherwise the packet is read as loadOptionPacket reads it.
     const char *entry, *body;
     uint32 length;
     uint64 size;
