@@ -21,6 +21,29 @@ hasNul(const char *text, uint32 n)
     return false;
 }
 
+// The same eight bytes at a time: up to 7 bytes past n are read.
+bool
+hasNulWords(const char *text, uint32 n)
+{
+#if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+    return hasNul(text, n);
+#else
+    for (uint32 i = 0; i < n; i += 8)
+    {
+        uint64 w;
+        std::memcpy(&w, text + i, 8);
+        // A high bit for each zero byte (exact up to the first one); the
+        // bytes past the name are masked off.
+        uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+        if (n - i < 8)
+            zero &= (1ull << (8 * (n - i))) - 1;
+        if (zero)
+            return true;
+    }
+    return false;
+#endif
+}
+
 // Copies an n-byte name eight bytes at a time; false at a NUL among its
 // bytes.  Up to 7 bytes past n are read at src and written at dst.
 bool
@@ -128,9 +151,8 @@ nameField(const char *name)
 }
 } // namespace
 
-UT_CPIO::UT_CPIO() = default;
-
-UT_CPIO::~UT_CPIO()
+void
+UT_CPIO::dropOutput()
 {
     while (OutEntry *top = outputTop())
     {
@@ -368,6 +390,106 @@ UT_CPIO::close(UT_IStream &is)
         return -1;
     }
     return 0;
+}
+
+namespace
+{
+// The name's length from a header's first 8 bytes, when they start an
+// entry with a name; -1 otherwise.
+int64
+namedLength(const unsigned char *head)
+{
+    if (std::memcmp(head, theMagic, 4) != 0)
+        return -1;
+    const uint32 length = get32(head + 4);
+    return length <= theMaxName ? (int64)length : -1;
+}
+
+// The rest of such an header (name, then body length) and the body: true
+// when the name holds no NUL and the body is bodyLength bytes.  (The
+// word reads of the name stay inside the length field after it.)
+bool
+isSizedRest(const unsigned char *rest, uint32 length, uint64 bodyLength)
+{
+    const uint64 field = ((uint64)get32(rest + length) << 32) | get32(rest + length + 4);
+    return field == bodyLength && !hasNulWords((const char *)rest, length);
+}
+} // namespace
+
+bool
+UT_CPIO::viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name, uint32 &length,
+                        const char *&body)
+{
+    const unsigned char *head = (const unsigned char *)is.viewBytes(8);
+    if (!head)
+        return false;
+    const int64 named = bodyLength <= theMaxBody ? namedLength(head) : -1;
+    const unsigned char *rest =
+        named >= 0 ? (const unsigned char *)is.viewBytes(named + 8 + (int64)bodyLength) : nullptr;
+    if (!rest || !isSizedRest(rest, (uint32)named, bodyLength))
+    {
+        // The bytes just taken lie in the window still.
+        is.unwind(rest ? (int)(16 + named + (int64)bodyLength) : 8);
+        return false;
+    }
+    name = (const char *)rest;
+    length = (uint32)named;
+    body = (const char *)rest + named + 8;
+    return true;
+}
+
+bool
+UT_CPIO::viewEntry(UT_IStream &is, const char *&name, uint32 &length, const char *&body,
+                   uint64 &bodyLength)
+{
+    const unsigned char *head = (const unsigned char *)is.viewBytes(8);
+    if (!head)
+        return false;
+    const int64 named = namedLength(head);
+    const unsigned char *rest = named >= 0 ? (const unsigned char *)is.viewBytes(named + 8) : nullptr;
+    if (!rest)
+    {
+        is.unwind(8);
+        return false;
+    }
+    const uint64 field = ((uint64)get32(rest + named) << 32) | get32(rest + named + 4);
+    const char *bytes = field <= theMaxBody && !hasNulWords((const char *)rest, (uint32)named)
+                            ? is.viewBytes((int64)field)
+                            : nullptr;
+    if (!bytes)
+    {
+        is.unwind((int)(16 + named));
+        return false;
+    }
+    name = (const char *)rest;
+    length = (uint32)named;
+    body = bytes;
+    bodyLength = field;
+    return true;
+}
+
+void
+UT_CPIO::unwind(UT_IStream &is, uint32 length, uint64 bodyLength)
+{
+    is.unwind((int)(theHeaderFixed + length + bodyLength));
+}
+
+size_t
+UT_CPIO::sizedEntryAt(const char *data, size_t size, uint64 bodyLength, const char *&name,
+                      uint32 &length, const char *&body)
+{
+    if (size < theHeaderFixed || bodyLength > theMaxBody)
+        return 0;
+    const unsigned char *head = (const unsigned char *)data;
+    const int64 named = namedLength(head);
+    if (named < 0 || size - theHeaderFixed < (size_t)named ||
+        size - theHeaderFixed - (size_t)named < bodyLength ||
+        !isSizedRest(head + 8, (uint32)named, bodyLength))
+        return 0;
+    name = data + 8;
+    length = (uint32)named;
+    body = data + theHeaderFixed + named;
+    return theHeaderFixed + (size_t)named + (size_t)bodyLength;
 }
 
 int64

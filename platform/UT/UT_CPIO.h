@@ -34,10 +34,15 @@ class UT_String;
 class UT_CPIO
 {
 public:
-    UT_CPIO();
+    // Readers are made for every packet: making and dropping one is cheap.
+    UT_CPIO() = default;
     // Entries still open for writing are dropped: a stream whose buffer
     // was swapped gets its own buffer back.
-    virtual ~UT_CPIO();
+    virtual ~UT_CPIO()
+    {
+        if (myNumOutput)
+            dropOutput();
+    }
 
     UT_CPIO(const UT_CPIO &) = delete;
     UT_CPIO &operator=(const UT_CPIO &) = delete;
@@ -61,6 +66,24 @@ public:
     // Moves to the end of the innermost entry opened for reading; 0 on
     // success, -1 when the body is cut short (the stream is failed).
     int close(UT_IStream &is);
+
+    // The next entry, read whole in place when it lies in the stream's
+    // window, has a name and a body of exactly bodyLength bytes: its name
+    // (length bytes, no NUL after them) and its body stay valid until the
+    // next read.  For any other entry false, and nothing is read: open and
+    // close take it.  What open and close would give for such an entry.
+    static bool viewSizedEntry(UT_IStream &is, uint64 bodyLength, const char *&name,
+                               uint32 &length, const char *&body);
+    // The same for a named entry of any body length that lies whole in the
+    // window (bodyLength gets it); false, nothing read, otherwise.  unwind
+    // gives its bytes back while nothing else was read.
+    static bool viewEntry(UT_IStream &is, const char *&name, uint32 &length, const char *&body,
+                          uint64 &bodyLength);
+    static void unwind(UT_IStream &is, uint32 length, uint64 bodyLength);
+    // The same for an entry at data (size bytes there): the bytes it takes,
+    // or 0 for any other entry.
+    static size_t sizedEntryAt(const char *data, size_t size, uint64 bodyLength,
+                               const char *&name, uint32 &length, const char *&body);
 
     // Body length of the innermost entry open for reading, or -1.
     int64 getBodyLength() const;
@@ -86,6 +109,7 @@ private:
 
     // The innermost entry open for writing, or null.
     OutEntry *outputTop();
+    void dropOutput();
     void pushOutput(const OutEntry &e);
     void popOutput();
 

@@ -1771,6 +1771,49 @@ UT_Options::loadInPlace(const char *data, size_t size)
 }
 
 bool
+UT_Options::loadPayload(const char *name, const char *data, size_t length)
+{
+    ut_Cursor in(data, length);
+    const char *saved = nullptr;
+    uint32 savedLength = 0;
+    bool savedNull = false;
+    bool ok = in.getTextView(saved, savedLength, savedNull);
+    if (ok && name &&
+        (savedNull || std::strlen(name) != savedLength || !UTsameBytes(name, saved, savedLength)))
+        ok = false;
+    // Loading over a set of the same names (the usual case: an item
+    // that was initialised from its defaults) sets the values in place.
+    if (ok && !loadInPlace(data + in.position(), in.remaining()))
+    {
+        UT_Options loaded;
+        ok = parseBinaryOptions(in, loaded);
+        if (ok)
+            swapContents(loaded);
+    }
+    if (!ok)
+        return false;
+    optionChanged(nullptr);
+    return true;
+}
+
+bool
+UT_Options::isSavedBinary(const char *data, size_t size)
+{
+    if (size < 8 || std::memcmp(data, theMagic, 4) != 0)
+        return false;
+    const unsigned char *head = (const unsigned char *)data;
+    const uint32 payload = ((uint32)head[4] << 24) | ((uint32)head[5] << 16) |
+                           ((uint32)head[6] << 8) | head[7];
+    return payload <= theMaxPayload && (size_t)payload == size - 8;
+}
+
+bool
+UT_Options::loadBinary(const char *name, const char *data, size_t size)
+{
+    return isSavedBinary(data, size) && loadPayload(name, data + 8, size - 8);
+}
+
+bool
 UT_Options::load(const char *name, UT_IStream &is)
 {
     if (is.isError())
@@ -1785,30 +1828,10 @@ UT_Options::load(const char *name, UT_IStream &is)
         std::string &payload = thePayload;
         const char *data = nullptr;
         size_t length = 0;
-        bool ok = readBinaryPayload(is, payload, data, length);
-        ut_Cursor in(data, ok ? length : 0);
-        const char *saved = nullptr;
-        uint32 savedLength = 0;
-        bool savedNull = false;
-        ok = ok && in.getTextView(saved, savedLength, savedNull);
-        if (ok && name &&
-            (savedNull || std::strlen(name) != savedLength || !UTsameBytes(name, saved, savedLength)))
-            ok = false;
-        // Loading over a set of the same names (the usual case: an item
-        // that was initialised from its defaults) sets the values in place.
-        if (ok && !loadInPlace(data + in.position(), in.remaining()))
-        {
-            UT_Options loaded;
-            ok = parseBinaryOptions(in, loaded);
-            if (ok)
-                swapContents(loaded);
-        }
+        bool ok = readBinaryPayload(is, payload, data, length) && loadPayload(name, data, length);
         if (payload.capacity() > theKeptPayload)
             std::string().swap(payload);
-        if (!ok)
-            return false;
-        optionChanged(nullptr);
-        return true;
+        return ok;
     }
 
     UT_Options loaded;

@@ -160,6 +160,13 @@ public:
     // match the saved one exactly (null: any name).  On success the set
     // holds exactly what was saved; on failure it is unchanged.
     bool load(const char *name, UT_IStream &is);
+    // The same for the binary form held in memory: size bytes at data that
+    // are framed as exactly one saved set (isSavedBinary), read as load
+    // reads them from a stream.
+    bool loadBinary(const char *name, const char *data, size_t size);
+    // True when the header at data gives the binary form a payload of
+    // exactly the size bytes there.
+    static bool isSavedBinary(const char *data, size_t size);
 
     // Called after every change (see above); does nothing here.
     virtual void optionChanged(const char *name);
@@ -214,6 +221,8 @@ private:
     // Takes the saved options after the set name when they have this
     // set's names, order and types: the values are set in place.
     bool loadInPlace(const char *data, size_t size);
+    // load's binary form after its 8-byte header: length bytes at data.
+    bool loadPayload(const char *name, const char *data, size_t length);
 
     Slot *mySlots;
     int32 *myIndex;       // open-addressed slot numbers, -1 empty; null when small

@@ -824,8 +824,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     if (!name || !*name)
         return;
     // Attaching an item under itself or its own descendant would make the
-    // tree a loop.
-    if (isInSubtreeOf(data))
+    // tree a loop.  (Only an item something holds can be a descendant.)
+    if (data == this || (myReferenceCount > 0 && isInSubtreeOf(data)))
         return;
     const bool shared = data->getReferenceCount() > 0;
     // The entry being replaced may be what holds the item.
@@ -838,7 +838,8 @@ SIM_Data::attachSubData(const char *name, const SIM_Data *data, int flags)
     if (!(flags & SIM_SUBDATA_UNIQUE_NAME))
     {
         key = internName(name);
-        for (int i = 0; i < getNumSubData(); ++i)
+        const int numsub = getNumSubData();
+        for (int i = 0; i < numsub; ++i)
         {
             if (mySubData->myNames(i) != key)
                 continue;
@@ -1508,8 +1509,22 @@ SIM_Data::saveOptionPacket(std::ostream &os, const char *name, const SIM_Options
 bool
 SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) const
 {
+    // The usual packet, a named one holding exactly one saved set, is read
+    // in place; any other the long way.
+    const char *entry, *body;
+    uint32 length;
+    uint64 size;
+    if (UT_CPIO::viewEntry(is, entry, length, body, size))
+    {
+        if (!name || std::strlen(name) != length || !UTsameBytes(name, entry, length))
+            return false;
+        if (!opts)
+            return true;
+        if (UT_Options::isSavedBinary(body, (size_t)size))
+            return opts->loadBinary(name, body, (size_t)size);
+        UT_CPIO::unwind(is, length, size);
+    }
     UT_TaintCPIO cpio;
-    const char *entry;
     if (cpio.openView(is, entry) != 0)
         return false;
     bool ok = (!name && !entry) || (name && entry && UTsameText(name, entry));
@@ -1520,13 +1535,24 @@ SIM_Data::loadOptionPacket(UT_IStream &is, const char *name, SIM_Options *opts) 
 }
 
 bool
-SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid)
+SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid,
+                         bool &reread)
 {
+    reread = false;
     // Items mostly repeat the packet read last: while the bytes are the
-    // same, so are the values the set holds.  Otherwise the packet is read
-    // as loadOptionPacket reads it.
+    // same (compared in the stream's window), so are the values the set
+    // holds.  Otherwise the packet is read as loadOptionPacket reads it.
+    const char *entry, *body;
+    uint32 length;
+    uint64 size;
+    if (UT_CPIO::viewEntry(is, entry, length, body, size))
+    {
+        if (length == 8 && UTsameBytes(entry, "SIM_Data", 8) && valid && size > 0 &&
+            size == bytes.size() && std::memcmp(body, bytes.data(), (size_t)size) == 0)
+            return true;
+        UT_CPIO::unwind(is, length, size);
+    }
     UT_TaintCPIO cpio;
-    const char *entry;
     if (cpio.openView(is, entry) != 0)
         return false;
     bool ok = entry && UTsameText("SIM_Data", entry);
@@ -1539,6 +1565,7 @@ SIM_Data::loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, 
             std::memcmp(body, bytes.data(), (size_t)length) != 0)
         {
             valid = false;
+            reread = true;
             if (body)
             {
                 bytes.assign(body, (size_t)length);
@@ -1669,6 +1696,12 @@ SIM_Data::loadSubclass(UT_IStream &is)
         // The body of the "SIM_Data" packet last read into myBase.
         std::string myBaseBytes;
         bool myBaseValid = false;
+        // What myBase holds, taken out of it once per packet read.
+        bool myValuesKnown = false;
+        const char *myCreator = nullptr;
+        int myIndex = 0;
+        fpreal64 myTime = 0;
+        int64 myCount = 0;
     };
     // Reached once per call: the compiler would otherwise ask for the
     // thread's copy at every use.
@@ -1676,10 +1709,13 @@ SIM_Data::loadSubclass(UT_IStream &is)
     Scratch &scratch = *[]() __attribute__((noinline)) { return &theScratch; }();
     SIM_Options &base = scratch.myBase;
     int *const theSlots = scratch.mySlots;
-    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid))
+    bool reread = false;
+    if (!loadBasePacket(is, scratch.myBase, scratch.myBaseBytes, scratch.myBaseValid, reread))
         return false;
     bool ok = true;
     const SIM_Engine &engine = getEngine();
+    if (reread)
+        scratch.myValuesKnown = false;
 
     auto entryAt = [&base](int &slot, const char *name) -> const UT_OptionEntry * {
         const char *at = base.getOptionName(slot);
@@ -1700,10 +1736,23 @@ SIM_Data::loadSubclass(UT_IStream &is)
         return e && e->getType() == UT_OPTION_INT ? static_cast<const UT_OptionInt *>(e)->getValue()
                                                   : base.getOptionI(name);
     };
-    const UT_OptionEntry *path = entryAt(theSlots[0], "creatorid");
-    const char *creator = path && path->getType() == UT_OPTION_STRING
-                              ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
-                              : nullptr;
+    // Items mostly repeat the last packet: its values are taken out again
+    // only when it was read anew.
+    if (!scratch.myValuesKnown)
+    {
+        const UT_OptionEntry *path = entryAt(theSlots[0], "creatorid");
+        scratch.myCreator = path && path->getType() == UT_OPTION_STRING
+                                ? static_cast<const UT_OptionString *>(path)->getValue().buffer()
+                                : nullptr;
+        scratch.myIndex = (int)intAt(theSlots[1], "creatorindex");
+        const UT_OptionEntry *when = entryAt(theSlots[2], "creationtime");
+        scratch.myTime = when && when->getType() == UT_OPTION_FPREAL
+                             ? static_cast<const UT_OptionFpreal *>(when)->getValue()
+                             : base.getOptionF("creationtime");
+        scratch.myCount = intAt(theSlots[3], "numsubdata");
+        scratch.myValuesKnown = true;
+    }
+    const char *creator = scratch.myCreator;
     myCreatorId = -1;
     if (OP_Node *owner = engine.getOwner())
     {
@@ -1711,12 +1760,9 @@ SIM_Data::loadSubclass(UT_IStream &is)
         if (node)
             myCreatorId = node->getUniqueId();
     }
-    myCreatorIndex = (int)intAt(theSlots[1], "creatorindex");
-    const UT_OptionEntry *when = entryAt(theSlots[2], "creationtime");
-    myCreationTime = when && when->getType() == UT_OPTION_FPREAL
-                         ? static_cast<const UT_OptionFpreal *>(when)->getValue()
-                         : base.getOptionF("creationtime");
-    int64 count = intAt(theSlots[3], "numsubdata");
+    myCreatorIndex = scratch.myIndex;
+    myCreationTime = scratch.myTime;
+    int64 count = scratch.myCount;
 
     // The entries are read first and their ids' places in the engine's
     // table fetched, then looked up and attached in order.  Every entry
@@ -1732,12 +1778,25 @@ SIM_Data::loadSubclass(UT_IStream &is)
     scratch.myInUse = true;
     // One reader serves every entry in turn.
     UT_TaintCPIO cpio;
+    // Copied into each entry: a made id would take a number for nothing.
+    static const UT_Guid theBlank;
     for (int64 i = 0; i < count; ++i)
     {
-        const char *name;
+        // The usual entry, a name and an id, is read in place.
+        const char *name, *body;
+        uint32 length;
+        if (UT_CPIO::viewSizedEntry(is, 16, name, length, body))
+        {
+            Entry e{names.size(), true, theBlank, nullptr};
+            names.append(name, length).push_back('\0');
+            e.myId.readBinary((const unsigned char *)body);
+            sim_LoadedIds::prefetch(engine, e.myId, false);
+            entries.push_back(e);
+            continue;
+        }
         if (cpio.openView(is, name) != 0)
             break;
-        Entry e{std::string::npos, false, UT_Guid(), nullptr};
+        Entry e{std::string::npos, false, theBlank, nullptr};
         if (name)
         {
             e.myNameAt = names.size();

@@ -353,8 +353,9 @@ private:
     bool loadMadeData(UT_IStream &is);
     // Reads the "SIM_Data" option packet into base, as loadOptionPacket
     // does; bytes and valid remember the body that base holds, which is
-    // not read again.
-    static bool loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid);
+    // not read again (reread: it was).
+    static bool loadBasePacket(UT_IStream &is, SIM_Options &base, std::string &bytes, bool &valid,
+                               bool &reread);
 
     static UT_SymbolTable &subDataNames();
     static const char *internName(const char *name);

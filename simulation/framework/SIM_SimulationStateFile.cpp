@@ -136,29 +136,41 @@ openEntryOf(UT_IStream &rec, UT_TaintCPIO &entry, const char *want, bool &named)
     return true;
 }
 
-// The unique ids of the next count entries of a record (bytes of it, the
-// entries starting at pos), read ahead of the real reading so that their
-// lookups can be fetched early. Stops at the first entry that does not
-// hold an id: the reading proper decides what such entries mean.
-void
-scanIds(const char *bytes, int64 size, int64 pos, int64 count, std::vector<UT_Guid> &ids)
+// One entry of a data list read straight from its record's bytes: the
+// type's name (not NUL-terminated) and the unique id of the item.
+struct ListEntry
 {
-    ids.clear();
-    UT_IStream ahead(bytes, size, UT_ISTREAM_BINARY);
-    if (pos < 0 || !ahead.seekg(pos, 0))
-        return;
-    ids.reserve((size_t)std::min(count, size / 16));
-    // One reader serves every entry in turn.
-    UT_TaintCPIO entry;
-    while ((int64)ids.size() < count)
+    const char *myType;
+    uint32 myTypeLength;
+    UT_Guid myId;
+};
+
+// The next count entries of a record (size bytes, the entries starting at
+// pos) while each is named and holds an id, as UT_CPIO reads them; stops
+// at the first other one, which the reading proper takes from the
+// position returned.
+int64
+scanList(const char *bytes, int64 size, int64 pos, int64 count, std::vector<ListEntry> &list)
+{
+    list.clear();
+    if (pos < 0 || pos > size)
+        return pos;
+    list.reserve((size_t)std::min(count, (size - pos) / 32));
+    // One id copied into every entry and overwritten: a made one would
+    // take a number for nothing.
+    static const UT_Guid theBlank;
+    while ((int64)list.size() < count)
     {
-        const char *type;
-        UT_Guid id;
-        if (entry.openView(ahead, type) != 0 || entry.getBodyLength() != 16 || !id.readBinary(ahead))
-            return;
-        entry.close(ahead);
-        ids.push_back(id);
+        const char *type, *body;
+        uint32 length;
+        const size_t used = UT_CPIO::sizedEntryAt(bytes + pos, (size_t)(size - pos), 16, type, length, body);
+        if (!used)
+            break;
+        list.push_back(ListEntry{type, length, theBlank});
+        list.back().myId.readBinary((const unsigned char *)body);
+        pos += (int64)used;
     }
+    return pos;
 }
 
 // The factories of the types a data list names.  The types repeat in
@@ -167,23 +179,26 @@ scanIds(const char *bytes, int64 size, int64 pos, int64 count, std::vector<UT_Gu
 class TypeFactories
 {
 public:
-    const SIM_DataFactory *find(const SIM_Engine &engine, const char *type)
+    // The type's name is length bytes at type.
+    const SIM_DataFactory *find(const SIM_Engine &engine, const char *type, size_t length)
     {
         const size_t n = myTypes.size();
         for (size_t k = 0; k < n; ++k)
         {
             const size_t i = (myLast + 1 + k) % n;
-            if (myTypes[i].myType == type)
+            const std::string &known = myTypes[i].myType;
+            if (known.size() == length && std::memcmp(known.data(), type, length) == 0)
             {
                 myLast = i;
                 return myTypes[i].myFactory;
             }
         }
         // Only found ones are kept: a type with no factory is asked again.
-        const SIM_DataFactory *factory = engine.getDataFactory(type);
+        std::string name(type, length);
+        const SIM_DataFactory *factory = engine.getDataFactory(name.c_str());
         if (factory && n < theMaxTypes)
         {
-            myTypes.push_back(Type{type, factory});
+            myTypes.push_back(Type{std::move(name), factory});
             myLast = n;
         }
         return factory;
@@ -552,7 +567,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
     {
         UT_TaintCPIO packet;
         int64 count = 0;
-        std::vector<UT_Guid> ahead;
+        std::vector<ListEntry> list;
         TypeFactories factories;
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
@@ -561,21 +576,41 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             // Room for the objects too, which come later and uncounted: a
             // state seldom has more of them than a quarter of its items.
             reserveFor(count + count / 4, buf.mySize);
-            scanIds(buf.myData, (int64)buf.mySize, rec->tellg(), count, ahead);
-            loaded.reset(new sim_LoadedIds(engine, ahead.size()));
+            // The usual entries are read from the bytes at once, so that
+            // the table's places for their ids can be fetched early.
+            const int64 end = scanList(buf.myData, (int64)buf.mySize, rec->tellg(), count, list);
+            loaded.reset(new sim_LoadedIds(engine, list.size()));
+            items.reserve(list.size());
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                // The table lies all over memory: its places for the ids
+                // a few entries on are fetched now.
+                if (i + theBucketAhead < list.size())
+                    engine.prefetchDataWithId(list[i + theBucketAhead].myId, false);
+                if (i + theChainAhead < list.size())
+                    engine.prefetchDataWithId(list[i + theChainAhead].myId, true);
+                const ListEntry &e = list[i];
+                Item item{engine.getDataWithId(e.myId), false};
+                if (!item.myData)
+                {
+                    const SIM_DataFactory *factory = factories.find(engine, e.myType, e.myTypeLength);
+                    item.myData = factory ? factory->newData(e.myId) : nullptr;
+                    item.myIsNew = item.myData != nullptr;
+                }
+                loaded->add(e.myId, item.myData);
+                items.push_back(item);
+            }
+            if (!list.empty() && !rec->seekg(end, 0))
+                ok = false;
         }
-        // Every entry takes bytes, so a count beyond the data ends at the
-        // first entry that is not there.  One reader serves every entry in
-        // turn (each is closed before the next opens).
+        // The rest, entry by entry.  Every entry takes bytes, so a count
+        // beyond the data ends at the first entry that is not there.  One
+        // reader serves every entry in turn (each is closed before the
+        // next opens).
         UT_TaintCPIO entry;
-        for (int64 i = 0; ok && i < count; ++i)
+        UT_Guid id;
+        for (int64 i = (int64)list.size(); ok && i < count; ++i)
         {
-            // The table lies all over memory: its places for the ids a
-            // few entries on are fetched now.
-            if ((size_t)i + theBucketAhead < ahead.size())
-                engine.prefetchDataWithId(ahead[(size_t)i + theBucketAhead], false);
-            if ((size_t)i + theChainAhead < ahead.size())
-                engine.prefetchDataWithId(ahead[(size_t)i + theChainAhead], true);
             const char *type;
             if (entry.openView(*rec, type) != 0)
             {
@@ -583,13 +618,12 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                 break;
             }
             Item item{nullptr, false};
-            UT_Guid id;
             if (entry.getBodyLength() == 16 && id.readBinary(*rec))
             {
                 item.myData = engine.getDataWithId(id);
                 if (!item.myData && type)
                 {
-                    const SIM_DataFactory *factory = factories.find(engine, type);
+                    const SIM_DataFactory *factory = factories.find(engine, type, std::strlen(type));
                     item.myData = factory ? factory->newData(id) : nullptr;
                     item.myIsNew = item.myData != nullptr;
                 }
@@ -651,6 +685,10 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             ok = false;
         else
             reserveFor(count, buf.mySize);
+        // A new object's id is new, so its place in the table is not in
+        // the cache: the next two objects are made ahead (not registered
+        // yet) and their places fetched.
+        SIM_Object *made[2] = {nullptr, nullptr};
         for (int64 i = 0; ok && i < count && !rec->isEof(); ++i)
         {
             UT_TaintCPIO entry;
@@ -659,7 +697,14 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                 break;
             if (!named)
                 continue;
-            SIM_Object *object = allocObject();
+            SIM_Object *object = made[0] ? made[0] : new SIM_Object(this);
+            made[0] = made[1];
+            made[1] = i + 2 < count ? new SIM_Object(this) : nullptr;
+            if (made[1])
+                engine.prefetchDataWithId(made[1]->getUniqueId(), false);
+            if (made[0])
+                engine.prefetchDataWithId(made[0]->getUniqueId(), true);
+            engine.registerNewData(object);
             object->load(*rec);
             const int id = object->getObjectId();
             // Saved in id order: an id past the last one listed goes at the
@@ -679,6 +724,9 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             }
             entry.close(*rec);
         }
+        // Made for entries that were not there.
+        for (SIM_Object *object : made)
+            delete object;
         clearObjectNameTable();
     }
     closeIStream(rec, buf);

@@ -359,3 +359,136 @@ TEST(UT_CPIO, NamesOfEveryLengthAndPlacesOfANul)
         }
     }
 }
+
+namespace
+{
+// An entry in the layout's bytes: magic, name length (0xFFFFFFFF: none),
+// name, 64-bit body length, body; all big-endian.
+std::string
+rawEntry(const std::string *name, const std::string &body, uint64 claimed)
+{
+    std::string out("\x8E" "ENT", 4);
+    const uint32 n = name ? (uint32)name->size() : 0xFFFFFFFFu;
+    for (int b = 3; b >= 0; --b)
+        out += (char)(n >> (8 * b));
+    if (name)
+        out += *name;
+    for (int b = 7; b >= 0; --b)
+        out += (char)(claimed >> (8 * b));
+    return out + body;
+}
+} // namespace
+
+// An entry with a name and a body of the asked length is read whole in
+// place, from a stream's window or from bytes in memory; any other one is
+// left for open, with nothing read.
+TEST(UT_CPIO, SizedEntriesInPlaceOrLeftForOpen)
+{
+    const std::string id = "0123456789abcdef";
+    const std::string type = "SIM_Position", nul = std::string("SIM\0Pos", 7), empty;
+    const std::string longest(65535, 'n'), tooLong(65536, 'n');
+    struct Case
+    {
+        const char *what;
+        std::string entry;
+        bool sized;           // read in place as a 16-byte entry
+        std::string name;     // its name then
+    };
+    const Case cases[] = {
+        {"named id", rawEntry(&type, id, 16), true, type},
+        {"empty name", rawEntry(&empty, id, 16), true, empty},
+        {"longest name", rawEntry(&longest, id, 16), true, longest},
+        {"no name", rawEntry(nullptr, id, 16), false, ""},
+        {"name too long", rawEntry(&tooLong, id, 16), false, ""},
+        {"NUL in the name", rawEntry(&nul, id, 16), false, ""},
+        {"shorter body", rawEntry(&type, id.substr(0, 15), 15), false, ""},
+        {"longer body", rawEntry(&type, id + "x", 17), false, ""},
+        {"body length's high word", rawEntry(&type, id, (1ull << 32) | 16), false, ""},
+        {"cut inside the body", rawEntry(&type, id.substr(0, 15), 16), false, ""},
+        {"cut inside the header", rawEntry(&type, id, 16).substr(0, 10), false, ""},
+        {"not an entry", std::string("\x8E" "EN!", 4) + rawEntry(&type, id, 16).substr(4), false, ""},
+    };
+    for (const Case &c : cases)
+    {
+        // Behind a byte already read, and with another entry after it
+        // unless the case is cut short.
+        const bool cut = std::string(c.what).compare(0, 4, "cut ") == 0;
+        const std::string after = cut ? "" : rawEntry(&type, "z", 1);
+        const std::string bytes = "-" + c.entry + after;
+        UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+        ASSERT_EQ(is.getc(), '-');
+        const char *name = nullptr, *body = nullptr;
+        uint32 length = 0;
+        ASSERT_EQ(UT_CPIO::viewSizedEntry(is, 16, name, length, body), c.sized) << c.what;
+        const char *mname = nullptr, *mbody = nullptr;
+        uint32 mlength = 0;
+        EXPECT_EQ(UT_CPIO::sizedEntryAt(bytes.data() + 1, bytes.size() - 1 - after.size(), 16, mname, mlength,
+                                        mbody),
+                  c.sized ? c.entry.size() : 0u)
+            << c.what;
+        if (c.sized)
+        {
+            EXPECT_EQ(std::string(name, length), c.name) << c.what;
+            EXPECT_EQ(std::string(body, 16), id) << c.what;
+            EXPECT_EQ(mname, bytes.data() + 1 + 8) << c.what;
+            EXPECT_EQ(mlength, length) << c.what;
+            EXPECT_EQ(std::string(mbody, 16), id) << c.what;
+            EXPECT_EQ(is.tellg(), 1 + (int64)c.entry.size()) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(is.tellg(), 1) << c.what;
+            EXPECT_FALSE(is.isError()) << c.what;
+        }
+    }
+}
+
+// A named entry of any body length is read whole in place when it lies in
+// the stream's window, and given back whole by unwind.
+TEST(UT_CPIO, WholeEntriesInPlaceAndGivenBack)
+{
+    const std::string type = "SIM_Options", nul = std::string("a\0b", 3), empty;
+    struct Case
+    {
+        const char *what;
+        std::string entry;
+        bool whole;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"named", rawEntry(&type, "values", 6), true, "values"},
+        {"empty body", rawEntry(&type, "", 0), true, ""},
+        {"empty name", rawEntry(&empty, "x", 1), true, "x"},
+        {"no name", rawEntry(nullptr, "x", 1), false, ""},
+        {"NUL in the name", rawEntry(&nul, "x", 1), false, ""},
+        {"cut body", rawEntry(&type, "valu", 6), false, ""},
+        {"cut header", rawEntry(&type, "", 0).substr(0, 12), false, ""},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string bytes = "-" + c.entry;
+        UT_IStream is(bytes.data(), (int64)bytes.size(), UT_ISTREAM_BINARY);
+        ASSERT_EQ(is.getc(), '-');
+        const char *name = nullptr, *body = nullptr;
+        uint32 length = 0;
+        uint64 size = 0;
+        ASSERT_EQ(UT_CPIO::viewEntry(is, name, length, body, size), c.whole) << c.what;
+        if (!c.whole)
+        {
+            EXPECT_EQ(is.tellg(), 1) << c.what;
+            continue;
+        }
+        EXPECT_EQ(std::string(body, (size_t)size), c.body) << c.what;
+        EXPECT_EQ(name, bytes.data() + 9) << c.what;
+        EXPECT_EQ(is.tellg(), (int64)bytes.size()) << c.what;
+        UT_CPIO::unwind(is, length, size);
+        EXPECT_EQ(is.tellg(), 1) << c.what;
+        // open and close take it as before.
+        UT_CPIO in;
+        const char *view = nullptr;
+        ASSERT_EQ(in.openView(is, view), 0) << c.what;
+        EXPECT_EQ(in.getBodyLength(), (int64)c.body.size()) << c.what;
+        EXPECT_EQ(in.close(is), 0) << c.what;
+        EXPECT_EQ(is.tellg(), (int64)bytes.size()) << c.what;
+    }
+}

@@ -860,3 +860,47 @@ TEST(UT_Options, DamagedDataFails)
     EXPECT_EQ(o.getOptionV2("a"), UT_Vector2(1, 2));
     EXPECT_EQ(o.getOptionF("b"), std::numeric_limits<double>::infinity());
 }
+
+// The binary form held in memory loads as from a stream when its header
+// frames exactly its bytes; other bytes are told apart before loading.
+TEST(UT_Options, BinaryFormInMemory)
+{
+    UT_Options src;
+    fillEveryType(src);
+    const std::string bytes = saved(src, "n", true);
+    const std::string text = saved(src, "n", false);
+    struct Case
+    {
+        const char *what;
+        std::string data;
+        bool framed;
+    };
+    const Case cases[] = {
+        {"one set", bytes, true},
+        {"a byte more", bytes + "x", false},
+        {"a byte less", bytes.substr(0, bytes.size() - 1), false},
+        {"only the header", bytes.substr(0, 8), false},
+        {"short of a header", bytes.substr(0, 7), false},
+        {"text form", text, false},
+        {"white space first", " " + bytes, false},
+        {"other magic", "\x88" + bytes.substr(1), false},
+        {"nothing", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(UT_Options::isSavedBinary(c.data.data(), c.data.size()), c.framed) << c.what;
+
+    RecordingOptions same;
+    fillEveryTypeOtherwise(same);
+    same.myChanges.clear();
+    ASSERT_TRUE(same.loadBinary("n", bytes.data(), bytes.size()));
+    expectSameSet(src, same);
+    EXPECT_EQ(same.myChanges, (std::vector<std::string>{"<all>"}));
+    // A wrong name or unframed bytes change nothing.
+    EXPECT_FALSE(same.loadBinary("m", bytes.data(), bytes.size()));
+    EXPECT_FALSE(same.loadBinary("n", bytes.data(), bytes.size() - 1));
+    expectSameSet(src, same);
+    EXPECT_EQ(same.myChanges.size(), 1u);
+    UT_Options any;
+    ASSERT_TRUE(any.loadBinary(nullptr, bytes.data(), bytes.size()));
+    expectSameSet(src, any);
+}

@@ -505,6 +505,91 @@ TEST_F(SIM_SimulationStateFileTest, DiskFillingPartWayFailsTheSaveAndKeepsTheSta
     EXPECT_EQ(back.getObjects().entries(), 3000u);
 }
 
+// One entry: header (name null for none) and body.
+std::string
+entryOf(const char *name, const std::string &body)
+{
+    std::ostringstream p;
+    UT_TaintCPIO c;
+    c.open(p, name, 0);
+    p << body;
+    c.close(p);
+    return p.str();
+}
+
+// Data-list entries that make no item (no name, a body that is not an id,
+// a type nobody registered) are passed over wherever they stand: the items
+// listed before and after them come back with their values.
+TEST_F(SIM_SimulationStateFileTest, DataListEntriesThatMakeNoItemArePassedOverAnywhere)
+{
+    SIM_SimulationState state(myEngine);
+    SIM_Object *object = state.newObject(false, 4);
+    const char *names[] = {"First", "Second", "Third"};
+    const double scales[] = {1.5, -2.25, 8.0};
+    for (int k = 0; k < 3; ++k)
+        options(object->createNamedSubData(names[k], "SIM_TestOptData", 0)).setOptionF("scale", scales[k]);
+    const std::vector<std::string> recs = records(gunzipped(saveState(state)));
+    ASSERT_EQ(recs.size(), 8u);
+    const std::vector<std::string> listed = packetEntries(recs[0]);
+    ASSERT_EQ(listed.size(), 3u);
+
+    std::ostringstream idbytes;
+    UT_Guid().writeBinary(idbytes);
+    const std::string odd[] = {
+        entryOf(nullptr, idbytes.str()),
+        entryOf("SIM_TestOptData", idbytes.str() + "more"),
+        entryOf("SIM_TestOptData", ""),
+        entryOf("SIM_NoSuchType", idbytes.str()),
+    };
+    // Where the odd entries go among the three items (before item k), each
+    // kind of them first in turn.
+    const std::vector<int> cases[] = {{0}, {1}, {3}, {0, 2}, {1, 1, 1, 1}, {0, 1, 2, 3}};
+    for (int c = 0; c < 4 * 6; ++c)
+    {
+        const int first = c / 6;
+        const std::vector<int> &before = cases[c % 6];
+        std::string entries, items;
+        size_t n = 0, o = (size_t)first;
+        for (int k = 0; k <= 3; ++k)
+        {
+            for (int b : before)
+                if (b == k)
+                {
+                    entries += odd[o++ % 4];
+                    items += record("");
+                    ++n;
+                }
+            if (k < 3)
+            {
+                entries += listed[(size_t)k];
+                items += record(recs[(size_t)k + 1]);
+                ++n;
+            }
+        }
+        const std::string list = entryOf(std::to_string(n).c_str(), entries);
+        std::string raw = record(list) + items;
+        for (size_t i = 4; i < recs.size(); ++i)
+            raw += record(recs[i]);
+        SimTestEngine fresh;
+        SIM_SimulationState back(&fresh);
+        ASSERT_TRUE(loadState(&fresh, back, gzipped(raw))) << first << " " << before.size();
+        ASSERT_EQ(back.getObjects().entries(), 1u);
+        const SIM_Object *loaded = back.getObjects()(0);
+        ASSERT_EQ(loaded->getNumSubData(), 3);
+        for (int k = 0; k < 3; ++k)
+        {
+            const SIM_Data *d = loaded->getConstNamedSubData(names[k]);
+            ASSERT_NE(d, nullptr) << names[k];
+            EXPECT_EQ(d->getUniqueId(), object->getConstNamedSubData(names[k])->getUniqueId());
+            EXPECT_EQ(dynamic_cast<const SIM_OptionsUser *>(d)->getOptions().getOptionF("scale"), scales[k]);
+        }
+        // The object and its three items, nothing for the odd entries.
+        EXPECT_EQ(fresh.getNumLiveData(), 4);
+        back.clear(true);
+    }
+    state.clear(true);
+}
+
 TEST_F(SIM_SimulationStateFileTest, UnknownTypeIsSkipped)
 {
     std::string list;
