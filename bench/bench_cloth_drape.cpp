@@ -745,9 +745,11 @@ BENCHMARK(BM_Classic)
 BENCHMARK(BM_Ours)->Arg(0)->Arg(100)->Arg(300)->Arg(500)->Arg(700)->Arg(1000)->Arg(2000)->Arg(3000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 // Ours at its defaults beside the cheapest classic setting found that
 // reaches their accuracy (40 substeps of 10 iterations); ours at tolerance
-// 0.05 beside the classic settings it reaches (30 and 20 substeps).
+// 0.05 beside 35 substeps, whose stretch lies nearest ours, and the
+// classic settings it reaches (30 and 20 substeps).
 BENCHMARK(BM_Drape)
     ->Args({3, 0, 40, 10, 10, 0, 10, 25})
+    ->Args({3, 500, 35, 10, 10, 0, 10, 25})
     ->Args({3, 500, 30, 10, 10, 0, 10, 25})
     ->Args({3, 500, 20, 10, 10, 0, 10, 25})
     ->Iterations(1)
