@@ -556,8 +556,9 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     SIM_Isect::simPool *records = nullptr;
     // One queue a thread, left empty after every search (the recursion over
     // glued children above ends before it is used), so that its storage
-    // stays.
-    static thread_local rbd_NodeQueue nodes;
+    // stays; its address is found once a search.
+    static thread_local rbd_NodeQueue threadNodes;
+    rbd_NodeQueue &nodes = threadNodes;
     pushNode(nodes, pool, root, rootDistance);
     unsigned pops = 0;
     while (!nodes.isEmpty())
