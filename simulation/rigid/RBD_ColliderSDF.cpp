@@ -556,9 +556,11 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     SIM_Isect::simPool *records = nullptr;
     // One queue a thread, left empty after every search (the recursion over
     // glued children above ends before it is used), so that its storage
-    // stays; its address is found once a search.
+    // stays.  Its address is found once a search, through a call kept out
+    // of line: the thread-local's own name, propagated into the helpers,
+    // would be looked up again at every use.
     static thread_local rbd_NodeQueue threadNodes;
-    rbd_NodeQueue &nodes = threadNodes;
+    rbd_NodeQueue &nodes = *[]() __attribute__((noinline)) { return &threadNodes; }();
     pushNode(nodes, pool, root, rootDistance);
     unsigned pops = 0;
     while (!nodes.isEmpty())
