@@ -147,6 +147,9 @@ UT_Vector3 GU_SDF::getGradient(const UT_Vector3 &p) const
 {
     if (isEmpty())
         return UT_Vector3(0, 0, 0);
+    // A box's samples are read without the dispatch (the same bits).
+    BoxShape box;
+    const bool isBox = getShapeBox(box);
     UT_Vector3 g;
     for (int a = 0; a < 3; ++a)
     {
@@ -156,7 +159,8 @@ UT_Vector3 GU_SDF::getGradient(const UT_Vector3 &p) const
         UT_Vector3 lo = p, hi = p;
         lo[a] -= h;
         hi[a] += h;
-        g[a] = (getDistance(hi) - getDistance(lo)) / (2 * h);
+        g[a] = isBox ? (box.distance(hi) - box.distance(lo)) / (2 * h)
+                     : (getDistance(hi) - getDistance(lo)) / (2 * h);
     }
     return g;
 }

@@ -76,6 +76,28 @@ public:
         return true;
     }
 
+    // An analytic box's distance, sign (box distance at p) - offset, read
+    // without the field's dispatch; getDistance gives the same bits.
+    struct BoxShape
+    {
+        UT_Vector3 centre, half;
+        fpreal32 sign = 1, offset = 0;
+
+        inline fpreal32 distance(const UT_Vector3 &p) const;
+    };
+    // For an analytic box (and no grid): its centre, half sizes, sign and
+    // offset.  False otherwise.
+    bool getShapeBox(BoxShape &box) const
+    {
+        if (myVoxels || !myShape || myShape->mode != GU_SDFParms::IMPLICIT_BOX)
+            return false;
+        box.centre = myShape->centre;
+        box.half = myShape->half;
+        box.sign = myShape->sign;
+        box.offset = myShape->offset;
+        return true;
+    }
+
     // For an analytic plane (and no grid): the distance at p is
     // sign ((p - centre) . normal) - offset.  False otherwise.
     bool getShapePlane(UT_Vector3 &centre, UT_Vector3 &normal, fpreal32 &sign,
@@ -147,6 +169,10 @@ private:
         fpreal32 offset;
     };
 
+    // The unsigned, unshifted distance of p to the box of centre c and half
+    // sizes h (negative inside).
+    static inline fpreal32 boxDistance(const UT_Vector3 &c, const UT_Vector3 &h,
+                                       const UT_Vector3 &p);
     void setBox(const UT_Vector3 &orig, const UT_Vector3 &size, int xdiv, int ydiv, int zdiv);
     inline fpreal32 shapeDistance(const UT_Vector3 &p) const;
     fpreal32 gridDistance(const UT_Vector3 &p) const;
@@ -176,16 +202,25 @@ inline fpreal32 GU_SDF::shapeDistance(const UT_Vector3 &p) const
     else if (s.mode == GU_SDFParms::IMPLICIT_PLANE)
         d = (p - s.centre).dot(s.normal);
     else
-    {
-        UT_Vector3 q, out;
-        for (int a = 0; a < 3; ++a)
-        {
-            q[a] = std::abs(p[a] - s.centre[a]) - s.half[a];
-            out[a] = std::max(q[a], 0.0f);
-        }
-        d = out.length() + std::min(std::max(q[0], std::max(q[1], q[2])), 0.0f);
-    }
+        d = boxDistance(s.centre, s.half, p);
     return s.sign * d - s.offset;
+}
+
+inline fpreal32 GU_SDF::boxDistance(const UT_Vector3 &c, const UT_Vector3 &h,
+                                    const UT_Vector3 &p)
+{
+    UT_Vector3 q, out;
+    for (int a = 0; a < 3; ++a)
+    {
+        q[a] = std::abs(p[a] - c[a]) - h[a];
+        out[a] = std::max(q[a], 0.0f);
+    }
+    return out.length() + std::min(std::max(q[0], std::max(q[1], q[2])), 0.0f);
+}
+
+inline fpreal32 GU_SDF::BoxShape::distance(const UT_Vector3 &p) const
+{
+    return sign * boxDistance(centre, half, p) - offset;
 }
 
 inline fpreal32 GU_SDF::getDistance(const UT_Vector3 &p) const

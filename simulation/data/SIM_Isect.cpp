@@ -13,37 +13,38 @@ namespace
 #endif
 
 #ifndef SIM_ISECT_NO_POOL
-// Freed records of one thread, linked through their first bytes; at most
-// theKept of them stay.
-struct simIsectPool
-{
-    enum { theKept = 4096 };
-    void *head = nullptr;
-    int count = 0;
-    bool gone = false;
-
-    ~simIsectPool()
-    {
-        while (head)
-        {
-            void *next = *static_cast<void **>(head);
-            ::operator delete(head);
-            head = next;
-        }
-        count = 0;
-        gone = true;
-    }
-};
-
-thread_local simIsectPool thePool;
+thread_local SIM_Isect::simPool thePool;
 #endif
 } // namespace
+
+SIM_Isect::simPool::~simPool()
+{
+    while (head)
+    {
+        void *next = *static_cast<void **>(head);
+        ::operator delete(head);
+        head = next;
+    }
+    count = 0;
+    gone = true;
+}
+
+SIM_Isect::simPool *
+SIM_Isect::threadPool()
+{
+#ifdef SIM_ISECT_NO_POOL
+    return nullptr;
+#else
+    simPool &pool = thePool;
+    return pool.gone ? nullptr : &pool;
+#endif
+}
 
 void *
 SIM_Isect::operator new(std::size_t size)
 {
 #ifndef SIM_ISECT_NO_POOL
-    simIsectPool &pool = thePool;
+    simPool &pool = thePool;
     if (size == sizeof(SIM_Isect) && pool.head)
     {
         void *p = pool.head;
@@ -63,8 +64,8 @@ SIM_Isect::operator delete(void *p, std::size_t size)
 #ifdef SIM_ISECT_NO_POOL
     (void)size;
 #else
-    simIsectPool &pool = thePool;
-    if (size == sizeof(SIM_Isect) && !pool.gone && pool.count < simIsectPool::theKept)
+    simPool &pool = thePool;
+    if (size == sizeof(SIM_Isect) && !pool.gone && pool.count < simPool::theKept)
     {
         *static_cast<void **>(p) = pool.head;
         pool.head = p;

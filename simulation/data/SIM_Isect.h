@@ -59,6 +59,24 @@ public:
     // derived classes, from the heap.
     static void *operator new(std::size_t size);
     static void operator delete(void *p, std::size_t size);
+
+    // One thread's freed records, linked through their first bytes; at most
+    // theKept of them stay.
+    struct simPool
+    {
+        enum { theKept = 4096 };
+        void *head = nullptr;
+        int count = 0;
+        bool gone = false;
+
+        ~simPool();
+    };
+    // The calling thread's free list, for a loop that makes or drops many
+    // records; null when records come from the heap (address checking).
+    static simPool *threadPool();
+    // new SIM_Isect and delete of one, through a list threadPool gave.
+    static inline SIM_Isect *create(simPool *pool);
+    static inline void destroy(simPool *pool, SIM_Isect *isect);
     // Placement into storage of the caller's (arrays of records).
     static void *operator new(std::size_t, void *where) noexcept { return where; }
     static void operator delete(void *, void *) noexcept {}
@@ -73,5 +91,30 @@ public:
     simSide first;
     simSide second;
 };
+
+inline SIM_Isect *
+SIM_Isect::create(simPool *pool)
+{
+    if (!pool || !pool->head)
+        return new SIM_Isect;
+    void *p = pool->head;
+    pool->head = *static_cast<void **>(p);
+    --pool->count;
+    return new (p) SIM_Isect;
+}
+
+inline void
+SIM_Isect::destroy(simPool *pool, SIM_Isect *isect)
+{
+    if (!pool || !isect || pool->gone || pool->count >= simPool::theKept)
+    {
+        delete isect;
+        return;
+    }
+    isect->~SIM_Isect();
+    *static_cast<void **>(static_cast<void *>(isect)) = pool->head;
+    pool->head = isect;
+    ++pool->count;
+}
 
 #endif

@@ -74,6 +74,21 @@ emptyNodes(rbd_NodeQueue &nodes, rbd_NodePool &pool)
         pool.give(nodes.remove(nodes.entries() - 1));
 }
 
+// A field's distance, with an analytic box's read without the field's
+// dispatch (the same bits).
+struct rbd_Distance
+{
+    explicit rbd_Distance(const GU_SDF &f) : sdf(f), isBox(f.getShapeBox(box)) {}
+    fpreal32 operator()(const UT_Vector3 &p) const
+    {
+        return isBox ? box.distance(p) : sdf.getDistance(p);
+    }
+
+    const GU_SDF &sdf;
+    GU_SDF::BoxShape box;
+    bool isBox;
+};
+
 // The slabs of a box or sphere field (GU_SDF::getShapeSlabs): the field is
 // at least max_i (|p_i - centre_i| - half_i) - offset.
 struct rbd_Slabs
@@ -131,7 +146,7 @@ struct rbd_Slabs
 // whole segment, which a convex field's single valley allows.  end tells
 // which end pt is (0 a, 1 b), -1 when it is neither.
 bool
-smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
+smallestOnConvexEdge(const rbd_Distance &field, float &dist, UT_Vector3 &pt, int &end,
                      const UT_Vector3 &a, const UT_Vector3 &b, float da, float db, float bound,
                      const rbd_Slabs *slabs)
 {
@@ -140,7 +155,7 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
     // Rising (or level) away from the lower end: that end is the smallest.
     const float step = 1e-4f;
     const bool fromA = da <= db;
-    if (sdf.getDistance(fromA ? a + ab * step : b - ab * step) >= (fromA ? da : db))
+    if (field(fromA ? a + ab * step : b - ab * step) >= (fromA ? da : db))
     {
         if (!((fromA ? da : db) < bound))
             return false;
@@ -155,7 +170,7 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
     const float r = 0.618034f;
     float lo = 0, hi = 1;
     float x1 = hi - r * (hi - lo), x2 = lo + r * (hi - lo);
-    float f1 = sdf.getDistance(a + ab * x1), f2 = sdf.getDistance(a + ab * x2);
+    float f1 = field(a + ab * x1), f2 = field(a + ab * x2);
     for (int it = 0; it < 30; ++it)
     {
         if (f1 <= f2)
@@ -164,7 +179,7 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
             x2 = x1;
             f2 = f1;
             x1 = hi - r * (hi - lo);
-            f1 = sdf.getDistance(a + ab * x1);
+            f1 = field(a + ab * x1);
         }
         else
         {
@@ -172,7 +187,7 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
             x1 = x2;
             f1 = f2;
             x2 = lo + r * (hi - lo);
-            f2 = sdf.getDistance(a + ab * x2);
+            f2 = field(a + ab * x2);
         }
     }
     float bestd = da, bestt = 0;
@@ -203,9 +218,9 @@ smallestOnConvexEdge(const GU_SDF &sdf, float &dist, UT_Vector3 &pt, int &end,
 // The signed distance from a node's sphere, carried into the field's frame,
 // to the field's surface.
 float
-nodeDistance(const GU_SDF &sdf, const RBD_SphereTreeNode &node, const UT_DMatrix4 &m)
+nodeDistance(const rbd_Distance &field, const RBD_SphereTreeNode &node, const UT_DMatrix4 &m)
 {
-    return sdf.getDistance(rowVecMult(node.getCenter(), m)) - node.getRadius();
+    return field(rowVecMult(node.getCenter(), m)) - node.getRadius();
 }
 } // namespace
 
@@ -392,8 +407,9 @@ RBD_ColliderSDF::surelySeparating(const RBD_Object &search, const RBD_Object &fi
 void
 RBD_ColliderSDF::trimToDeepest(RBD_IsectQueue &queue)
 {
+    SIM_Isect::simPool *records = queue.entries() > 1 ? SIM_Isect::threadPool() : nullptr;
     while (queue.entries() > 1)
-        delete queue.remove(queue.entries() - 1);
+        SIM_Isect::destroy(records, queue.remove(queue.entries() - 1));
 }
 
 void
@@ -447,8 +463,9 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         return;
     const GU_SDF &sdf = fieldsdf->getSDF();
     const UT_DMatrix4 m = search.getStateTransform() * field.getStateInverseTransform();
+    const rbd_Distance distanceAt(sdf);
     // A root sphere clear of the field finds nothing (the bound starts at 0).
-    const float rootDistance = nodeDistance(sdf, *root, m);
+    const float rootDistance = nodeDistance(distanceAt, *root, m);
     if (rootDistance > 0)
         return;
     const bool exact = sdf.hasShape();
@@ -475,13 +492,13 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
     struct Ends
     {
         // The tree's points, read after getRoot built it.
-        Ends(const RBD_SphereEdgeTree *t, const UT_DMatrix4 &x, const GU_SDF &f)
-            : points(t ? &t->getPoints() : nullptr), m(x), sdf(f)
+        Ends(const RBD_SphereEdgeTree *t, const UT_DMatrix4 &x, const rbd_Distance &f)
+            : points(t ? &t->getPoints() : nullptr), m(x), distanceAt(f)
         {
         }
         const UT_Vector3Array *points;
         const UT_DMatrix4 &m;
-        const GU_SDF &sdf;
+        const rbd_Distance &distanceAt;
         enum { theKept = 64 };
         fpreal32 pos[theKept][3];
         fpreal32 dist[theKept];
@@ -521,7 +538,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             }
             const bool inside = i >= 0 && unsigned(i) < points->entries();
             p = rowVecMult(inside ? (*points)(unsigned(i)) : UT_Vector3(0, 0, 0), m);
-            d = sdf.getDistance(p);
+            d = distanceAt(p);
             if (kept)
             {
                 pos[i][0] = p.x();
@@ -531,14 +548,19 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 known |= uint64_t(1) << i;
             }
         }
-    } ends(edgetree, m, sdf);
+    } ends(edgetree, m, distanceAt);
 
     float bound = 0;
     rbd_NodePool pool;
+    // The thread's free records, found at the first record made.
+    SIM_Isect::simPool *records = nullptr;
     // One queue a thread, left empty after every search (the recursion over
     // glued children above ends before it is used), so that its storage
-    // stays.
-    static thread_local rbd_NodeQueue nodes;
+    // stays.  Its address is found once a search, through a call kept out
+    // of line: the thread-local's own name, propagated into the helpers,
+    // would be looked up again at every use.
+    static thread_local rbd_NodeQueue threadNodes;
+    rbd_NodeQueue &nodes = *[]() __attribute__((noinline)) { return &threadNodes; }();
     pushNode(nodes, pool, root, rootDistance);
     unsigned pops = 0;
     while (!nodes.isEmpty())
@@ -555,7 +577,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
         {
             if (!child)
                 continue;
-            const float d = nodeDistance(sdf, *child, m);
+            const float d = nodeDistance(distanceAt, *child, m);
             if (d <= bound)
                 pushNode(nodes, pool, child, d);
         }
@@ -578,7 +600,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 p = rowVecMult(static_cast<const RBD_SpherePointTreeNode *>(node)->getPoints()(
                                    (unsigned)i),
                                m);
-                d = sdf.getDistance(p);
+                d = distanceAt(p);
                 if (!(d < bound))
                     continue;
             }
@@ -627,7 +649,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                 else if (convex)
                 {
                     int end;
-                    if (!smallestOnConvexEdge(sdf, d, p, end, pa, pb, da, db, bound,
+                    if (!smallestOnConvexEdge(distanceAt, d, p, end, pa, pb, da, db, bound,
                                               slabs ? &slabShape : nullptr))
                         continue;
                     corner = end == 0 ? e.p0 : (end == 1 ? e.p1 : -1);
@@ -658,7 +680,9 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
                     continue;
             }
 
-            SIM_Isect *isect = new SIM_Isect;
+            if (!records)
+                records = SIM_Isect::threadPool();
+            SIM_Isect *isect = SIM_Isect::create(records);
             isect->depth = d;
             isect->time = 0;
             isect->first.position = w;
@@ -680,7 +704,7 @@ RBD_ColliderSDF::findVertexIntersections(RBD_IsectQueue &queue, RBD_Object &sear
             if (deepestOnly)
                 bound = std::min(bound, d + tolerance);
             if (queue.insert(isect) < 0)
-                delete isect;
+                SIM_Isect::destroy(records, isect);
             if (stopAtFirst)
                 stop = true;
             else if (deepestOnly && tolerance == 0)

@@ -140,59 +140,18 @@ RBD_Object::getVelocityAtPosition(const UT_Vector3 &worldPos, bool volumeVelocit
     return v + cross(w, worldPos - c);
 }
 
-bool
-RBD_Object::poseHeld(int piece) const
+void
+RBD_Object::findWorldRootSphere() const
 {
-    const uint64_t revision = state->getPoseRevision();
-    if (poseKnown[piece] && poseRevision[piece] == revision)
-        return true;
-    poseRevision[piece] = revision;
-    poseKnown[piece] = true;
-    return false;
-}
-
-const UT_DMatrix4 &
-RBD_Object::getStateTransform() const
-{
-    if (!poseHeld(0))
-        state->getTransform(stateTransform);
-    return stateTransform;
-}
-
-const UT_DMatrix4 &
-RBD_Object::getStateInverseTransform() const
-{
-    if (!poseHeld(1))
-        state->getInverseTransform(stateInverseTransform);
-    return stateInverseTransform;
-}
-
-const UT_Matrix3 &
-RBD_Object::getStateRotation() const
-{
-    if (!poseHeld(2))
-        state->cachedOrient().getRotationMatrix(stateRotation);
-    return stateRotation;
-}
-
-bool
-RBD_Object::getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const
-{
-    if (worldRootKnown < 0 || worldRootRevision != state->getPoseRevision())
+    const RBD_SphereTree *tree = getSphereTree();
+    const RBD_SphereTreeNode *root = tree ? tree->getRoot() : nullptr;
+    if (root)
     {
-        const RBD_SphereTree *tree = getSphereTree();
-        const RBD_SphereTreeNode *root = tree ? tree->getRoot() : nullptr;
-        if (root)
-        {
-            worldRootCentre = rowVecMult(root->getCenter(), getStateTransform());
-            worldRootRadius = root->getRadius();
-        }
-        worldRootKnown = root ? 1 : 0;
-        worldRootRevision = state->getPoseRevision();
+        worldRootCentre = rowVecMult(root->getCenter(), getStateTransform());
+        worldRootRadius = root->getRadius();
     }
-    centre = worldRootCentre;
-    radius = worldRootRadius;
-    return worldRootKnown == 1;
+    worldRootKnown = root ? 1 : 0;
+    worldRootRevision = state->getPoseRevision();
 }
 
 bool

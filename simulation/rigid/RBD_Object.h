@@ -6,6 +6,7 @@
 // representations, its glue links, pins and the stash of its motion.
 // Registered with the framework, which deletes it after the solve.
 
+#include "RBD_State.h"
 #include "SIM_Collider.h"
 #include "SIM_ObjectSolveInfo.h"
 #include "SIM_Property.h"
@@ -116,15 +117,15 @@ public:
     const SIM_Collider *getCollider(const SIM_ColliderInfo &info) const;
     // The state's transform, its inverse and the rotation of its orientation,
     // kept until the state's pose changes.
-    const UT_DMatrix4 &getStateTransform() const;
+    inline const UT_DMatrix4 &getStateTransform() const;
     // The inverse of the state's transform, world to object.
-    const UT_DMatrix4 &getStateInverseTransform() const;
+    inline const UT_DMatrix4 &getStateInverseTransform() const;
     // The rotation of the state's orientation.
-    const UT_Matrix3 &getStateRotation() const;
+    inline const UT_Matrix3 &getStateRotation() const;
     // The sphere tree's root: its centre carried to the world (m) by the
     // state's transform and its radius (m), kept until the pose changes.
     // False without a tree or a root.
-    bool getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const;
+    inline bool getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const;
     // The rigid motion as SIM_Motion::getVelocityAtPosition reads it: the
     // velocity (m/s), the angular velocity (rad/s) and the centre (m).  False (and
     // zeros) without a motion.  Kept until the state changes when the motion
@@ -393,7 +394,9 @@ private:
     mutable UT_Matrix3 stateRotation;
     mutable uint64_t poseRevision[3] = {0, 0, 0};
     mutable bool poseKnown[3] = {false, false, false};
-    bool poseHeld(int piece) const;
+    inline bool poseHeld(int piece) const;
+    // Finds the world root sphere anew at the state's pose revision.
+    void findWorldRootSphere() const;
     mutable UT_Vector3 worldRootCentre = UT_Vector3(0, 0, 0);
     mutable fpreal32 worldRootRadius = 0;
     mutable uint64_t worldRootRevision = 0;
@@ -407,5 +410,51 @@ private:
     mutable signed char objectPropertyKept[4] = {-1, -1, -1, -1};
     mutable fpreal32 objectPropertyValue[4] = {0, 0, 0, 0};
 };
+
+// Inline: the pair tests of every pass ask for these many times a pose.
+inline bool
+RBD_Object::poseHeld(int piece) const
+{
+    const uint64_t revision = state->getPoseRevision();
+    if (poseKnown[piece] && poseRevision[piece] == revision)
+        return true;
+    poseRevision[piece] = revision;
+    poseKnown[piece] = true;
+    return false;
+}
+
+inline const UT_DMatrix4 &
+RBD_Object::getStateTransform() const
+{
+    if (!poseHeld(0))
+        state->getTransform(stateTransform);
+    return stateTransform;
+}
+
+inline const UT_DMatrix4 &
+RBD_Object::getStateInverseTransform() const
+{
+    if (!poseHeld(1))
+        state->getInverseTransform(stateInverseTransform);
+    return stateInverseTransform;
+}
+
+inline const UT_Matrix3 &
+RBD_Object::getStateRotation() const
+{
+    if (!poseHeld(2))
+        state->cachedOrient().getRotationMatrix(stateRotation);
+    return stateRotation;
+}
+
+inline bool
+RBD_Object::getWorldRootSphere(UT_Vector3 &centre, fpreal32 &radius) const
+{
+    if (worldRootKnown < 0 || worldRootRevision != state->getPoseRevision())
+        findWorldRootSphere();
+    centre = worldRootCentre;
+    radius = worldRootRadius;
+    return worldRootKnown == 1;
+}
 
 #endif

@@ -102,8 +102,10 @@ RBD_Solver::invertImpulseModel(UT_DMatrix3 &k, fpreal64 tol)
 void
 RBD_Solver::drainQueue(RBD_IsectQueue &queue)
 {
+    // From the end: nothing moves up.
+    SIM_Isect::simPool *records = queue.isEmpty() ? nullptr : SIM_Isect::threadPool();
     while (!queue.isEmpty())
-        delete queue.remove(0);
+        SIM_Isect::destroy(records, queue.remove(queue.entries() - 1));
 }
 
 void

@@ -396,6 +396,7 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
     const fpreal32 merge2 = getContactGroupTol() * getContactGroupTol();
     rbd_PatchBody ba(a, false), bb(b, bfixed);
     rbd_PatchPoints points;
+    SIM_Isect::simPool *records = SIM_Isect::threadPool();
     while (!queue.isEmpty())
     {
         SIM_Isect *x = queue.remove(0);
@@ -406,7 +407,7 @@ RBD_Solver::collidePatch(RBD_Object *a, RBD_Object *b, bool bfixed, RBD_IsectQue
         q.depth = (fpreal32)x->depth;
         q.suba = x->first.objectId;
         q.subb = x->second.objectId;
-        delete x;
+        SIM_Isect::destroy(records, x);
         const fpreal32 l2 = q.n.length2();
         // Corners that several edges end at come more than once: the
         // deepest stands for them.

@@ -356,6 +356,67 @@ TEST(GU_SDF, AnalyticKindsOffsetAndInvert)
     EXPECT_TRUE(plain.isEmpty());
 }
 
+TEST(GU_SDF, BoxFormReadsAsTheField)
+{
+    // A box from (0, -1, -2) to (2, 1, 2): centre (1, 0, 0), half sizes (1, 1, 2).
+    GU_Detail cube;
+    makeBox(cube, UT_Vector3(0, -1, -2), UT_Vector3(2, 1, 2));
+    struct Case
+    {
+        UT_Vector3 p;
+        float want; // closed form, plain box
+    };
+    const Case cases[] = {
+        {UT_Vector3(1, 0, 0), -1},             // centre: nearest faces at 1
+        {UT_Vector3(1.5f, 0.25f, 1), -0.5f},   // nearest the +x face
+        {UT_Vector3(5, 0, 0), 3},              // beyond a face
+        {UT_Vector3(5, 5, 0), 5},              // beyond an edge: (3, 4) outside
+        {UT_Vector3(3, 2, 3), std::sqrt(3.0f)}, // beyond a corner: (1, 1, 1)
+        {UT_Vector3(2, 1, 2), 0},              // on a corner
+    };
+    struct Variant
+    {
+        bool invert;
+        float offset;
+    };
+    for (const Variant v : {Variant{false, 0}, Variant{false, 0.25f}, Variant{true, 0.1f}})
+    {
+        SCOPED_TRACE(v.offset);
+        GU_SDFParms parms;
+        parms.setMode(GU_SDFParms::IMPLICIT_BOX);
+        parms.setOffset(v.offset);
+        parms.setInvert(v.invert);
+        GU_SDF sdf;
+        ASSERT_TRUE(sdf.build(&cube, parms));
+        GU_SDF::BoxShape box;
+        ASSERT_TRUE(sdf.getShapeBox(box));
+        for (const Case &c : cases)
+        {
+            const float d = box.distance(c.p);
+            EXPECT_NEAR(d, (v.invert ? -c.want : c.want) - v.offset, 1e-5f);
+            // the very bits the field reads
+            EXPECT_EQ(d, sdf.getDistance(c.p));
+        }
+    }
+    // Other kinds have no box form.
+    for (int mode : {int(GU_SDFParms::IMPLICIT_SPHERE), int(GU_SDFParms::IMPLICIT_PLANE)})
+    {
+        GU_SDFParms parms;
+        parms.setMode(mode);
+        GU_SDF sdf;
+        ASSERT_TRUE(sdf.build(&cube, parms));
+        GU_SDF::BoxShape box;
+        EXPECT_FALSE(sdf.getShapeBox(box));
+    }
+    GU_SDFParms grid;
+    grid.setDivisions(8, 8, 8);
+    GU_SDF sdf;
+    ASSERT_TRUE(sdf.build(&cube, grid));
+    GU_SDF::BoxShape box;
+    EXPECT_FALSE(sdf.getShapeBox(box));
+    EXPECT_FALSE(GU_SDF().getShapeBox(box));
+}
+
 TEST(GU_SDF, SaveLoadAndEmpty)
 {
     GU_Detail cube;
