@@ -21,6 +21,21 @@ hasNul(const char *text, uint32 n)
     return false;
 }
 
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// The word of 8 bytes at text into w, and a high bit for each of its zero
+// bytes (exact up to the first one) among the first left; the word-wise
+// test relies on the first byte being the lowest.
+uint64
+zeroBytes(const char *text, uint32 left, uint64 &w)
+{
+    std::memcpy(&w, text, 8);
+    uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
+    if (left < 8)
+        zero &= (1ull << (8 * left)) - 1;
+    return zero;
+}
+#endif
+
 // The same eight bytes at a time: up to 7 bytes past n are read.
 bool
 hasNulWords(const char *text, uint32 n)
@@ -28,18 +43,10 @@ hasNulWords(const char *text, uint32 n)
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
     return hasNul(text, n);
 #else
+    uint64 w;
     for (uint32 i = 0; i < n; i += 8)
-    {
-        uint64 w;
-        std::memcpy(&w, text + i, 8);
-        // A high bit for each zero byte (exact up to the first one); the
-        // bytes past the name are masked off.
-        uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-        if (n - i < 8)
-            zero &= (1ull << (8 * (n - i))) - 1;
-        if (zero)
+        if (zeroBytes(text + i, n - i, w))
             return true;
-    }
     return false;
 #endif
 }
@@ -50,21 +57,14 @@ bool
 copyName(char *dst, const char *src, uint32 n)
 {
 #if __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-    // The word-wise zero-byte test relies on the first byte being the lowest.
     if (hasNul(src, n))
         return false;
     std::memcpy(dst, src, n);
 #else
+    uint64 w;
     for (uint32 i = 0; i < n; i += 8)
     {
-        uint64 w;
-        std::memcpy(&w, src + i, 8);
-        // A high bit for each zero byte (exact up to the first one); the
-        // bytes past the name are masked off.
-        uint64 zero = (w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull;
-        if (n - i < 8)
-            zero &= (1ull << (8 * (n - i))) - 1;
-        if (zero)
+        if (zeroBytes(src + i, n - i, w))
             return false;
         std::memcpy(dst + i, &w, 8);
     }
