@@ -274,6 +274,10 @@ IMG_EXRioChunkWriter::create(const char *filename, const Header &header,
     w->myY1 = header.y1;
     w->myRowsPerChunk = rowsPerChunk;
     w->myCompression = header.compression;
+    // Uncompressed chunks need no coding: a task apiece would cost more
+    // than the copy.
+    if (header.compression == EXR_COMPRESSION_NONE)
+        threads = 1;
     const int64 slots = IMG_EXRioTask::slotsFor(threads, rowsPerChunk);
     if (threads > 1)
         w->myGroup.reset(new Group);
