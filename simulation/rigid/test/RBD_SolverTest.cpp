@@ -7,6 +7,7 @@
 #include "PRM_Template.h"
 #include "RBD_ColliderMemo.h"
 #include "RBD_Initialize.h"
+#include "RBD_Object.h"
 #include "RBD_ObjectTree.h"
 #include "RBD_Solver.h"
 #include "SIM_Collider.h"
@@ -390,6 +391,19 @@ TEST_F(RBD_SolverTest, SharedColliderLookupsAnswerAsEachObjectsOwn)
     EXPECT_NE(e.getCollider(a), nullptr);
     EXPECT_NE(e.getCollider(a), volume);
     EXPECT_EQ(a.getCollider(f), nullptr);
+
+    // A record keeps the colliders it found by affector id; an affector
+    // without an id is looked up every time, not taken for a free slot of
+    // that cache.
+    RBD_Object *record = new RBD_Object(solver, objects[0]); // the object owns it
+    EXPECT_EQ(record->getCollider(c), particle);
+    const int id = objects[1]->getObjectId();
+    objects[1]->setObjectId(-1);
+    EXPECT_EQ(record->getCollider(b), volume);
+    EXPECT_EQ(record->getCollider(b), volume);
+    objects[1]->setObjectId(id);
+    EXPECT_EQ(record->getCollider(b), volume);
+    EXPECT_EQ(record->getCollider(c), particle);
 }
 
 } // namespace
