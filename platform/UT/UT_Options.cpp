@@ -454,17 +454,25 @@ private:
     bool myOk = true;
 };
 
+// The payload size a binary set's 8-byte header gives; false when it is
+// not such a header or the size is beyond the limit.
+bool
+binaryPayloadSize(const unsigned char *head, uint32 &size)
+{
+    if (std::memcmp(head, theMagic, 4) != 0)
+        return false;
+    size = ((uint32)head[4] << 24) | ((uint32)head[5] << 16) | ((uint32)head[6] << 8) | head[7];
+    return size <= theMaxPayload;
+}
+
 // The payload of a binary set (what follows its 8-byte header) into
 // payload; false when the header is wrong or the bytes run out.
 bool
 readBinaryPayload(UT_IStream &is, std::string &payload, const char *&data, size_t &length)
 {
     unsigned char head[8];
-    if (is.bread((char *)head, 8) != 8 || std::memcmp(head, theMagic, 4) != 0)
-        return false;
-    uint32 size = ((uint32)head[4] << 24) | ((uint32)head[5] << 16) |
-                  ((uint32)head[6] << 8) | head[7];
-    if (size > theMaxPayload)
+    uint32 size;
+    if (is.bread((char *)head, 8) != 8 || !binaryPayloadSize(head, size))
         return false;
     // Read in place where the stream holds it whole.
     length = size;
@@ -1458,13 +1466,13 @@ UT_Options::setOptionEntry(const char *name, UT_OptionEntry *entry)
             entry = entry->clone();
             break;
         }
+    // (findOrAddSlot makes the set its own)
     int i = findOrAddSlot(name);
     if (i < 0)
     {
         delete entry;
         return;
     }
-    beginChange();
     if (mySlots[i].myEntry != entry)
     {
         delete mySlots[i].myEntry;
@@ -1799,12 +1807,9 @@ UT_Options::loadPayload(const char *name, const char *data, size_t length)
 bool
 UT_Options::isSavedBinary(const char *data, size_t size)
 {
-    if (size < 8 || std::memcmp(data, theMagic, 4) != 0)
-        return false;
-    const unsigned char *head = (const unsigned char *)data;
-    const uint32 payload = ((uint32)head[4] << 24) | ((uint32)head[5] << 16) |
-                           ((uint32)head[6] << 8) | head[7];
-    return payload <= theMaxPayload && (size_t)payload == size - 8;
+    uint32 payload;
+    return size >= 8 && binaryPayloadSize((const unsigned char *)data, payload) &&
+           (size_t)payload == size - 8;
 }
 
 bool

@@ -44,14 +44,9 @@ void *
 SIM_Isect::operator new(std::size_t size)
 {
 #ifndef SIM_ISECT_NO_POOL
-    simPool &pool = thePool;
-    if (size == sizeof(SIM_Isect) && pool.head)
-    {
-        void *p = pool.head;
-        pool.head = *static_cast<void **>(p);
-        --pool.count;
-        return p;
-    }
+    if (size == sizeof(SIM_Isect))
+        if (void *p = thePool.take())
+            return p;
 #endif
     return ::operator new(size);
 }
@@ -64,14 +59,8 @@ SIM_Isect::operator delete(void *p, std::size_t size)
 #ifdef SIM_ISECT_NO_POOL
     (void)size;
 #else
-    simPool &pool = thePool;
-    if (size == sizeof(SIM_Isect) && !pool.gone && pool.count < simPool::theKept)
-    {
-        *static_cast<void **>(p) = pool.head;
-        pool.head = p;
-        ++pool.count;
+    if (size == sizeof(SIM_Isect) && thePool.give(p))
         return;
-    }
 #endif
     ::operator delete(p);
 }

@@ -69,6 +69,27 @@ public:
         int count = 0;
         bool gone = false;
 
+        // A kept record's storage, or null.
+        void *take()
+        {
+            void *p = head;
+            if (p)
+            {
+                head = *static_cast<void **>(p);
+                --count;
+            }
+            return p;
+        }
+        // Keeps a record's storage; false when the list is full or gone.
+        bool give(void *p)
+        {
+            if (gone || count >= theKept)
+                return false;
+            *static_cast<void **>(p) = head;
+            head = p;
+            ++count;
+            return true;
+        }
         ~simPool();
     };
     // The calling thread's free list, for a loop that makes or drops many
@@ -95,26 +116,21 @@ public:
 inline SIM_Isect *
 SIM_Isect::create(simPool *pool)
 {
-    if (!pool || !pool->head)
-        return new SIM_Isect;
-    void *p = pool->head;
-    pool->head = *static_cast<void **>(p);
-    --pool->count;
-    return new (p) SIM_Isect;
+    void *p = pool ? pool->take() : nullptr;
+    return p ? new (p) SIM_Isect : new SIM_Isect;
 }
 
 inline void
 SIM_Isect::destroy(simPool *pool, SIM_Isect *isect)
 {
-    if (!pool || !isect || pool->gone || pool->count >= simPool::theKept)
+    if (!pool || !isect)
     {
         delete isect;
         return;
     }
     isect->~SIM_Isect();
-    *static_cast<void **>(static_cast<void *>(isect)) = pool->head;
-    pool->head = isect;
-    ++pool->count;
+    if (!pool->give(isect))
+        ::operator delete(isect);
 }
 
 #endif

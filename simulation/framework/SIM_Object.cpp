@@ -128,28 +128,27 @@ SIM_Object::getPositionForGeometry(const char *geometryname) const
     geo->getPositionPath(path);
     if (!path.isstring())
         return nullptr;
+    // A relative path is joined to the geometry's name and collapsed on the
+    // stack; one too long for it, or an absolute one, in a string.
     UT_String full;
     char joined[256];
     size_t length = 0;
     const char *parts[2] = {geometryname, path.nonNullBuffer()};
-    if (UTisAbsolutePath(path))
-        full.harden(path);
-    else if (UT_String::collapsePathParts(parts, 2, joined, sizeof(joined), length))
+    const bool absolute = UTisAbsolutePath(path);
+    const char *rest = joined;
+    if (absolute || !UT_String::collapsePathParts(parts, 2, joined, sizeof(joined), length))
     {
-        const char *rest = joined;
-        while (*rest == '/')
-            ++rest;
-        return static_cast<const SIM_Position *>(
-            castConstPointerToType(getConstNamedSubData(rest), "SIM_Position"));
+        if (absolute)
+            full.harden(path);
+        else
+        {
+            std::string text = std::string("/") + (geometryname ? geometryname : "") + "/" +
+                               path.nonNullBuffer();
+            full.harden(text.c_str());
+            full.collapseAbsolutePath();
+        }
+        rest = full.nonNullBuffer();
     }
-    else
-    {
-        std::string text = std::string("/") + (geometryname ? geometryname : "") + "/" +
-                           path.nonNullBuffer();
-        full.harden(text.c_str());
-        full.collapseAbsolutePath();
-    }
-    const char *rest = full.nonNullBuffer();
     while (*rest == '/')
         ++rest;
     return static_cast<const SIM_Position *>(

@@ -569,6 +569,17 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
         int64 count = 0;
         std::vector<ListEntry> list;
         TypeFactories factories;
+        // The live item of an id, or one made of the type (length bytes).
+        auto itemOf = [&](const UT_Guid &id, const char *type, size_t length) {
+            Item item{engine.getDataWithId(id), false};
+            if (!item.myData && type)
+            {
+                const SIM_DataFactory *factory = factories.find(engine, type, length);
+                item.myData = factory ? factory->newData(id) : nullptr;
+                item.myIsNew = item.myData != nullptr;
+            }
+            return item;
+        };
         if (!openCountedPacket(*rec, packet, count))
             ok = false;
         else
@@ -590,13 +601,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
                 if (i + theChainAhead < list.size())
                     engine.prefetchDataWithId(list[i + theChainAhead].myId, true);
                 const ListEntry &e = list[i];
-                Item item{engine.getDataWithId(e.myId), false};
-                if (!item.myData)
-                {
-                    const SIM_DataFactory *factory = factories.find(engine, e.myType, e.myTypeLength);
-                    item.myData = factory ? factory->newData(e.myId) : nullptr;
-                    item.myIsNew = item.myData != nullptr;
-                }
+                const Item item = itemOf(e.myId, e.myType, e.myTypeLength);
                 loaded->add(e.myId, item.myData);
                 items.push_back(item);
             }
@@ -620,13 +625,7 @@ SIM_SimulationState::load(UT_IStream &is, int creatorid, bool forcecreator)
             Item item{nullptr, false};
             if (entry.getBodyLength() == 16 && id.readBinary(*rec))
             {
-                item.myData = engine.getDataWithId(id);
-                if (!item.myData && type)
-                {
-                    const SIM_DataFactory *factory = factories.find(engine, type, std::strlen(type));
-                    item.myData = factory ? factory->newData(id) : nullptr;
-                    item.myIsNew = item.myData != nullptr;
-                }
+                item = itemOf(id, type, type ? std::strlen(type) : 0);
                 if (loaded)
                     loaded->add(id, item.myData);
             }
